@@ -1,0 +1,194 @@
+// A book exported by the text export (header, quotes, every unprotected item) and imported with the automatic
+// mapping into an empty book gives the same values.
+#include "addressbook/AdrsTableRow.h"
+#include "core/AppSub.h"
+#include "core/TableDefs.h"
+#include "dataexchange/ExportWriter.h"
+#include "dataexchange/ImportTable.h"
+#include "support/FakeListRows.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+AnsiString A(const char* utf8)
+{
+    return ToAnsi(QString::fromUtf8(utf8));
+}
+
+const QStringList Groups = {"指定なし", "得意先", "仕入先", "社内", "4", "5", "6", "7", "8", "9", "その他"};
+const QStringList Keywords = {"趣味", "出身", "三", "四", "五", "六", "七", "八"};
+
+struct Book
+{
+    explicit Book(const QString& folder)
+    {
+        Table::createTable(folder + "/Adrs.DB", AdrsTableDef());
+        table.setDatabaseName(folder);
+        table.setTableName(QStringLiteral("Adrs.DB"));
+        table.open();
+    }
+    Table table;
+};
+
+TAdrsDataRec Full()
+{
+    TAdrsDataRec r;
+    r.Group = 2;
+    r.CustomCode = "C-001";
+    r.Tel = "0312345678";
+    r.TelDiv = 3;
+    r.Fax = "0312345679";
+    r.PubDate = "200504";
+    r.Portable1 = "09012345678";
+    r.Portable2 = "08012345678";
+    r.Pos = "1000001";
+    r.Tdfkn = A("東京都");
+    r.Adrs1 = A("千代田区千代田");
+    r.Adrs2 = A("１－１");
+    r.Adrs3 = A("皇居ビル３階");
+    r.AdrsKana = A("ﾁﾖﾀﾞｸ");
+    r.JisCode = "13101";
+    r.Latitude = 128487000;
+    r.Longitude = 503028000;
+    r.PrivCorp = false;
+    r.CorpKanji = A("東都\"商事\",本社");
+    r.CorpKana = A("ﾄｳﾄｼｮｳｼﾞ");
+    r.Dptmnt = A("営業部");
+    r.Post = A("部長");
+    r.EmployeeNo = "E42";
+    r.NameKanji = WideToHexText(QStringLiteral("𠮷田 太郎"));
+    r.NameKana = A("ﾖｼﾀﾞ ﾀﾛｳ");
+    r.Honor = A("様");
+    r.IgnoreName = true;
+    r.URL = "https://example.com/";
+    r.EMail1 = "a@example.com";
+    r.EMail2 = "b@example.com";
+    r.Joint1 = WideToHexText(QStringLiteral("花子"));
+    r.Joint2 = WideToHexText(QStringLiteral("一郎"));
+    r.JointHonor1 = A("様");
+    r.JointHonor2 = A("くん");
+    r.JointOwner = 2;
+    r.JointPrint = true;
+    r.JointPrint2 = true;
+    r.PrintTarget = 1;
+    r.Keyword1 = A("釣り");
+    r.Keyword2 = A("大阪");
+    r.Keyword8 = A("八");
+    r.SymbolMark = A("★");
+    r.SymbolColor = 0x00FF8000;
+    r.AddDateTime = ToTDateTime(QDateTime(QDate(2024, 4, 1), QTime(9, 5, 7)));
+    r.CodeMain = 5;
+    r.CodeSub = 1;
+    r.Note = QByteArrayList{A("一行目"), A("二行目")};
+    r.ExtLink = QByteArrayList{"/home/a.pdf", "/home/b.txt"};
+    return r;
+}
+
+TEST(ImportRoundTripTest, ExportedBookImportsToEqualValues)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("src");
+    QDir(dir.path()).mkdir("dst");
+    Book source(dir.path() + "/src");
+    Book target(dir.path() + "/dst");
+    TAdrsDataRec minimal;
+    minimal.NameKanji = WideToHexText(QStringLiteral("最小"));
+    minimal.PrivCorp = true;
+    minimal.JointPrint = true; // the import always marks the owner for printing
+    minimal.AddDateTime = ToTDateTime(QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5)));
+    TAdrsDataRec blankLine = minimal;
+    blankLine.Note = QByteArrayList{A("末尾"), ""};
+    const QList<TAdrsDataRec> records = {Full(), minimal, blankLine};
+    {
+        TAdrsImportTable t(source.table);
+        t.Begin();
+        for (const TAdrsDataRec& r : records)
+            ASSERT_TRUE(t.Append(r));
+        t.Commit();
+    }
+
+    // Export.
+    TExportContext c;
+    c.Options.BindDblQuote = true;
+    c.Options.EditHyphen = false;
+    c.GroupNames = Groups;
+    c.KeywordNames = Keywords;
+    c.MajorCategoryName = [](int major) { return major == 5 ? QStringLiteral("建設業") : QString(); };
+    c.MinorCategoryName = [](int, int minor) { return minor == 1 ? QStringLiteral("総合工事") : QString(); };
+    TExportLayout layout;
+    for (int item = 0; item < ExportItemCount; ++item)
+        if (!IsProtectedExportItem(item))
+            layout.Set(layout.Count(), item);
+    FakeListRows rows;
+    rows.recNos = {1, 2, 3};
+    TRecordRange range;
+    range.DataSelect = dsAll;
+    TAdrsTableRow cursor(source.table);
+    QByteArray file;
+    WriteRecords(layout, c, range, rows, cursor, [&](const AnsiString& line) { file += line + "\r\n"; }, {});
+
+    // Import with the automatic mapping.
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    TImportLineReader reader(buffer);
+    AnsiString header;
+    ASSERT_TRUE(reader.ReadLine(header));
+    const QList<AnsiString> fields = ImportPreviewFields(header);
+    TImportMapping mapping;
+    mapping.AutoSetAll(fields, Keywords, {});
+    buffer.seek(0);
+    TImportRunSettings settings;
+    settings.skipFirst = true;
+    settings.columnCount = int(fields.size());
+    settings.options.noCompletion = true;
+    TImportLookups lookups;
+    lookups.groupNames = Groups;
+    lookups.isMajorCode = [](int code) { return code == 5; };
+    lookups.isMinorCode = [](int major, int code) { return major == 5 && code == 501; };
+    lookups.today = QDate(2024, 5, 1);
+    lookups.now = QDateTime(lookups.today, QTime(12, 0));
+    TAdrsImportTable table(target.table);
+    TImportErrorFile errors(dir.filePath("InError.txt"));
+    TImportHistories histories({});
+    TImportRun run(settings, mapping, lookups, table, errors, histories);
+    const TImportRunResult result = run.Run(buffer);
+    EXPECT_EQ(result.readCount, 3);
+    EXPECT_EQ(result.doneCount, 3);
+    EXPECT_FALSE(errors.Written());
+
+    // The export writes no coordinates, and "?" for a character CP932 lacks.
+    const QStringList documented = {"Latitude", "Longitude", "NameKanji"};
+    TAdrsImportTable sourceTable(source.table);
+    const std::optional<TAdrsDataRec> first = table.ReadRecord(1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Latitude, 0);
+    EXPECT_EQ(first->NameKanji.text(), WideToHexText(QStringLiteral("?田 太郎")));
+    EXPECT_EQ(table.ReadRecord(2)->NameKanji.text(), sourceTable.ReadRecord(2)->NameKanji.text());
+
+    // The other values come back field by field; RecNo and UpdDateTime are the new book's own.
+    source.table.refresh();
+    target.table.refresh();
+    source.table.first();
+    target.table.first();
+    for (int row = 0; row < 3; ++row, source.table.next(), target.table.next()) {
+        ASSERT_FALSE(source.table.eof() || target.table.eof());
+        for (const FieldDef& f : AdrsTableDef().fields) {
+            if (f.name == "RecNo" || f.name == "UpdDateTime" || documented.contains(f.name))
+                continue;
+            // A note's last empty line is lost: the export ends every line with a tab.
+            if (row == 2 && f.name == "Note") {
+                EXPECT_EQ(target.table.fieldByName(f.name).asAnsi(), A("末尾\r\n"));
+                continue;
+            }
+            EXPECT_EQ(ToWide(target.table.fieldByName(f.name).asAnsi()).toStdString(),
+                      ToWide(source.table.fieldByName(f.name).asAnsi()).toStdString())
+                << "row " << row << " field " << f.name.toStdString();
+        }
+    }
+}
+
+} // namespace
