@@ -83,11 +83,12 @@ void TMainServices::CopyDefaultHistories()
 
 void TMainServices::RunAddressList(QWidget*)
 {
-    // A window of its own with its own taskbar entry: no owner.
-    auto* window = new TAddressList(nullptr);
-    m_addressList = window;
-    window->exec();
-    delete window;
+    // A window of its own with its own taskbar entry: no owner, and no modality, so the windows it opens
+    // without an owner take input too.
+    QPointer<TAddressList> window = new TAddressList(nullptr);
+    m_addressList = window.data();
+    RunSessionWindow(*window);
+    delete window.data();
 }
 
 void TMainServices::FreeAll()

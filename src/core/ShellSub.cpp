@@ -358,3 +358,41 @@ void ForceForegroundWindow(QWidget* window)
     window->raise();
     window->activateWindow();
 }
+
+namespace {
+
+// True when owner lies in the owner chain of window (window itself included).
+bool ownedBy(const QWidget* window, const QWidget* owner)
+{
+    for (const QWidget* w = window ? window->window() : nullptr; w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w == owner)
+            return true;
+    return false;
+}
+
+bool blocks(const QWidget* modal, const QWidget* window)
+{
+    if (!modal || modal == window || !modal->isVisible() || modal->windowModality() == Qt::NonModal)
+        return false;
+    // A window of the dialog's own is never blocked by it.
+    if (ownedBy(window, modal))
+        return false;
+    return modal->windowModality() == Qt::ApplicationModal || ownedBy(modal, window);
+}
+
+} // namespace
+
+QWidget* ModalDialogOver(const QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    window = window->window();
+    if (QWidget* top = QApplication::activeModalWidget(); blocks(top, window))
+        return top;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows)
+        if (w->isWindow() && blocks(w, window))
+            return w;
+    return nullptr;
+}

@@ -93,5 +93,10 @@ void CenterForm(QWidget* form, QWidget* other = nullptr);
 // Restores window when minimised, raises it and asks the window manager to activate it.
 void ForceForegroundWindow(QWidget* window);
 
+// The modal dialog that keeps window from taking input, or null: an application-modal one that is not
+// window's own owner, or a window-modal one owned by window or by one of its own windows. The topmost such
+// dialog is answered.
+QWidget* ModalDialogOver(const QWidget* window);
+
 // Registering a mail protocol is a Windows concern; mailto links go to the desktop's handler as they are.
 inline void EnsureMailtoProtocol() {}

@@ -21,10 +21,10 @@ public:
     virtual void LoadCategoryNames() {}
     // Copies the default input-history files that are missing.
     virtual void CopyDefaultHistories() {}
-    // Runs the working session: shows the address list modally over mainForm and returns when it has closed.
-    // The built-in services run none.
+    // Runs the working session: shows the address list and returns when it has closed. The built-in services
+    // run none.
     virtual void RunAddressList(QWidget* /*mainForm*/) {}
-    // Ends the working session's modal loop (asked by the main form's close query).
+    // Ends the working session's loop (asked by the main form's close query).
     virtual void EndAddressList();
     virtual bool AddressListExists() const;
     // The window a second start brings forward.
@@ -36,6 +36,10 @@ public:
 protected:
     QPointer<QDialog> m_addressList;
 };
+
+// Shows window without modality and runs an event loop until it is done or hidden. The session's window must
+// not block the windows it opens, as an application-modal exec() would.
+void RunSessionWindow(QDialog& window);
 
 // The services in use (never null).
 TStartupServices& StartupServices();

@@ -273,7 +273,7 @@ void TDesignForm::actIllustExecute()
 
 void TDesignForm::WMCopyData(const QString& path)
 {
-    if (!m_document->DocumentOpen || BackImageDialogOpen() || QApplication::activeModalWidget())
+    if (!m_document->DocumentOpen || BackImageDialogOpen() || ModalDialogOver(this))
         return;
     if (Editor().TakePickedImage(path))
         afterEdit(true);
@@ -281,7 +281,7 @@ void TDesignForm::WMCopyData(const QString& path)
 
 void TDesignForm::DropFiles(const QStringList& paths)
 {
-    if (!m_document->DocumentOpen || QApplication::activeModalWidget())
+    if (!m_document->DocumentOpen || ModalDialogOver(this))
         return;
     // Where the files were let go, not where the pointer is by now.
     if (!Editor().DropFiles(paths, sbxPreview->LastDropPoint()))

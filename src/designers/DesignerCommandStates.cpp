@@ -403,8 +403,11 @@ public:
             return true;
         }
         if (event->type() == QEvent::WindowActivate) {
-            // A modal dialog of the program stays in front of the window it blocks.
-            QWidget* modal = QApplication::activeModalWidget();
+            // Only a window kept from input (its own dialog, a print job) hands the activation on; otherwise
+            // it keeps the activation and the keyboard.
+            QWidget* modal = ModalDialogOver(&m_window);
+            if (!modal && !m_window.isEnabled())
+                modal = QApplication::activeModalWidget();
             if (modal && modal->window() != &m_window)
                 ForceForegroundWindow(modal);
         }

@@ -3,6 +3,7 @@
 #include "designers/LabelForm.h"
 
 #include "core/DialogSub.h"
+#include "core/ShellSub.h"
 #include "designers/FrameDialogs.h"
 #include "designers/PaperView.h"
 
@@ -176,7 +177,7 @@ void TLabelForm::actIllustExecute()
 
 void TLabelForm::WMCopyData(const QString& path)
 {
-    if (!isEnabled() || QApplication::activeModalWidget())
+    if (!isEnabled() || ModalDialogOver(this))
         return;
     runEdit([&](TLayoutEditor& e) { return e.TakePickedImage(path); }, true);
 }

@@ -361,7 +361,7 @@ void TLayoutForm::actIllustExecute()
 
 void TLayoutForm::ImageChosen(const QString& path)
 {
-    if (!editable() || !isEnabled() || QApplication::activeModalWidget())
+    if (!editable() || !isEnabled() || ModalDialogOver(this))
         return;
     if (editor().TakePickedImage(path))
         afterEdit(true);

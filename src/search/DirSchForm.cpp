@@ -12,6 +12,7 @@
 #include "core/Dlhyp.h"
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
+#include "core/ShellSub.h"
 #include "platform/IniFile.h"
 #include "platform/MessageSeam.h"
 #include "platform/TableEngine.h"
@@ -1075,8 +1076,7 @@ void TDirSearchForm::keyPressEvent(QKeyEvent* e)
 bool TDirSearchForm::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate || e->type() == QEvent::MouseButtonPress) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != this) {
+        if (QWidget* modal = ModalDialogOver(this)) {
             modal->raise();
             modal->activateWindow();
         }

@@ -1,6 +1,9 @@
 // Drives modal windows in tests by polling QApplication::activeModalWidget(); a window left open is closed
-// after a while and the test fails, so that nothing hangs on a dialog.
+// after a while and the test fails, so that nothing hangs on a dialog. The session's window, which runs its own
+// loop without modality, is driven like a modal one while no dialog is over it.
 #pragma once
+
+#include "core/StartupServices.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -86,9 +89,17 @@ private:
         bool required;
     };
 
+    static QWidget* waitingWindow()
+    {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            return modal;
+        QWidget* session = StartupServices().AddressListWindow();
+        return session && session->isVisible() ? session : nullptr;
+    }
+
     void poll()
     {
-        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* modal = waitingWindow();
         if (modal != m_current) {
             m_current = modal;
             m_since.restart();
