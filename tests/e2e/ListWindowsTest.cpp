@@ -12,7 +12,8 @@ struct WindowCase
     QString title;        // pattern of the window's title
     bool typing;          // whether it opens with a text field to type into
     QPoint field;         // where to click before typing, from the client's top left; null: the focus as it opens
-    QPoint ownClose;      // the window's own closing button, from the client's bottom right
+    QPoint ownClose;      // the window's own closing button from the client's top left, or when negative, from its
+                          // bottom right (where the button row of a dialog stays whatever its size)
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out)
@@ -46,36 +47,37 @@ TEST_P(ListWindowTest, TakesTypingAndClosesWithTheMouse)
     if (c.typing)
         ExpectTypingArrives(window, c.field, name);
 
-    ASSERT_TRUE(desk.ClickFrameClose(window));
-    ASSERT_TRUE(WaitGone(c.title, name + QStringLiteral(" closed by the frame")));
+    const QRect client = desk.Geometry(window);
+    const QPoint button = c.ownClose.x() < 0 ? client.bottomRight() + c.ownClose : client.topLeft() + c.ownClose;
+    ASSERT_TRUE(desk.ClickScreen(button));
+    ASSERT_TRUE(WaitGone(c.title, name + QStringLiteral(" closed by its button")));
 
     window = Open(c, QStringLiteral("opened again"));
     ASSERT_FALSE(window.isEmpty());
-    const QRect client = desk.Geometry(window);
-    ASSERT_TRUE(desk.ClickScreen(client.bottomRight() - c.ownClose));
-    WaitGone(c.title, name + QStringLiteral(" closed by its button"));
+    ASSERT_TRUE(desk.ClickFrameClose(window));
+    WaitGone(c.title, name + QStringLiteral(" closed by the frame"));
 }
 
 // The commands that need records (copy, export, delete, list printing and the data maintenance of the options
 // menu) are disabled on the fresh, empty address book and are left out.
 const WindowCase Cases[] = {
-    {"CreateBook", K("alt+f c"), QStringLiteral("^アドレス帳の作成"), true, {}, {52, 22}},
-    {"SwitchBook", K("alt+f o"), QStringLiteral("^アドレス帳の切り替え"), false, {}, {52, 22}},
-    {"GroupNames", K("alt+f g"), QStringLiteral("^グループ名の設定"), true, {}, {52, 22}},
-    {"TextImport", K("alt+f i"), QStringLiteral("^テキストファイルの取り込み"), true, {391, 75}, {52, 22}},
-    {"NameSearch", K("ctrl+s"), QStringLiteral("^名称住所検索"), true, {}, {60, 400}},
-    {"CategorySearch", K("ctrl+c"), QStringLiteral("^カテゴリ検索"), true, {}, {60, 400}},
-    {"NumberSearch", K("alt+s n"), QStringLiteral("^検索 — "), true, {}, {52, 22}},
-    {"WordSearch", K("alt+s w"), QStringLiteral("^一覧内のワード検索"), true, {}, {52, 22}},
-    {"NarrowDown", K("alt+v s"), QStringLiteral("^絞り込み"), true, {219, 49}, {52, 22}},
-    {"Duplicates", K("alt+v d"), QStringLiteral("^重複"), false, {}, {52, 22}},
-    {"KeywordItems", K("alt+v k"), QStringLiteral("^キーワード"), true, {}, {52, 22}},
-    {"ProtectedMemoItems", K("alt+v p"), QStringLiteral("^保護メモ"), true, {}, {52, 22}},
-    {"ViewColumns", K("alt+v v"), QStringLiteral("^表示項目"), false, {}, {52, 22}},
-    {"Environment", K("ctrl+e"), QStringLiteral("^環境設定"), false, {}, {52, 22}},
-    {"Backup", K("alt+o b"), QStringLiteral("^バックアップ"), true, {}, {52, 22}},
-    {"Restore", K("alt+o r"), QStringLiteral("^復元"), true, {}, {52, 22}},
-    {"Version", K("alt+h a"), QStringLiteral("^バージョン"), false, {}, {30, 15}},
+    {"CreateBook", K("alt+f c"), QStringLiteral("^アドレス帳の作成"), true, {}, {-52, -22}},
+    {"SwitchBook", K("alt+f o"), QStringLiteral("^アドレス帳の切り替え"), false, {}, {-52, -22}},
+    {"GroupNames", K("alt+f g"), QStringLiteral("^グループ名の設定"), true, {}, {-52, -22}},
+    {"TextImport", K("alt+f i"), QStringLiteral("^テキストファイルの取り込み"), true, {391, 75}, {-52, -22}},
+    {"NameSearch", K("ctrl+s"), QStringLiteral("^名称住所検索"), true, {529, 32}, {899, 333}},
+    {"CategorySearch", K("ctrl+c"), QStringLiteral("^カテゴリ検索"), true, {539, 30}, {892, 320}},
+    {"NumberSearch", K("alt+s n"), QStringLiteral("^検索 "), true, {}, {-52, -22}},
+    {"WordSearch", K("alt+s w"), QStringLiteral("^一覧内のワード検索"), true, {}, {-52, -22}},
+    {"NarrowDown", K("alt+v s"), QStringLiteral("^絞り込み"), true, {219, 49}, {-52, -22}},
+    {"Duplicates", K("alt+v d"), QStringLiteral("^重複"), false, {}, {-52, -22}},
+    {"KeywordItems", K("alt+v k"), QStringLiteral("^キーワード"), true, {}, {-52, -22}},
+    {"ProtectedMemoItems", K("alt+v p"), QStringLiteral("^保護メモ"), true, {}, {-52, -22}},
+    {"ViewColumns", K("alt+v v"), QStringLiteral("^表示項目"), false, {}, {-52, -22}},
+    {"Environment", K("ctrl+e"), QStringLiteral("^環境設定"), false, {}, {-52, -22}},
+    {"Backup", K("alt+o b"), QStringLiteral("^バックアップ"), true, {}, {-52, -22}},
+    {"Restore", K("alt+o r"), QStringLiteral("^復元"), true, {}, {-52, -22}},
+    {"Version", K("alt+h a"), QStringLiteral("^バージョン"), false, {}, {-30, -15}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Menus, ListWindowTest, ::testing::ValuesIn(Cases),

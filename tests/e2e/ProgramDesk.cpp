@@ -90,7 +90,13 @@ QString ProgramDesk::WaitWindow(const QString& titlePattern, const QString& step
         },
         timeoutMs);
     Shot(step);
-    EXPECT_FALSE(found.isEmpty()) << "no window \"" << titlePattern.toStdString() << "\" at " << step.toStdString();
+    QStringList shown;
+    if (found.isEmpty()) {
+        for (const QString& w : desk.Windows(QStringLiteral(".")))
+            shown << desk.Title(w);
+    }
+    EXPECT_FALSE(found.isEmpty()) << "no window \"" << titlePattern.toStdString() << "\" at " << step.toStdString()
+                                  << "; shown: " << shown.join(QStringLiteral(" | ")).toStdString();
     return found;
 }
 

@@ -63,13 +63,23 @@ QString XDesk::Start()
     m_manager.setProcessEnvironment(env);
     m_manager.setStandardOutputFile(QProcess::nullDevice());
     m_manager.setStandardErrorFile(QProcess::nullDevice());
-    m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!m_manager.waitForStarted(10000))
-        return QStringLiteral("openbox did not start: ") + m_manager.errorString();
-    const bool managed = WaitUntil([&] {
-        const auto root = Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        return root && root->contains(QStringLiteral("window id"));
-    });
+    // The window manager gets a second start if the first one ends before it takes the screen.
+    bool managed = false;
+    for (int attempt = 0; attempt < 2 && !managed; ++attempt) {
+        if (m_manager.state() == QProcess::NotRunning)
+            m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_manager.waitForStarted(10000))
+            return QStringLiteral("openbox did not start: ") + m_manager.errorString();
+        managed = WaitUntil(
+            [&] {
+                const auto root =
+                    Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+                return (root && root->contains(QStringLiteral("window id"))) ||
+                       m_manager.state() == QProcess::NotRunning;
+            },
+            30000) &&
+                  m_manager.state() != QProcess::NotRunning;
+    }
     return managed ? QString() : QStringLiteral("openbox did not take the screen");
 }
 
@@ -92,8 +102,15 @@ std::optional<QString> XDesk::Run(const QString& program, const QStringList& arg
 
 QStringList XDesk::Windows(const QString& titlePattern) const
 {
-    const auto out = Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern});
-    return out ? out->split(u'\n', Qt::SkipEmptyParts) : QStringList();
+    // The titles are matched here: xdotool's own matching misses some titles in Japanese.
+    const auto out = Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")});
+    const QRegularExpression pattern(titlePattern);
+    QStringList matching;
+    for (const QString& window : out ? out->split(u'\n', Qt::SkipEmptyParts) : QStringList()) {
+        if (pattern.match(Title(window)).hasMatch())
+            matching << window;
+    }
+    return matching;
 }
 
 QString XDesk::Title(const QString& window) const
