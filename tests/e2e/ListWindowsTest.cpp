@@ -84,3 +84,28 @@ INSTANTIATE_TEST_SUITE_P(Menus, ListWindowTest, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The record card for a new record, which the number search of the list opens beneath its own dialog.
+TEST_F(ProgramDesk, RecordCardTakesTypingAndClosesWithTheMouse)
+{
+    FocusList();
+    ASSERT_TRUE(desk.Keys({QStringLiteral("alt+s"), QStringLiteral("n")}));
+    const QString search = WaitWindow(QStringLiteral("^検索 "), QStringLiteral("number search opened"));
+    ASSERT_FALSE(search.isEmpty());
+    const QString card = WaitWindow(QStringLiteral("^アドレス帳情報登録"), QStringLiteral("record card opened"));
+    ASSERT_FALSE(card.isEmpty());
+    ASSERT_TRUE(desk.ClickScreen(desk.Geometry(search).bottomRight() - QPoint(52, 22)));
+    ASSERT_TRUE(WaitGone(QStringLiteral("^検索 "), QStringLiteral("number search cancelled")));
+
+    ExpectTypingArrives(card, {132, 370}, QStringLiteral("record card name"));
+    ASSERT_TRUE(desk.ClickFrameClose(card));
+    // What was typed is not kept: "いいえ" of the question about the data being entered.
+    const QString question = WaitWindow(QStringLiteral("^Tovarel$"), QStringLiteral("record card asks"));
+    ASSERT_FALSE(question.isEmpty());
+    ASSERT_TRUE(desk.ClickScreen(desk.Geometry(question).bottomRight() - QPoint(137, 15)));
+    WaitGone(QStringLiteral("^アドレス帳情報登録"), QStringLiteral("record card closed by the frame"));
+}
+
+} // namespace
