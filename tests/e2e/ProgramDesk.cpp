@@ -63,9 +63,10 @@ void ProgramDesk::TearDown()
         m_program.kill();
         m_program.waitForFinished(10000);
     }
-    if (!HasFailure())
+    // TOVAREL_E2E_KEEP_SHOTS=1 keeps the pictures of passing tests too.
+    if (!HasFailure() && qEnvironmentVariableIntValue("TOVAREL_E2E_KEEP_SHOTS") == 0)
         return;
-    Shot(QStringLiteral("failure"));
+    Shot(HasFailure() ? QStringLiteral("failure") : QStringLiteral("end"));
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/e2e-shots/") +
                            QString::fromLatin1(info->test_suite_name()) + u'.' + QString::fromLatin1(info->name()) + u'/';

@@ -1,6 +1,6 @@
 // The real program on a fresh data folder on a desk of its own, driven only through the X server: the base of
 // every end-to-end test. Each step can keep a picture of the screen; a failed test leaves them in
-// e2e-shots/<test>/ beside the test executable.
+// e2e-shots/<test>/ beside the test executable (TOVAREL_E2E_KEEP_SHOTS=1: every test).
 #pragma once
 
 #include "e2e/XDesk.h"
