@@ -88,4 +88,28 @@ TEST_F(SearchPathTest, CategorySearchForDentistsFindsThemAndPagesForwardAndBack)
     EXPECT_TRUE(back) << "前ページ does not come back to the first page";
 }
 
+// In the name and address search window.
+const QPoint NameField(529, 32);
+const QPoint NameSearchButton(556, 333);
+const QRect NameResults(14, 420, 930, 250);
+const QRect NamePageStatus(700, 692, 240, 18);
+
+TEST_F(SearchPathTest, NameSearchFindsWhatIsPastedAsTheName)
+{
+    FocusList();
+    ASSERT_TRUE(desk.Keys({QStringLiteral("ctrl+s")}));
+    const QString window = WaitWindow(QStringLiteral("^名称住所検索"), QStringLiteral("name search opened"));
+    ASSERT_FALSE(window.isEmpty());
+    const QImage noResults = Part(window, NameResults);
+    const QImage noPages = Part(window, NamePageStatus);
+
+    ASSERT_TRUE(Click(window, NameField, "name field"));
+    Paste(QStringLiteral("高田"));
+    ASSERT_TRUE(Click(window, NameSearchButton, "search"));
+    const bool hits = WaitUntil(
+        [&] { return Part(window, NameResults) != noResults && Part(window, NamePageStatus) != noPages; }, 60000);
+    Shot(QStringLiteral("hits"));
+    EXPECT_TRUE(hits) << "the name search for 高田 shows no hits";
+}
+
 } // namespace
