@@ -6,11 +6,16 @@
 #include "designers/PaperView.h"
 #include "support/MessageRecorder.h"
 #include "support/DesignerSession.h"
+#include "support/FakeImageToolLink.h"
+#include "support/ModalDriver.h"
+#include "support/WindowInput.h"
 #include "support/XvfbShot.h"
 
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -120,6 +125,79 @@ TEST_F(LabelFormSessionTest, RecordCommandsMoveTheListSelection)
         EXPECT_EQ(list.GetFirstSelectedIndex(), 0);
         EXPECT_EQ(name->Name(), first);
         window.Document().Modified = false;
+        window.close();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !LabelForm; }));
+    });
+}
+
+// Over the running list, the activated label window keeps the activation and the keyboard: the name frame moves
+// with Shift+arrow, Ctrl+Z takes the move back, and the picker's answer lands on the paper unless one of the
+// window's own modal dialogs is open.
+TEST_F(LabelFormSessionTest, ActivatedWindowKeepsTheKeyboardAndTakesThePickersAnswer)
+{
+    writeWorkBook(5);
+    MessageRecorder messages;
+    messages.allowUnexpected();
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath("a.bmp");
+    QImage image(48, 24, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture, "BMP"));
+    runSession([&](TAddressList& list) {
+        list.UpdateActions();
+        m_driver.on("PrintMenuDialog", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+        m_driver.on("NewLabelDialog", [](QWidget* w) {
+            w->findChild<QRadioButton*>("rbLabelRecipient")->click();
+            static_cast<QDialog*>(w)->accept();
+        });
+        list.Action("actLabelPrint")->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([] { return LabelForm && LabelForm->Document().DocumentOpen; }));
+        TLabelForm& window = *LabelForm;
+        TLayoutDocument& document = window.Document();
+
+        ASSERT_TRUE(WindowInput::Activate(&list));
+        ASSERT_TRUE(WindowInput::Activate(&window)) << "the list came in front of the label window";
+        QApplication::processEvents();
+        EXPECT_EQ(QGuiApplication::focusWindow(), window.windowHandle());
+
+        TDrawRect* name = document.Simple().Name;
+        const TRect before = name->GetDesignRect();
+        const TRect screen = name->GetScreenRect();
+        QWidget* panel = window.PaperView()->Panel();
+        WindowInput::Click(panel, QPoint((screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2));
+        ASSERT_EQ(document.Selection, std::vector<TDrawRect*>{name});
+        for (int i = 0; i < 3; ++i)
+            WindowInput::Key(Qt::Key_Right, Qt::ShiftModifier);
+        EXPECT_EQ(name->GetDesignRect().left, before.left + 30);
+        EXPECT_TRUE(document.Modified);
+        WindowInput::Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(name->GetDesignRect().left, before.left + 20);
+        EXPECT_EQ(QGuiApplication::focusWindow(), window.windowHandle());
+        KeepXvfbScreen(QStringLiteral("label-keys.xwd"));
+
+        auto* tool = new FakeImageToolLink;
+        window.SetImageToolLink(tool);
+        window.UpdateCommandStates();
+        window.findChild<QAction*>("actIllust")->trigger();
+        ASSERT_EQ(tool->Requests, 1);
+        const auto& illustrations = document.FreeFrames(FreeIllustration);
+        // An answer while the window's own dialog is open is dropped.
+        {
+            QDialog own(&window);
+            own.setObjectName("OwnDialog");
+            RunModal(own, [&](QDialog& d) {
+                tool->Answer(picture);
+                QApplication::processEvents();
+                d.reject();
+            });
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(illustrations.empty());
+        tool->Answer(picture);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return illustrations.size() == 1; }))
+            << "the picker's answer did not land on the paper";
+
+        document.Modified = false;
         window.close();
         EXPECT_TRUE(QTest::qWaitFor([] { return !LabelForm; }));
     });

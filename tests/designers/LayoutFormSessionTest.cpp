@@ -6,9 +6,14 @@
 #include "designers/PaperView.h"
 #include "support/MessageRecorder.h"
 #include "support/DesignerSession.h"
+#include "support/FakeImageToolLink.h"
+#include "support/ModalDriver.h"
+#include "support/WindowInput.h"
 #include "support/XvfbShot.h"
 
 #include <QAction>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -80,6 +85,57 @@ TEST_F(LayoutFormSessionTest, NameFrameMovedWithTheKeysIsSavedUnderAName)
     TLayoutDocument saved;
     ASSERT_TRUE(saved.LoadFromFile(LayoutFolder + "session.gpl"));
     EXPECT_EQ(saved.Simple().Name->GetDesignRect(), before.Moved(30, 0));
+}
+
+// Over the running list, the picker's answer lands on the paper of the activated address window, unless one of
+// the window's own modal dialogs is open.
+TEST_F(LayoutFormSessionTest, PickersAnswerLandsOnThePaperOverTheRunningList)
+{
+    writeWorkBook(5);
+    MessageRecorder messages;
+    messages.allowUnexpected();
+    QTemporaryDir pictures;
+    const QString picture = pictures.filePath("a.bmp");
+    QImage image(96, 48, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(picture, "BMP"));
+    runSession([&](TAddressList& list) {
+        list.UpdateActions();
+        m_driver.on("PrintMenuDialog", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+        m_driver.on("NewLayoutDialog", [](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+        list.Action("actLayoutPrint")->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([] { return LayoutForm && LayoutForm->Document().DocumentOpen; }));
+        TLayoutForm& window = *LayoutForm;
+        TLayoutDocument& document = window.Document();
+        ASSERT_TRUE(WindowInput::Activate(&list));
+        ASSERT_TRUE(WindowInput::Activate(&window)) << "the list came in front of the address window";
+
+        auto* tool = new FakeImageToolLink;
+        window.SetImageToolLink(tool);
+        QAction* illust = window.findChild<QAction*>("actIllust");
+        ASSERT_TRUE(illust && illust->isEnabled());
+        illust->trigger();
+        ASSERT_EQ(tool->Requests, 1);
+        const auto& illustrations = document.FreeFrames(FreeIllustration);
+        {
+            QDialog own(&window);
+            own.setObjectName("OwnDialog");
+            RunModal(own, [&](QDialog& d) {
+                tool->Answer(picture);
+                QApplication::processEvents();
+                d.reject();
+            });
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(illustrations.empty());
+        tool->Answer(picture);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return illustrations.size() == 1; }))
+            << "the picker's answer did not land on the paper";
+
+        document.Modified = false;
+        window.close();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !LayoutForm; }));
+    });
 }
 
 } // namespace
