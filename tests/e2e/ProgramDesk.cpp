@@ -16,7 +16,7 @@ void ProgramDesk::SetUp()
     const QString started = desk.Start();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
 
-    for (const QString& folder : {CommonFolder(), UserFolder(), PdfFolder(), Root() + QStringLiteral("run")})
+    for (const QString& folder : {CommonFolder(), UserFolder(), PdfFolder(), PictureFolder(), Root() + QStringLiteral("run")})
         ASSERT_TRUE(QDir().mkpath(folder));
     QFile::setPermissions(Root() + QStringLiteral("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     TMemIniFile ini(CommonFolder() + QStringLiteral("Quenrid215.ini"));
@@ -35,6 +35,9 @@ void ProgramDesk::SetUp()
     env.insert(QStringLiteral("TOVAREL_REGISTRY"), Root() + QStringLiteral("registry.ini"));
     env.insert(QStringLiteral("TOVAREL_DRIVES"), QStringLiteral(TOVAREL_E2E_DISC));
     env.insert(QStringLiteral("TOVAREL_PDF_PRINTER"), PdfFolder());
+    // The picture picker takes the first picture of the run's own folder.
+    env.insert(QStringLiteral("TOVAREL_IMGVIEW_FOLDER"), PictureFolder());
+    env.insert(QStringLiteral("TOVAREL_IMGVIEW_AUTOCHOOSE"), QStringLiteral("1"));
     m_program.setProcessEnvironment(env);
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.setStandardOutputFile(Root() + QStringLiteral("program.log"));

@@ -22,6 +22,7 @@ protected:
     QString CommonFolder() const { return Root() + QStringLiteral("common/Morvane/Quenrid215/"); }
     QString UserFolder() const { return Root() + QStringLiteral("user/Morvane/Quenrid215/"); }
     QString PdfFolder() const { return Root() + QStringLiteral("pdf/"); }
+    QString PictureFolder() const { return Root() + QStringLiteral("pictures/"); }
 
     // Waits for a visible window whose title matches; empty (and a failure naming the step) if none comes.
     QString WaitWindow(const QString& titlePattern, const QString& step, int timeoutMs = 60000);
