@@ -11,6 +11,7 @@ PACKAGES=(
     fonts-ipafont-mincho fonts-ipafont-gothic
     qt6-translations-l10n tango-icon-theme
     xvfb xauth poppler-utils zbar-tools
+    openbox xdotool xclip x11-utils  # the end-to-end suite: window manager, input, clipboard, window queries
 )
 
 missing=()
