@@ -7,8 +7,6 @@ namespace Barcode {
 
 namespace {
 
-constexpr int SymbolCharacters = 20;
-
 int kanjiDigit(char32_t c)
 {
     static const std::u32string digits = U"〇一二三四五六七八九";
@@ -198,18 +196,27 @@ std::string AddressNumber(const AddressMaster::Dictionary* dic, std::string_view
     return out;
 }
 
-std::string SymbolData(std::string_view postal, std::string_view number)
+std::array<int, SymbolPlaces> SymbolValues(std::string_view postal, std::string_view number)
 {
-    std::string data;
-    int used = 0;
+    std::array<int, SymbolPlaces> values;
+    values.fill(SymbolPadding);
+    size_t place = 0;
     for (char c : std::string(postal) + std::string(number)) {
-        const int width = isLetter(char32_t(c)) ? 2 : 1;
-        if (used + width > SymbolCharacters)
+        if (place == values.size())
             break;
-        data += c;
-        used += width;
+        if (c >= '0' && c <= '9') {
+            values[place++] = c - '0';
+        } else if (c == '-') {
+            values[place++] = SymbolHyphen;
+        } else if (isLetter(char32_t(c))) {
+            // A-J: CC1 and 0-9; K-T: CC2 and 0-9; U-Z: CC3 and 0-5.
+            const int index = c - 'A';
+            values[place++] = SymbolCC1 + index / 10;
+            if (place < values.size())
+                values[place++] = index % 10;
+        }
     }
-    return data;
+    return values;
 }
 
 } // namespace Barcode

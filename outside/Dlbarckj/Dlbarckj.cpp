@@ -1,8 +1,6 @@
-// Stand-in customer barcode library: address number, the postal symbology of libzint, a 1-bit BMP.
+// Stand-in customer barcode library: address number, the Japan Post bar symbology, a 1-bit BMP.
 #include "AddressNumber.h"
 #include "DlbarckjApi.h"
-
-#include <zint.h>
 
 #include <cstdio>
 #include <cstring>
@@ -24,22 +22,29 @@ struct Bar
     bool lower = false;
 };
 
-bool Encode(const std::string& data, std::vector<Bar>& bars)
+// The three bars of each symbol value (0-9, "-", CC1-CC8): F long, A upper half, D lower half, T timing.
+constexpr const char* SymbolBars[19] = {"FTT", "FFT", "FDA", "DFA", "FAD", "FTF", "DAF", "AFD", "ADF", "TFF",
+                                        "TFT", "DAT", "DTA", "ADT", "TDA", "ATD", "TAD", "TTF", "FFF"};
+
+void AddBars(std::vector<Bar>& bars, const char* pattern)
 {
-    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> symbol(ZBarcode_Create(), ZBarcode_Delete);
-    if (!symbol)
-        return false;
-    symbol->symbology = BARCODE_JAPANPOST;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    if (ZBarcode_Encode(symbol.get(), bytes, int(data.size())) >= ZINT_ERROR || symbol->rows != 3)
-        return false;
-    const auto module = [&](int row, int column) {
-        return ((symbol->encoded_data[row][column / 8] >> (column % 8)) & 1) != 0;
-    };
-    // Bars stand in the even columns, spaces in the odd ones.
-    for (int column = 0; column < symbol->width; column += 2)
-        bars.push_back({module(0, column), module(2, column)});
-    return !bars.empty();
+    for (const char* p = pattern; *p; ++p)
+        bars.push_back({*p == 'F' || *p == 'A', *p == 'F' || *p == 'D'});
+}
+
+// Start code, the 20 characters, the check character (the sum of all 21 values is a multiple of 19), stop.
+std::vector<Bar> Encode(const std::array<int, Barcode::SymbolPlaces>& values)
+{
+    std::vector<Bar> bars;
+    AddBars(bars, "FD");
+    int sum = 0;
+    for (int v : values) {
+        AddBars(bars, SymbolBars[v]);
+        sum += v;
+    }
+    AddBars(bars, SymbolBars[(19 - sum % 19) % 19]);
+    AddBars(bars, "DF");
+    return bars;
 }
 
 void PutLE(std::string& out, uint32_t value, int bytes)
@@ -113,9 +118,7 @@ int Create(const char* postal, const char* address, int32_t vertical, char* work
     const std::string encoded = (digits + number).substr(0, BarcodeWorkSize - 1);
     std::memcpy(work, encoded.c_str(), encoded.size() + 1);
 
-    std::vector<Bar> bars;
-    if (!Encode(Barcode::SymbolData(digits, number), bars))
-        return DlbarckjNotEncoded;
+    const std::vector<Bar> bars = Encode(Barcode::SymbolValues(digits, number));
     const int length = int(bars.size()) * 2 * BarWidth - BarWidth;
     const int thickness = 3 * HeightUnit;
     // Along the barcode: position p from the start code; across: q from the upper edge.

@@ -2,6 +2,7 @@
 #include "core/Canvas.h"
 
 #include "core/AppSub.h"
+#include "core/FontSub.h"
 #include "platform/Cp932.h"
 
 #include <QPainter>
@@ -44,17 +45,25 @@ quint32 QColorToColorRef(const QColor& color)
     return quint32(color.red()) | (quint32(color.green()) << 8) | (quint32(color.blue()) << 16);
 }
 
+bool IsVariationSelector(char32_t c)
+{
+    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
 QStringList SplitCharacters(const QString& text)
 {
     QStringList chars;
     chars.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            chars << text.mid(i, 2);
-            ++i;
-        } else {
-            chars << QString(text[i]);
-        }
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        // A variation selector picks the form of the character before it and is drawn with it.
+        if (!chars.isEmpty() && IsVariationSelector(ch.toUcs4().value(0)))
+            chars.last() += ch;
+        else
+            chars << ch;
+        i += n;
     }
     return chars;
 }
@@ -238,9 +247,13 @@ void TCanvas::drawRun(int x, int y, const QStringList& chars, const QList<int>& 
         p.rotate(-escapement / 10.0);
     const QTransform origin = p.transform();
     const double ascent = Ascent();
+    // A character with a variation selector takes its form from the face that holds the variants.
+    QFont variantFont = m_qfont;
+    variantFont.setFamilies(QStringList{VariantFontFace} + m_qfont.families());
     for (qsizetype i = 0; i < chars.size(); ++i) {
         const QString& ch = chars[i];
         const int pos = positions[i];
+        p.setFont(IsVariationSelector(ch.toUcs4().constLast()) ? variantFont : m_qfont);
         if (!IsVertical()) {
             QTransform t = QTransform::fromTranslate(pos, 0);
             if (m_widthScale != 1.0)

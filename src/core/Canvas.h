@@ -47,7 +47,9 @@ private:
 QColor ColorRefToQColor(quint32 colorRef);
 quint32 QColorToColorRef(const QColor& color);
 
-// The characters of a text, a surrogate pair kept whole.
+// U+FE00..FE0F and the ideographic variation selectors U+E0100..E01EF.
+bool IsVariationSelector(char32_t c);
+// The characters of a text, a surrogate pair kept whole and a variation selector kept with its character.
 QStringList SplitCharacters(const QString& text);
 // True for a character that takes two bytes in CP932 (or, without a CP932 form, a wide East Asian one).
 bool IsFullWidthCharacter(const QString& ch);

@@ -19,6 +19,8 @@ struct FaceSubstitution
     const char16_t* installedFaces[2];
 };
 
+const char16_t* const InstalledFaces[] = {u"IPAMincho", u"IPAPMincho", u"IPAGothic", u"IPAPGothic"};
+
 const FaceSubstitution FaceSubstitutions[] = {
     {u"ＭＳ 明朝", {u"IPAMincho", u"IPA明朝"}},
     {u"ＭＳ Ｐ明朝", {u"IPAPMincho", u"IPA P明朝"}},
@@ -166,8 +168,10 @@ void InstallFontSubstitutions()
             QStringList faces;
             for (const char16_t* face : s.installedFaces)
                 faces << QString::fromUtf16(face);
-            QFont::insertSubstitutions(QString::fromUtf16(s.documentFace), faces);
+            QFont::insertSubstitutions(QString::fromUtf16(s.documentFace), faces << VariantFontFace);
         }
+        for (const char16_t* face : InstalledFaces)
+            QFont::insertSubstitution(QString::fromUtf16(face), VariantFontFace);
     });
 }
 
@@ -175,7 +179,8 @@ QFont ToQFont(const TFontSpec& font, const QPaintDevice* device)
 {
     InstallFontSubstitutions();
     QFont f;
-    // The fall-back face stands behind every face, so Japanese text never ends up without glyphs.
+    // The fall-back face stands behind every face, so Japanese text never ends up without glyphs; the
+    // variant face follows through the substitutions.
     f.setFamilies({stripVerticalMark(font.name), FallbackFontFace});
     f.setPointSize(qMax(1, font.size));
     f.setBold(font.style & FontStyleBold);

@@ -23,6 +23,9 @@ constexpr int FontStyleStrikeOut = 8;
 
 // Face used when a font has nothing better to fall back on.
 inline const QString FallbackFontFace = QStringLiteral("ＭＳ 明朝");
+// The IPA faces cover JIS X 0208 only; this face holds JIS X 0213 and the ideographic variants (𠮷, 髙, 﨑)
+// and stands behind every face.
+inline const QString VariantFontFace = QStringLiteral("IPAmjMincho");
 // The installed stand-in of the system's UI face, the program's own font.
 inline const QString UiFontFace = QStringLiteral("IPAPGothic");
 

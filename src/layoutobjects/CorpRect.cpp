@@ -81,27 +81,27 @@ void TCorpRect::SaveToStream(TFrameWriter& stream) const
 
 void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
 {
-    const QString text = ShiftJisForm(m_text);
+    const QString text = m_text;
     const TLineArea area(canvas, w, h, !Horizontal());
     if (text.isEmpty() || area.IsEmpty())
         return;
     const int s = area.s;
     const int l = area.l;
-    const QString honorific = ShiftJisForm(m_honorific);
+    const QString honorific = m_honorific;
     PrepareFont(canvas, area.vertical);
     const int prepared = canvas.FontHeight();
     auto honorificPart = [&] {
-        return honorific.isEmpty() ? 0 : rnd(canvas.TextWidth(One) / 3.0) + canvas.TextWidth(honorific);
+        return honorific.isEmpty() ? 0 : rnd(canvas.TextWidth(One) / 3.0) + MeasuredWidth(canvas, honorific);
     };
 
     QString first = text;
     QString second;
-    if (m_corpBreak && s < canvas.TextWidth(text) + honorificPart() - 2 * canvas.TextWidth(One)) {
+    if (m_corpBreak && s < MeasuredWidth(canvas, text) + honorificPart() - 2 * canvas.TextWidth(One)) {
         if (const auto parts = BreakAtFullWidthSpace(text)) {
             first = parts->first;
             second = parts->second;
             if (FitFontHeight(canvas, l, 2 * canvas.TextHeight(), false)) {
-                if (canvas.TextWidth(first) + canvas.TextWidth(second) - canvas.TextWidth(One) +
+                if (MeasuredWidth(canvas, first) + MeasuredWidth(canvas, second) - canvas.TextWidth(One) +
                         honorificPart() <
                     s) {
                     first = text;
@@ -117,9 +117,10 @@ void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
     if (!FitFontHeight(canvas, l, canvas.TextHeight(), false))
         return;
     const bool two = !second.isEmpty();
-    const int b = (two ? qMax(canvas.TextWidth(first), canvas.TextWidth(second)) + canvas.TextWidth(One)
-                       : canvas.TextWidth(first)) +
-                  honorificPart();
+    const int b =
+        (two ? qMax(MeasuredWidth(canvas, first), MeasuredWidth(canvas, second)) + canvas.TextWidth(One)
+             : MeasuredWidth(canvas, first)) +
+        honorificPart();
     if (b > s && !FitFontHeight(canvas, s, b, false))
         return;
 
@@ -136,11 +137,11 @@ void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
     place(0, across, first);
     if (two) {
         const int next = across + (area.vertical ? -TH : TH);
-        place(s - canvas.TextWidth(second) - honorificPart(), next, second);
+        place(s - MeasuredWidth(canvas, second) - honorificPart(), next, second);
         if (!honorific.isEmpty())
-            place(s - canvas.TextWidth(honorific), next, honorific);
+            place(s - MeasuredWidth(canvas, honorific), next, honorific);
     } else if (!honorific.isEmpty()) {
-        place(canvas.TextWidth(first) + rnd(canvas.TextWidth(One) / 3.0), across, honorific);
+        place(MeasuredWidth(canvas, first) + rnd(canvas.TextWidth(One) / 3.0), across, honorific);
     }
 }
 

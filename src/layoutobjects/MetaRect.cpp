@@ -48,6 +48,11 @@ QString ShiftJisForm(const QString& text)
     return ToWide(ToAnsi(text));
 }
 
+int MeasuredWidth(const TCanvas& canvas, const QString& text)
+{
+    return canvas.TextWidth(ShiftJisForm(text));
+}
+
 TMetaRect::TMetaRect() : m_metafile(std::make_shared<TDisplayList>())
 {
     m_font.size = 12;

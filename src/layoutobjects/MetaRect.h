@@ -105,5 +105,7 @@ private:
     mutable QSize m_renderArea;
 };
 
-// A text as the layouts measure and draw it: through CP932, so characters without a CP932 form show as "?".
+// A text through CP932: characters without a CP932 form become "?".
 QString ShiftJisForm(const QString& text);
+// Width of a text as the name layouts measure it, on its CP932 form; they draw the text itself.
+int MeasuredWidth(const TCanvas& canvas, const QString& text);

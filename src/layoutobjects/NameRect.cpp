@@ -332,13 +332,13 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
         QString honorific;
         QString note;
     };
-    std::vector<Line> lines{{ShiftJisForm(m_name), ShiftJisForm(m_honorific), ShiftJisForm(m_note)}};
+    std::vector<Line> lines{{m_name, m_honorific, m_note}};
     if (lines[0].text.isEmpty())
         return;
     const bool joint = m_nameKind == NameKindPerson;
     if (joint) {
         for (const TJointName& j : m_joints)
-            lines.push_back({ShiftJisForm(j.name), ShiftJisForm(j.honorific), ShiftJisForm(j.note)});
+            lines.push_back({j.name, j.honorific, j.note});
     }
     const int n = int(lines.size()) - 1;
     const int s = area.s;
@@ -358,13 +358,15 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
     QString honorific = m_honorificPrinted ? lines[0].honorific : QString();
     QString note = lines[0].note;
     for (size_t i = 1; i < lines.size(); ++i) {
-        if (m_honorificPrinted && canvas.TextWidth(lines[i].honorific) > canvas.TextWidth(honorific))
+        if (m_honorificPrinted &&
+            MeasuredWidth(canvas, lines[i].honorific) > MeasuredWidth(canvas, honorific))
             honorific = lines[i].honorific;
-        if (canvas.TextWidth(lines[i].note) > canvas.TextWidth(note))
+        if (MeasuredWidth(canvas, lines[i].note) > MeasuredWidth(canvas, note))
             note = lines[i].note;
     }
     auto honorificWidth = [&](const QString& text) {
-        return characterCount(text) > 2 ? rnd(canvas.TextWidth(text) * 3 / 4.0) : canvas.TextWidth(text);
+        return characterCount(text) > 2 ? rnd(MeasuredWidth(canvas, text) * 3 / 4.0)
+                                        : MeasuredWidth(canvas, text);
     };
     auto required = [&] {
         const int tw = canvas.TextWidth(One);
@@ -372,7 +374,7 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
         if (!honorific.isEmpty())
             e += rnd(tw / 3.0) + honorificWidth(honorific);
         if (!note.isEmpty())
-            e += rnd(canvas.TextWidth(note) * 2 / 3.0) + rnd(tw / 6.0);
+            e += rnd(MeasuredWidth(canvas, note) * 2 / 3.0) + rnd(tw / 6.0);
         return e;
     };
     const int E = required();
@@ -392,7 +394,8 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
     const int g0 = ls > 0 ? (TW + d) * ls + canvas.TextWidth(" ") : 0;
     const int no = rnd(TW / 6.0) + TW * lg + g0 + (lg - 1) * d;
     // The honorifics follow the notes (whose room the required length holds) rather than cover them.
-    const int notePart = joint && !note.isEmpty() ? rnd(canvas.TextWidth(note) * 2 / 3.0) + rnd(TW / 6.0) : 0;
+    const int notePart =
+        joint && !note.isEmpty() ? rnd(MeasuredWidth(canvas, note) * 2 / 3.0) + rnd(TW / 6.0) : 0;
     const int ho = (TW + d) * lg + g0 + rnd(TW / 3.0) - rnd(TW / 6.0) + notePart;
     const int I = TW * lg + (lg - 1) * d;
 
@@ -483,16 +486,15 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
 {
     const int s = area.s;
     const int l = area.l;
-    const QString name = ShiftJisForm(m_name);
+    const QString name = m_name;
     struct Item
     {
         QString first;
         QString second; // the part after a break
         bool title = false;
     };
-    std::array<Item, 4> items = {Item{ShiftJisForm(m_company)}, Item{ShiftJisForm(m_corpLines[0])},
-                                 Item{ShiftJisForm(m_corpLines[1])},
-                                 Item{ShiftJisForm(m_corpLines[2]), {}, true}};
+    std::array<Item, 4> items = {Item{m_company}, Item{m_corpLines[0]}, Item{m_corpLines[1]},
+                                 Item{m_corpLines[2], {}, true}};
     bool allEmpty = name.isEmpty();
     int a = 0;
     for (const Item& item : items) {
@@ -523,7 +525,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
     // The block's items: the non-empty ones, without a short title.
     auto inBlock = [&](size_t i) { return !items[i].first.isEmpty() && !(i == 3 && shortTitle); };
     auto widthAt = [&](int height, const QString& text) {
-        return atHeight(canvas, height, [&] { return canvas.TextWidth(text); });
+        return atHeight(canvas, height, [&] { return MeasuredWidth(canvas, text); });
     };
     auto oneAt = [&](int height) { return widthAt(height, One); };
     auto heightAt = [&](int height) { return atHeight(canvas, height, [&] { return canvas.TextHeight(); }); };
@@ -531,9 +533,9 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
     const auto [surname, given] = splitName(name);
     const int ls = characterCount(surname);
     const int lg = characterCount(given);
-    const QString honorific = m_honorificPrinted ? ShiftJisForm(m_honorific) : QString();
+    const QString honorific = m_honorificPrinted ? m_honorific : QString();
     auto honorificPart = [&] {
-        return honorific.isEmpty() ? 0 : rnd(canvas.TextWidth(One) / 3.0) + canvas.TextWidth(honorific);
+        return honorific.isEmpty() ? 0 : rnd(canvas.TextWidth(One) / 3.0) + MeasuredWidth(canvas, honorific);
     };
     auto required = [&] {
         const int tw = canvas.TextWidth(One);
@@ -557,7 +559,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
 
     if (m_corpBreak) {
         const int tw = canvas.TextWidth(One);
-        if (plainLine && s < canvas.TextWidth(name) + (a > 0 ? tw / 2 : 0) + honorificPart() - 2 * tw) {
+        if (plainLine && s < MeasuredWidth(canvas, name) + (a > 0 ? tw / 2 : 0) + honorificPart() - 2 * tw) {
             if (const auto parts = BreakAtFullWidthSpace(name)) {
                 nameFirst = parts->first;
                 nameSecond = parts->second;
@@ -607,7 +609,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         canvas.SetFontHeight(r);
         int tw = canvas.TextWidth(One);
         if (!nameSecond.isEmpty()) {
-            const int need = qMax(canvas.TextWidth(nameFirst), canvas.TextWidth(nameSecond)) + tw +
+            const int need = qMax(MeasuredWidth(canvas, nameFirst), MeasuredWidth(canvas, nameSecond)) + tw +
                              honorificPart() + (a > 0 ? tw / 2 : 0);
             if (!FitFontHeight(canvas, s, need, false))
                 return;
@@ -628,7 +630,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         int bestWidth = 0;
         if (!nameSecond.isEmpty()) {
             const int joined =
-                canvas.TextWidth(nameFirst) + canvas.TextWidth(nameSecond) - tw + honorificPart();
+                MeasuredWidth(canvas, nameFirst) + MeasuredWidth(canvas, nameSecond) - tw + honorificPart();
             if (joined < s) {
                 best = -1;
                 bestWidth = joined;
@@ -675,11 +677,12 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
             const Item& item = items[i];
             int width;
             if (item.second.isEmpty()) {
-                width = canvas.TextWidth(item.first);
+                width = MeasuredWidth(canvas, item.first);
             } else {
-                const QString& longer =
-                    canvas.TextWidth(item.second) > canvas.TextWidth(item.first) ? item.second : item.first;
-                width = canvas.TextWidth(longer + One);
+                const QString& longer = MeasuredWidth(canvas, item.second) > MeasuredWidth(canvas, item.first)
+                                            ? item.second
+                                            : item.first;
+                width = MeasuredWidth(canvas, longer + One);
             }
             if (!item.title)
                 width += indent;
@@ -723,7 +726,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         place(item.title ? 0 : v, c, item.first);
         c += dir * (thi + gap16);
         if (!item.second.isEmpty()) {
-            place(s - canvas.TextWidth(item.second) - canvas.TextWidth(One), c, item.second);
+            place(s - MeasuredWidth(canvas, item.second) - canvas.TextWidth(One), c, item.second);
             c += dir * thi;
         }
         v += step;
@@ -736,14 +739,14 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         canvas.SetFontHeight(itemHeight(r, ratios[3]));
         const int titleAcross = nameAcross + dir * (rnd(TH / 2.0) - rnd(canvas.TextHeight() / 2.0));
         place(0, titleAcross, items[3].first);
-        nameStart = canvas.TextWidth(items[3].first) + TW / 2;
+        nameStart = MeasuredWidth(canvas, items[3].first) + TW / 2;
         canvas.SetFontHeight(r);
     }
     if (!nameSecond.isEmpty()) {
         place(nameStart, nameAcross - dir * TH, nameFirst);
-        place(s - canvas.TextWidth(nameSecond) - honorificPart(), nameAcross, nameSecond);
+        place(s - MeasuredWidth(canvas, nameSecond) - honorificPart(), nameAcross, nameSecond);
         if (!honorific.isEmpty())
-            place(s - canvas.TextWidth(honorific), nameAcross, honorific);
+            place(s - MeasuredWidth(canvas, honorific), nameAcross, honorific);
         return;
     }
     if (nameFirst.isEmpty())

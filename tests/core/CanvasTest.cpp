@@ -91,6 +91,22 @@ TEST_F(CanvasTest, ExtTextOutPlacesEachCharacterByItsAdvance)
         EXPECT_EQ(items[i].DevicePosition().x(), expected[i]) << i;
 }
 
+TEST_F(CanvasTest, AVariationSelectorStaysWithItsCharacter)
+{
+    // 葛 with an ideographic variation selector, 𠮷 (a surrogate pair) and 﨑: three characters, the first
+    // drawn from the face that holds the variants.
+    const QString text = QString::fromUtf8("葛\U000E0100𠮷﨑");
+    EXPECT_EQ(SplitCharacters(text), (QStringList{QString::fromUtf8("葛\U000E0100"), QString::fromUtf8("𠮷"),
+                                                  QString::fromUtf8("﨑")}));
+    EXPECT_EQ(SplitCharacters(QString::fromUtf8("\U000E0100a")).size(), 2); // nothing to attach to
+    const auto& items = record(TFontSpec{}, -50, [&](TCanvas& c) { c.ExtTextOut(0, 0, text, {60, 60, 60}); });
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].text, QString::fromUtf8("葛\U000E0100"));
+    EXPECT_EQ(items[0].font.families().value(0), VariantFontFace);
+    EXPECT_NE(items[1].font.families().value(0), VariantFontFace);
+    EXPECT_EQ(items[2].DevicePosition().x(), 120);
+}
+
 TEST_F(CanvasTest, VerticalWriting)
 {
     TFontSpec font;

@@ -4,7 +4,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,37 @@ TEST(FontSub, DocumentFacesResolveToInstalledJapaneseFaces)
         spec.name = W(c.face);
         const QFontInfo info(ToQFont(spec));
         EXPECT_EQ(info.family(), QLatin1String(c.installed));
+    }
+}
+
+// The face that draws a single character; empty when it is drawn as a missing glyph.
+QString drawingFace(const QFont& font, const QString& ch)
+{
+    QTextLayout layout(ch, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1 || runs[0].glyphIndexes().value(0) == 0)
+        return {};
+    return runs[0].rawFont().familyName();
+}
+
+TEST(FontSub, CharactersBeyondTheIpaFacesComeFromTheVariantFace)
+{
+    // 𠮷 (JIS X 0213) is missing from the IPA faces; the document faces, the installed faces and the UI
+    // face all fall back to the face that has it, and draw 田 themselves.
+    InstallFontSubstitutions();
+    for (const char* face : {"ＭＳ 明朝", "ＭＳ ゴシック", "ＭＳ Ｐゴシック", "IPAPGothic", "IPAMincho"}) {
+        SCOPED_TRACE(face);
+        TFontSpec spec;
+        spec.name = W(face);
+        for (const QFont& font : {ToQFont(spec), QFont(W(face))}) {
+            EXPECT_EQ(drawingFace(font, W("𠮷")), VariantFontFace);
+            const QString own = drawingFace(font, W("田"));
+            EXPECT_FALSE(own.isEmpty());
+            EXPECT_NE(own, VariantFontFace);
+        }
     }
 }
 

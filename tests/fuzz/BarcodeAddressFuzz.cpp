@@ -30,11 +30,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          (number[i + 1] >= 'A' && number[i + 1] <= 'Z')))
             std::abort();
     }
-    const std::string symbol = Barcode::SymbolData(postal, number);
-    int units = 0;
-    for (char c : symbol)
-        units += c >= 'A' && c <= 'Z' ? 2 : 1;
-    if (units > 20 || (postal + number).compare(0, symbol.size(), symbol) != 0)
-        std::abort();
+    // The symbol spells postal code and number from the start, a control code and digit per letter; the
+    // last place may hold a letter's control code alone; padding only after the text ran out.
+    const auto values = Barcode::SymbolValues(postal, number);
+    const std::string text = postal + number;
+    size_t at = 0;
+    for (size_t place = 0; place < values.size(); ++place) {
+        const int v = values[place];
+        if (at == text.size()) {
+            if (v != Barcode::SymbolPadding)
+                std::abort();
+            continue;
+        }
+        const char c = text[at++];
+        if (c >= 'A' && c <= 'Z') {
+            if (v != Barcode::SymbolCC1 + (c - 'A') / 10)
+                std::abort();
+            if (place + 1 < values.size() && values[++place] != (c - 'A') % 10)
+                std::abort();
+        } else if (v != (c == '-' ? Barcode::SymbolHyphen : c - '0')) {
+            std::abort();
+        }
+    }
     return 0;
 }

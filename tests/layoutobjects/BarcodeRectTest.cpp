@@ -25,9 +25,10 @@ struct VersionScope
 // A symbol read back from its bars.
 struct Decoded
 {
-    QString data; // the 20 characters, letters folded back, padding left out
-    QChar check;  // the check character as its value's digit or '-', 'a'.. for the control codes
-    int sum = 0;  // the values of all 21 characters
+    QString data;    // the 20 characters, letters folded back, padding left out
+    QString symbols; // the 20 places as read: digits, '-', 'a'.. for CC1..
+    QChar check;     // the check character as its value's digit or '-', 'a'.. for the control codes
+    int sum = 0;     // the values of all 21 characters
     bool ok = false;
 };
 
@@ -64,8 +65,11 @@ Decoded decode(const QImage& image)
             return d;
         const int v = value(code);
         d.sum += v;
+        const QChar symbol = v <= 9 ? QChar(u'0' + v) : v == 10 ? QChar(u'-') : QChar(u'a' + v - 11);
+        if (i < 20)
+            d.symbols += symbol;
         if (i == 20) {
-            d.check = v <= 9 ? QChar(u'0' + v) : v == 10 ? QChar(u'-') : QChar(u'a' + v - 11);
+            d.check = symbol;
         } else if (control) {
             d.data += QChar(u'A' + (control - 11) * 10 + v);
             control = 0;
@@ -201,7 +205,7 @@ TEST_F(Barcode, AddressNumbersReadBackFromTheBars)
         // The town of the postal code holds a numeral and a block suffix: the number starts after it.
         {"1020075", "東京都千代田区三番町6-2　弥生館4階", "10200756-2-4"},
         {"102-0075", "三番町６－２", "10200756-2"},
-        // A letter that would be split by the 20-character cut is left out.
+        // A letter cut by the 20th place keeps only its control code there (read as no character).
         {"1000013", "霞が関1-3-2-50-6-7X", "10000131-3-2-50-6-7"},
     };
     for (const auto& c : cases) {
@@ -229,6 +233,34 @@ TEST_F(Barcode, AddressNumbersReadBackFromTheBars)
     const Decoded d = decode(QImage(bmp(), "BMP"));
     EXPECT_EQ(d.data, QStringLiteral("10000131-3-2-503"));
     EXPECT_EQ(d.check, u'9');
+}
+
+TEST_F(Barcode, LetterCutAtTheLastPlaceKeepsItsControlCode)
+{
+    // Japan Post's worked example: B (CC1, 1) would take places 20 and 21, so place 20 holds CC1 alone.
+    // The other rows: a letter that fits whole, and one cut with a different control code (X: CC3, 3).
+    const struct
+    {
+        const char* postal;
+        const char* address;
+        const char* symbols;
+        char check;
+    } cases[] = {
+        {"9100067", "福井県福井市新田塚3丁目80-25　J1ビル2-B", "91000673-80-25a91-2a", '9'},
+        {"9100067", "福井県福井市新田塚3丁目80-25　J1ビル2B", "91000673-80-25a91-2a", '9'},
+        {"1000013", "霞が関1-3-2-50-6B", "10000131-3-2-50-6a1d", '7'},
+        {"1000013", "霞が関1-3-2-50-6-7X", "10000131-3-2-50-6-7c", '3'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const AnsiString address = BarcodeAddress(ToAnsi(QString::fromUtf8(c.address)));
+        ASSERT_EQ(CreateAddressBarcode(c.postal, address, false, ProgramDir, FixtureDic, bmp()), 0);
+        const Decoded d = decode(QImage(bmp(), "BMP"));
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.symbols, QString::fromLatin1(c.symbols));
+        EXPECT_EQ(d.check, QChar::fromLatin1(c.check));
+        EXPECT_EQ(d.sum % 19, 0);
+    }
 }
 
 TEST_F(Barcode, BadInputWritesNothing)

@@ -408,6 +408,39 @@ TEST_F(NameFrames, CorpLineBrokenInTwoEndsWithTheHonorific)
     EXPECT_EQ(rows(frame), QStringList{QStringLiteral("見本商事　営業部御中")});
 }
 
+TEST_F(NameFrames, NamesOutsideShiftJisAreDrawnAsWritten)
+{
+    // 𠮷 has no CP932 form, 葛 takes a variation selector; 髙 and 﨑 are in CP932. The person layout measures
+    // on the CP932 form and places each character in its cell, so 𠮷 stands where 山 would.
+    const QString yoshida = QString::fromUtf8("𠮷田 太郎");
+    const QStringList joints = {QString::fromUtf8("髙﨑 花子"), QString::fromUtf8("葛\U000E0100城 一郎")};
+    auto frame = person({0, 0, 300, 150}, yoshida, joints);
+    auto plain = person({0, 0, 300, 150}, QStringLiteral("山田 太郎"), joints);
+    frame->UpdateImage(false);
+    plain->UpdateImage(false);
+    EXPECT_EQ(rows(*frame), (QStringList{yoshida, joints[0], joints[1]}));
+    EXPECT_EQ(xOf(*frame, "𠮷"), xOf(*plain, "山"));
+    EXPECT_EQ(xOf(*frame, "太"), xOf(*plain, "太"));
+
+    // The company layout and the company-line frame.
+    TNameRect company;
+    company.SetHorizontal(true);
+    company.SetDesignRect({0, 0, 400, 200});
+    company.SetNameKind(NameKindCompany);
+    company.SetName(yoshida);
+    company.SetHonorific(QStringLiteral("様"));
+    company.SetCompany(QString::fromUtf8("𠮷野商事"));
+    company.UpdateImage(false);
+    EXPECT_EQ(rows(company), (QStringList{QString::fromUtf8("𠮷野商事"), QString::fromUtf8("𠮷田 太郎様")}));
+    TCorpRect line;
+    line.SetHorizontal(true);
+    line.SetDesignRect({0, 0, 400, 80});
+    line.SetText(QString::fromUtf8("𠮷野商事"));
+    line.SetHonorific(QStringLiteral("御中"));
+    line.UpdateImage(false);
+    EXPECT_EQ(rows(line), QStringList{QString::fromUtf8("𠮷野商事御中")});
+}
+
 TEST_F(NameFrames, AdditionHeadingAndFixedText)
 {
     TAdditionRect frame;
