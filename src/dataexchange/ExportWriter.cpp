@@ -252,10 +252,15 @@ AnsiString BuildRecordLine(const TExportLayout& layout, const TAdrsRow& row, con
     QString line;
     QString pending;
     const auto close = [&] {
-        if (quote)
+        // A value holding a separator, a quote or a line break is quoted whatever the option says, or the
+        // line would not read back.
+        if (quote || pending.contains(QLatin1Char(',')) || pending.contains(QLatin1Char('"')) ||
+            pending.contains(QLatin1Char('\r')) || pending.contains(QLatin1Char('\n'))) {
+            pending.replace(QLatin1Char('"'), QLatin1String("\"\""));
             line += QLatin1Char('"') + pending + QLatin1Char('"');
-        else
+        } else {
             line += pending;
+        }
         pending.clear();
     };
     bool first = true;
