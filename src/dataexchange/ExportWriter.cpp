@@ -50,11 +50,11 @@ QString Memo(const TAdrsRow& row, const char* name)
     return ToWide(text);
 }
 
-// A null date-time is the zero date 1899/12/30 00:00:00.
+// A null date-time is the zero date 1899/12/30 00:00:00. In UTC, so formatting asks no time zone.
 QDateTime DateTimeOf(const TAdrsRow& row, const char* name)
 {
-    const QDateTime value = row.FieldDateTime(name);
-    return value.isValid() ? value : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    const std::optional<qint64> ms = row.FieldWallClock(name);
+    return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC) : QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
 }
 
 } // namespace
@@ -284,9 +284,22 @@ int WriteRecords(const TExportLayout& layout, const TExportContext& context, con
     if (context.Options.OutHeader)
         writeLine(BuildHeaderLine(layout, context));
     int written = 0;
+    // Read transactions of a thousand rows each, ended however the pass ends: one lock and header check per
+    // batch rather than per row, and other writers of the book wait no longer than a batch.
+    struct TReadBatch
+    {
+        explicit TReadBatch(TAdrsTableCursor& c) : cursor(c) { cursor.BeginReadBatch(); }
+        ~TReadBatch() { cursor.EndReadBatch(); }
+        TAdrsTableCursor& cursor;
+    } batch(cursor);
+    constexpr int BatchRows = 1000;
     WalkRecordRange(range, rows, cursor, [&] {
         writeLine(BuildRecordLine(layout, cursor, context));
         ++written;
+        if (written % BatchRows == 0) {
+            cursor.EndReadBatch();
+            cursor.BeginReadBatch();
+        }
         if (step)
             step();
         return true;
