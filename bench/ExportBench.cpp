@@ -1,5 +1,6 @@
 // Benchmark of the text export: 100,000 rows, every unprotected item, header, quotes and hyphens on, in lines
-// per second; beside it the same rows read by RecNo straight from SQLite and formatted by the same routine.
+// per second; beside it the same rows read by RecNo straight from SQLite and formatted by the same routine,
+// and the export without the hyphenation cache and without hyphens.
 #include "addressbook/AdrsTableRow.h"
 #include "core/AppSub.h"
 #include "core/DBInfo.h"
@@ -100,6 +101,13 @@ public:
         return sqlite3_column_int(m_select, m_columns.value(name));
     }
     bool FieldBool(const char* name) const override { return FieldInt(name) != 0; }
+    std::optional<qint64> FieldWallClock(const char* name) const override
+    {
+        const int c = m_columns.value(name);
+        if (sqlite3_column_type(m_select, c) == SQLITE_NULL)
+            return std::nullopt;
+        return sqlite3_column_int64(m_select, c);
+    }
     QDateTime FieldDateTime(const char* name) const override
     {
         const int c = m_columns.value(name);
@@ -170,15 +178,21 @@ int main(int argc, char** argv)
     context.Options.BindDblQuote = true;
     context.GroupNames = {"指定なし", "得意先", "仕入先"};
     context.KeywordNames = {"区分"};
-    context.Hyphenate = AdrsHyphenateFunc();
+    // As the export window does: each run with a prefix cache of its own.
+    context.Hyphenate = CachedHyphenateFunc();
 
     SqliteRow baselineRow(tablePath);
     const double baseline = Run("baseline: SQLite by RecNo, same routine", layout, context, rows, baselineRow,
                                 DataRootFolder + QStringLiteral("baseline.csv"));
     TAdrsTableRow row(*dm.AdrsTable());
+    context.Hyphenate = CachedHyphenateFunc();
     const double export_ = Run("export through the table engine", layout, context, rows, row,
                                DataRootFolder + QStringLiteral("out.csv"));
     std::printf("ratio to the baseline: %.2f\n", export_ / baseline);
+    // Without the prefix cache: every number asks the library.
+    context.Hyphenate = AdrsHyphenateFunc();
+    Run("export, no hyphenation cache", layout, context, rows, row,
+        DataRootFolder + QStringLiteral("uncached.csv"));
     // How much of it is the hyphenation library.
     context.Options.EditHyphen = false;
     Run("export, hyphen editing off", layout, context, rows, row,

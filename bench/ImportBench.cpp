@@ -118,10 +118,10 @@ Fixture Prepare(const QString& csv)
     Fixture f;
     QFile file(csv);
     file.open(QIODevice::ReadOnly);
-    TImportLineReader reader(file);
-    AnsiString first;
-    reader.ReadLine(first);
-    const QList<AnsiString> fields = ImportPreviewFields(first);
+    TImportRecordReader reader(file, TImportEncoding::Cp932, true);
+    TImportRecord first;
+    reader.ReadRecord(first);
+    const QList<AnsiString> fields = first.rawFields;
     f.mapping.AutoSetAll(fields, {}, {});
     f.settings.skipFirst = true;
     f.settings.columnCount = int(fields.size());
@@ -229,16 +229,16 @@ double Baseline(const QString& book, const QString& csv, const Fixture& f, qint6
 
     QFile file(csv);
     file.open(QIODevice::ReadOnly);
-    TImportLineReader reader(file);
-    AnsiString text;
+    TImportRecordReader reader(file, TImportEncoding::Cp932);
+    TImportRecord text;
     TImportLine line;
     TInsertBinder binder(insert, columns);
     QElapsedTimer timer;
     timer.start();
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-    reader.ReadLine(text);
+    reader.ReadRecord(text);
     *stored = 0;
-    while (reader.ReadLine(text)) {
+    while (reader.ReadRecord(text)) {
         PrepareImportLine(text, f.settings.columnCount, 0, f.mapping, line);
         const AnsiString code = TrimAnsiText(line.Item(ImportItem::CustomCode));
         if (!code.isEmpty()) {

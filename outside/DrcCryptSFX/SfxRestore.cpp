@@ -1,6 +1,10 @@
-// The restorer at the front of every self-restoring archive: asks for the password, checks the archive
-// appended to its own image and writes the restored text beside itself as <name>.txt.
+// The restorer at the front of every self-restoring archive: asks for the password (on the terminal, from
+// piped input, or in a window when started without a terminal), checks the archive appended to its own image
+// and writes the restored text beside itself as <name>.txt.
 #include "CryptSfxArchive.h"
+#include "SfxRestoreWindow.h"
+
+#include <QApplication>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,19 +97,63 @@ bool WriteAtomically(const std::string& target, const std::vector<uint8_t>& byte
     return ok;
 }
 
+// Opened from a file manager: no terminal and no piped input, but a display to show a window on.
+bool WindowWanted()
+{
+    if (::isatty(STDIN_FILENO))
+        return false;
+    struct stat st
+    {
+    };
+    if (::fstat(STDIN_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode) || S_ISSOCK(st.st_mode)))
+        return false;
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+}
+
+// Empty when the text was written, else the reason.
+std::string Restore(const CryptSfx::Archive& archive, std::string password, const std::string& target)
+{
+    std::vector<uint8_t> plain;
+    const bool opened = CryptSfx::Open(archive, password, plain);
+    OPENSSL_cleanse(password.data(), password.size());
+    if (!opened)
+        return "パスワードが違うか、ファイルが壊れています。";
+    if (!WriteAtomically(target, plain)) {
+        const std::string reason = std::strerror(errno);
+        OPENSSL_cleanse(plain.data(), plain.size());
+        return target + " を書き込めませんでした: " + reason;
+    }
+    OPENSSL_cleanse(plain.data(), plain.size());
+    return {};
+}
+
+int RunWindow(int argc, char** argv, const CryptSfx::Archive* archive, const std::string& target, bool exists)
+{
+    QApplication app(argc, argv);
+    if (!archive) {
+        TSfxRestoreWindow failed(QString::fromStdString(target), false, [](const std::string&) {
+            return std::string("復元するデータが見つからないか、ファイルが壊れています。");
+        });
+        failed.exec();
+        return ExitDamaged;
+    }
+    TSfxRestoreWindow window(QString::fromStdString(target), exists,
+                             [&](const std::string& password) { return Restore(*archive, password, target); });
+    window.exec();
+    return window.Restored() ? ExitOk : ExitWrongPassword;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     const std::string self = SelfPath();
     std::vector<uint8_t> image;
     CryptSfx::Archive archive;
-    if (self.empty() || !CryptSfx::ReadWholeFile(self, image) ||
-        !CryptSfx::ParseArchive(image.data(), image.size(), CryptSfx::ElfImageEnd(image.data(), image.size()),
-                                archive)) {
-        std::cerr << "復元するデータが見つからないか、ファイルが壊れています。" << std::endl;
-        return ExitDamaged;
-    }
+    const bool found =
+        !self.empty() && CryptSfx::ReadWholeFile(self, image) &&
+        CryptSfx::ParseArchive(image.data(), image.size(), CryptSfx::ElfImageEnd(image.data(), image.size()),
+                               archive);
 
     std::string target = self;
     const size_t slash = target.rfind('/');
@@ -116,7 +164,16 @@ int main()
     struct stat st
     {
     };
-    if (::lstat(target.c_str(), &st) == 0 && !MayReplace(target))
+    const bool exists = ::lstat(target.c_str(), &st) == 0;
+
+    if (WindowWanted())
+        return RunWindow(argc, argv, found ? &archive : nullptr, target, exists);
+
+    if (!found) {
+        std::cerr << "復元するデータが見つからないか、ファイルが壊れています。" << std::endl;
+        return ExitDamaged;
+    }
+    if (exists && !MayReplace(target))
         return ExitRefused;
 
     std::string password;
@@ -124,16 +181,10 @@ int main()
         std::cerr << "パスワードが入力されませんでした。" << std::endl;
         return ExitWrongPassword;
     }
-    std::vector<uint8_t> plain;
-    const bool opened = CryptSfx::Open(archive, password, plain);
-    OPENSSL_cleanse(password.data(), password.size());
-    if (!opened) {
-        std::cerr << "パスワードが違うか、ファイルが壊れています。" << std::endl;
-        return ExitWrongPassword;
-    }
-    if (!WriteAtomically(target, plain)) {
-        std::cerr << target << " を書き込めませんでした: " << std::strerror(errno) << std::endl;
-        return ExitWriteError;
+    const std::string failure = Restore(archive, std::move(password), target);
+    if (!failure.empty()) {
+        std::cerr << failure << std::endl;
+        return failure.rfind("パスワード", 0) == 0 ? ExitWrongPassword : ExitWriteError;
     }
     std::cerr << target << " を復元しました。" << std::endl;
     return ExitOk;

@@ -46,6 +46,24 @@ QDateTime TAdrsTableRow::FieldDateTime(const char* name) const
     return m_table->field(fieldIndex(name)).asDateTime();
 }
 
+std::optional<qint64> TAdrsTableRow::FieldWallClock(const char* name) const
+{
+    const TableField field = m_table->field(fieldIndex(name));
+    if (field.isNull())
+        return std::nullopt;
+    return field.asInteger();
+}
+
+void TAdrsTableRow::BeginReadBatch()
+{
+    m_table->beginReadBatch();
+}
+
+void TAdrsTableRow::EndReadBatch()
+{
+    m_table->endReadBatch();
+}
+
 bool TAdrsTableRow::FindRecNo(qint32 recNo)
 {
     if (!m_table->indexName().isEmpty())
@@ -56,6 +74,12 @@ bool TAdrsTableRow::FindRecNo(qint32 recNo)
 THyphenateFunc AdrsHyphenateFunc()
 {
     return [](const AnsiString& digits) { return HyphenatePhoneText(digits); };
+}
+
+THyphenateFunc CachedHyphenateFunc()
+{
+    auto cache = std::make_shared<THyphenCache>();
+    return [cache](const AnsiString& digits) { return cache->Hyphenate(digits); };
 }
 
 TDecipherFunc AdrsDecipherFunc()

@@ -20,6 +20,9 @@ public:
     qint32 FieldInt(const char* name) const override;
     bool FieldBool(const char* name) const override;
     QDateTime FieldDateTime(const char* name) const override;
+    std::optional<qint64> FieldWallClock(const char* name) const override;
+    void BeginReadBatch() override;
+    void EndReadBatch() override;
     bool FindRecNo(qint32 recNo) override;
 
 private:
@@ -32,6 +35,8 @@ private:
 
 // HyphenatePhoneText with the default data folder, as the record reading and the cell texts use it.
 THyphenateFunc AdrsHyphenateFunc();
+// The same answers through a cache of area-code prefixes of its own, for one pass over many records (export).
+THyphenateFunc CachedHyphenateFunc();
 
 using TDecipherFunc = std::function<AnsiString(const AnsiString&)>;
 // DecryptFieldText with the field key. Cipher text that does not decode reads as empty: one damaged field

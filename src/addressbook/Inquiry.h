@@ -179,6 +179,15 @@ public:
     virtual qint32 FieldInt(const char* name) const = 0;
     virtual bool FieldBool(const char* name) const = 0;
     virtual QDateTime FieldDateTime(const char* name) const = 0;
+    // A date-time field as wall-clock milliseconds since 1970 read as UTC, nothing when null: no time-zone
+    // work, for formatting many rows.
+    virtual std::optional<qint64> FieldWallClock(const char* name) const
+    {
+        const QDateTime value = FieldDateTime(name);
+        if (!value.isValid())
+            return std::nullopt;
+        return QDateTime(value.date(), value.time(), Qt::UTC).toMSecsSinceEpoch();
+    }
 };
 
 // The shared Adrs.DB table object: moves to the row with the given RecNo on the primary index.
@@ -186,6 +195,9 @@ class TAdrsTableCursor : public TAdrsRow
 {
 public:
     virtual bool FindRecNo(qint32 recNo) = 0;
+    // Around a pass over many rows that only reads: the table may hold one read transaction meanwhile.
+    virtual void BeginReadBatch() {}
+    virtual void EndReadBatch() {}
 };
 
 // The hyphenation of a telephone number (HyphenatePhoneText with the default data folder): given the

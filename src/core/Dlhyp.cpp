@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -88,4 +89,42 @@ AnsiString HyphenatePhoneText(const AnsiString& text, const QString& dataFolder)
     if (HyphenatePhone(number, dataFolder) != HyphenOk)
         return original;
     return TrimAnsiText(number);
+}
+
+AnsiString THyphenCache::Hyphenate(const AnsiString& text)
+{
+    const AnsiString number = TrimAnsiText(text);
+    const qsizetype n = number.size();
+    // Shorter numbers have no four-digit subscriber part to vary.
+    constexpr qsizetype Subscriber = 4;
+    if (n < 10 || !std::all_of(number.cbegin(), number.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+        return HyphenatePhoneText(number, m_dataFolder);
+    const QByteArray key = number.left(n - Subscriber) + '/' + QByteArray::number(n);
+    if (const auto it = m_layouts.constFind(key); it != m_layouts.cend()) {
+        AnsiString out;
+        out.reserve(n + it->size());
+        qsizetype from = 0;
+        for (const int at : *it) {
+            out += QByteArrayView(number).sliced(from, at - from);
+            out += '-';
+            from = at;
+        }
+        out += QByteArrayView(number).sliced(from);
+        return out;
+    }
+    const AnsiString done = HyphenatePhoneText(number, m_dataFolder);
+    // Only an answer that adds hyphens to the digits is a layout to keep; anything else is asked every time.
+    QList<int> layout;
+    qsizetype digit = 0;
+    for (const char c : done) {
+        if (c == '-' && digit > 0 && digit < n && (layout.isEmpty() || layout.last() < digit))
+            layout.append(int(digit));
+        else if (digit < n && c == number[digit])
+            ++digit;
+        else
+            return done;
+    }
+    if (digit == n && !layout.isEmpty())
+        m_layouts.insert(key, layout);
+    return done;
 }

@@ -3,6 +3,8 @@
 
 #include "platform/Cp932.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 
 // Codes of the wrapper; any other code is the library's own.
@@ -23,3 +25,18 @@ void FreeHyphenLibrary();
 int HyphenatePhone(AnsiString& number, const QString& dataFolder = QString());
 // The trimmed text, hyphenated when the library is loaded and succeeds.
 AnsiString HyphenatePhoneText(const AnsiString& text, const QString& dataFolder = QString());
+
+// Hyphenation that keeps the layout of every area-code prefix it has seen (the digits before a number's last
+// four, per number length): the next number of a known prefix is hyphenated without calling the library.
+// One per run (an export), not shared between threads.
+class THyphenCache
+{
+public:
+    explicit THyphenCache(QString dataFolder = QString()) : m_dataFolder(std::move(dataFolder)) {}
+    // What HyphenatePhoneText answers for the text.
+    AnsiString Hyphenate(const AnsiString& text);
+
+private:
+    QString m_dataFolder;
+    QHash<QByteArray, QList<int>> m_layouts; // digit positions a hyphen goes before
+};

@@ -50,11 +50,11 @@ QString Memo(const TAdrsRow& row, const char* name)
     return ToWide(text);
 }
 
-// A null date-time is the zero date 1899/12/30 00:00:00.
+// A null date-time is the zero date 1899/12/30 00:00:00. In UTC, so formatting asks no time zone.
 QDateTime DateTimeOf(const TAdrsRow& row, const char* name)
 {
-    const QDateTime value = row.FieldDateTime(name);
-    return value.isValid() ? value : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    const std::optional<qint64> ms = row.FieldWallClock(name);
+    return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC) : QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
 }
 
 } // namespace
@@ -252,10 +252,15 @@ AnsiString BuildRecordLine(const TExportLayout& layout, const TAdrsRow& row, con
     QString line;
     QString pending;
     const auto close = [&] {
-        if (quote)
+        // A value holding a separator, a quote or a line break is quoted whatever the option says, or the
+        // line would not read back.
+        if (quote || pending.contains(QLatin1Char(',')) || pending.contains(QLatin1Char('"')) ||
+            pending.contains(QLatin1Char('\r')) || pending.contains(QLatin1Char('\n'))) {
+            pending.replace(QLatin1Char('"'), QLatin1String("\"\""));
             line += QLatin1Char('"') + pending + QLatin1Char('"');
-        else
+        } else {
             line += pending;
+        }
         pending.clear();
     };
     bool first = true;
@@ -279,9 +284,22 @@ int WriteRecords(const TExportLayout& layout, const TExportContext& context, con
     if (context.Options.OutHeader)
         writeLine(BuildHeaderLine(layout, context));
     int written = 0;
+    // Read transactions of a thousand rows each, ended however the pass ends: one lock and header check per
+    // batch rather than per row, and other writers of the book wait no longer than a batch.
+    struct TReadBatch
+    {
+        explicit TReadBatch(TAdrsTableCursor& c) : cursor(c) { cursor.BeginReadBatch(); }
+        ~TReadBatch() { cursor.EndReadBatch(); }
+        TAdrsTableCursor& cursor;
+    } batch(cursor);
+    constexpr int BatchRows = 1000;
     WalkRecordRange(range, rows, cursor, [&] {
         writeLine(BuildRecordLine(layout, cursor, context));
         ++written;
+        if (written % BatchRows == 0) {
+            cursor.EndReadBatch();
+            cursor.BeginReadBatch();
+        }
         if (step)
             step();
         return true;

@@ -626,7 +626,7 @@ TExportContext TFileExport::Context() const
     c.GroupNames = GroupNames;
     c.KeywordNames = KeywordNames;
     c.ProtectMemoNames = ProtectMemoNames;
-    c.Hyphenate = AdrsHyphenateFunc();
+    c.Hyphenate = CachedHyphenateFunc();
     c.SenderTitle = m_source.SenderTitle;
     c.MajorCategoryName = [](int major) { return GetMajorCategoryName(major); };
     c.MinorCategoryName = [](int major, int minor) { return GetMinorCategoryName(major, minor); };

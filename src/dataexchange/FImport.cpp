@@ -228,6 +228,8 @@ void TFileImport::BuildWindow()
         grid->addWidget(new QLabel(QStringLiteral("取り込むファイル："), gbxFile), 1, 0);
         grid->addWidget(m_edtFile, 1, 1);
         grid->addWidget(browse, 1, 2);
+        m_lblEncoding = Named<QLabel>(gbxFile, "lblEncoding", QString());
+        grid->addWidget(m_lblEncoding, 2, 1, 1, 2);
     }
     root->addWidget(gbxFile);
 
@@ -614,12 +616,14 @@ bool TFileImport::LoadFilePreview(const QString& fileName)
             QStringLiteral("指定したテキストファイルは  \r\nエラー時に出力するファイルと同じため  \r\n"
                            "入力ファイルとして指定できません  "));
     QFile file(fileName);
-    AnsiString first;
+    TImportRecord first;
+    TImportEncoding encoding = TImportEncoding::Cp932;
     try {
         if (!file.open(QIODevice::ReadOnly))
             throw EImportReadError(file.errorString().toStdString());
-        TImportLineReader reader(file);
-        if (!reader.ReadLine(first))
+        encoding = DetectImportEncoding(file);
+        TImportRecordReader reader(file, encoding, true);
+        if (!reader.ReadRecord(first))
             return refuse(QStringLiteral("指定したテキストファイルには内容がありませんでした  "));
     } catch (const EImportReadError& e) {
         MessageBoxPos(this, fileName + QStringLiteral("  \r\n") + QString::fromLocal8Bit(e.what()),
@@ -627,8 +631,22 @@ bool TFileImport::LoadFilePreview(const QString& fileName)
         return refuse(QString());
     }
     file.close();
+    // The first line fixes the columns: one that cannot be a header is refused before it is listed.
+    if (first.problem == TImportRecord::OpenQuote)
+        return refuse(QStringLiteral("指定したテキストファイルの１行目は  \r\n"
+                                     "「\"」が閉じられないままファイルが終わっています  "));
+    if (first.problem == TImportRecord::TooLong)
+        return refuse(QStringLiteral("指定したテキストファイルの１行目は  \r\n"
+                                     "1MBを超えているため読み込めません  "));
+    if (first.Columns() > ImportMaxColumns)
+        return refuse(QStringLiteral("指定したテキストファイルの１行目は項目数が %1 あります  \r\n"
+                                     "読み込める項目数は %2 までです  ")
+                          .arg(first.Columns())
+                          .arg(ImportMaxColumns));
 
-    m_firstLine = ImportPreviewFields(first);
+    m_firstLine = first.rawFields;
+    m_encoding = encoding;
+    m_lblEncoding->setText(QStringLiteral("文字コード：") + ImportEncodingName(encoding));
     m_cbxMatchingFileItem->clear();
     m_sgSrc->setRowCount(int(m_firstLine.size()));
     for (int row = 0; row < int(m_firstLine.size()); ++row) {
@@ -927,6 +945,19 @@ bool TFileImport::eventFilter(QObject* watched, QEvent* event)
 
 // ---- the run ----
 
+namespace {
+
+// The lines stored with "?" for characters CP932 lacks (UTF-8 files), or nothing.
+QString LostText(const TImportRunResult& result)
+{
+    if (result.lostCount == 0)
+        return QString();
+    return QStringLiteral("\r\n\r\nShift-JISにない文字を「?」にした件数 : ") + QString::number(result.lostCount) +
+           QStringLiteral(" 件  ");
+}
+
+} // namespace
+
 bool TFileImport::CheckBeforeRun(qint64& lineCount)
 {
     if (!m_fileLoaded) {
@@ -956,7 +987,7 @@ bool TFileImport::CheckBeforeRun(qint64& lineCount)
         try {
             if (!file.open(QIODevice::ReadOnly))
                 throw EImportReadError(file.errorString().toStdString());
-            lineCount = CountImportLines(file, m_chkSkipRecord->isChecked());
+            lineCount = CountImportLines(file, m_encoding, m_chkSkipRecord->isChecked());
         } catch (const EImportReadError& e) {
             MessageBoxPos(this,
                           m_loadedFileName + QStringLiteral("  \r\n") + QString::fromLocal8Bit(e.what()),
@@ -1010,7 +1041,7 @@ void TFileImport::btnImportClick()
                 : QStringLiteral("テキストファイルの追加取り込みが完了しました  \r\n\r\n読込件数 : ")) +
             QString::number(m_result.readCount) + QStringLiteral(" 件  \r\n") +
             (update ? QStringLiteral("更新件数 : ") : QStringLiteral("登録件数 : ")) +
-            QString::number(m_result.doneCount) + QStringLiteral(" 件  "),
+            QString::number(m_result.doneCount) + QStringLiteral(" 件  ") + LostText(m_result),
         ProductTitle, MsgSeam::MbIconInformation);
     SaveSettings();
     accept();
@@ -1044,6 +1075,7 @@ bool TFileImport::RunImport(qint64 lineCount)
     settings.skipFirst = m_chkSkipRecord->isChecked();
     settings.columnCount = int(m_firstLine.size());
     settings.matchColumn = std::max(m_cbxMatchingFileItem->currentIndex(), 0);
+    settings.encoding = m_encoding;
     settings.options.noCompletion = m_chkNotAutoSupplement->isChecked();
     settings.options.companyRule = m_chkSetCorp->isChecked();
     settings.options.allCompany = !m_rbNoName->isChecked();
@@ -1084,7 +1116,7 @@ bool TFileImport::RunImport(qint64 lineCount)
                       QStringLiteral("テキストファイルの取り込みを中断しました  \r\n") + m_result.failure +
                           QStringLiteral("  \r\n\r\n読込件数 : ") + QString::number(m_result.readCount) +
                           QStringLiteral(" 件  \r\n") + done + QString::number(m_result.doneCount) +
-                          QStringLiteral(" 件  "),
+                          QStringLiteral(" 件  ") + LostText(m_result),
                       ProductTitle, MsgSeam::MbIconStop);
         return false;
     }

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
@@ -102,11 +103,13 @@ private:
     bool m_fileLoaded = false;
     bool m_srcDoubleClicked = false;
     QList<AnsiString> m_firstLine;
+    TImportEncoding m_encoding = TImportEncoding::Cp932;
     TImportRunResult m_result;
     bool m_stored = false;
     QPoint m_pressPos;
 
     QLineEdit* m_edtFile = nullptr;
+    QLabel* m_lblEncoding = nullptr;
     QRadioButton* m_rbImportAdd = nullptr;
     QRadioButton* m_rbImportUpdate = nullptr;
     QRadioButton* m_rbRecNo = nullptr;

@@ -17,7 +17,17 @@ bool oneOf(const AnsiString& text, std::initializer_list<const char*> words)
     return false;
 }
 
-AnsiString hexName(const AnsiString& text, int n) { return cut(WideToHexText(ToWide(text)), n); }
+
+// A name item's wide text: as read when the file was UTF-8, else decoded from its CP932 text.
+QString wideItem(const TImportTexts& texts, const std::vector<QString>& wide, int item, bool trimmed)
+{
+    const std::size_t at = std::size_t(item - 1);
+    if (at < wide.size())
+        return trimmed ? TrimBlanks(wide[at]) : wide[at];
+    return ToWide(trimmed ? trim(texts[at]) : texts[at]);
+}
+
+AnsiString hexName(const QString& text, int n) { return cut(WideToHexText(text), n); }
 
 AnsiString encipher(const AnsiString& text, int plainMax, int cipherMax)
 {
@@ -204,8 +214,9 @@ std::optional<QDateTime> ImportTimestamp(const AnsiString& date, const AnsiStrin
 }
 
 TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& options,
-                               const TImportLookups& lookups)
+                               const TImportLookups& lookups, const TImportWideTexts& wide)
 {
+    const auto name = [&](int item, bool trimmed) { return wideItem(texts, wide, item, trimmed); };
     const auto text = [&](int item) -> const AnsiString& { return texts[std::size_t(item - 1)]; };
     const auto trimmed = [&](int item) { return trim(text(item)); };
     TAdrsDataRec rec;
@@ -262,7 +273,7 @@ TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& 
     rec.Dptmnt = cut(trimmed(21), 100);
     rec.Post = cut(trimmed(22), 50);
     rec.EmployeeNo = cut(trimmed(23), 15);
-    rec.NameKanji = hexName(trimmed(24), 75);
+    rec.NameKanji = hexName(name(24, true), 75);
     rec.NameKana = cut(trimmed(25), 25);
     rec.Honor = cut(trimmed(26), 10);
     rec.IgnoreName = oneOf(trimmed(27), {"印刷しない", "未印刷", "1"});
@@ -272,8 +283,8 @@ TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& 
 
     std::array<QString, 5> joints;
     for (int k = 1; k <= 5; ++k) {
-        rec.*AdrsJointFields[k - 1] = hexName(text(30 + k), 55);
-        joints[k - 1] = ToWide(trimmed(30 + k));
+        rec.*AdrsJointFields[k - 1] = hexName(name(30 + k, false), 55);
+        joints[k - 1] = name(30 + k, true);
         if (trimmed(30 + k).isEmpty())
             continue;
         rec.*AdrsJointHonorFields[k - 1] = trim(cut(trimmed(35 + k), 10));
@@ -281,7 +292,7 @@ TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& 
         rec.*AdrsJointPrintFields[k - 1] = oneOf(trimmed(47 + k), {"印刷", "1"});
     }
     rec.JointPrint = oneOf(trimmed(47), {"印刷", "1"});
-    rec.JointOwner = qMax(0, ImportJointOwner(ToWide(trimmed(46)), ToWide(trimmed(24)), joints));
+    rec.JointOwner = qMax(0, ImportJointOwner(ToWide(trimmed(46)), name(24, true), joints));
     (rec.JointOwner == 0 ? rec.JointPrint : rec.*AdrsJointPrintFields[rec.JointOwner - 1]) = true;
 
     rec.PrintTarget = oneOf(trimmed(53), {"印刷対象", "1"}) ? 1 : oneOf(trimmed(53), {"印刷除外", "2"}) ? 2 : 0;
@@ -341,8 +352,9 @@ std::optional<bool> flagWord(const AnsiString& t, std::initializer_list<const ch
 } // namespace
 
 bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping, const TImportLookups& lookups,
-                       TAdrsDataRec& rec)
+                       TAdrsDataRec& rec, const TImportWideTexts& wide)
 {
+    const auto name = [&](int item) { return wideItem(texts, wide, item, true); };
     const auto text = [&](int item) -> const AnsiString& { return texts[std::size_t(item - 1)]; };
     const auto trimmed = [&](int item) { return trim(text(item)); };
     const auto set = [&](int item) { return mapping.IsSet(item); };
@@ -399,7 +411,7 @@ bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
     if (set(21)) write(rec.Dptmnt, trimmed(21));
     if (set(22)) write(rec.Post, trimmed(22));
     if (set(23)) write(rec.EmployeeNo, trimmed(23));
-    if (set(24)) write(rec.NameKanji, hexName(trimmed(24), 75));
+    if (set(24)) write(rec.NameKanji, hexName(name(24), 75));
     if (set(25)) write(rec.NameKana, trimmed(25));
     if (set(26)) write(rec.Honor, trimmed(26));
     if (set(27))
@@ -411,7 +423,7 @@ bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
 
     for (int k = 1; k <= 5; ++k) {
         if (set(30 + k))
-            write(rec.*AdrsJointFields[k - 1], hexName(trimmed(30 + k), 55));
+            write(rec.*AdrsJointFields[k - 1], hexName(name(30 + k), 55));
         if ((rec.*AdrsJointFields[k - 1]).isEmpty()) {
             write(rec.*AdrsJointHonorFields[k - 1], AnsiString());
             write(rec.*AdrsJointMyNumberFields[k - 1], AnsiString());

@@ -7,6 +7,7 @@
 #include <QDate>
 
 #include <optional>
+#include <vector>
 
 struct TImportOptions
 {
@@ -68,10 +69,13 @@ int ImportJointOwner(const QString& owner, const QString& name, const std::array
 std::optional<QDateTime> ImportTimestamp(const AnsiString& date, const AnsiString& time, bool requireTime);
 
 using TImportTexts = std::array<AnsiString, ImportItemCount>;
+// Every item's text before its CP932 conversion (UTF-8 files), so the Unicode name fields keep what CP932
+// lacks; empty for CP932 files.
+using TImportWideTexts = std::vector<QString>;
 
 // The complete record image of an appended line (RecNo left 0); every text fits its table field. Throws EConvertError on a bad coordinate.
 TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& options,
-                               const TImportLookups& lookups);
+                               const TImportLookups& lookups, const TImportWideTexts& wide = {});
 // Writes the set items into the stored record; true when a value changed (UpdDateTime then set).
 bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping, const TImportLookups& lookups,
-                       TAdrsDataRec& rec);
+                       TAdrsDataRec& rec, const TImportWideTexts& wide = {});

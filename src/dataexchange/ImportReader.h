@@ -1,4 +1,5 @@
-// Reading the import file: CP932 lines, the field count of the first line, and one data line's item texts.
+// Reading the import file: its encoding, CSV records as spreadsheets write them, the field count of the first
+// record, and one data record's item texts.
 #pragma once
 
 #include "dataexchange/ImportItems.h"
@@ -14,42 +15,95 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Line by line over a device; CR LF, LF or CR ends a line. Holds one buffer, never the whole file.
-class TImportLineReader
+enum class TImportEncoding { Cp932, Utf8, Utf8Bom };
+
+// Shift-JIS unless the file starts with the UTF-8 byte-order mark, or is valid UTF-8 throughout and not
+// valid CP932. Reads the device from its start to the end (stops early once it is surely CP932) and seeks
+// back to the start. Throws EImportReadError when the device fails.
+TImportEncoding DetectImportEncoding(QIODevice& device);
+// How the window names the encoding.
+QString ImportEncodingName(TImportEncoding encoding);
+
+// Bounds that keep a damaged or hostile file from growing one record without end.
+inline constexpr qsizetype ImportRecordMaxBytes = 1024 * 1024;
+inline constexpr int ImportMaxColumns = 1000;
+
+// One record: a line, or several when a quoted field holds line breaks.
+struct TImportRecord
+{
+    enum Problem { Fine, OpenQuote, TooLong };
+
+    qint64 line = 0;              // the file line the record starts on (1-based)
+    AnsiString text;              // as read in CP932, without its line end ("?" for what CP932 lacks)
+    QList<AnsiString> fields;     // quotes removed, "" read as "; at most ImportMaxColumns + 1 kept
+    QList<AnsiString> rawFields;  // as written, enclosing quotes kept (only when the reader keeps them)
+    QStringList wideFields;       // UTF-8 files: the fields before their CP932 conversion
+    QList<bool> lostFields;       // UTF-8 files: the field had characters CP932 lacks
+    qint64 separators = 0;        // separators outside quotes, all of them counted
+    Problem problem = Fine;
+    qint64 Columns() const { return separators + 1; }
+};
+
+// Records over a device as RFC 4180 writes them: a field in double quotes may hold separators, doubled quotes
+// and line breaks; CR LF, LF or CR ends a record outside quotes. Holds one chunk and one record, never the
+// whole file; every byte is looked at once.
+class TImportRecordReader
 {
 public:
-    explicit TImportLineReader(QIODevice& device) : m_device(device) {}
+    TImportRecordReader(QIODevice& device, TImportEncoding encoding, bool keepRaw = false)
+        : m_device(device), m_encoding(encoding), m_keepRaw(keepRaw)
+    {
+    }
     // False at the end of the file; throws EImportReadError when the device fails.
-    bool ReadLine(AnsiString& line);
+    bool ReadRecord(TImportRecord& record);
 
 private:
     bool fill();
+    void finish(TImportRecord& record);
 
     QIODevice& m_device;
+    TImportEncoding m_encoding;
+    bool m_keepRaw;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     bool m_end = false;
+    bool m_started = false;
+    bool m_skipLf = false;  // the last record ended with CR: an LF right after it belongs to it
+    qint64 m_line = 1;
 };
 
-// Commas outside double quotes, double-byte characters passed over.
-int CountFieldSeparators(const AnsiString& line);
-// The first line's fields with enclosing quotes kept (the preview).
+// The first record's fields with enclosing quotes kept (the preview); for tests and tools.
 QList<AnsiString> ImportPreviewFields(const AnsiString& firstLine);
-// Lines of the file, less one when the first is skipped (never below 0).
-qint64 CountImportLines(QIODevice& device, bool skipFirst);
+// Records of the file, less one when the first is skipped (never below 0).
+qint64 CountImportLines(QIODevice& device, TImportEncoding encoding, bool skipFirst);
 
 inline constexpr int ImportColumnCountError = 1;
+inline constexpr int ImportOpenQuoteError = 2;
+inline constexpr int ImportTooLongError = 3;
 
-// One data line prepared for storing.
+// One data record prepared for storing.
 struct TImportLine
 {
-    int errorCode = 0;          // 0, or ImportColumnCountError
+    int errorCode = 0;          // 0, ImportColumnCountError, ImportOpenQuoteError or ImportTooLongError
+    qint64 fileLine = 0;        // the file line the record starts on
     AnsiString line;            // as read, completed with commas when it was short
     AnsiString matchKey;        // the matching column's field
     std::array<AnsiString, ImportItemCount> itemTexts; // item n at index n - 1
+    // UTF-8 files: every item's text before its CP932 conversion; empty for CP932 files.
+    std::vector<QString> wideTexts;
+    bool lost = false;          // a mapped item other than a Unicode name lost characters CP932 lacks
     const AnsiString& Item(int item) const { return itemTexts[std::size_t(item - 1)]; }
 };
 
-// Splits the line into columnCount fields and joins every item's parts.
+// Checks the record against the column count and joins every item's parts.
+void PrepareImportLine(const TImportRecord& record, int columnCount, int matchColumn,
+                       const TImportMapping& mapping, TImportLine& out);
+// The same for a one-line CP932 text (tests and tools).
 void PrepareImportLine(const AnsiString& line, int columnCount, int matchColumn, const TImportMapping& mapping,
                        TImportLine& out);
+
+// Items stored in the Unicode form of the name fields (name and joint names 1 to 5).
+constexpr bool IsUnicodeImportItem(int item)
+{
+    return item == 24 || (item >= 31 && item <= 35);
+}

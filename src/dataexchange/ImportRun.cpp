@@ -30,6 +30,10 @@ QString ImportErrorReason(int code)
     switch (code) {
     case ImportError::ColumnCount:
         return QStringLiteral("１件目と項目数が不一致");
+    case ImportError::OpenQuote:
+        return QStringLiteral("「\"」が閉じられないままファイルが終わった");
+    case ImportError::TooLong:
+        return QStringLiteral("１件が1MBを超えている");
     case ImportError::AppendBadCode:
     case ImportError::UpdateBadCode:
         return QStringLiteral("顧客コードに使用不可な文字が含まれていた");
@@ -85,7 +89,7 @@ bool TImportHistories::Save()
     return ok;
 }
 
-void TImportErrorFile::Write(qint64 lineNumber, int code, const AnsiString& line)
+void TImportErrorFile::Write(qint64 lineNumber, int code, const AnsiString& line, qint64 fileLine)
 {
     QFile file(m_path);
     const QIODevice::OpenMode mode = m_written ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
@@ -94,8 +98,10 @@ void TImportErrorFile::Write(qint64 lineNumber, int code, const AnsiString& line
     if (!m_written)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_written = true;
-    const AnsiString out = AnsiString::number(lineNumber) + ',' + ToAnsi(ImportErrorReason(code)) + ',' + line +
-                           "\r\n";
+    QString reason = ImportErrorReason(code);
+    if (fileLine > 0)
+        reason += QStringLiteral("（ファイルの%1行目から）").arg(fileLine);
+    const AnsiString out = AnsiString::number(lineNumber) + ',' + ToAnsi(reason) + ',' + line + "\r\n";
     if (file.write(out) != out.size())
         throw EImportReadError(file.errorString().toStdString());
 }
@@ -126,7 +132,7 @@ int TImportRun::AppendRecord(const TImportLine& line)
         default:
             break;
         }
-        const TAdrsDataRec rec = BuildAppendRecord(line.itemTexts, m_settings.options, m_lookups);
+        const TAdrsDataRec rec = BuildAppendRecord(line.itemTexts, m_settings.options, m_lookups, line.wideTexts);
         if (!m_table.Append(rec))
             return ImportError::AppendRefused;
         ++m_tableCount;
@@ -168,7 +174,7 @@ int TImportRun::UpdateRecord(const TImportLine& line)
         std::optional<TAdrsDataRec> rec = m_table.ReadRecord(*recNo);
         if (!rec)
             return ImportError::Other;
-        if (!ApplyUpdateFields(line.itemTexts, m_mapping, m_lookups, *rec))
+        if (!ApplyUpdateFields(line.itemTexts, m_mapping, m_lookups, *rec, line.wideTexts))
             return ImportError::UpdateSame;
         if (!m_table.Update(*rec))
             return ImportError::UpdateRefused;
@@ -184,18 +190,21 @@ int TImportRun::UpdateRecord(const TImportLine& line)
 TImportRunResult TImportRun::Run(QIODevice& file, const std::function<void(qint64)>& progress)
 {
     TImportRunResult result;
-    TImportLineReader reader(file);
+    TImportRecordReader reader(file, m_settings.encoding);
+    TImportRecord record;
     TImportLine line;
-    AnsiString text;
-    m_tableCount = m_table.RecordCount();
-    m_table.Begin();
+    bool begun = false;
     qint64 committed = 0;
     try {
+        // Another process writing the book makes these fail too: they belong to the run's failures.
+        m_tableCount = m_table.RecordCount();
+        m_table.Begin();
+        begun = true;
         if (m_settings.skipFirst)
-            reader.ReadLine(text);
-        while (reader.ReadLine(text)) {
+            reader.ReadRecord(record);
+        while (reader.ReadRecord(record)) {
             ++result.readCount;
-            PrepareImportLine(text, m_settings.columnCount, m_settings.matchColumn, m_mapping, line);
+            PrepareImportLine(record, m_settings.columnCount, m_settings.matchColumn, m_mapping, line);
             int code = line.errorCode;
             if (code == 0)
                 code = m_settings.update ? UpdateRecord(line) : AppendRecord(line);
@@ -203,10 +212,14 @@ TImportRunResult TImportRun::Run(QIODevice& file, const std::function<void(qint6
                 result.limitReached = true;
                 break;
             }
-            if (code == ImportError::Stored)
+            if (code == ImportError::Stored) {
                 ++result.doneCount;
-            else
-                m_errors.Write(result.readCount, code, line.line);
+                if (line.lost)
+                    ++result.lostCount;
+            } else {
+                const bool located = code == ImportError::OpenQuote || code == ImportError::TooLong;
+                m_errors.Write(result.readCount, code, line.line, located ? line.fileLine : 0);
+            }
             if (result.readCount % CommitEvery == 0) {
                 m_table.Commit();
                 committed = result.doneCount;
@@ -218,13 +231,15 @@ TImportRunResult TImportRun::Run(QIODevice& file, const std::function<void(qint6
     } catch (const std::exception& e) {
         result.failure = QString::fromLocal8Bit(e.what());
     }
-    try {
-        m_table.Commit();
-    } catch (const std::exception& e) {
-        // What the last commit did not take is lost: report only what is stored.
-        result.doneCount = committed;
-        if (result.failure.isEmpty())
-            result.failure = QString::fromLocal8Bit(e.what());
+    if (begun) {
+        try {
+            m_table.Commit();
+        } catch (const std::exception& e) {
+            // What the last commit did not take is lost: report only what is stored.
+            result.doneCount = committed;
+            if (result.failure.isEmpty())
+                result.failure = QString::fromLocal8Bit(e.what());
+        }
     }
     if (!m_histories.Save() && result.failure.isEmpty())
         result.failure = tr("入力履歴を保存できませんでした");

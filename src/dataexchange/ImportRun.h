@@ -12,6 +12,8 @@ namespace ImportError {
 inline constexpr int Stored = 0;
 inline constexpr int Stop = 9;
 inline constexpr int ColumnCount = 1;
+inline constexpr int OpenQuote = 2;
+inline constexpr int TooLong = 3;
 inline constexpr int AppendBadCode = 11;
 inline constexpr int AppendCodeUsed = 12;
 inline constexpr int AppendRefused = 19;
@@ -66,8 +68,9 @@ class TImportErrorFile
 {
 public:
     explicit TImportErrorFile(QString path) : m_path(std::move(path)) {}
-    // Throws EImportReadError when the file cannot be written.
-    void Write(qint64 lineNumber, int code, const AnsiString& line);
+    // Throws EImportReadError when the file cannot be written. fileLine, when not 0, names the file line
+    // the record starts on after the reason.
+    void Write(qint64 lineNumber, int code, const AnsiString& line, qint64 fileLine = 0);
     bool Written() const { return m_written; }
 
 private:
@@ -82,6 +85,7 @@ struct TImportRunSettings
     bool skipFirst = false;
     int columnCount = 1;
     int matchColumn = 0;
+    TImportEncoding encoding = TImportEncoding::Cp932;
     TImportOptions options;
 };
 
@@ -89,6 +93,7 @@ struct TImportRunResult
 {
     qint64 readCount = 0;
     qint64 doneCount = 0;
+    qint64 lostCount = 0; // stored lines whose non-Unicode items got "?" for characters CP932 lacks
     bool limitReached = false;
     QString failure; // why the run stopped early; empty when it read the whole file
 };

@@ -696,6 +696,7 @@ struct Table::Private
     Stmt selectBlock;
     Stmt beginStmt;
     Stmt commitStmt;
+    bool readBatch = false;
 
     bool hasCurrent() const { return pos >= lo && pos < hi; }
 
@@ -704,6 +705,7 @@ struct Table::Private
         for (Stmt* s : {&selectRow, &selectTuple, &insertRow, &deleteRow, &versionStmt, &selectBlock,
                         &beginStmt, &commitStmt})
             s->finalize();
+        readBatch = false;
         if (db)
             sqlite3_close_v2(db);
         db = nullptr;
@@ -1906,7 +1908,25 @@ void Table::rollback()
 
 bool Table::inTransaction() const
 {
-    return d->db && !sqlite3_get_autocommit(d->db);
+    return d->db && !sqlite3_get_autocommit(d->db) && !d->readBatch;
+}
+
+void Table::beginReadBatch()
+{
+    // Only a speed-up: where it cannot begin, every read takes its own transaction as before.
+    if (!d->db || d->state != TableState::Browse || !sqlite3_get_autocommit(d->db))
+        return;
+    if (sqlite3_step(d->beginStmt.get()) == SQLITE_DONE)
+        d->readBatch = true;
+    sqlite3_reset(d->beginStmt.get());
+}
+
+void Table::endReadBatch()
+{
+    if (!std::exchange(d->readBatch, false) || !d->db)
+        return;
+    sqlite3_step(d->commitStmt.get());
+    sqlite3_reset(d->commitStmt.get());
 }
 
 void Table::pack()

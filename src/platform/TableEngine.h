@@ -254,6 +254,10 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const;
+    // One read transaction across many reads (an export pass) instead of a lock and header check per read;
+    // nothing is posted meanwhile. Does nothing while a transaction is open. Pairs with endReadBatch.
+    void beginReadBatch();
+    void endReadBatch();
 
     void pack(); // exclusive open only
     void regenerateIndexes();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <QDateTime>
+#include <QRandomGenerator>
 
 #include <atomic>
 #include <thread>
@@ -123,6 +124,43 @@ TEST_F(Dlhyp, StandInHyphenatesJapaneseNumbers)
         EXPECT_EQ(number, c.expected);
         EXPECT_EQ(HyphenatePhoneText(" " + c.number + " "), c.expected);
     }
+    FreeHyphenLibrary();
+}
+
+// The prefix cache answers as the library does, for numbers of every length and area-code size, including
+// numbers the library refuses and texts that are no numbers.
+TEST_F(Dlhyp, PrefixCacheAnswersAsTheLibrary)
+{
+    ASSERT_EQ(LoadHyphenLibrary(ProgramDir, DicDir), 0);
+    QList<AnsiString> numbers = {"", "  ", "03-1234-5678", "abc", "0312", "012345678901234", "0120123456",
+                                 "0120999999",  "0570012345", "0800123456", "08001234567", "0501234567",
+                                 "05012345678", "0990123456", "0000000000", "1234567890"};
+    QRandomGenerator random(55);
+    const char* starts[] = {"0", "01", "02", "03", "04", "05", "06", "07", "08", "09", "070", "080", "090", "0120"};
+    for (const char* start : starts) {
+        for (int i = 0; i < 150; ++i) {
+            AnsiString n = start;
+            const int length = random.bounded(2) ? 10 : 11;
+            while (n.size() < length)
+                n += char('0' + random.bounded(10));
+            numbers << n;
+            // The same prefix with other subscriber digits, so the cache is used.
+            for (int k = 0; k < 3; ++k) {
+                AnsiString other = n.left(n.size() - 4);
+                while (other.size() < n.size())
+                    other += char('0' + random.bounded(10));
+                numbers << other;
+            }
+        }
+    }
+    THyphenCache cache;
+    int hyphenated = 0;
+    for (const AnsiString& n : numbers) {
+        const AnsiString expected = HyphenatePhoneText(n);
+        EXPECT_EQ(cache.Hyphenate(n), expected) << n.constData();
+        hyphenated += expected.contains('-') && !n.contains('-');
+    }
+    EXPECT_GT(hyphenated, numbers.size() / 4); // the sample is not all refusals
     FreeHyphenLibrary();
 }
 

@@ -3,6 +3,7 @@
 #include "dataexchange/CryptSfx.h"
 
 #include "CryptSfxArchive.h"
+#include "SfxRestoreWindow.h"
 #include "core/MainSettings.h"
 #include "dataexchange/FExportPwd.h"
 #include "platform/IniFile.h"
@@ -12,6 +13,8 @@
 #include "support/TestFiles.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QTest>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -269,4 +272,62 @@ TEST_F(CryptSfxTest, ASavedPasswordComesBackAndGoesWhenSavingIsSwitchedOff)
     TFileExportPassword dialog(nullptr);
     EXPECT_FALSE(dialog.findChild<QCheckBox*>("chkSavePassword")->isChecked());
     EXPECT_TRUE(dialog.findChild<QLineEdit*>("edtPassword1")->text().isEmpty());
+}
+
+namespace {
+
+// Clicks a button through the window system.
+void Click(QWidget& window, QWidget* button)
+{
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->mapTo(&window, button->rect().center()));
+}
+
+// Types ASCII letters and digits into the focused widget through the window system.
+void Type(QWidget& window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window.windowHandle(), char(c.unicode()));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(SfxRestoreWindowTest, AsksAgainAfterAWrongPasswordAndReportsTheResultInItself)
+{
+    QStringList tried;
+    TSfxRestoreWindow w(QStringLiteral("/tmp/out.txt"), true, [&](const std::string& password) {
+        tried << QString::fromStdString(password);
+        return password == "Secret123" ? std::string() : std::string("パスワードが違うか、ファイルが壊れています。");
+    });
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* result = w.findChild<QLabel*>("lblResult");
+    auto* restore = w.findChild<QPushButton*>("btnRestore");
+    auto* close = w.findChild<QPushButton*>("btnClose");
+    auto* edit = w.findChild<QLineEdit*>("edtPassword");
+    ASSERT_TRUE(result && restore && close && edit);
+    EXPECT_TRUE(w.findChild<QLabel*>("lblReplace"));
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+
+    Click(w, restore);
+    EXPECT_EQ(result->text(), "パスワードを入力してください。");
+    EXPECT_TRUE(tried.isEmpty());
+
+    edit->setFocus();
+    Type(w, "Wrong999");
+    Click(w, restore);
+    EXPECT_EQ(result->text(), "パスワードが違うか、ファイルが壊れています。");
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_TRUE(w.isVisible());
+
+    edit->setFocus();
+    Type(w, "Secret123");
+    QTest::keyClick(w.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(tried, (QStringList{"Wrong999", "Secret123"}));
+    EXPECT_EQ(result->text(), "/tmp/out.txt を復元しました。");
+    EXPECT_TRUE(w.Restored());
+    EXPECT_FALSE(restore->isEnabled());
+    EXPECT_EQ(close->text(), "閉じる");
+    Click(w, close);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
 }

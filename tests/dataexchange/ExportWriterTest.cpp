@@ -139,6 +139,31 @@ TEST(ExportWriterTest, JoinedValuesTouchAndOnlyRecordLinesAreQuoted)
     EXPECT_EQ(ToWide(BuildRecordLine(LayoutOf("3"), row, c)), "\"0312345678\"");
 }
 
+TEST(ExportWriterTest, ValuesThatWouldNotReadBackAreQuotedWithTheirQuotesDoubled)
+{
+    struct Case
+    {
+        const char* corp;
+        bool quote;
+        const char* line; // company, then honorific
+    };
+    const Case cases[] = {
+        {"北斗, 東京支店", false, "\"北斗, 東京支店\",様"},
+        {"東都\"商事\"", false, "\"東都\"\"商事\"\"\",様"},
+        {"二行\r\n目", false, "\"二行\r\n目\",様"},
+        {"改行\nだけ", false, "\"改行\nだけ\",様"},
+        {"普通", false, "普通,様"},
+        {"東都\"商事\"", true, "\"東都\"\"商事\"\"\",\"様\""},
+    };
+    for (const Case& k : cases) {
+        FakeAdrsRow row;
+        row.set("CorpKanji", ToAnsi(QString::fromUtf8(k.corp))).set("Honor", ToAnsi(QStringLiteral("様")));
+        TExportContext c = TestContext();
+        c.Options.BindDblQuote = k.quote;
+        EXPECT_EQ(ToWide(BuildRecordLine(LayoutOf("18 25"), row, c)), QString::fromUtf8(k.line)) << k.corp;
+    }
+}
+
 // A fixture book written out with quotes and hyphens on, compared byte for byte with the golden file.
 TEST(ExportWriterTest, FixtureBookMatchesTheGoldenFile)
 {

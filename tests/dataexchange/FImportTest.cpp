@@ -15,6 +15,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
@@ -415,6 +416,62 @@ TEST_F(FImportTest, AFailingSafetyCopyOrConverterImportsNothing)
     EXPECT_EQ(w.result(), QDialog::Rejected);
     EXPECT_FALSE(w.Stored());
     EXPECT_EQ(names(), (QStringList{"山田", "佐藤"}));
+}
+
+TEST_F(FImportTest, AUtf8FileWithQuotedLineBreaksImportsWholeAndNamesItsEncoding)
+{
+    MessageRecorder messages;
+    TFileImport& w = open();
+    auto* encoding = child<QLabel>("lblEncoding");
+    ASSERT_TRUE(encoding);
+    ASSERT_TRUE(w.LoadFilePreview(csv("sjis.csv", "名前,部署\r\n")));
+    EXPECT_EQ(encoding->text(), "文字コード：Shift-JIS");
+
+    // As a spreadsheet saves it: byte-order mark, quoted commas and line breaks, 𠮷.
+    const QString file = DataFolder + "utf8.csv";
+    WriteFileBytes(file, "\xEF\xBB\xBF" + QStringLiteral("名前,部署\r\n\"𠮷田\",\"営業,\r\n第一\"\r\n"
+                                                         "井上,\"総\"\"務\"\"\"\r\n").toUtf8());
+    child<QLineEdit>("edtFile")->setText(file);
+    ASSERT_TRUE(w.LoadFilePreview(file));
+    EXPECT_EQ(encoding->text(), "文字コード：UTF-8（BOM付き）");
+    EXPECT_EQ(child<QTableWidget>("sgSrc")->rowCount(), 2);
+    EXPECT_EQ(child<QTableWidget>("sgSrc")->item(0, 1)->text(), "名前");
+    messages.answer(MsgSeam::IdYes);
+    button("bbtnAllSet")->click();
+    child<QCheckBox>("chkNotAutoSupplement")->setChecked(true);
+    messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* run = child<QPushButton>("btnImport");
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, run->mapTo(&w, run->rect().center()));
+    EXPECT_EQ(messages.last().text,
+              "テキストファイルの追加取り込みが完了しました  \r\n\r\n読込件数 : 2 件  \r\n"
+              "登録件数 : 2 件  ");
+    EXPECT_EQ(names(), (QStringList{"山田", "佐藤", "𠮷田", "井上"}));
+    Table& t = *dm->AdrsTable();
+    t.last();
+    EXPECT_EQ(ToWide(t.fieldByName(QStringLiteral("Dptmnt")).asAnsi()), "総\"務\"");
+    t.prior();
+    EXPECT_EQ(ToWide(t.fieldByName(QStringLiteral("Dptmnt")).asAnsi()), "営業,\r\n第一");
+}
+
+TEST_F(FImportTest, AFirstLineBeyondTheBoundsIsRefusedNamingTheLine)
+{
+    MessageRecorder messages;
+    TFileImport& w = open();
+    messages.answer(MsgSeam::IdOk).answer(MsgSeam::IdOk).answer(MsgSeam::IdOk);
+    EXPECT_FALSE(w.LoadFilePreview(csv("wide.csv", QString(1000, QLatin1Char(',')) + "\r\n")));
+    EXPECT_EQ(messages.last().text, "指定したテキストファイルの１行目は項目数が 1001 あります  \r\n"
+                                    "読み込める項目数は 1000 までです  ");
+    EXPECT_EQ(child<QTableWidget>("sgSrc")->rowCount(), 20);
+    EXPECT_FALSE(w.LoadFilePreview(csv("open.csv", "名前,\"部署\r\n青木,営業\r\n")));
+    EXPECT_TRUE(messages.last().text.startsWith("指定したテキストファイルの１行目は  \r\n「\"」が閉じられない"));
+    EXPECT_FALSE(w.LoadFilePreview(csv("long.csv", QString(ImportRecordMaxBytes + 1, QLatin1Char('x')))));
+    EXPECT_TRUE(messages.last().text.contains("1MBを超えている"));
+    EXPECT_FALSE(w.FileLoaded());
+    // A thousand columns are still a header.
+    EXPECT_TRUE(w.LoadFilePreview(csv("ok.csv", QString(999, QLatin1Char(',')) + "\r\n")));
+    EXPECT_EQ(child<QTableWidget>("sgSrc")->rowCount(), 1000);
 }
 
 } // namespace

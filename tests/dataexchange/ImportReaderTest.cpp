@@ -1,5 +1,9 @@
-// Reading the import file: line ends, field counting, completion of short lines and the item texts.
+// Reading the import file: encoding, records as spreadsheets write them, bounds, completion of short lines and
+// the item texts.
 #include "dataexchange/ImportReader.h"
+
+#include "core/AppSub.h"
+#include "dataexchange/ImportConvert.h"
 
 #include <QBuffer>
 
@@ -9,16 +13,33 @@ namespace {
 
 AnsiString A(const char* utf8) { return ToAnsi(QString::fromUtf8(utf8)); }
 
-QList<AnsiString> ReadAll(QByteArray bytes)
+QList<TImportRecord> Records(QByteArray bytes, TImportEncoding encoding = TImportEncoding::Cp932)
 {
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
-    TImportLineReader reader(device);
+    TImportRecordReader reader(device, encoding, true);
+    QList<TImportRecord> records;
+    TImportRecord record;
+    while (reader.ReadRecord(record))
+        records.append(record);
+    return records;
+}
+
+QList<AnsiString> ReadAll(QByteArray bytes)
+{
     QList<AnsiString> lines;
-    AnsiString line;
-    while (reader.ReadLine(line))
-        lines.append(line);
+    for (const TImportRecord& r : Records(std::move(bytes)))
+        lines.append(r.text);
     return lines;
+}
+
+TImportEncoding Detect(QByteArray bytes)
+{
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    const TImportEncoding e = DetectImportEncoding(device);
+    EXPECT_EQ(device.pos(), 0);
+    return e;
 }
 
 // A device that fails after its first bytes.
@@ -60,20 +81,122 @@ TEST(ImportReaderTest, EveryLineEndEndsALine)
     QByteArray device = "1\r\n2\r\n3";
     QBuffer buffer(&device);
     buffer.open(QIODevice::ReadOnly);
-    EXPECT_EQ(CountImportLines(buffer, true), 2);
+    EXPECT_EQ(CountImportLines(buffer, TImportEncoding::Cp932, true), 2);
+}
+
+TEST(ImportReaderTest, QuotedFieldsHoldSeparatorsQuotesAndLineBreaks)
+{
+    struct Case
+    {
+        QByteArray file;
+        QList<QList<AnsiString>> fields; // per record
+        QList<qint64> lines;             // the file line each record starts on
+    };
+    const Case cases[] = {
+        {"a,\"b,c\",d\r\n", {{"a", "b,c", "d"}}, {1}},
+        {"\"say \"\"hi\"\"\",\"\"\"\"\"\",\"\"", {{"say \"hi\"", "\"\"", ""}}, {1}},
+        {"\"two\r\nlines\",x\r\nnext,y\r\n", {{"two\r\nlines", "x"}, {"next", "y"}}, {1, 3}},
+        {"\"lf\nonly\ncr\rend\"\nz", {{"lf\nonly\ncr\rend"}, {"z"}}, {1, 5}},
+        // Quotes inside an unquoted field and text after a closing quote stay as they are.
+        {"ab\"c,\"q\"r,\"\"", {{"ab\"c", "qr", ""}}, {1}},
+        {A("\"表,ソ\",ソ\r\n"), {{A("表,ソ"), A("ソ")}}, {1}},
+    };
+    for (const Case& c : cases) {
+        const QList<TImportRecord> records = Records(c.file);
+        ASSERT_EQ(records.size(), c.fields.size()) << c.file.toStdString();
+        for (int i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].problem, TImportRecord::Fine);
+            EXPECT_EQ(records[i].fields, c.fields[i]) << c.file.toStdString();
+            EXPECT_EQ(records[i].line, c.lines[i]) << c.file.toStdString();
+            EXPECT_EQ(records[i].Columns(), c.fields[i].size());
+        }
+    }
+    // The preview keeps the enclosing quotes and the doubled ones.
+    EXPECT_EQ(Records("a,\"b,\"\"c\",d")[0].rawFields, QList<AnsiString>({"a", "\"b,\"\"c\"", "d"}));
+}
+
+TEST(ImportReaderTest, OpenQuoteAndOverlongRecordsAreRefusedAlone)
+{
+    // A quote left open runs to the end of the file: one record, refused.
+    const QList<TImportRecord> open = Records("h1,h2\r\nok,1\r\n\"open,2\r\nmore,3\r\n");
+    ASSERT_EQ(open.size(), 3);
+    EXPECT_EQ(open[1].fields, QList<AnsiString>({"ok", "1"}));
+    EXPECT_EQ(open[2].problem, TImportRecord::OpenQuote);
+    EXPECT_EQ(open[2].line, 3);
+    EXPECT_EQ(open[2].text, "\"open,2\r\nmore,3\r\n");
+
+    // Longer than the bound, with or without quotes: cut, refused, and the next line reads normally.
+    for (const QByteArray& head : {QByteArray("x"), QByteArray("\""), QByteArray("\"\r\n")}) {
+        QByteArray file = head + QByteArray(ImportRecordMaxBytes + 10, 'y');
+        if (head == "\"\r\n")
+            file = "\"" + QByteArray(ImportRecordMaxBytes + 10, '\n');
+        file += "\r\nafter,1";
+        const QList<TImportRecord> records = Records(file);
+        // Line breaks past the bound are lines of their own: empty records.
+        ASSERT_EQ(records.size(), head == "\"\r\n" ? 13 : 2) << head.toStdString();
+        EXPECT_EQ(records[0].problem, TImportRecord::TooLong);
+        EXPECT_LE(records[0].text.size(), ImportRecordMaxBytes);
+        EXPECT_TRUE(records[0].fields.isEmpty());
+        EXPECT_EQ(records.last().fields, QList<AnsiString>({"after", "1"}));
+    }
+
+    // A million columns keep the bound's worth of fields; all separators are counted.
+    const QList<TImportRecord> wide = Records(QByteArray(1000000, ','));
+    ASSERT_EQ(wide.size(), 1);
+    EXPECT_EQ(wide[0].Columns(), 1000001);
+    EXPECT_EQ(wide[0].fields.size(), ImportMaxColumns + 1);
+}
+
+TEST(ImportReaderTest, EncodingIsShiftJisUnlessTheFileIsSurelyUtf8)
+{
+    const QByteArray utf8 = QStringLiteral("名前,住所\r\n𠮷田,東京都千代田区\r\n").toUtf8();
+    struct Case
+    {
+        QByteArray file;
+        TImportEncoding encoding;
+    };
+    const Case cases[] = {
+        {A("名前,住所\r\n吉田,東京都\r\n"), TImportEncoding::Cp932},
+        {"\xEF\xBB\xBF" + utf8, TImportEncoding::Utf8Bom},
+        {"\xEF\xBB\xBF", TImportEncoding::Utf8Bom},
+        {utf8, TImportEncoding::Utf8},
+        {"plain,ascii\r\n", TImportEncoding::Cp932},
+        {"", TImportEncoding::Cp932},
+        // UTF-8 that breaks off, and a byte UTF-8 never has.
+        {utf8 + "\xE3\x81", TImportEncoding::Cp932},
+        {utf8 + "\xFF", TImportEncoding::Cp932},
+        // Valid UTF-8 over chunk boundaries.
+        {utf8.repeated(5000), TImportEncoding::Utf8},
+        // あ repeated is also valid CP932 (E381 82E3 8182 ...): the default holds.
+        {QString(40000, QChar(0x3042)).toUtf8(), TImportEncoding::Cp932},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Detect(c.file), c.encoding) << c.file.left(40).toHex().toStdString();
+    EXPECT_EQ(ImportEncodingName(TImportEncoding::Utf8Bom), QStringLiteral("UTF-8（BOM付き）"));
+
+    // A UTF-8 file's fields in CP932, the wide form kept, and the mark left out.
+    const QList<TImportRecord> records = Records("\xEF\xBB\xBF" + utf8, TImportEncoding::Utf8Bom);
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].fields, QList<AnsiString>({A("名前"), A("住所")}));
+    EXPECT_EQ(records[1].fields, QList<AnsiString>({A("?田"), A("東京都千代田区")}));
+    EXPECT_EQ(records[1].wideFields, QStringList({QStringLiteral("𠮷田"), QStringLiteral("東京都千代田区")}));
+    EXPECT_EQ(records[1].lostFields, QList<bool>({true, false}));
+    EXPECT_EQ(records[1].text, A("?田,東京都千代田区"));
 }
 
 TEST(ImportReaderTest, ReadFailureIsAnError)
 {
     FailingDevice device("a\r\nb");
-    TImportLineReader reader(device);
-    AnsiString line;
+    TImportRecordReader reader(device, TImportEncoding::Cp932);
+    TImportRecord record;
     EXPECT_THROW(
         {
-            while (reader.ReadLine(line)) {
+            while (reader.ReadRecord(record)) {
             }
         },
         EImportReadError);
+    FailingDevice again("a\r\nb");
+    EXPECT_THROW(DetectImportEncoding(again), EImportReadError);
 }
 
 TEST(ImportReaderTest, SeparatorsOutsideQuotesAndDoubleByteCharacters)
@@ -84,8 +207,11 @@ TEST(ImportReaderTest, SeparatorsOutsideQuotesAndDoubleByteCharacters)
         int count;
     };
     for (const Case& c : {Case{"", 0}, Case{"a,\"b,c\",d", 2}, Case{"\"open,a,b", 0}, Case{A("表,ソ,x"), 2},
-                          Case{"\x82,", 0}, Case{"a,\x82", 1}, Case{QByteArray(3000, ','), 3000}})
-        EXPECT_EQ(CountFieldSeparators(c.line), c.count) << c.line.toStdString();
+                          // A comma is never a trail byte: after a lone lead byte it still separates.
+                          Case{"\x82,", 1}, Case{"a,\x82", 1}, Case{QByteArray(3000, ','), 3000}}) {
+        const QList<TImportRecord> records = Records(c.line);
+        EXPECT_EQ(records.isEmpty() ? 0 : records[0].separators, c.count) << c.line.toStdString();
+    }
     EXPECT_EQ(ImportPreviewFields("a,\"b,c\",d"), QList<AnsiString>({"a", "\"b,c\"", "d"}));
     EXPECT_EQ(ImportPreviewFields(""), QList<AnsiString>({""}));
 }
@@ -111,10 +237,50 @@ TEST(ImportReaderTest, DataLinesAreCompletedSplitAndJoined)
     EXPECT_EQ(line.matchKey, "");
 
     PrepareImportLine("\"\",\"q\"\"q\",", 3, 0, m, line);
-    EXPECT_EQ(line.Item(24), A("q\"\"q様"));
+    EXPECT_EQ(line.Item(24), A("q\"q様"));
 
     PrepareImportLine("1,2,3,4", 3, 0, m, line);
     EXPECT_EQ(line.errorCode, ImportColumnCountError);
     EXPECT_EQ(line.line, "1,2,3,4");
     EXPECT_EQ(line.Item(24), "");
+
+    PrepareImportLine("\"a,b", 3, 0, m, line);
+    EXPECT_EQ(line.errorCode, ImportOpenQuoteError);
+    EXPECT_EQ(line.line, "\"a,b");
+}
+
+TEST(ImportReaderTest, Utf8ItemsKeepTheirWideTextAndReportLosses)
+{
+    TImportMapping m;
+    m.SetPart(24, 1, 0, "a");
+    m.AddConstant(24, QStringLiteral("様"));
+    m.SetPart(19, 1, 1, "b");
+    QByteArray file = QStringLiteral("𠮷田,髙橋\r\n𠮷田,東京\r\n").toUtf8();
+    QBuffer device(&file);
+    device.open(QIODevice::ReadOnly);
+    TImportRecordReader reader(device, TImportEncoding::Utf8);
+    TImportRecord record;
+    TImportLine line;
+    ASSERT_TRUE(reader.ReadRecord(record));
+    PrepareImportLine(record, 2, 0, m, line);
+    ASSERT_EQ(line.wideTexts.size(), std::size_t(ImportItemCount));
+    EXPECT_EQ(line.wideTexts[23], QStringLiteral("𠮷田様"));
+    EXPECT_EQ(line.Item(24), A("?田様"));
+    EXPECT_EQ(line.Item(19), A("髙橋")); // in CP932's IBM extensions
+    EXPECT_FALSE(line.lost);
+    // Only a mapped item outside the Unicode names counts as a loss.
+    m.SetPart(19, 1, 0, "a");
+    PrepareImportLine(record, 2, 0, m, line);
+    EXPECT_TRUE(line.lost);
+    EXPECT_EQ(line.Item(19), A("?田"));
+    // Name fields are stored from the wide text.
+    TImportLookups lookups;
+    lookups.today = QDate(2024, 1, 1);
+    lookups.now = QDateTime(lookups.today, QTime(12, 0));
+    const TAdrsDataRec rec = BuildAppendRecord(line.itemTexts, {}, lookups, line.wideTexts);
+    EXPECT_EQ(HexTextToWide(rec.NameKanji.text()), QStringLiteral("𠮷田様"));
+    ASSERT_TRUE(reader.ReadRecord(record));
+    TAdrsDataRec stored = rec;
+    PrepareImportLine(record, 2, 0, m, line);
+    EXPECT_FALSE(ApplyUpdateFields(line.itemTexts, m, lookups, stored, line.wideTexts));
 }

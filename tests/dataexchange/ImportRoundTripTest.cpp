@@ -6,13 +6,36 @@
 #include "dataexchange/ExportWriter.h"
 #include "dataexchange/ImportTable.h"
 #include "support/FakeListRows.h"
+#include "support/HolderProcess.h"
+#include "support/TestFiles.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
+
+// Helper mode of this executable: writes to a book in an open transaction until its standard input closes.
+// Environment: IMPORT_WRITER_PATH (the table file). Prints "writing".
+const int g_writerHelper = [] {
+    const QByteArray path = qgetenv("IMPORT_WRITER_PATH");
+    if (path.isEmpty())
+        return 0;
+    Table t;
+    t.setTableName(QString::fromLocal8Bit(path));
+    t.open();
+    t.startTransaction();
+    std::cout << "writing" << std::endl;
+    std::string rest;
+    while (std::getline(std::cin, rest)) {
+    }
+    t.commit();
+    t.close();
+    std::_Exit(0);
+}();
 
 AnsiString A(const char* utf8)
 {
@@ -88,6 +111,37 @@ TAdrsDataRec Full()
     return r;
 }
 
+
+// Every text item holding separators, quotes and line breaks.
+TAdrsDataRec Awkward()
+{
+    TAdrsDataRec r = Full();
+    r.CustomCode = "C-002";
+    r.Tdfkn = A("東京都");
+    r.Adrs1 = A("千代田区,千代田");
+    r.Adrs2 = A("１－１ \"北\"");
+    r.Adrs3 = A("皇居ビル\r\n３階");
+    r.AdrsKana = A("ﾁﾖﾀﾞ,ｸ");
+    r.CorpKanji = A("株式会社北斗, 東京支店");
+    r.CorpKana = A("ﾎｸﾄ\"ﾄｳｷｮｳ\"");
+    r.Dptmnt = A("営業部\n第一課");
+    r.Post = A("部長,\"代理\"");
+    r.EmployeeNo = "E,4\"2";
+    r.NameKanji = WideToHexText(QStringLiteral("山田, \"太郎\"\r\n様方"));
+    r.NameKana = A("ﾔﾏﾀﾞ,ﾀﾛｳ");
+    r.Honor = A("様,殿");
+    r.URL = "https://example.com/?a=1,b=\"2\"";
+    r.EMail1 = "\"a,b\"@example.com";
+    r.Joint1 = WideToHexText(QStringLiteral("花子,\n\"はな\""));
+    r.JointHonor1 = A("様\"");
+    r.Keyword1 = A("釣り,\"海\"");
+    r.Keyword2 = A("大阪\r\n京都");
+    r.SymbolMark = A("★");
+    r.Note = QByteArrayList{A("一行目, \"引用\""), A("二行目\n続き")};
+    r.ExtLink = QByteArrayList{"/home/a,b.pdf", "/home/\"b\".txt"};
+    return r;
+}
+
 TEST(ImportRoundTripTest, ExportedBookImportsToEqualValues)
 {
     QTemporaryDir dir;
@@ -134,10 +188,10 @@ TEST(ImportRoundTripTest, ExportedBookImportsToEqualValues)
     // Import with the automatic mapping.
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
-    TImportLineReader reader(buffer);
-    AnsiString header;
-    ASSERT_TRUE(reader.ReadLine(header));
-    const QList<AnsiString> fields = ImportPreviewFields(header);
+    TImportRecordReader reader(buffer, TImportEncoding::Cp932, true);
+    TImportRecord header;
+    ASSERT_TRUE(reader.ReadRecord(header));
+    const QList<AnsiString> fields = header.rawFields;
     TImportMapping mapping;
     mapping.AutoSetAll(fields, Keywords, {});
     buffer.seek(0);
@@ -184,6 +238,135 @@ TEST(ImportRoundTripTest, ExportedBookImportsToEqualValues)
                 EXPECT_EQ(target.table.fieldByName(f.name).asAnsi(), A("末尾\r\n"));
                 continue;
             }
+            EXPECT_EQ(ToWide(target.table.fieldByName(f.name).asAnsi()).toStdString(),
+                      ToWide(source.table.fieldByName(f.name).asAnsi()).toStdString())
+                << "row " << row << " field " << f.name.toStdString();
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImportRoundTripTest, BookBeingWrittenElsewhereEndsTheRunWithAMessage)
+{
+    QTemporaryDir dir;
+    Book book(dir.path());
+    QProcess writer;
+    ASSERT_EQ(StartHolder(writer, {{"IMPORT_WRITER_PATH", dir.filePath("Adrs.DB")}}), "writing");
+
+    QByteArray file = "name\r\nA\r\nB\r\n";
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    TImportMapping mapping;
+    mapping.SetPart(24, 1, 0, "name");
+    TImportRunSettings settings;
+    settings.skipFirst = true;
+    settings.options.noCompletion = true;
+    TImportLookups lookups;
+    lookups.today = QDate(2024, 5, 1);
+    lookups.now = QDateTime(lookups.today, QTime(12, 0));
+    TAdrsImportTable table(book.table);
+    TImportErrorFile errors(dir.filePath("InError.txt"));
+    TImportHistories histories({});
+    TImportRun run(settings, mapping, lookups, table, errors, histories);
+    TImportRunResult result;
+    EXPECT_NO_THROW(result = run.Run(buffer));
+    StopHolder(writer);
+    EXPECT_FALSE(result.failure.isEmpty());
+    EXPECT_EQ(result.doneCount, 0);
+    EXPECT_FALSE(errors.Written());
+
+    // Once the other writer is done, the same run stores every line.
+    buffer.seek(0);
+    TImportRun again(settings, mapping, lookups, table, errors, histories);
+    result = again.Run(buffer);
+    EXPECT_TRUE(result.failure.isEmpty()) << result.failure.toStdString();
+    EXPECT_EQ(result.doneCount, 2);
+    EXPECT_EQ(table.RecordCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// With the export's defaults (quotes off, hyphens on) every item comes back.
+TEST(ImportRoundTripTest, ValuesWithSeparatorsQuotesAndLineBreaksComeBackWithTheDefaults)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("src");
+    QDir(dir.path()).mkdir("dst");
+    Book source(dir.path() + "/src");
+    Book target(dir.path() + "/dst");
+    TAdrsDataRec plain = Full();
+    plain.NameKanji = WideToHexText(QStringLiteral("吉田 太郎")); // 𠮷 has no CP932 form
+    const QList<TAdrsDataRec> records = {Awkward(), plain};
+    {
+        TAdrsImportTable t(source.table);
+        t.Begin();
+        for (const TAdrsDataRec& r : records)
+            ASSERT_TRUE(t.Append(r));
+        t.Commit();
+    }
+    TExportContext c;
+    ASSERT_FALSE(c.Options.BindDblQuote);
+    ASSERT_TRUE(c.Options.EditHyphen);
+    c.Hyphenate = [](const AnsiString& d) { return d.left(2) + '-' + d.mid(2, 4) + '-' + d.mid(6); };
+    c.GroupNames = Groups;
+    c.KeywordNames = Keywords;
+    c.MajorCategoryName = [](int major) { return major == 5 ? QStringLiteral("建設業") : QString(); };
+    c.MinorCategoryName = [](int, int minor) { return minor == 1 ? QStringLiteral("総合工事") : QString(); };
+    TExportLayout layout;
+    for (int item = 0; item < ExportItemCount; ++item)
+        if (!IsProtectedExportItem(item))
+            layout.Set(layout.Count(), item);
+    FakeListRows rows;
+    rows.recNos = {1, 2};
+    TRecordRange range;
+    range.DataSelect = dsAll;
+    TAdrsTableRow cursor(source.table);
+    QByteArray file;
+    WriteRecords(layout, c, range, rows, cursor, [&](const AnsiString& line) { file += line + "\r\n"; }, {});
+
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    ASSERT_EQ(DetectImportEncoding(buffer), TImportEncoding::Cp932);
+    TImportRecordReader reader(buffer, TImportEncoding::Cp932, true);
+    TImportRecord header;
+    ASSERT_TRUE(reader.ReadRecord(header));
+    TImportMapping mapping;
+    mapping.AutoSetAll(header.rawFields, Keywords, {});
+    buffer.seek(0);
+    TImportRunSettings settings;
+    settings.skipFirst = true;
+    settings.columnCount = int(header.rawFields.size());
+    settings.options.noCompletion = true;
+    TImportLookups lookups;
+    lookups.groupNames = Groups;
+    lookups.isMajorCode = [](int code) { return code == 5; };
+    lookups.isMinorCode = [](int major, int code) { return major == 5 && code == 501; };
+    lookups.today = QDate(2024, 5, 1);
+    lookups.now = QDateTime(lookups.today, QTime(12, 0));
+    TAdrsImportTable table(target.table);
+    TImportErrorFile errors(dir.filePath("InError.txt"));
+    TImportHistories histories({});
+    TImportRun run(settings, mapping, lookups, table, errors, histories);
+    const TImportRunResult result = run.Run(buffer);
+    EXPECT_EQ(result.readCount, 2);
+    EXPECT_EQ(result.doneCount, 2);
+    EXPECT_FALSE(errors.Written()) << ToWide(ReadFileBytes(dir.filePath("InError.txt"))).toStdString();
+
+    source.table.refresh();
+    target.table.refresh();
+    source.table.first();
+    target.table.first();
+    for (int row = 0; row < 2; ++row, source.table.next(), target.table.next()) {
+        ASSERT_FALSE(source.table.eof() || target.table.eof());
+        for (const FieldDef& f : AdrsTableDef().fields) {
+            // The export writes no coordinates; RecNo and UpdDateTime are the new book's own.
+            if (f.name == "RecNo" || f.name == "UpdDateTime" || f.name == "Latitude" || f.name == "Longitude")
+                continue;
             EXPECT_EQ(ToWide(target.table.fieldByName(f.name).asAnsi()).toStdString(),
                       ToWide(source.table.fieldByName(f.name).asAnsi()).toStdString())
                 << "row " << row << " field " << f.name.toStdString();

@@ -1,6 +1,6 @@
-// Fuzz target: the import file reader; the first line fixes the columns, every later line is prepared
-// against a mapping of all columns; the lines read join back to the input and a prepared line keeps its
-// read line.
+// Fuzz target: the import file reader; the encoding is detected, the first record fixes the columns, every
+// later record is prepared against a mapping of all columns; records stay within their bounds and are counted
+// alike by the counter.
 #include "FuzzSupport.h"
 
 #include "dataexchange/ImportConvert.h"
@@ -13,14 +13,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray bytes = Fuzz::Bytes(data, size);
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
-    TImportLineReader reader(device);
-    AnsiString line;
-    if (!reader.ReadLine(line))
+    const TImportEncoding encoding = DetectImportEncoding(device);
+    Fuzz::Check(device.pos() == 0);
+    TImportRecordReader reader(device, encoding, true);
+    TImportRecord record;
+    if (!reader.ReadRecord(record))
         return 0;
-    Fuzz::Check(!line.contains('\r') && !line.contains('\n'));
-    const QList<AnsiString> preview = ImportPreviewFields(line);
-    const int columns = CountFieldSeparators(line) + 1;
-    Fuzz::Check(preview.size() == columns);
+    const auto checkRecord = [&](const TImportRecord& r) {
+        if (encoding == TImportEncoding::Cp932)
+            Fuzz::Check(r.text.size() <= ImportRecordMaxBytes);
+        if (r.problem != TImportRecord::Fine) {
+            Fuzz::Check(r.fields.isEmpty());
+            return;
+        }
+        Fuzz::Check(r.fields.size() == std::min<qint64>(r.Columns(), ImportMaxColumns + 1));
+        Fuzz::Check(r.rawFields.size() == r.fields.size());
+        if (encoding != TImportEncoding::Cp932)
+            Fuzz::Check(r.wideFields.size() == r.fields.size() && r.lostFields.size() == r.fields.size());
+    };
+    checkRecord(record);
+    if (record.problem != TImportRecord::Fine || record.Columns() > ImportMaxColumns)
+        return 0;
+    const QList<AnsiString> preview = record.rawFields;
+    const int columns = int(preview.size());
 
     TImportMapping mapping;
     for (int item = 1; item <= ImportItemCount; ++item)
@@ -31,26 +46,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lookups.today = QDate(2024, 1, 1);
     lookups.now = QDateTime(lookups.today, QTime(12, 0));
     TImportLine prepared;
-    qint64 lines = 1;
-    while (reader.ReadLine(line)) {
-        ++lines;
-        PrepareImportLine(line, columns, columns - 1, mapping, prepared);
+    qint64 records = 1;
+    qint64 line = record.line;
+    while (reader.ReadRecord(record)) {
+        ++records;
+        checkRecord(record);
+        Fuzz::Check(record.line > line);
+        line = record.line;
+        PrepareImportLine(record, columns, columns - 1, mapping, prepared);
         if (prepared.errorCode != 0) {
-            Fuzz::Check(CountFieldSeparators(line) > columns - 1);
+            Fuzz::Check(record.problem != TImportRecord::Fine || record.Columns() > columns);
             continue;
         }
-        // Completion only appends commas (an unclosed quote keeps them inside its field).
-        Fuzz::Check(prepared.line.startsWith(line) && prepared.line.size() - line.size() <= columns - 1);
+        // Completion only appends commas.
+        Fuzz::Check(prepared.line.startsWith(record.text) &&
+                    prepared.line.size() - record.text.size() <= columns - 1);
         try {
-            const TAdrsDataRec rec = BuildAppendRecord(prepared.itemTexts, {}, lookups);
+            const TAdrsDataRec rec = BuildAppendRecord(prepared.itemTexts, {}, lookups, prepared.wideTexts);
             TAdrsDataRec stored = rec;
-            ApplyUpdateFields(prepared.itemTexts, mapping, lookups, stored);
+            ApplyUpdateFields(prepared.itemTexts, mapping, lookups, stored, prepared.wideTexts);
         } catch (const EConvertError&) {
             // a coordinate that is no number refuses the line
         }
     }
     QBuffer again(&bytes);
     again.open(QIODevice::ReadOnly);
-    Fuzz::Check(CountImportLines(again, false) == lines);
+    Fuzz::Check(CountImportLines(again, encoding, false) == records);
     return 0;
 }

@@ -217,6 +217,32 @@ TEST_F(TableEngineTest, WalksFollowIndexOrderBothWaysWithTiesByRecNo)
     EXPECT_TRUE(t->fieldByName(QStringLiteral("Tel")).isNull());
 }
 
+// A read batch reads a snapshot, is no transaction for posting, and lets other writers in once it ends.
+TEST_F(TableEngineTest, ReadBatchReadsASnapshotAndEndsCleanly)
+{
+    auto t = openNew(AdrsTableDef());
+    AppendRow(*t, {{"CustomCode", QByteArray("A")}});
+    t->beginReadBatch();
+    EXPECT_FALSE(t->inTransaction());
+    EXPECT_EQ(walk(*t, true), (QList<qint64>{1}));
+    t->beginReadBatch(); // a second begin changes nothing
+    t->endReadBatch();
+    t->endReadBatch(); // nor a second end
+    // Posting after the batch commits at once, and another connection writes freely.
+    EXPECT_EQ(AppendRow(*t, {{"CustomCode", QByteArray("B")}}), 2);
+    auto other = openExisting(QStringLiteral("Adrs.DB"));
+    EXPECT_EQ(AppendRow(*other, {{"CustomCode", QByteArray("C")}}), 3);
+    t->refresh();
+    EXPECT_EQ(walk(*t, true), (QList<qint64>{1, 2, 3}));
+    // Inside a write transaction a batch is nothing.
+    t->startTransaction();
+    t->beginReadBatch();
+    EXPECT_TRUE(t->inTransaction());
+    t->endReadBatch();
+    t->commit();
+    EXPECT_FALSE(t->inTransaction());
+}
+
 // Walks read rows in blocks with only the fields asked for so far; a field asked for late must still be
 // right.
 TEST_F(TableEngineTest, FieldsAskedForLateInAWalkReadTrue)
