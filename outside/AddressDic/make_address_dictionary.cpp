@@ -406,9 +406,18 @@ int main(int argc, char** argv)
                 ++floors;
             }
         }
-        std::stable_sort(c.towns.begin(), c.towns.end(), [](const Town& a, const Town& b) {
-            return std::tie(a.reading, a.name, a.postal) < std::tie(b.reading, b.name, b.postal);
-        });
+        // Reading order, except that the floors of a building follow it in the order of their codes (which
+        // is floor order: 1階, 2階, ..., 10階).
+        QHash<QString, QString> readingOf;
+        for (const Town& t : c.towns)
+            readingOf.insert(t.name, t.reading);
+        auto key = [&](const Town& t) {
+            const QString building = buildingOf.value(t.name);
+            return building.isEmpty() ? std::make_tuple(t.reading, t.name, QString(), t.postal)
+                                      : std::make_tuple(readingOf.value(building), building, t.postal, t.postal);
+        };
+        std::stable_sort(c.towns.begin(), c.towns.end(),
+                         [&](const Town& a, const Town& b) { return key(a) < key(b); });
         // Oaza units in reading order; the rows of one name, and the floors of a building, share their unit,
         // and the units after it are its 丁目.
         QHash<QString, QString> unitOf;
