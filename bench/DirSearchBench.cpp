@@ -126,9 +126,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot synthesise the directory data\n");
         return 1;
     }
-    QFile data(folder + QStringLiteral("Kelvor.dat"));
-    data.open(QIODevice::ReadOnly);
-    const QByteArray bytes = data.readAll();
+    QByteArray bytes;
+    for (const char* name : DirDataFiles) {
+        QFile piece(folder + QLatin1String(name));
+        piece.open(QIODevice::ReadOnly);
+        bytes += piece.readAll();
+    }
     std::printf("%ld entries synthesised in %.1f s, %.1f MB\n", entries, t.elapsed() / 1000.0,
                 bytes.size() / 1e6);
 

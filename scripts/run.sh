@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-# The synthesised directory data lies in build/disc/Quenrid215/: that folder is the disc drive.
-export TOVAREL_DRIVES="${TOVAREL_DRIVES:-$PWD/build/disc}"
+# The synthesised directory data lies in build/VK318D/Quenrid215/: that folder is the disc drive.
+export TOVAREL_DRIVES="${TOVAREL_DRIVES:-$PWD/build/VK318D}"
 exec build/bin/quenrid215

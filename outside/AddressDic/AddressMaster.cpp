@@ -38,8 +38,7 @@ bool parseNumber(std::string_view s, uint32_t& out)
 
 bool validUnit(std::string_view s)
 {
-    return s.size() == 3 && ((s[0] >= '0' && s[0] <= '9') || (s[0] >= 'A' && s[0] <= 'Z')) && s[1] >= '0' &&
-           s[1] <= '9' && s[2] >= '0' && s[2] <= '9';
+    return UnitIndex(s) >= 0;
 }
 
 std::vector<std::string_view> split(std::string_view line)
@@ -258,6 +257,21 @@ bool Dictionary::parse()
             std::unique(city.oazas.begin(), city.oazas.end(),
                         [this](int a, int b) { return towns[size_t(a)].unit == towns[size_t(b)].unit; }),
             city.oazas.end());
+        // Further postal codes of a unit, in file order.
+        std::map<std::string_view, std::vector<std::string_view>> codesOf;
+        for (int t : city.towns) {
+            Town& town = towns[size_t(t)];
+            if (town.unit == "000")
+                continue;
+            std::vector<std::string_view>& codes = codesOf[town.unit];
+            const auto at = std::find(codes.begin(), codes.end(), town.postal);
+            town.variant = at == codes.begin() ? 0 : VariantBase + int(at - codes.begin());
+            if (at == codes.end()) {
+                if (codes.size() > size_t(999 - VariantBase))
+                    return false;
+                codes.push_back(town.postal);
+            }
+        }
         for (int o : city.offices)
             postals.push_back({offices[size_t(o)].postal, int(c), o, true});
     }
@@ -282,6 +296,35 @@ int Dictionary::findOaza(int city, std::string_view unit) const
     auto it = std::lower_bound(oazas.begin(), oazas.end(), unit,
                                [this](int t, std::string_view u) { return towns[size_t(t)].unit < u; });
     return it != oazas.end() && towns[size_t(*it)].unit == unit ? *it : -1;
+}
+
+int Dictionary::findVariant(int city, std::string_view unit, int variant) const
+{
+    if (city < 0 || city >= int(cities.size()))
+        return -1;
+    for (int t : cities[size_t(city)].towns)
+        if (towns[size_t(t)].unit == unit && towns[size_t(t)].variant == variant)
+            return t;
+    return -1;
+}
+
+int Dictionary::findChome(int city, std::string_view unit, int* chome) const
+{
+    const int index = UnitIndex(unit);
+    if (city < 0 || city >= int(cities.size()) || index < 0)
+        return -1;
+    const std::vector<int>& oazas = cities[size_t(city)].oazas;
+    // The last oaza before the unit; the unit is one of its 丁目 when it lies within their count.
+    auto it = std::lower_bound(oazas.begin(), oazas.end(), index,
+                               [this](int t, int i) { return UnitIndex(towns[size_t(t)].unit) < i; });
+    if (it == oazas.begin())
+        return -1;
+    const Town& oaza = towns[size_t(*std::prev(it))];
+    const int n = index - UnitIndex(oaza.unit);
+    if (n < 1 || n > oaza.chome)
+        return -1;
+    *chome = n;
+    return *std::prev(it);
 }
 
 const MatchKeys& Dictionary::keys() const

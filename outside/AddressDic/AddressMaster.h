@@ -7,10 +7,13 @@
 //   C  JIS code (5 digits)  name  reading  latitude  longitude  general postal code (7 digits or empty)
 //   T  JIS code  oaza unit  postal code  name  reading  丁目 count  latitude  longitude
 //   O  JIS code  oaza unit  postal code  town name  town reading  office name  office reading  lat.  long.
-//   X  exchange prefix (digits without the leading 0)  JIS codes separated by ","
+//   X  exchange prefix (digits without the leading 0; no prefix starts another)  JIS codes separated by ","
+//      in the order the areas are shown
 // A municipality follows its prefecture; towns and offices follow their municipality. The oaza unit is
-// "000" (no oaza), "001" to "999", then "A00" to "Z99". Coordinates are unsigned decimals in 1/256
-// arc-second. Names are the municipality without its prefecture; readings are half-width katakana.
+// "000" (no oaza), "001" to "999", then "A00" to "Z99" and "a00" to "z99"; an oaza with n 丁目 takes the n
+// units after its own for them, so that each 丁目 has an area code of its own. The rows of one oaza unit with another postal code
+// than its first row (one name under several codes, the floors of a building) are told apart by the last
+// three characters of the block code: "000" for the first code, "501" on for the others in file order. Coordinates are unsigned decimals in 1/256 arc-second. Names are the municipality without its prefecture; readings are half-width katakana.
 #pragma once
 
 #include "DicRecords.h"
@@ -53,6 +56,7 @@ struct Town
     int city = 0;
     std::string_view unit, postal, name, reading;
     int chome = 0;
+    int variant = 0; // 0, or VariantBase + n for the n-th further postal code of its unit
     uint32_t lat = 0, lon = 0;
 };
 
@@ -107,6 +111,10 @@ public:
     int findCity(std::string_view jis) const;
     // The first town of an oaza unit of a municipality, -1 when none.
     int findOaza(int city, std::string_view unit) const;
+    // The town of an oaza unit with a block variant (Town::variant), -1 when none.
+    int findVariant(int city, std::string_view unit, int variant) const;
+    // The oaza whose 丁目 has this unit, -1 when none; *chome gets the 丁目.
+    int findChome(int city, std::string_view unit, int* chome) const;
     const MatchKeys& keys() const;
 
 private:
@@ -171,6 +179,35 @@ int BestTown(const Dictionary& dic, int city, std::u32string_view rest);
 // Strips the leading prefecture (index into prefectures, or -1) from a normalised text.
 std::u32string_view StripPrefecture(const Dictionary& dic, std::u32string_view text, int* pref);
 
+// Block codes "501" and on name the further postal codes of an oaza unit.
+inline constexpr int VariantBase = 500;
+
+// The number of a unit code ("001" = 1, "A00" = 1000, "a00" = 3600), -1 when it is none.
+inline int UnitIndex(std::string_view unit)
+{
+    if (unit.size() != 3 || unit[1] < '0' || unit[1] > '9' || unit[2] < '0' || unit[2] > '9')
+        return -1;
+    const int low = (unit[1] - '0') * 10 + (unit[2] - '0');
+    if (unit[0] >= '0' && unit[0] <= '9')
+        return (unit[0] - '0') * 100 + low;
+    if (unit[0] >= 'A' && unit[0] <= 'Z')
+        return 1000 + (unit[0] - 'A') * 100 + low;
+    if (unit[0] >= 'a' && unit[0] <= 'z')
+        return 3600 + (unit[0] - 'a') * 100 + low;
+    return -1;
+}
+inline std::string UnitCode(int n)
+{
+    char text[4] = {};
+    if (n >= 0 && n <= 999)
+        std::snprintf(text, sizeof text, "%03d", n);
+    else if (n >= 1000 && n < 3600)
+        std::snprintf(text, sizeof text, "%c%02d", 'A' + (n - 1000) / 100, (n - 1000) % 100);
+    else if (n >= 3600 && n < 6200)
+        std::snprintf(text, sizeof text, "%c%02d", 'a' + (n - 3600) / 100, (n - 3600) % 100);
+    return text;
+}
+
 // Open search states of a library, addressed by small positive handles.
 template <typename State> class HandleTable
 {
@@ -205,7 +242,7 @@ private:
 // One town record of either postal or address answer (the two share their field names).
 template <typename TownRec>
 void PutTown(TownRec* out, std::string_view postal, std::string_view reading, std::string_view name,
-             std::string_view unit);
+             std::string_view block);
 // One large-office record.
 void PutOffice(TLargeOfficeRec* out, const Office& office);
 
@@ -235,17 +272,24 @@ inline std::string FullReading(const Dictionary& dic, const City& c)
     return std::string(dic.prefectures[size_t(c.pref)].reading) + std::string(c.reading);
 }
 inline std::string BlockCode(std::string_view unit, int sub = 0);
+// The block code of a town: the unit of its 丁目 when one is given, else its unit and postal-code variant.
+inline std::string BlockCode(const Town& t, int chome = 0)
+{
+    if (chome > 0 && chome <= t.chome)
+        return BlockCode(UnitCode(UnitIndex(t.unit) + chome));
+    return BlockCode(t.unit, t.variant);
+}
 
 template <typename TownRec>
 void PutTown(TownRec* out, std::string_view postal, std::string_view reading, std::string_view name,
-             std::string_view unit)
+             std::string_view block)
 {
     TownRec r;
     std::memset(&r, 0, sizeof r);
     Put(r.PostalCode, postal);
     Put(r.Reading, reading);
     Put(r.Name, name);
-    Put(r.BlockCode, BlockCode(unit));
+    Put(r.BlockCode, block);
     std::memcpy(out, &r, sizeof r);
 }
 

@@ -81,7 +81,7 @@ int32_t convert(const char* address, TAdrsConvAnswerRec* answer, const char* fol
     Put(a.PostalCode, t.postal);
     Put(a.RestReading, t.reading);
     Put(a.Rest, std::string(t.name) + (sub ? ChomeText(sub) : std::string()) + FullWidth(blockNumbers(rest)));
-    Put(a.BlockCode, BlockCode(t.unit, sub));
+    Put(a.BlockCode, BlockCode(t, sub));
     std::memcpy(answer, &a, sizeof a);
     return DIC_OK;
 }

@@ -56,11 +56,9 @@ int32_t oazas(const char* cityCode, TKanaOazaRec* out, int32_t n, const char* fo
             return;
         TKanaOazaRec r;
         std::memset(&r, 0, sizeof r);
-        // The 8-character oaza code; the 丁目 of a split entry follows in the bytes after it.
-        const std::string block = std::string(city.jis) + BlockCode(t.unit, sub);
+        // The 8-character code of the oaza, or of the 丁目's own unit.
+        const std::string block = std::string(city.jis) + BlockCode(t, sub);
         std::memcpy(r.AreaCode, block.data(), sizeof r.AreaCode);
-        if (sub)
-            std::memcpy(r.Reserved, block.data() + sizeof r.AreaCode, 3);
         Put(r.Head, Head(t.reading));
         Put(r.Name, name);
         r.AreaCount = sub || chome ? 0 : uint16_t(t.chome);

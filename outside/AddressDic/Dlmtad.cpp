@@ -1,5 +1,5 @@
-// "Dlmtad.dll": the details and position of an 11-character area code (municipality, oaza, 丁目), falling
-// back to the oaza and then to the municipality when the finer part is unknown.
+// "Dlmtad.dll": the details and position of an 11-character area code (municipality, oaza or 丁目 unit,
+// postal-code variant), falling back to the oaza and then to the municipality when the finer part is unknown.
 #include "AddressMaster.h"
 
 #include <cstring>
@@ -38,7 +38,17 @@ int32_t lookup(const char* code, TMtAdrsAnswerRec* answer, const char* folder)
     a.Longitude = city.lon;
     Put(a.PostalCode, city.postal);
     PutCityParts(a, pref, city);
-    const int t = text.size() >= 8 ? dic->findOaza(c, text.substr(5, 3)) : -1;
+    const std::string_view sub = text.size() == 11 ? text.substr(8, 3) : std::string_view();
+    const int n = digits(sub) ? std::stoi(std::string(sub)) : 0;
+    // A further postal code of the oaza answers with its own town; the rest with the oaza's first.
+    int t = text.size() >= 8 && n > VariantBase ? dic->findVariant(c, text.substr(5, 3), n) : -1;
+    if (t < 0 && text.size() >= 8)
+        t = dic->findOaza(c, text.substr(5, 3));
+    int chome = 0;
+    if (t < 0 && text.size() >= 8)
+        t = dic->findChome(c, text.substr(5, 3), &chome);
+    else if (n >= 1 && t >= 0 && n <= dic->towns[size_t(t)].chome)
+        chome = n;
     if (t >= 0) {
         const Town& town = dic->towns[size_t(t)];
         a.Latitude = town.lat;
@@ -46,12 +56,10 @@ int32_t lookup(const char* code, TMtAdrsAnswerRec* answer, const char* folder)
         Put(a.PostalCode, town.postal);
         Put(a.OazaReading, town.reading);
         Put(a.OazaName, town.name);
-        const std::string_view sub = text.size() == 11 ? text.substr(8, 3) : std::string_view();
-        const int n = digits(sub) ? std::stoi(std::string(sub)) : 0;
-        if (n >= 1 && n <= town.chome) {
-            Put(a.AzaReading, std::to_string(n) + "\xc1\xae\xb3\xd2"); // ﾁｮｳﾒ
-            Put(a.AzaName, ChomeText(n));
-            a.Latitude = town.lat + uint32_t(n) * ChomeStep;
+        if (chome) {
+            Put(a.AzaReading, std::to_string(chome) + "\xc1\xae\xb3\xd2"); // ﾁｮｳﾒ
+            Put(a.AzaName, ChomeText(chome));
+            a.Latitude = town.lat + uint32_t(chome) * ChomeStep;
         }
     }
     std::memcpy(answer, &a, sizeof a);

@@ -1,6 +1,6 @@
-// "Dltel.dll": the exchange-code dictionary. The digits of a telephone number select the exchange prefixes
-// they start (five digits after the trunk 0 at most); their municipalities are the exchange areas, whose
-// named towns are fetched in blocks of 20.
+// "Dltel.dll": the exchange-code dictionary. The digits of a telephone number select the exchange prefix
+// they start with (or, when they are too few, every prefix they begin); its municipalities, in the table's
+// order, are the exchange areas, whose named towns are fetched in blocks of 20.
 #include "AddressMaster.h"
 
 #include <algorithm>
@@ -36,12 +36,22 @@ int32_t areas(const char* digits, const char* folder, std::shared_ptr<const Dict
         return rc;
     const std::string_view key = text.substr(1, 5);
     const auto& ex = dic->exchanges;
-    auto it = std::lower_bound(ex.begin(), ex.end(), key,
-                               [](const Exchange& e, std::string_view k) { return e.prefix < k; });
-    for (; it != ex.end() && it->prefix.substr(0, key.size()) == key; ++it)
-        out.insert(out.end(), it->cities.begin(), it->cities.end());
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    auto add = [&out](const Exchange& e) {
+        for (int c : e.cities)
+            if (std::find(out.begin(), out.end(), c) == out.end())
+                out.push_back(c);
+    };
+    // The prefix the digits start with, else (a number too short to tell) every prefix they begin.
+    const auto byPrefix = [](const Exchange& e, std::string_view k) { return e.prefix < k; };
+    for (size_t n = 1; n <= key.size(); ++n) {
+        auto it = std::lower_bound(ex.begin(), ex.end(), key.substr(0, n), byPrefix);
+        if (it != ex.end() && it->prefix == key.substr(0, n))
+            add(*it);
+    }
+    if (out.empty())
+        for (auto it = std::lower_bound(ex.begin(), ex.end(), key, byPrefix);
+             it != ex.end() && it->prefix.substr(0, key.size()) == key; ++it)
+            add(*it);
     return out.empty() ? DIC_NOT_FOUND : DIC_OK;
 }
 
@@ -66,7 +76,7 @@ int32_t fillBlock(Fetch& f, TKykbnTownRec* block)
         std::memset(&r, 0, sizeof r);
         Put(r.Head, Head(t.reading).substr(0, 1));
         Put(r.PostalCode, t.postal);
-        Put(r.AreaCode, std::string(f.dic->cities[size_t(t.city)].jis) + BlockCode(t.unit));
+        Put(r.AreaCode, std::string(f.dic->cities[size_t(t.city)].jis) + BlockCode(t));
         Put(r.Name, t.name);
         std::memcpy(&block[i], &r, sizeof r);
     }

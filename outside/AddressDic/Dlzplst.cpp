@@ -126,7 +126,7 @@ DIC_EXPORT int32_t DLZPLSTTownList(int32_t handle, const TPosCityRec* city, TPos
             return DIC_NOT_FOUND;
         for (size_t i = 0; i < h->towns.size() && i < size_t(n); ++i) {
             const Town& t = s->dic->towns[size_t(h->towns[i])];
-            PutTown(&towns[i], t.postal, t.reading, t.name, t.unit);
+            PutTown(&towns[i], t.postal, t.reading, t.name, BlockCode(t));
         }
         return DIC_OK;
     });
@@ -146,7 +146,7 @@ DIC_EXPORT int32_t DLZPLSTLgTownList(int32_t handle, const TPosCityRec* city, TP
             return DIC_NOT_FOUND;
         for (size_t i = 0; i < h->offices.size() && i < size_t(n); ++i) {
             const Office& o = s->dic->offices[size_t(h->offices[i])];
-            PutTown(&towns[i], o.postal, o.townReading, o.townName, o.unit);
+            PutTown(&towns[i], o.postal, o.townReading, o.townName, BlockCode(o.unit));
             PutOffice(&offices[i], o);
         }
         return DIC_OK;

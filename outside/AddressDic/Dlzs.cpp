@@ -136,7 +136,7 @@ DIC_EXPORT int32_t DLZsTownList(const char* address, const TAdrsCityRec* city, T
             return DIC_NOT_FOUND;
         for (size_t i = 0; i < matches.size() && i < size_t(n); ++i) {
             const Town& t = q.dic->towns[size_t(matches[i])];
-            PutTown(&towns[i], t.postal, t.reading, t.name, t.unit);
+            PutTown(&towns[i], t.postal, t.reading, t.name, BlockCode(t));
         }
         return DIC_OK;
     });
@@ -158,7 +158,7 @@ DIC_EXPORT int32_t DLZsLargeList(const char* address, const TAdrsCityRec* city, 
             return DIC_NOT_FOUND;
         for (size_t i = 0; i < matches.size() && i < size_t(n); ++i) {
             const Office& o = q.dic->offices[size_t(matches[i])];
-            PutTown(&towns[i], o.postal, o.townReading, o.townName, o.unit);
+            PutTown(&towns[i], o.postal, o.townReading, o.townName, BlockCode(o.unit));
             PutOffice(&offices[i], o);
         }
         return DIC_OK;

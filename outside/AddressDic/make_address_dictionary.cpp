@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -51,6 +52,9 @@ struct City
     Point at;
     QList<Town> towns, offices;
 };
+
+// Exchange areas a telephone number's answer holds.
+constexpr int AreaBlock = 20;
 
 int fail(const QString& message)
 {
@@ -135,8 +139,9 @@ QString unitCode(int n)
     if (n <= 999)
         return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
     const int k = n - 1000;
-    return QChar(u'A' + k / 100) + QStringLiteral("%1").arg(k % 100, 2, 10, QLatin1Char('0'));
+    return QChar((k < 2600 ? u'A' : u'a' - 26) + k / 100) + QStringLiteral("%1").arg(k % 100, 2, 10, QLatin1Char('0'));
 }
+constexpr int MaxUnit = 999 + 52 * 100;
 
 // The municipality name as area descriptions give it: without county, ward and 市/町/村.
 QString shortName(QString name)
@@ -194,6 +199,7 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
     const PhoneNumberOfflineGeocoder geocoder;
     const icu::Locale japanese("ja");
     std::map<int, QStringList> candidates; // prefix -> municipalities its name may mean
+    std::map<int, QString> names;          // prefix -> its area name
     QSet<QString> unmatched;
     for (int p = 0; p < 100000; ++p) {
         PhoneNumber n;
@@ -211,6 +217,7 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
         if (codes.isEmpty())
             unmatched.insert(name);
         candidates[p] = codes;
+        names[p] = name;
     }
     // A name found in several prefectures (府中) takes the prefecture of the nearest prefix, by number, whose
     // name is found in one prefecture only: neighbouring numbers serve neighbouring places.
@@ -224,7 +231,8 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
     for (const auto& [p, codes] : candidates)
         if (prefsOf(codes).size() == 1)
             certain[p] = codes.first().left(2);
-    std::map<QString, QStringList> exchange;
+    // Areas in the order a user expects: the municipality the area is named after first, then by code.
+    std::map<int, QStringList> fine; // five-digit prefix -> municipalities
     QSet<QString> covered;
     for (const auto& [p, codes] : candidates) {
         QStringList chosen = codes;
@@ -245,47 +253,69 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
                                         [&](const QString& code) { return code.left(2) != pref; }),
                          chosen.end());
         }
-        std::sort(chosen.begin(), chosen.end());
-        exchange[QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0'))] = chosen;
+        const QString& name = names.at(p);
+        std::stable_sort(chosen.begin(), chosen.end(), [&](const QString& a, const QString& b) {
+            const bool an = shortName(cities.at(a).name) == name, bn = shortName(cities.at(b).name) == name;
+            return an != bn ? an : a < b;
+        });
+        fine[p] = chosen;
         for (const QString& code : chosen)
             covered.insert(code);
     }
-    // A municipality that no area is named after joins the areas of the municipalities of its prefecture
-    // that share the most postal districts with it (then the first two digits of one, then the nearest code).
-    QHash<QString, QStringList> joins;
+    // A municipality that no area is named after joins the areas of the municipality of its prefecture that
+    // shares the most postal districts with it (then the first two digits of one, then the nearest code),
+    // after the named ones and only where the block of 20 areas has room; when none has, the next best.
+    int oversized = 0;
+    std::map<QString, std::vector<int>> areasOf; // municipality -> the prefixes that list it
+    for (const auto& [p, codes] : fine) {
+        oversized += codes.size() > AreaBlock ? 1 : 0;
+        for (const QString& code : codes)
+            areasOf[code].push_back(p);
+    }
     for (const auto& [jis, c] : cities) {
         if (covered.contains(jis))
             continue;
-        QString best;
-        for (int digits : {3, 2}) {
-            int bestShared = 0;
-            for (const auto& [other, o] : cities) {
-                if (!covered.contains(other) || other.left(2) != jis.left(2))
-                    continue;
-                int shared = 0;
-                for (const QString& d : c.districts)
-                    for (const QString& od : o.districts)
-                        shared += d.left(digits) == od.left(digits) ? 1 : 0;
-                if (shared > bestShared) {
-                    bestShared = shared;
-                    best = other;
+        // (0, -shared districts) before (1, -shared first two digits) before (2, 0); then by code.
+        std::vector<std::tuple<int, int, QString>> ranked;
+        for (const auto& [other, o] : cities) {
+            if (!covered.contains(other) || other.left(2) != jis.left(2))
+                continue;
+            int shared3 = 0, shared2 = 0;
+            for (const QString& d : c.districts)
+                for (const QString& od : o.districts) {
+                    shared3 += d.left(3) == od.left(3) ? 1 : 0;
+                    shared2 += d.left(2) == od.left(2) ? 1 : 0;
                 }
-            }
-            if (!best.isEmpty())
+            ranked.emplace_back(shared3 ? 0 : shared2 ? 1 : 2, shared3 ? -shared3 : -shared2, other);
+        }
+        std::sort(ranked.begin(), ranked.end());
+        for (const auto& [tier, shared, other] : ranked) {
+            bool joined = false;
+            for (int p : areasOf[other])
+                if (fine[p].size() < AreaBlock) {
+                    fine[p].append(jis);
+                    areasOf[jis].push_back(p);
+                    joined = true;
+                }
+            if (joined)
                 break;
         }
-        for (const auto& [other, o] : cities)
-            if (best.isEmpty() && covered.contains(other) && other.left(2) == jis.left(2))
-                best = other;
-        if (!best.isEmpty())
-            joins[best].append(jis);
     }
-    for (auto& [digits, codes] : exchange) {
-        QStringList joined = codes;
-        for (const QString& code : codes)
-            joined += joins.value(code);
-        std::sort(joined.begin(), joined.end());
-        codes = joined;
+    // The table keeps the granularity of the area descriptions: the shortest prefix under which every
+    // valid prefix of five digits has the same areas.
+    std::map<QString, QSet<QString>> listsUnder; // prefix -> the distinct area lists below it
+    for (const auto& [p, codes] : fine) {
+        const QString digits = QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0'));
+        for (int n = 1; n <= 5; ++n)
+            listsUnder[digits.left(n)].insert(codes.join(u','));
+    }
+    std::map<QString, QStringList> exchange;
+    for (const auto& [p, codes] : fine) {
+        const QString digits = QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0'));
+        int n = 1;
+        while (n < 5 && listsUnder[digits.left(n)].size() > 1)
+            ++n;
+        exchange[digits.left(n)] = codes;
     }
     QSet<QString> inArea;
     for (const auto& [digits, codes] : exchange)
@@ -294,6 +324,8 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
     if (inArea.size() != int(cities.size()))
         std::printf("  %lld municipalities lie in no exchange area\n",
                     qlonglong(cities.size() - inArea.size()));
+    if (oversized)
+        std::printf("  %d prefixes of five digits name more than %d municipalities\n", oversized, AreaBlock);
     QStringList unmatchedList(unmatched.begin(), unmatched.end());
     std::sort(unmatchedList.begin(), unmatchedList.end());
     if (!unmatchedList.isEmpty())
@@ -349,27 +381,47 @@ int main(int argc, char** argv)
         (r[4].isEmpty() ? it->second.towns : it->second.offices).append(t);
     }
 
-    // Floors of one building are one town: 霞が関霞が関ビル１階 folds into 霞が関霞が関ビル.
+    // Floors of a building keep their own postal codes and share the building's oaza unit; rows that repeat
+    // a name, reading and code are one town.
     static const QRegularExpression floorRow(QStringLiteral("^(.+?)(?:[０-９]+階|（[^）]*階[^）]*）)$"));
-    int folded = 0;
+    int floors = 0, repeated = 0;
     for (auto& [jis, c] : cities) {
-        QSet<QString> names;
+        QSet<QString> names, seen;
         for (const Town& t : c.towns)
             names.insert(t.name);
         c.towns.erase(std::remove_if(c.towns.begin(), c.towns.end(),
                                      [&](const Town& t) {
-                                         const auto m = floorRow.match(t.name);
-                                         const bool floor = m.hasMatch() && names.contains(m.captured(1));
-                                         folded += floor ? 1 : 0;
-                                         return floor;
+                                         const QString key = t.postal + u'\t' + t.name + u'\t' + t.reading;
+                                         const bool again = seen.contains(key);
+                                         seen.insert(key);
+                                         repeated += again ? 1 : 0;
+                                         return again;
                                      }),
                       c.towns.end());
-        std::stable_sort(c.towns.begin(), c.towns.end(), [](const Town& a, const Town& b) {
-            return std::tie(a.reading, a.name, a.postal) < std::tie(b.reading, b.name, b.postal);
-        });
-        // Oaza units in reading order; the rows of one name share their unit.
+        QHash<QString, QString> buildingOf;
+        for (const Town& t : c.towns) {
+            const auto m = floorRow.match(t.name);
+            if (m.hasMatch() && names.contains(m.captured(1))) {
+                buildingOf.insert(t.name, m.captured(1));
+                ++floors;
+            }
+        }
+        // Reading order, except that the floors of a building follow it in the order of their codes (which
+        // is floor order: 1階, 2階, ..., 10階).
+        QHash<QString, QString> readingOf;
+        for (const Town& t : c.towns)
+            readingOf.insert(t.name, t.reading);
+        auto key = [&](const Town& t) {
+            const QString building = buildingOf.value(t.name);
+            return building.isEmpty() ? std::make_tuple(t.reading, t.name, QString(), t.postal)
+                                      : std::make_tuple(readingOf.value(building), building, t.postal, t.postal);
+        };
+        std::stable_sort(c.towns.begin(), c.towns.end(),
+                         [&](const Town& a, const Town& b) { return key(a) < key(b); });
+        // Oaza units in reading order; the rows of one name, and the floors of a building, share their unit,
+        // and the units after it are its 丁目.
         QHash<QString, QString> unitOf;
-        QHash<QString, Town*> firstOf;
+        int next = 1;
         const bool urban = c.name.endsWith(u'区') || c.name.endsWith(u'市');
         for (Town& t : c.towns) {
             if (t.name.isEmpty()) {
@@ -377,16 +429,21 @@ int main(int argc, char** argv)
                 t.at = c.at;
                 continue;
             }
-            if (!unitOf.contains(t.name))
-                unitOf.insert(t.name, unitCode(int(unitOf.size()) + 1));
-            t.unit = unitOf.value(t.name);
-            t.at = around(c.at, jis + t.name, 0.02);
             // Synthetic 丁目 counts for plain urban town names.
             const uint32_t h = fnv(QStringLiteral("chome") + jis + t.name);
             static const QRegularExpression plain(QStringLiteral("^[^字（、０-９0-9]{1,6}$"));
             if (urban && plain.match(t.name).hasMatch() && h % 3 != 0)
                 t.chome = 1 + int((h / 3) % 6);
+            const QString oaza = buildingOf.value(t.name, t.name);
+            if (!unitOf.contains(oaza)) {
+                unitOf.insert(oaza, unitCode(next));
+                next += 1 + t.chome;
+            }
+            t.unit = unitOf.value(oaza);
+            t.at = around(c.at, jis + oaza, 0.02);
         }
+        if (next - 1 > MaxUnit)
+            return fail(QStringLiteral("%1 has more oazas and 丁目 than the unit codes hold").arg(jis));
         for (Town& o : c.offices) {
             o.unit = unitOf.value(o.name, QStringLiteral("000"));
             o.at = c.at;
@@ -394,8 +451,6 @@ int main(int argc, char** argv)
                 if (t.name == o.name)
                     o.at = t.at;
         }
-        if (unitOf.size() > 999 + 26 * 100)
-            return fail(QStringLiteral("%1 has more oazas than the unit codes hold").arg(jis));
     }
 
     // Exchange areas: every valid fixed-line prefix of five digits after the trunk 0, named by
@@ -459,9 +514,9 @@ int main(int argc, char** argv)
             return fail(QStringLiteral("cannot write %1: %2").arg(placesPath, placesFile.errorString()));
     }
 
-    std::printf("make_address_dictionary: %zu municipalities, %lld towns (%d floor rows folded), %lld large "
-                "offices, %zu exchange prefixes; %d texts without a CP932 form\n",
-                cities.size(), qlonglong(townCount), folded, qlonglong(officeCount), exchange.size(),
+    std::printf("make_address_dictionary: %zu municipalities, %lld towns (%d floors, %d repeated rows dropped), "
+                "%lld large offices, %zu exchange prefixes; %d texts without a CP932 form\n",
+                cities.size(), qlonglong(townCount), floors, repeated, qlonglong(officeCount), exchange.size(),
                 unencodable);
     return 0;
 }

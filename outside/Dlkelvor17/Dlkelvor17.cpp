@@ -1,5 +1,6 @@
-// "Dlkelvor17.dll": the directory search library. Searches the memory-mapped data file of the data folder
-// by area range, category posting list and name (memmem over the normalised names), a page at a time.
+// "Dlkelvor17.dll": the directory search library. Searches the directory data of the data folder (its 14
+// files read into memory) by area range, category posting list and name (memmem over the normalised names),
+// a page at a time.
 #include "KelvorData.h"
 
 #include "AddressMaster.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <mutex>
 
 using namespace Kelvor;
@@ -21,7 +23,7 @@ using namespace Kelvor;
 
 namespace {
 
-// ---- the data file, mapped once per path and mapped again when it changes
+// ---- the data, read once per folder and read again when one of its files changes
 
 struct Mapped
 {
@@ -35,45 +37,74 @@ struct Mapped
     }
 };
 
+// Reads the data pieces of folder into one anonymous mapping.
 int32_t LoadData(const std::string& folder, std::shared_ptr<const Mapped>& out)
 {
-    struct Slot
+    struct Piece
     {
         timespec mtime{};
         off_t size = -1;
+        bool operator==(const Piece& o) const
+        {
+            return size == o.size && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+        }
+    };
+    struct Slot
+    {
+        std::vector<Piece> pieces;
         std::shared_ptr<const Mapped> data;
     };
     static std::mutex mutex;
     static std::map<std::string, Slot> cache;
 
-    const std::string path = folder + DataFileName;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return KELVOR_NO_DATA;
+    std::vector<Piece> pieces(DirDataFileCount);
+    size_t total = 0;
+    for (size_t k = 0; k < DirDataFileCount; ++k) {
+        struct stat st;
+        const std::string path = folder + DirDataFiles[k];
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return KELVOR_NO_DATA;
+        pieces[k] = {st.st_mtim, st.st_size};
+        total += size_t(st.st_size);
+    }
     std::lock_guard lock(mutex);
-    Slot& slot = cache[path];
-    if (slot.size == st.st_size && slot.mtime.tv_sec == st.st_mtim.tv_sec &&
-        slot.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+    Slot& slot = cache[folder];
+    if (slot.pieces == pieces) {
         out = slot.data;
         return out ? KELVOR_OK : KELVOR_DAMAGED;
     }
     slot = Slot();
-    slot.mtime = st.st_mtim;
-    slot.size = st.st_size;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        slot.size = -1;
-        return KELVOR_NO_DATA;
-    }
+    slot.pieces = pieces;
     auto m = std::make_shared<Mapped>();
-    if (st.st_size > 0) {
-        void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p != MAP_FAILED) {
-            m->base = static_cast<const char*>(p);
-            m->size = size_t(st.st_size);
+    if (total > 0) {
+        void* p = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return KELVOR_DAMAGED;
+        m->base = static_cast<const char*>(p);
+        m->size = total;
+        char* at = static_cast<char*>(p);
+        for (size_t k = 0; k < DirDataFileCount; ++k) {
+            const int fd = ::open((folder + DirDataFiles[k]).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                slot.pieces.clear();
+                return KELVOR_NO_DATA;
+            }
+            // A piece that changed size since it was looked at leaves the data damaged until it settles.
+            size_t left = size_t(pieces[k].size);
+            while (left > 0) {
+                const ssize_t n = ::read(fd, at, left);
+                if (n <= 0)
+                    break;
+                at += n;
+                left -= size_t(n);
+            }
+            ::close(fd);
+            if (left > 0) {
+                slot.pieces.clear();
+                return KELVOR_DAMAGED;
+            }
         }
     }
-    ::close(fd);
     if (m->base && m->view.open(m->base, m->size))
         slot.data = std::move(m);
     out = slot.data;
@@ -104,6 +135,8 @@ bool FolderPath(const char* field, std::string& out)
 struct NameLists
 {
     std::vector<std::string> include, exclude; // matching forms, none empty
+    // Names were given to include, but each was only a legal form or blanks: nothing matches them.
+    bool includeNone = false;
 };
 
 AddressMaster::HandleTable<NameLists>& nameLists()
@@ -114,7 +147,8 @@ AddressMaster::HandleTable<NameLists>& nameLists()
 
 constexpr size_t MaxListBytes = 1 << 20;
 
-bool SplitNames(const char* text, std::vector<std::string>& out)
+// *dropped (when given) is set when a name was left out because nothing of it remains to match.
+bool SplitNames(const char* text, std::vector<std::string>& out, bool* dropped = nullptr)
 {
     if (!text)
         return true;
@@ -130,6 +164,8 @@ bool SplitNames(const char* text, std::vector<std::string>& out)
             if (!DecodeCp932(name, wide))
                 return false;
             std::string form = ToUtf8(NormaliseName(wide));
+            if (form.empty() && dropped)
+                *dropped = true;
             if (!form.empty() && std::find(out.begin(), out.end(), form) == out.end())
                 out.push_back(std::move(form));
         }
@@ -210,10 +246,12 @@ int32_t ParseCondition(const TDirSearchCondRec* in, bool paged, Query& q)
     h = Fnv(h, c.Category, sizeof c.Category);
     h = Fnv(h, c.AreaCode, offsetof(TDirSearchCondRec, Continuation) - offsetof(TDirSearchCondRec, AreaCode));
     h = Fnv(h, &c.MatchKind, 4);
-    if (q.names)
+    if (q.names) {
+        h = Fnv(h, &q.names->includeNone, sizeof q.names->includeNone);
         for (const auto* list : {&q.names->include, &q.names->exclude})
             for (const std::string& s : *list)
                 h = Fnv(h, s.data(), s.size() + 1);
+    }
     q.hash = h;
     return KELVOR_OK;
 }
@@ -226,6 +264,8 @@ bool Contains(std::string_view hay, const std::string& needle)
 bool NameMatches(const Query& q, std::string_view name)
 {
     if (q.names) {
+        if (q.names->includeNone)
+            return false;
         if (!q.names->include.empty()) {
             bool any = false;
             for (const std::string& s : q.names->include) {
@@ -275,6 +315,8 @@ void Candidates(const Query& q, uint32_t from, uint32_t to, std::vector<uint32_t
 {
     out.clear();
     const View& v = q.data->view;
+    if (q.names && q.names->includeNone)
+        return;
     if (q.byCategory) {
         uint32_t lo = 0, hi = q.postCount;
         while (lo < hi) {
@@ -464,11 +506,13 @@ KELVOR_EXPORT int32_t kelvor_name_lists_open(const char* include, const char* ex
     const int32_t handle = [&]() -> int32_t {
         try {
             auto lists = std::make_shared<NameLists>();
-            if (!SplitNames(include, lists->include) || !SplitNames(exclude, lists->exclude)) {
+            bool dropped = false;
+            if (!SplitNames(include, lists->include, &dropped) || !SplitNames(exclude, lists->exclude)) {
                 code = KELVOR_BAD_ARGUMENT;
                 return 0;
             }
-            if (lists->include.empty() && lists->exclude.empty())
+            lists->includeNone = dropped && lists->include.empty();
+            if (lists->include.empty() && lists->exclude.empty() && !lists->includeNone)
                 return 0;
             return nameLists().add(std::move(lists));
         } catch (...) {

@@ -1,10 +1,13 @@
-// Reader, name normalisation and builder of the directory data file.
+// Reader, name normalisation and builder of the directory data.
 #include "KelvorData.h"
 
 #include "AddressMaster.h"
+#include "DirRecords.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <stdexcept>
 
@@ -424,6 +427,23 @@ std::string BuildDataFile(std::vector<SourceEntry> entries)
     for (uint32_t e : tel)
         appendU32(out, e);
     return out;
+}
+
+void WriteDataFiles(const std::string& folder, const std::string& bytes)
+{
+    std::filesystem::create_directories(folder);
+    for (size_t k = 0; k < DirDataFileCount; ++k) {
+        const size_t from = bytes.size() * k / DirDataFileCount, to = bytes.size() * (k + 1) / DirDataFileCount;
+        const std::filesystem::path target = std::filesystem::path(folder) / DirDataFiles[k];
+        const std::filesystem::path temp = target.string() + ".tmp";
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data() + from, std::streamsize(to - from));
+            if (!out.flush())
+                throw std::runtime_error("cannot write " + temp.string());
+        }
+        std::filesystem::rename(temp, target);
+    }
 }
 
 } // namespace Kelvor

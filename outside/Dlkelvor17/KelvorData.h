@@ -1,6 +1,6 @@
-// The directory data file "Kelvor.dat" of the directory search library: its layout, the reader that checks
-// every offset before it trusts one, the name normalisation shared by the builder and the searches, and
-// the builder that writes the file.
+// The directory data of the directory search library: its layout, the reader that checks every offset
+// before it trusts one, the name normalisation shared by the builder and the searches, and the builder that
+// writes it. The data is one byte string stored as the 14 files DirDataFiles, cut into consecutive pieces.
 //
 // Layout (little-endian), each section directly after the one before:
 //   FileHeader (64 bytes)
@@ -22,7 +22,6 @@
 
 namespace Kelvor {
 
-inline constexpr char DataFileName[] = "Kelvor.dat";
 inline constexpr char Magic[8] = {'T', 'V', 'K', 'E', 'L', 'V', 'O', 'R'};
 inline constexpr uint32_t FormatVersion = 1;
 
@@ -150,6 +149,9 @@ struct SourceEntry
 };
 // Packs the texts of an entry; false when one is over 255 bytes.
 bool SetTexts(SourceEntry& entry, const std::string (&texts)[HeapTextCount]);
+
+// Writes the data into folder as its 14 pieces, each through a temporary file; throws std::runtime_error.
+void WriteDataFiles(const std::string& folder, const std::string& bytes);
 
 // The bytes of a data file holding the entries (sorted by area, input order kept within an area); throws
 // std::runtime_error naming the first entry that cannot be stored.

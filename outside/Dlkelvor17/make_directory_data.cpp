@@ -1,4 +1,4 @@
-// Builds the directory data file "Kelvor.dat": from a hand-made fixture table, or synthesised from a seed
+// Builds the directory data files (DirDataFiles): from a hand-made fixture table, or synthesised from a seed
 // over the address dictionary, the name list and the trade-word table. Synthetic data, not a directory.
 //
 //   make_directory_data fixture TABLE.tsv OUTDIR
@@ -206,21 +206,21 @@ public:
         t[TxtPrefKana] = std::string(p.reading);
         t[TxtCity] = std::string(c.name);
         t[TxtCityKana] = std::string(c.reading);
-        std::string unit = "000";
-        int chome = 0;
+        std::string block = AddressMaster::BlockCode("000");
         uint32_t lat = c.lat, lon = c.lon;
         t[TxtPostal] = std::string(c.postal);
         const auto& named = m_named[size_t(city)];
         if (!named.empty()) {
             const AddressMaster::Town& town = m_dic.towns[size_t(named[pick(named.size())])];
-            unit = std::string(town.unit);
+            block = AddressMaster::BlockCode(town);
             t[TxtAddr3] = std::string(town.name);
             t[TxtAddr3Kana] = std::string(town.reading);
             t[TxtPostal] = std::string(town.postal);
             lat = town.lat;
             lon = town.lon;
             if (town.chome > 0) {
-                chome = 1 + int(pick(uint64_t(town.chome)));
+                const int chome = 1 + int(pick(uint64_t(town.chome)));
+                block = AddressMaster::BlockCode(town, chome);
                 t[TxtAddr4] = AddressMaster::ChomeText(chome);
                 t[TxtAddr4Kana] = std::to_string(chome) + SjKana("チョウメ");
             }
@@ -234,7 +234,7 @@ public:
             t[TxtAddr5] = AddressMaster::FullWidth(FromUtf8(std::to_string(ban) + "-" + std::to_string(go)));
             t[TxtAddr5Kana] = std::to_string(ban) + "-" + std::to_string(go);
         }
-        e.area = std::string(c.jis) + AddressMaster::BlockCode(unit, chome);
+        e.area = std::string(c.jis) + block;
         e.lat = int32_t(lat + uint32_t(pick(512)) - 256);
         e.lon = int32_t(lon + uint32_t(pick(512)) - 256);
 
@@ -331,20 +331,6 @@ private:
     std::vector<std::pair<uint64_t, int>> m_cumulative;
 };
 
-void WriteFile(const std::string& folder, const std::string& bytes)
-{
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path target = std::filesystem::path(folder) / DataFileName;
-    const std::filesystem::path temp = target.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out.flush())
-            throw std::runtime_error("cannot write " + temp.string());
-    }
-    std::filesystem::rename(temp, target);
-}
-
 int Usage()
 {
     std::cerr << "usage: make_directory_data fixture TABLE.tsv OUTDIR\n"
@@ -359,7 +345,7 @@ int main(int argc, char** argv)
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         if (args.size() == 3 && args[0] == "fixture") {
-            WriteFile(args[2], BuildDataFile(FixtureEntries(args[1])));
+            WriteDataFiles(args[2], BuildDataFile(FixtureEntries(args[1])));
             return 0;
         }
         if (args.size() != 7 || args[0] != "generate")
@@ -376,7 +362,7 @@ int main(int argc, char** argv)
         entries.reserve(count);
         for (uint64_t i = 0; i < count; ++i)
             entries.push_back(g.next());
-        WriteFile(args[6], BuildDataFile(std::move(entries)));
+        WriteDataFiles(args[6], BuildDataFile(std::move(entries)));
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "make_directory_data: " << e.what() << '\n';

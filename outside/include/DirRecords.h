@@ -146,6 +146,14 @@ static_assert(offsetof(TDirDetailRec, Unused3) == 594);
 
 // Rows a telephone lookup answers at most.
 inline constexpr int DirTelBlockSize = 8;
+
+// The directory data ships as these 14 files of the disc's data folder, in this order: one data file cut
+// into consecutive pieces.
+inline constexpr const char* DirDataFiles[] = {"drup17ai1", "drup17ai2",  "drup17ai3",  "drup17am",  "drup17tbi1",
+                                               "drup17tbi2", "drup17tbm", "drup17tci1", "drup17tci2", "drup17tcm",
+                                               "drup17tkm", "drup17tti1", "drup17tti2", "drup17ttm"};
+inline constexpr size_t DirDataFileCount = sizeof DirDataFiles / sizeof DirDataFiles[0];
+static_assert(DirDataFileCount == 14);
 // Rows per call a condition may ask for.
 inline constexpr int DirMaxPageSize = 200;
 

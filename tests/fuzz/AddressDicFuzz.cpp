@@ -17,8 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     for (const City& c : dic.cities) {
         dic.findCity(c.jis);
-        for (int t : c.towns)
-            dic.findOaza(int(&c - dic.cities.data()), dic.towns[size_t(t)].unit);
+        const int city = int(&c - dic.cities.data());
+        for (int t : c.towns) {
+            const Town& town = dic.towns[size_t(t)];
+            dic.findOaza(city, town.unit);
+            dic.findVariant(city, town.unit, town.variant);
+            // The block codes of the town and its 丁目 lead back to it.
+            int chome = 0;
+            for (int n = 0; n <= town.chome; ++n)
+                dic.findChome(city, BlockCode(town, n).substr(0, 3), &chome);
+        }
     }
     const std::vector<CityMatch> matches = MatchCities(dic, text);
     for (const CityMatch& m : matches)

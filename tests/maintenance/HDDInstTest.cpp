@@ -12,10 +12,16 @@
 #include "support/StartupFixture.h"
 #include "support/TestFiles.h"
 
+#include "search/DicWrapper.h"
+#include "search/Dlkelvor17.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
+
+#include <cstring>
 
 namespace {
 
@@ -224,3 +230,54 @@ TEST_F(HDDInstTest, FailedRecordWriteIsReportedAndTheInstallStands)
 }
 
 } // namespace
+
+// The synthetic disc the build makes (the test fixture's data in a folder named like the disc's label) is
+// found, installed through the dialog's button, and searched from the installed copy alike.
+TEST_F(HDDInstTest, TheSyntheticDiscInstallsAndIsSearchedFromTheCopy)
+{
+    const QString dataFolder = QStringLiteral(TOVAREL_DIRECTORY_FIXTURE_DIR);
+    const QString disc = QDir::cleanPath(dataFolder + QStringLiteral(".."));
+    for (const char* name : DirDataFiles)
+        ASSERT_TRUE(QFileInfo::exists(dataFolder + QLatin1String(name))) << name;
+    ASSERT_EQ(HddDataFiles.size(), DirDataFileCount);
+    for (size_t i = 0; i < HddDataFiles.size(); ++i)
+        EXPECT_STREQ(HddDataFiles[i].name, DirDataFiles[i]);
+    setDrives({m_other, disc});
+    EXPECT_EQ(FindProductDisc(DriveList.mid(0, DriveCount)), disc);
+
+    auto count = [](const QString& folder) {
+        TDirSearchCondRec c;
+        std::memset(&c, 0, sizeof c);
+        std::strncpy(c.AreaCode, "13", sizeof c.AreaCode - 1);
+        c.Fixed1 = 1;
+        c.PhoneKinds = 15;
+        c.Fixed2 = 1;
+        c.MatchKind = 1;
+        c.PageSize = 20;
+        SetDirFolderField(c.DataFolder, folder);
+        int32_t n = -1;
+        EXPECT_EQ(DirSearchAreaCount(&c, &n, DirSearchInterval, nullptr), 0) << qPrintable(folder);
+        return n;
+    };
+    ASSERT_EQ(LoadDirSearchLibrary(QStringLiteral(TOVAREL_PROGRAM_DIR)), 0);
+    const int onDisc = count(DirDataFolder(HddInstalled, HddInstallFolder, disc));
+    EXPECT_GT(onDisc, 0);
+
+    MessageRecorder messages;
+    messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+    THDDInstall dialog(nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* install = dialog.findChild<QPushButton*>(QStringLiteral("bbtnInstall"));
+    QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, {}, install->mapTo(&dialog, install->rect().center()));
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(messages.last().text, Done);
+    ASSERT_TRUE(HddInstalled);
+    for (const char* name : DirDataFiles)
+        EXPECT_EQ(ReadFileBytes(dt00() + QLatin1String(name)), ReadFileBytes(dataFolder + QLatin1String(name)))
+            << name;
+    const QString installed = DirDataFolder(HddInstalled, HddInstallFolder, disc);
+    EXPECT_EQ(installed, dt00());
+    EXPECT_EQ(count(installed), onDisc);
+    FreeDirSearchLibrary();
+}

@@ -22,11 +22,11 @@ TEST_F(ConAdrsDicClassTest, WrittenVariantsConvertAlike)
         int code;
         const char *postal, *jis, *block, *rest;
     } cases[] = {
-        {"東京都千代田区千代田１－１", 0, "100-0001", "13101", "048001", "千代田１丁目１"},
-        {"千代田区千代田1-1", 0, "100-0001", "13101", "048001", "千代田１丁目１"},
-        {"東京都 千代田区 千代田一丁目1番地", 0, "100-0001", "13101", "048001", "千代田１丁目１"},
-        {"東京都千代田区千代田３丁目２番５号", 0, "100-0001", "13101", "048003", "千代田３丁目２－５"},
-        {"東京都千代田区千代田9-1", 0, "100-0001", "13101", "048000", "千代田９－１"}, // no 9th 丁目
+        {"東京都千代田区千代田１－１", 0, "100-0001", "13101", "152000", "千代田１丁目１"},
+        {"千代田区千代田1-1", 0, "100-0001", "13101", "152000", "千代田１丁目１"},
+        {"東京都 千代田区 千代田一丁目1番地", 0, "100-0001", "13101", "152000", "千代田１丁目１"},
+        {"東京都千代田区千代田３丁目２番５号", 0, "100-0001", "13101", "154000", "千代田３丁目２－５"},
+        {"東京都千代田区千代田9-1", 0, "100-0001", "13101", "151000", "千代田９－１"}, // no 9th 丁目
         {"東京都千代田区", 1, "100-0000", "13101", "", ""},
         {"東京都ほげ市", 8, "", "", "", ""},
     };
@@ -59,7 +59,7 @@ TEST_F(ConAdrsDicClassTest, ResultIsRebuiltOnlyForCoordinatesOrANewSearch)
     EXPECT_EQ(search.GetResult(false).Latitude, latitude); // the same record, not rebuilt
     ASSERT_EQ(search.Search(A("東京都千代田区千代田２－１")), 0);
     EXPECT_EQ(search.GetResult(false).Latitude, 0);
-    EXPECT_EQ(Text(search.GetResult(false).BlockCode), QStringLiteral("048002"));
+    EXPECT_EQ(Text(search.GetResult(false).BlockCode), QStringLiteral("153000"));
 }
 
 TEST_F(ConAdrsDicClassTest, WithoutTheCoordinateLibraryTheAddressStillConverts)

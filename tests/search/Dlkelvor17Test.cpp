@@ -223,6 +223,10 @@ TEST_F(DirSearchTest, ConditionsSelectTheFixtureEntries)
         {"half-width and blanks unified", "13101", "", 15, 0, "", "", "ﾃﾞﾝﾀﾙ ｸﾘﾆｯｸ,", "", 1, 1},
         {"a person's name without its blank", "13101", "", 15, 0, "", "", "山田太郎,", "", 3, 1},
         {"names and category", "", "1115", 15, 0, "", "", "港,", "", 0, 15},
+        {"a legal form alone names nothing", "13101", "", 15, 0, "", "", "株式会社,", "", 1, 0},
+        {"legal forms and blanks alone", "", "", 15, 0, "", "", "（株） ,有限会社,", "", 0, 0},
+        {"a legal form beside a name", "13101", "", 15, 0, "", "", "株式会社,歯科,", "", 1, 1},
+        {"a legal form alone excludes nothing", "13101", "", 15, 0, "", "", "", "株式会社,", 1, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -314,15 +318,29 @@ TEST_F(DirSearchTest, ArgumentsTheLibraryRefuses)
 TEST_F(DirSearchTest, MissingOrDamagedDataIsAnError)
 {
     EXPECT_EQ(SearchOnce(DirCond("13101", 20, "", TempFolder())).rc, KELVOR_NO_DATA);
-    QFile source(DirFixtureFolder + QStringLiteral("Kelvor.dat"));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    const QByteArray bytes = source.readAll();
+    // The data is its 14 files read one after the other.
+    QByteArray bytes;
+    for (const char* name : DirDataFiles) {
+        QFile piece(DirFixtureFolder + QLatin1String(name));
+        ASSERT_TRUE(piece.open(QIODevice::ReadOnly)) << name;
+        bytes += piece.readAll();
+    }
+    auto writeData = [this](const QByteArray& data, size_t files) {
+        for (size_t k = 0; k < DirDataFileCount; ++k)
+            QFile::remove(TempFolder() + QLatin1String(DirDataFiles[k]));
+        for (size_t k = 0; k < files; ++k) {
+            QFile out(TempFolder() + QLatin1String(DirDataFiles[k]));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(k == 0 ? data : QByteArray());
+        }
+    };
+    writeData(bytes, DirDataFileCount);
+    EXPECT_EQ(SearchOnce(DirCond("13101", 20, "", TempFolder())).count, 7) << "all in the first file";
+    writeData(bytes, DirDataFileCount - 1);
+    EXPECT_EQ(SearchOnce(DirCond("13101", 20, "", TempFolder())).rc, KELVOR_NO_DATA) << "one file missing";
     for (const QByteArray& damaged :
          {bytes.left(bytes.size() - 1), bytes.left(100), QByteArray("TVKELVOR")}) {
-        QFile out(TempFolder() + QStringLiteral("Kelvor.dat"));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(damaged);
-        out.close();
+        writeData(damaged, DirDataFileCount);
         EXPECT_EQ(SearchOnce(DirCond("13101", 20, "", TempFolder())).rc, KELVOR_DAMAGED);
         int rc = 0;
         Count(DirCond("13101", 20, "", TempFolder()), &rc);

@@ -66,12 +66,12 @@ TEST_F(DlmtadTest, LookupFallsBackFromChomeToOazaToMunicipality)
 {
     ASSERT_EQ(LoadMtAdrsLibrary(DicLibraryFolder), MtAdrsOk);
     TMtAdrsAnswerRec a;
-    ASSERT_EQ(MtAdrsLookup("13101048001", a, FixtureDicFolder), 0);
+    ASSERT_EQ(MtAdrsLookup("13101152000", a, FixtureDicFolder), 0);
     EXPECT_EQ(Text(a.OazaName), QStringLiteral("千代田"));
     EXPECT_EQ(Text(a.AzaName), QStringLiteral("１丁目"));
     EXPECT_EQ(Text(a.PostalCode), QStringLiteral("1000001"));
     const quint32 chomeLatitude = a.Latitude;
-    ASSERT_EQ(MtAdrsLookup("13101048099", a, FixtureDicFolder), 0); // no 99th 丁目: the oaza
+    ASSERT_EQ(MtAdrsLookup("13101151099", a, FixtureDicFolder), 0); // no 99th 丁目: the oaza
     EXPECT_EQ(Text(a.OazaName), QStringLiteral("千代田"));
     EXPECT_EQ(Text(a.AzaName), QString());
     EXPECT_NE(a.Latitude, chomeLatitude);
@@ -81,7 +81,7 @@ TEST_F(DlmtadTest, LookupFallsBackFromChomeToOazaToMunicipality)
     EXPECT_EQ(Text(a.PostalCode), QStringLiteral("1000000"));
     EXPECT_EQ(MtAdrsLookup("99999000000", a, FixtureDicFolder), 8);
     FreeMtAdrsLibrary();
-    EXPECT_EQ(MtAdrsLookup("13101048001", a, FixtureDicFolder), MtAdrsNotLoaded);
+    EXPECT_EQ(MtAdrsLookup("13101152000", a, FixtureDicFolder), MtAdrsNotLoaded);
 }
 
 TEST_F(DlmtadTest, ReferencesCountAndFreesBeyondThemDoNothing)
@@ -90,10 +90,10 @@ TEST_F(DlmtadTest, ReferencesCountAndFreesBeyondThemDoNothing)
     ASSERT_EQ(LoadMtAdrsLibrary(DicLibraryFolder), MtAdrsOk);
     TMtAdrsAnswerRec a;
     FreeMtAdrsLibrary();
-    EXPECT_EQ(MtAdrsLookup("13101048001", a, FixtureDicFolder), 0);
+    EXPECT_EQ(MtAdrsLookup("13101152000", a, FixtureDicFolder), 0);
     FreeMtAdrsLibrary();
     FreeMtAdrsLibrary(); // nothing held: nothing happens
-    EXPECT_EQ(MtAdrsLookup("13101048001", a, FixtureDicFolder), MtAdrsNotLoaded);
+    EXPECT_EQ(MtAdrsLookup("13101152000", a, FixtureDicFolder), MtAdrsNotLoaded);
 }
 
 TEST_F(DlmtadTest, LoadFailuresShowTheirBoxes)
@@ -114,11 +114,11 @@ TEST_F(DlmtadTest, LoadFailuresShowTheirBoxes)
     EXPECT_EQ(recorder.last().caption, QStringLiteral("Dlmtad.dll GetProcAddress Error"));
     EXPECT_EQ(recorder.last().text, QStringLiteral("DLMTAdrs\r\n関数の割り当てに失敗しました"));
     TMtAdrsAnswerRec a;
-    EXPECT_EQ(MtAdrsLookup("13101048001", a, FixtureDicFolder), MtAdrsNotLoaded);
+    EXPECT_EQ(MtAdrsLookup("13101152000", a, FixtureDicFolder), MtAdrsNotLoaded);
     FreeMtAdrsLibrary(); // the reference was dropped already: nothing happens
 
     LibraryLoader::ClearFailures();
     ASSERT_EQ(LoadMtAdrsLibrary(DicLibraryFolder), MtAdrsOk);
-    EXPECT_EQ(MtAdrsLookup("13101048001", a, FixtureDicFolder), 0);
+    EXPECT_EQ(MtAdrsLookup("13101152000", a, FixtureDicFolder), 0);
     FreeMtAdrsLibrary();
 }

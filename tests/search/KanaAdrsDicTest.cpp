@@ -3,6 +3,8 @@
 
 #include "search/DicFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 class KanaAdrsDicTest : public DicTest
@@ -95,12 +97,17 @@ TEST_F(KanaAdrsDicTest, MunicipalitiesAndOazasTopDown)
 
 TEST_F(KanaAdrsDicTest, OazaCodesContinueWithLettersPast999)
 {
-    ASSERT_EQ(search.ListOazas("16201", 2000, false), 0);
-    QStringList codes;
-    for (int i = 0; i < search.OazaCount(); ++i)
-        if (!Text(search.GetOaza(i).Name).isEmpty())
-            codes << ToWide(FieldText(search.GetOaza(i).AreaCode));
-    ASSERT_GT(codes.size(), 999);
-    EXPECT_EQ(codes[998], QStringLiteral("16201999"));
-    EXPECT_EQ(codes[999], QStringLiteral("16201A00"));
+    // 001 to 999, then A00 to Z99, then a00 to z99: in list order, one code per oaza and per 丁目.
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split ? "split into 丁目" : "oazas");
+        ASSERT_EQ(search.ListOazas("16201", 4000, split), 0);
+        QStringList codes;
+        for (int i = 0; i < search.OazaCount(); ++i)
+            if (!Text(search.GetOaza(i).Name).isEmpty())
+                codes << ToWide(FieldText(search.GetOaza(i).AreaCode));
+        ASSERT_GT(codes.size(), 999);
+        for (qsizetype i = 1; i < codes.size(); ++i)
+            ASSERT_LT(codes[i - 1].toLatin1(), codes[i].toLatin1()) << i;
+        EXPECT_TRUE(std::any_of(codes.begin(), codes.end(), [](const QString& c) { return c[5].isUpper(); }));
+    }
 }

@@ -49,12 +49,12 @@ TEST_F(KykbnDicClassTest, FortyFiveTownsComeInThreeBlocks)
     EXPECT_EQ(Text(search.GetTown(19).Name), QStringLiteral("鉄町"));
     EXPECT_EQ(Text(search.GetTown(20).Name), QStringLiteral("黒須田"));
     EXPECT_EQ(Text(search.GetTown(44).Name), QStringLiteral("若草台"));
-    EXPECT_EQ(Text(search.GetTown(44).AreaCode), QStringLiteral("14117045000"));
+    EXPECT_EQ(Text(search.GetTown(44).AreaCode), QStringLiteral("14117146000"));
 
     const TKykbnResultRec& r = search.GetResult(44, true);
     EXPECT_EQ(Text(r.Tel), QStringLiteral("045-971-0000"));
     EXPECT_EQ(Text(r.PostalCode), QStringLiteral("227-0045"));
-    EXPECT_EQ(Text(r.BlockCode), QStringLiteral("045000"));
+    EXPECT_EQ(Text(r.BlockCode), QStringLiteral("146000"));
     EXPECT_EQ(Text(r.PrefKana), QStringLiteral("ｶﾅｶﾞﾜｹﾝ")); // replaced by the lookup
     EXPECT_EQ(Text(r.TownName), QStringLiteral("若草台"));
     EXPECT_NE(r.Latitude, 0);

@@ -1,10 +1,14 @@
 // Tests of the dictionary built from the nationwide data in ProgramFolder/Dic, and of concurrent use.
 #include "search/AdrsDicClass.h"
 #include "search/ConAdrsDicClass.h"
+#include "search/Dlmtad.h"
+#include "search/KanaAdrsDic.h"
 #include "search/KykbnDicClass.h"
 #include "search/PosDicClass.h"
 
 #include "search/DicFixture.h"
+
+#include <QSet>
 
 #include <thread>
 #include <vector>
@@ -42,6 +46,104 @@ TEST_F(NationwideDicTest, PostalCodeTelephoneAndConversion)
     // The Tokyo office lies at 35.6863 N, 139.6949 E on the Tokyo datum.
     EXPECT_NEAR(c.Latitude / 3600000.0, 35.6863, 0.2);
     EXPECT_NEAR(c.Longitude / 3600000.0, 139.6949, 0.2);
+}
+
+// The code picked in the list is the code of the result, also after the coordinate lookup: a name under
+// several codes and the floors of a building keep theirs.
+TEST_F(NationwideDicTest, ThePickedPostalCodeReachesTheResult)
+{
+    struct Case
+    {
+        const char* code;
+        const char* town;
+    } const cases[] = {
+        {"771-1220", "東中富"},
+        {"771-1221", "東中富"},
+        {"771-1224", "東中富"},
+        {"163-1531", "西新宿新宿エルタワー３１階"},
+        {"163-1590", "西新宿新宿エルタワー"},
+        {"100-6001", "霞が関霞が関ビル１階"},
+        {"100-0001", "千代田"},
+    };
+    TPosSearch pos(DicLibraryFolder, NationwideDicFolder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(pos.Search(c.code), 0);
+        ASSERT_EQ(pos.CityCount(), 1);
+        ASSERT_EQ(pos.ListTowns(0, 0), 0);
+        int picked = -1;
+        for (int i = 0; i < pos.TownCount(); ++i)
+            if (Text(pos.GetTown(i).Name) == QString::fromUtf8(c.town))
+                picked = i;
+        ASSERT_GE(picked, 0);
+        const TDicAdrsResultRec& r = pos.GetResult(picked, true);
+        EXPECT_EQ(Text(r.PostalCode), QString::fromUtf8(c.code));
+        EXPECT_EQ(Text(r.TownName), QString::fromUtf8(c.town));
+        EXPECT_NE(r.Latitude, 0);
+    }
+}
+
+// Each entry of the list split into 丁目 has a code of its own, and the code leads back to that 丁目.
+TEST_F(NationwideDicTest, EveryOazaAndChomeHasItsOwnAreaCode)
+{
+    TKanaAdrsSearch areas(DicLibraryFolder, NationwideDicFolder);
+    ASSERT_EQ(LoadMtAdrsLibrary(DicLibraryFolder), MtAdrsOk);
+    for (const char* city : {"13101", "13104", "16201", "36403"}) {
+        SCOPED_TRACE(city);
+        ASSERT_EQ(areas.ListOazas(city, 8000, true), 0);
+        QSet<QString> codes;
+        int chome = 0;
+        for (int i = 0; i < areas.OazaCount(); ++i) {
+            const TKanaOazaRec& o = areas.GetOaza(i);
+            const QString name = Text(o.Name);
+            if (name.isEmpty())
+                continue;
+            const AnsiString code = FieldText(o.AreaCode);
+            EXPECT_FALSE(codes.contains(ToWide(code))) << qPrintable(ToWide(code) + u' ' + name);
+            codes.insert(ToWide(code));
+            TMtAdrsAnswerRec a;
+            ASSERT_EQ(MtAdrsLookup(code + "000", a, NationwideDicFolder), 0);
+            // The answer's oaza field holds 19 characters, the list's name field 20.
+            const QString aza = Text(a.AzaName);
+            EXPECT_TRUE(aza.isEmpty() ? name.startsWith(Text(a.OazaName)) && !Text(a.OazaName).isEmpty()
+                                      : Text(a.OazaName) + aza == name)
+                << qPrintable(ToWide(code) + u' ' + name);
+            chome += aza.isEmpty() ? 0 : 1;
+        }
+        EXPECT_GT(codes.size(), 1);
+        if (QByteArray(city) != "36403")
+            EXPECT_GT(chome, 0) << "the urban lists hold 丁目";
+    }
+    FreeMtAdrsLibrary();
+}
+
+// The exchange table keeps the granularity of the area descriptions; only the descriptions of 03 and 06 name
+// more municipalities than an answer holds, and the municipality an area is named after comes first.
+TEST_F(NationwideDicTest, ExchangeAreasFitTheAnswerBlock)
+{
+    QFile dic(NationwideDicFolder + QStringLiteral("Adrs.dic"));
+    ASSERT_TRUE(dic.open(QIODevice::ReadOnly));
+    QStringList oversized;
+    int prefixes = 0;
+    while (!dic.atEnd()) {
+        const QList<QByteArray> f = dic.readLine().trimmed().split('\t');
+        if (f.size() != 3 || f[0] != "X")
+            continue;
+        ++prefixes;
+        if (f[2].count(',') + 1 > KykbnBlockSize)
+            oversized << QString::fromLatin1(f[1]);
+    }
+    EXPECT_GT(prefixes, 1000);
+    EXPECT_EQ(oversized, QStringList({QStringLiteral("3"), QStringLiteral("6")}));
+
+    TKykbnSearch tel(DicLibraryFolder, NationwideDicFolder);
+    ASSERT_EQ(tel.Search("0312345678"), 0);
+    EXPECT_EQ(Text(tel.GetCity(0).Name), QStringLiteral("東京都千代田区"));
+    EXPECT_EQ(Text(tel.GetCity(KykbnBlockSize - 1).Name), QStringLiteral("東京都練馬区"));
+    for (int i = 0; i < KykbnBlockSize; ++i)
+        EXPECT_TRUE(Text(tel.GetCity(i).Name).endsWith(u'区')) << i << "no joined municipality in 03";
+    ASSERT_EQ(tel.Search("0466-22-1234"), 0);
+    EXPECT_EQ(Text(tel.GetCity(0).Name), QStringLiteral("神奈川県藤沢市"));
 }
 
 TEST_F(NationwideDicTest, ConcurrentSearchesAnswerAlike)

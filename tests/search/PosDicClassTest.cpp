@@ -68,13 +68,46 @@ TEST_F(PosDicClassTest, MunicipalityTownAndResult)
     const TDicAdrsResultRec& plain = search.GetResult(0, false);
     EXPECT_EQ(Text(plain.PostalCode), QStringLiteral("100-0001"));
     EXPECT_EQ(Text(plain.TownName), QStringLiteral("千代田"));
-    EXPECT_EQ(Text(plain.BlockCode), QStringLiteral("048000"));
+    EXPECT_EQ(Text(plain.BlockCode), QStringLiteral("151000"));
     EXPECT_EQ(plain.Latitude, 0);
 
     const TDicAdrsResultRec& placed = search.GetResult(0, true);
     EXPECT_EQ(Text(placed.TownName), QStringLiteral("千代田"));
     EXPECT_EQ(placed.Latitude, ToMilliseconds(32957093));
     EXPECT_EQ(placed.Longitude, ToMilliseconds(128707694));
+}
+
+// Every postal code keeps its own block code, so the coordinate lookup answers with the code picked: a
+// floor of a building and the second code of one town name.
+TEST_F(PosDicClassTest, EachCodeKeepsItsBlockThroughTheCoordinateLookup)
+{
+    const struct
+    {
+        const char *code, *town;
+    } cases[] = {
+        {"100-6001", "霞が関霞が関ビル１階"},
+        {"100-6036", "霞が関霞が関ビル３６階"},
+        {"100-6090", "霞が関霞が関ビル"},
+        {"100-0003", "一ツ橋"},
+        {"101-0003", "一ツ橋"},
+    };
+    QStringList blocks;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(search.Search(c.code), 0);
+        ASSERT_EQ(search.CityCount(), 1);
+        ASSERT_EQ(search.ListTowns(0, 0), 0);
+        ASSERT_EQ(search.TownCount(), 1);
+        const TDicAdrsResultRec& r = search.GetResult(0, true);
+        EXPECT_EQ(Text(r.PostalCode), QString::fromUtf8(c.code));
+        EXPECT_EQ(Text(r.TownName), QString::fromUtf8(c.town));
+        EXPECT_NE(r.Latitude, 0);
+        EXPECT_FALSE(blocks.contains(Text(r.BlockCode)));
+        blocks << Text(r.BlockCode);
+    }
+    // The floors share the building's oaza (the first three characters of the block).
+    EXPECT_EQ(blocks[0].left(3), blocks[2].left(3));
+    EXPECT_EQ(blocks[3].left(3), blocks[4].left(3));
 }
 
 TEST_F(PosDicClassTest, LargeOfficesKeepTheirNamesAndGetOnlyCoordinates)
