@@ -456,6 +456,80 @@ TEST_F(UpdDlgDownloadTest, BadDownloadsAndUnsafeNamesAreRefused)
     }
 }
 
+TEST_F(UpdDlgDownloadTest, RedirectsSizesAndEndlessBodiesAreBounded)
+{
+    LoopbackServer other;
+    other.route("/check/quenrid215/", answer());
+    other.route("/app/", m_updater);
+    const auto redirect = [](const QString& location) {
+        LoopbackServer::Route r;
+        r.status = 302;
+        r.headers = {{"Location", location.toLatin1()}};
+        return r;
+    };
+    m_server.route("/moved/", answer());
+
+    // The check: a redirect within the server is followed, one to another server is not.
+    struct CheckCase
+    {
+        const char* what;
+        LoopbackServer::Route route;
+        bool connected;
+        int code;
+    };
+    const QList<CheckCase> checks = {
+        {"same server", redirect(QStringLiteral("/moved/")), true, 0},
+        {"another server",
+         redirect(QStringLiteral("http://127.0.0.1:%1/check/quenrid215/").arg(other.port())), false,
+         ueRedirected},
+        {"another host name", redirect(QStringLiteral("http://localhost:%1/moved/").arg(m_server.port())),
+         false, ueRedirected},
+    };
+    for (const CheckCase& c : checks) {
+        SCOPED_TRACE(c.what);
+        m_server.route("/check/quenrid215/", c.route);
+        TUpdateDialog update;
+        EXPECT_EQ(update.ConnectAndCheck(), c.connected);
+        EXPECT_EQ(update.LastCode(), c.code);
+        other.settle();
+        EXPECT_TRUE(other.requests().isEmpty());
+    }
+
+    // Sizes a listing may not give: recorded as a bad answer, nothing to update.
+    for (const char* size : {"-5", "-2147483648", "2147483647", "268435457"}) {
+        SCOPED_TRACE(size);
+        QByteArray body = answer();
+        body.replace("<size>3</size>", QByteArray("<size>") + size + "</size>");
+        m_server.route("/check/quenrid215/", body);
+        TUpdateDialog update;
+        ASSERT_TRUE(update.ConnectAndCheck());
+        EXPECT_EQ(update.LastCode(), urNothing);
+        EXPECT_TRUE(ReadFileBytes(TUpdateDialog::UpdateFolder() + "upderr.dat").contains("\r\n2103\r\n"));
+    }
+
+    // The updater, which has no listed size, and an updater sent elsewhere.
+    LoopbackServer::Route endless;
+    endless.body = QByteArray(64 * 1024, 'A');
+    endless.noLength = true;
+    const QList<std::pair<const char*, LoopbackServer::Route>> updaters = {
+        {"endless body", endless},
+        {"redirect", redirect(QStringLiteral("http://127.0.0.1:%1/app/").arg(other.port()))},
+    };
+    for (const auto& [what, route] : updaters) {
+        SCOPED_TRACE(what);
+        m_server.route("/app/", route);
+        TUpdateDialog update;
+        update.SetDownloadLimit(16 * 1024);
+        ASSERT_TRUE(check(update, answer()));
+        update.FindUpdates();
+        EXPECT_FALSE(update.DownloadUpdates());
+        EXPECT_FALSE(QFileInfo::exists(TUpdateDialog::UpdateFolder() + "updateapp.exe"));
+        EXPECT_FALSE(QFileInfo::exists(TUpdateDialog::UpdateFolder() + "updateinfo.dat"));
+        other.settle();
+        EXPECT_TRUE(other.requests().isEmpty());
+    }
+}
+
 TEST_F(UpdDlgDownloadTest, NoticeTextIsReadAsUtf8)
 {
     m_server.route("/info/quenrid215/",
