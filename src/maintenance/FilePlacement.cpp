@@ -5,7 +5,6 @@
 #include "platform/KillPoint.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -15,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -261,12 +261,10 @@ std::optional<TJournalData> DecodeJournal(const QByteArray& bytes)
                 return std::nullopt;
         if (!o.value(QStringLiteral("existed")).isBool())
             return std::nullopt;
-        TItem item{o.value(QStringLiteral("target")).toString(),
-                   o.value(QStringLiteral("staged")).toString(),
-                   o.value(QStringLiteral("aside")).toString(),
-                   o.value(QStringLiteral("journal")).toString(),
-                   o.value(QStringLiteral("journalAside")).toString(),
-                   o.value(QStringLiteral("existed")).toBool()};
+        TItem item{
+            o.value(QStringLiteral("target")).toString(),       o.value(QStringLiteral("staged")).toString(),
+            o.value(QStringLiteral("aside")).toString(),        o.value(QStringLiteral("journal")).toString(),
+            o.value(QStringLiteral("journalAside")).toString(), o.value(QStringLiteral("existed")).toBool()};
         if (!soundItem(item))
             return std::nullopt;
         data.items.append(item);
@@ -325,8 +323,8 @@ bool TJournal::Write(const TJournalData& data)
     }
     const QString temporary = m_path + QStringLiteral(".new");
     removeFile(temporary);
-    const int fd = ::open(encoded(temporary).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
+    const int fd =
+        ::open(encoded(temporary).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     bool ok = ::flock(fd, LOCK_EX) == 0;
@@ -369,10 +367,10 @@ int RecoverAll(QSet<QString>* held)
 {
     const QString folder = JournalFolder();
     int recovered = 0;
-    const QStringList names = QDir(folder).entryList({QStringLiteral("*") + JournalExtension,
-                                                       QStringLiteral("*") + JournalExtension +
-                                                           QStringLiteral(".new")},
-                                                      QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral("*") + JournalExtension,
+                                QStringLiteral("*") + JournalExtension + QStringLiteral(".new")},
+                               QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& name : names) {
         const QString path = folder + name;
         const bool unfinishedWrite = name.endsWith(QLatin1String(".new"));
@@ -456,16 +454,18 @@ void RecoverAtStart()
     QStringList roots;
     if (!DataFolder.isEmpty() && QFileInfo(DataFolder).isDir())
         roots.append(QDir(DataFolder).absolutePath());
-    for (const QString& root : roots) {
-        SweepFolder(root, held);
-        QDirIterator it(root, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString folder = it.next();
-            if (folder.count(QLatin1Char('/')) - root.count(QLatin1Char('/')) <= 3)
-                SweepFolder(folder, held);
-        }
-    }
+    // The data folder, its parts, the book folders and the folders of backups made inside it.
+    const std::function<void(const QString&, int)> sweep = [&](const QString& folder, int depth) {
+        SweepFolder(folder, held);
+        if (depth == 0)
+            return;
+        const QStringList subfolders =
+            QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        for (const QString& sub : subfolders)
+            sweep(folder + u'/' + sub, depth - 1);
+    };
+    for (const QString& root : roots)
+        sweep(root, 3);
     if (!CategoryFolder.isEmpty() && QFileInfo(CategoryFolder).isDir())
         SweepFolder(CategoryFolder, held);
 }

@@ -234,8 +234,9 @@ bool TRestoreData::sourceAccepted()
     };
     const QStringList links = FindBackupLinks(m_source);
     if (!links.isEmpty()) {
-        inform(this, QStringLiteral("復元元フォルダーにシンボリックリンクがあるため復元できません  \r\n\r\n") +
-                         listed(links));
+        inform(this,
+               QStringLiteral("復元元フォルダーにシンボリックリンクがあるため復元できません  \r\n\r\n") +
+                   listed(links));
         TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
         return false;
     }

@@ -191,7 +191,8 @@ QString RestoreBookNameProblem(const QString& name)
     if (name.startsWith(u'.'))
         return QStringLiteral("' . ' で始まる名前です");
     static const QString forbidden = QStringLiteral("\\/:;*?\"<>|");
-    const bool forbiddenChar = std::any_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); });
+    const bool forbiddenChar =
+        std::any_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); });
     if (forbiddenChar || !IsPlainFolderName(name) || !Cp932::canEncode(name))
         return QStringLiteral("アドレス帳の名前に使えない文字が含まれています");
     return QString();
@@ -208,8 +209,8 @@ QStringList FindBackupLinks(const QString& backupFolder)
     // Every entry of a real folder; the real sub-folders are looked into up to depth more levels.
     std::function<void(const QString&, int)> walk = [&](const QString& relative, int depth) {
         const QStringList entries =
-            QDir(root + relative).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                            QDir::Name);
+            QDir(root + relative)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& entry : entries) {
             const QString path = relative + entry;
             if (isLink(root + path))

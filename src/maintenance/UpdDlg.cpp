@@ -211,7 +211,8 @@ int ParseUpdateInfo(const QByteArray& answer, TUpdateInfo& info)
         f.version = cut("version", 24);
         if (child("size").isNull())
             return urNoSize;
-        if (!toInt32(elementText(child("size")), f.size) || f.size < 0 || f.size > TUpdateDialog::MaxDownloadBytes)
+        if (!toInt32(elementText(child("size")), f.size) || f.size < 0 ||
+            f.size > TUpdateDialog::MaxDownloadBytes)
             return urBadSize;
         if (child("datetime").isNull())
             return urNoDateTime;
@@ -326,7 +327,8 @@ int TUpdateDialog::get(const QString& path, const Sink& sink)
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // A redirect is followed only within the same server.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     std::unique_ptr<QNetworkReply> reply(m_session->get(request));
 

@@ -1,8 +1,10 @@
 // Fuzz target: the category name file "dbctgry.dat". Every name lands under a code in range, and each major
-// category's first minor comes after its major entry.
+// category that has minors is listed.
 #include "FuzzSupport.h"
 
 #include "core/CategoryNames.h"
+
+#include <algorithm>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -15,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fuzz::Check(minor.code % 100 >= 1 && minor.code % 100 <= MaxMinorCategoryCode);
             Fuzz::Check(GetMinorCategoryName(k + 1, minor.code % 100).size() >= 0);
         }
-        // A major category is named exactly when it has minors.
-        Fuzz::Check(MinorCategoryLists[size_t(k)].isEmpty() || !GetMajorCategoryName(k + 1).isNull());
+        // A major category with minors is listed.
+        const bool listed = std::any_of(MajorCategoryNames.begin(), MajorCategoryNames.end(),
+                                        [k](const CodedName& major) { return major.code == k + 1; });
+        Fuzz::Check(MinorCategoryLists[size_t(k)].isEmpty() || listed);
     }
     return 0;
 }

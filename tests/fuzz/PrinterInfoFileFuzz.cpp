@@ -34,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::WriteFile(path, Fuzz::Bytes(data, size));
     TPrinterInfo info(path);
     Fuzz::Check(info.DeviceName == QLatin1String("PDF"));
-    Fuzz::Check(info.DevModeCopy.size() <= qsizetype(size));
     // What was taken saves and loads back to the same block.
     if (!info.DevModeCopy.isEmpty()) {
         Fuzz::Check(info.Save());

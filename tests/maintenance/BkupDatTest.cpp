@@ -219,6 +219,7 @@ TEST_F(WizardTest, RestoreRefusesAHostileBackupNamingWhatItFound)
     TRestoreData wizard(nullptr, keywords(), [] { return true; });
     child<QLineEdit>(&wizard, "edtSrc")->setText(backup);
 
+    ASSERT_TRUE(QFile::remove(backup + QStringLiteral("History/Post.mtd")));
     ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), backup + QStringLiteral("History/Post.mtd")));
     wizard.btnNextClick();
     EXPECT_EQ(page(&wizard), 0);

@@ -57,8 +57,8 @@ TEST(FilePlacementNames, CopiesAreKnownByTheirShape)
 
 TEST(FilePlacementJournal, RoundTripsAndRefusesCopiesAwayFromTheirTarget)
 {
-    const TItem item{"/d/Adrs.DB", "/d/.Adrs.DB.stage-AAAAAA", "/d/.Adrs.DB.aside-BBBBBB", "/d/Adrs.DB-journal",
-                     "/d/.Adrs.DB-journal.aside-CCCCCC", true};
+    const TItem item{"/d/Adrs.DB",         "/d/.Adrs.DB.stage-AAAAAA",         "/d/.Adrs.DB.aside-BBBBBB",
+                     "/d/Adrs.DB-journal", "/d/.Adrs.DB-journal.aside-CCCCCC", true};
     const TJournalData data{TState::Placing, {item}};
     EXPECT_EQ(DecodeJournal(EncodeJournal(data)), data);
 
@@ -93,17 +93,36 @@ TEST_F(FilePlacementTest, EachInterruptedStateEndsWhollyOldOrWhollyNew)
     const char* xa = ".a.aside-CCCCCC";
     const char* xb = ".b.aside-DDDDDD";
     const QList<StateCase> cases = {
-        {"killed while staging", TState::Staging, {{"a", "old a"}, {"b", "old b"}, {sa, "new a"}, {sb, "ne"}},
-         "old a", "old b"},
-        {"killed between the renames of a", TState::Placing,
-         {{xa, "old a"}, {"b", "old b"}, {sa, "new a"}, {sb, "new b"}}, "new a", "new b"},
-        {"killed with a placed", TState::Placing, {{xa, "old a"}, {"a", "new a"}, {"b", "old b"}, {sb, "new b"}},
-         "new a", "new b"},
-        {"killed before the asides went", TState::Placing,
-         {{xa, "old a"}, {xb, "old b"}, {"a", "new a"}, {"b", "new b"}}, "new a", "new b"},
-        {"killed while putting back", TState::RollingBack,
-         {{xa, "old a"}, {"a", "new a"}, {"b", "old b"}, {sb, "new b"}}, "old a", "old b"},
-        {"killed after b (new) was put back", TState::RollingBack, {{xa, "old a"}, {"a", "new a"}}, "old a", ""},
+        {"killed while staging",
+         TState::Staging,
+         {{"a", "old a"}, {"b", "old b"}, {sa, "new a"}, {sb, "ne"}},
+         "old a",
+         "old b"},
+        {"killed between the renames of a",
+         TState::Placing,
+         {{xa, "old a"}, {"b", "old b"}, {sa, "new a"}, {sb, "new b"}},
+         "new a",
+         "new b"},
+        {"killed with a placed",
+         TState::Placing,
+         {{xa, "old a"}, {"a", "new a"}, {"b", "old b"}, {sb, "new b"}},
+         "new a",
+         "new b"},
+        {"killed before the asides went",
+         TState::Placing,
+         {{xa, "old a"}, {xb, "old b"}, {"a", "new a"}, {"b", "new b"}},
+         "new a",
+         "new b"},
+        {"killed while putting back",
+         TState::RollingBack,
+         {{xa, "old a"}, {"a", "new a"}, {"b", "old b"}, {sb, "new b"}},
+         "old a",
+         "old b"},
+        {"killed after b (new) was put back",
+         TState::RollingBack,
+         {{xa, "old a"}, {"a", "new a"}},
+         "old a",
+         ""},
     };
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,7 +154,8 @@ TEST_F(FilePlacementTest, ALivingGroupIsLeftAloneAndItsCopiesAreNotSwept)
     WriteFileBytes(file(".a.stage-AAAAAA"), "new a");
     {
         TJournal living;
-        ASSERT_TRUE(living.Write({TState::Placing, {{file("a"), file(".a.stage-AAAAAA"), {}, {}, {}, true}}}));
+        ASSERT_TRUE(
+            living.Write({TState::Placing, {{file("a"), file(".a.stage-AAAAAA"), {}, {}, {}, true}}}));
         QSet<QString> held;
         EXPECT_EQ(RecoverAll(&held), 0);
         EXPECT_EQ(SweepFolder(folder(), held), 0);
@@ -168,12 +188,17 @@ TEST_F(FilePlacementTest, TheStartPutsABookBackBeforeAnyTableIsMade)
 {
     const QString book = AdrsFolder + QStringLiteral("アドレス/");
     ASSERT_EQ(bookNames(book + QStringLiteral("Adrs.DB")).size(), 2);
-    ASSERT_TRUE(QFile::rename(book + QStringLiteral("Adrs.DB"), book + QStringLiteral(".Adrs.DB.aside-Ab12Cd")));
+    ASSERT_TRUE(
+        QFile::rename(book + QStringLiteral("Adrs.DB"), book + QStringLiteral(".Adrs.DB.aside-Ab12Cd")));
     ASSERT_TRUE(QFile::copy(book + QStringLiteral(".Adrs.DB.aside-Ab12Cd"),
                             book + QStringLiteral(".Adrs.DB.stage-Xy34Zw")));
     leaveJournal({TState::Staging,
-                  {{book + QStringLiteral("Adrs.DB"), book + QStringLiteral(".Adrs.DB.stage-Xy34Zw"),
-                    book + QStringLiteral(".Adrs.DB.aside-Ab12Cd"), {}, {}, true}}});
+                  {{book + QStringLiteral("Adrs.DB"),
+                    book + QStringLiteral(".Adrs.DB.stage-Xy34Zw"),
+                    book + QStringLiteral(".Adrs.DB.aside-Ab12Cd"),
+                    {},
+                    {},
+                    true}}});
     // Without the start's recovery, opening the book finds the copies and puts the old table back.
     {
         TDMQuenrid215 dm;
@@ -185,7 +210,8 @@ TEST_F(FilePlacementTest, TheStartPutsABookBackBeforeAnyTableIsMade)
     EXPECT_TRUE(journals().isEmpty());
 
     // Copies nobody can vouch for: no table is made where they lie.
-    ASSERT_TRUE(QFile::rename(book + QStringLiteral("Adrs.DB"), book + QStringLiteral(".Adrs.DB.stage-Qq12Qq")));
+    ASSERT_TRUE(
+        QFile::rename(book + QStringLiteral("Adrs.DB"), book + QStringLiteral(".Adrs.DB.stage-Qq12Qq")));
     {
         TDMQuenrid215 dm;
         dm.CreateAdrsTable(QStringLiteral("アドレス"));

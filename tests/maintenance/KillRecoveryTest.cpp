@@ -156,7 +156,8 @@ protected:
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString name = QFileInfo(it.next()).fileName();
-            EXPECT_EQ(FilePlacement::ParseCopyName(name).kind, FilePlacement::TCopyKind::None) << name.toStdString();
+            EXPECT_EQ(FilePlacement::ParseCopyName(name).kind, FilePlacement::TCopyKind::None)
+                << name.toStdString();
             EXPECT_FALSE(name.startsWith(QLatin1String("$$"))) << name.toStdString();
         }
     }
@@ -168,7 +169,8 @@ protected:
             if (completed)
                 EXPECT_EQ(rows[i], m_newRows[i]);
             else
-                EXPECT_TRUE(rows[i] == m_oldRows[i] || rows[i] == m_newRows[i]) << rows[i].join(u',').toStdString();
+                EXPECT_TRUE(rows[i] == m_oldRows[i] || rows[i] == m_newRows[i])
+                    << rows[i].join(u',').toStdString();
         }
         EXPECT_GE(TableRowCount(OtherFolder + QStringLiteral("Sender.DB")), 0);
         EXPECT_GE(TableRowCount(CategoryFolder + QStringLiteral("Category.DB")), 0);
@@ -195,19 +197,24 @@ protected:
             const QString relative = QDir(backup2()).relativeFilePath(path);
             if (relative.endsWith(QLatin1String(".DB")))
                 EXPECT_GE(TableRowCount(path), 0) << relative.toStdString();
-            else if (relative.startsWith(QLatin1String("Other/")) || relative.startsWith(QLatin1String("Category/")))
+            else if (relative.startsWith(QLatin1String("Other/")) ||
+                     relative.startsWith(QLatin1String("Category/")))
                 continue;
-            else if (relative.startsWith(QLatin1String("Adrs/")) && !relative.endsWith(QLatin1String("AdrsMng.ini")))
-                EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(AdrsFolder + relative.mid(5))) << relative.toStdString();
+            else if (relative.startsWith(QLatin1String("Adrs/")) &&
+                     !relative.endsWith(QLatin1String("AdrsMng.ini")))
+                EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(AdrsFolder + relative.mid(5)))
+                    << relative.toStdString();
             else if (!relative.startsWith(QLatin1String("Adrs/")))
-                EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(DataFolder + relative)) << relative.toStdString();
+                EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(DataFolder + relative))
+                    << relative.toStdString();
         }
     }
 
     void checkSave(bool completed)
     {
         const QString path = LayoutFolder + QStringLiteral("宛名.gpl");
-        RecoverSavedFile(path, [](const QByteArray& bytes) { return bytes == OldLayout || bytes == SavedLayout; });
+        RecoverSavedFile(path,
+                         [](const QByteArray& bytes) { return bytes == OldLayout || bytes == SavedLayout; });
         const QByteArray now = ReadFileBytes(path);
         EXPECT_TRUE(now == OldLayout || now == SavedLayout) << now.toStdString();
         if (completed)
@@ -252,9 +259,8 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
 }
 
 const KillCase Cases[] = {
-    {"restore", "journal"}, {"restore", "stage"}, {"restore", "rename"},
-    {"backup", "journal"},  {"backup", "stage"},  {"backup", "rename"},
-    {"save", "write"},
+    {"restore", "journal"}, {"restore", "stage"}, {"restore", "rename"}, {"backup", "journal"},
+    {"backup", "stage"},    {"backup", "rename"}, {"save", "write"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, KillRecoveryTest, ::testing::ValuesIn(Cases),

@@ -235,7 +235,8 @@ TEST_F(RestoreRunTest, FaultsMidRestoreLeaveTheLiveFilesAndReopenTheTables)
     EXPECT_EQ(messages.count(), 0);
 }
 
-// A backup made hostile after the fact: each case is refused whole, and nothing of it reaches the live folder.
+// A backup made hostile after the fact: each case is refused whole, and nothing of it reaches the live
+// folder.
 TEST_F(RestoreRunTest, LinksInTheBackupAreFoundAndRefused)
 {
     makeBackup();
@@ -304,7 +305,8 @@ TEST_F(RestoreRunTest, BookNamesThatCannotBeBooksGiveTheirReason)
     // A blank book folder in a backup is listed, passed over by the run and never becomes a book.
     makeBackup();
     QDir().mkpath(backup() + QStringLiteral("Adrs/ "));
-    ASSERT_TRUE(QFile::copy(backup() + QStringLiteral("Adrs/仕事/Adrs.DB"), backup() + QStringLiteral("Adrs/ /Adrs.DB")));
+    ASSERT_TRUE(QFile::copy(backup() + QStringLiteral("Adrs/仕事/Adrs.DB"),
+                            backup() + QStringLiteral("Adrs/ /Adrs.DB")));
     const QStringList books = RestoreBookNames(backup());
     ASSERT_TRUE(books.contains(QStringLiteral(" ")));
     const TCopyReport report = RunRestore(backup(), DataFolder, books, labels());

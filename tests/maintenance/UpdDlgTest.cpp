@@ -143,7 +143,7 @@ TEST_F(UpdDlgTest, AnswerFieldsAreRead)
     TUpdateInfo info;
     const QByteArray answer = answerWith(
         {fileElement("a.dll", "3", "<path>sub\\</path><version>3.2.0.3</version><restart>1</restart>"),
-         fileElement("b.dat", "-2",
+         fileElement("b.dat", "2",
                      "<restart>yes</restart><jpname>" + QByteArray("\x83\x66\x81\x5B\x83\x5E") +
                          "</jpname>")},
         "<count>%n</count><info><date>2026/04/01 extra</date></info>");
@@ -160,7 +160,10 @@ TEST_F(UpdDlgTest, AnswerFieldsAreRead)
     EXPECT_EQ(a.dlfile, "a.dll.new");
     EXPECT_FALSE(info.files[1].restart) << "only \"1\" asks for a restart";
     EXPECT_EQ(info.files[1].jpname, QStringLiteral("データ"));
-    EXPECT_EQ(info.files[1].size, -2);
+    EXPECT_EQ(info.files[1].size, 2);
+    // A negative size would switch the download's bound off.
+    const QByteArray negative = answerWith({fileElement("a.dll", "-2", {})}, "<count>%n</count>");
+    EXPECT_EQ(ParseUpdateInfo(negative, info), urBadSize);
 }
 
 TEST_F(UpdDlgTest, ABadAnswerWithoutTheUpdateFolderFailsTheCheck)
