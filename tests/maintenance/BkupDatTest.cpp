@@ -221,6 +221,7 @@ TEST_F(WizardTest, RestoreRefusesAHostileBackupNamingWhatItFound)
 
     ASSERT_TRUE(QFile::remove(backup + QStringLiteral("History/Post.mtd")));
     ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), backup + QStringLiteral("History/Post.mtd")));
+    messages.answer(MsgSeam::IdOk);
     wizard.btnNextClick();
     EXPECT_EQ(page(&wizard), 0);
     EXPECT_EQ(messages.last().text,
@@ -230,6 +231,7 @@ TEST_F(WizardTest, RestoreRefusesAHostileBackupNamingWhatItFound)
 
     QDir().mkpath(backup + QStringLiteral("Adrs/ "));
     WriteFileBytes(backup + QStringLiteral("Adrs/ /Adrs.DB"), "x");
+    messages.answer(MsgSeam::IdOk);
     wizard.btnNextClick();
     EXPECT_EQ(page(&wizard), 0);
     EXPECT_EQ(messages.last().text,
