@@ -4,9 +4,11 @@
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
 #include "core/TableDefs.h"
+#include "maintenance/FilePlacement.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 TDMQuenrid215* DMQuenrid215 = nullptr;
 
@@ -243,6 +245,17 @@ bool TDMQuenrid215::CreateTableFile(TTableKind kind)
         return false;
     if (table->exists())
         return true;
+    // A crash in the middle of replacing the table may have left it only as a staged or aside copy: the
+    // copy is put back, never an empty table made in its place.
+    if (FilePlacement::HasCopiesBeside(table->filePath())) {
+        QSet<QString> held;
+        FilePlacement::RecoverAll(&held);
+        FilePlacement::SweepFolder(QFileInfo(table->filePath()).absolutePath(), held);
+        if (table->exists())
+            return true;
+        if (FilePlacement::HasCopiesBeside(table->filePath()))
+            return false;
+    }
     const QString folder = table->databaseName();
     // An address book's table goes only into a book folder that is there: a missing one is no book.
     if (kind != tkAdrs && !QDir().mkpath(folder))

@@ -12,6 +12,7 @@
 #include "core/ShellSub.h"
 #include "core/Splash.h"
 #include "core/StartupServices.h"
+#include "maintenance/FilePlacement.h"
 #include "maintenance/HdiRW.h"
 #include "platform/SystemPaths.h"
 
@@ -274,6 +275,8 @@ void TMainForm::ReadSettings()
 void TMainForm::FormCreate()
 {
     ReadSettings();
+    // Groups of files a crash left half replaced are finished or undone before any table opens.
+    FilePlacement::RecoverAtStart();
 
     m_help = std::make_unique<TPDFHelp>();
     m_help->LocateReader();

@@ -187,6 +187,10 @@ void TDesignDocument::takeFrames(TDesignFileContents& contents)
 bool TDesignDocument::LoadFromFile(const QString& path)
 {
     TBusyCursor busy;
+    RecoverSavedFile(path, [](const QByteArray& bytes) {
+        TDesignFileContents contents;
+        return TDesignFile::Decode(bytes, contents);
+    });
     QFile file(path);
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))

@@ -5,6 +5,7 @@
 #include "core/MsgBoxPos.h"
 #include "designers/LayoutDocument.h"
 #include "layoutobjects/IllustRect.h"
+#include "platform/KillPoint.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,35 +13,119 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString siblingPath(const QFileInfo& info, const QString& prefix, const QString& suffix = QString())
+{
+    return info.absolutePath() + u'/' + prefix + info.fileName() + suffix;
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The bytes as a new file, synced to the disc; false (nothing left) on any failure.
+bool writeSynced(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(name.constData());
+    return ok;
+}
+
+bool readFile(const QString& path, QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+} // namespace
 
 bool WriteWithRollback(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
-    const QString backup = info.absolutePath() + QStringLiteral("/$$") + info.fileName();
+    const QString folder = info.absolutePath();
+    const QString backup = siblingPath(info, QStringLiteral("$$"));
+    const QString fresh = siblingPath(info, QStringLiteral("$$"), QStringLiteral(".new"));
+    // The new bytes are whole on the disc before anything of the old file moves.
+    QFile::remove(fresh);
+    if (!writeSynced(fresh, bytes))
+        return false;
+    KillPoint::Reached("write");
     bool keptOld = false;
     if (info.exists()) {
-        QFile::remove(backup); // left by an earlier failure
-        keptOld = QFile::rename(path, backup);
+        QFile::remove(backup); // left by an earlier save
+        // The old file stays under its name as well, so that the name never goes missing.
+        keptOld = ::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) == 0;
+        QByteArray old;
+        if (!keptOld && readFile(path, old))
+            keptOld = writeSynced(backup, old);
+        if (!keptOld) {
+            QFile::remove(fresh);
+            return false;
+        }
+        syncFolder(folder);
+        KillPoint::Reached("write");
     }
-    bool written = false;
-    {
-        QFile file(path);
-        written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
-                  file.flush();
-        file.close();
-        written = written && file.error() == QFileDevice::NoError;
-    }
-    if (!written) {
-        QFile::remove(path);
+    if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(fresh);
         if (keptOld)
-            QFile::rename(backup, path);
+            QFile::remove(backup);
         return false;
     }
-    if (keptOld)
+    syncFolder(folder);
+    KillPoint::Reached("write");
+    if (keptOld) {
         QFile::remove(backup);
+        syncFolder(folder);
+    }
     return true;
+}
+
+void RecoverSavedFile(const QString& path, const std::function<bool(const QByteArray&)>& complete)
+{
+    const QFileInfo info(path);
+    const QString backup = siblingPath(info, QStringLiteral("$$"));
+    // New bytes of a save that never finished: the file under its name was not replaced by them.
+    QFile::remove(siblingPath(info, QStringLiteral("$$"), QStringLiteral(".new")));
+    if (!QFileInfo(backup).isFile())
+        return;
+    QByteArray current, kept;
+    const bool currentWhole = readFile(path, current) && complete(current);
+    if (currentWhole) {
+        QFile::remove(backup);
+    } else if (readFile(backup, kept) && complete(kept)) {
+        // The file under its name is missing or torn: its last complete version takes the name again.
+        ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(path).constData());
+    }
+    syncFolder(info.absolutePath());
 }
 
 bool SaveDocumentFile(const QString& path, const QByteArray& bytes, bool& modified, QString& fileName)

@@ -5,6 +5,7 @@
 #include "layoutobjects/FigureRect.h"
 #include "layoutobjects/WordRect.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,9 +13,13 @@ class QImage;
 class QPainter;
 class QSize;
 
-// Keeps an existing file as "$$" + its name until the new bytes are written, then deletes it; on failure the
-// new file goes and the old one comes back. Missing folders are made.
+// Keeps an existing file as "$$" + its name until the new bytes are in place, then deletes it. The new bytes
+// are written and synced under a temporary name first and renamed over the file, so that the file is always
+// either its old or its new version; on failure the old one stays. Missing folders are made.
 bool WriteWithRollback(const QString& path, const QByteArray& bytes);
+// Before a file is opened: a "$$" copy left by an interrupted save is resolved, the last complete version
+// (complete tells) keeping the name.
+void RecoverSavedFile(const QString& path, const std::function<bool(const QByteArray&)>& complete);
 
 // A document's save: the safe write, with the message on failure; once written the document is unmodified
 // and named path unless it had a name.

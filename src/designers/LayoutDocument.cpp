@@ -515,6 +515,10 @@ void TLayoutDocument::applySettingsToFrames()
 bool TLayoutDocument::LoadFromFile(const QString& path)
 {
     TBusyCursor busy;
+    RecoverSavedFile(path, [this](const QByteArray& bytes) {
+        TPrintFilePreamble preamble;
+        return ReadPrintFilePreamble(bytes, fileSignature(), LayoutFileHeaderSize, preamble) >= 0;
+    });
     QFile file(path);
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))

@@ -76,7 +76,9 @@ QList<QPolygonF> ReadLandRings(const QByteArray& bytes)
         const quint64 bits = qFromLittleEndian<quint64>(data + 8 + 8 * i);
         std::memcpy(&box[i], &bits, 8);
     }
-    if (!(box[2] > box[0]) || !(box[3] > box[1]))
+    // The box lies on the globe: longitudes -180..180, latitudes -90..90.
+    if (!(box[2] > box[0]) || !(box[3] > box[1]) || !(box[0] >= -180) || !(box[2] <= 180) ||
+        !(box[1] >= -90) || !(box[3] <= 90))
         return {};
     const quint32 count = qFromLittleEndian<quint32>(data + 40);
     QList<QPolygonF> rings;

@@ -4,6 +4,8 @@
 #include "core/AdrsFolderList.h"
 #include "core/DBInfo.h"
 #include "core/MainSettings.h"
+#include "maintenance/FilePlacement.h"
+#include "platform/KillPoint.h"
 #include "platform/TableEngine.h"
 
 #include <QCryptographicHash>
@@ -11,7 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -52,22 +54,6 @@ bool isTableFile(const QString& name)
 QStringList familyOf(const char* tableFile)
 {
     return TableFileFamily(QLatin1String(tableFile));
-}
-
-// A hidden name beside target that no other file has.
-QString temporaryBeside(const QString& target, const char* kind)
-{
-    const QFileInfo info(target);
-    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (;;) {
-        QString suffix;
-        for (int i = 0; i < 6; ++i)
-            suffix += QLatin1Char(chars[QRandomGenerator::global()->bounded(int(sizeof chars - 1))]);
-        const QString path = info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.') +
-                             QLatin1String(kind) + QLatin1Char('-') + suffix;
-        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
-            return path;
-    }
 }
 
 void syncFolder(const QString& folder)
@@ -132,6 +118,8 @@ bool exists(const QString& path)
 
 // One group of files: each staged beside its target, then all renamed into place. With keepReplaced the
 // files replaced are kept aside until the whole group is in place, so that a failure puts them all back.
+// A journal of the group, synced before the first copy is made, lets the next start finish or undo a
+// group that a crash interrupted.
 class TStagedGroup
 {
 public:
@@ -140,32 +128,41 @@ public:
     {
         for (const Item& item : m_items)
             if (!item.placed)
-                QFile::remove(item.staged);
+                QFile::remove(item.file.staged);
     }
     TStagedGroup(const TStagedGroup&) = delete;
     TStagedGroup& operator=(const TStagedGroup&) = delete;
 
-    bool stage(const QString& source, const QString& target)
+    void add(const QString& source, const QString& target)
     {
-        if (injectedFault(TCopyStep::Stage, target))
-            return false;
-        Item item{target, temporaryBeside(target, "stage")};
-        if (isTableFile(QFileInfo(target).fileName())) {
-            item.journal = target + JournalSuffix;
-            try {
-                Table::copyTableFile(source, item.staged);
-            } catch (const std::exception&) {
-                return false;
-            }
-        } else if (!copyBytes(source, item.staged)) {
-            return false;
+        Item item;
+        item.source = source;
+        item.file.target = target;
+        item.file.staged = FilePlacement::NewCopyName(target, FilePlacement::TCopyKind::Stage);
+        item.file.existed = exists(target);
+        if (isTableFile(QFileInfo(target).fileName()))
+            item.file.journal = target + JournalSuffix;
+        if (m_keepReplaced) {
+            item.file.aside = FilePlacement::NewCopyName(target, FilePlacement::TCopyKind::Aside);
+            if (!item.file.journal.isEmpty())
+                item.file.journalAside =
+                    FilePlacement::NewCopyName(item.file.journal, FilePlacement::TCopyKind::Aside);
         }
         m_items.append(item);
-        return true;
     }
 
-    bool commit()
+    bool run()
     {
+        if (!m_journal.Write({FilePlacement::TState::Staging, files()}))
+            return false;
+        for (Item& item : m_items) {
+            if (!stage(item))
+                return false;
+            KillPoint::Reached("stage");
+        }
+        syncFolders();
+        if (!m_journal.Write({FilePlacement::TState::Placing, files()}))
+            return false;
         bool ok = true;
         for (Item& item : m_items) {
             if (!place(item)) {
@@ -173,53 +170,91 @@ public:
                 break;
             }
         }
-        if (!ok)
+        if (!ok) {
+            m_journal.Write({FilePlacement::TState::RollingBack, files()});
             putBack();
+            syncFolders();
+            return false;
+        }
+        syncFolders();
         for (const Item& item : m_items) {
-            for (const QString& aside : {item.aside, item.journalAside})
-                if (ok && !aside.isEmpty())
+            for (const QString& aside : {item.file.aside, item.file.journalAside})
+                if (!aside.isEmpty())
                     QFile::remove(aside);
         }
-        if (!m_items.isEmpty())
-            syncFolder(QFileInfo(m_items.first().target).absolutePath());
-        return ok;
+        syncFolders();
+        return true;
     }
 
 private:
     struct Item
     {
-        QString target;
-        QString staged;
-        QString journal; // the journal a table's target may have beside it
-        QString aside;
-        QString journalAside;
+        QString source;
+        FilePlacement::TItem file;
+        bool journalMoved = false;
+        bool asideMoved = false;
         bool placed = false;
     };
 
+    QList<FilePlacement::TItem> files() const
+    {
+        QList<FilePlacement::TItem> list;
+        for (const Item& item : m_items)
+            list.append(item.file);
+        return list;
+    }
+
+    void syncFolders() const
+    {
+        QSet<QString> done;
+        for (const Item& item : m_items) {
+            const QString folder = QFileInfo(item.file.target).absolutePath();
+            if (!done.contains(folder)) {
+                done.insert(folder);
+                syncFolder(folder);
+            }
+        }
+    }
+
+    bool stage(const Item& item)
+    {
+        if (injectedFault(TCopyStep::Stage, item.file.target))
+            return false;
+        if (!item.file.journal.isEmpty()) {
+            try {
+                Table::copyTableFile(item.source, item.file.staged);
+            } catch (const std::exception&) {
+                return false;
+            }
+            return true;
+        }
+        return copyBytes(item.source, item.file.staged);
+    }
+
     bool place(Item& item)
     {
-        if (injectedFault(TCopyStep::Replace, item.target))
+        if (injectedFault(TCopyStep::Replace, item.file.target))
             return false;
+        const FilePlacement::TItem& f = item.file;
         // A journal left beside the old table would be played onto the new one: it goes first.
-        if (!item.journal.isEmpty() && exists(item.journal)) {
+        if (!f.journal.isEmpty() && exists(f.journal)) {
+            KillPoint::Reached("rename");
             if (m_keepReplaced) {
-                item.journalAside = temporaryBeside(item.journal, "aside");
-                if (!renameOver(item.journal, item.journalAside)) {
-                    item.journalAside.clear();
+                if (!renameOver(f.journal, f.journalAside))
                     return false;
-                }
-            } else if (!QFile::remove(item.journal)) {
+                item.journalMoved = true;
+            } else if (!QFile::remove(f.journal)) {
                 return false;
             }
         }
-        if (m_keepReplaced && exists(item.target)) {
-            item.aside = temporaryBeside(item.target, "aside");
-            if (!renameOver(item.target, item.aside)) {
-                item.aside.clear();
+        if (m_keepReplaced && exists(f.target)) {
+            KillPoint::Reached("rename");
+            if (!renameOver(f.target, f.aside))
                 return false;
-            }
+            item.asideMoved = true;
         }
-        if (!renameOver(item.staged, item.target))
+        KillPoint::Reached("rename");
+        if (!renameOver(f.staged, f.target))
             return false;
         item.placed = true;
         return true;
@@ -230,22 +265,23 @@ private:
     {
         for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
             Item& item = m_items[i];
-            if (!item.aside.isEmpty()) {
-                renameOver(item.aside, item.target);
-                item.aside.clear();
+            if (item.asideMoved) {
+                renameOver(item.file.aside, item.file.target);
+                item.asideMoved = false;
             } else if (item.placed) {
-                QFile::remove(item.target);
+                QFile::remove(item.file.target);
             }
             item.placed = false;
-            if (!item.journalAside.isEmpty()) {
-                renameOver(item.journalAside, item.journal);
-                item.journalAside.clear();
+            if (item.journalMoved) {
+                renameOver(item.file.journalAside, item.file.journal);
+                item.journalMoved = false;
             }
         }
     }
 
     bool m_keepReplaced;
     QList<Item> m_items;
+    FilePlacement::TJournal m_journal;
 };
 
 // The names of the list that exist in the folder; journals never count: the engine's copy holds their
@@ -270,7 +306,8 @@ int copyEach(const QString& sourceFolder, const QString& destFolder, const QStri
     int copied = 0;
     for (const QString& name : names) {
         TStagedGroup one(false);
-        if (one.stage(sourceFolder + name, destFolder + name) && one.commit())
+        one.add(sourceFolder + name, destFolder + name);
+        if (one.run())
             ++copied;
     }
     if (copied == names.size())
@@ -283,9 +320,8 @@ int restoreAll(const QString& sourceFolder, const QString& destFolder, const QSt
 {
     TStagedGroup group(true);
     for (const QString& name : names)
-        if (!group.stage(sourceFolder + name, destFolder + name))
-            return crFailed;
-    return group.commit() ? crOk : crFailed;
+        group.add(sourceFolder + name, destFolder + name);
+    return group.run() ? crOk : crFailed;
 }
 
 QStringList firstNames(const QStringList& names, int lastIndex)

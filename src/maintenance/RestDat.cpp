@@ -205,6 +205,8 @@ void TRestoreData::btnNextClick()
     m_source = source;
     m_dest = dest;
     m_books = RestoreBookNames(m_source);
+    if (!sourceAccepted())
+        return;
     pnlConfirmationSrc->setText(m_source);
     pnlConfirmationDest->setText(m_dest);
     const std::optional<TDiskSpace> space = DiskSpaceOf(destText);
@@ -218,6 +220,39 @@ void TRestoreData::btnNextClick()
     btnNext->setEnabled(false);
     showPage(1);
     btnRestore->setFocus();
+}
+
+bool TRestoreData::sourceAccepted()
+{
+    // Names listed in a message: the first few, the rest counted.
+    const auto listed = [](const QStringList& lines) {
+        const int shown = 10;
+        QString text = lines.mid(0, shown).join(QStringLiteral("  \r\n"));
+        if (lines.size() > shown)
+            text += QStringLiteral("  \r\n…ほか %1 件").arg(lines.size() - shown);
+        return text + QStringLiteral("  ");
+    };
+    const QStringList links = FindBackupLinks(m_source);
+    if (!links.isEmpty()) {
+        inform(this,
+               QStringLiteral("復元元フォルダーにシンボリックリンクがあるため復元できません  \r\n\r\n") +
+                   listed(links));
+        TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
+        return false;
+    }
+    QStringList badBooks;
+    for (const QString& name : m_books) {
+        const QString problem = RestoreBookNameProblem(name);
+        if (!problem.isEmpty())
+            badBooks.append(QStringLiteral("「%1」：%2").arg(name, problem));
+    }
+    if (!badBooks.isEmpty()) {
+        inform(this, QStringLiteral("復元元フォルダーに復元できないアドレス帳があります  \r\n\r\n") +
+                         listed(badBooks));
+        TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
+        return false;
+    }
+    return true;
 }
 
 void TRestoreData::measure(const std::optional<TDiskSpace>& space)

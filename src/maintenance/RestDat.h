@@ -39,6 +39,8 @@ public:
 
 private:
     void showPage(int page);
+    // False (after a message naming them) when the source holds links or books that cannot be restored.
+    bool sourceAccepted();
     void measure(const std::optional<TDiskSpace>& space);
 
     std::function<bool()> m_closeChildWindows;

@@ -3,12 +3,17 @@
 
 #include "core/DBInfo.h"
 #include "core/MainSettings.h"
+#include "platform/Cp932.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,7 +34,8 @@ bool contains(const QStringList& list, const QString& name)
 QStringList sectionValues(const TMemIniFile& ini, const QString& section)
 {
     QStringList values;
-    const int count = ini.ReadInteger(section, CountKey, 0);
+    // A count is believed only as far as the section has keys.
+    const int count = std::min(ini.ReadInteger(section, CountKey, 0), int(ini.ReadSection(section).size()));
     for (int i = 1; i <= count; ++i) {
         const QString value = ini.ReadString(section, QString::number(i), QString());
         if (!value.isEmpty())
@@ -178,6 +184,55 @@ QStringList RestoreBookNames(const QString& backupFolder)
     return books;
 }
 
+QString RestoreBookNameProblem(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("空白だけの名前です");
+    if (name.startsWith(u'.'))
+        return QStringLiteral("' . ' で始まる名前です");
+    static const QString forbidden = QStringLiteral("\\/:;*?\"<>|");
+    const bool forbiddenChar =
+        std::any_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); });
+    if (forbiddenChar || !IsPlainFolderName(name) || !Cp932::canEncode(name))
+        return QStringLiteral("アドレス帳の名前に使えない文字が含まれています");
+    return QString();
+}
+
+QStringList FindBackupLinks(const QString& backupFolder)
+{
+    const QString root = backupFolder.endsWith(u'/') ? backupFolder : backupFolder + u'/';
+    QStringList links;
+    const auto isLink = [](const QString& path) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    };
+    // Every entry of a real folder; the real sub-folders are looked into up to depth more levels.
+    std::function<void(const QString&, int)> walk = [&](const QString& relative, int depth) {
+        const QStringList entries =
+            QDir(root + relative)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& entry : entries) {
+            const QString path = relative + entry;
+            if (isLink(root + path))
+                links.append(path);
+            else if (depth > 0 && QFileInfo(root + path).isDir())
+                walk(path + u'/', depth - 1);
+        }
+    };
+    QStringList parts = {QStringLiteral("Adrs"), QStringLiteral("Other"), QStringLiteral("Category"),
+                         QStringLiteral("History")};
+    for (const TPrintFilePattern& p : PrintFilePatterns())
+        parts.append(p.folder.chopped(1));
+    parts += DataFolderFiles();
+    for (const QString& part : parts) {
+        if (isLink(root + part))
+            links.append(part);
+        else if (QFileInfo(root + part).isDir())
+            walk(part + u'/', part == QLatin1String("Adrs") ? 1 : 0);
+    }
+    return links;
+}
+
 bool RestoreAffectsCurrentBook(const QString& dest, const QStringList& books)
 {
     return SameFolder(dest, DataFolder) && contains(books, CurrentAdrsName);
@@ -186,6 +241,9 @@ bool RestoreAffectsCurrentBook(const QString& dest, const QStringList& books)
 TCopyReport RunRestore(const QString& source, const QString& dest, const QStringList& books,
                        const QStringList& historyLabels)
 {
+    const QStringList links = FindBackupLinks(source);
+    if (!links.isEmpty())
+        throw std::runtime_error("the backup holds symbolic links");
     const TDataParts to = TDataParts::OfDataFolder(dest, CategoryFolder);
     TRestoreTargetContext context;
     context.currentAffected = RestoreAffectsCurrentBook(dest, books);
@@ -206,6 +264,8 @@ TCopyReport RunRestore(const QString& source, const QString& dest, const QString
     } writeBack{to.adrs, ops};
     QList<TBookCopy> copies;
     for (const QString& name : books) {
+        if (!RestoreBookNameProblem(name).isEmpty())
+            continue;
         const QString target = IsPlainFolderName(name) ? ChooseRestoreFolder(name, context, ops) : name;
         copies.append({name, name, target});
     }

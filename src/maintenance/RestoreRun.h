@@ -49,11 +49,20 @@ QString ChooseRestoreFolder(const QString& name, const TRestoreTargetContext& co
 // case.
 QStringList RestoreBookNames(const QString& backupFolder);
 
+// Why a book folder of a backup cannot be restored as a book (a blank name, a name beginning with ".",
+// characters a book's name may not hold); empty when it can.
+QString RestoreBookNameProblem(const QString& name);
+// The symbolic links among what a restore of backupFolder would read (its part folders, the book folders
+// and the files in them), as paths relative to the backup folder. A restore copies only real files and
+// folders.
+QStringList FindBackupLinks(const QString& backupFolder);
+
 // True when restoring books into dest replaces the open book's tables.
 bool RestoreAffectsCurrentBook(const QString& dest, const QStringList& books);
 
 // The restore of backup folder source into data folder dest: every table of the data module closed, the
 // pending operations read, each book's folder chosen, the parts copied group by group, the renames written
-// back and the tables opened again, whatever happens on the way.
+// back and the tables opened again, whatever happens on the way. A backup holding symbolic links is refused
+// (an exception, nothing copied); books whose names cannot be restored are passed over.
 TCopyReport RunRestore(const QString& source, const QString& dest, const QStringList& books,
                        const QStringList& historyLabels);

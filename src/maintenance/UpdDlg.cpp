@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 // Answers held in memory (the check and the notice) stay below this size.
@@ -209,7 +211,8 @@ int ParseUpdateInfo(const QByteArray& answer, TUpdateInfo& info)
         f.version = cut("version", 24);
         if (child("size").isNull())
             return urNoSize;
-        if (!toInt32(elementText(child("size")), f.size))
+        if (!toInt32(elementText(child("size")), f.size) || f.size < 0 ||
+            f.size > TUpdateDialog::MaxDownloadBytes)
             return urBadSize;
         if (child("datetime").isNull())
             return urNoDateTime;
@@ -323,6 +326,10 @@ int TUpdateDialog::get(const QString& path, const Sink& sink)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // A redirect is followed only within the same server.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
     std::unique_ptr<QNetworkReply> reply(m_session->get(request));
 
     QEventLoop loop;
@@ -351,6 +358,17 @@ int TUpdateDialog::get(const QString& path, const Sink& sink)
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
         idle.start(m_timeoutMs);
         take();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl& to) {
+        const QUrl target = url.resolved(to);
+        if (target.scheme() == url.scheme() && target.host().compare(url.host(), Qt::CaseInsensitive) == 0 &&
+            target.port(80) == url.port(80)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        if (!code)
+            code = ueRedirected;
+        reply->abort();
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
@@ -398,9 +416,11 @@ int TUpdateDialog::downloadFile(const QString& path, const QString& target, qint
     if (!file.open(QIODevice::WriteOnly))
         return ueWriteFailed;
     qint64 written = 0;
+    // Without a listed size (the updater) the download is bounded all the same.
+    const qint64 limit = expectedSize >= 0 ? std::min(expectedSize, m_downloadLimit) : m_downloadLimit;
     int code = get(path, [&](const QByteArray& chunk) {
-        if (expectedSize >= 0 && written + chunk.size() > expectedSize)
-            return int(ueSizeDiffers);
+        if (written + chunk.size() > limit)
+            return int(expectedSize >= 0 ? ueSizeDiffers : ueTooLarge);
         if (file.write(chunk) != chunk.size())
             return int(ueWriteFailed);
         written += chunk.size();

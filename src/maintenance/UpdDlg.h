@@ -55,6 +55,7 @@ enum TUpdateRequestError {
     ueWriteFailed = 3003,        // a download could not be written
     ueTooLarge = 3004,           // an answer too large to hold
     ueNotConnected = 3005,       // no successful check before this request
+    ueRedirected = 3006,         // the server sent the request on to another server
     ueOtherNetwork = 20000,      // + the network layer's own error number
 };
 
@@ -148,6 +149,9 @@ public:
     // Inactivity time-out of every request, in milliseconds.
     static constexpr int DefaultTimeoutMs = 15000;
     void SetTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // The largest file a listing may name and the largest download taken, the updater's included.
+    static constexpr qint64 MaxDownloadBytes = 256 * 1024 * 1024;
+    void SetDownloadLimit(qint64 bytes) { m_downloadLimit = bytes; }
 
 private:
     using Sink = std::function<int(const QByteArray&)>; // 0 to go on, else the code that ends the request
@@ -166,4 +170,5 @@ private:
     TUpdateInfo m_info;
     QStringList m_noticeLines;
     int m_timeoutMs = DefaultTimeoutMs;
+    qint64 m_downloadLimit = MaxDownloadBytes;
 };

@@ -162,6 +162,22 @@ TEST_F(DesignDocumentTest, EveryKindSavesLoadsAndSavesIdentically)
     EXPECT_TRUE(prototypes.Changed());
 }
 
+// A save killed between its steps can leave the design torn under its name with the whole one kept as "$$":
+// opening takes the whole one back.
+TEST_F(DesignDocumentTest, OpeningATornDesignTakesBackItsKeptCopy)
+{
+    auto document = NewDesign();
+    const QString path = Path("Torn.gpd");
+    ASSERT_TRUE(document->SaveToFile(path));
+    const QByteArray whole = ReadFileBytes(path);
+    WriteFileBytes(Path("$$Torn.gpd"), whole);
+    WriteFileBytes(path, whole.left(whole.size() / 2));
+    auto reopened = Fresh();
+    EXPECT_TRUE(reopened->LoadFromFile(path));
+    EXPECT_EQ(ReadFileBytes(path), whole);
+    EXPECT_FALSE(QFile::exists(Path("$$Torn.gpd")));
+}
+
 TEST_F(DesignDocumentTest, FailedSaveKeepsTheOldFile)
 {
     auto document = EveryKind(true);

@@ -18,6 +18,7 @@
 #include <QtEndian>
 
 #include <csignal>
+#include <optional>
 #include <set>
 #include <sys/resource.h>
 
@@ -119,6 +120,40 @@ TEST_F(LayoutDocumentTest, SavedFileReopensIdentically)
     ASSERT_GT(body, 0);
     EXPECT_FALSE(DecodeJpeg(preamble.Preview).isNull());
     EXPECT_EQ(DecodeJpeg(preamble.Preview).size(), QSize(135, 200));
+}
+
+// What an interrupted save can leave beside a layout: opening it resolves the "$$" copy, the last whole
+// version keeping the name.
+TEST_F(LayoutDocumentTest, OpeningAfterAnInterruptedSaveTakesTheLastWholeVersion)
+{
+    auto document = NewLayout(0);
+    const QString path = Path("Kept.gpl");
+    ASSERT_TRUE(document->SaveToFile(path));
+    const QByteArray whole = ReadFileBytes(path);
+    struct KeptCase
+    {
+        const char* what;
+        std::optional<QByteArray> file; // under its name
+        QByteArray kept;                // as "$$Kept.gpl"
+    };
+    const KeptCase cases[] = {
+        {"torn under its name", whole.left(20), whole},
+        {"missing under its name", std::nullopt, whole},
+        {"whole under its name, older copy kept", whole, whole.left(20)},
+    };
+    for (const KeptCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        if (c.file)
+            WriteFileBytes(path, *c.file);
+        WriteFileBytes(Path("$$Kept.gpl"), c.kept);
+        WriteFileBytes(Path("$$Kept.gpl.new"), "unfinished");
+        auto reopened = Fresh();
+        EXPECT_TRUE(reopened->LoadFromFile(path));
+        EXPECT_EQ(ReadFileBytes(path), whole);
+        EXPECT_FALSE(QFile::exists(Path("$$Kept.gpl")));
+        EXPECT_FALSE(QFile::exists(Path("$$Kept.gpl.new")));
+    }
 }
 
 TEST_F(LayoutDocumentTest, ResaveIsIdenticalAndDetailedSetReopens)

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] % 2 == 0) {
         for (const QPolygonF& ring : ReadLandRings(bytes))
             for (const QPointF& p : ring)
-                if (!(p.x() >= -1e9 && p.x() <= 1e9))
+                if (!(p.x() >= -180 && p.x() <= 180 && p.y() >= -90 && p.y() <= 90))
                     __builtin_trap();
     } else {
         char buffer[AtlasAddressBufferSize] = {};

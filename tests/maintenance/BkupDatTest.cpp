@@ -209,6 +209,39 @@ TEST_F(WizardTest, RestoreIntoTheFolderInUseKeepsTheDataFolder)
     EXPECT_FALSE(QFileInfo::exists(DataRootFolder + MainSettingsFileName));
 }
 
+TEST_F(WizardTest, RestoreRefusesAHostileBackupNamingWhatItFound)
+{
+    MessageRecorder messages;
+    SetDiskSpaceOverride([](const QString&) { return TDiskSpace{4096, qint64(1) << 40}; });
+    const QString backup = m_root + QStringLiteral("backup/");
+    CopyData(TDataParts::OfDataFolder(DataFolder, CategoryFolder), TDataParts::OfBackup(backup),
+             BackupBooks(), HistoryLabels(keywords()), TCopyDirection::Backup);
+    TRestoreData wizard(nullptr, keywords(), [] { return true; });
+    child<QLineEdit>(&wizard, "edtSrc")->setText(backup);
+
+    ASSERT_TRUE(QFile::remove(backup + QStringLiteral("History/Post.mtd")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), backup + QStringLiteral("History/Post.mtd")));
+    messages.answer(MsgSeam::IdOk);
+    wizard.btnNextClick();
+    EXPECT_EQ(page(&wizard), 0);
+    EXPECT_EQ(messages.last().text,
+              QStringLiteral("復元元フォルダーにシンボリックリンクがあるため復元できません  \r\n\r\n"
+                             "History/Post.mtd  "));
+    QFile::remove(backup + QStringLiteral("History/Post.mtd"));
+
+    QDir().mkpath(backup + QStringLiteral("Adrs/ "));
+    WriteFileBytes(backup + QStringLiteral("Adrs/ /Adrs.DB"), "x");
+    messages.answer(MsgSeam::IdOk);
+    wizard.btnNextClick();
+    EXPECT_EQ(page(&wizard), 0);
+    EXPECT_EQ(messages.last().text,
+              QStringLiteral("復元元フォルダーに復元できないアドレス帳があります  \r\n\r\n"
+                             "「 」：空白だけの名前です  "));
+    QDir(backup + QStringLiteral("Adrs/ ")).removeRecursively();
+    wizard.btnNextClick();
+    EXPECT_EQ(page(&wizard), 1);
+}
+
 TEST(MaintenanceCommands, BackupAndRestoreAreRegistered)
 {
     RegisterMaintenanceCommands();

@@ -235,4 +235,93 @@ TEST_F(RestoreRunTest, FaultsMidRestoreLeaveTheLiveFilesAndReopenTheTables)
     EXPECT_EQ(messages.count(), 0);
 }
 
+// A backup made hostile after the fact: each case is refused whole, and nothing of it reaches the live
+// folder.
+TEST_F(RestoreRunTest, LinksInTheBackupAreFoundAndRefused)
+{
+    makeBackup();
+    const QString outside = m_root + QStringLiteral("outside/");
+    WriteFileBytes(outside + QStringLiteral("secret"), "outside bytes");
+    WriteFileBytes(outside + QStringLiteral("Adrs.DB"), "not ours");
+    struct LinkCase
+    {
+        const char* link; // in the backup
+        const char* to;   // under outside/, "" for the folder itself
+    };
+    const LinkCase cases[] = {
+        {"History/Post.mtd", "secret"},
+        {"Sender.ini", "secret"},
+        {"Layout/evil.gpl", "secret"},
+        {"Label", ""},
+        {"Adrs/外", ""},
+        {"Adrs/仕事/Group.dat", "secret"},
+    };
+    const QMap<QString, QByteArray> before = liveFiles();
+    for (const LinkCase& c : cases) {
+        const QString link = backup() + QString::fromUtf8(c.link);
+        const QString saved = link + QStringLiteral(".saved");
+        if (QFileInfo(link).isDir())
+            ASSERT_TRUE(QDir().rename(link, saved));
+        else if (QFileInfo::exists(link))
+            ASSERT_TRUE(QFile::rename(link, saved));
+        const QString to = outside + QString::fromUtf8(c.to);
+        ASSERT_TRUE(QFile::link(to.endsWith(u'/') ? to.chopped(1) : to, link)) << c.link;
+
+        EXPECT_EQ(FindBackupLinks(backup()), QStringList{QString::fromUtf8(c.link)});
+        EXPECT_THROW(RunRestore(backup(), DataFolder, RestoreBookNames(backup()), labels()),
+                     std::runtime_error)
+            << c.link;
+        EXPECT_EQ(liveFiles(), before) << c.link;
+
+        QFile::remove(link);
+        if (QFileInfo::exists(saved) || QFileInfo(saved).isDir())
+            ASSERT_TRUE(QDir().rename(saved, link));
+    }
+    EXPECT_TRUE(FindBackupLinks(backup()).isEmpty());
+}
+
+TEST_F(RestoreRunTest, BookNamesThatCannotBeBooksGiveTheirReason)
+{
+    struct NameCase
+    {
+        const char* name;
+        const char* reason; // "" = restorable
+    };
+    const NameCase cases[] = {
+        {" ", "空白だけの名前です"},
+        {"\u3000\u3000", "空白だけの名前です"},
+        {".hidden", "' . ' で始まる名前です"},
+        {"a:b", "アドレス帳の名前に使えない文字が含まれています"},
+        {"a*b", "アドレス帳の名前に使えない文字が含まれています"},
+        {"a\\b", "アドレス帳の名前に使えない文字が含まれています"},
+        {"tab\tname", "アドレス帳の名前に使えない文字が含まれています"},
+        {"\U0001F600", "アドレス帳の名前に使えない文字が含まれています"},
+        {"仕事 2", ""},
+        {"アドレス（1）", ""},
+    };
+    for (const NameCase& c : cases)
+        EXPECT_EQ(RestoreBookNameProblem(QString::fromUtf8(c.name)), QString::fromUtf8(c.reason)) << c.name;
+
+    // A blank book folder in a backup is listed, passed over by the run and never becomes a book.
+    makeBackup();
+    QDir().mkpath(backup() + QStringLiteral("Adrs/ "));
+    ASSERT_TRUE(QFile::copy(backup() + QStringLiteral("Adrs/仕事/Adrs.DB"),
+                            backup() + QStringLiteral("Adrs/ /Adrs.DB")));
+    const QStringList books = RestoreBookNames(backup());
+    ASSERT_TRUE(books.contains(QStringLiteral(" ")));
+    const TCopyReport report = RunRestore(backup(), DataFolder, books, labels());
+    EXPECT_FALSE(QFileInfo::exists(AdrsFolder + QStringLiteral(" ")));
+    for (const TCopyLine& line : report.all())
+        EXPECT_EQ(line.code, crOk) << line.label.toStdString();
+}
+
+TEST_F(RestoreRunTest, ADamagedCountReadsOnlyTheKeysThere)
+{
+    WriteFileBytes(AdrsFolder + AdrsOpFileName,
+                   "[RENAME]\r\nCount=111410111\r\n1=a/b\r\n[DELETE]\r\nCount=2147483647\r\n1=old\r\n");
+    const TPendingOps ops = ReadPendingOps(AdrsFolder);
+    EXPECT_EQ(ops.fileRenames, QList<TPendingRename>({{QStringLiteral("a"), QStringLiteral("b")}}));
+    EXPECT_EQ(ops.deletions, QStringList{QStringLiteral("old")});
+}
+
 } // namespace

@@ -143,7 +143,7 @@ TEST_F(UpdDlgTest, AnswerFieldsAreRead)
     TUpdateInfo info;
     const QByteArray answer = answerWith(
         {fileElement("a.dll", "3", "<path>sub\\</path><version>3.2.0.3</version><restart>1</restart>"),
-         fileElement("b.dat", "-2",
+         fileElement("b.dat", "2",
                      "<restart>yes</restart><jpname>" + QByteArray("\x83\x66\x81\x5B\x83\x5E") +
                          "</jpname>")},
         "<count>%n</count><info><date>2026/04/01 extra</date></info>");
@@ -160,7 +160,10 @@ TEST_F(UpdDlgTest, AnswerFieldsAreRead)
     EXPECT_EQ(a.dlfile, "a.dll.new");
     EXPECT_FALSE(info.files[1].restart) << "only \"1\" asks for a restart";
     EXPECT_EQ(info.files[1].jpname, QStringLiteral("データ"));
-    EXPECT_EQ(info.files[1].size, -2);
+    EXPECT_EQ(info.files[1].size, 2);
+    // A negative size would switch the download's bound off.
+    const QByteArray negative = answerWith({fileElement("a.dll", "-2", {})}, "<count>%n</count>");
+    EXPECT_EQ(ParseUpdateInfo(negative, info), urBadSize);
 }
 
 TEST_F(UpdDlgTest, ABadAnswerWithoutTheUpdateFolderFailsTheCheck)
@@ -453,6 +456,80 @@ TEST_F(UpdDlgDownloadTest, BadDownloadsAndUnsafeNamesAreRefused)
         EXPECT_FALSE(asked.isEmpty()) << "the check itself";
         EXPECT_EQ(asked.contains("/dl/pa/"), c.fetched);
         EXPECT_FALSE(m_server.paths().contains("/app/"));
+    }
+}
+
+TEST_F(UpdDlgDownloadTest, RedirectsSizesAndEndlessBodiesAreBounded)
+{
+    LoopbackServer other;
+    other.route("/check/quenrid215/", answer());
+    other.route("/app/", m_updater);
+    const auto redirect = [](const QString& location) {
+        LoopbackServer::Route r;
+        r.status = 302;
+        r.headers = {{"Location", location.toLatin1()}};
+        return r;
+    };
+    m_server.route("/moved/", answer());
+
+    // The check: a redirect within the server is followed, one to another server is not.
+    struct CheckCase
+    {
+        const char* what;
+        LoopbackServer::Route route;
+        bool connected;
+        int code;
+    };
+    const QList<CheckCase> checks = {
+        {"same server", redirect(QStringLiteral("/moved/")), true, 0},
+        {"another server",
+         redirect(QStringLiteral("http://127.0.0.1:%1/check/quenrid215/").arg(other.port())), false,
+         ueRedirected},
+        {"another host name", redirect(QStringLiteral("http://localhost:%1/moved/").arg(m_server.port())),
+         false, ueRedirected},
+    };
+    for (const CheckCase& c : checks) {
+        SCOPED_TRACE(c.what);
+        m_server.route("/check/quenrid215/", c.route);
+        TUpdateDialog update;
+        EXPECT_EQ(update.ConnectAndCheck(), c.connected);
+        EXPECT_EQ(update.LastCode(), c.code);
+        other.settle();
+        EXPECT_TRUE(other.requests().isEmpty());
+    }
+
+    // Sizes a listing may not give: recorded as a bad answer, nothing to update.
+    for (const char* size : {"-5", "-2147483648", "2147483647", "268435457"}) {
+        SCOPED_TRACE(size);
+        QByteArray body = answer();
+        body.replace("<size>3</size>", QByteArray("<size>") + size + "</size>");
+        m_server.route("/check/quenrid215/", body);
+        TUpdateDialog update;
+        ASSERT_TRUE(update.ConnectAndCheck());
+        EXPECT_EQ(update.LastCode(), urNothing);
+        EXPECT_TRUE(ReadFileBytes(TUpdateDialog::UpdateFolder() + "upderr.dat").contains("\r\n2103\r\n"));
+    }
+
+    // The updater, which has no listed size, and an updater sent elsewhere.
+    LoopbackServer::Route endless;
+    endless.body = QByteArray(64 * 1024, 'A');
+    endless.noLength = true;
+    const QList<std::pair<const char*, LoopbackServer::Route>> updaters = {
+        {"endless body", endless},
+        {"redirect", redirect(QStringLiteral("http://127.0.0.1:%1/app/").arg(other.port()))},
+    };
+    for (const auto& [what, route] : updaters) {
+        SCOPED_TRACE(what);
+        m_server.route("/app/", route);
+        TUpdateDialog update;
+        update.SetDownloadLimit(16 * 1024);
+        ASSERT_TRUE(check(update, answer()));
+        update.FindUpdates();
+        EXPECT_FALSE(update.DownloadUpdates());
+        EXPECT_FALSE(QFileInfo::exists(TUpdateDialog::UpdateFolder() + "updateapp.exe"));
+        EXPECT_FALSE(QFileInfo::exists(TUpdateDialog::UpdateFolder() + "updateinfo.dat"));
+        other.settle();
+        EXPECT_TRUE(other.requests().isEmpty());
     }
 }
 

@@ -1,0 +1,271 @@
+// Crash tests: the restore, the backup and the "$$" save run in a child process that kills itself at each
+// journal write, staged copy, rename or write in turn; the start's recovery must then leave every table
+// opening with all its committed rows and every file its old or its new version.
+#include "designers/DesignerShared.h"
+#include "maintenance/DataFolderFixture.h"
+#include "maintenance/FilePlacement.h"
+#include "maintenance/RestoreRun.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QProcess>
+
+#include <csignal>
+#include <iostream>
+
+namespace {
+
+const QByteArray OldLayout = "layout one, changed after the backup";
+const QByteArray SavedLayout = "layout one, saved again";
+
+QStringList labels()
+{
+    return HistoryLabels(QStringList(8, QStringLiteral("K")));
+}
+
+// The globals of a data folder under root, as DataFolderFixture sets them.
+void useDataFolder(const QString& root)
+{
+    ProgramFolder = root + QStringLiteral("program/");
+    DataRootFolder = root + QStringLiteral("dataroot/");
+    DataFolder = root + QStringLiteral("data/");
+    SetDataSubFolders();
+    CategoryFolder = DataRootFolder + QStringLiteral("Category/");
+}
+
+void copyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QDir(from).relativeFilePath(path);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(path, target);
+    }
+}
+
+// Child mode: runs what KILL_RUN names over the data folder under KILL_ROOT, and ends without a word. The
+// parent sets TOVAREL_KILL_AT so that the run dies on its way.
+TEST(KillRecoveryChild, RunsWhatTheParentNames)
+{
+    const QString run = qEnvironmentVariable("KILL_RUN");
+    if (run.isEmpty())
+        GTEST_SKIP() << "the child of KillRecoveryTest";
+    const QString root = qEnvironmentVariable("KILL_ROOT");
+    useDataFolder(root);
+    TableSession::global().addPassword(TablePassword);
+    LoadAddressBookList(false);
+    CurrentAdrsName = QStringLiteral("-");
+    if (run == QLatin1String("restore")) {
+        const QString backup = root + QStringLiteral("backup/");
+        RunRestore(backup, DataFolder, RestoreBookNames(backup), labels());
+    } else if (run == QLatin1String("backup")) {
+        CopyData(TDataParts::OfDataFolder(DataFolder, CategoryFolder),
+                 TDataParts::OfBackup(root + QStringLiteral("backup2/")), BackupBooks(), labels(),
+                 TCopyDirection::Backup);
+    } else if (run == QLatin1String("save")) {
+        WriteWithRollback(LayoutFolder + QStringLiteral("宛名.gpl"), SavedLayout);
+    }
+    std::_Exit(0);
+}
+
+struct KillCase
+{
+    const char* run;
+    const char* step;
+};
+
+class KillRecoveryTest : public DataFolderFixture, public ::testing::WithParamInterface<KillCase>
+{
+protected:
+    void SetUp() override
+    {
+        DataFolderFixture::SetUp();
+        CopyData(TDataParts::OfDataFolder(DataFolder, CategoryFolder), TDataParts::OfBackup(backup()),
+                 BackupBooks(), labels(), TCopyDirection::Backup);
+        m_newRows = rowsOfBooks();
+        m_newLayouts = layouts();
+        // The live folder moves on after the backup, so that each restored file shows.
+        for (const QString& book : books()) {
+            Table t;
+            t.setTableName(AdrsFolder + book + QStringLiteral("/Adrs.DB"));
+            t.open();
+            t.append();
+            t.fieldByName(QStringLiteral("NameKanji")).setString(QStringLiteral("後から"));
+            t.post();
+        }
+        WriteFileBytes(LayoutFolder + QStringLiteral("宛名.gpl"), OldLayout);
+        WriteFileBytes(LayoutFolder + QStringLiteral("b.gpl"), "layout two, changed");
+        WriteFileBytes(HistoryFolder + QStringLiteral("Post.mtd"), "newer post");
+        m_oldRows = rowsOfBooks();
+        m_oldLayouts = layouts();
+        copyTree(DataFolder, pristine() + QStringLiteral("data/"));
+        copyTree(CategoryFolder, pristine() + QStringLiteral("Category/"));
+    }
+
+    QString backup() const { return m_root + QStringLiteral("backup/"); }
+    QString backup2() const { return m_root + QStringLiteral("backup2/"); }
+    QString pristine() const { return m_root + QStringLiteral("pristine/"); }
+    static QStringList books() { return {QStringLiteral("アドレス"), QStringLiteral("仕事")}; }
+
+    QList<QStringList> rowsOfBooks() const
+    {
+        QList<QStringList> rows;
+        for (const QString& book : books())
+            rows.append(bookNames(AdrsFolder + book + QStringLiteral("/Adrs.DB")));
+        return rows;
+    }
+    static QList<QByteArray> layouts()
+    {
+        return {ReadFileBytes(LayoutFolder + QStringLiteral("宛名.gpl")),
+                ReadFileBytes(LayoutFolder + QStringLiteral("b.gpl"))};
+    }
+
+    void reset()
+    {
+        for (const QString& folder : {DataFolder, CategoryFolder, FilePlacement::JournalFolder(), backup2()})
+            QDir(folder).removeRecursively();
+        copyTree(pristine() + QStringLiteral("data/"), DataFolder);
+        copyTree(pristine() + QStringLiteral("Category/"), CategoryFolder);
+    }
+
+    // Runs the child; true when it was killed, false when it ran to its end.
+    bool runKilledAt(int n)
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KILL_RUN"), QLatin1String(GetParam().run));
+        env.insert(QStringLiteral("KILL_ROOT"), m_root);
+        env.insert(QStringLiteral("TOVAREL_KILL_AT"), QStringLiteral("%1:%2").arg(GetParam().step).arg(n));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=KillRecoveryChild.*")});
+        EXPECT_TRUE(child.waitForFinished(120000));
+        if (child.exitStatus() == QProcess::CrashExit) {
+            EXPECT_EQ(child.exitCode(), SIGKILL);
+            return true;
+        }
+        EXPECT_EQ(child.exitCode(), 0);
+        return false;
+    }
+
+    // No stage or aside copy, no "$$" file and no journal anywhere.
+    static void expectNoLeftovers(const QString& folder)
+    {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString name = QFileInfo(it.next()).fileName();
+            EXPECT_EQ(FilePlacement::ParseCopyName(name).kind, FilePlacement::TCopyKind::None)
+                << name.toStdString();
+            EXPECT_FALSE(name.startsWith(QLatin1String("$$"))) << name.toStdString();
+        }
+    }
+
+    void checkRestore(bool completed)
+    {
+        const QList<QStringList> rows = rowsOfBooks();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (completed)
+                EXPECT_EQ(rows[i], m_newRows[i]);
+            else
+                EXPECT_TRUE(rows[i] == m_oldRows[i] || rows[i] == m_newRows[i])
+                    << rows[i].join(u',').toStdString();
+        }
+        EXPECT_GE(TableRowCount(OtherFolder + QStringLiteral("Sender.DB")), 0);
+        EXPECT_GE(TableRowCount(CategoryFolder + QStringLiteral("Category.DB")), 0);
+        // The print files are one group: all old or all new.
+        const QList<QByteArray> now = layouts();
+        EXPECT_TRUE(now == m_oldLayouts || now == m_newLayouts) << now[0].toStdString();
+        if (completed)
+            EXPECT_EQ(now, m_newLayouts);
+        const QByteArray post = ReadFileBytes(HistoryFolder + QStringLiteral("Post.mtd"));
+        EXPECT_TRUE(post == "newer post" || post == "history Post.mtd") << post.toStdString();
+    }
+
+    void checkBackup(bool completed)
+    {
+        const QString adrs = backup2() + QStringLiteral("Adrs/");
+        for (int i = 0; i < books().size(); ++i) {
+            const QString table = adrs + books()[i] + QStringLiteral("/Adrs.DB");
+            if (QFileInfo::exists(table) || completed)
+                EXPECT_EQ(bookNames(table), m_oldRows[i]);
+        }
+        QDirIterator it(backup2(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(backup2()).relativeFilePath(path);
+            if (relative.endsWith(QLatin1String(".DB")))
+                EXPECT_GE(TableRowCount(path), 0) << relative.toStdString();
+            else if (relative.startsWith(QLatin1String("Other/")) ||
+                     relative.startsWith(QLatin1String("Category/")))
+                continue;
+            else if (relative.startsWith(QLatin1String("Adrs/")) &&
+                     !relative.endsWith(QLatin1String("AdrsMng.ini")))
+                EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(AdrsFolder + relative.mid(5)))
+                    << relative.toStdString();
+            else if (!relative.startsWith(QLatin1String("Adrs/")))
+                EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(DataFolder + relative))
+                    << relative.toStdString();
+        }
+    }
+
+    void checkSave(bool completed)
+    {
+        const QString path = LayoutFolder + QStringLiteral("宛名.gpl");
+        RecoverSavedFile(path,
+                         [](const QByteArray& bytes) { return bytes == OldLayout || bytes == SavedLayout; });
+        const QByteArray now = ReadFileBytes(path);
+        EXPECT_TRUE(now == OldLayout || now == SavedLayout) << now.toStdString();
+        if (completed)
+            EXPECT_EQ(now, SavedLayout);
+    }
+
+    QList<QStringList> m_oldRows, m_newRows;
+    QList<QByteArray> m_oldLayouts, m_newLayouts;
+};
+
+TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
+{
+    const QString run = QLatin1String(GetParam().run);
+    int kills = 0;
+    bool completed = false;
+    for (int n = 1; !completed && n <= 400; ++n) {
+        SCOPED_TRACE(QStringLiteral("killed at %1 %2").arg(GetParam().step).arg(n).toStdString());
+        reset();
+        completed = !runKilledAt(n);
+        if (!completed)
+            ++kills;
+        // What the next start does before any table opens.
+        FilePlacement::RecoverAtStart();
+        if (run == QLatin1String("restore"))
+            checkRestore(completed);
+        else if (run == QLatin1String("backup"))
+            checkBackup(completed);
+        else
+            checkSave(completed);
+        expectNoLeftovers(DataFolder);
+        expectNoLeftovers(CategoryFolder);
+        if (QFileInfo::exists(backup2()))
+            expectNoLeftovers(backup2());
+        EXPECT_TRUE(QDir(FilePlacement::JournalFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        if (HasFailure())
+            break;
+    }
+    EXPECT_TRUE(completed) << "the run ends once no step is left to kill it at";
+    EXPECT_GT(kills, 0);
+    RecordProperty("kills", kills);
+    std::cout << "[ kills    ] " << GetParam().run << " at " << GetParam().step << ": " << kills << std::endl;
+}
+
+const KillCase Cases[] = {
+    {"restore", "journal"}, {"restore", "stage"}, {"restore", "rename"}, {"backup", "journal"},
+    {"backup", "stage"},    {"backup", "rename"}, {"save", "write"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, KillRecoveryTest, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<KillCase>& info) {
+                             return std::string(info.param.run) + "_" + info.param.step;
+                         });
+
+} // namespace
