@@ -70,6 +70,43 @@ TEST_F(MainSettingsTest, IntegerKeysOutsideTheirRangeFallBack)
     }
 }
 
+// The map links pick the program only while the settings file names none; a stored value stands.
+TEST_F(MainSettingsTest, MapChooserDecidesOnlyWithoutAStoredMap)
+{
+    struct Case
+    {
+        const char* stored; // nullptr: no key
+        int chosen;         // what the chooser answers
+        int expected;
+        bool asked;
+    } cases[] = {
+        {nullptr, 1, 1, true},  {nullptr, 8, 8, true}, {nullptr, 42, 8, true}, {"8", 1, 8, false},
+        {"3", 1, 3, false},     {"11", 1, 8, false},
+    };
+    MessageRecorder rec;
+    QList<int> asked;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "none");
+        SetMapDefaultChooser([&asked, &c](int builtIn) {
+            asked << builtIn;
+            return c.chosen;
+        });
+        asked.clear();
+        QFile::remove(DataRootFolder + MainSettingsFileName);
+        if (c.stored)
+            writeSettings({{"COOPERATE", "Map", c.stored}});
+        else
+            writeSettings({{"VIEW", "BGColor", "255"}});
+        ReadMainSettings(nullptr);
+        EXPECT_EQ(MainSettings.Map, c.expected);
+        EXPECT_EQ(asked, c.asked ? QList<int>{8} : QList<int>{});
+    }
+    SetMapDefaultChooser({});
+    QFile::remove(DataRootFolder + MainSettingsFileName);
+    ReadMainSettings(nullptr);
+    EXPECT_EQ(MainSettings.Map, 8);
+}
+
 TEST_F(MainSettingsTest, BooleansAndMyNumberLabel)
 {
     // "a" then 15 kanji: byte 22 is a lead byte, so the label keeps 21 bytes.
