@@ -6,6 +6,8 @@
 #include "maintenance/UpdInfo.h"
 #include "support/MessageRecorder.h"
 
+#include <vector>
+
 namespace {
 
 using MainSettingsTest = StartupFixture;
@@ -84,11 +86,11 @@ TEST_F(MainSettingsTest, MapChooserDecidesOnlyWithoutAStoredMap)
         {"3", 1, 3, false},     {"11", 1, 8, false},
     };
     MessageRecorder rec;
-    QList<int> asked;
+    std::vector<int> asked;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "none");
         SetMapDefaultChooser([&asked, &c](int builtIn) {
-            asked << builtIn;
+            asked.push_back(builtIn);
             return c.chosen;
         });
         asked.clear();
@@ -99,7 +101,7 @@ TEST_F(MainSettingsTest, MapChooserDecidesOnlyWithoutAStoredMap)
             writeSettings({{"VIEW", "BGColor", "255"}});
         ReadMainSettings(nullptr);
         EXPECT_EQ(MainSettings.Map, c.expected);
-        EXPECT_EQ(asked, c.asked ? QList<int>{8} : QList<int>{});
+        EXPECT_EQ(asked, c.asked ? std::vector<int>{8} : std::vector<int>{});
     }
     SetMapDefaultChooser({});
     QFile::remove(DataRootFolder + MainSettingsFileName);
