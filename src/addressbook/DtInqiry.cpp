@@ -461,6 +461,7 @@ QWidget* TDataInquiry::BuildMainPage()
     bbtnRoot = tool("bbtnRoot", QStringLiteral("路線"));
     ConnectServiceButton(bbtnMap, TCardService::Map);
     ConnectServiceButton(bbtnQRMap, TCardService::QRMap);
+    bbtnQRMap->setToolTip(QStringLiteral("iMapFan/ケータイ地図MapFanにリンク"));
     ConnectServiceButton(bbtnRoot, TCardService::Route);
     v->addLayout(
         Row({Caption(QStringLiteral("住所カナ")), edtAdrsKana, bbtnMap, bbtnQRMap, bbtnRoot}, false));
@@ -593,6 +594,8 @@ QWidget* TDataInquiry::BuildSubPage()
     bbtnOpenURL = tool(QStringLiteral("bbtnOpenURL"), QStringLiteral("開く"));
     ConnectServiceButton(bbtnGetURL, TCardService::GetURL);
     ConnectServiceButton(bbtnOpenURL, TCardService::OpenURL);
+    bbtnGetURL->setToolTip(QStringLiteral("URL取り込み"));
+    bbtnOpenURL->setToolTip(QStringLiteral("ブラウザー起動"));
     v->addLayout(Row({Caption(QStringLiteral("URL")), edtURL, bbtnGetURL, bbtnOpenURL}, false));
     edtEMail1 = edit(QStringLiteral("edtEMail1"), 64, 0);
     bbtnEMail1 = tool(QStringLiteral("bbtnEMail1"), QStringLiteral("メール"));
@@ -601,6 +604,8 @@ QWidget* TDataInquiry::BuildSubPage()
     edtEMail2 = edit(QStringLiteral("edtEMail2"), 64, 0);
     bbtnEMail2 = tool(QStringLiteral("bbtnEMail2"), QStringLiteral("メール"));
     ConnectServiceButton(bbtnEMail2, TCardService::Mail, 2);
+    for (QToolButton* b : {bbtnEMail1, bbtnEMail2})
+        b->setToolTip(QStringLiteral("メーラー起動"));
     v->addLayout(Row({Caption(QStringLiteral("E-Mail2")), edtEMail2, bbtnEMail2}, false));
 
     auto* grid = new QGridLayout;

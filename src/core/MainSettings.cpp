@@ -56,6 +56,12 @@ int readRanged(const TMemIniFile& ini, const QString& section, const QString& ke
     return static_cast<unsigned>(value) > max ? def : value;
 }
 
+std::function<int(int)>& mapDefaultChooser()
+{
+    static std::function<int(int)> chooser;
+    return chooser;
+}
+
 QString mainSettingsPath()
 {
     return DataRootFolder + MainSettingsFileName;
@@ -138,6 +144,11 @@ void SetDataSubFolders()
     DesignFolder = DataFolder + QStringLiteral("Design/");
 }
 
+void SetMapDefaultChooser(std::function<int(int)> chooser)
+{
+    mapDefaultChooser() = std::move(chooser);
+}
+
 void ReadMainSettings(QWidget* messageOwner)
 {
     const QString path = mainSettingsPath();
@@ -211,7 +222,13 @@ void ReadMainSettings(QWidget* messageOwner)
     MainSettings.BGPaint = ini.ReadBool(view, QStringLiteral("BGPaint"), defaults.BGPaint);
     MainSettings.BGColor = ini.ReadInteger(view, QStringLiteral("BGColor"), defaults.BGColor);
     const QString cooperate = QStringLiteral("COOPERATE");
-    MainSettings.Map = readRanged(ini, cooperate, QStringLiteral("Map"), defaults.Map, 10);
+    // A value the user stored stands, even for a program missing here.
+    if (!ini.ValueExists(cooperate, QStringLiteral("Map")) && mapDefaultChooser()) {
+        const int chosen = mapDefaultChooser()(defaults.Map);
+        MainSettings.Map = chosen >= 0 && chosen <= 10 ? chosen : defaults.Map;
+    } else {
+        MainSettings.Map = readRanged(ini, cooperate, QStringLiteral("Map"), defaults.Map, 10);
+    }
     MainSettings.MapSearchKind = readRanged(ini, cooperate, QStringLiteral("MapSearchKind"), 0, 1);
     MainSettings.Root = readRanged(ini, cooperate, QStringLiteral("Root"), 0, 1);
     MainSettings.Info = ini.ReadBool(QStringLiteral("BASE"), QStringLiteral("Info"), defaults.Info);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 class TMemIniFile;
 
@@ -81,6 +83,9 @@ bool ReadViewSplash();
 // Reads everything above from DataRootFolder's main settings file, the registry and the own-number file.
 // messageOwner receives the missing-drive message.
 void ReadMainSettings(QWidget* messageOwner);
+// Picks the map program when the settings file names none, given the built-in default; the map links
+// install it. Without one, or given an empty function, the built-in default stands.
+void SetMapDefaultChooser(std::function<int(int builtIn)> chooser);
 // The value of [BASE] DataPath as a folder (the "@" Unicode form decoded).
 QString DecodeDataPath(const QString& stored);
 // The form [BASE] DataPath is stored in: the folder itself, or its "@" Unicode form when CP932 lacks a

@@ -54,7 +54,7 @@ QStringList localFiles(const QMimeData* data)
 TBackImageDialog::TBackImageDialog(QWidget* owner, TImageToolLink* link) : QDialog(owner), m_link(link)
 {
     setObjectName(QStringLiteral("BackImageDialog"));
-    setWindowTitle(QStringLiteral("背景の設定"));
+    setWindowTitle(QStringLiteral("背景の選択"));
     SetHelpContext(this, BackImageHelp);
     auto* root = new QVBoxLayout(this);
     auto* body = new QHBoxLayout;

@@ -28,7 +28,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 
@@ -96,9 +95,6 @@ TDesignForm::TDesignForm(TDesignSources sources, QWidget* owner)
     buildActions();
     buildMenus();
     buildToolBar();
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("StatusBar"));
-    statusBar()->addWidget(m_status, 1);
 
     LoadSettings();
     LoadDesignPrototypes(DataFolder + DefaultRectsFileName, *m_prototypes);
@@ -111,8 +107,8 @@ TDesignForm::TDesignForm(TDesignSources sources, QWidget* owner)
     connect(sbxPreview, &TPaperView::paperDoubleClicked, this, &TDesignForm::actBackImageExecute);
     buildCanvas();
     connectEditSignals();
-    connect(sbxPreview, &TPaperView::zoomChanged, this,
-            [this](double, const QString& text) { m_status->setText(text); });
+    // The hints of the actions show in the first panel, the zoom beside them.
+    m_status = AddZoomPanel(*this, *sbxPreview);
     connect(m_view, &TDesignerViewActions::changed, this, &TDesignForm::repaintPaper);
     connect(m_view, &TDesignerViewActions::zoomChosen, sbxPreview, &TPaperView::SetZoomIndex);
     connect(m_view->ToolBar(), &QAction::toggled, pnlToolBar, &QWidget::setVisible);

@@ -3,6 +3,7 @@
 
 #include "addressbook/AdrsList.h"
 #include "addressbook/AdrsListGlue.h"
+#include "core/AppSub.h"
 #include "core/DBInfo.h"
 #include "core/MainSettings.h"
 #include "core/ShellSub.h"
@@ -19,6 +20,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -190,6 +192,20 @@ QWidget* BuildDesignerToolBar(QMainWindow& window, TDesignerViewActions& view)
     window.addToolBar(holder);
     QObject::connect(panel, &QObject::destroyed, holder, &QObject::deleteLater);
     window.setContextMenuPolicy(Qt::NoContextMenu);
+    return panel;
+}
+
+QLabel* AddZoomPanel(QMainWindow& window, TPaperView& view)
+{
+    auto* panel = new QLabel(&window);
+    panel->setObjectName(QStringLiteral("ZoomPanel"));
+    panel->setFixedWidth(0);
+    // A permanent widget: the hints never cover it.
+    window.statusBar()->addPermanentWidget(panel);
+    QObject::connect(&view, &TPaperView::zoomChanged, panel, [panel](double, const QString& text) {
+        panel->setText(text);
+        panel->setFixedWidth(text.isEmpty() ? 0 : ScaleByDpi(90, 1));
+    });
     return panel;
 }
 

@@ -9,6 +9,7 @@
 #include <QObject>
 
 class QComboBox;
+class QLabel;
 class QMainWindow;
 class QToolButton;
 class QWidget;
@@ -66,6 +67,10 @@ private:
 // buttons, the selected-frame box "cbxViewRect" with its label, the zoom box, the grid button of
 // "ViewToolBar" and the exit button.
 QWidget* BuildDesignerToolBar(QMainWindow& window, TDesignerViewActions& view);
+
+// The status bar's zoom panel beside the hints of the first panel: it shows the view's zoom text, 90 pixels
+// wide at 96 dpi, and takes no width while no paper shows.
+QLabel* AddZoomPanel(QMainWindow& window, TPaperView& view);
 
 // Sizes, places and maximises a window from its stored settings (the default size centred without bounds)
 // and gives it the minimum size.

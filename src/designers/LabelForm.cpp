@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QShortcut>
-#include <QStatusBar>
 #include <QTimer>
 
 QPointer<TLabelForm> LabelForm;
@@ -51,11 +50,6 @@ TLabelForm::TLabelForm(TLayoutSources sources, QWidget* owner)
     buildToolBar();
     setHints();
 
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("stbarInfo"));
-    // The hints of the actions show in the first panel, the zoom beside them.
-    statusBar()->addPermanentWidget(m_status);
-
     m_document = freshDocument();
     sbxPreview = new TPaperView(*m_document, this);
     setCentralWidget(sbxPreview);
@@ -66,8 +60,8 @@ TLabelForm::TLabelForm(TLayoutSources sources, QWidget* owner)
     });
     connect(sbxPreview, &TPaperView::frameDoubleClicked, this, &TLabelForm::frameDoubleClicked);
     bindEditView();
-    connect(sbxPreview, &TPaperView::zoomChanged, this,
-            [this](double, const QString& text) { m_status->setText(text); });
+    // The hints of the actions show in the first panel, the zoom beside them.
+    m_status = AddZoomPanel(*this, *sbxPreview);
     connect(m_view, &TDesignerViewActions::changed, this, &TLabelForm::repaintPaper);
     connect(m_view, &TDesignerViewActions::zoomChosen, sbxPreview, &TPaperView::SetZoomIndex);
     connect(m_view->ToolBar(), &QAction::toggled, pnlToolBar, &QWidget::setVisible);

@@ -73,6 +73,7 @@ TLayoutForm::TLayoutForm(TLayoutSources sources, QWidget* owner)
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("stbarInfo"));
+    // The hints; the zoom has its own panel.
     statusBar()->addWidget(m_status, 1);
 
     LoadSettings();
@@ -81,8 +82,7 @@ TLayoutForm::TLayoutForm(TLayoutSources sources, QWidget* owner)
     setCentralWidget(sbxPreview);
     connect(sbxPreview, &TPaperView::selectionChanged, this, &TLayoutForm::ShowFocusedInRectList);
     connect(sbxPreview, &TPaperView::documentModified, this, &TLayoutForm::paperChanged);
-    connect(sbxPreview, &TPaperView::zoomChanged, this,
-            [this](double, const QString& text) { m_status->setText(text); });
+    AddZoomPanel(*this, *sbxPreview);
     connect(m_view, &TDesignerViewActions::changed, this, &TLayoutForm::repaintPaper);
     connect(m_view, &TDesignerViewActions::zoomChosen, sbxPreview, &TPaperView::SetZoomIndex);
     connect(m_view->ToolBar(), &QAction::toggled, pnlToolBar, &QWidget::setVisible);

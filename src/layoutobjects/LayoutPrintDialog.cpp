@@ -7,6 +7,7 @@
 #include "core/MsgBoxPos.h"
 #include "core/UpDownEdit.h"
 #include "layoutobjects/PrinterInfo.h"
+#include "layoutobjects/PrinterSetup.h"
 #include "platform/IniFile.h"
 #include "platform/Printers.h"
 #include "platform/TableEngine.h"
@@ -19,9 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -741,28 +739,13 @@ void TLayoutPrintDialog::SetCopies(int copies, bool toPrinter)
 
 void TLayoutPrintDialog::PrinterSetup()
 {
-    TPrinterList& list = TPrinterList::Instance();
-    TPrinter* current = list.Current();
-    QPrinter qprinter(QPrinterInfo::printerInfo(current ? current->Name() : QString()),
-                      QPrinter::HighResolution);
-    if (current) {
-        qprinter.setPageSize(current->Paper());
-        qprinter.setPageOrientation(current->Orientation());
-        qprinter.setCopyCount(current->Copies());
-    }
-    QPrintDialog dialog(&qprinter, this);
+    TPrinterSetupDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const int index = list.IndexOf(qprinter.printerName());
-    if (index >= 0)
-        list.SetCurrentIndex(index);
-    if (TPrinter* chosen = list.Current()) {
-        chosen->SetPaper(qprinter.pageLayout().pageSize(), qprinter.pageLayout().orientation());
-        chosen->SetCopies(qprinter.copyCount());
+    FillPrinterPanels();
+    if (const TPrinter* chosen = TPrinterList::Instance().Current())
         if (chosen->Copies() != m_edCopy->Value())
             SetCopies(chosen->Copies(), false);
-    }
-    FillPrinterPanels();
     PrinterChanged = true;
     CheckPrintableArea();
 }

@@ -499,7 +499,7 @@ bool TQRCodeSettingDialog::eventFilter(QObject* watched, QEvent* e)
 void TQRCodeSettingDialog::bbtnColorClick()
 {
     qint32 color = m_color;
-    if (ExecuteColorDialog(this, color)) {
+    if (ExecuteColorDialog(this, color, TCustomColorFile::WriteAlways)) {
         m_color = color;
         showColor();
     }

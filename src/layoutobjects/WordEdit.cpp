@@ -324,10 +324,11 @@ void TWordEditDialog::ShowExamples(bool show)
     const int pane = pnlExample->height() > 0 && pnlExample->isVisibleTo(this) ? pnlExample->height()
                                                                                : ScaleByDpi(PaneHeight, 1);
     if (show) {
+        // Taken before the larger minimum resizes the form.
+        const int target = height() + pane;
         bbtnExample->setText(QStringLiteral("文例を隠す(&E)"));
         setMinimumHeight(ScaleByDpi(MinHeightShown, 1));
         const QRect work = WorkArea();
-        const int target = height() + pane;
         resize(width(), work.height() < target ? work.height() : target);
         for (QWidget* w : std::initializer_list<QWidget*>{pnlExample, bbtnAppend, bbtnRewrite})
             w->setVisible(true);

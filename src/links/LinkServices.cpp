@@ -199,6 +199,7 @@ void OpenCardMail(TDataInquiry& card, int which)
 void RegisterLinkServices()
 {
     RegisterMapAdaptors();
+    SetMapDefaultChooser([](int builtIn) { return ChooseDefaultMapSoft(builtIn, ProgramFolder); });
     RegisterCardService(TCardService::Map, [](TDataInquiry& card, int) { ShowCardMap(card); });
     RegisterCardService(TCardService::Route, [](TDataInquiry& card, int) { StartCardRoute(card); });
     RegisterCardService(TCardService::OpenURL, [](TDataInquiry& card, int) { OpenCardURL(card); });

@@ -302,6 +302,20 @@ bool isPresent(int soft, const QString& programFolder)
     return false;
 }
 
+} // namespace
+
+int ChooseDefaultMapSoft(int preferred, const QString& programFolder)
+{
+    if (isPresent(preferred, programFolder))
+        return preferred;
+    for (int soft : {msProAtlas, msMapFan})
+        if (adaptors[size_t(soft)] && isPresent(soft, programFolder))
+            return soft;
+    return preferred;
+}
+
+namespace {
+
 bool launch(int soft, const TMapSearchParams& params)
 {
     switch (soft) {

@@ -115,6 +115,9 @@ bool IsMapFanInstalled();
 bool IsMapFanNetInstalled();
 bool IsMapFanPlannerInstalled();
 bool IsMappleInstalled(const QString& programFolder);
+// The map program a settings file without a choice starts with: preferred when it is present, else the first
+// present program with a map window of its own (1, then 5), else preferred.
+int ChooseDefaultMapSoft(int preferred, const QString& programFolder);
 // The version the kick program answers to "-V" (its version × 100 on the standard output); 0 for none.
 int MappleKickVersion(const QString& kick, const QString& folder);
 

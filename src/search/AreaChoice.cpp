@@ -352,8 +352,11 @@ void FillPeriodCombos(QComboBox* fromYear, QComboBox* fromMonth, QComboBox* toYe
         fromMonth->addItem(QString::number(m) + QStringLiteral("月"), m);
         toMonth->addItem(QString::number(m) + QStringLiteral("月"), m);
     }
-    for (QComboBox* c : {fromYear, fromMonth, toYear, toMonth})
+    for (QComboBox* c : {fromYear, fromMonth, toYear, toMonth}) {
         c->setMaxVisibleItems(c->count());
+        // Sized to the texts it holds now, not to a width taken before they came.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
     QObject::connect(fromYear, &QComboBox::currentIndexChanged, fromYear,
                      [=] { UpdatePeriodState(fromYear, fromMonth, toYear, toMonth); });
     UpdatePeriodState(fromYear, fromMonth, toYear, toMonth);

@@ -257,6 +257,24 @@ TEST_F(DtInqiryExtrasTest, LinksAddedOnceRenumberedAndCappedAtTen)
     EXPECT_EQ(placed, card->frameGeometry().topLeft() + QPoint(15, 15));
 }
 
+TEST_F(DtInqiryExtrasTest, LinkButtonsCarryTheirHints)
+{
+    makeCard();
+    const struct
+    {
+        QToolButton* button;
+        QString hint;
+    } cases[] = {
+        {card->bbtnQRMap, QStringLiteral("iMapFan/ケータイ地図MapFanにリンク")},
+        {card->bbtnGetURL, QStringLiteral("URL取り込み")},
+        {card->bbtnOpenURL, QStringLiteral("ブラウザー起動")},
+        {card->bbtnEMail1, QStringLiteral("メーラー起動")},
+        {card->bbtnEMail2, QStringLiteral("メーラー起動")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.button->toolTip(), c.hint) << c.button->objectName().toStdString();
+}
+
 TEST_F(DtInqiryExtrasTest, UrlItemWaitsForTheUrlWindow)
 {
     RegisterCardService(TCardService::AddExtLink, {});

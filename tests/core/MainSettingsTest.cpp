@@ -6,6 +6,8 @@
 #include "maintenance/UpdInfo.h"
 #include "support/MessageRecorder.h"
 
+#include <vector>
+
 namespace {
 
 using MainSettingsTest = StartupFixture;
@@ -68,6 +70,43 @@ TEST_F(MainSettingsTest, IntegerKeysOutsideTheirRangeFallBack)
         EXPECT_EQ(MainSettings.*c.field, c.expected);
         EXPECT_FALSE(FirstRun);
     }
+}
+
+// The map links pick the program only while the settings file names none; a stored value stands.
+TEST_F(MainSettingsTest, MapChooserDecidesOnlyWithoutAStoredMap)
+{
+    struct Case
+    {
+        const char* stored; // nullptr: no key
+        int chosen;         // what the chooser answers
+        int expected;
+        bool asked;
+    } cases[] = {
+        {nullptr, 1, 1, true},  {nullptr, 8, 8, true}, {nullptr, 42, 8, true}, {"8", 1, 8, false},
+        {"3", 1, 3, false},     {"11", 1, 8, false},
+    };
+    MessageRecorder rec;
+    std::vector<int> asked;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "none");
+        SetMapDefaultChooser([&asked, &c](int builtIn) {
+            asked.push_back(builtIn);
+            return c.chosen;
+        });
+        asked.clear();
+        QFile::remove(DataRootFolder + MainSettingsFileName);
+        if (c.stored)
+            writeSettings({{"COOPERATE", "Map", c.stored}});
+        else
+            writeSettings({{"VIEW", "BGColor", "255"}});
+        ReadMainSettings(nullptr);
+        EXPECT_EQ(MainSettings.Map, c.expected);
+        EXPECT_EQ(asked, c.asked ? std::vector<int>{8} : std::vector<int>{});
+    }
+    SetMapDefaultChooser({});
+    QFile::remove(DataRootFolder + MainSettingsFileName);
+    ReadMainSettings(nullptr);
+    EXPECT_EQ(MainSettings.Map, 8);
 }
 
 TEST_F(MainSettingsTest, BooleansAndMyNumberLabel)

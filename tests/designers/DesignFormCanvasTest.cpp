@@ -13,16 +13,21 @@
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
 #include "support/PanelMouse.h"
+#include "support/SystemInput.h"
 #include "support/XvfbShot.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -245,6 +250,37 @@ TEST_F(DesignFormCanvasTest, FitZoomTakesNoScrollBarsIntoAccount)
     EXPECT_DOUBLE_EQ(Doc().Zoom, qMin((w - 40) / 378, (h - 40) / 559));
     EXPECT_FALSE(view->verticalScrollBar()->isVisible());
     EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+}
+
+// A menu item under the mouse shows its hint in the first panel; the zoom stays in its own beside it.
+TEST_F(DesignFormCanvasTest, ZoomKeepsItsPanelWhileMenusShowHints)
+{
+    Window(ZoomIndex100);
+    auto* zoom = m_window->findChild<QLabel*>(QStringLiteral("ZoomPanel"));
+    ASSERT_TRUE(zoom);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom->text() == QStringLiteral("  表示： 100%"); }));
+    QCursor::setPos(m_window->frameGeometry().center());
+    if (!m_window->frameGeometry().contains(QCursor::pos()))
+        GTEST_SKIP() << "the platform keeps no cursor position";
+    QMenuBar* bar = m_window->menuBar();
+    QAction* file = bar->actions().first();
+    ClickThroughWindow(bar, bar->actionGeometry(file).center());
+    QMenu* popup = file->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible() && popup->windowHandle(); }));
+    QAction* item = nullptr;
+    for (QAction* a : popup->actions())
+        if (!item && !a->isSeparator() && a->isEnabled() && !a->statusTip().isEmpty())
+            item = a;
+    ASSERT_TRUE(item);
+    const QPoint at = popup->actionGeometry(item).center();
+    for (int dx : {-6, -3, 0})
+        QTest::mouseMove(popup->windowHandle(), at + QPoint(dx, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->statusBar()->currentMessage() == item->statusTip(); }));
+    EXPECT_TRUE(zoom->isVisible());
+    EXPECT_EQ(zoom->text(), QStringLiteral("  表示： 100%"));
+    EXPECT_GT(zoom->width(), 0);
+    QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(zoom->isVisible());
 }
 
 // Frames, grid, selection marks (hollow for a QR code) and the printable area on the panel.

@@ -45,6 +45,8 @@ TEST_F(DesignFormPrintTest, PrintCommandsWithoutPrinterSayItIsMissing)
     trigger("actPrint");
     ASSERT_EQ(m_messages.count(), 1);
     EXPECT_EQ(m_messages.last().text, QStringLiteral("プリンターがインストールされていません  "));
+    EXPECT_EQ(m_window->findChild<QAction*>(QStringLiteral("actPrintSet"))->text(),
+              QStringLiteral("印刷設定(&U)..."));
     trigger("actPrintSet");
     ASSERT_EQ(m_messages.count(), 2);
     EXPECT_EQ(m_messages.last().text, QStringLiteral("プリンタがインストールされていません  "));
@@ -57,7 +59,10 @@ TEST_F(DesignFormPrintTest, BackgroundDialogOkIsOneUndoActionAndCancelChangesNot
     const int before = d.Undo.Count();
     {
         ModalDriver driver;
-        driver.on(QStringLiteral("BackImageDialog"), [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+        driver.on(QStringLiteral("BackImageDialog"), [](QWidget* w) {
+            EXPECT_EQ(w->windowTitle(), QStringLiteral("背景の選択"));
+            static_cast<QDialog*>(w)->reject();
+        });
         trigger("actBackImage");
     }
     EXPECT_EQ(d.Undo.Count(), before);

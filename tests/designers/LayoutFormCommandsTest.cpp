@@ -391,6 +391,13 @@ TEST_F(LayoutFormCommandsTest, HintsGoToTheFirstStatusPanel)
     if (!window.frameGeometry().contains(QCursor::pos()))
         GTEST_SKIP() << "the platform keeps no cursor position";
     auto* panel = window.findChild<QLabel*>(QStringLiteral("stbarInfo"));
+    // The zoom keeps its own panel whatever the hints do.
+    auto* zoom = window.findChild<QLabel*>(QStringLiteral("ZoomPanel"));
+    ASSERT_TRUE(zoom);
+    EXPECT_EQ(zoom->width(), 0); // no layout yet
+    ASSERT_TRUE(window.LoadFromFile(SavedLayout(QStringLiteral("hints"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom->text().startsWith(QStringLiteral("  表示： ")); }));
+    const QString zoomText = zoom->text();
     QStatusTipEvent tip(QStringLiteral("短い|保存した宛名レイアウトを開きます"));
     QApplication::sendEvent(&window, &tip);
     EXPECT_EQ(panel->text(), QStringLiteral("保存した宛名レイアウトを開きます"));
@@ -400,6 +407,9 @@ TEST_F(LayoutFormCommandsTest, HintsGoToTheFirstStatusPanel)
     // A menu item's tip comes from the menu bar that opened the menu.
     Action("actDetail")->showStatusText(window.menuBar());
     EXPECT_EQ(panel->text(), Action("actDetail")->statusTip());
+    EXPECT_EQ(zoom->text(), zoomText);
+    EXPECT_TRUE(zoom->isVisible());
+    EXPECT_GT(zoom->width(), 0);
 }
 
 TEST_F(LayoutFormCommandsTest, MenusCarryTheCommands)

@@ -10,11 +10,16 @@
 #include "support/DrawingFixture.h"
 #include "support/FakeListRows.h"
 #include "support/MessageRecorder.h"
+#include "support/ModalDriver.h"
+#include "support/SystemInput.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -368,6 +373,59 @@ TEST_F(LayoutPrintDialogTest, SettingsSavedOnlyThroughPrintOrPreview)
     EXPECT_EQ(Stored("LabelStart", 2), 1);
     EXPECT_EQ(Stored("Flap", 2), -99); // envelopes only
     EXPECT_EQ(Stored("Range", 0), -99);
+}
+
+// "設定" opens the program's printer set-up, which lists the program's own printers, the virtual PDF one
+// among them; its choice fills the panels and marks the printer changed.
+TEST_F(LayoutPrintDialogTest, PrinterSetupListsTheProgramsPrinters)
+{
+    QTemporaryDir pdf;
+    std::vector<std::unique_ptr<TPrinter>> printers;
+    printers.push_back(std::make_unique<TRecordingPrinter>(QStringLiteral("Recorder"), 600, 600));
+    printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, pdf.path(), true));
+    TPrinterList::Instance().SetPrinters(std::move(printers));
+    TPrinterList::Instance().At(0)->SetCopies(2);
+    TPrinterList::Instance().At(1)->SetCopies(3);
+    m_rows.selected = {0};
+    Store({{"Page", 1}, {"Copy", 2}});
+    auto dialog = Show(true, 0, 1, true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ASSERT_EQ(dialog->CurrentPageIndex(), 1);
+    EXPECT_EQ(Text(dialog.get(), "pnlPrinter"), QStringLiteral("Recorder"));
+
+    const auto exposed = [](QWidget* w) { return w->windowHandle() && w->windowHandle()->isExposed(); };
+    QStringList listed;
+    ModalDriver driver;
+    driver.on(
+        QStringLiteral("PrinterSetupDialog"),
+        [&](QWidget* w) {
+            auto* printer = w->findChild<QComboBox*>(QStringLiteral("cbxPrinter"));
+            for (int i = 0; i < printer->count(); ++i)
+                listed << printer->itemText(i);
+            printer->setCurrentIndex(printer->findText(VirtualPdfPrinterName));
+            ClickThroughWindow(w->findChild<QRadioButton*>(QStringLiteral("rbLandscape")));
+            ClickThroughWindow(w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+        },
+        exposed);
+    ClickThroughWindow(Child<QPushButton>(dialog.get(), "bbtnPrinters"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.handled() == 1 && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Recorder"), VirtualPdfPrinterName}));
+    EXPECT_EQ(Text(dialog.get(), "pnlPrinter"), VirtualPdfPrinterName);
+    EXPECT_EQ(Text(dialog.get(), "pnlOrientation"), QStringLiteral("横"));
+    EXPECT_TRUE(dialog->PrinterChanged);
+    // The chosen printer's copies come into the wizard.
+    EXPECT_EQ(dialog->GetCopies(), 3);
+
+    // Cancel changes nothing.
+    dialog->PrinterChanged = false;
+    driver.on(QStringLiteral("PrinterSetupDialog"),
+              [](QWidget* w) { ClickThroughWindow(w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)); },
+              exposed);
+    ClickThroughWindow(Child<QPushButton>(dialog.get(), "bbtnPrinters"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.handled() == 2 && !QApplication::activeModalWidget(); }));
+    EXPECT_FALSE(dialog->PrinterChanged);
+    EXPECT_EQ(TPrinterList::Instance().Current()->Name(), VirtualPdfPrinterName);
+    TPrinterList::Instance().SetPrinters({});
 }
 
 } // namespace

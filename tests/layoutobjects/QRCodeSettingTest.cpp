@@ -1,14 +1,19 @@
 // QR code settings dialog: kinds and carriers shown from the copy, the size edit, the header buttons, filling
-// from a sender, applying the edits (emptied ones too), and the stored form size.
+// from a sender, applying the edits (emptied ones too), the colour button's custom colours, and the stored
+// form size.
 #include "layoutobjects/QRCodeSetting.h"
 
 #include "core/AppSub.h"
+#include "core/CstmClr.h"
 #include "core/DBInfo.h"
 #include "core/MainSettings.h"
 #include "platform/IniFile.h"
 #include "support/AdrsTableFixture.h"
 #include "support/DrawingFixture.h"
+#include "support/ModalDriver.h"
+#include "support/SystemInput.h"
 
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -248,6 +253,45 @@ TEST_F(QRCodeSetting, FormSizeIsStoredInDesign)
     const TMemIniFile ini(file);
     EXPECT_EQ(ini.ReadInteger("DESIGN", "QRWidth", 0), ScaleByDpi(least.width() + 100, 0));
     EXPECT_EQ(ini.ReadInteger("DESIGN", "QRHeight", 0), ScaleByDpi(least.height() + 50, 0));
+}
+
+TEST_F(QRCodeSetting, ColourDialogWritesCustomColoursOnCancelToo)
+{
+    TQRCodeRect frame;
+    TQRCodeSettingDialog dialog;
+    dialog.SetQRCode(frame);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const qint32 before = qint32(dialog.QRCodeRect().ForeColor());
+    const auto exposed = [](QWidget* w) { return w->windowHandle() && w->windowHandle()->isExposed(); };
+    ModalDriver driver;
+    driver.on(
+        "ColorDialog",
+        [](QWidget* w) {
+            QColorDialog::setCustomColor(7, QColor(0x44, 0x55, 0x66));
+            static_cast<QColorDialog*>(w)->setCurrentColor(QColor(0xFF, 0, 0));
+            static_cast<QDialog*>(w)->reject();
+        },
+        exposed);
+    ClickThroughWindow(child<QPushButton>(dialog, "bbtnColor"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.handled() == 1 && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(ReadCustomColors(CustomColorsFileName())[7], ColorToValue(QColor(0x44, 0x55, 0x66)));
+    child<QPushButton>(dialog, "btnRefresh")->click();
+    EXPECT_EQ(qint32(dialog.QRCodeRect().ForeColor()), before);
+
+    driver.on(
+        "ColorDialog",
+        [](QWidget* w) {
+            QColorDialog::setCustomColor(8, QColor(0x10, 0x20, 0x30));
+            static_cast<QColorDialog*>(w)->setCurrentColor(QColor(0, 0x80, 0));
+            static_cast<QDialog*>(w)->accept();
+        },
+        exposed);
+    ClickThroughWindow(child<QPushButton>(dialog, "bbtnColor"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.handled() == 2 && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(ReadCustomColors(CustomColorsFileName())[8], ColorToValue(QColor(0x10, 0x20, 0x30)));
+    child<QPushButton>(dialog, "btnRefresh")->click();
+    EXPECT_EQ(qint32(dialog.QRCodeRect().ForeColor()), ColorToValue(QColor(0, 0x80, 0)));
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -207,7 +209,8 @@ TEST_F(WordEdit, PaneStaysInsideTheWorkArea)
     dialog.WorkArea = [work] { return work; };
     dialog.show();
     dialog.move(10, 200);
-    const int hidden = dialog.height();
+    // Made taller by hand: with the pane it would not fit.
+    dialog.resize(dialog.width(), 300);
     auto* toggle = child<QPushButton>(dialog, "bbtnExample");
     toggle->click();
     EXPECT_TRUE(dialog.ExamplesShown());
@@ -217,8 +220,28 @@ TEST_F(WordEdit, PaneStaysInsideTheWorkArea)
     toggle->click();
     EXPECT_FALSE(child<QWidget>(dialog, "pnlExample")->isVisible());
     EXPECT_FALSE(child<QPushButton>(dialog, "bbtnAppend")->isVisible());
-    EXPECT_LE(dialog.height(), work.height() - ScaleByDpi(272, 1) + 1);
-    EXPECT_GE(dialog.height(), hidden);
+    // Hiding takes the pane's height off the clamped form.
+    EXPECT_EQ(dialog.height(), qMax(work.height() - ScaleByDpi(272, 1), ScaleByDpi(179, 1)));
+}
+
+// Showing and hiding the pane adds and takes its height once each time.
+TEST_F(WordEdit, PaneTogglesTheHeightByThePane)
+{
+    writeSettings({{"Example", 0}});
+    writeLibrary();
+    TWordEditDialog dialog;
+    dialog.WorkArea = [] { return QRect(0, 0, 1600, 1200); };
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const int hidden = ScaleByDpi(179, 1), shown = ScaleByDpi(451, 1);
+    EXPECT_EQ(dialog.height(), hidden);
+    auto* toggle = child<QPushButton>(dialog, "bbtnExample");
+    for (int expected : {shown, hidden, shown, hidden}) {
+        QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          toggle->mapTo(&dialog, toggle->rect().center()));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.height(), expected);
+    }
 }
 
 TEST_F(WordEdit, DirectionAndFont)

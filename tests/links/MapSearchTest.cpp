@@ -3,6 +3,7 @@
 
 #include "core/ShellSub.h"
 #include "links/LinkFixtures.h"
+#include "links/MapAdaptors.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordingOpener.h"
 
@@ -221,6 +222,39 @@ TEST(MapPresence, MappleByItsKickProgramOrItsKey)
                          QFile::encodeName(programs.folder() + "Mapple1") + "\n");
     ASSERT_TRUE(IsMappleInstalled(programs.folder()));
     EXPECT_EQ(MapPresence.mappleVersion, 1);
+}
+
+// A settings file without a map choice starts on the preferred program when it is here, else on a map
+// window of the program's own.
+TEST(MapPresence, DefaultProgramPrefersOnePresentHere)
+{
+    RegisterMapAdaptors();
+    const QByteArray proAtlas = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ALPS\\Rdw70\\Map]\n";
+    const QByteArray mapFan = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Increment P Corporation\\MapFan\\5.0]\n";
+    struct Case
+    {
+        const char* what;
+        QByteArray registry;
+        bool kick; // the preferred program's kick program answers
+        int expected;
+    } cases[] = {
+        {"nothing here", "", false, msMapple},
+        {"preferred here", proAtlas, true, msMapple},
+        {"both map windows", proAtlas + mapFan, false, msProAtlas},
+        {"MapFan alone", mapFan, false, msMapFan},
+    };
+    for (const Case& c : cases) {
+        RegistryFile registry(c.registry);
+        Standin programs;
+        if (c.kick) {
+            programs.install(QStringLiteral("MappleKick.exe"));
+            programs.setExitCode(0);
+            programs.setOutput("1700");
+        }
+        EXPECT_EQ(ChooseDefaultMapSoft(msMapple, programs.folder()), c.expected) << c.what;
+    }
+    for (int soft = 0; soft < MapSoftCount; ++soft)
+        RegisterMapAdaptor(TMapSoft(soft), {});
 }
 
 // An adaptor that records what the dispatch handed it.

@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -165,6 +168,23 @@ TEST(CtgryCondTest, AreaCaptionsAndTheirOmission)
     EXPECT_EQ(GroupHeadText(head), "か");
     const char latin[2] = {'A', 0};
     EXPECT_EQ(GroupHeadText(latin), "A");
+}
+
+TEST_F(CtgrySchTest, PeriodBoxesShowTheirWholeTexts)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (const char* name : {"cbxPubFromYear", "cbxPubFromMonth", "cbxPubToYear", "cbxPubToMonth"}) {
+        auto* box = window->findChild<QComboBox*>(QLatin1String(name));
+        ASSERT_TRUE(box) << name;
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->itemText(i)))
+                << name << " " << box->itemText(i).toStdString();
+    }
 }
 
 TEST_F(CtgrySchTest, RegionsListTheirPrefecturesAndTheWholeCountryOneEmptyCode)
