@@ -162,7 +162,8 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         p->fillRect(r, selected ? option.palette.highlight() : option.palette.base());
         p->setPen(selected ? option.palette.highlightedText().color() : option.palette.text().color());
-        p->drawText(QRect(r.left(), r.top(), 16, r.height()), Qt::AlignCenter, QString::number(index.row() + 1));
+        p->drawText(QRect(r.left(), r.top(), 16, r.height()), Qt::AlignCenter,
+                    QString::number(index.row() + 1));
         p->fillRect(r.adjusted(18, 2, -2, -2), ColorFromValue(index.data(Qt::UserRole).toInt()));
         p->setPen(Qt::black);
         p->drawRect(r.adjusted(18, 2, -3, -3));
@@ -228,7 +229,8 @@ public:
 
     TListNumEdit(QWidget* parent, const char* name, int minimum, int maximum, int maxLength, Parse parse = {},
                  Format format = {})
-        : QWidget(parent), m_min(minimum), m_max(maximum), m_parse(std::move(parse)), m_format(std::move(format))
+        : QWidget(parent), m_min(minimum), m_max(maximum), m_parse(std::move(parse)),
+          m_format(std::move(format))
     {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
@@ -358,10 +360,7 @@ protected:
     }
 
 private:
-    void Show()
-    {
-        Edit->setText(m_format(m_value));
-    }
+    void Show() { Edit->setText(m_format(m_value)); }
     void Apply(int value)
     {
         m_value = value;
@@ -441,8 +440,8 @@ void TListPrint::BuildWindow()
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
     const char* names[4] = {"sbtnContent", "sbtnFormat", "sbtnLineColor", "sbtnRangePrinter"};
-    const QString captions[4] = {QStringLiteral("印刷内容"), QStringLiteral("書式"), QStringLiteral("罫線・色"),
-                                 QStringLiteral("範囲・プリンター")};
+    const QString captions[4] = {QStringLiteral("印刷内容"), QStringLiteral("書式"),
+                                 QStringLiteral("罫線・色"), QStringLiteral("範囲・プリンター")};
     for (int i = 0; i < 4; ++i) {
         m_pageButtons[i] = Button(this, names[i], captions[i]);
         m_pageButtons[i]->setCheckable(true);
@@ -591,9 +590,9 @@ QWidget* TListPrint::BuildContentPage()
     m_cbxDatePosY = Choice(grpTitle, "cbxDatePosY", {QStringLiteral("上"), QStringLiteral("下")});
     m_chkViewPage = Named<QCheckBox>(grpTitle, "chkViewPage", QStringLiteral("ページ数を表示する"));
     m_cbxPageType = Choice(grpTitle, "cbxPageType",
-                           {QStringLiteral("Page. ***"), QStringLiteral("- *** -"), QStringLiteral("*** ページ"),
-                            QStringLiteral("Page. *** / [total]"), QStringLiteral("- *** / [total] -"),
-                            QStringLiteral("*** / [total] ページ")});
+                           {QStringLiteral("Page. ***"), QStringLiteral("- *** -"),
+                            QStringLiteral("*** ページ"), QStringLiteral("Page. *** / [total]"),
+                            QStringLiteral("- *** / [total] -"), QStringLiteral("*** / [total] ページ")});
     m_cbxPagePosX = Choice(grpTitle, "cbxPagePosX", AlignNames);
     m_cbxPagePosY = Choice(grpTitle, "cbxPagePosY", {QStringLiteral("上"), QStringLiteral("下")});
     int row = 0;
@@ -663,7 +662,8 @@ QWidget* TListPrint::BuildFormatPage()
 
     auto* grpPos = Named<QGroupBox>(page, "grpPosition", QStringLiteral("印刷位置"));
     auto* form = new QGridLayout(grpPos);
-    m_cbxRows = Choice(grpPos, "cbxRows", {QStringLiteral("1行"), QStringLiteral("2行"), QStringLiteral("3行")});
+    m_cbxRows =
+        Choice(grpPos, "cbxRows", {QStringLiteral("1行"), QStringLiteral("2行"), QStringLiteral("3行")});
     m_edtOffsetX = MarginEdit(grpPos, "edtOffsetX");
     m_edtOffsetY = MarginEdit(grpPos, "edtOffsetY");
     m_lblLineCount = Named<QLabel>(grpPos, "lblLineCount");
@@ -715,7 +715,8 @@ QWidget* TListPrint::BuildLinePage()
     auto* box = new QHBoxLayout(page);
     auto* grpLine = Named<QGroupBox>(page, "grpLine", QStringLiteral("罫線"));
     auto* grid = new QGridLayout(grpLine);
-    const char* names[6] = {"sbtnTop", "sbtnHorzCenter", "sbtnBottom", "sbtnLeft", "sbtnVertCenter", "sbtnRight"};
+    const char* names[6] = {"sbtnTop",  "sbtnHorzCenter", "sbtnBottom",
+                            "sbtnLeft", "sbtnVertCenter", "sbtnRight"};
     const QString captions[6] = {QStringLiteral("上"), QStringLiteral("中横"), QStringLiteral("下"),
                                  QStringLiteral("左"), QStringLiteral("中縦"), QStringLiteral("右")};
     auto* positions = new QGridLayout;
@@ -809,7 +810,8 @@ QWidget* TListPrint::BuildRangePage()
 {
     auto* page = new QWidget;
     auto* box = new QHBoxLayout(page);
-    m_range = new TRecordRangeGroup(page, QStringLiteral("印刷データの選択"), QStringLiteral("印刷データ件数："));
+    m_range =
+        new TRecordRangeGroup(page, QStringLiteral("印刷データの選択"), QStringLiteral("印刷データ件数："));
     box->addWidget(m_range);
     auto* right = new QVBoxLayout;
     auto* grpCopies = Named<QGroupBox>(page, "grpCopies", QStringLiteral("部数"));
@@ -995,7 +997,8 @@ void TListPrint::CollectSettings()
         l.FontCharset = font->data(Qt::UserRole).toInt();
     }
     l.FontSize = ListPrintMinFontSize + std::max(0, m_cbxFontSize->currentIndex());
-    l.FontStyle = (m_chkBold->isChecked() ? FontStyleBold : 0) | (m_chkItalic->isChecked() ? FontStyleItalic : 0);
+    l.FontStyle =
+        (m_chkBold->isChecked() ? FontStyleBold : 0) | (m_chkItalic->isChecked() ? FontStyleItalic : 0);
     l.RowCount = m_cbxRows->currentIndex() + 1;
     l.OffsetX = m_edtOffsetX->Value();
     l.OffsetY = m_edtOffsetY->Value();
@@ -1034,7 +1037,8 @@ void TListPrint::LoadTemplates()
     if (m_source.ShownColumns)
         shown = m_source.ShownColumns();
     m_templates.Load(ProgramFolder + QStringLiteral("Common/LstPrint.tpl"),
-                     DataFolder + QStringLiteral("LPCustom.tpl"), ListColumnsLayout(shown, m_catalogue), m_columns);
+                     DataFolder + QStringLiteral("LPCustom.tpl"), ListColumnsLayout(shown, m_catalogue),
+                     m_columns);
     m_cbxTemplateType->clear();
     m_cbxTemplateType->addItem(QStringLiteral("オリジナル"));
     if (!m_templates.Custom.isEmpty())
@@ -1097,15 +1101,17 @@ void TListPrint::SaveTemplate()
         m_cbxTemplateName->setFocus();
         return;
     case TListPrintTemplateStore::SaveReservedName:
-        MessageBoxPos(this,
-                      QStringLiteral("その名称はアプリケーションで使われています  \r\n別の名称で保存してください  "),
-                      ProductTitle, MsgSeam::MbIconInformation);
+        MessageBoxPos(
+            this,
+            QStringLiteral("その名称はアプリケーションで使われています  \r\n別の名称で保存してください  "),
+            ProductTitle, MsgSeam::MbIconInformation);
         TEnterMovesFocus::focusWithCaretAtEnd(m_cbxTemplateName);
         return;
     case TListPrintTemplateStore::SaveOtherExists:
         MessageBoxPos(
             this,
-            QStringLiteral("同じ名称のカスタムテンプレートが保存されています  \r\n別の名称で保存してください  "),
+            QStringLiteral(
+                "同じ名称のカスタムテンプレートが保存されています  \r\n別の名称で保存してください  "),
             ProductTitle, MsgSeam::MbIconInformation);
         TEnterMovesFocus::focusWithCaretAtEnd(m_cbxTemplateName);
         return;
@@ -1132,7 +1138,8 @@ void TListPrint::DeleteTemplate()
     int index = -1;
     switch (m_templates.FindForDelete(name, index)) {
     case TListPrintTemplateStore::DeleteReservedName:
-        MessageBoxPos(this, QStringLiteral("その名称はアプリケーションで使われているため  \r\n削除できません  "),
+        MessageBoxPos(this,
+                      QStringLiteral("その名称はアプリケーションで使われているため  \r\n削除できません  "),
                       ProductTitle, MsgSeam::MbIconInformation);
         return;
     case TListPrintTemplateStore::DeleteNotFound:
@@ -1220,8 +1227,9 @@ void TListPrint::SetColumn()
 {
     if (m_columns.size() >= MaxListPrintColumns) {
         MessageBoxPos(this,
-                      QStringLiteral("設定できる項目数は") + QStringLiteral("100") + QStringLiteral("項目です  ") +
-                          QStringLiteral("\r\n") + QStringLiteral("これ以上追加できません  "),
+                      QStringLiteral("設定できる項目数は") + QStringLiteral("100") +
+                          QStringLiteral("項目です  ") + QStringLiteral("\r\n") +
+                          QStringLiteral("これ以上追加できません  "),
                       ProductTitle, MsgSeam::MbIconInformation);
         return;
     }
@@ -1337,7 +1345,8 @@ void TListPrint::ShowFontSample()
     TFontSpec spec;
     SetFontAttributes(&spec, charset, item ? item->text() : ListPrintDefaultFont,
                       ListPrintMinFontSize + std::max(0, m_cbxFontSize->currentIndex()),
-                      (m_chkBold->isChecked() ? FontStyleBold : 0) | (m_chkItalic->isChecked() ? FontStyleItalic : 0));
+                      (m_chkBold->isChecked() ? FontStyleBold : 0) |
+                          (m_chkItalic->isChecked() ? FontStyleItalic : 0));
     m_pnlSample->setFont(ToQFont(spec));
     if (charset == ShiftJisCharset) {
         m_pnlCharset->setText(QStringLiteral("日本語"));
@@ -1479,7 +1488,7 @@ void TListPrint::RecountRows()
     std::swap(current, m_layout);
     CollectSettings();
     std::swap(current, m_layout);
-    const int pageBottom = m_printer->PhysicalHeight - m_printer->OffsetY - m_printer->BottomMargin;
+    const int pageBottom = ListPrintArea(*m_printer).height();
     const int y0 = m_printer->TenthMmToDevice(QPoint(0, current.OffsetY)).y();
     m_rowsPerPage = m_printer->DpiY > 0 ? CountRowsPerPage(current, m_printer->DpiY, pageBottom, y0) : 0;
     m_lblLineCount->setText(QString::asprintf("%d", std::max(m_rowsPerPage, 0)) + QStringLiteral(" 件"));
@@ -1567,8 +1576,8 @@ bool TListPrint::PrintList()
             return false;
         }
     } catch (const EFieldCipherError&) {
-        MessageBoxPos(this, QStringLiteral("保護項目が復号できなかったため印刷を中止しました  "), ProductTitle,
-                      MsgSeam::MbIconStop);
+        MessageBoxPos(this, QStringLiteral("保護項目が復号できなかったため印刷を中止しました  "),
+                      ProductTitle, MsgSeam::MbIconStop);
         return false;
     }
     return true;
@@ -1584,12 +1593,13 @@ void TListPrint::btnPrintClick()
     }
     if (HasProtectedColumn(m_columns) && !AdminPassword.isEmpty() && !AdminMode) {
         MessageBoxPos(this,
-                      QStringLiteral("管理者モードでなければマイナンバー項目や  \r\n保護メモ項目などを印刷できません  "),
+                      QStringLiteral(
+                          "管理者モードでなければマイナンバー項目や  \r\n保護メモ項目などを印刷できません  "),
                       ProductTitle, MsgSeam::MbIconExclamation);
         return;
     }
-    if (MessageBoxPos(this, QStringLiteral("アドレス帳の一覧表を印刷します  \r\nよろしいですか？  "), ProductTitle,
-                      MsgSeam::MbYesNo | MsgSeam::MbIconQuestion) == MsgSeam::IdNo)
+    if (MessageBoxPos(this, QStringLiteral("アドレス帳の一覧表を印刷します  \r\nよろしいですか？  "),
+                      ProductTitle, MsgSeam::MbYesNo | MsgSeam::MbIconQuestion) == MsgSeam::IdNo)
         return;
     bool printed = false;
     {

@@ -6,10 +6,12 @@
 #include "core/FontSub.h"
 #include "dataexchange/ExportWriter.h"
 #include "platform/IniFile.h"
+#include "layoutobjects/PrinterInfo.h"
 #include "platform/Printers.h"
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace {
 
@@ -40,16 +42,42 @@ QRect Edges(int left, int top, int right, int bottom)
     return QRect(left, top, right - left, bottom - top);
 }
 
+// Text in lines of the given pitch from the top of rect, broken at word boundaries (anywhere in a word too
+// long for the line); lines that do not fit the rect's height are left out.
+void DrawLines(QPainter& p, const QRect& rect, int align, const QString& text, int pitch, bool wrap)
+{
+    if (text.isEmpty() || rect.width() <= 0 || pitch <= 0)
+        return;
+    QTextOption option{Qt::Alignment(align)};
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    QTextLayout layout(text, p.font(), p.device());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const int lines = std::max(1, rect.height() / pitch);
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(rect.width());
+        line.setPosition(QPointF(0, i * pitch));
+    }
+    layout.endLayout();
+    p.save();
+    p.setClipRect(rect.adjusted(0, 0, 0, pitch), Qt::IntersectClip);
+    layout.draw(&p, rect.topLeft());
+    p.restore();
+}
+
 // The export's value rule where the printed text is the same.
 int ExportItemOf(int item)
 {
     static const std::array<int, ListPrintItemCount> map = [] {
         std::array<int, ListPrintItemCount> m;
         m.fill(-1);
-        const std::pair<int, int> same[] = {{2, 1},   {3, 2},   {4, 3},   {6, 5},   {7, 6},   {8, 7},
-                                            {9, 8},   {10, 9},  {12, 14}, {13, 15}, {14, 16}, {21, 23},
-                                            {22, 24}, {23, 27}, {24, 28}, {25, 29}, {56, 75}, {63, 81},
-                                            {64, 83}};
+        const std::pair<int, int> same[] = {{2, 1},   {3, 2},   {4, 3},   {6, 5},   {7, 6},
+                                            {8, 7},   {9, 8},   {10, 9},  {12, 14}, {13, 15},
+                                            {14, 16}, {21, 23}, {22, 24}, {23, 27}, {24, 28},
+                                            {25, 29}, {56, 75}, {63, 81}, {64, 83}};
         for (auto [list, exp] : same)
             m[size_t(list)] = exp;
         for (int i = 0; i < 5; ++i) {
@@ -195,9 +223,8 @@ void TRuleLines::None()
 
 void TRuleLines::Group(std::initializer_list<int> lines, int selected)
 {
-    const bool allOn = std::all_of(lines.begin(), lines.end(), [&](int k) {
-        return On[size_t(k)] && Type[size_t(k)] == selected;
-    });
+    const bool allOn = std::all_of(lines.begin(), lines.end(),
+                                   [&](int k) { return On[size_t(k)] && Type[size_t(k)] == selected; });
     for (int k : lines) {
         On[size_t(k)] = !allOn;
         Type[size_t(k)] = selected;
@@ -336,8 +363,9 @@ QString ListPrintItemValue(int item, const TAdrsRow& row, const TListValueContex
     }
     if (IsProtectedListItem(item)) {
         const QByteArray field = ProtectedField(item);
-        QString text = item == 55 ? OneLine(row, field.constData())
-                                  : ToWide(DecryptFieldText(row.FieldBytes(field.constData()), FieldCipherKey));
+        QString text = item == 55
+                           ? OneLine(row, field.constData())
+                           : ToWide(DecryptFieldText(row.FieldBytes(field.constData()), FieldCipherKey));
         if (context.MaskProtected && !text.isEmpty())
             text = QString(text.size(), QLatin1Char('*'));
         return text;
@@ -391,18 +419,45 @@ void RangeIndexBounds(const TRecordRange& range, const TAddressListRows& rows, i
 
 // ---- drawing ----
 
+QFont ListPrintFont(const TListPrintLayout& layout, int dpiY)
+{
+    TFontSpec spec;
+    SetFontAttributes(&spec, layout.FontCharset, TrimBlanks(layout.FontName), layout.FontSize,
+                      layout.FontStyle);
+    QFont font = ToQFont(spec);
+    font.setPixelSize(std::max(1, layout.FontSize * dpiY / 72));
+    return font;
+}
+
+QRect ListPrintArea(QSize paper, QRect printable, int dpiX, int dpiY)
+{
+    const int mx = int(RoundHalfAway(ListPrintPaperMargin * dpiX / 254.0));
+    const int my = int(RoundHalfAway(ListPrintPaperMargin * dpiY / 254.0));
+    const int left = std::max(printable.left(), mx);
+    const int top = std::max(printable.top(), my);
+    const int right = std::min(printable.left() + printable.width(), paper.width() - mx);
+    const int bottom = std::min(printable.top() + printable.height(), paper.height() - my);
+    return QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+
+QRect ListPrintArea(const TPrinterInfo& printer)
+{
+    const QRect printable(printer.OffsetX, printer.OffsetY,
+                          printer.PhysicalWidth - printer.OffsetX - printer.RightMargin,
+                          printer.PhysicalHeight - printer.OffsetY - printer.BottomMargin);
+    return ListPrintArea(QSize(printer.PhysicalWidth, printer.PhysicalHeight), printable, printer.DpiX,
+                         printer.DpiY);
+}
+
 TListPageDrawer::TListPageDrawer(const TListPageSource& source, QPainter& painter, QRect area, int dpiX,
                                  int dpiY)
     : m_src(source), m_layout(*source.Layout), m_painter(painter), m_area(area), m_dpiX(dpiX), m_dpiY(dpiY)
 {
-    TFontSpec spec;
-    SetFontAttributes(&spec, m_layout.FontCharset, TrimBlanks(m_layout.FontName), m_layout.FontSize,
-                      m_layout.FontStyle);
-    m_base = ToQFont(spec);
-    m_base.setPixelSize(std::max(1, m_layout.FontSize * dpiY / 72));
-    const QFontMetrics fm(m_base, painter.device());
-    m_h = fm.height();
-    m_w = fm.horizontalAdvance(QStringLiteral("ｳ"));
+    m_base = ListPrintFont(m_layout, dpiY);
+    // The line is the font's em: what the rows per page count with, and what the faces of the documents
+    // give as their cell height (the installed faces add leading to theirs).
+    m_h = m_base.pixelSize();
+    m_w = QFontMetrics(m_base, painter.device()).horizontalAdvance(QStringLiteral("ｳ"));
     m_g = HalfAway(m_h);
 }
 
@@ -415,6 +470,34 @@ QString TListPageDrawer::value(int item, const TAdrsRow& row) const
     } catch (const EFieldCipherError&) {
         return {}; // the print run reports it
     }
+}
+
+TListPageDrawer::TTableFit TListPageDrawer::fitTable(int available) const
+{
+    const TListPrintColumns& columns = *m_src.Columns;
+    TTableFit fit{m_base, m_h, m_w, {}};
+    int chars = std::max(0, int(columns.size()) - 1);
+    for (const ListPrintColumn& c : columns)
+        chars += c.Width;
+    double unit = m_w;
+    if (chars > 0 && qint64(m_w) * chars > available) {
+        // Too wide for the page: a smaller face first, down to the smallest size offered, then narrower
+        // columns whose texts wrap over the row's lines.
+        const int smallest = std::max(1, ListPrintMinFontSize * m_dpiY / 72);
+        const int px =
+            std::clamp(int(qint64(m_h) * available / (qint64(m_w) * chars)), std::min(smallest, m_h), m_h);
+        fit.Font.setPixelSize(px);
+        fit.LineHeight = px;
+        fit.Gap = QFontMetrics(fit.Font, m_painter.device()).horizontalAdvance(QStringLiteral("ｳ"));
+        unit = std::min<double>(fit.Gap, double(std::max(available, 0)) / chars);
+        fit.Gap = std::max(1, int(unit));
+    }
+    int used = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        used += columns[i].Width + (i > 0 ? 1 : 0);
+        fit.Rights.append(int(unit * used));
+    }
+    return fit;
 }
 
 void TListPageDrawer::DrawRule(int k, QRect& rect)
@@ -505,7 +588,7 @@ int TListPageDrawer::drawPage(int first, int page, int total, int skip)
     }
     p.setFont(m_base);
     const int h = m_h, w = m_w, g = m_g;
-    const int topLine = Qt::TextSingleLine | Qt::AlignTop;
+    const int topLine = Qt::TextSingleLine | Qt::TextDontClip | Qt::AlignTop;
 
     if (l.ViewDate) {
         const QString text = ListDateText(l.Date);
@@ -525,7 +608,8 @@ int TListPageDrawer::drawPage(int first, int page, int total, int skip)
     if (l.ViewPage) {
         const QString text = PageNumberText(l.PageType, page, total);
         if (l.PagePosY == 1) {
-            p.drawText(Edges(x0, pageBottom - h, pageRight, pageBottom), topLine | AlignFlag(l.PagePosX), text);
+            p.drawText(Edges(x0, pageBottom - h, pageRight, pageBottom), topLine | AlignFlag(l.PagePosX),
+                       text);
         } else {
             p.drawText(Edges(x0, y, pageRight, y + h), topLine | AlignFlag(l.PagePosX), text);
             y += h + g;
@@ -541,30 +625,28 @@ int TListPageDrawer::drawPage(int first, int page, int total, int skip)
         if (l.Line[lrTop])
             y += (RuleThickness(l.LineType[lrTop], m_dpiY) - 1) / 2;
     }
-    int widths = 0;
-    for (const ListPrintColumn& c : columns)
-        widths += c.Width;
     const int cellsRight = pageRight - rightInset;
-    const int R = std::min(x0 + leftInset + w * widths + w * (int(columns.size()) - 1) + rightInset, pageRight);
+    const TTableFit fit = fitTable(cellsRight - (x0 + leftInset));
+    const QList<int>& cellRights = fit.Rights;
+    const int th = fit.LineHeight;
+    const int R =
+        std::min(x0 + leftInset + (cellRights.isEmpty() ? 0 : cellRights.last()) + rightInset, pageRight);
+    const auto cellLeft = [&](int i) { return x0 + leftInset + (i == 0 ? 0 : cellRights[i - 1] + fit.Gap); };
+    const auto cellRight = [&](int i) { return std::min(x0 + leftInset + cellRights[i], cellsRight); };
+    p.setFont(fit.Font);
 
     // Heading row.
     if (l.HeaderColorExists)
         p.fillRect(Edges(x0, y - g / 2, R, y + h + g / 2), ColorFromValue(l.HeaderColor));
     int lastCellRight = x0 + leftInset;
-    {
-        int left = x0 + leftInset;
-        for (int i = 0; i < columns.size(); ++i) {
-            if (i > 0)
-                left += w;
-            if (left > cellsRight)
-                break;
-            const int right = std::min(left + w * columns[i].Width, cellsRight);
-            if (columns[i].ItemNo != 0)
-                p.drawText(Edges(left, y, right, y + h),
-                           Qt::TextSingleLine | Qt::AlignVCenter | AlignFlag(columns[i].Align),
-                           ListPrintHeading(columns[i].ItemNo, *m_src.Catalogue));
-            left = lastCellRight = right;
-        }
+    for (int i = 0; i < columns.size(); ++i) {
+        if (cellLeft(i) > cellsRight)
+            break;
+        if (columns[i].ItemNo != 0)
+            DrawLines(p, Edges(cellLeft(i), y + (h - th) / 2, cellRight(i), y + (h - th) / 2 + th),
+                      AlignFlag(columns[i].Align), ListPrintHeading(columns[i].ItemNo, *m_src.Catalogue), th,
+                      false);
+        lastCellRight = cellRight(i);
     }
     const int headBottom = y + h;
     int rulesTop = y - g / 2;
@@ -605,20 +687,16 @@ int TListPageDrawer::drawPage(int first, int page, int total, int skip)
             if (!l.Colors.isEmpty())
                 p.fillRect(Edges(x0, bandTop, R, y + rowHeight + g / 2),
                            ColorFromValue(l.Colors[j % l.Colors.size()]));
-            int left = x0 + leftInset;
             for (int i = 0; i < columns.size(); ++i) {
-                if (i > 0)
-                    left += w;
-                if (left >= cellsRight)
+                if (cellLeft(i) >= cellsRight)
                     break;
-                const int right = std::min(left + w * columns[i].Width, cellsRight);
-                p.drawText(Edges(left, y, right, y + rowHeight),
-                           Qt::TextWordWrap | Qt::AlignTop | AlignFlag(columns[i].Align), texts[i]);
-                left = right;
+                DrawLines(p, Edges(cellLeft(i), y, cellRight(i), y + th * l.RowCount),
+                          AlignFlag(columns[i].Align), texts[i], th, true);
             }
             const int rowBottom = y + rowHeight;
             y = rowBottom + g;
-            if (l.Line[lrInnerHorz] && (j + 1) % l.HorzInterval == 0 && j + 1 < rowsPerPage && index != last) {
+            if (l.Line[lrInnerHorz] && (j + 1) % l.HorzInterval == 0 && j + 1 < rowsPerPage &&
+                index != last) {
                 QRect rule = Edges(x0, rowBottom, R, y);
                 DrawRule(lrInnerHorz, rule);
                 bandTop = rule.bottom() + 1;
@@ -649,14 +727,12 @@ int TListPageDrawer::drawPage(int first, int page, int total, int skip)
         DrawRule(lrRight, rule);
     }
     if (l.Line[lrInnerVert]) {
-        int left = x0 + leftInset;
         for (int i = 0; i + 1 < columns.size(); ++i) {
-            const int right = std::min(left + w * columns[i].Width, cellsRight);
+            const int right = cellRight(i);
             if (right >= cellsRight)
                 break;
-            QRect rule = Edges(right, rulesTop, right + w, rulesBottom);
+            QRect rule = Edges(right, rulesTop, right + fit.Gap, rulesBottom);
             DrawRule(lrInnerVert, rule);
-            left = right + w;
         }
     }
     return index;
@@ -672,8 +748,10 @@ TListPrintResult PrintListPages(const TListPageSource& source, TPrinter& printer
     bool finished = false;
     try {
         QPainter& painter = job->Painter();
-        TListPageDrawer drawer(source, painter, QRect(QPoint(0, 0), printer.PageSize()), printer.DpiX(),
-                               printer.DpiY());
+        const QPoint offset = printer.PhysicalOffset();
+        const QRect area = ListPrintArea(printer.PhysicalSize(), QRect(offset, printer.PageSize()),
+                                         printer.DpiX(), printer.DpiY());
+        TListPageDrawer drawer(source, painter, area.translated(-offset), printer.DpiX(), printer.DpiY());
         int first = 0, last = -1;
         RangeIndexBounds(source.Range, *source.Rows, first, last);
         for (int page = 1; page <= totalPages; ++page) {

@@ -17,6 +17,7 @@
 class QPainter;
 class TMemIniFile;
 class TPrinter;
+class TPrinterInfo;
 
 inline const QString ListPrintSection = QStringLiteral("LIST PRINT");
 inline const QString ListPrintLayoutSection = QStringLiteral("LIST PRINT LAYOUT");
@@ -45,7 +46,7 @@ struct TListPrintLayout
     int FontSize = 9; // points
     int FontStyle = 0;
     int FontCharset = 128;
-    int RowCount = 1; // text lines per record
+    int RowCount = 1;             // text lines per record
     int OffsetX = 0, OffsetY = 0; // 0.1 mm
     std::array<bool, 6> Line{};
     std::array<int, 6> LineType{};
@@ -124,6 +125,14 @@ struct TListPageSource
     int RowsPerPage = 0;
 };
 
+// Least distance of the list from the paper's edges, in 0.1 mm, also on a printer that prints to the edge.
+inline constexpr int ListPrintPaperMargin = 50;
+// The page font at a resolution: the layout's face, its size as the em height in pixels.
+QFont ListPrintFont(const TListPrintLayout& layout, int dpiY);
+// The printable area (paper coordinates) kept ListPrintPaperMargin inside the paper's edges.
+QRect ListPrintArea(QSize paper, QRect printable, int dpiX, int dpiY);
+QRect ListPrintArea(const TPrinterInfo& printer);
+
 // Draws pages on a painter in printer pixels. area is the printable area in the painter's coordinates.
 class TListPageDrawer
 {
@@ -143,6 +152,15 @@ public:
     int CharWidth() const { return m_w; }
 
 private:
+    // The table's face, line height, column gap and the right edge of each column from the table's left.
+    struct TTableFit
+    {
+        QFont Font;
+        int LineHeight = 0;
+        int Gap = 0;
+        QList<int> Rights;
+    };
+    TTableFit fitTable(int available) const;
     int drawPage(int first, int page, int total, int skip);
     QString value(int item, const TAdrsRow& row) const;
 

@@ -219,8 +219,7 @@ void TListPrintPreview::DrawCurrentPage()
     if (printer.DpiX > 0) {
         const TListPageSource source = m_owner->PageSource();
         QPainter painter(&m_sheet);
-        const QRect area(printer.OffsetX, printer.OffsetY, printer.PhysicalWidth - 2 * printer.OffsetX,
-                         printer.PhysicalHeight - 2 * printer.OffsetY);
+        const QRect area = ListPrintArea(printer);
         TListPageDrawer drawer(source, painter, area, printer.DpiX, printer.DpiY);
         drawer.DrawPreviewPage(m_page, m_total);
     }

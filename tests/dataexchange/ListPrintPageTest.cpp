@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -120,9 +121,10 @@ TEST(ListPrintLayoutTest, SettingsOutOfRangeReadAsDefaults)
     QTemporaryDir dir;
     TMemIniFile ini(dir.filePath("Quenrid215.ini"));
     const QList<std::pair<const char*, const char*>> keys = {
-        {"FontCharset", "1"}, {"FontSize", "24"}, {"HorzInterval", "0"}, {"ColorCount", "11"}, {"Color1", "5"},
-        {"LineType2", "9"},   {"LineType3", "4"}, {"iRowCount", "3"},    {"OffsetX", "501"},  {"FontName", " "},
-        {"ItemNo", "1,21"},   {"ItemSize", "4"},  {"ItemAlign", "0,0"}};
+        {"FontCharset", "1"}, {"FontSize", "24"}, {"HorzInterval", "0"}, {"ColorCount", "11"},
+        {"Color1", "5"},      {"LineType2", "9"}, {"LineType3", "4"},    {"iRowCount", "3"},
+        {"OffsetX", "501"},   {"FontName", " "},  {"ItemNo", "1,21"},    {"ItemSize", "4"},
+        {"ItemAlign", "0,0"}};
     for (auto [key, value] : keys)
         ini.WriteString(ListPrintLayoutSection, QLatin1String(key), QLatin1String(value));
     ini.WriteString(ListPrintSection, QStringLiteral("Copies"), QStringLiteral("101"));
@@ -194,9 +196,9 @@ TEST(ListPrintLayoutTest, PageNumberDateAndMarginTexts)
     EXPECT_EQ(PageNumberText(4, 2, 9), QStringLiteral("- 2 / 9 -"));
     EXPECT_EQ(PageNumberText(5, 2, 9), QStringLiteral("2 / 9 ページ"));
     EXPECT_EQ(ListDateText(QDate(2026, 3, 7)), QStringLiteral("2026/ 3/ 7"));
-    const std::pair<const char*, int> margins[] = {{"12", 120}, {"12.", 120}, {"12.5", 125}, {" 5 ", 50},
-                                                   {"1.25", -1}, {"5a", -1},  {"50.1", -1},  {"123", -1},
-                                                   {"1..2", -1}, {".", -1},   {"", -1},      {"50.0", 500}};
+    const std::pair<const char*, int> margins[] = {{"12", 120},  {"12.", 120}, {"12.5", 125}, {" 5 ", 50},
+                                                   {"1.25", -1}, {"5a", -1},   {"50.1", -1},  {"123", -1},
+                                                   {"1..2", -1}, {".", -1},    {"", -1},      {"50.0", 500}};
     for (auto [text, expected] : margins) {
         int tenths = -1;
         EXPECT_EQ(ParseMarginText(QString::fromLatin1(text), tenths), expected >= 0) << text;
@@ -287,9 +289,8 @@ TEST_F(ListPrintPageTest, ThreePagesOnTheRecordingPrinter)
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(scoped.Printer()->JobTitles(), QStringList{QStringLiteral("一覧表データ")});
 
-    const QStringList numbers[3] = {{"1", "2", "3", "4", "5", "6"},
-                                    {"7", "8", "9", "10", "11", "12"},
-                                    {"13", "14", "15"}};
+    const QStringList numbers[3] = {
+        {"1", "2", "3", "4", "5", "6"}, {"7", "8", "9", "10", "11", "12"}, {"13", "14", "15"}};
     const QStringList names[3] = {{"名前1", "名前6"}, {"名前7", "名前9", "名前13"}, {"名前14", "名前16"}};
     for (int p = 0; p < 3; ++p) {
         const QStringList texts = Texts(*pages[size_t(p)]);
@@ -322,7 +323,7 @@ TEST_F(ListPrintPageTest, ThreePagesOnTheRecordingPrinter)
     EXPECT_EQ(int(first[0].rect.top()), runs[1].last() + 1);
     EXPECT_EQ(int(first[2].rect.top()), runs[2].last() + 1);
     EXPECT_EQ(int(first[4].rect.top()), runs[3].last() + 1);
-    EXPECT_LT(runs[0].first(), 1181 + 75);
+    EXPECT_LT(runs[0].first(), 118 + 1181 + 75); // 5 mm from a paper edge the printer prints to, + the margin
     const QList<QList<int>> lastRuns = RuleRuns(*pages[2]);
     EXPECT_EQ(lastRuns.size(), 4); // one inner line: the page's third record ends the range
 }
@@ -341,10 +342,100 @@ TEST_F(ListPrintPageTest, PdfOutputHoldsEveryName)
     const QString out = QString::fromUtf8(text.out);
     for (int i = 1; i <= 16; ++i)
         if (i != 8)
-            EXPECT_TRUE(out.contains(QStringLiteral("名前%1\n").arg(i)) || out.contains(QStringLiteral("名前%1").arg(i)))
+            EXPECT_TRUE(out.contains(QStringLiteral("名前%1\n").arg(i)) ||
+                        out.contains(QStringLiteral("名前%1").arg(i)))
                 << i;
     EXPECT_TRUE(out.contains(QStringLiteral("顧客一覧")));
     EXPECT_TRUE(out.contains(QStringLiteral("Page. 3")));
+}
+
+// Word boxes of a page as pdftotext -bbox-layout writes them, in points.
+struct WordBox
+{
+    QString text;
+    QRectF box;
+};
+
+QList<WordBox> PdfWords(const QString& file, int page)
+{
+    const ToolRun run = RunTool(QStringLiteral("pdftotext"),
+                                {QStringLiteral("-bbox-layout"), QStringLiteral("-f"), QString::number(page),
+                                 QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
+    EXPECT_EQ(run.exitCode, 0);
+    QList<WordBox> words;
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    for (auto it = word.globalMatch(QString::fromUtf8(run.out)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                            QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
+}
+
+TEST_F(ListPrintPageTest, DefaultColumnsAllPrintOnAPortraitPage)
+{
+    // The window's first layout: the address list's eight default columns, 名前 last, far wider together than
+    // A4 portrait at 9 points; the default furniture: the date at the top, "Page. n" centred at the bottom.
+    const QList<int> listColumns = {0, 1, 3, 4, 10, 13, 14, 19};
+    m_columns = ListColumnsLayout(listColumns, m_catalogue);
+    ASSERT_EQ(m_columns.size(), 8);
+    ASSERT_EQ(m_columns.last().ItemNo, 21);
+    m_layout = TListPrintLayout();
+    m_rows.recNos.clear();
+    for (int i = 0; i < 60; ++i) {
+        m_rows.recNos.append(500 + i);
+        m_cursor.addRow(500 + i, {{"NameKanji", WideToHexText(QStringLiteral("名前%1").arg(i + 1))},
+                                  {"Tel", QByteArray("0312345678")},
+                                  {"Adrs1", ToAnsi(QStringLiteral("東京都千代田区霞が関一丁目二番三号"))},
+                                  {"CorpKanji", ToAnsi(QStringLiteral("見本商事株式会社"))}});
+    }
+    QTemporaryDir dir;
+    TPdfPrinter printer(VirtualPdfPrinterName, dir.path(), true, 600);
+    const QRect area = ListPrintArea(printer.PhysicalSize(), QRect(QPoint(), printer.PageSize()), 600, 600);
+    EXPECT_EQ(area.topLeft(), QPoint(118, 118)); // 5 mm in from the edges of a printer without offsets
+    TListPageSource source = Source(600);
+    source.RowsPerPage = CountRowsPerPage(m_layout, 600, area.height(), 0);
+    ASSERT_GT(source.RowsPerPage, 40);
+    QString file;
+    ASSERT_EQ(PrintListPages(source, printer, ListPageCount(60, source.RowsPerPage), &file), lpOk);
+
+    const double pageWidth = 595.0, pageHeight = 842.0, margin = 5 * 72 / 25.4;
+    const QList<WordBox> words = PdfWords(file, 1);
+    ASSERT_FALSE(words.isEmpty());
+    const auto findWord = [&](const QString& text) {
+        for (const WordBox& w : words)
+            if (w.text == text)
+                return w.box;
+        return QRectF();
+    };
+    for (const char* heading : {"No.", "グループ", "TEL", "代表", "住所", "マイナンバー", "会社名", "名前"})
+        EXPECT_FALSE(findWord(QString::fromUtf8(heading)).isNull()) << heading;
+    const QRectF last = findWord(QStringLiteral("名前%1").arg(source.RowsPerPage));
+    ASSERT_FALSE(last.isNull());
+    QRectF pageLine;
+    for (const WordBox& w : words)
+        if (w.text == QStringLiteral("Page."))
+            pageLine = w.box;
+    ASSERT_FALSE(pageLine.isNull());
+    for (const WordBox& w : words) {
+        EXPECT_GE(w.box.left(), margin - 0.5) << w.text.toStdString();
+        EXPECT_LE(w.box.right(), pageWidth - margin + 0.5) << w.text.toStdString();
+        EXPECT_LE(w.box.bottom(), pageHeight - margin + 0.5) << w.text.toStdString();
+        if (w.box.top() < pageLine.top() - 0.5) // a table word: wholly above the page-number line
+            EXPECT_LE(w.box.bottom(), pageLine.top() + 0.5) << w.text.toStdString();
+        else
+            EXPECT_TRUE(w.text == QStringLiteral("Page.") || w.text == QStringLiteral("1"))
+                << w.text.toStdString();
+    }
+
+    // One face for the row: digits, kana and kanji from the same embedded face (and nothing else).
+    const ToolRun fonts = RunTool(QStringLiteral("pdffonts"), {file});
+    ASSERT_EQ(fonts.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(fonts.out).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(QStringLiteral("IPAGothic"))) << line.toStdString();
 }
 
 TEST_F(ListPrintPageTest, PreviewFindsItsPageBySkippingAndMasksProtectedValues)

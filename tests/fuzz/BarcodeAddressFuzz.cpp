@@ -33,16 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The symbol spells postal code and number from the start, a control code and digit per letter; the
     // last place may hold a letter's control code alone; padding only after the text ran out.
     const auto values = Barcode::SymbolValues(postal, number);
-    const std::string spelled = postal + number;
+    // Characters other than digits, "-" and capitals (a postal code read from a damaged dictionary) take no
+    // place.
+    std::string symbolText;
+    for (char c : postal + number)
+        if ((c >= '0' && c <= '9') || c == '-' || (c >= 'A' && c <= 'Z'))
+            symbolText += c;
     size_t at = 0;
     for (size_t place = 0; place < values.size(); ++place) {
         const int v = values[place];
-        if (at == spelled.size()) {
+        if (at == symbolText.size()) {
             if (v != Barcode::SymbolPadding)
                 std::abort();
             continue;
         }
-        const char c = spelled[at++];
+        const char c = symbolText[at++];
         if (c >= 'A' && c <= 'Z') {
             if (v != Barcode::SymbolCC1 + (c - 'A') / 10)
                 std::abort();
