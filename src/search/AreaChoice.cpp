@@ -354,8 +354,9 @@ void FillPeriodCombos(QComboBox* fromYear, QComboBox* fromMonth, QComboBox* toYe
     }
     for (QComboBox* c : {fromYear, fromMonth, toYear, toMonth}) {
         c->setMaxVisibleItems(c->count());
-        // Sized to the texts it holds now, not to a width taken before they came.
+        // Sized to the texts it holds now, and never squeezed below them by a narrow column.
         c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        c->setSizePolicy(QSizePolicy::Fixed, c->sizePolicy().verticalPolicy());
     }
     QObject::connect(fromYear, &QComboBox::currentIndexChanged, fromYear,
                      [=] { UpdatePeriodState(fromYear, fromMonth, toYear, toMonth); });
