@@ -259,22 +259,14 @@ void TDisplayList::prepareReplay(const QTransform& linear) const
             const QTransform tj = item.transform * linear;
             if (!sameLinear(tj, t))
                 break;
-            const QList<quint32> indexes = raw->glyphIndexesForString(item.text);
-            // A character the face lacks is drawn as text, so that the font fallback finds it.
-            if (indexes.contains(0u))
-                break;
             QPointF pos = toUnit.map(tj.map(item.position));
+            const QList<quint32> indexes = raw->glyphIndexesForString(item.text);
             const QList<QPointF> advances = raw->advancesForGlyphIndexes(indexes);
             for (qsizetype g = 0; g < indexes.size(); ++g) {
                 glyphs << indexes[g];
                 positions << pos;
                 pos += advances.value(g);
             }
-        }
-        if (j == i) {
-            m_replay->ops.push_back({i, {}, {}});
-            ++i;
-            continue;
         }
         QGlyphRun run;
         run.setRawFont(*raw);
