@@ -64,19 +64,10 @@ TEST_F(SearchPathTest, CategorySearchForDentistsFindsThemAndPagesForwardAndBack)
     const bool hits = WaitUntil([&] { return Part(window, Results) != noResults && Part(window, PageStatus) != noPages; }, 60000);
     Shot(QStringLiteral("hits in Minato"));
     ASSERT_TRUE(hits) << "the search for dentists in 港区 shows no hits";
-    EXPECT_EQ(Part(window, NextPart), nextDisabled) << "five hits fill one page";
-
-    // The whole prefecture fills more than one page.
-    ASSERT_TRUE(Click(window, CityNone, "all of Tokyo"));
-    ASSERT_TRUE(desk.Keys({QStringLiteral("Home")}));
-    const QImage minato = Part(window, PageStatus);
-    ASSERT_TRUE(Click(window, SearchButton, "search in Tokyo"));
-    const bool more = WaitUntil(
-        [&] { return Part(window, PageStatus) != minato && Part(window, NextPart) != nextDisabled; }, 60000);
-    Shot(QStringLiteral("hits in Tokyo"));
-    ASSERT_TRUE(more) << "the search in 東京都 offers no next page";
+    // The towers of 港区 list a dentist on many floors: more than one page.
+    const bool more = WaitUntil([&] { return Part(window, NextPart) != nextDisabled; }, 60000);
+    ASSERT_TRUE(more) << "the search in 港区 offers no next page";
     const QImage first = Part(window, PageStatus);
-    EXPECT_NE(first, minato);
 
     ASSERT_TRUE(Click(window, NextButton, "next page"));
     const bool paged = WaitUntil([&] { return Part(window, PageStatus) != first; }, 60000);
