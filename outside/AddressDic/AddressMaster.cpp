@@ -176,7 +176,7 @@ bool Dictionary::parse()
             City c;
             if (f.size() != 7 || !isDigits(f[1], 5) || !parseNumber(f[4], c.lat) ||
                 !parseNumber(f[5], c.lon) || !(f[6].empty() || isDigits(f[6], 7)) ||
-                (!cities.empty() && cities.back().jis >= f[1]))
+                (!cities.empty() && cities.back().jis >= f[1]) || !wardAreas.empty())
                 return false;
             c.jis = f[1];
             c.pref = (f[1][0] - '0') * 10 + (f[1][1] - '0') - 1;
@@ -218,6 +218,33 @@ bool Dictionary::parse()
             o.reading = f[7];
             cities[size_t(currentCity)].offices.push_back(int(offices.size()));
             offices.push_back(o);
+        } else if (kind == "A") {
+            WardArea a;
+            if (f.size() != 5 || !isDigits(f[1], 5) || cities.empty() || !exchanges.empty() ||
+                findCity(f[1]) >= 0 || (!wardAreas.empty() && wardAreas.back().code >= f[1]))
+                return false;
+            a.code = f[1];
+            a.pref = (f[1][0] - '0') * 10 + (f[1][1] - '0') - 1;
+            a.name = f[2];
+            a.reading = f[3];
+            for (std::string_view list = f[4];;) {
+                const size_t comma = list.find(',');
+                const std::string_view code = list.substr(0, comma);
+                const int city = code.size() == 5 ? findCity(code) : -1;
+                if (city < 0 || std::find(a.members.begin(), a.members.end(), city) != a.members.end())
+                    return false;
+                const City& c = cities[size_t(city)];
+                // A ward's name and reading go on from the area's.
+                if (c.pref != a.pref || c.name.size() <= a.name.size() || c.name.substr(0, a.name.size()) != a.name ||
+                    c.reading.substr(0, a.reading.size()) != a.reading)
+                    return false;
+                a.members.push_back(city);
+                if (comma == std::string_view::npos)
+                    break;
+                list.remove_prefix(comma + 1);
+            }
+            currentCity = -1;
+            wardAreas.push_back(std::move(a));
         } else if (kind == "X") {
             Exchange x;
             if (f.size() != 3 || f[1].empty() || f[1].size() > 9 || !isDigits(f[1], f[1].size()) ||
@@ -227,10 +254,17 @@ bool Dictionary::parse()
             std::string_view list = f[2];
             while (!list.empty()) {
                 const size_t comma = list.find(',');
-                const int city = findCity(list.substr(0, comma));
-                if (city < 0 || list.substr(0, comma).size() != 5)
+                const std::string_view code = list.substr(0, comma);
+                const int city = code.size() == 5 ? findCity(code) : -1;
+                const int area = city < 0 && code.size() == 5 ? findWardArea(code) : -1;
+                if (city < 0 && area < 0)
                     return false;
-                x.cities.push_back(city);
+                x.areas.push_back(city >= 0 ? city : -1 - area);
+                std::vector<int> served = city >= 0 ? std::vector<int>{city} : wardAreas[size_t(area)].members;
+                std::sort(served.begin(), served.end());
+                for (int c : served)
+                    if (std::find(x.cities.begin(), x.cities.end(), c) == x.cities.end())
+                        x.cities.push_back(c);
                 if (comma == std::string_view::npos)
                     break;
                 list.remove_prefix(comma + 1);
@@ -278,6 +312,13 @@ bool Dictionary::parse()
     std::stable_sort(postals.begin(), postals.end(),
                      [](const PostalEntry& a, const PostalEntry& b) { return a.postal < b.postal; });
     return true;
+}
+
+int Dictionary::findWardArea(std::string_view code) const
+{
+    auto it = std::lower_bound(wardAreas.begin(), wardAreas.end(), code,
+                               [](const WardArea& a, std::string_view c) { return a.code < c; });
+    return it != wardAreas.end() && it->code == code ? int(it - wardAreas.begin()) : -1;
 }
 
 int Dictionary::findCity(std::string_view jis) const

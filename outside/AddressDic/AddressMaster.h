@@ -7,8 +7,10 @@
 //   C  JIS code (5 digits)  name  reading  latitude  longitude  general postal code (7 digits or empty)
 //   T  JIS code  oaza unit  postal code  name  reading  丁目 count  latitude  longitude
 //   O  JIS code  oaza unit  postal code  town name  town reading  office name  office reading  lat.  long.
-//   X  exchange prefix (digits without the leading 0; no prefix starts another)  JIS codes separated by ","
-//      in the order the areas are shown
+//   A  code of a ward area (5 digits, no municipality's)  name  reading  its wards' JIS codes separated by ","
+//      in the order their towns are listed; each ward's name and reading go on from the area's
+//   X  exchange prefix (digits without the leading 0; no prefix starts another)  JIS codes of municipalities
+//      and ward areas separated by ",", in the order the areas are shown
 // A municipality follows its prefecture; towns and offices follow their municipality. The oaza unit is
 // "000" (no oaza), "001" to "999", then "A00" to "Z99" and "a00" to "z99"; an oaza with n 丁目 takes the n
 // units after its own for them, so that each 丁目 has an area code of its own. The rows of one oaza unit with another postal code
@@ -67,10 +69,19 @@ struct Office
     uint32_t lat = 0, lon = 0;
 };
 
+// The wards of a city, or Tokyo's wards, served as one exchange area.
+struct WardArea
+{
+    std::string_view code, name, reading; // name and reading without the prefecture's; may be empty
+    int pref = 0;                         // index into prefectures
+    std::vector<int> members;             // indexes into cities, in listing order
+};
+
 struct Exchange
 {
     std::string_view prefix;
-    std::vector<int> cities;
+    std::vector<int> areas;  // as answered: an index into cities, or -1 - an index into wardAreas
+    std::vector<int> cities; // the municipalities served, a ward area's by code
 };
 
 // One postal code of the postal index: a town or an office.
@@ -102,6 +113,7 @@ public:
     std::vector<City> cities;            // by JIS code
     std::vector<Town> towns;
     std::vector<Office> offices;
+    std::vector<WardArea> wardAreas;  // by code
     std::vector<Exchange> exchanges;  // by prefix
     std::vector<PostalEntry> postals; // by postal code, then municipality, then file order
 
@@ -109,6 +121,8 @@ public:
     bool parse();
     // The municipality of a JIS code (the first 5 characters of code), -1 when none.
     int findCity(std::string_view jis) const;
+    // The ward area of a code, -1 when none.
+    int findWardArea(std::string_view code) const;
     // The first town of an oaza unit of a municipality, -1 when none.
     int findOaza(int city, std::string_view unit) const;
     // The town of an oaza unit with a block variant (Town::variant), -1 when none.

@@ -1,6 +1,7 @@
 // "Dltel.dll": the exchange-code dictionary. The digits of a telephone number select the exchange prefix
-// they start with (or, when they are too few, every prefix they begin); its municipalities, in the table's
-// order, are the exchange areas, whose named towns are fetched in blocks of 20.
+// they start with (or, when they are too few, every prefix they begin); its municipalities and ward areas,
+// in the table's order, are the exchange areas, whose named towns are fetched in blocks of 20. The towns of
+// a ward area are its wards' towns, ward by ward, each led by its ward's name ("北区梅田").
 #include "AddressMaster.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ struct Fetch
 {
     std::shared_ptr<const Dictionary> dic;
     std::vector<int> towns;
+    const WardArea* wards = nullptr; // the ward area fetched, if any
     size_t next = 0;
 };
 
@@ -23,7 +25,7 @@ HandleTable<Fetch>& fetches()
     return table;
 }
 
-// The exchange areas of the digits, by JIS code.
+// The exchange areas of the digits (Exchange::areas).
 int32_t areas(const char* digits, const char* folder, std::shared_ptr<const Dictionary>& dic,
               std::vector<int>& out)
 {
@@ -37,9 +39,9 @@ int32_t areas(const char* digits, const char* folder, std::shared_ptr<const Dict
     const std::string_view key = text.substr(1, 5);
     const auto& ex = dic->exchanges;
     auto add = [&out](const Exchange& e) {
-        for (int c : e.cities)
-            if (std::find(out.begin(), out.end(), c) == out.end())
-                out.push_back(c);
+        for (int a : e.areas)
+            if (std::find(out.begin(), out.end(), a) == out.end())
+                out.push_back(a);
     };
     // The prefix the digits start with, else (a number too short to tell) every prefix they begin.
     const auto byPrefix = [](const Exchange& e, std::string_view k) { return e.prefix < k; };
@@ -64,6 +66,19 @@ std::vector<int> namedTowns(const Dictionary& dic, int city)
     return out;
 }
 
+// The named towns of an area (an entry of Exchange::areas).
+std::vector<int> areaTowns(const Dictionary& dic, int area)
+{
+    if (area >= 0)
+        return namedTowns(dic, area);
+    std::vector<int> out;
+    for (int c : dic.wardAreas[size_t(-1 - area)].members) {
+        const std::vector<int> towns = namedTowns(dic, c);
+        out.insert(out.end(), towns.begin(), towns.end());
+    }
+    return out;
+}
+
 // Fills the next block; the status says whether more follow.
 int32_t fillBlock(Fetch& f, TKykbnTownRec* block)
 {
@@ -72,12 +87,16 @@ int32_t fillBlock(Fetch& f, TKykbnTownRec* block)
         return DIC_NOT_FOUND;
     for (int i = 0; i < KykbnBlockSize && f.next < f.towns.size(); ++i, ++f.next) {
         const Town& t = f.dic->towns[size_t(f.towns[f.next])];
+        const City& c = f.dic->cities[size_t(t.city)];
+        // In a ward area the ward leads the name, and so its reading the head.
+        const std::string_view ward = f.wards ? c.name.substr(f.wards->name.size()) : std::string_view();
+        const std::string_view reading = f.wards ? c.reading.substr(f.wards->reading.size()) : t.reading;
         TKykbnTownRec r;
         std::memset(&r, 0, sizeof r);
-        Put(r.Head, Head(t.reading).substr(0, 1));
+        Put(r.Head, Head(reading).substr(0, 1));
         Put(r.PostalCode, t.postal);
-        Put(r.AreaCode, std::string(f.dic->cities[size_t(t.city)].jis) + BlockCode(t));
-        Put(r.Name, t.name);
+        Put(r.AreaCode, std::string(c.jis) + BlockCode(t));
+        Put(r.Name, std::string(ward) + std::string(t.name));
         std::memcpy(&block[i], &r, sizeof r);
     }
     return f.next < f.towns.size() ? DLTL_MORE_BLOCKS : DLTL_LAST_BLOCK;
@@ -113,12 +132,18 @@ DIC_EXPORT int32_t DLTLCity2(const char* digits, TKykbnCityRec* out, const char*
         if (const int32_t rc = areas(digits, folder, dic, found); rc != DIC_OK)
             return rc;
         for (size_t i = 0; i < found.size() && i < size_t(KykbnBlockSize); ++i) {
-            const City& c = dic->cities[size_t(found[i])];
             TKykbnCityRec r;
             std::memset(&r, 0, sizeof r);
-            Put(r.JisCode, c.jis);
-            Put(r.Name, FullName(*dic, c));
-            r.TownCount = int32_t(namedTowns(*dic, found[i]).size());
+            if (found[i] >= 0) {
+                const City& c = dic->cities[size_t(found[i])];
+                Put(r.JisCode, c.jis);
+                Put(r.Name, FullName(*dic, c));
+            } else {
+                const WardArea& a = dic->wardAreas[size_t(-1 - found[i])];
+                Put(r.JisCode, a.code);
+                Put(r.Name, std::string(dic->prefectures[size_t(a.pref)].name) + std::string(a.name));
+            }
+            r.TownCount = int32_t(areaTowns(*dic, found[i]).size());
             std::memcpy(&out[i], &r, sizeof r);
         }
         return DIC_OK;
@@ -137,10 +162,14 @@ DIC_EXPORT int32_t DLTLTown2First(const char* digits, const TKykbnCityRec* area,
         auto f = std::make_shared<Fetch>();
         if (const int32_t rc = Load(folder, f->dic); rc != DIC_OK)
             return rc;
-        const int c = f->dic->findCity(FieldText(area->JisCode, sizeof area->JisCode));
-        if (c < 0)
+        const std::string_view code = FieldText(area->JisCode, sizeof area->JisCode);
+        const int c = f->dic->findCity(code);
+        const int wards = c < 0 ? f->dic->findWardArea(code.substr(0, 5)) : -1;
+        if (c < 0 && wards < 0)
             return DIC_NOT_FOUND;
-        f->towns = namedTowns(*f->dic, c);
+        if (wards >= 0)
+            f->wards = &f->dic->wardAreas[size_t(wards)];
+        f->towns = areaTowns(*f->dic, c >= 0 ? c : -1 - wards);
         const int32_t st = fillBlock(*f, block);
         if (st != DIC_NOT_FOUND)
             handle = fetches().add(std::move(f));

@@ -1,5 +1,7 @@
 // Build tool: turns the committed UTF-8 address tables into "Adrs.dic" (format in AddressMaster.h), with
-// the exchange areas enumerated from libphonenumber's Japanese area descriptions.
+// the exchange areas enumerated from libphonenumber's Japanese area descriptions. Where one description
+// covers more municipalities than an answer holds (03, 06), the wards of a city are one area; a prefix that
+// still has too many areas fails the build.
 //
 // Usage: make_address_dictionary SOURCE-FOLDER POSTAL.tsv OUTPUT-FOLDER [PLACES-FILE]
 // SOURCE-FOLDER holds cities.tsv, prefoffices.tsv and exchange-names.tsv. PLACES-FILE, when given, receives
@@ -175,8 +177,57 @@ QStringList municipalitiesOf(const QString& area, const QHash<QString, QStringLi
     return codes;
 }
 
+// The wards of a designated city, or Tokyo's 23 wards, as one exchange area.
+struct WardArea
+{
+    QString code;          // the city's code; 13100 for Tokyo's wards
+    QString name, reading; // the part of the ward names before the ward ("大阪市"; empty for Tokyo)
+    QStringList members;   // by code
+};
+
+// Ward areas by code: the municipalities named "市...区" grouped by city, and Tokyo's wards. A city's code
+// is the one before its first ward's, rounded down to ten (大阪市北区 27127 ... 都島区 27102 -> 27100).
+bool wardAreas(const std::map<QString, City>& cities, std::map<QString, WardArea>& out, QString& error)
+{
+    std::map<QString, WardArea> byName; // prefecture + city name -> area
+    for (const auto& [jis, c] : cities) {
+        if (!c.name.endsWith(u'区'))
+            continue;
+        const int shi = c.name.indexOf(u'市');
+        if (shi < 0 && jis.startsWith(QLatin1String("13")))
+            byName[c.prefName].members.append(jis);
+        else if (shi > 0 && shi + 1 < c.name.size() - 1)
+            byName[c.prefName + c.name.left(shi + 1)].members.append(jis);
+    }
+    for (auto& [key, area] : byName) {
+        const City& first = cities.at(area.members.first());
+        const int shi = first.name.indexOf(u'市');
+        area.name = shi < 0 ? QString() : first.name.left(shi + 1);
+        area.code = QStringLiteral("%1").arg((area.members.first().toInt() - 1) / 10 * 10, 5, 10, QLatin1Char('0'));
+        // The reading of the city: what the ward readings share, up to its last ｼ.
+        QString reading = first.reading;
+        for (const QString& m : area.members) {
+            const QString& r = cities.at(m).reading;
+            int n = 0;
+            while (n < reading.size() && n < r.size() && reading[n] == r[n])
+                ++n;
+            reading.truncate(n);
+        }
+        reading.truncate(area.name.isEmpty() ? 0 : reading.lastIndexOf(u'ｼ') + 1);
+        area.reading = reading;
+        if (area.members.size() < 2 || (!area.name.isEmpty() && area.reading.isEmpty()) ||
+            cities.count(area.code) || out.count(area.code) || area.code.left(2) != first.jis.left(2)) {
+            error = QStringLiteral("the wards of %1 have no code or reading of their own").arg(key);
+            return false;
+        }
+        out[area.code] = area;
+    }
+    return true;
+}
+
 std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& cities,
-                                             const QList<QStringList>& oldNameRows, QString& error)
+                                             const QList<QStringList>& oldNameRows,
+                                             std::map<QString, WardArea>& usedWardAreas, QString& error)
 {
     using namespace i18n::phonenumbers;
     QMap<QString, QStringList> byShortName;
@@ -265,13 +316,10 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
     // A municipality that no area is named after joins the areas of the municipality of its prefecture that
     // shares the most postal districts with it (then the first two digits of one, then the nearest code),
     // after the named ones and only where the block of 20 areas has room; when none has, the next best.
-    int oversized = 0;
     std::map<QString, std::vector<int>> areasOf; // municipality -> the prefixes that list it
-    for (const auto& [p, codes] : fine) {
-        oversized += codes.size() > AreaBlock ? 1 : 0;
+    for (const auto& [p, codes] : fine)
         for (const QString& code : codes)
             areasOf[code].push_back(p);
-    }
     for (const auto& [jis, c] : cities) {
         if (covered.contains(jis))
             continue;
@@ -301,6 +349,30 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
                 break;
         }
     }
+    // Where the areas outnumber the records of an answer, the wards of a city (all of them on the list) are
+    // one area, in the place of the first of them. (A list that was full had no room for joining
+    // municipalities, so this changes no other list.)
+    std::map<QString, WardArea> wards;
+    if (!wardAreas(cities, wards, error))
+        return {};
+    for (auto& prefixAreas : fine) {
+        QStringList& codes = prefixAreas.second;
+        if (codes.size() <= AreaBlock)
+            continue;
+        for (const auto& entry : wards) {
+            const QString& code = entry.first;
+            const WardArea& area = entry.second;
+            if (!std::all_of(area.members.begin(), area.members.end(),
+                             [&](const QString& m) { return codes.contains(m); }))
+                continue;
+            qsizetype at = 0;
+            while (!area.members.contains(codes[at]))
+                ++at;
+            codes.removeIf([&](const QString& m) { return area.members.contains(m); });
+            codes.insert(at, code);
+            usedWardAreas[code] = area;
+        }
+    }
     // The table keeps the granularity of the area descriptions: the shortest prefix under which every
     // valid prefix of five digits has the same areas.
     std::map<QString, QSet<QString>> listsUnder; // prefix -> the distinct area lists below it
@@ -318,14 +390,22 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
         exchange[digits.left(n)] = codes;
     }
     QSet<QString> inArea;
-    for (const auto& [digits, codes] : exchange)
+    for (const auto& [digits, codes] : exchange) {
+        if (codes.size() > AreaBlock) {
+            error = QStringLiteral("the exchange prefix 0%1 has %2 areas, more than the %3 an answer holds: %4")
+                        .arg(digits)
+                        .arg(codes.size())
+                        .arg(AreaBlock)
+                        .arg(codes.join(u','));
+            return {};
+        }
         for (const QString& code : codes)
-            inArea.insert(code);
+            for (const QString& m : usedWardAreas.count(code) ? usedWardAreas.at(code).members : QStringList{code})
+                inArea.insert(m);
+    }
     if (inArea.size() != int(cities.size()))
         std::printf("  %lld municipalities lie in no exchange area\n",
                     qlonglong(cities.size() - inArea.size()));
-    if (oversized)
-        std::printf("  %d prefixes of five digits name more than %d municipalities\n", oversized, AreaBlock);
     QStringList unmatchedList(unmatched.begin(), unmatched.end());
     std::sort(unmatchedList.begin(), unmatchedList.end());
     if (!unmatchedList.isEmpty())
@@ -455,7 +535,8 @@ int main(int argc, char** argv)
 
     // Exchange areas: every valid fixed-line prefix of five digits after the trunk 0, named by
     // libphonenumber.
-    std::map<QString, QStringList> exchange = exchangeAreas(cities, oldNameRows, error);
+    std::map<QString, WardArea> wardAreasUsed;
+    std::map<QString, QStringList> exchange = exchangeAreas(cities, oldNameRows, wardAreasUsed, error);
     if (!error.isEmpty())
         return fail(error);
 
@@ -491,6 +572,17 @@ int main(int argc, char** argv)
                     '\n';
         townCount += c.towns.size();
         officeCount += c.offices.size();
+    }
+    // Ward areas: their wards in the order of the ward readings.
+    for (const auto& entry : wardAreasUsed) {
+        const QString& code = entry.first;
+        const WardArea& area = entry.second;
+        QStringList members = area.members;
+        std::stable_sort(members.begin(), members.end(), [&](const QString& a, const QString& b) {
+            return cities.at(a).reading.mid(area.reading.size()) < cities.at(b).reading.mid(area.reading.size());
+        });
+        text += "A\t" + code.toLatin1() + '\t' + sj(area.name) + '\t' + sj(area.reading) + '\t' +
+                members.join(u',').toLatin1() + '\n';
     }
     for (const auto& [digits, codes] : exchange)
         if (!codes.isEmpty())

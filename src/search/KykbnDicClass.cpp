@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -136,6 +137,13 @@ const TKykbnResultRec& TKykbnSearch::GetResult(int townIndex, bool withCoordinat
         SetField(m_result.PrefName, pref);
         SetField(m_result.CityName, rest);
         SetField(m_result.JisCode, FieldText(city.JisCode));
+    }
+    // An area may span several municipalities (the wards of a city): a town's area code starts with the code
+    // of its own, which the card and the coordinate lookup need.
+    if (townIndex >= 0) {
+        const AnsiString own = FieldText(GetTown(townIndex).AreaCode).left(5);
+        if (own.size() == 5 && std::all_of(own.begin(), own.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            SetField(m_result.JisCode, own);
     }
     TMtAdrsFields f;
     if (townIndex >= 0 && withCoordinates &&

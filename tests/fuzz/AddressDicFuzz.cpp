@@ -28,6 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 dic.findChome(city, BlockCode(town, n).substr(0, 3), &chome);
         }
     }
+    for (const WardArea& a : dic.wardAreas) {
+        dic.findWardArea(a.code);
+        // A ward's name goes on from its area's.
+        for (int c : a.members)
+            if (dic.cities[size_t(c)].name.substr(0, a.name.size()) != a.name)
+                __builtin_trap();
+    }
+    for (const Exchange& x : dic.exchanges)
+        for (int a : x.areas)
+            if (a < -int(dic.wardAreas.size()) || a >= int(dic.cities.size()))
+                __builtin_trap();
     const std::vector<CityMatch> matches = MatchCities(dic, text);
     for (const CityMatch& m : matches)
         MatchTowns(dic, m.city, std::u32string_view(text).substr(std::min(m.head, text.size())));

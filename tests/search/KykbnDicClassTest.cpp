@@ -29,8 +29,8 @@ TEST_F(KykbnDicClassTest, NumberIsItsDigitsAndListsItsAreas)
             EXPECT_EQ(e.Message(), QStringLiteral("検索電話番号が未入力です"));
         }
     }
-    // Tokyo's number lies in more areas than an answer holds: the list keeps 20.
-    ASSERT_EQ(search.Search("0312345678"), 0);
+    // A number too short to tell its prefix lies in more areas than an answer holds: the list keeps 20.
+    ASSERT_EQ(search.Search("04"), 0);
     EXPECT_EQ(search.CityCount(), KykbnBlockSize);
 }
 

@@ -117,8 +117,9 @@ TEST_F(NationwideDicTest, EveryOazaAndChomeHasItsOwnAreaCode)
     FreeMtAdrsLibrary();
 }
 
-// The exchange table keeps the granularity of the area descriptions; only the descriptions of 03 and 06 name
-// more municipalities than an answer holds, and the municipality an area is named after comes first.
+// The exchange table keeps the granularity of the area descriptions. Where one description names more
+// municipalities than an answer holds (03: Tokyo's 23 wards, 06: 大阪市's 24), the wards are one area whose
+// towns are every ward's, led by their ward, wards in reading order.
 TEST_F(NationwideDicTest, ExchangeAreasFitTheAnswerBlock)
 {
     QFile dic(NationwideDicFolder + QStringLiteral("Adrs.dic"));
@@ -134,16 +135,92 @@ TEST_F(NationwideDicTest, ExchangeAreasFitTheAnswerBlock)
             oversized << QString::fromLatin1(f[1]);
     }
     EXPECT_GT(prefixes, 1000);
-    EXPECT_EQ(oversized, QStringList({QStringLiteral("3"), QStringLiteral("6")}));
+    EXPECT_EQ(oversized, QStringList());
 
+    const struct
+    {
+        const char* tel;
+        const char* area;
+        const char* jis;
+        int wards;
+        const char* firstWard;
+        std::vector<const char*> someWards;
+    } cases[] = {
+        {"0312345678", "東京都", "13100", 23, "足立区", {"足立区", "葛飾区", "江戸川区", "千代田区", "練馬区"}},
+        {"0661234567", "大阪府大阪市", "27100", 24, "旭区", {"北区", "中央区", "住之江区", "平野区"}},
+    };
     TKykbnSearch tel(DicLibraryFolder, NationwideDicFolder);
-    ASSERT_EQ(tel.Search("0312345678"), 0);
-    EXPECT_EQ(Text(tel.GetCity(0).Name), QStringLiteral("東京都千代田区"));
-    EXPECT_EQ(Text(tel.GetCity(KykbnBlockSize - 1).Name), QStringLiteral("東京都練馬区"));
-    for (int i = 0; i < KykbnBlockSize; ++i)
-        EXPECT_TRUE(Text(tel.GetCity(i).Name).endsWith(u'区')) << i << "no joined municipality in 03";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tel);
+        ASSERT_EQ(tel.Search(c.tel), 0);
+        ASSERT_EQ(tel.CityCount(), 1);
+        EXPECT_EQ(Text(tel.GetCity(0).Name), QString::fromUtf8(c.area));
+        EXPECT_EQ(Text(tel.GetCity(0).JisCode), QString::fromUtf8(c.jis));
+        ASSERT_EQ(tel.ListTowns(0), 0);
+        EXPECT_EQ(tel.TownCount(), tel.GetCity(0).TownCount);
+        // Each ward's towns in one run.
+        QStringList wards;
+        for (int i = 0; i < tel.TownCount(); ++i) {
+            const QString name = Text(tel.GetTown(i).Name);
+            const QString ward = name.left(name.indexOf(u'区') + 1);
+            ASSERT_FALSE(ward.isEmpty()) << qPrintable(name);
+            ASSERT_GT(name.size(), ward.size()) << qPrintable(name);
+            if (wards.isEmpty() || wards.last() != ward) {
+                EXPECT_FALSE(wards.contains(ward)) << qPrintable(name);
+                wards << ward;
+            }
+        }
+        EXPECT_EQ(wards.size(), c.wards) << qPrintable(wards.join(u' '));
+        EXPECT_EQ(wards.value(0), QString::fromUtf8(c.firstWard));
+        for (const char* ward : c.someWards)
+            EXPECT_TRUE(wards.contains(QString::fromUtf8(ward))) << ward;
+        EXPECT_EQ(tel.GetTown(0).Head[0], A("ｱ")[0]) << "the head is the ward's";
+    }
     ASSERT_EQ(tel.Search("0466-22-1234"), 0);
     EXPECT_EQ(Text(tel.GetCity(0).Name), QStringLiteral("神奈川県藤沢市"));
+}
+
+// A town picked in a ward area gives its own ward, postal code, code and position; without the position the
+// texts still join to the full address.
+TEST_F(NationwideDicTest, ATownOfAWardAreaGivesItsOwnWard)
+{
+    const struct
+    {
+        const char* tel;
+        const char* town;
+        const char* postal;
+        const char* jis;
+        const char* city;
+        const char* rest;
+    } cases[] = {
+        {"03-3880-1234", "足立区千住", "120-0034", "13121", "足立区", "千住"},
+        {"03-3651-1234", "江戸川区西葛西", "134-0088", "13123", "江戸川区", "西葛西"},
+        {"06-6345-1234", "北区梅田", "530-0001", "27127", "大阪市北区", "梅田"},
+        {"06-6241-1234", "中央区難波", "542-0076", "27128", "大阪市中央区", "難波"},
+    };
+    TKykbnSearch tel(DicLibraryFolder, NationwideDicFolder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.town);
+        ASSERT_EQ(tel.Search(c.tel), 0);
+        ASSERT_EQ(tel.ListTowns(0), 0);
+        int picked = -1;
+        for (int i = 0; i < tel.TownCount() && picked < 0; ++i)
+            if (Text(tel.GetTown(i).Name) == QString::fromUtf8(c.town))
+                picked = i;
+        ASSERT_GE(picked, 0);
+        const TKykbnResultRec plain = tel.GetResult(picked, false);
+        EXPECT_EQ(Text(plain.PostalCode), QString::fromUtf8(c.postal));
+        EXPECT_EQ(Text(plain.PrefName) + Text(plain.CityName) + Text(plain.TownName),
+                  Text(tel.GetCity(0).Name) + QString::fromUtf8(c.town));
+        EXPECT_EQ(Text(plain.JisCode), QString::fromUtf8(c.jis));
+        EXPECT_EQ(Text(plain.BlockCode), Text(tel.GetTown(picked).AreaCode).mid(5, 6));
+        const TKykbnResultRec& r = tel.GetResult(picked, true);
+        EXPECT_EQ(Text(r.PostalCode), QString::fromUtf8(c.postal));
+        EXPECT_EQ(Text(r.CityName), QString::fromUtf8(c.city));
+        EXPECT_EQ(Text(r.TownName), QString::fromUtf8(c.rest));
+        EXPECT_EQ(Text(r.JisCode), QString::fromUtf8(c.jis));
+        EXPECT_NE(r.Latitude, 0);
+    }
 }
 
 TEST_F(NationwideDicTest, ConcurrentSearchesAnswerAlike)

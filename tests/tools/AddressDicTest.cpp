@@ -140,6 +140,13 @@ TEST_F(AddressDicTest, MissingAndDamagedDictionaries)
         "TOVAREL ADRS 1\nP\t01\tx\ty\t1\t99999999999\n",           // past uint32
         "TOVAREL ADRS 1\nT\t01101\t001\t0600000\tx\ty\t0\t1\t1\n", // a town before its municipality
         "TOVAREL ADRS 1\nP\t01\tx\ty\t1\t1\nC\t01101\tx\ty\t1\t1\t\nX\t123\t02101\n", // unknown municipality
+        "TOVAREL ADRS 1\nP\t01\tx\ty\t1\t1\nC\t01101\tx\ty\t1\t1\t\nX\t123\t01100\n", // unknown ward area
+        // Ward areas: a ward whose name does not go on from the area's, an area with a municipality's code,
+        // a municipality after the areas.
+        "TOVAREL ADRS 1\nP\t01\tx\ty\t1\t1\nC\t01101\txw\tyw\t1\t1\t\nA\t01100\tz\ty\t01101\n",
+        "TOVAREL ADRS 1\nP\t01\tx\ty\t1\t1\nC\t01101\txw\tyw\t1\t1\t\nA\t01101\tx\ty\t01101\n",
+        "TOVAREL ADRS 1\nP\t01\tx\ty\t1\t1\nC\t01101\txw\tyw\t1\t1\t\nA\t01100\tx\ty\t01101\n"
+        "C\t01102\txv\tyv\t1\t1\t\n",
         "TOVAREL ADRS 1\nQ\n",
         good.left(good.size() / 2),
     };
@@ -191,4 +198,59 @@ TEST_F(AddressDicTest, TownFetchReportsBlocksThenTheEnd)
     EXPECT_EQ(api.townNext(h, block.data()), DIC_NOT_FOUND);
     EXPECT_EQ(api.townClose(h), DIC_OK);
     EXPECT_EQ(api.townClose(h), DIC_BAD_HANDLE);
+}
+
+// A ward area is fetched by its code; an unknown code finds nothing.
+TEST_F(AddressDicTest, WardAreaTownsComeFromEveryWard)
+{
+    QTemporaryDir temp;
+    const QByteArray folder = QFile::encodeName(temp.path() + u'/');
+    WriteFileBytes(temp.path() + QStringLiteral("/Adrs.dic"),
+                   A("TOVAREL ADRS 1\nP\t01\t北海道\tﾎｯｶｲﾄﾞｳ\t1\t1\n"
+                     "C\t01101\t札幌市中央区\tｻｯﾎﾟﾛｼﾁｭｳｵｳｸ\t1\t1\t\n"
+                     "T\t01101\t001\t0600001\t北一条西\tｷﾀ1ｼﾞｮｳﾆｼ\t0\t1\t1\n"
+                     "C\t01102\t札幌市北区\tｻｯﾎﾟﾛｼｷﾀｸ\t1\t1\t\n"
+                     "T\t01102\t000\t0010000\t\t\t0\t1\t1\n"
+                     "T\t01102\t001\t0010010\t北十条西\tｷﾀ10ｼﾞｮｳﾆｼ\t0\t1\t1\n"
+                     "T\t01102\t002\t0010045\t麻生町\tｱｻﾌﾞﾁｮｳ\t0\t1\t1\n"
+                     "C\t01202\t函館市\tﾊｺﾀﾞﾃｼ\t1\t1\t\n"
+                     "A\t01100\t札幌市\tｻｯﾎﾟﾛｼ\t01102,01101\n"
+                     "X\t11\t01100,01202\n"));
+    std::array<TKykbnCityRec, KykbnBlockSize> areas{};
+    int16_t count = 0;
+    char areaCode[14] = {};
+    ASSERT_EQ(api.prefix("011", areaCode, &count, folder.constData()), DIC_OK);
+    EXPECT_EQ(count, 2);
+    ASSERT_EQ(api.city2("011", areas.data(), folder.constData()), DIC_OK);
+    EXPECT_EQ(std::string(areas[0].JisCode), "01100");
+    EXPECT_EQ(ToWide(AnsiString(areas[0].Name)), QStringLiteral("北海道札幌市"));
+    EXPECT_EQ(areas[0].TownCount, 3);
+    EXPECT_EQ(std::string(areas[1].JisCode), "01202");
+
+    std::array<TKykbnTownRec, KykbnBlockSize> block{};
+    int32_t status = -1;
+    const int32_t h = api.townFirst("011", &areas[0], block.data(), &status, folder.constData());
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(status, DLTL_LAST_BLOCK);
+    const struct
+    {
+        const char* name;
+        const char* head;
+        const char* areaCode;
+    } expected[] = {{"北区北十条西", "ｷ", "01102001000"}, {"北区麻生町", "ｷ", "01102002000"},
+                    {"中央区北一条西", "ﾁ", "01101001000"}};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ToWide(AnsiString(block[i].Name)), QString::fromUtf8(expected[i].name));
+        EXPECT_EQ(AnsiString(block[i].Head, 1), A(expected[i].head));
+        EXPECT_EQ(AnsiString(block[i].AreaCode, 11), AnsiString(expected[i].areaCode));
+    }
+    EXPECT_EQ(block[3].Name[0], 0);
+    EXPECT_EQ(api.townClose(h), DIC_OK);
+
+    TKykbnCityRec unknown{};
+    std::memcpy(unknown.JisCode, "01199", 5);
+    status = -1;
+    EXPECT_EQ(api.townFirst("011", &unknown, block.data(), &status, folder.constData()), 0);
+    EXPECT_EQ(status, DIC_NOT_FOUND);
 }
