@@ -8,6 +8,7 @@
 #include "search/DirSearchFixture.h"
 #include "support/CardFixtures.h"
 #include "support/MessageRecorder.h"
+#include "support/WindowInput.h"
 
 #include "search/KykbnDicClass.h"
 #include "search/PosDicClass.h"
@@ -423,4 +424,37 @@ TEST_F(DicSearchDialogTest, WheelTurnsTheTabsRoundAndEnterInTheTownListDecides)
     ASSERT_TRUE(dialog.Decided());
     EXPECT_EQ(dialog.ResultKind, 2);
     EXPECT_EQ(ToWide(dialog.GetResult().Address2), dialog.lvAdrsTown->topLevelItem(1)->text(2));
+}
+
+// An 03 number offers one area holding every ward's towns; the town picked with the mouse reaches the card
+// with its own ward, postal code and code.
+TEST_F(DicSearchDialogTest, ATokyoNumberOffersEveryWardAndTheWardPickedReachesTheCard)
+{
+    dialog.Configure(TDicSearch::dsTelOnly, false, false);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_EQ(dialog.StartSearch(0, QStringLiteral("03-3880-1234")), 0);
+    ASSERT_EQ(dialog.lvTelCity->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.lvTelCity->topLevelItem(0)->text(0), QStringLiteral("東京都"));
+    QTreeWidget* towns = dialog.lvTelTown;
+    ASSERT_GT(towns->topLevelItemCount(), 2500);
+    EXPECT_EQ(towns->topLevelItem(0)->text(1), QStringLiteral("あ"));
+    QTreeWidgetItem* pick = nullptr;
+    for (int i = 0; i < towns->topLevelItemCount() && !pick; ++i)
+        if (towns->topLevelItem(i)->text(2) == QStringLiteral("足立区千住"))
+            pick = towns->topLevelItem(i);
+    ASSERT_TRUE(pick);
+    towns->scrollToItem(pick);
+    QApplication::processEvents();
+    WindowInput::Click(towns->viewport(), towns->visualItemRect(pick).center());
+    ASSERT_EQ(towns->currentItem(), pick);
+    WindowInput::Click(dialog.btnDecision);
+    ASSERT_TRUE(dialog.Decided());
+    const TDicResultRec r = dialog.GetResult();
+    EXPECT_EQ(r.Tel, "03-3880-1234");
+    EXPECT_EQ(r.PostalCode, "120-0034");
+    EXPECT_EQ(ToWide(r.Prefecture + r.Address1), QStringLiteral("東京都足立区"));
+    EXPECT_EQ(ToWide(r.Address2), QStringLiteral("千住"));
+    EXPECT_EQ(r.JisCode, "13121");
+    EXPECT_NE(r.Latitude, 0);
 }
