@@ -39,6 +39,14 @@ const char* const SenderContact[] = {"ＴＥＬ", "０９８"};
 const char* const RecipientPostal[] = {"１２３４５６７", "７６５４３２１"};
 const char SenderPostal[] = "９０８０９０８";
 
+template <size_t N> QStringList Texts(const char* const (&texts)[N])
+{
+    QStringList list;
+    for (const char* text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
+
 std::vector<TMemoryRow> Book()
 {
     return {Row({{"RecNo", 1},
@@ -204,14 +212,7 @@ protected:
                 document->SetIndividualLayout(true);
         } else {
             document = std::make_unique<TLayoutDocument>(context);
-            document->PaperIndex = paper;
-            EXPECT_TRUE(document->LoadPaperFormat());
-            document->FitPaperBarcode();
-            document->SenderDisplayMode = format.Count1 < 5 ? 1 : 0;
-            document->SetIndividualLayout(false, true);
-            document->NewLayout();
-            if (detailed)
-                document->SetIndividualLayout(true);
+            EXPECT_TRUE(NewAddressLayout(*document, paper, detailed));
         }
         document->RefreshData();
         TPrintSettings settings;
@@ -220,6 +221,26 @@ protected:
         const TPrintResult result = RunPrintJob(*MakePrintClient(*document), *printer, settings, {});
         EXPECT_TRUE(result.Ok) << result.Error.toStdString();
         return pdf;
+    }
+
+    // A new address-side layout on the paper as the new-layout command makes it, in the simple or the
+    // detailed set; false when the paper could not be read.
+    bool NewAddressLayout(TLayoutDocument& document, int paper, bool detailed) const
+    {
+        document.PaperIndex = paper;
+        const bool loaded = document.LoadPaperFormat();
+        document.FitPaperBarcode();
+        document.SenderDisplayMode = m_formats.Formats[size_t(paper)].Count1 < 5 ? 1 : 0;
+        document.SetIndividualLayout(false, true);
+        document.NewLayout();
+        if (detailed)
+            document.SetIndividualLayout(true);
+        return loaded;
+    }
+    static std::string PaperName(const TPaperFormat& format, bool detailed)
+    {
+        return Cp932::toUnicode(format.Name).toStdString() + " direction " +
+               std::to_string(format.Direction) + (detailed ? " detailed" : " simple");
     }
 
     QTemporaryDir m_dir;
@@ -232,17 +253,12 @@ protected:
 
 TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
 {
+    const QStringList recipientTexts = Texts(PersonTexts) + Texts(CompanyTexts) + Texts(RecipientPostal);
     QSet<uint> recipient, sender;
-    for (const char* text : PersonTexts)
-        recipient += Characters(QString::fromUtf8(text));
-    for (const char* text : CompanyTexts)
-        recipient += Characters(QString::fromUtf8(text));
-    for (const char* text : RecipientPostal)
-        recipient += Characters(QString::fromUtf8(text));
-    for (const char* text : SenderTexts)
-        sender += Characters(QString::fromUtf8(text));
-    for (const char* text : SenderContact)
-        sender += Characters(QString::fromUtf8(text));
+    for (const QString& text : recipientTexts)
+        recipient += Characters(text);
+    for (const QString& text : Texts(SenderTexts) + Texts(SenderContact))
+        sender += Characters(text);
     sender += Characters(QString::fromUtf8(SenderPostal));
     ASSERT_FALSE(recipient.intersects(sender));
 
@@ -250,9 +266,7 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
     for (size_t paper = 0; paper < m_formats.Formats.size(); ++paper) {
         const TPaperFormat& format = m_formats.Formats[paper];
         for (const bool detailed : {false, true}) {
-            const std::string name = Cp932::toUnicode(format.Name).toStdString() + " direction " +
-                                     std::to_string(format.Direction) + (detailed ? " detailed" : " simple");
-            SCOPED_TRACE(name);
+            SCOPED_TRACE(PaperName(format, detailed));
             const PdfText pdf = ReadWords(Print(int(paper), detailed));
             ASSERT_FALSE(pdf.pages.empty());
 
@@ -268,22 +282,12 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                                     (!label && !card && !toSender && (detailed ? format.Count2 > 9 : true));
             const bool withContact = withSender && !card && !toSender && !detailed;
             QStringList expected;
-            if (!card && !toSender) {
-                for (const char* text : PersonTexts)
-                    expected << QString::fromUtf8(text);
-                for (const char* text : CompanyTexts)
-                    expected << QString::fromUtf8(text);
-                for (const char* text : RecipientPostal)
-                    expected << QString::fromUtf8(text);
-            }
-            if (withSender) {
-                for (const char* text : SenderTexts)
-                    expected << QString::fromUtf8(text);
-                expected << QString::fromUtf8(SenderPostal);
-            }
+            if (!card && !toSender)
+                expected << recipientTexts;
+            if (withSender)
+                expected << Texts(SenderTexts) << QString::fromUtf8(SenderPostal);
             if (withContact)
-                for (const char* text : SenderContact)
-                    expected << QString::fromUtf8(text);
+                expected << Texts(SenderContact);
 
             double leastRecipient = 1.9, leastSender = 1.5;
             for (const Allowance& a : Allowances)
@@ -325,18 +329,9 @@ TEST_F(PaperFormatsPrint, CustomerBarcodesKeepTheirMarginsWhereThePaperAllows)
             continue;
         for (const bool detailed : {false, true}) {
             TLayoutDocument document(m_context);
-            document.PaperIndex = int(paper);
-            ASSERT_TRUE(document.LoadPaperFormat());
-            document.FitPaperBarcode();
-            document.SenderDisplayMode = format.Count1 < 5 ? 1 : 0;
-            document.SetIndividualLayout(false, true);
-            document.NewLayout();
-            if (detailed)
-                document.SetIndividualLayout(true);
+            ASSERT_TRUE(NewAddressLayout(document, int(paper), detailed));
             for (int size = 0; size <= document.MaxBarcodeSize; ++size) {
-                SCOPED_TRACE(Cp932::toUnicode(format.Name).toStdString() + " direction " +
-                             std::to_string(format.Direction) + (detailed ? " detailed" : " simple") + " size " +
-                             std::to_string(size));
+                SCOPED_TRACE(PaperName(format, detailed) + " size " + std::to_string(size));
                 ASSERT_TRUE(ShowPaperBarcode(document, size));
                 const TBarcodeRect* barcode = detailed ? document.Detailed().Barcode : document.Simple().Barcode;
                 const TRect r = barcode->GetDesignRect();
