@@ -20,12 +20,12 @@
 
 namespace {
 
-class LabelFormSessionTest : public DesignerSessionFixture
+class LabelFormSessionTest : public WindowSessionFixture
 {
 protected:
     LabelFormSessionTest()
-        : DesignerSessionFixture(RegisterLabelForm, {TListCommand::LabelPrint, TListCommand::CardPrint},
-                                 {TListChild::LabelForm, TListChild::CardForm})
+        : WindowSessionFixture(RegisterLabelForm, {TListCommand::LabelPrint, TListCommand::CardPrint},
+                               {TListChild::LabelForm, TListChild::CardForm})
     {
     }
 };

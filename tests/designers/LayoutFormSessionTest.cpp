@@ -20,11 +20,11 @@
 
 namespace {
 
-class LayoutFormSessionTest : public DesignerSessionFixture
+class LayoutFormSessionTest : public WindowSessionFixture
 {
 protected:
     LayoutFormSessionTest()
-        : DesignerSessionFixture(RegisterLayoutForm, {TListCommand::LayoutPrint}, {TListChild::LayoutForm})
+        : WindowSessionFixture(RegisterLayoutForm, {TListCommand::LayoutPrint}, {TListChild::LayoutForm})
     {
     }
 };
