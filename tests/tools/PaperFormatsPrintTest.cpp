@@ -10,6 +10,7 @@
 #include "layoutobjects/PaperFormat.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Printers.h"
+#include "support/MemoryRows.h"
 #include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,6 @@
 #include <QXmlStreamReader>
 
 namespace {
-
-TMemoryRow Row(std::initializer_list<std::pair<const char*, QVariant>> fields)
-{
-    TMemoryRow row;
-    for (const auto& [name, value] : fields)
-        row.Fields.insert(QString::fromLatin1(name), value);
-    return row;
-}
 
 // The recipients' and the sender's texts share no character, so that every printed word tells whose it is.
 const char* const PersonTexts[] = {"田", "太郎", "花江", "一郎", "桃代", "東京都千代田区霞が関一丁目２番３",
@@ -49,33 +42,34 @@ template <size_t N> QStringList Texts(const char* const (&texts)[N])
 
 std::vector<TMemoryRow> Book()
 {
-    return {Row({{"RecNo", 1},
-                 {"PrivCorp", true},
-                 {"NameKanji", WideToHexText(QStringLiteral("𠮷田 太郎"))}, // outside CP932: stored as hex text
-                 {"JointPrint", true},
-                 {"Joint1", "花江"},
-                 {"JointPrint1", true},
-                 {"Joint2", "一郎"},
-                 {"JointPrint2", true},
-                 {"Joint3", "桃代"},
-                 {"JointPrint3", true},
-                 {"Pos", "1234567"},
-                 {"Tdfkn", "東京都"},
-                 {"Adrs1", "千代田区霞が関一丁目２番３"},
-                 {"Adrs2", "見本ビルディング二十階"},
-                 {"Adrs3", "株式会社見本内総務課気付"},
-                 {"Sender", 7}}),
-            Row({{"RecNo", 2},
-                 {"PrivCorp", false},
-                 {"NameKanji", "山本 健一"},
-                 {"CorpKanji", "株式会社見本商事"},
-                 {"Dptmnt", "東日本営業本部"},
-                 {"Post", "営業第一部担当部長"},
-                 {"Pos", "7654321"},
-                 {"Tdfkn", "大阪府"},
-                 {"Adrs1", "大阪市北区梅田３丁目１番"},
-                 {"Adrs2", "梅田見本タワー５階"},
-                 {"Sender", 7}})};
+    return {MemoryRow({{"RecNo", 1},
+                       {"PrivCorp", true},
+                       {"NameKanji",
+                        WideToHexText(QStringLiteral("𠮷田 太郎"))}, // outside CP932: stored as hex text
+                       {"JointPrint", true},
+                       {"Joint1", "花江"},
+                       {"JointPrint1", true},
+                       {"Joint2", "一郎"},
+                       {"JointPrint2", true},
+                       {"Joint3", "桃代"},
+                       {"JointPrint3", true},
+                       {"Pos", "1234567"},
+                       {"Tdfkn", "東京都"},
+                       {"Adrs1", "千代田区霞が関一丁目２番３"},
+                       {"Adrs2", "見本ビルディング二十階"},
+                       {"Adrs3", "株式会社見本内総務課気付"},
+                       {"Sender", 7}}),
+            MemoryRow({{"RecNo", 2},
+                       {"PrivCorp", false},
+                       {"NameKanji", "山本 健一"},
+                       {"CorpKanji", "株式会社見本商事"},
+                       {"Dptmnt", "東日本営業本部"},
+                       {"Post", "営業第一部担当部長"},
+                       {"Pos", "7654321"},
+                       {"Tdfkn", "大阪府"},
+                       {"Adrs1", "大阪市北区梅田３丁目１番"},
+                       {"Adrs2", "梅田見本タワー５階"},
+                       {"Sender", 7}})};
 }
 
 struct Word
@@ -165,17 +159,17 @@ protected:
         DataRootFolder = DataFolder = m_dir.path() + u'/';
         ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
         m_list.Rows = Book();
-        m_senders.Rows = {Row({{"RecNo", 7},
-                               {"Name", "差出 七子"},
-                               {"Pos", "9080908"},
-                               {"Tdfkn", "沖縄県"},
-                               {"Adrs1", "島尻郡渡嘉敷村９８９"},
-                               {"Adrs2", "渡嘉敷ハイツ８０９号"},
-                               {"Head1", "TEL"},
-                               {"Addition1", "0989890909"},
-                               {"AdditionPrint1", true},
-                               {"SelectInfo", 0},
-                               {"NamePrint", true}})};
+        m_senders.Rows = {MemoryRow({{"RecNo", 7},
+                                     {"Name", "差出 七子"},
+                                     {"Pos", "9080908"},
+                                     {"Tdfkn", "沖縄県"},
+                                     {"Adrs1", "島尻郡渡嘉敷村９８９"},
+                                     {"Adrs2", "渡嘉敷ハイツ８０９号"},
+                                     {"Head1", "TEL"},
+                                     {"Addition1", "0989890909"},
+                                     {"AdditionPrint1", true},
+                                     {"SelectInfo", 0},
+                                     {"NamePrint", true}})};
         m_senders.Default = 7;
         m_context.AddressList = &m_list;
         m_context.Senders = &m_senders;
