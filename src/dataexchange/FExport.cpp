@@ -583,23 +583,10 @@ bool TFileExport::eventFilter(QObject* watched, QEvent* event)
 bool TFileExport::ShowSaveDialog(int type, QString& name)
 {
     const QStringList filters = type == etEncrypt ? QStringList{EncryptFilter} : NormalFilters;
-    QFileDialog dialog(this, QString(), QString(), filters.join(QStringLiteral(";;")));
-    dialog.setObjectName(QStringLiteral("SaveDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    if (!name.isEmpty() && QFileInfo(name).isFile()) {
-        dialog.setDirectory(QFileInfo(name).absolutePath());
-        dialog.selectFile(name);
-    } else {
-        dialog.setDirectory(DataFolder);
-        dialog.selectFile(DataFolder + QStringLiteral("アドレス帳"));
-    }
-    PlaceSaveDialog(dialog, this);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    int filterIndex = -1;
+    if (!RunTargetSaveDialog(this, filters, QStringLiteral("アドレス帳"), name, &filterIndex))
         return false;
-    const int filterIndex = int(filters.indexOf(dialog.selectedNameFilter()));
-    name =
-        ApplyTargetExtension(dialog.selectedFiles().constFirst().trimmed(), type, std::max(filterIndex, 0));
+    name = ApplyTargetExtension(name, type, std::max(filterIndex, 0));
     return true;
 }
 

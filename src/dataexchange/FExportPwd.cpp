@@ -4,6 +4,7 @@
 #include "core/DialogSub.h"
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
+#include "platform/FileSync.h"
 #include "platform/IniFile.h"
 
 #include <QCheckBox>
@@ -98,17 +99,7 @@ bool WritePrivateFile(const QString& path, const QByteArray& bytes, QString* err
 {
     QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created 0600
-    bool ok = fd >= 0;
-    qsizetype done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += n;
-    }
-    ok = ok && ::fsync(fd) == 0;
+    bool ok = fd >= 0 && FileSync::WriteAll(fd, bytes) && ::fsync(fd) == 0;
     if (fd >= 0)
         ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.constData(), QFile::encodeName(path).constData()) == 0;

@@ -395,28 +395,6 @@ QString ListPrintItemValue(int item, const TAdrsRow& row, const TListValueContex
     }
 }
 
-void RangeIndexBounds(const TRecordRange& range, const TAddressListRows& rows, int& first, int& last)
-{
-    first = 0;
-    last = -1;
-    switch (range.DataSelect) {
-    case dsList:
-        first = rows.GetFirstSelectedIndex();
-        last = rows.GetLastSelectedIndex();
-        break;
-    case dsRange:
-        first = range.BeginPos - 1;
-        last = range.EndPos - 1;
-        break;
-    case dsAll:
-        last = rows.GetRecordCount() - 1;
-        break;
-    default:
-        break;
-    }
-    first = std::max(first, 0);
-}
-
 // ---- drawing ----
 
 QFont ListPrintFont(const TListPrintLayout& layout, int dpiY)

@@ -109,9 +109,6 @@ struct TListValueContext
 // EFieldCipherError.
 QString ListPrintItemValue(int item, const TAdrsRow& row, const TListValueContext& context);
 
-// First and last index of the range's walk (last below first: nothing).
-void RangeIndexBounds(const TRecordRange& range, const TAddressListRows& rows, int& first, int& last);
-
 // Everything a page is drawn from.
 struct TListPageSource
 {

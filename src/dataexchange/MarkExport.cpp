@@ -31,7 +31,8 @@ QPointer<TMarkExport> MarkExport;
 
 namespace {
 
-const QString MarkFilters = QStringLiteral("マークファイル (*.mri);;すべてのファイル (*)");
+const QStringList MarkFilters = {QStringLiteral("マークファイル (*.mri)"),
+                                 QStringLiteral("すべてのファイル (*)")};
 
 } // namespace
 
@@ -135,21 +136,8 @@ void TMarkExport::CollectMarks()
 
 bool TMarkExport::ShowSaveDialog(QString& name)
 {
-    QFileDialog dialog(this, QString(), QString(), MarkFilters);
-    dialog.setObjectName(QStringLiteral("SaveDialog"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    if (!name.isEmpty() && QFileInfo(name).isFile()) {
-        dialog.setDirectory(QFileInfo(name).absolutePath());
-        dialog.selectFile(name);
-    } else {
-        dialog.setDirectory(DataFolder);
-        dialog.selectFile(DataFolder + QStringLiteral("Mark01.mri"));
-    }
-    PlaceSaveDialog(dialog, this);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (!RunTargetSaveDialog(this, MarkFilters, QStringLiteral("Mark01.mri"), name))
         return false;
-    name = dialog.selectedFiles().constFirst().trimmed();
     if (!QFileInfo(name).fileName().contains(u'.'))
         name += QStringLiteral(".mri");
     return true;

@@ -142,11 +142,10 @@ int TRecordRange::Count(const TAddressListRows& rows) const
     }
 }
 
-int WalkRecordRange(const TRecordRange& range, const TAddressListRows& rows, TAdrsTableCursor& cursor,
-                    const std::function<bool()>& visit)
+void RangeIndexBounds(const TRecordRange& range, const TAddressListRows& rows, int& first, int& last)
 {
-    int first = 0;
-    int last = -1;
+    first = 0;
+    last = -1;
     switch (range.DataSelect) {
     case dsList:
         first = rows.GetFirstSelectedIndex();
@@ -162,8 +161,17 @@ int WalkRecordRange(const TRecordRange& range, const TAddressListRows& rows, TAd
     default:
         break;
     }
+    first = std::max(first, 0);
+}
+
+int WalkRecordRange(const TRecordRange& range, const TAddressListRows& rows, TAdrsTableCursor& cursor,
+                    const std::function<bool()>& visit)
+{
+    int first = 0;
+    int last = -1;
+    RangeIndexBounds(range, rows, first, last);
     int visited = 0;
-    for (int index = std::max(first, 0); index <= last; ++index) {
+    for (int index = first; index <= last; ++index) {
         if (range.DataSelect == dsList && !rows.IsSelected(index))
             continue;
         const int recNo = rows.GetRecNo(index);

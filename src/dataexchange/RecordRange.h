@@ -48,6 +48,8 @@ struct TRecordRange
     int Count(const TAddressListRows& rows) const;
 };
 
+// First and last index of the range's walk (last below first: nothing).
+void RangeIndexBounds(const TRecordRange& range, const TAddressListRows& rows, int& first, int& last);
 // Runs visit on every record of the range in list order, with the cursor positioned on it; rows whose RecNo
 // the table no longer holds are skipped. visit answers false to stop. Answers the records visited.
 int WalkRecordRange(const TRecordRange& range, const TAddressListRows& rows, TAdrsTableCursor& cursor,

@@ -62,6 +62,29 @@ int ChooseOutputTarget(QWidget* owner, QString& remembered, bool overwriteOnly,
     return answer == MsgSeam::IdYes ? tcNew : tcAppend;
 }
 
+bool RunTargetSaveDialog(QWidget* owner, const QStringList& filters, const QString& defaultName,
+                         QString& name, int* filterIndex)
+{
+    QFileDialog dialog(owner, QString(), QString(), filters.join(QStringLiteral(";;")));
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    if (!name.isEmpty() && QFileInfo(name).isFile()) {
+        dialog.setDirectory(QFileInfo(name).absolutePath());
+        dialog.selectFile(name);
+    } else {
+        dialog.setDirectory(DataFolder);
+        dialog.selectFile(DataFolder + defaultName);
+    }
+    PlaceSaveDialog(dialog, owner);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    if (filterIndex)
+        *filterIndex = int(filters.indexOf(dialog.selectedNameFilter()));
+    name = dialog.selectedFiles().constFirst().trimmed();
+    return true;
+}
+
 void PlaceSaveDialog(QFileDialog& dialog, QWidget* owner)
 {
     dialog.adjustSize();

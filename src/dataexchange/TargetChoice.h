@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,3 +20,8 @@ int ChooseOutputTarget(QWidget* owner, QString& remembered, bool overwriteOnly,
                        const std::function<bool(QString&)>& saveDialog);
 // Puts dialog just below and right of owner's corner, inside the work area.
 void PlaceSaveDialog(QFileDialog& dialog, QWidget* owner);
+// The save dialog "SaveDialog" of an output window: at name when that file exists, else at defaultName in the
+// data folder. False when cancelled; else name is the chosen file, trimmed, and filterIndex (when given) the
+// index of the chosen filter, -1 when none matches.
+bool RunTargetSaveDialog(QWidget* owner, const QStringList& filters, const QString& defaultName,
+                         QString& name, int* filterIndex = nullptr);

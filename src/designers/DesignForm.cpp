@@ -133,11 +133,7 @@ int TDesignForm::CaptionHeight() const
 
 QAction* TDesignForm::makeAction(const char* name, const QString& text, const QString& tip)
 {
-    auto* action = new QAction(text, this);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!tip.isEmpty())
-        action->setStatusTip(tip);
-    return action;
+    return MakeDesignerAction(*this, name, text, tip);
 }
 
 QAction* TDesignForm::action(const char* name) const
@@ -336,44 +332,24 @@ void TDesignForm::UpdateRectList()
     const TDesignDocument& d = *m_document;
     cbxViewRect->clear();
     cbxViewRect->addItem(QStringLiteral("なし"));
-    auto add = [this](const QString& text, TDrawRect* frame) {
-        cbxViewRect->addItem(text, QVariant::fromValue(static_cast<void*>(frame)));
-    };
-    const char* const kinds[] = {"イラスト", "文章", "図形", "QRコード"};
     for (int kind = 0; kind < FreeKindCount; ++kind) {
         int n = 0;
         for (const auto& frame : d.FreeFrames(kind))
-            add(QString::fromUtf8(kinds[kind]) + QString::number(++n), frame.get());
+            AddFrameEntry(*cbxViewRect, FreeFrameName(kind, ++n), frame.get());
     }
     if (d.SenderBlock())
-        add(QStringLiteral("差出人"), d.SenderBlock());
+        AddFrameEntry(*cbxViewRect, QStringLiteral("差出人"), d.SenderBlock());
     cbxViewRect->setCurrentIndex(0);
 }
 
 void TDesignForm::ShowFocusedInRectList()
 {
-    const TDesignDocument& d = *m_document;
-    int index = 0;
-    if (d.FocusedIndex >= 0 && size_t(d.FocusedIndex) < d.Selection.size())
-        index = qMax(0, cbxViewRect->findData(
-                            QVariant::fromValue(static_cast<void*>(d.Selection[size_t(d.FocusedIndex)]))));
-    cbxViewRect->setCurrentIndex(index);
+    ShowFocusedFrameEntry(*cbxViewRect, m_document->Selection, m_document->FocusedIndex);
 }
 
 void TDesignForm::cbxViewRectClick(int index)
 {
-    TDesignDocument& d = *m_document;
-    auto* frame = static_cast<TDrawRect*>(cbxViewRect->itemData(index).value<void*>());
-    if (!frame) {
-        d.Selection.clear();
-        d.FocusedIndex = -1;
-    } else if (const auto it = std::find(d.Selection.begin(), d.Selection.end(), frame);
-               it != d.Selection.end()) {
-        d.FocusedIndex = int(it - d.Selection.begin());
-    } else {
-        d.Selection = {frame};
-        d.FocusedIndex = 0;
-    }
+    FocusChosenFrame(FrameOfEntry(*cbxViewRect, index), m_document->Selection, m_document->FocusedIndex);
     repaintPaper();
 }
 

@@ -115,7 +115,7 @@ void TDesignForm::actSenderExecute()
     if (!block)
         return;
     action("actSenderLayout")->setChecked(false);
-    cbxViewRect->addItem(QStringLiteral("差出人情報"), QVariant::fromValue(static_cast<void*>(block)));
+    AddFrameEntry(*cbxViewRect, QStringLiteral("差出人情報"), block);
     cbxViewRect->setCurrentIndex(cbxViewRect->count() - 1);
     repaintPaper();
     updateActions();

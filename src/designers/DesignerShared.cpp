@@ -5,6 +5,7 @@
 #include "core/MsgBoxPos.h"
 #include "designers/LayoutDocument.h"
 #include "layoutobjects/IllustRect.h"
+#include "platform/FileSync.h"
 #include "platform/KillPoint.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QImage>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,15 +25,6 @@ QString siblingPath(const QFileInfo& info, const QString& prefix, const QString&
     return info.absolutePath() + u'/' + prefix + info.fileName() + suffix;
 }
 
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // The bytes as a new file, synced to the disc; false (nothing left) on any failure.
 bool writeSynced(const QString& path, const QByteArray& bytes)
 {
@@ -41,15 +32,7 @@ bool writeSynced(const QString& path, const QByteArray& bytes)
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    bool ok = true;
-    for (qsizetype done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += n;
-    }
-    ok = ok && ::fsync(fd) == 0;
+    bool ok = FileSync::WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok)
         ::unlink(name.constData());
@@ -91,7 +74,7 @@ bool WriteWithRollback(const QString& path, const QByteArray& bytes)
             QFile::remove(fresh);
             return false;
         }
-        syncFolder(folder);
+        FileSync::SyncFolder(folder);
         KillPoint::Reached("write");
     }
     if (::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) != 0) {
@@ -100,11 +83,11 @@ bool WriteWithRollback(const QString& path, const QByteArray& bytes)
             QFile::remove(backup);
         return false;
     }
-    syncFolder(folder);
+    FileSync::SyncFolder(folder);
     KillPoint::Reached("write");
     if (keptOld) {
         QFile::remove(backup);
-        syncFolder(folder);
+        FileSync::SyncFolder(folder);
     }
     return true;
 }
@@ -125,7 +108,7 @@ void RecoverSavedFile(const QString& path, const std::function<bool(const QByteA
         // The file under its name is missing or torn: its last complete version takes the name again.
         ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(path).constData());
     }
-    syncFolder(info.absolutePath());
+    FileSync::SyncFolder(info.absolutePath());
 }
 
 bool SaveDocumentFile(const QString& path, const QByteArray& bytes, bool& modified, QString& fileName)

@@ -285,6 +285,46 @@ TLayoutSources AddressListSources(TAddressList& list)
     return sources;
 }
 
+QAction* MakeDesignerAction(QMainWindow& window, const char* name, const QString& text, const QString& tip)
+{
+    auto* action = new QAction(text, &window);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!tip.isEmpty())
+        action->setStatusTip(tip);
+    return action;
+}
+
+void AddFrameEntry(QComboBox& box, const QString& text, TDrawRect* frame)
+{
+    box.addItem(text, QVariant::fromValue(static_cast<void*>(frame)));
+}
+
+TDrawRect* FrameOfEntry(const QComboBox& box, int index)
+{
+    return static_cast<TDrawRect*>(box.itemData(index).value<void*>());
+}
+
+void ShowFocusedFrameEntry(QComboBox& box, const std::vector<TDrawRect*>& selection, int focus)
+{
+    int index = 0;
+    if (focus >= 0 && size_t(focus) < selection.size())
+        index = qMax(0, box.findData(QVariant::fromValue(static_cast<void*>(selection[size_t(focus)]))));
+    box.setCurrentIndex(index);
+}
+
+void FocusChosenFrame(TDrawRect* frame, std::vector<TDrawRect*>& selection, int& focus)
+{
+    if (!frame) {
+        selection.clear();
+        focus = -1;
+    } else if (const auto it = std::find(selection.begin(), selection.end(), frame); it != selection.end()) {
+        focus = int(it - selection.begin());
+    } else {
+        selection = {frame};
+        focus = 0;
+    }
+}
+
 void BringDesignerForward(QWidget& window)
 {
     if (window.isMinimized())

@@ -8,11 +8,14 @@
 
 #include <QObject>
 
+#include <vector>
+
 class QComboBox;
 class QLabel;
 class QMainWindow;
 class QToolButton;
 class QWidget;
+class TDrawRect;
 struct TDesignerViewSettings;
 struct TDesignerWindowSettings;
 
@@ -71,6 +74,19 @@ QWidget* BuildDesignerToolBar(QMainWindow& window, TDesignerViewActions& view);
 // The status bar's zoom panel beside the hints of the first panel: it shows the view's zoom text, 90 pixels
 // wide at 96 dpi, and takes no width while no paper shows.
 QLabel* AddZoomPanel(QMainWindow& window, TPaperView& view);
+
+// A command of the window named name, with its status-bar hint when tip is given.
+QAction* MakeDesignerAction(QMainWindow& window, const char* name, const QString& text,
+                            const QString& tip = {});
+
+// The selected-frame box "cbxViewRect": each entry holds its frame ("なし" none).
+void AddFrameEntry(QComboBox& box, const QString& text, TDrawRect* frame);
+TDrawRect* FrameOfEntry(const QComboBox& box, int index);
+// Shows the entry of the selection's focused frame; "なし", the first, when none is focused or listed.
+void ShowFocusedFrameEntry(QComboBox& box, const std::vector<TDrawRect*>& selection, int focus);
+// A frame chosen in the box gets the focus, within the selection when it is selected, else alone; none
+// clears the selection.
+void FocusChosenFrame(TDrawRect* frame, std::vector<TDrawRect*>& selection, int& focus);
 
 // Sizes, places and maximises a window from its stored settings (the default size centred without bounds)
 // and gives it the minimum size.

@@ -191,12 +191,10 @@ std::vector<TLabelFrameEntry> LabelFrameList(const TLayoutDocument& document)
             false);
     if (document.Paper.Kind == PaperLabel)
         add(QStringLiteral("バーコード"), document.DetailedSet ? d.Barcode : s.Barcode, false);
-    const QString kinds[FreeKindCount] = {QStringLiteral("イラスト"), QStringLiteral("文章"),
-                                          QStringLiteral("図形"), QStringLiteral("QRコード")};
     for (int kind = 0; kind < FreeKindCount; ++kind) {
         int number = 0;
         for (const auto& frame : document.FreeFrames(kind))
-            list.push_back({kinds[kind] + QString::number(++number), frame.get()});
+            list.push_back({FreeFrameName(kind, ++number), frame.get()});
     }
     return list;
 }

@@ -428,25 +428,20 @@ void TLabelForm::UpdateRectList()
 {
     cbxViewRect->clear();
     for (const TLabelFrameEntry& entry : LabelFrameList(*m_document))
-        cbxViewRect->addItem(entry.Name, QVariant::fromValue(static_cast<void*>(entry.Frame)));
+        AddFrameEntry(*cbxViewRect, entry.Name, entry.Frame);
     cbxViewRect->setCurrentIndex(0);
 }
 
 void TLabelForm::ShowFocusedInRectList()
 {
-    const TLayoutDocument& d = *m_document;
-    int index = 0;
-    if (d.FocusIndex >= 0 && size_t(d.FocusIndex) < d.Selection.size())
-        index = qMax(0, cbxViewRect->findData(
-                            QVariant::fromValue(static_cast<void*>(d.Selection[size_t(d.FocusIndex)]))));
-    cbxViewRect->setCurrentIndex(index);
+    ShowFocusedFrameEntry(*cbxViewRect, m_document->Selection, m_document->FocusIndex);
     UpdatePopupActions();
 }
 
 void TLabelForm::cbxViewRectClick(int index)
 {
     TLayoutDocument& d = *m_document;
-    auto* frame = static_cast<TDrawRect*>(cbxViewRect->itemData(index).value<void*>());
+    TDrawRect* frame = FrameOfEntry(*cbxViewRect, index);
     d.Selection.clear();
     d.FocusIndex = -1;
     if (frame) {

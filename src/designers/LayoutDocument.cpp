@@ -32,6 +32,12 @@ QString FreeFrameClassName(int kind)
     return QString::fromLatin1(names[kind]);
 }
 
+QString FreeFrameName(int kind, int number)
+{
+    static const char* const words[] = {"イラスト", "文章", "図形", "QRコード"};
+    return QString::fromUtf8(words[kind]) + QString::number(number);
+}
+
 template <class T> T* TLayoutDocument::makeFrame(std::vector<std::unique_ptr<TDrawRect>>& set)
 {
     auto frame = std::make_unique<T>();

@@ -37,6 +37,8 @@ constexpr int LayoutFileHeaderSize = 28;
 enum TFreeKind { FreeIllustration, FreeText, FreeFigure, FreeQRCode, FreeKindCount };
 // The registered class of each list.
 QString FreeFrameClassName(int kind);
+// A free frame's name in the selected-frame box: its kind's word and its number from 1 ("イラスト1").
+QString FreeFrameName(int kind, int number);
 
 // What the document shares with its window: the printer (null when none is installed), the record sources
 // and the prototypes of new frames.

@@ -105,11 +105,7 @@ TLayoutForm::~TLayoutForm()
 
 QAction* TLayoutForm::makeAction(const char* name, const QString& text, const QString& tip)
 {
-    auto* action = new QAction(text, this);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!tip.isEmpty())
-        action->setStatusTip(tip);
-    return action;
+    return MakeDesignerAction(*this, name, text, tip);
 }
 
 void TLayoutForm::buildActions()
@@ -315,15 +311,13 @@ void TLayoutForm::UpdateRectList()
 {
     TLayoutDocument& d = *m_document;
     cbxViewRect->clear();
-    auto add = [this](const QString& text, TDrawRect* frame) {
-        cbxViewRect->addItem(text, QVariant::fromValue(static_cast<void*>(frame)));
-    };
+    auto add = [this](const QString& text, TDrawRect* frame) { AddFrameEntry(*cbxViewRect, text, frame); };
     cbxViewRect->addItem(QStringLiteral("なし"));
     const bool recipient = d.SenderDisplayMode == 0 || d.SenderDisplayMode == 1;
     const bool sender = d.SenderDisplayMode == 0 || d.SenderDisplayMode == 2;
     auto visible = [this](TDrawRect* frame, const QString& text) {
         if (frame->Visible())
-            cbxViewRect->addItem(text, QVariant::fromValue(static_cast<void*>(frame)));
+            AddFrameEntry(*cbxViewRect, text, frame);
     };
     if (!d.DetailedSet) {
         const TSimpleSet& s = d.Simple();
@@ -365,45 +359,23 @@ void TLayoutForm::UpdateRectList()
                 visible(t.Contacts[size_t(i)], QStringLiteral("差出人連絡先") + digits[i]);
         }
     }
-    const char* const kinds[] = {"イラスト", "文章", "図形", "QRコード"};
     for (int kind = 0; kind < FreeKindCount; ++kind) {
         int n = 0;
         for (const auto& frame : d.FreeFrames(kind))
-            add(QString::fromUtf8(kinds[kind]) + QString::number(++n), frame.get());
+            add(FreeFrameName(kind, ++n), frame.get());
     }
     cbxViewRect->setCurrentIndex(0);
 }
 
 void TLayoutForm::ShowFocusedInRectList()
 {
-    const TLayoutDocument& d = *m_document;
-    int index = 0;
-    if (d.FocusIndex >= 0 && size_t(d.FocusIndex) < d.Selection.size()) {
-        const int found =
-            cbxViewRect->findData(QVariant::fromValue(static_cast<void*>(d.Selection[size_t(d.FocusIndex)])));
-        if (found >= 0)
-            index = found;
-    }
-    cbxViewRect->setCurrentIndex(index);
+    ShowFocusedFrameEntry(*cbxViewRect, m_document->Selection, m_document->FocusIndex);
     UpdatePopupActions();
 }
 
 void TLayoutForm::cbxViewRectClick(int index)
 {
-    TLayoutDocument& d = *m_document;
-    auto* frame = static_cast<TDrawRect*>(cbxViewRect->itemData(index).value<void*>());
-    if (!frame) {
-        d.Selection.clear();
-        d.FocusIndex = -1;
-    } else {
-        const auto it = std::find(d.Selection.begin(), d.Selection.end(), frame);
-        if (it != d.Selection.end())
-            d.FocusIndex = int(it - d.Selection.begin());
-        else {
-            d.Selection = {frame};
-            d.FocusIndex = 0;
-        }
-    }
+    FocusChosenFrame(FrameOfEntry(*cbxViewRect, index), m_document->Selection, m_document->FocusIndex);
     UpdatePopupActions();
     repaintPaper();
 }

@@ -72,14 +72,6 @@ TNewLabelDialog::TNewLabelDialog(QWidget* parent) : TPaperDialog(parent)
     m_sheetSize = Named<QLabel>(this, "lblSheetSize");
     m_countCaption = Named<QLabel>(this, "lblCountCaption", QStringLiteral("ラベル数："));
     m_count = Named<QLabel>(this, "lblCount");
-    m_preview = new TPaperPreview(this);
-    m_preview->setObjectName(QStringLiteral("pnlPreview"));
-    m_noBarcode = Named<QLabel>(this, "lblNoBarcode", QStringLiteral("※バーコードは印刷できません"));
-    auto* ok = MakeButton(this, "btnOK", QStringLiteral("OK"), true);
-    auto* cancel = MakeButton(this, "btnCancel", QStringLiteral("キャンセル"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
     auto* sizes = new QGridLayout;
     sizes->addWidget(new QLabel(QStringLiteral("一枚のサイズ："), this), 0, 0);
     sizes->addWidget(m_pieceSize, 0, 1);
@@ -90,15 +82,7 @@ TNewLabelDialog::TNewLabelDialog(QWidget* parent) : TPaperDialog(parent)
     auto* left = new QVBoxLayout;
     left->addWidget(m_tabs, 1);
     left->addLayout(sizes);
-    auto* right = new QVBoxLayout;
-    right->addWidget(m_preview, 1);
-    right->addWidget(m_noBarcode);
-    auto* top = new QHBoxLayout;
-    top->addLayout(left);
-    top->addLayout(right, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top, 1);
-    layout->addLayout(ButtonRow({ok, cancel}));
+    PlaceBesidePreview(left);
 
     LoadLayoutFormats(LayoutFormatPath(), m_standard);
     for (size_t i = 0; i < m_standard.Formats.size(); ++i) {

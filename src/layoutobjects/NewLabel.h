@@ -59,6 +59,4 @@ private:
     QLabel* m_sheetSize;
     QLabel* m_countCaption;
     QLabel* m_count;
-    QLabel* m_noBarcode;
-    TPaperPreview* m_preview;
 };

@@ -93,29 +93,13 @@ TNewLayoutDialog::TNewLayoutDialog(QWidget* parent) : TPaperDialog(parent)
     m_tabs->addTab(postPage, QStringLiteral("はがき"));
     m_tabs->addTab(envPage, QStringLiteral("封筒"));
 
-    m_preview = new TPaperPreview(this);
-    m_preview->setObjectName(QStringLiteral("pnlPreview"));
-    m_noBarcode = Named<QLabel>(this, "lblNoBarcode", QStringLiteral("※バーコードは印刷できません"));
-    auto* ok = MakeButton(this, "btnOK", QStringLiteral("OK"), true);
-    auto* cancel = MakeButton(this, "btnCancel", QStringLiteral("キャンセル"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
     auto* kindRow = new QHBoxLayout;
     kindRow->addWidget(new QLabel(QStringLiteral("種類："), this));
     kindRow->addWidget(m_kind, 1);
     auto* left = new QVBoxLayout;
     left->addLayout(kindRow);
     left->addWidget(m_tabs, 1);
-    auto* right = new QVBoxLayout;
-    right->addWidget(m_preview, 1);
-    right->addWidget(m_noBarcode);
-    auto* top = new QHBoxLayout;
-    top->addLayout(left);
-    top->addLayout(right, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top, 1);
-    layout->addLayout(ButtonRow({ok, cancel}));
+    PlaceBesidePreview(left);
 
     // Standard categories in file order, each once.
     LoadLayoutFormats(LayoutFormatPath(), m_standard);

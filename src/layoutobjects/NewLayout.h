@@ -54,6 +54,4 @@ private:
     QLabel* m_sheetSize;
     QLabel* m_count;
     QLabel* m_envSize;
-    QLabel* m_noBarcode;
-    TPaperPreview* m_preview;
 };

@@ -8,12 +8,14 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -189,6 +191,27 @@ void TPaperDialog::done(int result)
         return;
     SaveCustomPapers(this, m_custom, m_customChanged);
     QDialog::done(result);
+}
+
+void TPaperDialog::PlaceBesidePreview(QLayout* left)
+{
+    m_preview = new TPaperPreview(this);
+    m_preview->setObjectName(QStringLiteral("pnlPreview"));
+    m_noBarcode = Named<QLabel>(this, "lblNoBarcode", QStringLiteral("※バーコードは印刷できません"));
+    auto* ok = MakeButton(this, "btnOK", QStringLiteral("OK"), true);
+    auto* cancel = MakeButton(this, "btnCancel", QStringLiteral("キャンセル"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_preview, 1);
+    right->addWidget(m_noBarcode);
+    auto* top = new QHBoxLayout;
+    top->addLayout(left);
+    top->addLayout(right, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(ButtonRow({ok, cancel}));
 }
 
 void TPaperDialog::FillTab(TPaperTab& tab, bool unique)

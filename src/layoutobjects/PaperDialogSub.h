@@ -12,10 +12,13 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QLabel;
+class QLayout;
 class QRadioButton;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class TPaperPreview;
 
 // One entry of a category or paper list: its text and its object (a record index, or a custom id).
 struct TPaperEntry
@@ -141,7 +144,12 @@ protected:
     // Adds a paper made by the custom paper dialog and selects it in the tab's custom category.
     void AddCustom(TPaperTab& tab, const TCustomPaperFormat& format, const TMultiUpSheet& sheet);
     void DeleteCustom();
+    // The dialog's frame: left beside the preview "pnlPreview" with the note "lblNoBarcode" under it, OK and
+    // Cancel below both.
+    void PlaceBesidePreview(QLayout* left);
 
+    TPaperPreview* m_preview = nullptr;
+    QLabel* m_noBarcode = nullptr;
     TStandardFormats m_standard;
     TCustomFormats m_custom;
     bool m_customChanged = false;

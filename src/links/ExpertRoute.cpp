@@ -246,15 +246,7 @@ TExpertSelectStation::TExpertSelectStation(QWidget* owner, const QString& librar
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    layout->addWidget(new QLabel(QStringLiteral("一覧：")));
-    layout->addWidget(m_list);
-    layout->addLayout(buttons);
+    PlaceStationChoice(*this, group, m_list, ok, cancel);
 
     if (m_library.Load(libraryFolder) != TStationLibrary::Loaded)
         QApplication::restoreOverrideCursor();
@@ -409,15 +401,7 @@ TExpertMain::TExpertMain(QWidget* owner, const TWindowDirectory* directory)
     m_conditionButton = new QPushButton(QStringLiteral("探索条件設定"));
     m_startButton = new QPushButton(QStringLiteral("起動"));
     m_cancelButton = new QPushButton(QStringLiteral("キャンセル"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_conditionButton);
-    buttons->addStretch();
-    buttons->addWidget(m_startButton);
-    buttons->addWidget(m_cancelButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(nearGroup);
-    layout->addWidget(startGroup);
-    layout->addLayout(buttons);
+    PlaceRouteMain(*this, nearGroup, startGroup, m_conditionButton, m_startButton, m_cancelButton);
 
     connect(m_nearList, &QTreeWidget::currentItemChanged, this, [this] { fillLines(); });
     connect(nearPick, &QPushButton::clicked, this, [this] { pickStation(true); });

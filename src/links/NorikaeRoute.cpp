@@ -102,15 +102,7 @@ TNorikaeSelectStation::TNorikaeSelectStation(QWidget* owner) : QDialog(owner)
     m_list = MakeRouteList({QStringLiteral("駅名")}, {220});
     m_ok = new QPushButton(QStringLiteral("OK"));
     m_cancel = new QPushButton(QStringLiteral("キャンセル"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    layout->addWidget(new QLabel(QStringLiteral("一覧：")));
-    layout->addWidget(m_list);
-    layout->addLayout(buttons);
+    PlaceStationChoice(*this, group, m_list, m_ok, m_cancel);
 
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -237,14 +229,7 @@ TNorikaeMain::TNorikaeMain(QWidget* owner) : QDialog(owner), m_programFolder(Pro
 
     m_startButton = new QPushButton(QStringLiteral("起動"));
     m_cancelButton = new QPushButton(QStringLiteral("キャンセル"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_startButton);
-    buttons->addWidget(m_cancelButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(nearGroup);
-    layout->addWidget(startGroup);
-    layout->addLayout(buttons);
+    PlaceRouteMain(*this, nearGroup, startGroup, nullptr, m_startButton, m_cancelButton);
 
     connect(m_nearPickButton, &QPushButton::clicked, this, [this] { pickStation(true); });
     connect(m_startPickButton, &QPushButton::clicked, this, [this] { pickStation(false); });

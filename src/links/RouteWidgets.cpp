@@ -1,9 +1,42 @@
 #include "links/RouteWidgets.h"
 
+#include <QBoxLayout>
+#include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
+
+void PlaceStationChoice(QDialog& dialog, QWidget* search, QTreeWidget* list, QPushButton* ok,
+                        QPushButton* cancel)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(search);
+    layout->addWidget(new QLabel(QStringLiteral("一覧：")));
+    layout->addWidget(list);
+    layout->addLayout(buttons);
+}
+
+void PlaceRouteMain(QDialog& dialog, QWidget* nearGroup, QWidget* startGroup, QPushButton* extra,
+                    QPushButton* start, QPushButton* cancel)
+{
+    auto* buttons = new QHBoxLayout;
+    if (extra)
+        buttons->addWidget(extra);
+    buttons->addStretch();
+    buttons->addWidget(start);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(nearGroup);
+    layout->addWidget(startGroup);
+    layout->addLayout(buttons);
+}
 
 QTreeWidget* MakeRouteList(const QStringList& headers, const QList<int>& widths)
 {

@@ -5,6 +5,7 @@
 #include "core/DBInfo.h"
 #include "core/MainSettings.h"
 #include "maintenance/FilePlacement.h"
+#include "platform/FileSync.h"
 #include "platform/KillPoint.h"
 #include "platform/TableEngine.h"
 
@@ -15,7 +16,6 @@
 #include <QLocale>
 #include <QSet>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -56,15 +56,6 @@ QStringList familyOf(const char* tableFile)
     return TableFileFamily(QLatin1String(tableFile));
 }
 
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 QByteArray hashOf(QFile& file)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -86,13 +77,7 @@ bool copyBytes(const QString& source, const QString& staged)
     QByteArray chunk;
     while (ok && !(chunk = in.read(1 << 20)).isEmpty()) {
         written.addData(chunk);
-        for (qsizetype done = 0; ok && done < chunk.size();) {
-            const ssize_t n = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            done += n;
-        }
+        ok = FileSync::WriteAll(fd, chunk);
     }
     ok = ok && in.error() == QFile::NoError && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
@@ -211,7 +196,7 @@ private:
             const QString folder = QFileInfo(item.file.target).absolutePath();
             if (!done.contains(folder)) {
                 done.insert(folder);
-                syncFolder(folder);
+                FileSync::SyncFolder(folder);
             }
         }
     }

@@ -103,6 +103,45 @@ QString FreeSizeText(const std::optional<TDiskSpace>& space)
     return space ? KilobyteText(space->freeBytes) : QStringLiteral("--- ");
 }
 
+bool ConfirmCopy(QWidget* owner, qint64 needSize, qint64 freeSize, const QString& question,
+                 const QString& dest, const QString& folderWord, QWidget* prior)
+{
+    if (freeSize < needSize) {
+        MessageBoxPos(owner, QStringLiteral("空き容量が足りません  "), ProductTitle,
+                      MsgSeam::MbIconInformation);
+        prior->setFocus();
+        return false;
+    }
+    if (MessageBoxPos(owner, question, ProductTitle,
+                      MsgSeam::MbYesNo | MsgSeam::MbIconQuestion | MsgSeam::MbDefButton2) != MsgSeam::IdYes)
+        return false;
+    if (!QFileInfo(dest).isDir()) {
+        if (MessageBoxPos(owner,
+                          folderWord +
+                              QStringLiteral("フォルダーが見つかりません  \r\n作成してもよろしいですか？  "),
+                          ProductTitle, MsgSeam::MbYesNo | MsgSeam::MbIconQuestion) != MsgSeam::IdYes)
+            return false;
+        if (!QDir().mkpath(dest) || !QFileInfo(dest).isDir()) {
+            MessageBoxPos(owner, folderWord + QStringLiteral("フォルダーが作成できませんでした  "),
+                          ProductTitle, MsgSeam::MbIconInformation);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ShowResult(QStackedWidget* pages, QTreeWidget* list, const TCopyReport& report, QPushButton* prior,
+                QPushButton* run, QPushButton* cancel, QPushButton* close)
+{
+    FillResultList(list, report);
+    prior->setEnabled(false);
+    run->setEnabled(false);
+    cancel->hide();
+    close->show();
+    pages->setCurrentIndex(2);
+    close->setFocus();
+}
+
 } // namespace CopyWizard
 
 namespace {
@@ -251,38 +290,15 @@ void TBackupData::btnPriorClick()
 
 void TBackupData::btnBackupClick()
 {
-    if (m_freeSize < m_needSize) {
-        MessageBoxPos(this, QStringLiteral("空き容量が足りません  "), ProductTitle,
-                      MsgSeam::MbIconInformation);
-        btnPrior->setFocus();
+    if (!CopyWizard::ConfirmCopy(this, m_needSize, m_freeSize,
+                                 QStringLiteral("データのバックアップを行います  \r\nよろしいですか？  "),
+                                 m_dest, QStringLiteral("保存先"), btnPrior))
         return;
-    }
-    if (MessageBoxPos(this, QStringLiteral("データのバックアップを行います  \r\nよろしいですか？  "),
-                      ProductTitle,
-                      MsgSeam::MbYesNo | MsgSeam::MbIconQuestion | MsgSeam::MbDefButton2) != MsgSeam::IdYes)
-        return;
-    if (!QFileInfo(m_dest).isDir()) {
-        if (MessageBoxPos(
-                this, QStringLiteral("保存先フォルダーが見つかりません  \r\n作成してもよろしいですか？  "),
-                ProductTitle, MsgSeam::MbYesNo | MsgSeam::MbIconQuestion) != MsgSeam::IdYes)
-            return;
-        if (!QDir().mkpath(m_dest) || !QFileInfo(m_dest).isDir()) {
-            MessageBoxPos(this, QStringLiteral("保存先フォルダーが作成できませんでした  "), ProductTitle,
-                          MsgSeam::MbIconInformation);
-            return;
-        }
-    }
     repaint();
     {
         TBusyCursor busy;
         m_report = CopyData(TDataParts::OfDataFolder(m_source, CategoryFolder), TDataParts::OfBackup(m_dest),
                             BackupBooks(), m_historyLabels, TCopyDirection::Backup);
     }
-    CopyWizard::FillResultList(lvResult, m_report);
-    btnPrior->setEnabled(false);
-    btnBackup->setEnabled(false);
-    btnCancel->hide();
-    btnClose->show();
-    showPage(2);
-    btnClose->setFocus();
+    CopyWizard::ShowResult(m_pages, lvResult, m_report, btnPrior, btnBackup, btnCancel, btnClose);
 }

@@ -26,6 +26,15 @@ QTreeWidget* MakeResultList(QWidget* parent);
 void FillResultList(QTreeWidget* list, const TCopyReport& report);
 // The free-space panel: its KB or "--- " when unknown.
 QString FreeSizeText(const std::optional<TDiskSpace>& space);
+// Before the copy: enough free space (else a message and the focus on prior), the question answered yes,
+// and the destination folder there, made on request when missing. folderWord ("保存先", "復元先") names the
+// destination in the messages. False when the copy is not to run.
+bool ConfirmCopy(QWidget* owner, qint64 needSize, qint64 freeSize, const QString& question,
+                 const QString& dest, const QString& folderWord, QWidget* prior);
+// The result page after the copy: the report listed, the way back and the copy button off, close in place
+// of cancel.
+void ShowResult(QStackedWidget* pages, QTreeWidget* list, const TCopyReport& report, QPushButton* prior,
+                QPushButton* run, QPushButton* cancel, QPushButton* close);
 } // namespace CopyWizard
 
 class TBackupData : public QDialog

@@ -2,6 +2,7 @@
 #include "maintenance/FilePlacement.h"
 
 #include "core/MainSettings.h"
+#include "platform/FileSync.h"
 #include "platform/KillPoint.h"
 
 #include <QDir>
@@ -47,15 +48,6 @@ void removeFile(const QString& path)
 {
     if (!path.isEmpty())
         ::unlink(encoded(path).constData());
-}
-
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 QString folderOf(const QString& path)
@@ -113,7 +105,7 @@ QSet<QString> folders(const QList<TItem>& items)
 void syncFolders(const QList<TItem>& items)
 {
     for (const QString& folder : folders(items))
-        syncFolder(folder);
+        FileSync::SyncFolder(folder);
 }
 
 void rollBack(const QList<TItem>& items)
@@ -329,14 +321,7 @@ bool TJournal::Write(const TJournalData& data)
         return false;
     bool ok = ::flock(fd, LOCK_EX) == 0;
     const QByteArray bytes = EncodeJournal(data);
-    for (qsizetype done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += n;
-    }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && FileSync::WriteAll(fd, bytes) && ::fsync(fd) == 0;
     KillPoint::Reached("journal");
     ok = ok && renameOver(temporary, m_path);
     if (!ok) {
@@ -344,7 +329,7 @@ bool TJournal::Write(const TJournalData& data)
         removeFile(temporary);
         return false;
     }
-    syncFolder(folder);
+    FileSync::SyncFolder(folder);
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = fd;
@@ -356,7 +341,7 @@ void TJournal::Remove()
     if (m_path.isEmpty())
         return;
     removeFile(m_path);
-    syncFolder(folderOf(m_path));
+    FileSync::SyncFolder(folderOf(m_path));
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -399,7 +384,7 @@ int RecoverAll(QSet<QString>* held)
         }
         ::close(fd);
     }
-    syncFolder(folder);
+    FileSync::SyncFolder(folder);
     return recovered;
 }
 
@@ -443,7 +428,7 @@ int SweepFolder(const QString& folder, const QSet<QString>& held)
         ++dealt;
     }
     if (dealt > 0)
-        syncFolder(base);
+        FileSync::SyncFolder(base);
     return dealt;
 }
 

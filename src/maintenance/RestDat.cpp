@@ -12,7 +12,6 @@
 #include "platform/SystemPaths.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -277,25 +276,10 @@ void TRestoreData::btnPriorClick()
 
 void TRestoreData::btnRestoreClick()
 {
-    if (m_freeSize < m_needSize) {
-        inform(this, QStringLiteral("空き容量が足りません  "));
-        btnPrior->setFocus();
+    if (!CopyWizard::ConfirmCopy(this, m_needSize, m_freeSize,
+                                 QStringLiteral("バックアップデータの復元を行います  \r\nよろしいですか？  "),
+                                 m_dest, QStringLiteral("復元先"), btnPrior))
         return;
-    }
-    if (MessageBoxPos(this, QStringLiteral("バックアップデータの復元を行います  \r\nよろしいですか？  "),
-                      ProductTitle,
-                      MsgSeam::MbYesNo | MsgSeam::MbIconQuestion | MsgSeam::MbDefButton2) != MsgSeam::IdYes)
-        return;
-    if (!QFileInfo(m_dest).isDir()) {
-        if (MessageBoxPos(
-                this, QStringLiteral("復元先フォルダーが見つかりません  \r\n作成してもよろしいですか？  "),
-                ProductTitle, MsgSeam::MbYesNo | MsgSeam::MbIconQuestion) != MsgSeam::IdYes)
-            return;
-        if (!QDir().mkpath(m_dest) || !QFileInfo(m_dest).isDir()) {
-            inform(this, QStringLiteral("復元先フォルダーが作成できませんでした  "));
-            return;
-        }
-    }
     if (m_closeChildWindows && !m_closeChildWindows())
         return;
     repaint();
@@ -308,16 +292,10 @@ void TRestoreData::btnRestoreClick()
         QGuiApplication::restoreOverrideCursor();
         return;
     }
-    CopyWizard::FillResultList(lvResult, m_report);
     const bool otherFolder = !SameFolder(m_dest, DataFolder);
     chkChangeDataPath->setChecked(otherFolder);
     chkChangeDataPath->setEnabled(otherFolder);
-    btnPrior->setEnabled(false);
-    btnRestore->setEnabled(false);
-    btnCancel->hide();
-    btnClose->show();
-    showPage(2);
-    btnClose->setFocus();
+    CopyWizard::ShowResult(m_pages, lvResult, m_report, btnPrior, btnRestore, btnCancel, btnClose);
 }
 
 void TRestoreData::btnCloseClick()

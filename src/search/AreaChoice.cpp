@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QSplitter>
@@ -361,6 +362,27 @@ void FillPeriodCombos(QComboBox* fromYear, QComboBox* fromMonth, QComboBox* toYe
     QObject::connect(fromYear, &QComboBox::currentIndexChanged, fromYear,
                      [=] { UpdatePeriodState(fromYear, fromMonth, toYear, toMonth); });
     UpdatePeriodState(fromYear, fromMonth, toYear, toMonth);
+}
+
+QHBoxLayout* MakePeriodCombos(QWidget* parent, QComboBox*& fromYear, QComboBox*& fromMonth,
+                              QComboBox*& toYear, QComboBox*& toMonth)
+{
+    auto combo = [parent](const char* name) {
+        auto* c = new QComboBox(parent);
+        c->setObjectName(QString::fromLatin1(name));
+        return c;
+    };
+    fromYear = combo("cbxPubFromYear");
+    fromMonth = combo("cbxPubFromMonth");
+    toYear = combo("cbxPubToYear");
+    toMonth = combo("cbxPubToMonth");
+    auto* row = new QHBoxLayout;
+    row->addWidget(fromYear);
+    row->addWidget(fromMonth);
+    row->addWidget(new QLabel(QStringLiteral("～"), parent));
+    row->addWidget(toYear);
+    row->addWidget(toMonth);
+    return row;
 }
 
 void UpdatePeriodState(QComboBox* fromYear, QComboBox* fromMonth, QComboBox* toYear, QComboBox* toMonth)

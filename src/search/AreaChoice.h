@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QListWidget;
 class QSplitter;
 class QWidget;
@@ -79,6 +80,10 @@ private:
 // The listing-period combos: from-year "指定しない" and 2016..1995, to-year the years, months 1..12; the
 // from-year switches the other three.
 void FillPeriodCombos(QComboBox* fromYear, QComboBox* fromMonth, QComboBox* toYear, QComboBox* toMonth);
+// Makes the four period combos "cbxPubFromYear", "cbxPubFromMonth", "cbxPubToYear", "cbxPubToMonth" in
+// parent, in a row with "～" between from and to.
+QHBoxLayout* MakePeriodCombos(QWidget* parent, QComboBox*& fromYear, QComboBox*& fromMonth,
+                              QComboBox*& toYear, QComboBox*& toMonth);
 void UpdatePeriodState(QComboBox* fromYear, QComboBox* fromMonth, QComboBox* toYear, QComboBox* toMonth);
 // Shows a remembered period, "yyyymm" each ("指定しない" when from is empty; unknown values fall back to the
 // first year and month, the last month for to), then updates the combos' state.

@@ -7,14 +7,8 @@ namespace {
 
 bool ReadEntry(THistoryReader& in, TCategorySearchHistoryRec& rec)
 {
-    if (!in.ReadShortString(HistoryNameBytes, rec.Name) || !in.ReadInt(rec.Fixed1) ||
-        !in.ReadInt(rec.Fixed2) || !in.ReadInt(rec.PhoneKinds) || !in.ReadInt(rec.LegalForm) ||
-        !in.ReadShortString(HistoryPeriodBytes, rec.PeriodFrom) ||
-        !in.ReadShortString(HistoryPeriodBytes, rec.PeriodTo) || !in.ReadInt(rec.PageSize) ||
-        !in.ReadInt(rec.Region) || !in.ReadInt(rec.AreaCount) || rec.AreaCount == 0 ||
-        !in.ReadInt(rec.AreaKind))
-        return false;
-    return in.ReadAreaCodes(rec.AreaCount, rec.AreaKind, rec.AreaCodes) && in.ReadInt(rec.Major) &&
+    return in.ReadShortString(HistoryNameBytes, rec.Name) && in.ReadInt(rec.Fixed1) &&
+           in.ReadInt(rec.Fixed2) && ReadSearchConditions(in, rec) && in.ReadInt(rec.Major) &&
            in.ReadInt(rec.Minor);
 }
 
@@ -23,16 +17,7 @@ void WriteEntry(THistoryWriter& out, const TCategorySearchHistoryRec& rec)
     out.WriteShortString(rec.Name, HistoryNameBytes);
     out.WriteInt(rec.Fixed1);
     out.WriteInt(rec.Fixed2);
-    out.WriteInt(rec.PhoneKinds);
-    out.WriteInt(rec.LegalForm);
-    out.WriteShortString(rec.PeriodFrom, HistoryPeriodBytes);
-    out.WriteShortString(rec.PeriodTo, HistoryPeriodBytes);
-    out.WriteInt(rec.PageSize);
-    out.WriteInt(rec.Region);
-    const bool coded = AreaCodeBytes(rec.AreaKind) > 0;
-    out.WriteInt(coded ? qint32(rec.AreaCodes.size()) : rec.AreaCount);
-    out.WriteInt(rec.AreaKind);
-    out.WriteAreaCodes(rec.AreaCodes, rec.AreaKind);
+    WriteSearchConditions(out, rec);
     out.WriteInt(rec.Major);
     out.WriteInt(rec.Minor);
 }

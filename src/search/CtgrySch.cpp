@@ -112,21 +112,8 @@ void TCategorySearch::BuildLayout()
     grid->addWidget(new QLabel(QStringLiteral("法人区分"), conditions), 2, 2);
     grid->addWidget(cbxCorpDiv, 2, 3);
 
-    auto combo = [conditions](const char* name) {
-        auto* c = new QComboBox(conditions);
-        c->setObjectName(QString::fromLatin1(name));
-        return c;
-    };
-    cbxPubFromYear = combo("cbxPubFromYear");
-    cbxPubFromMonth = combo("cbxPubFromMonth");
-    cbxPubToYear = combo("cbxPubToYear");
-    cbxPubToMonth = combo("cbxPubToMonth");
-    auto* period = new QHBoxLayout;
-    period->addWidget(cbxPubFromYear);
-    period->addWidget(cbxPubFromMonth);
-    period->addWidget(new QLabel(QStringLiteral("～"), conditions));
-    period->addWidget(cbxPubToYear);
-    period->addWidget(cbxPubToMonth);
+    QHBoxLayout* period =
+        MakePeriodCombos(conditions, cbxPubFromYear, cbxPubFromMonth, cbxPubToYear, cbxPubToMonth);
     grid->addWidget(new QLabel(QStringLiteral("初期掲載年月"), conditions), 3, 2);
     grid->addLayout(period, 3, 3);
 
@@ -147,29 +134,7 @@ void TCategorySearch::BuildLayout()
     buttons->addWidget(pnlSearch);
     grid->addLayout(buttons, 8, 2, 1, 2);
 
-    auto* toolbar = new QHBoxLayout(ResultToolBar);
-    toolbar->setContentsMargins(0, 0, 0, 0);
-    toolbar->addWidget(sbtnInquiry);
-    toolbar->addWidget(sbtnFileExport);
-    toolbar->addWidget(sbtnExportItemSelect);
-    toolbar->addWidget(pnlAdrs, 1);
-
-    auto* results = new QWidget(this);
-    auto* resultsLayout = new QVBoxLayout(results);
-    resultsLayout->setContentsMargins(0, 0, 0, 0);
-    resultsLayout->addWidget(ResultToolBar);
-    resultsLayout->addWidget(lvResult);
-
-    auto* splitter = m_splitter = new QSplitter(Qt::Vertical, this);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(conditions);
-    splitter->addWidget(results);
-    conditions->setMinimumHeight(ScaleByDpi(289, 1));
-    results->setMinimumHeight(ScaleByDpi(160, 1));
-
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(splitter, 1);
-    main->addWidget(stbarInfo);
+    m_splitter = PlaceConditionsAndResults(conditions, 289);
 }
 
 // ---- conditions ----
@@ -254,10 +219,7 @@ void TCategorySearch::EnableConditionInputs(bool enable)
     lbxSub->setEnabled(enable && lbxSub->count() > 0);
     UpdatePeriodState(cbxPubFromYear, cbxPubFromMonth, cbxPubToYear, cbxPubToMonth);
     m_area->SetEnabled(enable);
-    QPalette pal = pnlAdrs->palette();
-    pal.setColor(QPalette::WindowText,
-                 palette().color(enable ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    pnlAdrs->setPalette(pal);
+    ShowAreaCaptionEnabled(enable);
 }
 
 void TCategorySearch::FocusNameField()

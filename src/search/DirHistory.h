@@ -54,6 +54,31 @@ bool SameAnsiTextIgnoringCase(const AnsiString& a, const AnsiString& b);
 // Area codes equal position by position, ignoring case.
 bool SameAreaCodes(const TAreaCodeList& a, const TAreaCodeList& b);
 
+// The conditions both histories keep after their own leading fields, in file order: phone kinds, legal form,
+// the period, page size, region and the area choice (Rec names them alike). An area count of 0 is damage.
+template <typename Rec> bool ReadSearchConditions(THistoryReader& in, Rec& rec)
+{
+    return in.ReadInt(rec.PhoneKinds) && in.ReadInt(rec.LegalForm) &&
+           in.ReadShortString(HistoryPeriodBytes, rec.PeriodFrom) &&
+           in.ReadShortString(HistoryPeriodBytes, rec.PeriodTo) && in.ReadInt(rec.PageSize) &&
+           in.ReadInt(rec.Region) && in.ReadInt(rec.AreaCount) && rec.AreaCount != 0 &&
+           in.ReadInt(rec.AreaKind) && in.ReadAreaCodes(rec.AreaCount, rec.AreaKind, rec.AreaCodes);
+}
+
+template <typename Rec> void WriteSearchConditions(THistoryWriter& out, const Rec& rec)
+{
+    out.WriteInt(rec.PhoneKinds);
+    out.WriteInt(rec.LegalForm);
+    out.WriteShortString(rec.PeriodFrom, HistoryPeriodBytes);
+    out.WriteShortString(rec.PeriodTo, HistoryPeriodBytes);
+    out.WriteInt(rec.PageSize);
+    out.WriteInt(rec.Region);
+    const bool coded = AreaCodeBytes(rec.AreaKind) > 0;
+    out.WriteInt(coded ? qint32(rec.AreaCodes.size()) : rec.AreaCount);
+    out.WriteInt(rec.AreaKind);
+    out.WriteAreaCodes(rec.AreaCodes, rec.AreaKind);
+}
+
 // The list rules of a history (newest first); Rec has SameConditions(const Rec&).
 template <typename Rec> int FindHistoryEntry(const QList<Rec>& history, const Rec& rec)
 {

@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -403,6 +404,42 @@ TDirSearchForm::TDirSearchForm(TCardAddressBook* book, QWidget* cardOwner, int l
     for (const auto& [button, glyph] : glyphs)
         SetButtonPicture(button, QString::fromLatin1(glyph));
     sbtnInquiry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+}
+
+void TDirSearchForm::ShowAreaCaptionEnabled(bool enable)
+{
+    QPalette pal = pnlAdrs->palette();
+    pal.setColor(QPalette::WindowText,
+                 palette().color(enable ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    pnlAdrs->setPalette(pal);
+}
+
+QSplitter* TDirSearchForm::PlaceConditionsAndResults(QWidget* conditions, int conditionsHeight)
+{
+    auto* toolbar = new QHBoxLayout(ResultToolBar);
+    toolbar->setContentsMargins(0, 0, 0, 0);
+    toolbar->addWidget(sbtnInquiry);
+    toolbar->addWidget(sbtnFileExport);
+    toolbar->addWidget(sbtnExportItemSelect);
+    toolbar->addWidget(pnlAdrs, 1);
+
+    auto* results = new QWidget(this);
+    auto* resultsLayout = new QVBoxLayout(results);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    resultsLayout->addWidget(ResultToolBar);
+    resultsLayout->addWidget(lvResult);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(conditions);
+    splitter->addWidget(results);
+    conditions->setMinimumHeight(ScaleByDpi(conditionsHeight, 1));
+    results->setMinimumHeight(ScaleByDpi(160, 1));
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(splitter, 1);
+    main->addWidget(stbarInfo);
+    return splitter;
 }
 
 void TDirSearchForm::AddMatchKindPanel()

@@ -200,6 +200,9 @@ protected:
     virtual void EnableOtherSearchButtons(bool enable);
     // The other directory search window while it exists.
     TDirSearchForm* OtherSearchWindow() const;
+    // The window's layout: the conditions (at least conditionsHeight high at 96 dpi) above the result tool
+    // bar and list in a vertical splitter, the status bar below. Gives the splitter.
+    QSplitter* PlaceConditionsAndResults(QWidget* conditions, int conditionsHeight);
     // The status bar gets the match-kind panel at 1; the later panels move one place on.
     void AddMatchKindPanel();
     // Window size and place, the condition part's height, the city list's width, the address omission and
@@ -225,6 +228,8 @@ protected:
     void ShowStatus(int code);
     void ClearResults();
     void ShowAreaCaption();
+    // The area caption above the results in the text colour of an enabled or a disabled widget.
+    void ShowAreaCaptionEnabled(bool enable);
     void CopyHits();
     void ShowResults();
     void EndJob();

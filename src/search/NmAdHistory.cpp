@@ -7,14 +7,8 @@ namespace {
 
 bool ReadEntry(THistoryReader& in, TNameSearchHistoryRec& rec)
 {
-    if (!in.ReadShortString(HistoryNameBytes, rec.Name) || !in.ReadInt(rec.MatchKind) ||
-        !in.ReadInt(rec.Fixed) || !in.ReadInt(rec.PhoneKinds) || !in.ReadInt(rec.LegalForm) ||
-        !in.ReadShortString(HistoryPeriodBytes, rec.PeriodFrom) ||
-        !in.ReadShortString(HistoryPeriodBytes, rec.PeriodTo) || !in.ReadInt(rec.PageSize) ||
-        !in.ReadInt(rec.Region) || !in.ReadInt(rec.AreaCount) || rec.AreaCount == 0 ||
-        !in.ReadInt(rec.AreaKind))
-        return false;
-    return in.ReadAreaCodes(rec.AreaCount, rec.AreaKind, rec.AreaCodes);
+    return in.ReadShortString(HistoryNameBytes, rec.Name) && in.ReadInt(rec.MatchKind) &&
+           in.ReadInt(rec.Fixed) && ReadSearchConditions(in, rec);
 }
 
 void WriteEntry(THistoryWriter& out, const TNameSearchHistoryRec& rec)
@@ -22,16 +16,7 @@ void WriteEntry(THistoryWriter& out, const TNameSearchHistoryRec& rec)
     out.WriteShortString(rec.Name, HistoryNameBytes);
     out.WriteInt(rec.MatchKind);
     out.WriteInt(rec.Fixed);
-    out.WriteInt(rec.PhoneKinds);
-    out.WriteInt(rec.LegalForm);
-    out.WriteShortString(rec.PeriodFrom, HistoryPeriodBytes);
-    out.WriteShortString(rec.PeriodTo, HistoryPeriodBytes);
-    out.WriteInt(rec.PageSize);
-    out.WriteInt(rec.Region);
-    const bool coded = AreaCodeBytes(rec.AreaKind) > 0;
-    out.WriteInt(coded ? qint32(rec.AreaCodes.size()) : rec.AreaCount);
-    out.WriteInt(rec.AreaKind);
-    out.WriteAreaCodes(rec.AreaCodes, rec.AreaKind);
+    WriteSearchConditions(out, rec);
 }
 
 } // namespace

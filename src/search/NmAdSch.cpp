@@ -188,16 +188,8 @@ void TNameAdrsSearch::BuildLayout()
     grid->addWidget(label(QStringLiteral("法人格：")), 3, 2);
     grid->addWidget(cbxCorpDiv, 3, 3);
 
-    cbxPubFromYear = combo("cbxPubFromYear");
-    cbxPubFromMonth = combo("cbxPubFromMonth");
-    cbxPubToYear = combo("cbxPubToYear");
-    cbxPubToMonth = combo("cbxPubToMonth");
-    auto* period = new QHBoxLayout;
-    period->addWidget(cbxPubFromYear);
-    period->addWidget(cbxPubFromMonth);
-    period->addWidget(label(QStringLiteral("～")));
-    period->addWidget(cbxPubToYear);
-    period->addWidget(cbxPubToMonth);
+    QHBoxLayout* period =
+        MakePeriodCombos(conditions, cbxPubFromYear, cbxPubFromMonth, cbxPubToYear, cbxPubToMonth);
     grid->addWidget(label(QStringLiteral("初期掲載年月：")), 4, 0);
     grid->addLayout(period, 4, 1);
 
@@ -231,29 +223,7 @@ void TNameAdrsSearch::BuildLayout()
         buttons->addWidget(b);
     grid->addLayout(buttons, 7, 0, 1, 4);
 
-    auto* toolbar = new QHBoxLayout(ResultToolBar);
-    toolbar->setContentsMargins(0, 0, 0, 0);
-    toolbar->addWidget(sbtnInquiry);
-    toolbar->addWidget(sbtnFileExport);
-    toolbar->addWidget(sbtnExportItemSelect);
-    toolbar->addWidget(pnlAdrs, 1);
-
-    auto* results = new QWidget(this);
-    auto* resultsLayout = new QVBoxLayout(results);
-    resultsLayout->setContentsMargins(0, 0, 0, 0);
-    resultsLayout->addWidget(ResultToolBar);
-    resultsLayout->addWidget(lvResult);
-
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_splitter->setChildrenCollapsible(false);
-    m_splitter->addWidget(conditions);
-    m_splitter->addWidget(results);
-    conditions->setMinimumHeight(ScaleByDpi(301, 1));
-    results->setMinimumHeight(ScaleByDpi(160, 1));
-
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(m_splitter, 1);
-    main->addWidget(stbarInfo);
+    m_splitter = PlaceConditionsAndResults(conditions, 301);
 }
 
 // ---- name ----
@@ -468,10 +438,7 @@ void TNameAdrsSearch::EnableConditionInputs(bool enable)
     }
     UpdatePeriodState(cbxPubFromYear, cbxPubFromMonth, cbxPubToYear, cbxPubToMonth);
     m_area->SetEnabled(enable);
-    QPalette pal = pnlAdrs->palette();
-    pal.setColor(QPalette::WindowText,
-                 palette().color(enable ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    pnlAdrs->setPalette(pal);
+    ShowAreaCaptionEnabled(enable);
 }
 
 // ---- history ----

@@ -4,6 +4,7 @@
 
 #include "support/MessageRecorder.h"
 #include "support/SessionFixture.h"
+#include "support/XvfbShot.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -12,36 +13,19 @@
 
 namespace {
 
-class FExportSessionTest : public SessionFixture
+class FExportSessionTest : public WindowSessionFixture
 {
 protected:
-    void SetUp() override
+    FExportSessionTest()
+        : WindowSessionFixture(RegisterFileExport, {TListCommand::ExportFile}, {TListChild::FileExport})
     {
-        SessionFixture::SetUp();
-        AdminPassword.clear();
-        AdminMode = false;
-        RegisterFileExport();
-    }
-    void TearDown() override
-    {
-        RegisterListCommand(TListCommand::ExportFile, {});
-        RegisterListChild(TListChild::FileExport, {});
-        SessionFixture::TearDown();
     }
 };
 
 // Keeps the X server's frame buffer once the windows have been drawn.
 void KeepScreenshot()
 {
-    const QString folder = qEnvironmentVariable("TOVAREL_XVFB_FBDIR");
-    if (folder.isEmpty())
-        return;
-    QElapsedTimer shown;
-    shown.start();
-    while (shown.elapsed() < 1500)
-        QTest::qWait(50);
-    QFile::remove(folder + "/export-shot.xwd");
-    QFile::copy(folder + "/Xvfb_screen0", folder + "/export-shot.xwd");
+    KeepXvfbScreen(QStringLiteral("export-shot.xwd"), 1500);
 }
 
 } // namespace

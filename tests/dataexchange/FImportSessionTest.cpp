@@ -6,6 +6,7 @@
 #include "support/MessageRecorder.h"
 #include "support/SessionFixture.h"
 #include "support/TestFiles.h"
+#include "support/XvfbShot.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -16,35 +17,16 @@
 
 namespace {
 
-class FImportSessionTest : public SessionFixture
+class FImportSessionTest : public WindowSessionFixture
 {
 protected:
-    void SetUp() override
-    {
-        SessionFixture::SetUp();
-        AdminPassword.clear();
-        AdminMode = false;
-        RegisterFileImport();
-    }
-    void TearDown() override
-    {
-        RegisterListCommand(TListCommand::ImportFile, {});
-        SessionFixture::TearDown();
-    }
+    FImportSessionTest() : WindowSessionFixture(RegisterFileImport, {TListCommand::ImportFile}, {}) {}
 };
 
 // Keeps the X server's frame buffer once the windows have been drawn.
 void KeepScreenshot()
 {
-    const QString folder = qEnvironmentVariable("TOVAREL_XVFB_FBDIR");
-    if (folder.isEmpty())
-        return;
-    QElapsedTimer shown;
-    shown.start();
-    while (shown.elapsed() < 1500)
-        QTest::qWait(50);
-    QFile::remove(folder + "/import-shot.xwd");
-    QFile::copy(folder + "/Xvfb_screen0", folder + "/import-shot.xwd");
+    KeepXvfbScreen(QStringLiteral("import-shot.xwd"), 1500);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -111,7 +113,6 @@ TAdrsDataRec Full()
     return r;
 }
 
-
 // Every text item holding separators, quotes and line breaks.
 TAdrsDataRec Awkward()
 {
@@ -142,6 +143,93 @@ TAdrsDataRec Awkward()
     return r;
 }
 
+void Store(Book& book, const QList<TAdrsDataRec>& records)
+{
+    TAdrsImportTable t(book.table);
+    t.Begin();
+    for (const TAdrsDataRec& r : records)
+        ASSERT_TRUE(t.Append(r));
+    t.Commit();
+}
+
+// The group, keyword and category names both directions know.
+void NameGroupsAndCategories(TExportContext& c)
+{
+    c.GroupNames = Groups;
+    c.KeywordNames = Keywords;
+    c.MajorCategoryName = [](int major) { return major == 5 ? QStringLiteral("建設業") : QString(); };
+    c.MinorCategoryName = [](int, int minor) { return minor == 1 ? QStringLiteral("総合工事") : QString(); };
+}
+
+// Every unprotected item of the records, one line each after the header.
+QByteArray ExportAll(Table& table, const TExportContext& c, const QList<qint32>& recNos)
+{
+    TExportLayout layout;
+    for (int item = 0; item < ExportItemCount; ++item)
+        if (!IsProtectedExportItem(item))
+            layout.Set(layout.Count(), item);
+    FakeListRows rows;
+    rows.recNos = recNos;
+    TRecordRange range;
+    range.DataSelect = dsAll;
+    TAdrsTableRow cursor(table);
+    QByteArray file;
+    WriteRecords(layout, c, range, rows, cursor, [&](const AnsiString& line) { file += line + "\r\n"; }, {});
+    return file;
+}
+
+TImportLookups Lookups()
+{
+    TImportLookups lookups;
+    lookups.groupNames = Groups;
+    lookups.isMajorCode = [](int code) { return code == 5; };
+    lookups.isMinorCode = [](int major, int code) { return major == 5 && code == 501; };
+    lookups.today = QDate(2024, 5, 1);
+    lookups.now = QDateTime(lookups.today, QTime(12, 0));
+    return lookups;
+}
+
+// Imports the exported file with the automatic mapping of its header.
+void ImportWithAutoMapping(QBuffer& buffer, TAdrsImportTable& table, TImportErrorFile& errors,
+                           TImportRunResult& result)
+{
+    TImportRecordReader reader(buffer, TImportEncoding::Cp932, true);
+    TImportRecord header;
+    ASSERT_TRUE(reader.ReadRecord(header));
+    TImportMapping mapping;
+    mapping.AutoSetAll(header.rawFields, Keywords, {});
+    buffer.seek(0);
+    TImportRunSettings settings;
+    settings.skipFirst = true;
+    settings.columnCount = int(header.rawFields.size());
+    settings.options.noCompletion = true;
+    const TImportLookups lookups = Lookups();
+    TImportHistories histories({});
+    TImportRun run(settings, mapping, lookups, table, errors, histories);
+    result = run.Run(buffer);
+}
+
+// Compares the first rows of both books field by field; RecNo and UpdDateTime are the new book's own.
+// checkedApart(row, field) is true for a field the test checks itself.
+void ExpectSameFields(Table& source, Table& target, int rows,
+                      const std::function<bool(int row, const QString& field)>& checkedApart)
+{
+    source.refresh();
+    target.refresh();
+    source.first();
+    target.first();
+    for (int row = 0; row < rows; ++row, source.next(), target.next()) {
+        ASSERT_FALSE(source.eof() || target.eof());
+        for (const FieldDef& f : AdrsTableDef().fields) {
+            if (f.name == "RecNo" || f.name == "UpdDateTime" || checkedApart(row, f.name))
+                continue;
+            EXPECT_EQ(ToWide(target.fieldByName(f.name).asAnsi()).toStdString(),
+                      ToWide(source.fieldByName(f.name).asAnsi()).toStdString())
+                << "row " << row << " field " << f.name.toStdString();
+        }
+    }
+}
+
 TEST(ImportRoundTripTest, ExportedBookImportsToEqualValues)
 {
     QTemporaryDir dir;
@@ -156,60 +244,22 @@ TEST(ImportRoundTripTest, ExportedBookImportsToEqualValues)
     minimal.AddDateTime = ToTDateTime(QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5)));
     TAdrsDataRec blankLine = minimal;
     blankLine.Note = QByteArrayList{A("末尾"), ""};
-    const QList<TAdrsDataRec> records = {Full(), minimal, blankLine};
-    {
-        TAdrsImportTable t(source.table);
-        t.Begin();
-        for (const TAdrsDataRec& r : records)
-            ASSERT_TRUE(t.Append(r));
-        t.Commit();
-    }
+    ASSERT_NO_FATAL_FAILURE(Store(source, {Full(), minimal, blankLine}));
 
     // Export.
     TExportContext c;
     c.Options.BindDblQuote = true;
     c.Options.EditHyphen = false;
-    c.GroupNames = Groups;
-    c.KeywordNames = Keywords;
-    c.MajorCategoryName = [](int major) { return major == 5 ? QStringLiteral("建設業") : QString(); };
-    c.MinorCategoryName = [](int, int minor) { return minor == 1 ? QStringLiteral("総合工事") : QString(); };
-    TExportLayout layout;
-    for (int item = 0; item < ExportItemCount; ++item)
-        if (!IsProtectedExportItem(item))
-            layout.Set(layout.Count(), item);
-    FakeListRows rows;
-    rows.recNos = {1, 2, 3};
-    TRecordRange range;
-    range.DataSelect = dsAll;
-    TAdrsTableRow cursor(source.table);
-    QByteArray file;
-    WriteRecords(layout, c, range, rows, cursor, [&](const AnsiString& line) { file += line + "\r\n"; }, {});
+    NameGroupsAndCategories(c);
+    QByteArray file = ExportAll(source.table, c, {1, 2, 3});
 
     // Import with the automatic mapping.
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
-    TImportRecordReader reader(buffer, TImportEncoding::Cp932, true);
-    TImportRecord header;
-    ASSERT_TRUE(reader.ReadRecord(header));
-    const QList<AnsiString> fields = header.rawFields;
-    TImportMapping mapping;
-    mapping.AutoSetAll(fields, Keywords, {});
-    buffer.seek(0);
-    TImportRunSettings settings;
-    settings.skipFirst = true;
-    settings.columnCount = int(fields.size());
-    settings.options.noCompletion = true;
-    TImportLookups lookups;
-    lookups.groupNames = Groups;
-    lookups.isMajorCode = [](int code) { return code == 5; };
-    lookups.isMinorCode = [](int major, int code) { return major == 5 && code == 501; };
-    lookups.today = QDate(2024, 5, 1);
-    lookups.now = QDateTime(lookups.today, QTime(12, 0));
     TAdrsImportTable table(target.table);
     TImportErrorFile errors(dir.filePath("InError.txt"));
-    TImportHistories histories({});
-    TImportRun run(settings, mapping, lookups, table, errors, histories);
-    const TImportRunResult result = run.Run(buffer);
+    TImportRunResult result;
+    ASSERT_NO_FATAL_FAILURE(ImportWithAutoMapping(buffer, table, errors, result));
     EXPECT_EQ(result.readCount, 3);
     EXPECT_EQ(result.doneCount, 3);
     EXPECT_FALSE(errors.Written());
@@ -223,26 +273,17 @@ TEST(ImportRoundTripTest, ExportedBookImportsToEqualValues)
     EXPECT_EQ(first->NameKanji.text(), WideToHexText(QStringLiteral("?田 太郎")));
     EXPECT_EQ(table.ReadRecord(2)->NameKanji.text(), sourceTable.ReadRecord(2)->NameKanji.text());
 
-    // The other values come back field by field; RecNo and UpdDateTime are the new book's own.
-    source.table.refresh();
-    target.table.refresh();
-    source.table.first();
-    target.table.first();
-    for (int row = 0; row < 3; ++row, source.table.next(), target.table.next()) {
-        ASSERT_FALSE(source.table.eof() || target.table.eof());
-        for (const FieldDef& f : AdrsTableDef().fields) {
-            if (f.name == "RecNo" || f.name == "UpdDateTime" || documented.contains(f.name))
-                continue;
-            // A note's last empty line is lost: the export ends every line with a tab.
-            if (row == 2 && f.name == "Note") {
-                EXPECT_EQ(target.table.fieldByName(f.name).asAnsi(), A("末尾\r\n"));
-                continue;
-            }
-            EXPECT_EQ(ToWide(target.table.fieldByName(f.name).asAnsi()).toStdString(),
-                      ToWide(source.table.fieldByName(f.name).asAnsi()).toStdString())
-                << "row " << row << " field " << f.name.toStdString();
+    // The other values come back field by field.
+    ExpectSameFields(source.table, target.table, 3, [&](int row, const QString& field) {
+        if (documented.contains(field))
+            return true;
+        // A note's last empty line is lost: the export ends every line with a tab.
+        if (row == 2 && field == "Note") {
+            EXPECT_EQ(target.table.fieldByName(field).asAnsi(), A("末尾\r\n"));
+            return true;
         }
-    }
+        return false;
+    });
 }
 
 } // namespace
@@ -301,77 +342,28 @@ TEST(ImportRoundTripTest, ValuesWithSeparatorsQuotesAndLineBreaksComeBackWithThe
     Book target(dir.path() + "/dst");
     TAdrsDataRec plain = Full();
     plain.NameKanji = WideToHexText(QStringLiteral("吉田 太郎")); // 𠮷 has no CP932 form
-    const QList<TAdrsDataRec> records = {Awkward(), plain};
-    {
-        TAdrsImportTable t(source.table);
-        t.Begin();
-        for (const TAdrsDataRec& r : records)
-            ASSERT_TRUE(t.Append(r));
-        t.Commit();
-    }
+    ASSERT_NO_FATAL_FAILURE(Store(source, {Awkward(), plain}));
     TExportContext c;
     ASSERT_FALSE(c.Options.BindDblQuote);
     ASSERT_TRUE(c.Options.EditHyphen);
     c.Hyphenate = [](const AnsiString& d) { return d.left(2) + '-' + d.mid(2, 4) + '-' + d.mid(6); };
-    c.GroupNames = Groups;
-    c.KeywordNames = Keywords;
-    c.MajorCategoryName = [](int major) { return major == 5 ? QStringLiteral("建設業") : QString(); };
-    c.MinorCategoryName = [](int, int minor) { return minor == 1 ? QStringLiteral("総合工事") : QString(); };
-    TExportLayout layout;
-    for (int item = 0; item < ExportItemCount; ++item)
-        if (!IsProtectedExportItem(item))
-            layout.Set(layout.Count(), item);
-    FakeListRows rows;
-    rows.recNos = {1, 2};
-    TRecordRange range;
-    range.DataSelect = dsAll;
-    TAdrsTableRow cursor(source.table);
-    QByteArray file;
-    WriteRecords(layout, c, range, rows, cursor, [&](const AnsiString& line) { file += line + "\r\n"; }, {});
+    NameGroupsAndCategories(c);
+    QByteArray file = ExportAll(source.table, c, {1, 2});
 
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
     ASSERT_EQ(DetectImportEncoding(buffer), TImportEncoding::Cp932);
-    TImportRecordReader reader(buffer, TImportEncoding::Cp932, true);
-    TImportRecord header;
-    ASSERT_TRUE(reader.ReadRecord(header));
-    TImportMapping mapping;
-    mapping.AutoSetAll(header.rawFields, Keywords, {});
-    buffer.seek(0);
-    TImportRunSettings settings;
-    settings.skipFirst = true;
-    settings.columnCount = int(header.rawFields.size());
-    settings.options.noCompletion = true;
-    TImportLookups lookups;
-    lookups.groupNames = Groups;
-    lookups.isMajorCode = [](int code) { return code == 5; };
-    lookups.isMinorCode = [](int major, int code) { return major == 5 && code == 501; };
-    lookups.today = QDate(2024, 5, 1);
-    lookups.now = QDateTime(lookups.today, QTime(12, 0));
     TAdrsImportTable table(target.table);
     TImportErrorFile errors(dir.filePath("InError.txt"));
-    TImportHistories histories({});
-    TImportRun run(settings, mapping, lookups, table, errors, histories);
-    const TImportRunResult result = run.Run(buffer);
+    TImportRunResult result;
+    ASSERT_NO_FATAL_FAILURE(ImportWithAutoMapping(buffer, table, errors, result));
     EXPECT_EQ(result.readCount, 2);
     EXPECT_EQ(result.doneCount, 2);
     EXPECT_FALSE(errors.Written()) << ToWide(ReadFileBytes(dir.filePath("InError.txt"))).toStdString();
 
-    source.table.refresh();
-    target.table.refresh();
-    source.table.first();
-    target.table.first();
-    for (int row = 0; row < 2; ++row, source.table.next(), target.table.next()) {
-        ASSERT_FALSE(source.table.eof() || target.table.eof());
-        for (const FieldDef& f : AdrsTableDef().fields) {
-            // The export writes no coordinates; RecNo and UpdDateTime are the new book's own.
-            if (f.name == "RecNo" || f.name == "UpdDateTime" || f.name == "Latitude" || f.name == "Longitude")
-                continue;
-            EXPECT_EQ(ToWide(target.table.fieldByName(f.name).asAnsi()).toStdString(),
-                      ToWide(source.table.fieldByName(f.name).asAnsi()).toStdString())
-                << "row " << row << " field " << f.name.toStdString();
-        }
-    }
+    // The export writes no coordinates.
+    ExpectSameFields(source.table, target.table, 2,
+                     [](int, const QString& field) { return field == "Latitude" || field == "Longitude"; });
 }
 
 } // namespace

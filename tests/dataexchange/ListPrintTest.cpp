@@ -12,6 +12,7 @@
 #include "support/FakeListRows.h"
 #include "support/MessageRecorder.h"
 #include "support/SessionFixture.h"
+#include "support/XvfbShot.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -345,15 +346,7 @@ namespace {
 // With TOVAREL_XVFB_FBDIR set, the screen is kept as name there once the windows have been drawn.
 void KeepScreenshot(const QString& name)
 {
-    const QString folder = qEnvironmentVariable("TOVAREL_XVFB_FBDIR");
-    if (folder.isEmpty())
-        return;
-    QElapsedTimer shown;
-    shown.start();
-    while (shown.elapsed() < 1500)
-        QTest::qWait(50);
-    QFile::remove(folder + "/" + name);
-    QFile::copy(folder + "/Xvfb_screen0", folder + "/" + name);
+    KeepXvfbScreen(name, 1500);
 }
 
 class ListPrintSessionTest : public SessionFixture

@@ -8,15 +8,13 @@
 #include "layoutobjects/QRCodeRect.h"
 #include "platform/Printers.h"
 #include "support/DesignFixture.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <QtEndian>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -186,15 +184,12 @@ TEST_F(DesignDocumentTest, FailedSaveKeepsTheOldFile)
     WriteFileBytes(path, "old design");
     MessageRecorder messages;
     messages.allowUnexpected();
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 512;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = document->SaveToFile(path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool written = true;
+    {
+        const FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.Limited());
+        written = document->SaveToFile(path);
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFileBytes(path), "old design");
     EXPECT_FALSE(QFile::exists(Path("$$Old.gpd")));

@@ -13,7 +13,7 @@
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
 #include "support/PanelMouse.h"
-#include "support/SystemInput.h"
+#include "support/WindowInput.h"
 #include "support/XvfbShot.h"
 
 #include <gtest/gtest.h>
@@ -264,7 +264,7 @@ TEST_F(DesignFormCanvasTest, ZoomKeepsItsPanelWhileMenusShowHints)
         GTEST_SKIP() << "the platform keeps no cursor position";
     QMenuBar* bar = m_window->menuBar();
     QAction* file = bar->actions().first();
-    ClickThroughWindow(bar, bar->actionGeometry(file).center());
+    WindowInput::ClickThroughWindow(bar, bar->actionGeometry(file).center());
     QMenu* popup = file->menu();
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible() && popup->windowHandle(); }));
     QAction* item = nullptr;

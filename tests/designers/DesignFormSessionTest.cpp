@@ -17,11 +17,11 @@
 
 namespace {
 
-class DesignFormSessionTest : public DesignerSessionFixture
+class DesignFormSessionTest : public WindowSessionFixture
 {
 protected:
     DesignFormSessionTest()
-        : DesignerSessionFixture(RegisterDesignForm, {TListCommand::DesignPrint}, {TListChild::DesignForm})
+        : WindowSessionFixture(RegisterDesignForm, {TListCommand::DesignPrint}, {TListChild::DesignForm})
     {
     }
 };

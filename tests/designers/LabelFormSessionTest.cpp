@@ -20,12 +20,12 @@
 
 namespace {
 
-class LabelFormSessionTest : public DesignerSessionFixture
+class LabelFormSessionTest : public WindowSessionFixture
 {
 protected:
     LabelFormSessionTest()
-        : DesignerSessionFixture(RegisterLabelForm, {TListCommand::LabelPrint, TListCommand::CardPrint},
-                                 {TListChild::LabelForm, TListChild::CardForm})
+        : WindowSessionFixture(RegisterLabelForm, {TListCommand::LabelPrint, TListCommand::CardPrint},
+                               {TListChild::LabelForm, TListChild::CardForm})
     {
     }
 };
@@ -181,21 +181,7 @@ TEST_F(LabelFormSessionTest, ActivatedWindowKeepsTheKeyboardAndTakesThePickersAn
         window.findChild<QAction*>("actIllust")->trigger();
         ASSERT_EQ(tool->Requests, 1);
         const auto& illustrations = document.FreeFrames(FreeIllustration);
-        // An answer while the window's own dialog is open is dropped.
-        {
-            QDialog own(&window);
-            own.setObjectName("OwnDialog");
-            RunModal(own, [&](QDialog& d) {
-                tool->Answer(picture);
-                QApplication::processEvents();
-                d.reject();
-            });
-        }
-        QApplication::processEvents();
-        EXPECT_TRUE(illustrations.empty());
-        tool->Answer(picture);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return illustrations.size() == 1; }))
-            << "the picker's answer did not land on the paper";
+        ASSERT_NO_FATAL_FAILURE(ExpectPickerAnswerAfterOwnDialogs(window, *tool, picture, illustrations));
 
         document.Modified = false;
         window.close();

@@ -6,6 +6,7 @@
 #include "designers/LabelDocument.h"
 #include "designers/LayoutDocument.h"
 #include "platform/Printers.h"
+#include "support/MemoryRows.h"
 
 #include <gtest/gtest.h>
 #include <QDate>
@@ -14,14 +15,6 @@
 namespace {
 
 using namespace LayoutSettingsField;
-
-TMemoryRow Row(std::initializer_list<std::pair<const char*, QVariant>> fields)
-{
-    TMemoryRow row;
-    for (const auto& [name, value] : fields)
-        row.Fields.insert(QString::fromLatin1(name), value);
-    return row;
-}
 
 QStringList Joints(const TNameRect* name)
 {
@@ -106,8 +99,8 @@ TEST_F(LabelMergeTest, PostalMarks)
                                                                {"123", 1, "〒１２３"},
                                                                {"123", 2, "１２３"}};
     for (const auto& [postal, mark, expected] : cases) {
-        auto document = Merge(Row({{"RecNo", 1}, {"Pos", postal}, {"PrivCorp", true}}), LabelModeLabel, true,
-                              {}, {{RecipientPostalMark, mark}});
+        auto document = Merge(MemoryRow({{"RecNo", 1}, {"Pos", postal}, {"PrivCorp", true}}), LabelModeLabel,
+                              true, {}, {{RecipientPostalMark, mark}});
         EXPECT_EQ(document->Detailed().Postal->Text(), QString::fromUtf8(expected)) << postal << " " << mark;
     }
 }
@@ -124,28 +117,29 @@ TEST_F(LabelMergeTest, PersonNamesOnLabelsAndCards)
         QStringList joints;
     };
     const Case cases[] = {
-        {"nothing to print", Row({{"JointPrint", false}, {"Honor", "殿"}}), LabelModeLabel, "", "", {}},
+        {"nothing to print", MemoryRow({{"JointPrint", false}, {"Honor", "殿"}}), LabelModeLabel, "", "", {}},
         {"joint owner 2 with another surname",
-         Row({{"JointPrint", true}, {"JointOwner", 2}, {"Joint2", "別姓 花子"}}),
+         MemoryRow({{"JointPrint", true}, {"JointOwner", 2}, {"Joint2", "別姓 花子"}}),
          LabelModeLabel,
          "別姓 花子",
          "様",
          {"見本 太郎|様"}},
         {"same surname under the name",
-         Row({{"JointPrint", true}, {"JointPrint1", true}, {"Joint1", "花子"}, {"JointHonor1", "ちゃん"}}),
+         MemoryRow(
+             {{"JointPrint", true}, {"JointPrint1", true}, {"Joint1", "花子"}, {"JointHonor1", "ちゃん"}}),
          LabelModeLabel,
          "見本 太郎",
          "様",
          {" 花子|ちゃん"}},
         {"card: no honorific at all",
-         Row({{"JointPrint", true},
-              {"Honor", "殿"},
-              {"JointOwner", 2},
-              {"Joint2", "別姓 花子"},
-              {"JointHonor2", "様"},
-              {"JointPrint3", true},
-              {"Joint3", "次郎"},
-              {"JointHonor3", "君"}}),
+         MemoryRow({{"JointPrint", true},
+                    {"Honor", "殿"},
+                    {"JointOwner", 2},
+                    {"Joint2", "別姓 花子"},
+                    {"JointHonor2", "様"},
+                    {"JointPrint3", true},
+                    {"Joint3", "次郎"},
+                    {"JointHonor3", "君"}}),
          LabelModeCard,
          "別姓 花子",
          "",
@@ -166,13 +160,13 @@ TEST_F(LabelMergeTest, PersonNamesOnLabelsAndCards)
 
 TEST_F(LabelMergeTest, CompanyLines)
 {
-    const TMemoryRow company = Row({{"RecNo", 1},
-                                    {"PrivCorp", false},
-                                    {"NameKanji", "見本 太郎"},
-                                    {"IgnoreName", true},
-                                    {"CorpKanji", ""},
-                                    {"Dptmnt", "総務部"},
-                                    {"Post", ""}});
+    const TMemoryRow company = MemoryRow({{"RecNo", 1},
+                                          {"PrivCorp", false},
+                                          {"NameKanji", "見本 太郎"},
+                                          {"IgnoreName", true},
+                                          {"CorpKanji", ""},
+                                          {"Dptmnt", "総務部"},
+                                          {"Post", ""}});
     // Combined set, name ignored, only a department: it moves to the name line with the company honorific.
     auto label = Merge(company);
     EXPECT_EQ(label->Simple().Name->Name(), QStringLiteral("総務部"));
@@ -194,14 +188,14 @@ TEST_F(LabelMergeTest, CompanyLines)
 TEST_F(LabelMergeTest, AdditionalItemsByKind)
 {
     ASSERT_EQ(LoadHyphenLibrary(ProgramFolder, ProgramFolder + QStringLiteral("Dic/")), 0);
-    const TMemoryRow record = Row({{"RecNo", 1},
-                                   {"PrivCorp", true},
-                                   {"Tel", "0312345678"},
-                                   {"Fax", "03-9876-5432"},
-                                   {"Portable2", "090(1234)5678"},
-                                   {"URL", "https://example.jp/"},
-                                   {"EMail2", "taro@example.jp"},
-                                   {"Keyword8", "会員"}});
+    const TMemoryRow record = MemoryRow({{"RecNo", 1},
+                                         {"PrivCorp", true},
+                                         {"Tel", "0312345678"},
+                                         {"Fax", "03-9876-5432"},
+                                         {"Portable2", "090(1234)5678"},
+                                         {"URL", "https://example.jp/"},
+                                         {"EMail2", "taro@example.jp"},
+                                         {"Keyword8", "会員"}});
     const QString date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     // Vertical writing: the hyphens of the telephone texts become vertical dashes.
     auto document = Merge(record, LabelModeLabel, false, {}, {}, {1, 2, 4, 6});
@@ -236,7 +230,7 @@ TEST_F(LabelMergeTest, AdditionalItemsByKind)
 
 TEST_F(LabelMergeTest, FixedTextSurvivesTheMerge)
 {
-    m_list.Rows = {Row({{"RecNo", 1}, {"PrivCorp", true}})};
+    m_list.Rows = {MemoryRow({{"RecNo", 1}, {"PrivCorp", true}})};
     auto document = NewLabelDocument(m_context, LabelModeLabel, m_label, 1);
     TAdditionRect* item = document->Additions(false)[0];
     item->SetText(QStringLiteral("親展"));
@@ -247,21 +241,21 @@ TEST_F(LabelMergeTest, FixedTextSurvivesTheMerge)
 
 TEST_F(LabelMergeTest, SenderInTheRecipientFrames)
 {
-    m_senders.Rows = {Row({{"RecNo", 3}, {"Name", "別人"}, {"SelectInfo", 1}, {"NamePrint", true}}),
-                      Row({{"RecNo", 7},
-                           {"Pos", "1000013"},
-                           {"Tdfkn", "東京都"},
-                           {"Adrs1", "千代田区"},
-                           {"Name", "見本 太郎"},
-                           {"SelectInfo", 1},
-                           {"NamePrint", true},
-                           {"Joint1", "花子"},
-                           {"JointPrint1", true},
-                           {"Joint2", "次郎"},
-                           {"JointPrint2", true},
-                           {"Tel", "0312345678"},
-                           {"Head2", "E-Mail"},
-                           {"Addition2", "taro@example.jp"}})};
+    m_senders.Rows = {MemoryRow({{"RecNo", 3}, {"Name", "別人"}, {"SelectInfo", 1}, {"NamePrint", true}}),
+                      MemoryRow({{"RecNo", 7},
+                                 {"Pos", "1000013"},
+                                 {"Tdfkn", "東京都"},
+                                 {"Adrs1", "千代田区"},
+                                 {"Name", "見本 太郎"},
+                                 {"SelectInfo", 1},
+                                 {"NamePrint", true},
+                                 {"Joint1", "花子"},
+                                 {"JointPrint1", true},
+                                 {"Joint2", "次郎"},
+                                 {"JointPrint2", true},
+                                 {"Tel", "0312345678"},
+                                 {"Head2", "E-Mail"},
+                                 {"Addition2", "taro@example.jp"}})};
     m_list.Rows.clear();
     for (const quint8 mode : {LabelModeLabel, LabelModeCard}) {
         auto document = NewLabelDocument(m_context, mode, mode == LabelModeCard ? m_card : m_label, 2);
@@ -306,7 +300,8 @@ TEST_F(LabelMergeTest, SenderLayoutReopenedMergesRecordsOnceSwitched)
     auto document = NewLabelDocument(m_context, LabelModeLabel, m_label, 2);
     const QString path = m_dir.filePath("sender.gpa");
     ASSERT_TRUE(document->SaveToFile(path));
-    m_list.Rows = {Row({{"RecNo", 1}, {"PrivCorp", true}, {"NameKanji", "見本 太郎"}, {"JointPrint", true}})};
+    m_list.Rows = {
+        MemoryRow({{"RecNo", 1}, {"PrivCorp", true}, {"NameKanji", "見本 太郎"}, {"JointPrint", true}})};
     auto reopened = LoadLabelDocument(m_context, LabelModeLabel, path);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->DataSource, 2);
@@ -318,12 +313,12 @@ TEST_F(LabelMergeTest, SenderLayoutReopenedMergesRecordsOnceSwitched)
 
 TEST_F(LabelMergeTest, RecordThatCannotBeLocatedStaysEmpty)
 {
-    auto document = Merge(Row({{"RecNo", 1},
-                               {"PrivCorp", true},
-                               {"NameKanji", "見本 太郎"},
-                               {"JointPrint", true},
-                               {"Pos", "1000013"},
-                               {"Tel", "0312345678"}}),
+    auto document = Merge(MemoryRow({{"RecNo", 1},
+                                     {"PrivCorp", true},
+                                     {"NameKanji", "見本 太郎"},
+                                     {"JointPrint", true},
+                                     {"Pos", "1000013"},
+                                     {"Tel", "0312345678"}}),
                           LabelModeLabel, false, {}, {}, {1});
     EXPECT_FALSE(document->Simple().Name->Name().isEmpty());
     EXPECT_FALSE(document->Additions(false)[0]->Text().isEmpty());

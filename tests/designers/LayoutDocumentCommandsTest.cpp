@@ -5,6 +5,7 @@
 #include "designers/LayoutDocument.h"
 #include "layoutobjects/WordRect.h"
 #include "platform/Printers.h"
+#include "support/MemoryRows.h"
 #include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,6 @@
 namespace {
 
 using namespace LayoutSettingsField;
-
-TMemoryRow Row(std::initializer_list<std::pair<const char*, QVariant>> fields)
-{
-    TMemoryRow row;
-    for (const auto& [name, value] : fields)
-        row.Fields.insert(QString::fromLatin1(name), value);
-    return row;
-}
 
 class LayoutDocumentCommandsTest : public ::testing::Test
 {
@@ -35,7 +28,8 @@ protected:
         ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
         m_context.AddressList = &m_list;
         m_context.Senders = &m_senders;
-        m_list.Rows = {Row({{"RecNo", 1}, {"NameKanji", "見本 一郎"}, {"Adrs1", "東京都千代田区1-2-3"}})};
+        m_list.Rows = {
+            MemoryRow({{"RecNo", 1}, {"NameKanji", "見本 一郎"}, {"Adrs1", "東京都千代田区1-2-3"}})};
     }
     void TearDown() override
     {
@@ -217,14 +211,15 @@ TEST_F(LayoutDocumentCommandsTest, DetailsStoreTheirBytesLevelsAndPlacedFrames)
 
 TEST_F(LayoutDocumentCommandsTest, ASenderWithOtherContactsChangesTheShownLines)
 {
-    m_senders.Rows = {Row({{"RecNo", 3}, {"Name", "差出 花子"}, {"SelectInfo", 1}, {"NamePrint", true}}),
-                      Row({{"RecNo", 4},
-                           {"Name", "差出 次郎"},
-                           {"SelectInfo", 1},
-                           {"NamePrint", true},
-                           {"AdditionPrint1", true},
-                           {"Head1", "E-Mail"},
-                           {"Addition1", "jiro@example.jp"}})};
+    m_senders.Rows = {
+        MemoryRow({{"RecNo", 3}, {"Name", "差出 花子"}, {"SelectInfo", 1}, {"NamePrint", true}}),
+        MemoryRow({{"RecNo", 4},
+                   {"Name", "差出 次郎"},
+                   {"SelectInfo", 1},
+                   {"NamePrint", true},
+                   {"AdditionPrint1", true},
+                   {"Head1", "E-Mail"},
+                   {"Addition1", "jiro@example.jp"}})};
     m_senders.Default = 3;
     auto d = Layout(0);
     ASSERT_EQ(d->SenderDisplayMode, 0);

@@ -8,6 +8,7 @@
 #include "layoutobjects/IllustRect.h"
 #include "layoutobjects/ImageFiles.h"
 #include "platform/Printers.h"
+#include "support/FileSizeLimit.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFiles.h"
 
@@ -17,10 +18,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include <csignal>
 #include <optional>
 #include <set>
-#include <sys/resource.h>
 
 namespace {
 
@@ -255,15 +254,12 @@ TEST_F(LayoutDocumentTest, FailedSaveRestoresTheOldFile)
     MessageRecorder messages;
     messages.allowUnexpected();
     // A file-size limit makes the write fail half way.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 512;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = document->SaveToFile(path);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool written = true;
+    {
+        const FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.Limited());
+        written = document->SaveToFile(path);
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFileBytes(path), "old layout");
     EXPECT_FALSE(QFile::exists(Path("$$Old.gpl")));

@@ -20,11 +20,11 @@
 
 namespace {
 
-class LayoutFormSessionTest : public DesignerSessionFixture
+class LayoutFormSessionTest : public WindowSessionFixture
 {
 protected:
     LayoutFormSessionTest()
-        : DesignerSessionFixture(RegisterLayoutForm, {TListCommand::LayoutPrint}, {TListChild::LayoutForm})
+        : WindowSessionFixture(RegisterLayoutForm, {TListCommand::LayoutPrint}, {TListChild::LayoutForm})
     {
     }
 };
@@ -117,20 +117,7 @@ TEST_F(LayoutFormSessionTest, PickersAnswerLandsOnThePaperOverTheRunningList)
         illust->trigger();
         ASSERT_EQ(tool->Requests, 1);
         const auto& illustrations = document.FreeFrames(FreeIllustration);
-        {
-            QDialog own(&window);
-            own.setObjectName("OwnDialog");
-            RunModal(own, [&](QDialog& d) {
-                tool->Answer(picture);
-                QApplication::processEvents();
-                d.reject();
-            });
-        }
-        QApplication::processEvents();
-        EXPECT_TRUE(illustrations.empty());
-        tool->Answer(picture);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return illustrations.size() == 1; }))
-            << "the picker's answer did not land on the paper";
+        ASSERT_NO_FATAL_FAILURE(ExpectPickerAnswerAfterOwnDialogs(window, *tool, picture, illustrations));
 
         document.Modified = false;
         window.close();

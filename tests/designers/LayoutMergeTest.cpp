@@ -6,6 +6,7 @@
 #include "core/MainSettings.h"
 #include "designers/LayoutDocument.h"
 #include "platform/Printers.h"
+#include "support/MemoryRows.h"
 #include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,6 @@
 namespace {
 
 using namespace LayoutSettingsField;
-
-TMemoryRow Row(std::initializer_list<std::pair<const char*, QVariant>> fields)
-{
-    TMemoryRow row;
-    for (const auto& [name, value] : fields)
-        row.Fields.insert(QString::fromLatin1(name), value);
-    return row;
-}
 
 class LayoutMergeTest : public ::testing::Test
 {
@@ -89,7 +82,7 @@ TEST_F(LayoutMergeTest, PostalMarks)
                           {"123", 1, "〒１２３"},
                           {"", 1, ""}};
     for (const Case& c : cases) {
-        auto document = Merge(Row({{"RecNo", 1}, {"Pos", c.postal}, {"PrivCorp", true}}), 0, false, {},
+        auto document = Merge(MemoryRow({{"RecNo", 1}, {"Pos", c.postal}, {"PrivCorp", true}}), 0, false, {},
                               {{RecipientPostalMark, c.mark}});
         EXPECT_EQ(document->Simple().Postal->Text(), QString::fromUtf8(c.expected))
             << c.postal << " " << c.mark;
@@ -99,7 +92,7 @@ TEST_F(LayoutMergeTest, PostalMarks)
 TEST_F(LayoutMergeTest, AddressDashesAndKanjiNumerals)
 {
     const TMemoryRow record =
-        Row({{"RecNo", 1}, {"Tdfkn", "東京都"}, {"Adrs1", "千代田区1-2-3"}, {"PrivCorp", true}});
+        MemoryRow({{"RecNo", 1}, {"Tdfkn", "東京都"}, {"Adrs1", "千代田区1-2-3"}, {"PrivCorp", true}});
     struct Case
     {
         const char* what;
@@ -119,7 +112,7 @@ TEST_F(LayoutMergeTest, AddressDashesAndKanjiNumerals)
         auto document = Merge(record, c.paper, false, c.bytes);
         EXPECT_EQ(document->Simple().Address->GetLine(0), QString::fromUtf8(c.expected)) << c.what;
     }
-    auto detailed = Merge(Row({{"RecNo", 1}, {"Adrs1", "a"}, {"Adrs2", "b"}, {"Adrs3", "c"}}), 1, true);
+    auto detailed = Merge(MemoryRow({{"RecNo", 1}, {"Adrs1", "a"}, {"Adrs2", "b"}, {"Adrs3", "c"}}), 1, true);
     EXPECT_EQ(detailed->Detailed().Address[2]->GetLine(0), QStringLiteral("ｃ"));
 }
 
@@ -136,27 +129,27 @@ TEST_F(LayoutMergeTest, JointNames)
     };
     const Case cases[] = {
         {"joint 1 without own name",
-         Row({{"JointPrint", false}, {"JointPrint1", true}, {"Joint1", "花子"}}),
+         MemoryRow({{"JointPrint", false}, {"JointPrint1", true}, {"Joint1", "花子"}}),
          "見本 花子",
          "様",
          {}},
         {"own name and two joints",
-         Row({{"JointPrint", true},
-              {"JointPrint1", true},
-              {"Joint1", "花子"},
-              {"JointHonor1", "ちゃん"},
-              {"JointPrint2", true},
-              {"Joint2", "別姓 次郎"}}),
+         MemoryRow({{"JointPrint", true},
+                    {"JointPrint1", true},
+                    {"Joint1", "花子"},
+                    {"JointHonor1", "ちゃん"},
+                    {"JointPrint2", true},
+                    {"Joint2", "別姓 次郎"}}),
          "見本 太郎",
          "様",
          {" 花子", "別姓 次郎"}},
         {"owner with another surname",
-         Row({{"JointPrint", true}, {"JointOwner", 1}, {"Joint1", "別姓 花子"}, {"JointHonor1", "殿"}}),
+         MemoryRow({{"JointPrint", true}, {"JointOwner", 1}, {"Joint1", "別姓 花子"}, {"JointHonor1", "殿"}}),
          "別姓 花子",
          "殿",
          {"見本 太郎"}},
         {"owner sharing the surname",
-         Row({{"JointPrint", false}, {"JointOwner", 2}, {"Joint2", "花子"}}),
+         MemoryRow({{"JointPrint", false}, {"JointOwner", 2}, {"Joint2", "花子"}}),
          "見本 花子",
          "様",
          {}},
@@ -180,12 +173,12 @@ TEST_F(LayoutMergeTest, JointNames)
 
 TEST_F(LayoutMergeTest, CompanyFormsAndHonorificPlacement)
 {
-    const TMemoryRow company = Row({{"RecNo", 1},
-                                    {"PrivCorp", false},
-                                    {"NameKanji", "見本 太郎"},
-                                    {"CorpKanji", "株式会社見本"},
-                                    {"Dptmnt", "総務部"},
-                                    {"Post", ""}});
+    const TMemoryRow company = MemoryRow({{"RecNo", 1},
+                                          {"PrivCorp", false},
+                                          {"NameKanji", "見本 太郎"},
+                                          {"CorpKanji", "株式会社見本"},
+                                          {"Dptmnt", "総務部"},
+                                          {"Post", ""}});
     auto abbreviated = Merge(company, 1, false, {}, {{CompanyForm, 1}});
     EXPECT_EQ(abbreviated->Simple().Name->Company(),
               AbbreviateCompanyType(QStringLiteral("株式会社見本"), false));
@@ -218,26 +211,26 @@ TEST_F(LayoutMergeTest, CompanyFormsAndHonorificPlacement)
 
 TEST_F(LayoutMergeTest, SenderJointNamesTogetherAndContacts)
 {
-    m_senders.Rows = {Row({{"RecNo", 7},
-                           {"Name", "見本 太郎"},
-                           {"SelectInfo", 1},
-                           {"NamePrint", true},
-                           {"Joint1", "花子"},
-                           {"JointPrint1", true},
-                           {"Joint2", "次郎"},
-                           {"JointPrint2", true},
-                           {"Joint3", "三郎"},
-                           {"JointPrint3", true},
-                           {"AdditionPrint2", true},
-                           {"Head2", "E-Mail"},
-                           {"Addition2", "taro@example.jp"},
-                           {"AdditionPrint3", true},
-                           {"Head3", "TEL"},
-                           {"Addition3", "0312345678"}})};
+    m_senders.Rows = {MemoryRow({{"RecNo", 7},
+                                 {"Name", "見本 太郎"},
+                                 {"SelectInfo", 1},
+                                 {"NamePrint", true},
+                                 {"Joint1", "花子"},
+                                 {"JointPrint1", true},
+                                 {"Joint2", "次郎"},
+                                 {"JointPrint2", true},
+                                 {"Joint3", "三郎"},
+                                 {"JointPrint3", true},
+                                 {"AdditionPrint2", true},
+                                 {"Head2", "E-Mail"},
+                                 {"Addition2", "taro@example.jp"},
+                                 {"AdditionPrint3", true},
+                                 {"Head3", "TEL"},
+                                 {"Addition3", "0312345678"}})};
     m_senders.Default = 7;
     ASSERT_EQ(LoadHyphenLibrary(ProgramFolder, ProgramFolder + QStringLiteral("Dic/")), 0);
-    auto document =
-        Merge(Row({{"RecNo", 1}, {"PrivCorp", true}, {"Sender", 7}}), 1, false, {{JointNamesTogether, 1}});
+    auto document = Merge(MemoryRow({{"RecNo", 1}, {"PrivCorp", true}, {"Sender", 7}}), 1, false,
+                          {{JointNamesTogether, 1}});
     const TSimpleSet& s = document->Simple();
     EXPECT_EQ(s.SenderName->Name(), QStringLiteral("見本 太郎・花子"));
     ASSERT_EQ(s.SenderName->GetJointCount(), 1);
@@ -268,15 +261,15 @@ TEST_F(LayoutMergeTest, SenderJointNamesTogetherAndContacts)
 
 TEST_F(LayoutMergeTest, SenderFallbacks)
 {
-    m_senders.Rows = {Row({{"RecNo", 3}, {"Name", "一番目"}, {"SelectInfo", 0}}),
-                      Row({{"RecNo", 5}, {"Name", "既定"}, {"SelectInfo", 0}})};
+    m_senders.Rows = {MemoryRow({{"RecNo", 3}, {"Name", "一番目"}, {"SelectInfo", 0}}),
+                      MemoryRow({{"RecNo", 5}, {"Name", "既定"}, {"SelectInfo", 0}})};
     m_senders.Default = 5;
-    auto document = Merge(Row({{"RecNo", 1}, {"PrivCorp", true}, {"Sender", 99}}), 1);
+    auto document = Merge(MemoryRow({{"RecNo", 1}, {"PrivCorp", true}, {"Sender", 99}}), 1);
     // A name without a space has an empty surname part.
     EXPECT_EQ(document->Simple().SenderName->Name(), QStringLiteral(" 既定"));
     EXPECT_EQ(document->SenderRecNo, 5);
     m_senders.Default = 42;
-    document = Merge(Row({{"RecNo", 1}, {"PrivCorp", true}, {"Sender", 99}}), 1);
+    document = Merge(MemoryRow({{"RecNo", 1}, {"PrivCorp", true}, {"Sender", 99}}), 1);
     EXPECT_EQ(document->Simple().SenderName->Name(), QStringLiteral(" 一番目"));
     EXPECT_EQ(m_senders.Default, 3);
     // No record shown: the sender frames stay empty.
@@ -287,11 +280,11 @@ TEST_F(LayoutMergeTest, SenderFallbacks)
 
 TEST_F(LayoutMergeTest, RecordThatCannotBeLocatedStaysEmpty)
 {
-    auto document = Merge(Row({{"RecNo", 1},
-                               {"PrivCorp", true},
-                               {"NameKanji", "見本 太郎"},
-                               {"JointPrint", true},
-                               {"Pos", "1000013"}}),
+    auto document = Merge(MemoryRow({{"RecNo", 1},
+                                     {"PrivCorp", true},
+                                     {"NameKanji", "見本 太郎"},
+                                     {"JointPrint", true},
+                                     {"Pos", "1000013"}}),
                           1);
     EXPECT_FALSE(document->Simple().Name->Name().isEmpty());
     EXPECT_FALSE(document->ShowRecordData(99));

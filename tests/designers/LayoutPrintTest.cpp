@@ -10,19 +10,12 @@
 #include "platform/Printers.h"
 #include "support/DrawingFixture.h"
 #include "support/FakeListRows.h"
+#include "support/MemoryRows.h"
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
 namespace {
-
-TMemoryRow Row(std::initializer_list<std::pair<const char*, QVariant>> fields)
-{
-    TMemoryRow row;
-    for (const auto& [name, value] : fields)
-        row.Fields.insert(QString::fromLatin1(name), value);
-    return row;
-}
 
 const char* const Surnames[] = {"青木", "石井", "上田", "江藤"};
 
@@ -80,14 +73,16 @@ protected:
         m_context.AddressList = &m_list;
         m_context.Senders = &m_senders;
         for (int i = 0; i < 4; ++i)
-            m_list.Rows.push_back(Row({{"RecNo", i + 1},
-                                       {"PrivCorp", true},
-                                       {"NameKanji", QString::fromUtf8(Surnames[i]) + QStringLiteral(" 太郎")},
-                                       {"JointPrint", true},
-                                       {"Pos", "1000013"},
-                                       {"Sender", i % 2 == 0 ? 7 : 8}}));
-        m_senders.Rows = {Row({{"RecNo", 7}, {"Name", "差出 七子"}, {"SelectInfo", 0}, {"NamePrint", true}}),
-                          Row({{"RecNo", 8}, {"Name", "差出 八子"}, {"SelectInfo", 0}, {"NamePrint", true}})};
+            m_list.Rows.push_back(
+                MemoryRow({{"RecNo", i + 1},
+                           {"PrivCorp", true},
+                           {"NameKanji", QString::fromUtf8(Surnames[i]) + QStringLiteral(" 太郎")},
+                           {"JointPrint", true},
+                           {"Pos", "1000013"},
+                           {"Sender", i % 2 == 0 ? 7 : 8}}));
+        m_senders.Rows = {
+            MemoryRow({{"RecNo", 7}, {"Name", "差出 七子"}, {"SelectInfo", 0}, {"NamePrint", true}}),
+            MemoryRow({{"RecNo", 8}, {"Name", "差出 八子"}, {"SelectInfo", 0}, {"NamePrint", true}})};
         m_senders.Default = 7;
     }
     void TearDown() override

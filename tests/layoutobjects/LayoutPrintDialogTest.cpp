@@ -11,7 +11,7 @@
 #include "support/FakeListRows.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
-#include "support/SystemInput.h"
+#include "support/WindowInput.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -403,11 +403,11 @@ TEST_F(LayoutPrintDialogTest, PrinterSetupListsTheProgramsPrinters)
             for (int i = 0; i < printer->count(); ++i)
                 listed << printer->itemText(i);
             printer->setCurrentIndex(printer->findText(VirtualPdfPrinterName));
-            ClickThroughWindow(w->findChild<QRadioButton*>(QStringLiteral("rbLandscape")));
-            ClickThroughWindow(w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+            WindowInput::ClickThroughWindow(w->findChild<QRadioButton*>(QStringLiteral("rbLandscape")));
+            WindowInput::ClickThroughWindow(w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
         },
         exposed);
-    ClickThroughWindow(Child<QPushButton>(dialog.get(), "bbtnPrinters"));
+    WindowInput::ClickThroughWindow(Child<QPushButton>(dialog.get(), "bbtnPrinters"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return driver.handled() == 1 && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(listed, (QStringList{QStringLiteral("Recorder"), VirtualPdfPrinterName}));
     EXPECT_EQ(Text(dialog.get(), "pnlPrinter"), VirtualPdfPrinterName);
@@ -418,10 +418,14 @@ TEST_F(LayoutPrintDialogTest, PrinterSetupListsTheProgramsPrinters)
 
     // Cancel changes nothing.
     dialog->PrinterChanged = false;
-    driver.on(QStringLiteral("PrinterSetupDialog"),
-              [](QWidget* w) { ClickThroughWindow(w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)); },
-              exposed);
-    ClickThroughWindow(Child<QPushButton>(dialog.get(), "bbtnPrinters"));
+    driver.on(
+        QStringLiteral("PrinterSetupDialog"),
+        [](QWidget* w) {
+            WindowInput::ClickThroughWindow(
+                w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel));
+        },
+        exposed);
+    WindowInput::ClickThroughWindow(Child<QPushButton>(dialog.get(), "bbtnPrinters"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return driver.handled() == 2 && !QApplication::activeModalWidget(); }));
     EXPECT_FALSE(dialog->PrinterChanged);
     EXPECT_EQ(TPrinterList::Instance().Current()->Name(), VirtualPdfPrinterName);

@@ -11,7 +11,7 @@
 #include "support/AdrsTableFixture.h"
 #include "support/DrawingFixture.h"
 #include "support/ModalDriver.h"
-#include "support/SystemInput.h"
+#include "support/WindowInput.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -273,7 +273,7 @@ TEST_F(QRCodeSetting, ColourDialogWritesCustomColoursOnCancelToo)
             static_cast<QDialog*>(w)->reject();
         },
         exposed);
-    ClickThroughWindow(child<QPushButton>(dialog, "bbtnColor"));
+    WindowInput::ClickThroughWindow(child<QPushButton>(dialog, "bbtnColor"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return driver.handled() == 1 && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(ReadCustomColors(CustomColorsFileName())[7], ColorToValue(QColor(0x44, 0x55, 0x66)));
     child<QPushButton>(dialog, "btnRefresh")->click();
@@ -287,7 +287,7 @@ TEST_F(QRCodeSetting, ColourDialogWritesCustomColoursOnCancelToo)
             static_cast<QDialog*>(w)->accept();
         },
         exposed);
-    ClickThroughWindow(child<QPushButton>(dialog, "bbtnColor"));
+    WindowInput::ClickThroughWindow(child<QPushButton>(dialog, "bbtnColor"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return driver.handled() == 2 && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(ReadCustomColors(CustomColorsFileName())[8], ColorToValue(QColor(0x10, 0x20, 0x30)));
     child<QPushButton>(dialog, "btnRefresh")->click();

@@ -9,6 +9,7 @@
 #include "platform/MessageSeam.h"
 #include "support/MessageRecorder.h"
 #include "support/SessionFixture.h"
+#include "support/XvfbShot.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -23,21 +24,13 @@
 
 namespace {
 
-class CtgrySchSessionTest : public SessionFixture
+class CtgrySchSessionTest : public WindowSessionFixture
 {
 protected:
-    void SetUp() override
+    CtgrySchSessionTest()
+        : WindowSessionFixture(RegisterSearchWindows, {TListCommand::CategorySearch},
+                               {TListChild::CategorySearch})
     {
-        SessionFixture::SetUp();
-        AdminPassword.clear();
-        AdminMode = false;
-        RegisterSearchWindows();
-    }
-    void TearDown() override
-    {
-        RegisterListCommand(TListCommand::CategorySearch, {});
-        RegisterListChild(TListChild::CategorySearch, {});
-        SessionFixture::TearDown();
     }
 };
 
@@ -56,15 +49,7 @@ void WaitForJob(TCategorySearch* window)
 
 void KeepScreenshot(const QString& name)
 {
-    const QString folder = qEnvironmentVariable("TOVAREL_XVFB_FBDIR");
-    if (folder.isEmpty())
-        return;
-    QElapsedTimer shown;
-    shown.start();
-    while (shown.elapsed() < 1500)
-        QTest::qWait(50);
-    QFile::remove(folder + '/' + name + ".xwd");
-    QFile::copy(folder + "/Xvfb_screen0", folder + '/' + name + ".xwd");
+    KeepXvfbScreen(name + QStringLiteral(".xwd"), 1500);
 }
 
 // The hits of 千代田区 in the window.

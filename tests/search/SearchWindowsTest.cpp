@@ -20,23 +20,14 @@
 
 namespace {
 
-class SearchWindowsTest : public SessionFixture
+class SearchWindowsTest : public WindowSessionFixture
 {
 protected:
-    void SetUp() override
+    SearchWindowsTest()
+        : WindowSessionFixture(RegisterSearchWindows,
+                               {TListCommand::NameAdrsSearch, TListCommand::CategorySearch},
+                               {TListChild::NameAdrsSearch, TListChild::CategorySearch})
     {
-        SessionFixture::SetUp();
-        AdminPassword.clear();
-        AdminMode = false;
-        RegisterSearchWindows();
-    }
-    void TearDown() override
-    {
-        RegisterListCommand(TListCommand::NameAdrsSearch, {});
-        RegisterListChild(TListChild::NameAdrsSearch, {});
-        RegisterListCommand(TListCommand::CategorySearch, {});
-        RegisterListChild(TListChild::CategorySearch, {});
-        SessionFixture::TearDown();
     }
 };
 

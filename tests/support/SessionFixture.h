@@ -2,6 +2,7 @@
 #pragma once
 
 #include "addressbook/AdrsList.h"
+#include "addressbook/AdrsListServices.h"
 #include "core/Main.h"
 #include "core/MainServices.h"
 #include "core/StartupServices.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class SessionFixture : public StartupFixture
 {
@@ -68,4 +70,36 @@ protected:
 
 private:
     std::unique_ptr<TStartupServices> m_previous;
+};
+
+// A window of the address list in the running program: no administrator password, the window registered
+// with the list, and its commands and child windows unregistered when the test goes.
+class WindowSessionFixture : public SessionFixture
+{
+protected:
+    WindowSessionFixture(void (*registerWindow)(), std::vector<TListCommand> commands,
+                         std::vector<TListChild> children)
+        : m_register(registerWindow), m_commands(std::move(commands)), m_children(std::move(children))
+    {
+    }
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        AdminPassword.clear();
+        AdminMode = false;
+        m_register();
+    }
+    void TearDown() override
+    {
+        for (TListCommand command : m_commands)
+            RegisterListCommand(command, {});
+        for (TListChild child : m_children)
+            RegisterListChild(child, {});
+        SessionFixture::TearDown();
+    }
+
+private:
+    void (*m_register)();
+    std::vector<TListCommand> m_commands;
+    std::vector<TListChild> m_children;
 };

@@ -9,6 +9,8 @@
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <gtest/gtest.h>
+
 namespace WindowInput {
 
 // The top-level window that carries w; created when w's window has not been shown yet.
@@ -33,6 +35,15 @@ inline void Click(QWidget* w, QPoint p = QPoint(-1, -1), Qt::MouseButton button 
 {
     QTest::mouseClick(HandleOf(w), button, mods, PointIn(w, p));
     QApplication::processEvents();
+}
+
+// A left click like Click, for a window that must be on screen already: fails the test when widget or its
+// window is missing, and leaves the events that follow the click to the caller.
+inline void ClickThroughWindow(QWidget* widget, QPoint pos = QPoint(-1, -1))
+{
+    ASSERT_TRUE(widget);
+    ASSERT_TRUE(widget->window()->windowHandle()) << widget->window()->objectName().toStdString();
+    QTest::mouseClick(HandleOf(widget), Qt::LeftButton, Qt::NoModifier, PointIn(widget, pos));
 }
 
 inline void DoubleClick(QWidget* w, QPoint p = QPoint(-1, -1))

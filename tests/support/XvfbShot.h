@@ -7,14 +7,15 @@
 #include <QString>
 #include <QTest>
 
-inline void KeepXvfbScreen(const QString& name)
+// settleMs: how long the windows are given to draw first.
+inline void KeepXvfbScreen(const QString& name, int settleMs = 1000)
 {
     const QString folder = qEnvironmentVariable("TOVAREL_XVFB_FBDIR");
     if (folder.isEmpty())
         return;
     QElapsedTimer shown;
     shown.start();
-    while (shown.elapsed() < 1000)
+    while (shown.elapsed() < settleMs)
         QTest::qWait(50);
     QFile::remove(folder + u'/' + name);
     QFile::copy(folder + QStringLiteral("/Xvfb_screen0"), folder + u'/' + name);

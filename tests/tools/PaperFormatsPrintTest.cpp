@@ -10,6 +10,7 @@
 #include "layoutobjects/PaperFormat.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Printers.h"
+#include "support/MemoryRows.h"
 #include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,6 @@
 
 namespace {
 
-TMemoryRow Row(std::initializer_list<std::pair<const char*, QVariant>> fields)
-{
-    TMemoryRow row;
-    for (const auto& [name, value] : fields)
-        row.Fields.insert(QString::fromLatin1(name), value);
-    return row;
-}
-
 // The recipients' and the sender's texts share no character, so that every printed word tells whose it is.
 const char* const PersonTexts[] = {"田", "太郎", "花江", "一郎", "桃代", "東京都千代田区霞が関一丁目２番３",
                                    "見本ビルディング二十階", "株式会社見本内総務課気付", "様"};
@@ -39,35 +32,44 @@ const char* const SenderContact[] = {"ＴＥＬ", "０９８"};
 const char* const RecipientPostal[] = {"１２３４５６７", "７６５４３２１"};
 const char SenderPostal[] = "９０８０９０８";
 
+template <size_t N> QStringList Texts(const char* const (&texts)[N])
+{
+    QStringList list;
+    for (const char* text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
+
 std::vector<TMemoryRow> Book()
 {
-    return {Row({{"RecNo", 1},
-                 {"PrivCorp", true},
-                 {"NameKanji", WideToHexText(QStringLiteral("𠮷田 太郎"))}, // outside CP932: stored as hex text
-                 {"JointPrint", true},
-                 {"Joint1", "花江"},
-                 {"JointPrint1", true},
-                 {"Joint2", "一郎"},
-                 {"JointPrint2", true},
-                 {"Joint3", "桃代"},
-                 {"JointPrint3", true},
-                 {"Pos", "1234567"},
-                 {"Tdfkn", "東京都"},
-                 {"Adrs1", "千代田区霞が関一丁目２番３"},
-                 {"Adrs2", "見本ビルディング二十階"},
-                 {"Adrs3", "株式会社見本内総務課気付"},
-                 {"Sender", 7}}),
-            Row({{"RecNo", 2},
-                 {"PrivCorp", false},
-                 {"NameKanji", "山本 健一"},
-                 {"CorpKanji", "株式会社見本商事"},
-                 {"Dptmnt", "東日本営業本部"},
-                 {"Post", "営業第一部担当部長"},
-                 {"Pos", "7654321"},
-                 {"Tdfkn", "大阪府"},
-                 {"Adrs1", "大阪市北区梅田３丁目１番"},
-                 {"Adrs2", "梅田見本タワー５階"},
-                 {"Sender", 7}})};
+    return {MemoryRow({{"RecNo", 1},
+                       {"PrivCorp", true},
+                       {"NameKanji",
+                        WideToHexText(QStringLiteral("𠮷田 太郎"))}, // outside CP932: stored as hex text
+                       {"JointPrint", true},
+                       {"Joint1", "花江"},
+                       {"JointPrint1", true},
+                       {"Joint2", "一郎"},
+                       {"JointPrint2", true},
+                       {"Joint3", "桃代"},
+                       {"JointPrint3", true},
+                       {"Pos", "1234567"},
+                       {"Tdfkn", "東京都"},
+                       {"Adrs1", "千代田区霞が関一丁目２番３"},
+                       {"Adrs2", "見本ビルディング二十階"},
+                       {"Adrs3", "株式会社見本内総務課気付"},
+                       {"Sender", 7}}),
+            MemoryRow({{"RecNo", 2},
+                       {"PrivCorp", false},
+                       {"NameKanji", "山本 健一"},
+                       {"CorpKanji", "株式会社見本商事"},
+                       {"Dptmnt", "東日本営業本部"},
+                       {"Post", "営業第一部担当部長"},
+                       {"Pos", "7654321"},
+                       {"Tdfkn", "大阪府"},
+                       {"Adrs1", "大阪市北区梅田３丁目１番"},
+                       {"Adrs2", "梅田見本タワー５階"},
+                       {"Sender", 7}})};
 }
 
 struct Word
@@ -157,17 +159,17 @@ protected:
         DataRootFolder = DataFolder = m_dir.path() + u'/';
         ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
         m_list.Rows = Book();
-        m_senders.Rows = {Row({{"RecNo", 7},
-                               {"Name", "差出 七子"},
-                               {"Pos", "9080908"},
-                               {"Tdfkn", "沖縄県"},
-                               {"Adrs1", "島尻郡渡嘉敷村９８９"},
-                               {"Adrs2", "渡嘉敷ハイツ８０９号"},
-                               {"Head1", "TEL"},
-                               {"Addition1", "0989890909"},
-                               {"AdditionPrint1", true},
-                               {"SelectInfo", 0},
-                               {"NamePrint", true}})};
+        m_senders.Rows = {MemoryRow({{"RecNo", 7},
+                                     {"Name", "差出 七子"},
+                                     {"Pos", "9080908"},
+                                     {"Tdfkn", "沖縄県"},
+                                     {"Adrs1", "島尻郡渡嘉敷村９８９"},
+                                     {"Adrs2", "渡嘉敷ハイツ８０９号"},
+                                     {"Head1", "TEL"},
+                                     {"Addition1", "0989890909"},
+                                     {"AdditionPrint1", true},
+                                     {"SelectInfo", 0},
+                                     {"NamePrint", true}})};
         m_senders.Default = 7;
         m_context.AddressList = &m_list;
         m_context.Senders = &m_senders;
@@ -204,14 +206,7 @@ protected:
                 document->SetIndividualLayout(true);
         } else {
             document = std::make_unique<TLayoutDocument>(context);
-            document->PaperIndex = paper;
-            EXPECT_TRUE(document->LoadPaperFormat());
-            document->FitPaperBarcode();
-            document->SenderDisplayMode = format.Count1 < 5 ? 1 : 0;
-            document->SetIndividualLayout(false, true);
-            document->NewLayout();
-            if (detailed)
-                document->SetIndividualLayout(true);
+            EXPECT_TRUE(NewAddressLayout(*document, paper, detailed));
         }
         document->RefreshData();
         TPrintSettings settings;
@@ -220,6 +215,26 @@ protected:
         const TPrintResult result = RunPrintJob(*MakePrintClient(*document), *printer, settings, {});
         EXPECT_TRUE(result.Ok) << result.Error.toStdString();
         return pdf;
+    }
+
+    // A new address-side layout on the paper as the new-layout command makes it, in the simple or the
+    // detailed set; false when the paper could not be read.
+    bool NewAddressLayout(TLayoutDocument& document, int paper, bool detailed) const
+    {
+        document.PaperIndex = paper;
+        const bool loaded = document.LoadPaperFormat();
+        document.FitPaperBarcode();
+        document.SenderDisplayMode = m_formats.Formats[size_t(paper)].Count1 < 5 ? 1 : 0;
+        document.SetIndividualLayout(false, true);
+        document.NewLayout();
+        if (detailed)
+            document.SetIndividualLayout(true);
+        return loaded;
+    }
+    static std::string PaperName(const TPaperFormat& format, bool detailed)
+    {
+        return Cp932::toUnicode(format.Name).toStdString() + " direction " +
+               std::to_string(format.Direction) + (detailed ? " detailed" : " simple");
     }
 
     QTemporaryDir m_dir;
@@ -232,17 +247,12 @@ protected:
 
 TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
 {
+    const QStringList recipientTexts = Texts(PersonTexts) + Texts(CompanyTexts) + Texts(RecipientPostal);
     QSet<uint> recipient, sender;
-    for (const char* text : PersonTexts)
-        recipient += Characters(QString::fromUtf8(text));
-    for (const char* text : CompanyTexts)
-        recipient += Characters(QString::fromUtf8(text));
-    for (const char* text : RecipientPostal)
-        recipient += Characters(QString::fromUtf8(text));
-    for (const char* text : SenderTexts)
-        sender += Characters(QString::fromUtf8(text));
-    for (const char* text : SenderContact)
-        sender += Characters(QString::fromUtf8(text));
+    for (const QString& text : recipientTexts)
+        recipient += Characters(text);
+    for (const QString& text : Texts(SenderTexts) + Texts(SenderContact))
+        sender += Characters(text);
     sender += Characters(QString::fromUtf8(SenderPostal));
     ASSERT_FALSE(recipient.intersects(sender));
 
@@ -250,9 +260,7 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
     for (size_t paper = 0; paper < m_formats.Formats.size(); ++paper) {
         const TPaperFormat& format = m_formats.Formats[paper];
         for (const bool detailed : {false, true}) {
-            const std::string name = Cp932::toUnicode(format.Name).toStdString() + " direction " +
-                                     std::to_string(format.Direction) + (detailed ? " detailed" : " simple");
-            SCOPED_TRACE(name);
+            SCOPED_TRACE(PaperName(format, detailed));
             const PdfText pdf = ReadWords(Print(int(paper), detailed));
             ASSERT_FALSE(pdf.pages.empty());
 
@@ -268,22 +276,12 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                                     (!label && !card && !toSender && (detailed ? format.Count2 > 9 : true));
             const bool withContact = withSender && !card && !toSender && !detailed;
             QStringList expected;
-            if (!card && !toSender) {
-                for (const char* text : PersonTexts)
-                    expected << QString::fromUtf8(text);
-                for (const char* text : CompanyTexts)
-                    expected << QString::fromUtf8(text);
-                for (const char* text : RecipientPostal)
-                    expected << QString::fromUtf8(text);
-            }
-            if (withSender) {
-                for (const char* text : SenderTexts)
-                    expected << QString::fromUtf8(text);
-                expected << QString::fromUtf8(SenderPostal);
-            }
+            if (!card && !toSender)
+                expected << recipientTexts;
+            if (withSender)
+                expected << Texts(SenderTexts) << QString::fromUtf8(SenderPostal);
             if (withContact)
-                for (const char* text : SenderContact)
-                    expected << QString::fromUtf8(text);
+                expected << Texts(SenderContact);
 
             double leastRecipient = 1.9, leastSender = 1.5;
             for (const Allowance& a : Allowances)
@@ -325,18 +323,9 @@ TEST_F(PaperFormatsPrint, CustomerBarcodesKeepTheirMarginsWhereThePaperAllows)
             continue;
         for (const bool detailed : {false, true}) {
             TLayoutDocument document(m_context);
-            document.PaperIndex = int(paper);
-            ASSERT_TRUE(document.LoadPaperFormat());
-            document.FitPaperBarcode();
-            document.SenderDisplayMode = format.Count1 < 5 ? 1 : 0;
-            document.SetIndividualLayout(false, true);
-            document.NewLayout();
-            if (detailed)
-                document.SetIndividualLayout(true);
+            ASSERT_TRUE(NewAddressLayout(document, int(paper), detailed));
             for (int size = 0; size <= document.MaxBarcodeSize; ++size) {
-                SCOPED_TRACE(Cp932::toUnicode(format.Name).toStdString() + " direction " +
-                             std::to_string(format.Direction) + (detailed ? " detailed" : " simple") + " size " +
-                             std::to_string(size));
+                SCOPED_TRACE(PaperName(format, detailed) + " size " + std::to_string(size));
                 ASSERT_TRUE(ShowPaperBarcode(document, size));
                 const TBarcodeRect* barcode = detailed ? document.Detailed().Barcode : document.Simple().Barcode;
                 const TRect r = barcode->GetDesignRect();
