@@ -126,17 +126,17 @@ int ConvertInBatches(Table& table, const QStringList& fields, const QString& sta
         table.first();
         bool more = !table.eof();
         std::vector<TPendingChange> pending;
+        QList<AnsiString> values(qsizetype(columns.size()));
         while (more) {
             // Read the whole batch first: the walk reads rows in blocks, which an edit would break up.
             pending.clear();
             for (int n = 0; n < BatchSize && !table.eof(); ++n, table.next()) {
-                TPendingChange change;
-                change.before = readValues(table, columns);
-                change.after = change.before;
-                if (rule(change.after)) {
-                    change.key = table.currentKey();
-                    pending.push_back(std::move(change));
-                }
+                // The lists share their values until the rule changes one.
+                for (size_t i = 0; i < columns.size(); ++i)
+                    values[qsizetype(i)] = table.field(columns[i]).asAnsi();
+                QList<AnsiString> after = values;
+                if (rule(after))
+                    pending.push_back({table.currentKey(), values, std::move(after)});
                 if (step)
                     step();
             }
