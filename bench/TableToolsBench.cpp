@@ -260,8 +260,7 @@ int main(int argc, char** argv)
     book.open();
     int addressSteps = 0;
     t.restart();
-    const int addresses = ConvertInBatches(
-        book, [&] { return ConvertBookRecord(book, calls, now); }, [&] { ++addressSteps; });
+    const int addresses = ConvertBookRecords(book, calls, now, [&] { ++addressSteps; });
     const double engineAddresses = ms(t);
     book.close();
     t.restart();

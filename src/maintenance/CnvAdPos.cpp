@@ -15,6 +15,7 @@
 #include "search/PosDicClass.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -58,17 +59,43 @@ void splitRest(TAdrsPosFields& record, const AnsiString& r)
 
 } // namespace
 
+namespace {
+
+// The answers of a library function per distinct request: a book repeats its addresses, and the libraries
+// answer the same request the same way while their dictionaries stay loaded.
+template <typename Request, typename Result>
+class TAnswerCache
+{
+public:
+    bool answer(const Request& request, Result& result, bool (*call)(const Request&, Result&, int&))
+    {
+        const QByteArray key(reinterpret_cast<const char*>(&request), sizeof request);
+        if (const auto it = m_answers.constFind(key); it != m_answers.cend()) {
+            result = it->second;
+            return it->first;
+        }
+        int rc = 0;
+        const bool ok = call(request, result, rc);
+        if (m_answers.size() >= MaxAnswers)
+            m_answers.clear();
+        m_answers.insert(key, {ok, result});
+        return ok;
+    }
+
+private:
+    static constexpr qsizetype MaxAnswers = 20000;
+    QHash<QByteArray, std::pair<bool, Result>> m_answers;
+};
+
+} // namespace
+
 TAdrsPosCalls LibraryAdrsPosCalls(const std::function<bool(const AnsiString&)>& keepPostalCode)
 {
     TAdrsPosCalls calls;
-    calls.cvtAdrs = [](const TCvtAdrsRequest& q, TCvtAdrsResult& r) {
-        int rc = 0;
-        return CallCvtAdrs(q, r, rc);
-    };
-    calls.yAdrsTo = [](const TYAdrsToRequest& q, TYAdrsToResult& r) {
-        int rc = 0;
-        return CallYAdrsTo(q, r, rc);
-    };
+    calls.cvtAdrs = [cache = std::make_shared<TAnswerCache<TCvtAdrsRequest, TCvtAdrsResult>>()](
+                        const TCvtAdrsRequest& q, TCvtAdrsResult& r) { return cache->answer(q, r, CallCvtAdrs); };
+    calls.yAdrsTo = [cache = std::make_shared<TAnswerCache<TYAdrsToRequest, TYAdrsToResult>>()](
+                        const TYAdrsToRequest& q, TYAdrsToResult& r) { return cache->answer(q, r, CallYAdrsTo); };
     calls.keepPostalCode = keepPostalCode;
     calls.folder = QFile::encodeName(ProgramFolder + QStringLiteral("AddConv/"));
     return calls;
@@ -196,8 +223,7 @@ bool TConvertAdrsPos::Convert(const TAdrsPosCalls& calls)
         m_counts.processed = book.recordCount();
         StartProgress(m_counts.processed);
         const QDateTime now = QDateTime::currentDateTime();
-        m_counts.converted = ConvertInBatches(
-            book, [&] { return ConvertBookRecord(book, calls, now); }, [this] { StepProgress(); });
+        m_counts.converted = ConvertBookRecords(book, calls, now, [this] { StepProgress(); });
     } catch (const TableError& e) {
         ShowToolError(this, QStringLiteral("住所・郵便番号変換ができませんでした"), e.message());
         ok = false;
@@ -211,25 +237,19 @@ bool TConvertAdrsPos::Convert(const TAdrsPosCalls& calls)
     return ok;
 }
 
-bool ConvertBookRecord(Table& table, const TAdrsPosCalls& calls, const QDateTime& now)
+int ConvertBookRecords(Table& table, const TAdrsPosCalls& calls, const QDateTime& now,
+                       const std::function<void()>& step)
 {
-    static const char* const names[] = {"Tdfkn", "Adrs1", "Adrs2", "Adrs3", "Pos", "JisCode", "AdrsKana"};
-    TAdrsPosFields r;
-    AnsiString* fields[] = {&r.Tdfkn, &r.Adrs1, &r.Adrs2, &r.Adrs3, &r.Pos, &r.JisCode, &r.AdrsKana};
-    for (int i = 0; i < 7; ++i)
-        *fields[i] = table.fieldByName(QLatin1String(names[i])).asAnsi();
-    if (!ConvertRecord(r, calls))
-        return false;
-    table.edit();
-    try {
-        for (int i = 0; i < 7; ++i)
-            table.fieldByName(QLatin1String(names[i])).setAnsi(*fields[i]);
-        table.fieldByName(QStringLiteral("UpdDateTime")).setDateTime(now);
-        table.post();
+    const auto rule = [&calls](QList<AnsiString>& v) {
+        TAdrsPosFields r{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+        if (!ConvertRecord(r, calls))
+            return false;
+        v = {r.Tdfkn, r.Adrs1, r.Adrs2, r.Adrs3, r.Pos, r.JisCode, r.AdrsKana};
         return true;
-    } catch (const FieldTooLongError&) {
-    } catch (const KeyViolationError&) {
-    }
-    table.cancel(); // a record that cannot take its values keeps them and is not counted
-    return false;
+    };
+    return ConvertInBatches(table,
+                            {QStringLiteral("Tdfkn"), QStringLiteral("Adrs1"), QStringLiteral("Adrs2"),
+                             QStringLiteral("Adrs3"), QStringLiteral("Pos"), QStringLiteral("JisCode"),
+                             QStringLiteral("AdrsKana")},
+                            QStringLiteral("UpdDateTime"), now, rule, step);
 }

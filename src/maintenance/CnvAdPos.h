@@ -33,7 +33,8 @@ struct TAdrsPosCalls
     QByteArray folder;
 };
 
-// The calls through the loaded libraries, with ProgramFolder + "AddConv/".
+// The calls through the loaded libraries, with ProgramFolder + "AddConv/". Each distinct request goes to
+// its library once; the calls remember its answer for the run.
 TAdrsPosCalls LibraryAdrsPosCalls(const std::function<bool(const AnsiString&)>& keepPostalCode);
 
 // Re-derives the address parts, address code, reading and postal code of one record; true when any of the
@@ -42,9 +43,10 @@ bool ConvertRecord(TAdrsPosFields& record, const TAdrsPosCalls& calls);
 // Whether pos (7 characters) is the individual code of a large office. A failing dictionary keeps the code.
 bool KeepPostalCode(TPosSearch& search, const AnsiString& pos);
 
-// ConvertRecord on the current record of the book's table; a changed record is posted with UpdDateTime set
-// to now. False when nothing changed or the record could not take its new values (it keeps its old ones).
-bool ConvertBookRecord(Table& table, const TAdrsPosCalls& calls, const QDateTime& now);
+// ConvertRecord on every record of the book's table (ConvertInBatches); a changed record is posted with
+// UpdDateTime set to now. The number of records posted; step follows each record.
+int ConvertBookRecords(Table& table, const TAdrsPosCalls& calls, const QDateTime& now,
+                       const std::function<void()>& step);
 
 struct TAdrsPosCounts
 {

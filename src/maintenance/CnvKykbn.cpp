@@ -46,43 +46,20 @@ std::optional<QString> ConvertPhoneNumber(const QString& text, const QDate& toda
     return result;
 }
 
-namespace {
-
-// Sets the changed fields of the current record; false when none changed or a value was refused.
-bool convertRecord(Table& table, const QStringList& fields, const QString& stamp, const QDateTime& now)
-{
-    bool changed = false;
-    table.edit();
-    try {
-        for (const QString& name : fields) {
-            TableField field = table.fieldByName(name);
-            if (const auto value = ConvertPhoneNumber(field.asString(), now.date())) {
-                field.setString(*value);
-                changed = true;
-            }
-        }
-        if (changed) {
-            if (!stamp.isEmpty())
-                table.fieldByName(stamp).setDateTime(now);
-            table.post();
-            return true;
-        }
-    } catch (const FieldTooLongError&) {
-        changed = false;
-    } catch (const KeyViolationError&) {
-        changed = false;
-    }
-    table.cancel();
-    return false;
-}
-
-} // namespace
-
 int ConvertPhoneFields(Table& table, const QStringList& fields, const QString& stamp, const QDateTime& now,
                        const std::function<void()>& step)
 {
-    return ConvertInBatches(
-        table, [&] { return convertRecord(table, fields, stamp, now); }, step);
+    const QDate today = now.date();
+    const auto rule = [&today](QList<AnsiString>& values) {
+        bool changed = false;
+        for (AnsiString& value : values)
+            if (const auto number = ConvertPhoneNumber(ToWide(value), today)) {
+                value = ToAnsi(*number);
+                changed = true;
+            }
+        return changed;
+    };
+    return ConvertInBatches(table, fields, stamp, now, rule, step);
 }
 
 TConvertKykbn::TConvertKykbn(QWidget* owner, std::function<bool()> closeChildren)

@@ -56,23 +56,104 @@ TSharedTableClosed::~TSharedTableClosed()
         DMQuenrid215->OpenSender();
 }
 
-int ConvertInBatches(Table& table, const std::function<bool()>& record, const std::function<void()>& step)
+namespace {
+
+// A record of the batch that the rule changed: its key, the values it had and the values it gets.
+struct TPendingChange
+{
+    qint64 key = -1;
+    QList<AnsiString> before;
+    QList<AnsiString> after;
+};
+
+QList<AnsiString> readValues(Table& table, const std::vector<int>& columns)
+{
+    QList<AnsiString> values;
+    values.reserve(qsizetype(columns.size()));
+    for (const int c : columns)
+        values.append(table.field(c).asAnsi());
+    return values;
+}
+
+// Edits the record of change and posts it; false when the record is gone, no longer changes, or cannot take
+// its new values (then it keeps its old ones).
+bool postChange(Table& table, const std::vector<int>& columns, int stamp, const QDateTime& now,
+                const TRecordRule& rule, TPendingChange& change)
+{
+    if (!table.findKey({change.key}))
+        return false;
+    table.edit();
+    try {
+        const QList<AnsiString> stored = readValues(table, columns);
+        if (stored != change.before) {
+            // Changed since the batch was read: convert what is stored now.
+            change.after = stored;
+            if (!rule(change.after)) {
+                table.cancel();
+                return false;
+            }
+        }
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (change.after[qsizetype(i)] != stored[qsizetype(i)])
+                table.field(columns[i]).setAnsi(change.after[qsizetype(i)]);
+        if (stamp >= 0)
+            table.field(stamp).setDateTime(now);
+        table.post();
+        return true;
+    } catch (const FieldTooLongError&) {
+    } catch (const KeyViolationError&) {
+    }
+    table.cancel();
+    return false;
+}
+
+} // namespace
+
+int ConvertInBatches(Table& table, const QStringList& fields, const QString& stamp, const QDateTime& now,
+                     const TRecordRule& rule, const std::function<void()>& step)
 {
     constexpr int BatchSize = 1000;
+    if (!table.indexName().isEmpty())
+        table.setIndexName(QString());
+    std::vector<int> columns;
+    for (const QString& name : fields)
+        columns.push_back(table.fieldByName(name).index());
+    const int stampColumn = stamp.isEmpty() ? -1 : table.fieldByName(stamp).index();
     int converted = 0;
-    int inBatch = 0;
+    int uncommitted = 0;
     table.startTransaction();
     try {
-        for (table.first(); !table.eof(); table.next()) {
-            if (record())
-                ++converted;
-            if (step)
-                step();
-            if (++inBatch == BatchSize) {
+        table.first();
+        bool more = !table.eof();
+        std::vector<TPendingChange> pending;
+        QList<AnsiString> values(qsizetype(columns.size()));
+        while (more) {
+            // Read the whole batch first: the walk reads rows in blocks, which an edit would break up.
+            pending.clear();
+            for (int n = 0; n < BatchSize && !table.eof(); ++n, table.next()) {
+                // The lists share their values until the rule changes one.
+                for (size_t i = 0; i < columns.size(); ++i)
+                    values[qsizetype(i)] = table.field(columns[i]).asAnsi();
+                QList<AnsiString> after = values;
+                if (rule(after))
+                    pending.push_back({table.currentKey(), values, std::move(after)});
+                if (step)
+                    step();
+            }
+            more = !table.eof();
+            const qint64 resume = more ? table.currentKey() : -1;
+            for (TPendingChange& change : pending)
+                if (postChange(table, columns, stampColumn, now, rule, change)) {
+                    ++converted;
+                    ++uncommitted;
+                }
+            if (uncommitted >= BatchSize) {
                 table.commit();
                 table.startTransaction();
-                inBatch = 0;
+                uncommitted = 0;
             }
+            if (more && !pending.empty())
+                table.findNearest({resume});
         }
         table.commit();
     } catch (const TableError&) {

@@ -5,6 +5,7 @@
 #include "core/DBInfo.h"
 #include "maintenance/BackupCopy.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -37,10 +38,18 @@ private:
     bool m_reopen = false;
 };
 
-// Runs record on every record of table in its current order, inside transactions committed every 1,000
-// records and at the end, and counts the records for which it answers true; step follows each record. A
-// TableError rolls back the open batch and goes on to the caller. The buffers are flushed at the end.
-int ConvertInBatches(Table& table, const std::function<bool()>& record, const std::function<void()>& step);
+// The rule of a record conversion: gets the values of the converted fields and answers true when it
+// changed any of them.
+using TRecordRule = std::function<bool(QList<AnsiString>& values)>;
+
+// Puts fields of every record of table, in primary-key order, through rule. A record the rule changes gets
+// its changed fields and stamp (when not empty) set to now, is posted and counted; one that cannot take its
+// new values keeps its old ones and is not counted. Records are read a batch of 1,000 at a time, then the
+// changed ones of the batch are posted; the posts are committed once 1,000 are open and at the end. step
+// follows each record read. A TableError rolls back the open posts and goes on to the caller. The buffers
+// are flushed at the end.
+int ConvertInBatches(Table& table, const QStringList& fields, const QString& stamp, const QDateTime& now,
+                     const TRecordRule& rule, const std::function<void()>& step);
 
 // Shows a table error of a tool over owner (stop icon).
 void ShowToolError(QWidget* owner, const QString& what, const QString& detail);

@@ -196,6 +196,29 @@ TEST_F(ConversionLibraries, FormerMunicipalitiesBecomeTodaysAndGetTheirCodes)
     }
 }
 
+TEST_F(ConversionLibraries, RememberedAnswersAreTheLibrariesAnswersToTheSameRequest)
+{
+    const TAdrsPosCalls calls = LibraryAdrsPosCalls({});
+    const char* const addresses[] = {"埼玉県浦和市駒場１－２－３", "埼玉県浦和市大道５", "府中市宮西町１",
+                                     "どこにもない町", "大阪府堺市深井沢町３２９０"};
+    for (int round = 0; round < 2; ++round)
+        for (const char* address : addresses) {
+            TCvtAdrsRequest q{};
+            SetField(q.Address, A(address));
+            SetField(q.Folder, calls.folder);
+            TCvtAdrsResult direct{}, remembered{};
+            int rc = 0;
+            EXPECT_EQ(calls.cvtAdrs(q, remembered), CallCvtAdrs(q, direct, rc)) << address;
+            EXPECT_EQ(memcmp(&direct, &remembered, sizeof direct), 0) << address << " round " << round;
+            TYAdrsToRequest yq{};
+            SetField(yq.Address, A(address));
+            SetField(yq.Folder, calls.folder);
+            TYAdrsToResult yDirect{}, yRemembered{};
+            EXPECT_EQ(calls.yAdrsTo(yq, yRemembered), CallYAdrsTo(yq, yDirect, rc)) << address;
+            EXPECT_EQ(memcmp(&yDirect, &yRemembered, sizeof yDirect), 0) << address << " round " << round;
+        }
+}
+
 TEST_F(ConversionLibraries, WrapperCodesAndTheLibrariesBoundary)
 {
     TYAdrsToRequest q{};

@@ -153,7 +153,7 @@ TEST_F(CnvKykbnTest, BatchesCommitAcrossThousandsAndRefusedValuesAreSkipped)
 {
     Table& book = *dm->AdrsTable();
     book.startTransaction();
-    for (int i = 0; i < 2500; ++i) {
+    for (int i = 0; i < 3500; ++i) { // more than 1,000 posts: a commit midway
         book.append();
         book.fieldByName(QStringLiteral("Tel"))
             .setString(i % 3 ? QStringLiteral("03") : QStringLiteral("061234567"));
@@ -170,8 +170,8 @@ TEST_F(CnvKykbnTest, BatchesCommitAcrossThousandsAndRefusedValuesAreSkipped)
     const int converted =
         ConvertPhoneFields(book, {QStringLiteral("Tel"), QStringLiteral("Portable1")},
                            QStringLiteral("UpdDateTime"), QDateTime::currentDateTime(), [&] { ++steps; });
-    EXPECT_EQ(steps, 2502);
-    EXPECT_EQ(converted, 834);
+    EXPECT_EQ(steps, 3502);
+    EXPECT_EQ(converted, 1167);
     EXPECT_FALSE(book.inTransaction());
     Table check;
     check.setTableName(AdrsFolder + QStringLiteral("アドレス/Adrs.DB"));
@@ -179,7 +179,7 @@ TEST_F(CnvKykbnTest, BatchesCommitAcrossThousandsAndRefusedValuesAreSkipped)
     int changed = 0;
     for (check.first(); !check.eof(); check.next())
         changed += check.fieldByName(QStringLiteral("Tel")).asString() == QStringLiteral("0661234567");
-    EXPECT_EQ(changed, 834);
+    EXPECT_EQ(changed, 1167);
 }
 
 TEST_F(CnvKykbnTest, FailedSafetyCopyChangesNothing)
