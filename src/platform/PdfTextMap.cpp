@@ -37,18 +37,13 @@ struct Xref
     QByteArray trailer; // the trailer dictionary's contents, without << >>
 };
 
-std::optional<Xref> readXref(const QByteArray& pdf)
+// One cross-reference section at start into xref (entries already there are newer); the trailer's /Prev
+// offset, 0 when there is none.
+std::optional<qint64> readSection(const QByteArray& pdf, qint64 start, Xref& xref, bool newest)
 {
-    const qsizetype startxref = pdf.lastIndexOf("startxref");
-    if (startxref < 0)
+    if (start < 0 || start >= pdf.size())
         return std::nullopt;
-    qsizetype pos = startxref + 9;
-    const auto start = readNumber(pdf, pos);
-    if (!start || *start >= pdf.size())
-        return std::nullopt;
-    Xref xref;
-    xref.start = *start;
-    pos = qsizetype(*start);
+    qsizetype pos = qsizetype(start);
     if (pdf.mid(pos, 4) != "xref")
         return std::nullopt;
     pos += 4;
@@ -67,20 +62,56 @@ std::optional<Xref> readXref(const QByteArray& pdf)
             if (!offset || !generation || pos >= pdf.size())
                 return std::nullopt;
             const char kind = pdf[pos++];
-            if (kind == 'n' && *offset < pdf.size())
-                xref.offsets.insert(*first + i, qsizetype(*offset));
-            else if (kind != 'f' && kind != 'n')
+            if (kind != 'f' && kind != 'n')
                 return std::nullopt;
+            if (kind == 'n' && *offset < pdf.size() && !xref.offsets.contains(*first + i))
+                xref.offsets.insert(*first + i, qsizetype(*offset));
         }
     }
     const qsizetype open = pdf.indexOf("<<", pos);
-    const qsizetype close = pdf.lastIndexOf(">>", startxref);
+    const qsizetype startxref = pdf.indexOf("startxref", pos);
+    const qsizetype close = startxref < 0 ? -1 : pdf.lastIndexOf(">>", startxref);
     if (open < 0 || close < open + 2)
         return std::nullopt;
-    xref.trailer = pdf.mid(open + 2, close - open - 2);
-    // An update already made carries older sections that this reader does not follow.
-    if (xref.trailer.contains("/Prev"))
+    const QByteArray trailer = pdf.mid(open + 2, close - open - 2);
+    if (newest)
+        xref.trailer = trailer;
+    const qsizetype prev = trailer.indexOf("/Prev");
+    if (prev < 0)
+        return 0;
+    qsizetype at = prev + 5;
+    return readNumber(trailer, at);
+}
+
+std::optional<Xref> readXref(const QByteArray& pdf)
+{
+    const qsizetype startxref = pdf.lastIndexOf("startxref");
+    if (startxref < 0)
         return std::nullopt;
+    qsizetype pos = startxref + 9;
+    const auto start = readNumber(pdf, pos);
+    if (!start)
+        return std::nullopt;
+    Xref xref;
+    xref.start = *start;
+    qint64 section = *start;
+    QList<qint64> seen;
+    while (section > 0 || seen.isEmpty()) {
+        if (seen.contains(section) || seen.size() > 64)
+            return std::nullopt;
+        seen << section;
+        const auto prev = readSection(pdf, section, xref, seen.size() == 1);
+        if (!prev)
+            return std::nullopt;
+        section = *prev;
+    }
+    // The update's trailer names the section before it anew.
+    const qsizetype prev = xref.trailer.indexOf("/Prev");
+    if (prev >= 0) {
+        qsizetype end = prev + 5;
+        (void)readNumber(xref.trailer, end);
+        xref.trailer.remove(prev, end - prev);
+    }
     return xref;
 }
 
@@ -225,7 +256,8 @@ QString utf16(const QByteArray& hex)
     return text;
 }
 
-QHash<quint32, QString> readTextMap(const QByteArray& cmap)
+// Null when the map is malformed: a font whose map cannot be read is not completed.
+std::optional<QHash<quint32, QString>> readTextMap(const QByteArray& cmap)
 {
     QHash<quint32, QString> map;
     const QList<QByteArray> t = tokens(cmap);
@@ -247,7 +279,7 @@ QHash<quint32, QString> readTextMap(const QByteArray& cmap)
             const quint32 low = code(t[i]);
             const quint32 high = code(t[i + 1]);
             if (high < low || high - low > 0xFFFF)
-                return {};
+                return std::nullopt;
             if (isHex(t[i + 2])) {
                 const QString first = utf16(t[i + 2]);
                 for (quint32 c = low; c <= high && !first.isEmpty(); ++c) {
@@ -311,7 +343,10 @@ std::vector<FontEntry> readFonts(const QByteArray& pdf, const Xref& xref)
             continue;
         entry.map.toUnicodeObject = int(*toUnicode);
         entry.cmap = cmap->stream;
-        entry.map.mapped = readTextMap(cmap->stream);
+        const auto mapped = readTextMap(cmap->stream);
+        if (!mapped)
+            continue;
+        entry.map.mapped = *mapped;
         // The subset's glyph count: one bit per glyph in its CID set.
         const auto cidFont = readObject(pdf, xref, *descendant);
         const auto descriptor =

@@ -28,6 +28,8 @@ public:
         m_writer.setCreator(QStringLiteral("Tovarel"));
         m_writer.setPageLayout(QPageLayout(paper, orientation, QMarginsF(0, 0, 0, 0)));
     }
+    // A job given up keeps the pages drawn so far, as the writer alone would.
+    ~TPdfJob() override { setPage(); }
     bool Start()
     {
         if (!m_output.begin(&m_writer))
