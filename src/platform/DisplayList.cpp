@@ -224,7 +224,8 @@ QStringList characters(const QString& text)
 {
     QStringList out;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const qsizetype n =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
         const QString ch = text.mid(i, n);
         if (!out.isEmpty() && isVariationSelector(ch.toUcs4().value(0)))
             out.last() += ch;
@@ -293,7 +294,8 @@ void TDisplayList::prepareReplay(const QTransform& linear) const
         QHash<QString, size_t> fallbacks;
         const auto builderFor = [&](const QRawFont& font) -> RunBuilder& {
             const QString faceKey = font.familyName() + u'/' + font.styleName() + u'/' +
-                                    QString::number(font.weight()) + u'/' + QString::number(int(font.style()));
+                                    QString::number(font.weight()) + u'/' +
+                                    QString::number(int(font.style()));
             auto it = fallbacks.find(faceKey);
             if (it == fallbacks.end()) {
                 QRawFont sized = font;
@@ -322,8 +324,8 @@ void TDisplayList::prepareReplay(const QTransform& linear) const
                     main.glyphs << indexes[g];
                     main.positions << pos;
                     main.texts << (chars.size() == indexes.size() ? chars[g]
-                                   : indexes.size() == 1           ? item.text
-                                                                   : QString());
+                                   : indexes.size() == 1          ? item.text
+                                                                  : QString());
                     pos += advances.value(g);
                 }
             } else {

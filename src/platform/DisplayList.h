@@ -92,10 +92,10 @@ private:
 
 struct TReplayOp
 {
-    size_t item;            // the item, or the first of the text items the runs hold
-    QList<QGlyphRun> runs;  // one per face; none: draw the item itself
+    size_t item;              // the item, or the first of the text items the runs hold
+    QList<QGlyphRun> runs;    // one per face; none: draw the item itself
     QList<QStringList> texts; // per run, the text each glyph stands for (empty when unknown)
-    QTransform unit;        // the runs' turn, in target pixels
+    QTransform unit;          // the runs' turn, in target pixels
 };
 
 struct TReplayPlan

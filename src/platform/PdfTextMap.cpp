@@ -129,7 +129,8 @@ QRegularExpressionMatch match(const QByteArray& dict, const QString& pattern)
 
 std::optional<qint64> reference(const QByteArray& dict, const QString& key)
 {
-    const QRegularExpressionMatch m = match(dict, key + QStringLiteral("\\s*\\[?\\s*(\\d{1,9})\\s+\\d+\\s+R"));
+    const QRegularExpressionMatch m =
+        match(dict, key + QStringLiteral("\\s*\\[?\\s*(\\d{1,9})\\s+\\d+\\s+R"));
     if (!m.hasMatch())
         return std::nullopt;
     return m.captured(1).toLongLong();
@@ -507,8 +508,9 @@ int AddTextBeyondBmp(QByteArray& pdf, const TGlyphUse& use)
     if (update.isEmpty())
         return 0;
     const qsizetype xrefAt = pdf.size() + update.size();
-    update += "xref\n" + sections + "trailer\n<<" + xref->trailer + "/Prev " + QByteArray::number(xref->start) +
-              "\n>>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    update += "xref\n" + sections + "trailer\n<<" + xref->trailer + "/Prev " +
+              QByteArray::number(xref->start) + "\n>>\nstartxref\n" + QByteArray::number(xrefAt) +
+              "\n%%EOF\n";
     pdf += update;
     return added;
 }

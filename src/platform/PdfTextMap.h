@@ -40,8 +40,8 @@ struct TPdfFontMap
 {
     int toUnicodeObject = 0;
     QByteArray baseFont;
-    int glyphCount = -1;              // -1: unknown
-    QHash<quint32, QString> mapped;   // glyph (CID) to text
+    int glyphCount = -1;            // -1: unknown
+    QHash<quint32, QString> mapped; // glyph (CID) to text
 };
 
 // Reads the embedded fonts of a PDF written by Qt (classic cross-reference table, Type0 fonts).
