@@ -1,10 +1,13 @@
 // The recording paint device and its engine.
 #include "platform/DisplayList.h"
 
+#include "platform/PdfTextMap.h"
+
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QRawFont>
+#include <QTextLayout>
 
 #include <cmath>
 #include <optional>
@@ -209,8 +212,44 @@ bool sameLinear(const QTransform& a, const QTransform& b)
 
 } // namespace
 
-// Text items drawn one after another with the same font, pen and turn become one glyph run with its glyphs
-// sized for the target, so a replay neither shapes text nor scales glyph outlines.
+namespace {
+
+bool isVariationSelector(char32_t c)
+{
+    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// The characters of a text: a code point with the variation selectors that follow it.
+QStringList characters(const QString& text)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        if (!out.isEmpty() && isVariationSelector(ch.toUcs4().value(0)))
+            out.last() += ch;
+        else
+            out << ch;
+        i += n;
+    }
+    return out;
+}
+
+// Glyphs of one face gathered for a run.
+struct RunBuilder
+{
+    QRawFont raw;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    QStringList texts;
+};
+
+} // namespace
+
+// Text items drawn one after another with the same font, pen and turn become glyph runs with their glyphs
+// sized for the target, so a replay neither shapes text nor scales glyph outlines. A character the face
+// lacks takes its glyphs from the face Qt's own fall-back picks for it, as drawing the text would.
 void TDisplayList::prepareReplay(const QTransform& linear) const
 {
     if (m_replay && sameLinear(m_replay->linear, linear) && m_replay->itemCount == m_items.size())
@@ -226,14 +265,17 @@ void TDisplayList::prepareReplay(const QTransform& linear) const
     while (i < m_items.size()) {
         const TDisplayItem& first = m_items[i];
         const QTransform t = first.transform * linear;
-        const double scale = first.kind == TDisplayItem::Text && !first.clipped && first.font.pixelSize() > 0
-                                 ? uniformScale(t)
-                                 : 0;
-        if (scale <= 0) {
-            m_replay->ops.push_back({i, {}, {}});
+        if (first.kind != TDisplayItem::Text || first.font.pixelSize() <= 0 || !t.isAffine() ||
+            !t.isInvertible()) {
+            m_replay->ops.push_back({i, {}, {}, {}});
             ++i;
             continue;
         }
+        // A turn that keeps the glyphs' shape sizes them for the target; any other sets them at their own
+        // size under the whole transform.
+        double scale = uniformScale(t);
+        if (scale <= 0)
+            scale = 1;
         const double pixelSize = first.font.pixelSize() * scale;
         const QString key = first.font.key() + u'/' + QString::number(pixelSize);
         auto raw = rawFonts.find(key);
@@ -248,41 +290,110 @@ void TDisplayList::prepareReplay(const QTransform& linear) const
         }
         const QTransform unit(t.m11() / scale, t.m12() / scale, t.m21() / scale, t.m22() / scale, 0, 0);
         const QTransform toUnit = unit.inverted();
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
+        std::vector<RunBuilder> builders{{*raw, {}, {}, {}}};
+        QHash<QString, size_t> fallbacks;
+        const auto builderFor = [&](const QRawFont& font) -> RunBuilder& {
+            const QString faceKey = font.familyName() + u'/' + font.styleName() + u'/' +
+                                    QString::number(font.weight()) + u'/' +
+                                    QString::number(int(font.style()));
+            auto it = fallbacks.find(faceKey);
+            if (it == fallbacks.end()) {
+                QRawFont sized = font;
+                sized.setPixelSize(pixelSize);
+                builders.push_back({sized, {}, {}, {}});
+                it = fallbacks.insert(faceKey, builders.size() - 1);
+            }
+            return builders[*it];
+        };
         size_t j = i;
         for (; j < m_items.size(); ++j) {
             const TDisplayItem& item = m_items[j];
-            if (item.kind != TDisplayItem::Text || item.clipped || item.font != first.font ||
-                item.pen != first.pen || item.opacity != first.opacity)
+            if (j > i && (item.kind != TDisplayItem::Text || item.clipped || item.font != first.font ||
+                          item.pen != first.pen || item.opacity != first.opacity))
                 break;
             const QTransform tj = item.transform * linear;
             if (!sameLinear(tj, t))
                 break;
             QPointF pos = toUnit.map(tj.map(item.position));
             const QList<quint32> indexes = raw->glyphIndexesForString(item.text);
-            const QList<QPointF> advances = raw->advancesForGlyphIndexes(indexes);
-            for (qsizetype g = 0; g < indexes.size(); ++g) {
-                glyphs << indexes[g];
-                positions << pos;
-                pos += advances.value(g);
+            if (!indexes.contains(0u)) {
+                const QList<QPointF> advances = raw->advancesForGlyphIndexes(indexes);
+                const QStringList chars = characters(item.text);
+                RunBuilder& main = builders.front();
+                for (qsizetype g = 0; g < indexes.size(); ++g) {
+                    main.glyphs << indexes[g];
+                    main.positions << pos;
+                    main.texts << (chars.size() == indexes.size() ? chars[g]
+                                   : indexes.size() == 1          ? item.text
+                                                                  : QString());
+                    pos += advances.value(g);
+                }
+            } else {
+                for (const QString& ch : characters(item.text)) {
+                    const QList<quint32> own = raw->glyphIndexesForString(ch);
+                    if (!own.isEmpty() && !own.contains(0u)) {
+                        const QList<QPointF> advances = raw->advancesForGlyphIndexes(own);
+                        RunBuilder& main = builders.front();
+                        for (qsizetype g = 0; g < own.size(); ++g) {
+                            main.glyphs << own[g];
+                            main.positions << pos;
+                            main.texts << (g == 0 ? ch : QString());
+                            pos += advances.value(g);
+                        }
+                        continue;
+                    }
+                    // Laid out at the recorded size as drawing the text would; positions scale to the target.
+                    QTextLayout layout(ch, item.font);
+                    layout.beginLayout();
+                    QTextLine line = layout.createLine();
+                    layout.endLayout();
+                    if (!line.isValid())
+                        continue;
+                    const QList<QGlyphRun> runs = layout.glyphRuns();
+                    qsizetype total = 0;
+                    for (const QGlyphRun& run : runs)
+                        total += run.glyphIndexes().size();
+                    for (const QGlyphRun& run : runs) {
+                        RunBuilder& builder = builderFor(run.rawFont());
+                        const QList<quint32> glyphs = run.glyphIndexes();
+                        const QList<QPointF> positions = run.positions();
+                        for (qsizetype g = 0; g < glyphs.size(); ++g) {
+                            builder.glyphs << glyphs[g];
+                            builder.positions
+                                << pos + (positions.value(g) - QPointF(0, line.ascent())) * scale;
+                            builder.texts << (total == 1 ? ch : QString());
+                        }
+                    }
+                    pos += QPointF(line.horizontalAdvance() * scale, 0);
+                }
+            }
+            if (item.clipped) {
+                ++j;
+                break;
             }
         }
-        QGlyphRun run;
-        run.setRawFont(*raw);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        m_replay->ops.push_back({i, run, unit});
+        TReplayOp op{i, {}, {}, unit};
+        for (const RunBuilder& builder : builders) {
+            if (builder.glyphs.isEmpty())
+                continue;
+            QGlyphRun run;
+            run.setRawFont(builder.raw);
+            run.setGlyphIndexes(builder.glyphs);
+            run.setPositions(builder.positions);
+            op.runs << run;
+            op.texts << builder.texts;
+        }
+        m_replay->ops.push_back(std::move(op));
         i = j;
     }
 }
 
-void TDisplayList::Replay(QPainter& painter, double sx, double sy) const
+void TDisplayList::Replay(QPainter& painter, double sx, double sy, TGlyphUse* use) const
 {
-    replay(painter, QTransform::fromScale(sx, sy) * painter.transform());
+    replay(painter, QTransform::fromScale(sx, sy) * painter.transform(), use);
 }
 
-void TDisplayList::replay(QPainter& painter, const QTransform& base) const
+void TDisplayList::replay(QPainter& painter, const QTransform& base, TGlyphUse* use) const
 {
     if (m_items.empty())
         return;
@@ -321,25 +432,20 @@ void TDisplayList::replay(QPainter& painter, const QTransform& base) const
             painter.setBrush(*(brush = item.brush));
         if (opacity != item.opacity)
             painter.setOpacity(opacity = item.opacity);
-        if (op && !op->run.isEmpty()) {
+        if (op && !op->runs.isEmpty()) {
             painter.setTransform(op->unit * shift);
-            painter.drawGlyphRun(QPointF(0, 0), op->run);
-            continue;
-        }
-        painter.setTransform(item.transform * base);
-        switch (item.kind) {
-        case TDisplayItem::Text:
-            if (!savedFont)
-                savedFont = painter.font();
-            painter.setFont(item.font);
-            painter.drawText(item.position, item.text);
-            break;
-        case TDisplayItem::Path:
-            painter.drawPath(item.path);
-            break;
-        case TDisplayItem::Image:
-            painter.drawImage(item.target, item.image, item.source);
-            break;
+            for (qsizetype r = 0; r < op->runs.size(); ++r) {
+                const QGlyphRun& run = op->runs[r];
+                painter.drawGlyphRun(QPointF(0, 0), run);
+                if (use) {
+                    const QList<quint32> glyphs = run.glyphIndexes();
+                    for (qsizetype g = 0; g < glyphs.size(); ++g)
+                        use->Note(run.rawFont(), glyphs[g], op->texts[r].value(g));
+                }
+            }
+        } else {
+            painter.setTransform(item.transform * base);
+            drawItem(painter, item, savedFont);
         }
         if (item.clipped) {
             painter.restore();
@@ -354,6 +460,24 @@ void TDisplayList::replay(QPainter& painter, const QTransform& base) const
     painter.setOpacity(savedOpacity);
     if (savedFont)
         painter.setFont(*savedFont);
+}
+
+void TDisplayList::drawItem(QPainter& painter, const TDisplayItem& item, std::optional<QFont>& savedFont)
+{
+    switch (item.kind) {
+    case TDisplayItem::Text:
+        if (!savedFont)
+            savedFont = painter.font();
+        painter.setFont(item.font);
+        painter.drawText(item.position, item.text);
+        break;
+    case TDisplayItem::Path:
+        painter.drawPath(item.path);
+        break;
+    case TDisplayItem::Image:
+        painter.drawImage(item.target, item.image, item.source);
+        break;
+    }
 }
 
 void TDisplayList::ReplayInto(QPainter& painter, const QRectF& target) const

@@ -14,8 +14,10 @@
 #include <QTransform>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+class TGlyphUse;
 class TRecordingEngine;
 struct TReplayPlan;
 
@@ -62,7 +64,8 @@ public:
     void Reset(QSize size, int dpiX, int dpiY);
 
     // Draws the contents with the recording's origin at the painter's current origin, scaled by (sx, sy).
-    void Replay(QPainter& painter, double sx = 1.0, double sy = 1.0) const;
+    // With use, the glyphs set are noted there, face by face.
+    void Replay(QPainter& painter, double sx = 1.0, double sy = 1.0, TGlyphUse* use = nullptr) const;
     // Stretches the whole recording into target (logical coordinates of the painter).
     void ReplayInto(QPainter& painter, const QRectF& target) const;
     // The texts of the runs, in drawing order, joined without separator.
@@ -76,7 +79,8 @@ protected:
 private:
     friend class TRecordingEngine;
     void prepareReplay(const QTransform& linear) const;
-    void replay(QPainter& painter, const QTransform& base) const;
+    void replay(QPainter& painter, const QTransform& base, TGlyphUse* use = nullptr) const;
+    static void drawItem(QPainter& painter, const TDisplayItem& item, std::optional<QFont>& savedFont);
     QSize m_size;
     int m_dpiX;
     int m_dpiY;
@@ -88,9 +92,10 @@ private:
 
 struct TReplayOp
 {
-    size_t item;     // the item, or the first of the text items the run holds
-    QGlyphRun run;   // empty: draw the item itself
-    QTransform unit; // the run's turn, in target pixels
+    size_t item;              // the item, or the first of the text items the runs hold
+    QList<QGlyphRun> runs;    // one per face; none: draw the item itself
+    QList<QStringList> texts; // per run, the text each glyph stands for (empty when unknown)
+    QTransform unit;          // the runs' turn, in target pixels
 };
 
 struct TReplayPlan

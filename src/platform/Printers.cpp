@@ -1,37 +1,98 @@
 // Printers and the printer list.
 #include "platform/Printers.h"
 
+#include "platform/PdfTextMap.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 
 namespace {
 
+// Pages are recorded and set into the PDF when they are done, so the job knows every glyph it sets and can
+// give the glyphs beyond the BMP their text, which the writer's text maps leave out.
 class TPdfJob : public TPrintJob
 {
 public:
     TPdfJob(const QString& file, int dpi, const QString& title, const QPageSize& paper,
             QPageLayout::Orientation orientation)
-        : m_file(file), m_writer(file)
+        : m_file(file), m_dpi(dpi), m_writer(file)
     {
         m_writer.setResolution(dpi);
         m_writer.setTitle(title);
         m_writer.setCreator(QStringLiteral("Tovarel"));
         m_writer.setPageLayout(QPageLayout(paper, orientation, QMarginsF(0, 0, 0, 0)));
     }
-    bool Start() { return m_painter.begin(&m_writer); }
+    // A job given up keeps the pages drawn so far, as the writer alone would.
+    ~TPdfJob() override { setPage(); }
+    bool Start()
+    {
+        if (!m_output.begin(&m_writer))
+            return false;
+        openPage();
+        return true;
+    }
     QPainter& Painter() override { return m_painter; }
-    bool NewPage() override { return m_writer.newPage(); }
-    bool Finish() override { return m_painter.end() && QFileInfo(m_file).size() > 0; }
+    bool NewPage() override
+    {
+        setPage();
+        if (!m_writer.newPage())
+            return false;
+        openPage();
+        return true;
+    }
+    bool Finish() override
+    {
+        setPage();
+        if (!m_output.isActive() || !m_output.end())
+            return false;
+        if (QFileInfo(m_file).size() <= 0)
+            return false;
+        addText();
+        return true;
+    }
     QString OutputFile() const override { return m_file; }
 
 private:
+    void openPage()
+    {
+        m_page.Reset(QSize(m_writer.width(), m_writer.height()), m_dpi, m_dpi);
+        m_painter.begin(&m_page);
+    }
+    void setPage()
+    {
+        if (!m_painter.isActive())
+            return;
+        m_painter.end();
+        m_page.Replay(m_output, 1.0, 1.0, &m_use);
+    }
+    // A PDF that cannot be read back keeps the text the writer gave it; its pages print all the same.
+    void addText()
+    {
+        QFile in(m_file);
+        if (!in.open(QIODevice::ReadOnly))
+            return;
+        QByteArray pdf = in.readAll();
+        in.close();
+        if (AddTextBeyondBmp(pdf, m_use) == 0)
+            return;
+        QSaveFile out(m_file);
+        if (out.open(QIODevice::WriteOnly) && out.write(pdf) == pdf.size())
+            out.commit();
+    }
+
     QString m_file;
+    int m_dpi;
     QPdfWriter m_writer;
+    QPainter m_output;
+    TDisplayList m_page;
     QPainter m_painter;
+    TGlyphUse m_use;
 };
 
 class TCupsJob : public TPrintJob

@@ -2,6 +2,7 @@
 // scale as it was drawn.
 #include "platform/DisplayList.h"
 
+#include "platform/PdfTextMap.h"
 #include "support/DrawingFixture.h"
 
 #include <QImage>
@@ -119,6 +120,56 @@ TEST_F(DisplayListTest, ReplayKeepsTheTargetsOwnClip)
     EXPECT_EQ(image.pixel(10, 10), qRgb(0, 0, 0));
     EXPECT_EQ(image.pixel(10, 50), qRgb(255, 255, 255)); // outside the target's clip
     EXPECT_EQ(image.pixel(70, 10), qRgb(255, 255, 255)); // outside the recorded clip
+}
+
+// A character the face lacks replays in the face Qt falls back on, as drawing the text does, not as the
+// face's empty box; the glyphs are noted under the face that holds them.
+TEST_F(DisplayListTest, CharacterTheFaceLacksReplaysInTheFallbackFace)
+{
+    RegisterIpaFonts();
+    const auto draw = [](QPainter& p) {
+        QFont font;
+        font.setFamilies({QStringLiteral("IPAGothic"), FallbackFontFace});
+        font.setPixelSize(40);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(5, 45), QStringLiteral("𠮷田"));
+        p.save();
+        p.translate(20, 60);
+        p.scale(1.5, 1.0); // a width factor: glyphs set under the whole transform
+        p.drawText(QPointF(0, 35), QStringLiteral("𠮷"));
+        p.restore();
+    };
+    TDisplayList list(QSize(100, 100));
+    QPainter recorder(&list);
+    draw(recorder);
+    recorder.end();
+
+    QImage direct(100, 100, QImage::Format_RGB32);
+    QImage replayed(100, 100, QImage::Format_RGB32);
+    direct.fill(Qt::white);
+    replayed.fill(Qt::white);
+    QPainter d(&direct);
+    draw(d);
+    d.end();
+    TGlyphUse use;
+    QPainter r(&replayed);
+    list.Replay(r, 1.0, 1.0, &use);
+    r.end();
+    int differing = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            differing += qGray(direct.pixel(x, y)) / 64 != qGray(replayed.pixel(x, y)) / 64;
+    EXPECT_LE(differing, 150);
+
+    QStringList faces;
+    QString kichiFace;
+    for (const TGlyphUse::Face& face : use.Faces()) {
+        faces << PostScriptName(face.font);
+        if (face.texts.contains(QStringLiteral("𠮷")))
+            kichiFace = PostScriptName(face.font);
+    }
+    EXPECT_EQ(kichiFace, QStringLiteral("IPAmjMincho")) << faces.join(u',').toStdString();
 }
 
 } // namespace

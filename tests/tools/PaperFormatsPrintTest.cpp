@@ -351,16 +351,24 @@ TEST_F(PaperFormatsPrint, CustomerBarcodesKeepTheirMarginsWhereThePaperAllows)
     EXPECT_GT(checked, 40);
 }
 
-// A name outside CP932 prints as itself, in the variant face behind the IPA faces.
-// Disabled: the glyph is still left out of the PDF (no variant face is embedded), though the frames draw it.
-TEST_F(PaperFormatsPrint, DISABLED_NameOutsideShiftJisComesBackAsItself)
+// A name outside CP932 and the variant kanji print as themselves in the name and company frames (a company
+// is CP932 text), written down and across the postcard, and come back from the PDF as themselves.
+TEST_F(PaperFormatsPrint, NameOutsideShiftJisComesBackAsItself)
 {
-    for (const bool detailed : {false, true}) {
-        const PdfText pdf = ReadWords(Print(0, detailed));
-        QString text;
-        for (const Word& word : pdf.words)
-            text += word.text;
-        EXPECT_TRUE(text.contains(QString::fromUtf8("𠮷"))) << text.toStdString();
+    m_list.Rows[0].Fields.insert(QStringLiteral("NameKanji"), WideToHexText(QStringLiteral("𠮷田 髙﨑")));
+    m_list.Rows[1].Fields.insert(QStringLiteral("CorpKanji"), QStringLiteral("野﨑髙商事"));
+    for (const int paper : {0, 1}) {
+        for (const bool detailed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "paper " << paper << (detailed ? " detailed" : " simple"));
+            const PdfText pdf = ReadWords(Print(paper, detailed));
+            QString text;
+            for (const Word& word : pdf.words)
+                text += word.text;
+            EXPECT_EQ(text.count(QString::fromUtf8("𠮷")), 1) << text.toStdString();
+            EXPECT_EQ(text.count(QString::fromUtf8("髙")), 2) << text.toStdString();
+            EXPECT_EQ(text.count(QString::fromUtf8("﨑")), 2) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8("野"))) << text.toStdString();
+        }
     }
 }
 

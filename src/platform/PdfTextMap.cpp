@@ -1,0 +1,516 @@
+// Text maps for characters beyond the BMP in PDF files written by Qt.
+#include "platform/PdfTextMap.h"
+
+#include <QRegularExpression>
+
+#include <bit>
+#include <optional>
+
+namespace {
+
+bool isWhite(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+void skipWhite(const QByteArray& s, qsizetype& pos)
+{
+    while (pos < s.size() && isWhite(s[pos]))
+        ++pos;
+}
+
+std::optional<qint64> readNumber(const QByteArray& s, qsizetype& pos)
+{
+    skipWhite(s, pos);
+    const qsizetype begin = pos;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9' && pos - begin < 12)
+        ++pos;
+    if (pos == begin || (pos < s.size() && s[pos] >= '0' && s[pos] <= '9'))
+        return std::nullopt;
+    return s.mid(begin, pos - begin).toLongLong();
+}
+
+struct Xref
+{
+    QHash<qint64, qsizetype> offsets;
+    qint64 start = 0;
+    QByteArray trailer; // the trailer dictionary's contents, without << >>
+};
+
+// One cross-reference section at start into xref (entries already there are newer); the trailer's /Prev
+// offset, 0 when there is none.
+std::optional<qint64> readSection(const QByteArray& pdf, qint64 start, Xref& xref, bool newest)
+{
+    if (start < 0 || start >= pdf.size())
+        return std::nullopt;
+    qsizetype pos = qsizetype(start);
+    if (pdf.mid(pos, 4) != "xref")
+        return std::nullopt;
+    pos += 4;
+    for (;;) {
+        skipWhite(pdf, pos);
+        if (pdf.mid(pos, 7) == "trailer")
+            break;
+        const auto first = readNumber(pdf, pos);
+        const auto count = readNumber(pdf, pos);
+        if (!first || !count || *count > 10'000'000)
+            return std::nullopt;
+        for (qint64 i = 0; i < *count; ++i) {
+            const auto offset = readNumber(pdf, pos);
+            const auto generation = readNumber(pdf, pos);
+            skipWhite(pdf, pos);
+            if (!offset || !generation || pos >= pdf.size())
+                return std::nullopt;
+            const char kind = pdf[pos++];
+            if (kind != 'f' && kind != 'n')
+                return std::nullopt;
+            if (kind == 'n' && *offset < pdf.size() && !xref.offsets.contains(*first + i))
+                xref.offsets.insert(*first + i, qsizetype(*offset));
+        }
+    }
+    const qsizetype open = pdf.indexOf("<<", pos);
+    const qsizetype startxref = pdf.indexOf("startxref", pos);
+    const qsizetype close = startxref < 0 ? -1 : pdf.lastIndexOf(">>", startxref);
+    if (open < 0 || close < open + 2)
+        return std::nullopt;
+    const QByteArray trailer = pdf.mid(open + 2, close - open - 2);
+    if (newest)
+        xref.trailer = trailer;
+    const qsizetype prev = trailer.indexOf("/Prev");
+    if (prev < 0)
+        return 0;
+    qsizetype at = prev + 5;
+    return readNumber(trailer, at);
+}
+
+std::optional<Xref> readXref(const QByteArray& pdf)
+{
+    const qsizetype startxref = pdf.lastIndexOf("startxref");
+    if (startxref < 0)
+        return std::nullopt;
+    qsizetype pos = startxref + 9;
+    const auto start = readNumber(pdf, pos);
+    if (!start)
+        return std::nullopt;
+    Xref xref;
+    xref.start = *start;
+    qint64 section = *start;
+    QList<qint64> seen;
+    while (section > 0 || seen.isEmpty()) {
+        if (seen.contains(section) || seen.size() > 64)
+            return std::nullopt;
+        seen << section;
+        const auto prev = readSection(pdf, section, xref, seen.size() == 1);
+        if (!prev)
+            return std::nullopt;
+        section = *prev;
+    }
+    // The update's trailer names the section before it anew.
+    const qsizetype prev = xref.trailer.indexOf("/Prev");
+    if (prev >= 0) {
+        qsizetype end = prev + 5;
+        (void)readNumber(xref.trailer, end);
+        xref.trailer.remove(prev, end - prev);
+    }
+    return xref;
+}
+
+struct PdfObject
+{
+    QByteArray dict;
+    QByteArray stream;
+    bool hasStream = false;
+};
+
+QRegularExpressionMatch match(const QByteArray& dict, const QString& pattern)
+{
+    return QRegularExpression(pattern).match(QString::fromLatin1(dict));
+}
+
+std::optional<qint64> reference(const QByteArray& dict, const QString& key)
+{
+    const QRegularExpressionMatch m =
+        match(dict, key + QStringLiteral("\\s*\\[?\\s*(\\d{1,9})\\s+\\d+\\s+R"));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toLongLong();
+}
+
+std::optional<PdfObject> readObject(const QByteArray& pdf, const Xref& xref, qint64 number, int depth = 0)
+{
+    const qsizetype offset = xref.offsets.value(number, -1);
+    if (offset < 0 || depth > 2)
+        return std::nullopt;
+    qsizetype pos = offset;
+    const auto n = readNumber(pdf, pos);
+    const auto g = readNumber(pdf, pos);
+    skipWhite(pdf, pos);
+    if (!n || !g || *n != number || pdf.mid(pos, 3) != "obj")
+        return std::nullopt;
+    pos += 3;
+    const qsizetype end = pdf.indexOf("endobj", pos);
+    const qsizetype streamAt = pdf.indexOf("stream", pos);
+    if (end < 0)
+        return std::nullopt;
+    PdfObject object;
+    if (streamAt < 0 || streamAt > end) {
+        object.dict = pdf.mid(pos, end - pos);
+        return object;
+    }
+    object.dict = pdf.mid(pos, streamAt - pos);
+    object.hasStream = true;
+    qsizetype data = streamAt + 6;
+    if (data < pdf.size() && pdf[data] == '\r')
+        ++data;
+    if (data < pdf.size() && pdf[data] == '\n')
+        ++data;
+    qint64 length = -1;
+    if (const auto ref = reference(object.dict, QStringLiteral("/Length"))) {
+        const auto lengthObject = readObject(pdf, xref, *ref, depth + 1);
+        if (!lengthObject)
+            return std::nullopt;
+        qsizetype at = 0;
+        length = readNumber(lengthObject->dict, at).value_or(-1);
+    } else {
+        const QRegularExpressionMatch m = match(object.dict, QStringLiteral("/Length\\s+(\\d{1,12})"));
+        if (m.hasMatch())
+            length = m.captured(1).toLongLong();
+    }
+    if (length < 0 || length > pdf.size() - data)
+        return std::nullopt;
+    object.stream = pdf.mid(data, qsizetype(length));
+    return object;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The tokens of a text map: hex strings as their bytes (marked by a leading '<'), brackets and words.
+QList<QByteArray> tokens(const QByteArray& s)
+{
+    QList<QByteArray> out;
+    qsizetype pos = 0;
+    while (pos < s.size()) {
+        const char c = s[pos];
+        if (isWhite(c)) {
+            ++pos;
+        } else if (c == '<' && (pos + 1 >= s.size() || s[pos + 1] != '<')) {
+            const qsizetype close = s.indexOf('>', pos);
+            if (close < 0)
+                break;
+            QByteArray bytes("<");
+            int high = -1;
+            for (qsizetype i = pos + 1; i < close; ++i) {
+                const int v = hexValue(s[i]);
+                if (v < 0)
+                    continue;
+                if (high < 0) {
+                    high = v;
+                } else {
+                    bytes += char(high * 16 + v);
+                    high = -1;
+                }
+            }
+            out << bytes;
+            pos = close + 1;
+        } else if (c == '[' || c == ']') {
+            out << QByteArray(1, c);
+            ++pos;
+        } else {
+            const qsizetype begin = pos;
+            while (pos < s.size() && !isWhite(s[pos]) && s[pos] != '<' && s[pos] != '[' && s[pos] != ']')
+                ++pos;
+            if (pos == begin)
+                ++pos;
+            out << s.mid(begin, pos - begin);
+        }
+    }
+    return out;
+}
+
+bool isHex(const QByteArray& token)
+{
+    return token.startsWith('<');
+}
+
+quint32 code(const QByteArray& hex)
+{
+    quint32 value = 0;
+    for (qsizetype i = 1; i < hex.size() && i <= 4; ++i)
+        value = value << 8 | quint8(hex[i]);
+    return value;
+}
+
+QString utf16(const QByteArray& hex)
+{
+    QString text;
+    for (qsizetype i = 1; i + 1 < hex.size(); i += 2)
+        text += QChar(char16_t(quint8(hex[i]) << 8 | quint8(hex[i + 1])));
+    return text;
+}
+
+// Null when the map is malformed: a font whose map cannot be read is not completed.
+std::optional<QHash<quint32, QString>> readTextMap(const QByteArray& cmap)
+{
+    QHash<quint32, QString> map;
+    const QList<QByteArray> t = tokens(cmap);
+    enum { None, Range, Char } mode = None;
+    for (qsizetype i = 0; i < t.size();) {
+        if (t[i] == "beginbfrange") {
+            mode = Range;
+            ++i;
+        } else if (t[i] == "beginbfchar") {
+            mode = Char;
+            ++i;
+        } else if (t[i] == "endbfrange" || t[i] == "endbfchar") {
+            mode = None;
+            ++i;
+        } else if (mode == Char && i + 1 < t.size() && isHex(t[i]) && isHex(t[i + 1])) {
+            map.insert(code(t[i]), utf16(t[i + 1]));
+            i += 2;
+        } else if (mode == Range && i + 2 < t.size() && isHex(t[i]) && isHex(t[i + 1])) {
+            const quint32 low = code(t[i]);
+            const quint32 high = code(t[i + 1]);
+            if (high < low || high - low > 0xFFFF)
+                return std::nullopt;
+            if (isHex(t[i + 2])) {
+                const QString first = utf16(t[i + 2]);
+                for (quint32 c = low; c <= high && !first.isEmpty(); ++c) {
+                    QString text = first;
+                    text.back() = QChar(char16_t(first.back().unicode() + (c - low)));
+                    map.insert(c, text);
+                }
+                i += 3;
+            } else if (t[i + 2] == "[") {
+                i += 3;
+                for (quint32 c = low; i < t.size() && t[i] != "]"; ++i, ++c)
+                    if (isHex(t[i]) && c <= high)
+                        map.insert(c, utf16(t[i]));
+                ++i;
+            } else {
+                ++i;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return map;
+}
+
+QByteArray hex4(quint32 value)
+{
+    return QByteArray::number(value, 16).rightJustified(4, '0').toUpper();
+}
+
+QByteArray utf16Hex(const QString& text)
+{
+    QByteArray out;
+    for (const QChar c : text)
+        out += hex4(c.unicode());
+    return out;
+}
+
+struct FontEntry
+{
+    TPdfFontMap map;
+    QByteArray cmap;
+};
+
+std::vector<FontEntry> readFonts(const QByteArray& pdf, const Xref& xref)
+{
+    std::vector<FontEntry> fonts;
+    for (auto it = xref.offsets.cbegin(); it != xref.offsets.cend(); ++it) {
+        const auto object = readObject(pdf, xref, it.key());
+        if (!object || object->hasStream || !object->dict.contains("/Type0") ||
+            !match(object->dict, QStringLiteral("/Subtype\\s*/Type0")).hasMatch())
+            continue;
+        FontEntry entry;
+        entry.map.baseFont =
+            match(object->dict, QStringLiteral("/BaseFont\\s*/([^\\s/\\[\\]<>()]+)")).captured(1).toLatin1();
+        const auto toUnicode = reference(object->dict, QStringLiteral("/ToUnicode"));
+        const auto descendant = reference(object->dict, QStringLiteral("/DescendantFonts"));
+        if (!toUnicode || !descendant)
+            continue;
+        const auto cmap = readObject(pdf, xref, *toUnicode);
+        if (!cmap || !cmap->hasStream || cmap->dict.contains("/Filter"))
+            continue;
+        entry.map.toUnicodeObject = int(*toUnicode);
+        entry.cmap = cmap->stream;
+        const auto mapped = readTextMap(cmap->stream);
+        if (!mapped)
+            continue;
+        entry.map.mapped = *mapped;
+        // The subset's glyph count: one bit per glyph in its CID set.
+        const auto cidFont = readObject(pdf, xref, *descendant);
+        const auto descriptor =
+            cidFont ? reference(cidFont->dict, QStringLiteral("/FontDescriptor")) : std::nullopt;
+        const auto descriptorObject = descriptor ? readObject(pdf, xref, *descriptor) : std::nullopt;
+        const auto cidSet =
+            descriptorObject ? reference(descriptorObject->dict, QStringLiteral("/CIDSet")) : std::nullopt;
+        const auto cidSetObject = cidSet ? readObject(pdf, xref, *cidSet) : std::nullopt;
+        if (cidSetObject && cidSetObject->hasStream && !cidSetObject->dict.contains("/Filter")) {
+            int count = 0;
+            for (const char byte : cidSetObject->stream)
+                count += std::popcount(quint8(byte));
+            entry.map.glyphCount = count;
+        }
+        fonts.push_back(std::move(entry));
+    }
+    return fonts;
+}
+
+quint16 be16(const QByteArray& data, qsizetype at)
+{
+    return quint16(quint8(data[at]) << 8 | quint8(data[at + 1]));
+}
+
+// Whether the glyph order of the face agrees with every glyph the writer's map names.
+bool agrees(const TGlyphUse::Face& face, const TPdfFontMap& map)
+{
+    if (map.glyphCount != face.glyphs.size())
+        return false;
+    for (auto it = map.mapped.cbegin(); it != map.mapped.cend(); ++it) {
+        if (it.key() == 0 || it.value() == QString(QChar(0)))
+            continue;
+        if (it.key() >= quint32(face.glyphs.size()))
+            return false;
+        const QList<quint32> glyphs = face.font.glyphIndexesForString(it.value());
+        if (glyphs.size() != 1 || glyphs[0] != face.glyphs[it.key()])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TGlyphUse::Note(const QRawFont& font, quint32 glyph, const QString& text)
+{
+    const QString key = font.familyName() + u'/' + font.styleName() + u'/' + QString::number(font.weight()) +
+                        u'/' + QString::number(int(font.style()));
+    auto it = m_byKey.find(key);
+    if (it == m_byKey.end()) {
+        m_faces.push_back({font});
+        it = m_byKey.insert(key, m_faces.size() - 1);
+    }
+    Face& face = m_faces[*it];
+    if (face.order.contains(glyph))
+        return;
+    face.order.insert(glyph, face.glyphs.size());
+    face.glyphs << glyph;
+    face.texts << text;
+}
+
+QString PostScriptName(const QRawFont& font)
+{
+    const QByteArray name = font.fontTable("name");
+    if (name.size() < 6)
+        return {};
+    const int count = be16(name, 2);
+    const qsizetype storage = be16(name, 4);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype record = 6 + qsizetype(i) * 12;
+        if (record + 12 > name.size())
+            break;
+        const int platform = be16(name, record);
+        const int nameId = be16(name, record + 6);
+        const qsizetype length = be16(name, record + 8);
+        const qsizetype offset = storage + be16(name, record + 10);
+        if (nameId != 6 || offset + length > name.size())
+            continue;
+        const QByteArray bytes = name.mid(offset, length);
+        if (platform == 1)
+            return QString::fromLatin1(bytes);
+        if (platform == 3 || platform == 0) {
+            QString text;
+            for (qsizetype k = 0; k + 1 < bytes.size(); k += 2)
+                text += QChar(be16(bytes, k));
+            return text;
+        }
+    }
+    return {};
+}
+
+std::vector<TPdfFontMap> ReadPdfFontMaps(const QByteArray& pdf)
+{
+    std::vector<TPdfFontMap> maps;
+    const auto xref = readXref(pdf);
+    if (!xref)
+        return maps;
+    for (FontEntry& entry : readFonts(pdf, *xref))
+        maps.push_back(std::move(entry.map));
+    return maps;
+}
+
+int AddTextBeyondBmp(QByteArray& pdf, const TGlyphUse& use)
+{
+    if (use.IsEmpty())
+        return 0;
+    const auto xref = readXref(pdf);
+    if (!xref)
+        return 0;
+    QByteArray update;
+    QByteArray sections;
+    int added = 0;
+    for (const FontEntry& entry : readFonts(pdf, *xref)) {
+        const TPdfFontMap& map = entry.map;
+        if (map.glyphCount <= 1)
+            continue;
+        QList<quint32> gaps;
+        for (quint32 g = 1; g < quint32(map.glyphCount); ++g)
+            if (map.mapped.value(g).isEmpty() || map.mapped.value(g) == QString(QChar(0)))
+                gaps << g;
+        if (gaps.isEmpty())
+            continue;
+        // The face whose glyph order the subset keeps: the same name, the same glyphs in the same order.
+        const TGlyphUse::Face* face = nullptr;
+        int candidates = 0;
+        for (const TGlyphUse::Face& f : use.Faces()) {
+            if (agrees(f, map) && PostScriptName(f.font).replace(u' ', u'_').toLatin1() == map.baseFont) {
+                face = &f;
+                ++candidates;
+            }
+        }
+        if (candidates != 1)
+            continue;
+        QList<QByteArray> entries;
+        for (const quint32 g : gaps) {
+            const QString& text = face->texts[qsizetype(g)];
+            if (!text.isEmpty())
+                entries << '<' + hex4(g) + "> <" + utf16Hex(text) + ">\n";
+        }
+        if (entries.isEmpty())
+            continue;
+        QByteArray chars;
+        for (qsizetype i = 0; i < entries.size(); i += 100) {
+            const QList<QByteArray> part = entries.mid(i, 100);
+            chars += QByteArray::number(part.size()) + " beginbfchar\n" + part.join() + "endbfchar\n";
+        }
+        QByteArray cmap = entry.cmap;
+        const qsizetype end = cmap.lastIndexOf("endcmap");
+        if (end < 0)
+            continue;
+        cmap.insert(end, chars);
+        const qsizetype at = pdf.size() + update.size() + 1;
+        update += '\n' + QByteArray::number(map.toUnicodeObject) + " 0 obj\n<< /Length " +
+                  QByteArray::number(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream\nendobj\n";
+        sections += QByteArray::number(map.toUnicodeObject) + " 1\n" +
+                    QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+        added += int(entries.size());
+    }
+    if (update.isEmpty())
+        return 0;
+    const qsizetype xrefAt = pdf.size() + update.size();
+    update += "xref\n" + sections + "trailer\n<<" + xref->trailer + "/Prev " +
+              QByteArray::number(xref->start) + "\n>>\nstartxref\n" + QByteArray::number(xrefAt) +
+              "\n%%EOF\n";
+    pdf += update;
+    return added;
+}
