@@ -240,6 +240,24 @@ void exec(sqlite3* db, const QString& sql, const char* what)
         raise(db, rc, QLatin1String(what));
 }
 
+// The aggregate that gathers record numbers into the vector it was registered with.
+constexpr const char* kCollectKeys = "tovarel_collect_keys";
+
+void collectKey(sqlite3_context* context, int, sqlite3_value** values)
+{
+    try {
+        static_cast<std::vector<qint64>*>(sqlite3_user_data(context))
+            ->push_back(sqlite3_value_int64(values[0]));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+void collectDone(sqlite3_context* context)
+{
+    sqlite3_result_null(context);
+}
+
 void configure(sqlite3* db)
 {
     sqlite3_extended_result_codes(db, 1);
@@ -890,9 +908,12 @@ struct Table::Private
         if (index->primary) {
             // Any index holds every record number: SQLite reads the smallest one, far fewer pages than
             // the records themselves, and the numbers are put in order here.
-            Stmt q(db, QStringLiteral("SELECT rowid FROM %1").arg(quoted(table)));
-            while (q.step("read order"))
-                keys.push_back(sqlite3_column_int64(q.get(), 0));
+            // One step: the numbers come to an aggregate instead of a result row each.
+            Stmt q(
+                db,
+                QStringLiteral("SELECT %1(rowid) FROM %2").arg(QLatin1String(kCollectKeys), quoted(table)));
+            q.step("read order");
+            q.reset();
             if (!std::is_sorted(keys.begin(), keys.end()))
                 std::sort(keys.begin(), keys.end());
         } else {
@@ -1076,16 +1097,20 @@ struct Table::Private
         const size_t rows = blockKeys.size();
         blockFound.assign(rows, 0);
         blockCells.assign(rows * blockStride, Cell());
-        // Rows come in record-number order; each finds its place in the block through that order, and a
-        // row another user added meanwhile is passed over.
+        // Rows come in record-number order; each finds its place in the block through that order (the
+        // primary-key order is that order already), and a row another user added meanwhile is passed over.
+        const bool ascending = byKey && std::is_sorted(blockKeys.begin(), blockKeys.end());
         std::vector<std::pair<qint64, size_t>> order;
-        order.reserve(rows);
-        for (size_t i = 0; i < rows; ++i)
-            order.emplace_back(blockKeys[i], i);
-        std::sort(order.begin(), order.end());
+        if (!ascending) {
+            order.reserve(rows);
+            for (size_t i = 0; i < rows; ++i)
+                order.emplace_back(blockKeys[i], i);
+            std::sort(order.begin(), order.end());
+        }
+        const auto keyAt = [&](size_t i) { return ascending ? blockKeys[i] : order[i].first; };
         if (byKey) {
-            selectBlock.bindInt(1, order.front().first);
-            selectBlock.bindInt(2, order.back().first);
+            selectBlock.bindInt(1, keyAt(0));
+            selectBlock.bindInt(2, keyAt(rows - 1));
         } else {
             for (size_t i = 0; i < size; ++i)
                 if (i < rows)
@@ -1096,15 +1121,16 @@ struct Table::Private
         size_t next = 0;
         while (selectBlock.step("read records")) {
             const qint64 k = sqlite3_column_int64(selectBlock.get(), 0);
-            while (next < rows && order[next].first < k)
+            while (next < rows && keyAt(next) < k)
                 ++next;
-            if (next >= rows || order[next].first != k)
+            if (next >= rows || keyAt(next) != k)
                 continue;
-            const size_t at = order[next++].second;
+            const size_t at = ascending ? next : order[next].second;
+            ++next;
             blockFound[at] = 1;
             Cell* out = blockCells.data() + at * blockStride;
             for (size_t i = 0; i < blockStride; ++i)
-                out[i] = selectBlock.cell(int(i + 1));
+                out[i] = wanted[i] == keyField ? Cell::integer(k) : selectBlock.cell(int(i + 1));
         }
     }
 
@@ -1528,6 +1554,11 @@ void Table::open()
                                              marks.join(QLatin1String(", "))));
         d->deleteRow.prepare(d->db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(d->table)));
         d->versionStmt.prepare(d->db, QStringLiteral("PRAGMA data_version"));
+        if (const int frc =
+                sqlite3_create_function_v2(d->db, kCollectKeys, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &d->keys,
+                                           nullptr, collectKey, collectDone, nullptr);
+            frc != SQLITE_OK)
+            raise(d->db, frc, path);
         d->wanted.clear();
         d->wantedSlot.clear();
         d->blockStale = true;
