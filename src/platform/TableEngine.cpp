@@ -1499,6 +1499,11 @@ void Table::open()
         if (rc != SQLITE_OK)
             raise(d->db, rc, path);
         configure(d->db);
+        if (const int frc =
+                sqlite3_create_function_v2(d->db, kCollectKeys, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &d->keys,
+                                           nullptr, collectKey, collectDone, nullptr);
+            frc != SQLITE_OK)
+            raise(d->db, frc, path);
         QHash<QByteArray, QByteArray> info;
         {
             sqlite3_stmt* raw = nullptr;
@@ -1554,11 +1559,6 @@ void Table::open()
                                              marks.join(QLatin1String(", "))));
         d->deleteRow.prepare(d->db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(d->table)));
         d->versionStmt.prepare(d->db, QStringLiteral("PRAGMA data_version"));
-        if (const int frc =
-                sqlite3_create_function_v2(d->db, kCollectKeys, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &d->keys,
-                                           nullptr, collectKey, collectDone, nullptr);
-            frc != SQLITE_OK)
-            raise(d->db, frc, path);
         d->wanted.clear();
         d->wantedSlot.clear();
         d->blockStale = true;
