@@ -254,8 +254,16 @@ int main(int argc, char** argv)
     sqlite3_finalize(cnt);
     report("open (engine: reads the primary-key order)", engineOpen, ms(t));
 
-    report("walk primary key, forward", engineWalk(walker, true),
+    // The engine's walk is the first read of the records in its new connection, which fills that
+    // connection's page cache; plain SQLite pays the same on a new connection of its own (kept open over
+    // the engine's walk, so that neither reuses the other's freed memory).
+    sqlite3* fresh = openPlain(plainDir + QStringLiteral("Adrs.DB"));
+    const double plainFresh = plainWalk(fresh, "SELECT RecNo, NameKana FROM Adrs ORDER BY rowid");
+    const double engineForward = engineWalk(walker, true);
+    sqlite3_close(fresh);
+    report("walk primary key, forward", engineForward,
            plainWalk(db, "SELECT RecNo, NameKana FROM Adrs ORDER BY rowid"));
+    report("  the same, plain SQL on a new connection", engineForward, plainFresh);
     report("walk primary key, backward", engineWalk(walker, false),
            plainWalk(db, "SELECT RecNo, NameKana FROM Adrs ORDER BY rowid DESC"));
     t.restart();

@@ -540,19 +540,28 @@ void TAdrsListEngine::loadDuplicateList(Table& t, qint32 keepRecNo, std::vector<
         return;
     }
     current = -1;
-    TAdrsTableRow row(t);
     t.setIndexName(QString());
+    // The fields are found once for the whole walk.
+    auto field = [&t](const char* name) { return t.field(t.fieldIndex(QLatin1String(name))); };
+    const TableField group = field("Group");
+    const TableField tel = field("Tel");
+    const TableField address[] = {field("Tdfkn"), field("Adrs1"), field("Adrs2"), field("Adrs3")};
+    const TableField corpKanji = field("CorpKanji");
+    const TableField nameKanji = field("NameKanji");
     auto key = [&](int item) -> AnsiString {
         switch (item) {
         case 1:
-            return row.FieldBytes("Tel");
-        case 2:
-            return row.FieldBytes("Tdfkn") + row.FieldBytes("Adrs1") + row.FieldBytes("Adrs2") +
-                   row.FieldBytes("Adrs3");
+            return tel.asAnsi();
+        case 2: {
+            AnsiString all;
+            for (const TableField& f : address)
+                all += f.asAnsi();
+            return all;
+        }
         case 3:
-            return row.FieldBytes("CorpKanji");
+            return corpKanji.asAnsi();
         case 4:
-            return row.FieldBytes("NameKanji");
+            return nameKanji.asAnsi();
         default:
             return {};
         }
@@ -563,7 +572,7 @@ void TAdrsListEngine::loadDuplicateList(Table& t, qint32 keepRecNo, std::vector<
         TDupliData d;
         d.RecNo = qint32(t.currentKey());
         try {
-            d.Group = row.FieldInt("Group");
+            d.Group = qint32(group.asInteger());
             d.Key1 = key(m_duplicateItems[0]);
             if (m_duplicateItems[1] != 0)
                 d.Key2 = key(m_duplicateItems[1]);

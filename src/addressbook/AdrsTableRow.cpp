@@ -5,6 +5,8 @@
 #include "core/Dlhyp.h"
 #include "platform/TableEngine.h"
 
+#include <cstring>
+
 int TAdrsTableRow::fieldIndex(const char* name) const
 {
     const TableDef& def = m_table->definition();
@@ -12,9 +14,11 @@ int TAdrsTableRow::fieldIndex(const char* name) const
         m_fieldIndexes.clear();
         m_definition = &def;
     }
-    const QByteArray key(name);
-    auto it = m_fieldIndexes.constFind(key);
+    // The lookup borrows the name; only a name seen for the first time is copied.
+    const QByteArray borrowed = QByteArray::fromRawData(name, qsizetype(std::strlen(name)));
+    auto it = m_fieldIndexes.constFind(borrowed);
     if (it == m_fieldIndexes.constEnd()) {
+        const QByteArray key(name);
         const int index = def.fieldIndex(QString::fromLatin1(key));
         if (index < 0)
             throw TableError(
@@ -27,8 +31,7 @@ int TAdrsTableRow::fieldIndex(const char* name) const
 
 AnsiString TAdrsTableRow::FieldBytes(const char* name) const
 {
-    const TableField f = m_table->field(fieldIndex(name));
-    return f.isNull() ? AnsiString() : f.asAnsi();
+    return m_table->field(fieldIndex(name)).asAnsi(); // null reads empty
 }
 
 qint32 TAdrsTableRow::FieldInt(const char* name) const

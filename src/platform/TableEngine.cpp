@@ -240,6 +240,24 @@ void exec(sqlite3* db, const QString& sql, const char* what)
         raise(db, rc, QLatin1String(what));
 }
 
+// The aggregate that gathers record numbers into the vector it was registered with.
+constexpr const char* kCollectKeys = "tovarel_collect_keys";
+
+void collectKey(sqlite3_context* context, int, sqlite3_value** values)
+{
+    try {
+        static_cast<std::vector<qint64>*>(sqlite3_user_data(context))
+            ->push_back(sqlite3_value_int64(values[0]));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+void collectDone(sqlite3_context* context)
+{
+    sqlite3_result_null(context);
+}
+
 void configure(sqlite3* db)
 {
     sqlite3_extended_result_codes(db, 1);
@@ -672,17 +690,30 @@ struct Table::Private
     bool eof = true;
     qint64 dataVersion = -1;
 
-    // The current record, read on demand; a walk reads the rows ahead of it in blocks.
-    static constexpr int kBlock = 64;
+    // The current record, read on demand; a walk reads the rows ahead of it in blocks of the fields it
+    // has asked for, kept flat: one cell per row and asked-for field, by position in the order.
+    static constexpr size_t kFirstBlock = 64;
+    static constexpr size_t kBlock = 512;
     bool rowLoaded = false;
     bool rowFound = false;
-    const Row* row = nullptr;
+    const Cell* rowCells = nullptr; // the current row: a whole record (rowWhole) or its cells in the block
+    bool rowWhole = false;
+    Row single; // the last record read whole
     Row emptyRow;
-    std::unordered_map<qint64, Row> cache;
     size_t lastReadPos = SIZE_MAX;
+    size_t blockFrom = 0; // positions [blockFrom, blockFrom + blockKeys.size()) of the order
+    std::vector<qint64> blockKeys;
+    std::vector<Cell> blockCells;
+    std::vector<quint8> blockFound;
+    size_t blockStride = 0; // cells per row: the fields asked for when the block was read
     // Fields a walk reads: only these come in blocks, the rest when first asked for.
     std::vector<int> wanted;
+    std::vector<int> wantedSlot; // field -> its place in wanted, or -1
     bool blockStale = true;
+    size_t blockStmtSize = 0;
+    // Index keys of records read by searches of the order, by record number.
+    static constexpr size_t kTuplesKept = 4096;
+    std::unordered_map<qint64, Row> tuples;
     // The record being edited or inserted.
     Row buffer;
     std::vector<bool> changed;
@@ -744,6 +775,7 @@ struct Table::Private
     void useIndex(const IndexDef* idx)
     {
         index = idx;
+        tuples.clear();
         parts.clear();
         for (const QString& name : idx->fields) {
             const int fi = def.fieldIndex(name);
@@ -765,11 +797,19 @@ struct Table::Private
             out[0] = Cell::integer(key);
             return;
         }
+        // Searches of the order pass the same middle records again and again: their keys are kept.
+        if (const auto it = tuples.find(key); it != tuples.end()) {
+            out = it->second;
+            return;
+        }
         selectTuple.bindInt(1, key);
         if (selectTuple.step("read key")) {
             for (size_t i = 0; i < parts.size(); ++i)
                 out[i] = selectTuple.cell(int(i));
             selectTuple.reset();
+            if (tuples.size() >= kTuplesKept)
+                tuples.clear();
+            tuples.emplace(key, out);
         } else {
             std::fill(out.begin(), out.end(), Cell());
         }
@@ -851,7 +891,11 @@ struct Table::Private
 
     void dropCache()
     {
-        cache.clear();
+        tuples.clear();
+        blockKeys.clear();
+        blockCells.clear();
+        blockFound.clear();
+        single.clear();
         rowLoaded = false;
         lastReadPos = SIZE_MAX;
     }
@@ -860,10 +904,23 @@ struct Table::Private
     {
         dropCache();
         dataVersion = currentVersion();
-        Stmt q(db, QStringLiteral("SELECT rowid FROM %1 ORDER BY %2").arg(quoted(table), orderBy()));
         keys.clear();
-        while (q.step("read order"))
-            keys.push_back(sqlite3_column_int64(q.get(), 0));
+        if (index->primary) {
+            // Any index holds every record number: SQLite reads the smallest one, far fewer pages than
+            // the records themselves, and the numbers are put in order here.
+            // One step: the numbers come to an aggregate instead of a result row each.
+            Stmt q(
+                db,
+                QStringLiteral("SELECT %1(rowid) FROM %2").arg(QLatin1String(kCollectKeys), quoted(table)));
+            q.step("read order");
+            q.reset();
+            if (!std::is_sorted(keys.begin(), keys.end()))
+                std::sort(keys.begin(), keys.end());
+        } else {
+            Stmt q(db, QStringLiteral("SELECT rowid FROM %1 ORDER BY %2").arg(quoted(table), orderBy()));
+            while (q.step("read order"))
+                keys.push_back(sqlite3_column_int64(q.get(), 0));
+        }
         computeRange();
         rowLoaded = false;
     }
@@ -899,47 +956,98 @@ struct Table::Private
         }
     }
 
+    // The whole current record (or the record being edited); rowFound tells whether it is there.
     const Row& current()
     {
         if (state == TableState::Edit || state == TableState::Insert)
             return buffer;
-        if (!rowLoaded) {
-            row = &emptyRow;
-            rowFound = false;
-            if (hasCurrent()) {
-                auto it = cache.find(keys[pos]);
-                if (it == cache.end()) {
-                    fill();
-                    it = cache.find(keys[pos]);
-                }
-                if (it != cache.end()) {
-                    row = &it->second;
-                    rowFound = true;
-                }
-                lastReadPos = pos;
-            }
-            rowLoaded = true;
+        if (!rowLoaded || !rowWhole)
+            readWhole();
+        return rowFound ? single : emptyRow;
+    }
+
+    void readWhole()
+    {
+        rowLoaded = true;
+        rowWhole = true;
+        rowFound = false;
+        rowCells = nullptr;
+        if (!hasCurrent())
+            return;
+        single.clear();
+        selectRow.bindInt(1, keys[pos]);
+        if (selectRow.step("read record")) {
+            const size_t n = size_t(def.fields.size());
+            single.resize(n);
+            for (size_t i = 0; i < n; ++i)
+                single[i] = selectRow.cell(int(i));
+            selectRow.reset();
+            rowFound = true;
+            rowCells = single.data();
         }
-        return *row;
+        lastReadPos = pos;
+    }
+
+    // Places rowCells on the current record: from the block, from a new block when the cursor walks on
+    // from the last read, else by reading the record whole.
+    void locateRow()
+    {
+        if (rowLoaded)
+            return;
+        if (!hasCurrent()) {
+            rowLoaded = true;
+            rowFound = false;
+            rowCells = nullptr;
+            return;
+        }
+        if (!inBlock(pos)) {
+            const bool forward = lastReadPos != SIZE_MAX && pos == lastReadPos + 1;
+            const bool backward = lastReadPos != SIZE_MAX && pos + 1 == lastReadPos;
+            if (!forward && !backward) {
+                readWhole();
+                return;
+            }
+            fill(forward);
+        }
+        const size_t r = pos - blockFrom;
+        rowLoaded = true;
+        rowWhole = false;
+        rowFound = blockFound[r] != 0;
+        rowCells = rowFound ? blockCells.data() + r * blockStride : nullptr;
+        lastReadPos = pos;
+    }
+
+    bool inBlock(size_t p) const
+    {
+        return p >= blockFrom && p - blockFrom < blockKeys.size() && blockKeys[p - blockFrom] == keys[p];
     }
 
     // One field of the current record; a field the block left out is read now and joins the next blocks.
     // Without a current record every field reads null; a record deleted under the cursor is an error.
     const Cell& cell(int f)
     {
-        const Row* r = &current();
-        if (r->empty())
+        if (state == TableState::Edit || state == TableState::Insert)
+            return buffer[size_t(f)];
+        locateRow();
+        if (!rowFound)
             return missingCell();
-        if ((*r)[size_t(f)].kind != Cell::Absent)
-            return (*r)[size_t(f)];
-        wanted.push_back(f);
-        blockStale = true;
+        if (rowWhole)
+            return rowCells[f];
+        const int s = wantedSlot.empty() ? -1 : wantedSlot[size_t(f)];
+        if (s >= 0 && size_t(s) < blockStride)
+            return rowCells[s];
+        if (s < 0) {
+            if (wantedSlot.empty())
+                wantedSlot.assign(size_t(def.fields.size()), -1);
+            wantedSlot[size_t(f)] = int(wanted.size());
+            wanted.push_back(f);
+            blockStale = true;
+        }
+        blockKeys.clear(); // the next rows come in a new block that has the field
         const size_t keep = lastReadPos;
-        dropCache();
-        lastReadPos = SIZE_MAX; // a single read of the whole record
-        r = &current();
+        readWhole(); // a single read of the whole record
         lastReadPos = keep;
-        return r->empty() ? missingCell() : (*r)[size_t(f)];
+        return rowFound ? single[size_t(f)] : missingCell();
     }
 
     const Cell& missingCell() const
@@ -951,50 +1059,78 @@ struct Table::Private
         return null;
     }
 
-    // Reads the current row; when the cursor walks, the next rows of the walk come with it.
-    void fill()
+    // Reads the rows of the walk ahead of the cursor: a run of the primary key as one range, other orders
+    // by their record numbers.
+    void fill(bool forward)
     {
-        cache.clear();
-        const size_t n = size_t(def.fields.size());
-        const bool forward = lastReadPos != SIZE_MAX && pos == lastReadPos + 1;
-        const bool backward = lastReadPos != SIZE_MAX && pos + 1 == lastReadPos;
-        if (!forward && !backward) {
-            selectRow.bindInt(1, keys[pos]);
-            if (selectRow.step("read record")) {
-                Row r(n);
-                for (size_t i = 0; i < n; ++i)
-                    r[i] = selectRow.cell(int(i));
-                selectRow.reset();
-                cache.emplace(keys[pos], std::move(r));
-            }
-            return;
-        }
-        if (blockStale) {
+        const bool byKey = index->primary;
+        // A walk that goes on takes bigger blocks; a short look at a few rows stays cheap.
+        const size_t size =
+            (!blockKeys.empty() && (forward ? pos == blockFrom + blockKeys.size() : pos + 1 == blockFrom))
+                ? kBlock
+                : kFirstBlock;
+        const size_t from = forward ? pos : (pos + 1 >= lo + size ? pos + 1 - size : lo);
+        const size_t to = forward ? std::min(hi, pos + size) : pos + 1;
+        const size_t stmtSize = byKey ? 0 : size;
+        if (blockStale || blockStmtSize != stmtSize) {
             QStringList cols;
             for (int f : wanted)
                 cols.append(quoted(def.fields[f].name));
-            QStringList marks(kBlock, QStringLiteral("?"));
-            selectBlock.prepare(
-                db,
-                QStringLiteral("SELECT rowid%1 FROM %2 WHERE rowid IN (%3)")
-                    .arg(cols.isEmpty() ? QString() : QLatin1String(", ") + cols.join(QLatin1String(", ")),
-                         quoted(table), marks.join(QLatin1String(", "))));
+            const QString list =
+                cols.isEmpty() ? QString() : QLatin1String(", ") + cols.join(QLatin1String(", "));
+            if (byKey) {
+                selectBlock.prepare(
+                    db, QStringLiteral("SELECT rowid%1 FROM %2 WHERE rowid BETWEEN ? AND ? ORDER BY rowid")
+                            .arg(list, quoted(table)));
+            } else {
+                QStringList marks(qsizetype(size), QStringLiteral("?"));
+                selectBlock.prepare(
+                    db, QStringLiteral("SELECT rowid%1 FROM %2 WHERE rowid IN (%3) ORDER BY rowid")
+                            .arg(list, quoted(table), marks.join(QLatin1String(", "))));
+            }
+            blockStmtSize = stmtSize;
             blockStale = false;
         }
-        const size_t from = forward ? pos : (pos + 1 >= lo + kBlock ? pos + 1 - kBlock : lo);
-        const size_t to = forward ? std::min(hi, pos + kBlock) : pos + 1;
-        for (int i = 0; i < kBlock; ++i)
-            if (from + size_t(i) < to)
-                selectBlock.bindInt(i + 1, keys[from + size_t(i)]);
-            else
-                selectBlock.bind(i + 1, Cell());
-        Cell absent;
-        absent.kind = Cell::Absent;
+        blockFrom = from;
+        blockKeys.assign(keys.begin() + qint64(from), keys.begin() + qint64(to));
+        blockStride = wanted.size();
+        const size_t rows = blockKeys.size();
+        blockFound.assign(rows, 0);
+        blockCells.assign(rows * blockStride, Cell());
+        // Rows come in record-number order; each finds its place in the block through that order (the
+        // primary-key order is that order already), and a row another user added meanwhile is passed over.
+        const bool ascending = byKey && std::is_sorted(blockKeys.begin(), blockKeys.end());
+        std::vector<std::pair<qint64, size_t>> order;
+        if (!ascending) {
+            order.reserve(rows);
+            for (size_t i = 0; i < rows; ++i)
+                order.emplace_back(blockKeys[i], i);
+            std::sort(order.begin(), order.end());
+        }
+        const auto keyAt = [&](size_t i) { return ascending ? blockKeys[i] : order[i].first; };
+        if (byKey) {
+            selectBlock.bindInt(1, keyAt(0));
+            selectBlock.bindInt(2, keyAt(rows - 1));
+        } else {
+            for (size_t i = 0; i < size; ++i)
+                if (i < rows)
+                    selectBlock.bindInt(int(i + 1), blockKeys[i]);
+                else
+                    selectBlock.bind(int(i + 1), Cell());
+        }
+        size_t next = 0;
         while (selectBlock.step("read records")) {
-            Row r(n, absent);
-            for (size_t i = 0; i < wanted.size(); ++i)
-                r[size_t(wanted[i])] = selectBlock.cell(int(i + 1));
-            cache.emplace(sqlite3_column_int64(selectBlock.get(), 0), std::move(r));
+            const qint64 k = sqlite3_column_int64(selectBlock.get(), 0);
+            while (next < rows && keyAt(next) < k)
+                ++next;
+            if (next >= rows || keyAt(next) != k)
+                continue;
+            const size_t at = ascending ? next : order[next].second;
+            ++next;
+            blockFound[at] = 1;
+            Cell* out = blockCells.data() + at * blockStride;
+            for (size_t i = 0; i < blockStride; ++i)
+                out[i] = wanted[i] == keyField ? Cell::integer(k) : selectBlock.cell(int(i + 1));
         }
     }
 
@@ -1363,7 +1499,11 @@ void Table::open()
         if (rc != SQLITE_OK)
             raise(d->db, rc, path);
         configure(d->db);
-
+        if (const int frc =
+                sqlite3_create_function_v2(d->db, kCollectKeys, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &d->keys,
+                                           nullptr, collectKey, collectDone, nullptr);
+            frc != SQLITE_OK)
+            raise(d->db, frc, path);
         QHash<QByteArray, QByteArray> info;
         {
             sqlite3_stmt* raw = nullptr;
@@ -1420,6 +1560,7 @@ void Table::open()
         d->deleteRow.prepare(d->db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(d->table)));
         d->versionStmt.prepare(d->db, QStringLiteral("PRAGMA data_version"));
         d->wanted.clear();
+        d->wantedSlot.clear();
         d->blockStale = true;
         d->beginStmt.prepare(d->db, QStringLiteral("BEGIN"));
         d->commitStmt.prepare(d->db, QStringLiteral("COMMIT"));

@@ -281,6 +281,107 @@ TEST_F(TableEngineTest, FieldsAskedForLateInAWalkReadTrue)
     EXPECT_EQ(t->fieldByName(QStringLiteral("Tel")).asAnsi(), "999");
 }
 
+// Long walks read ever bigger blocks; what others change meanwhile shows as it would row by row: a record
+// they delete is gone, one they add is not part of the order read, and the rows read are the stored ones.
+TEST_F(TableEngineTest, LongWalksAcrossBlocksSeeOthersChanges)
+{
+    constexpr int kRows = 1500;
+    auto t = openNew(AdrsTableDef());
+    t->startTransaction();
+    for (int i = 1; i <= kRows; ++i)
+        AppendRow(*t, {{"Tel", QByteArray::number(100000 + (i * 7919) % kRows)}, {"Group", i % 11}});
+    t->commit();
+    // Gaps in the numbers, so that another user can add a record between the ones read.
+    for (const int gap : {700, 701, 702})
+        ASSERT_TRUE(t->findKey({gap}));
+    for (const int gap : {702, 701, 700}) {
+        ASSERT_TRUE(t->findKey({gap}));
+        t->deleteRecord();
+    }
+    for (const char* index : {"", "Tel"}) {
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(std::string(index) + (forward ? " forward" : " backward"));
+            t->setIndexName(QLatin1String(index));
+            t->refresh();
+            const QList<qint64> order = walk(*t, forward);
+            ASSERT_EQ(order.size(), kRows - 3);
+            auto other = openExisting(QStringLiteral("Adrs.DB"));
+            forward ? t->first() : t->last();
+            // Before the first read: at the ends of blocks still to come, and one added into a gap.
+            const int at[] = {64, 65, 576, 577, 1100};
+            QList<qint64> expected = order;
+            for (const int i : at)
+                if (other->findKey({order[i]}))
+                    other->deleteRecord();
+            for (int i = 4; i >= 0; --i)
+                expected.removeAt(at[i]);
+            other->append();
+            other->fieldByName(QStringLiteral("RecNo")).setInteger(701);
+            other->fieldByName(QStringLiteral("Tel")).setAnsi("100000");
+            other->post();
+            QList<qint64> seen;
+            int gone = 0;
+            int bad = 0;
+            while (!(forward ? t->eof() : t->bof())) {
+                try {
+                    const qint64 recNo = t->fieldByName(QStringLiteral("RecNo")).asInteger();
+                    bad += t->fieldByName(QStringLiteral("Group")).asInteger() != recNo % 11;
+                    seen.append(recNo);
+                } catch (const RecordGoneError&) {
+                    ++gone;
+                }
+                forward ? t->next() : t->prior();
+            }
+            EXPECT_EQ(gone, 5);
+            EXPECT_EQ(bad, 0);
+            EXPECT_EQ(seen, expected);
+            // Put back for the next round.
+            other->setIndexName(QString());
+            ASSERT_TRUE(other->findKey({701}));
+            other->deleteRecord();
+            for (const int i : at) {
+                other->append();
+                other->fieldByName(QStringLiteral("RecNo")).setInteger(order[i]);
+                other->fieldByName(QStringLiteral("Group")).setInteger(order[i] % 11);
+                other->post();
+            }
+        }
+    }
+}
+
+// Finds search the order with the keys they read kept; an edit, ours or another's, moves a record's key.
+TEST_F(TableEngineTest, FindsFollowEditedKeys)
+{
+    auto t = openNew(AdrsTableDef());
+    t->startTransaction();
+    for (int i = 1; i <= 200; ++i)
+        AppendRow(*t, {{"Tel", QByteArray::number(1000 + i)}});
+    t->commit();
+    t->setIndexName(QStringLiteral("Tel"));
+    for (int i = 1; i <= 200; i += 7)
+        ASSERT_TRUE(t->findKey({QByteArray::number(1000 + i)}));
+    auto other = openExisting(QStringLiteral("Adrs.DB"));
+    ASSERT_TRUE(other->findKey({100}));
+    other->edit();
+    other->fieldByName(QStringLiteral("Tel")).setAnsi("0999");
+    other->post();
+    ASSERT_TRUE(t->findKey({QByteArray("1101")}));
+    t->edit();
+    t->fieldByName(QStringLiteral("Tel")).setAnsi("2000");
+    t->post();
+    EXPECT_FALSE(t->findKey({QByteArray("1100")}));
+    EXPECT_FALSE(t->findKey({QByteArray("1101")}));
+    ASSERT_TRUE(t->findKey({QByteArray("0999")}));
+    EXPECT_EQ(t->currentKey(), 100);
+    EXPECT_EQ(t->recNo(), 1);
+    ASSERT_TRUE(t->findKey({QByteArray("2000")}));
+    EXPECT_EQ(t->currentKey(), 101);
+    EXPECT_EQ(t->recNo(), 200);
+    for (int i = 1; i <= 200; ++i)
+        if (i != 100 && i != 101)
+            EXPECT_TRUE(t->findKey({QByteArray::number(1000 + i)})) << i;
+}
+
 TEST_F(TableEngineTest, FindKeyNearestKeyAndRanges)
 {
     auto t = openNew(AdrsTableDef());
@@ -758,7 +859,9 @@ TEST_F(TableEngineTest, DamagedAndMissingFilesAreTold)
         auto t = openExisting(QStringLiteral("Adrs.DB"));
         EXPECT_FALSE(t->integrityCheck().isEmpty());
         t->setIndexName(QStringLiteral("NameKana"));
-        FAIL() << "the damaged order was read";
+        for (t->first(); !t->eof(); t->next())
+            t->fieldByName(QStringLiteral("Adrs3")).asAnsi();
+        FAIL() << "the damaged records were read";
     } catch (const TableDamagedError&) {
     }
 }
