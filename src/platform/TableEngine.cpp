@@ -14,6 +14,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <cerrno>
 #include <cstdio>
@@ -697,6 +699,8 @@ struct Table::Private
     Stmt beginStmt;
     Stmt commitStmt;
     bool readBatch = false;
+    // UPDATE statements by the set of fields they write, so repeated edits of the same fields reuse one.
+    std::unordered_map<std::string, std::unique_ptr<Stmt>> updates;
 
     bool hasCurrent() const { return pos >= lo && pos < hi; }
 
@@ -705,6 +709,7 @@ struct Table::Private
         for (Stmt* s : {&selectRow, &selectTuple, &insertRow, &deleteRow, &versionStmt, &selectBlock,
                         &beginStmt, &commitStmt})
             s->finalize();
+        updates.clear();
         readBatch = false;
         if (db)
             sqlite3_close_v2(db);
@@ -824,6 +829,27 @@ struct Table::Private
     }
 
     Cell toCell(int fi, const QVariant& v, bool check) const;
+
+    // The UPDATE of the changed fields of the edit buffer, prepared once per set of fields.
+    Stmt& updateFor()
+    {
+        std::string sig(changed.size(), '0');
+        for (size_t i = 0; i < changed.size(); ++i)
+            if (changed[i])
+                sig[i] = '1';
+        auto it = updates.find(sig);
+        if (it != updates.end())
+            return *it->second;
+        if (updates.size() >= 64) // edits of ever new field sets: keep the cache small
+            updates.clear();
+        QStringList sets;
+        for (size_t i = 0; i < changed.size(); ++i)
+            if (changed[i])
+                sets.append(quoted(def.fields[int(i)].name) + QLatin1String(" = ?"));
+        auto stmt = std::make_unique<Stmt>(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                                   .arg(quoted(table), sets.join(QLatin1String(", "))));
+        return *updates.emplace(std::move(sig), std::move(stmt)).first->second;
+    }
 
     Row keyCells(const QVariantList& key) const
     {
@@ -1779,21 +1805,21 @@ qint64 Table::post()
         d->insertRow.reset();
         key = sqlite3_last_insert_rowid(d->db);
     } else {
-        QStringList sets;
-        Row binds;
-        for (int i = 0; i < n; ++i)
-            if (d->changed[size_t(i)]) {
-                sets.append(quoted(d->def.fields[i].name) + QLatin1String(" = ?"));
-                binds.push_back(d->buffer[size_t(i)]);
-            }
         key = d->editKey;
-        if (!sets.isEmpty()) {
-            Stmt u(d->db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                              .arg(quoted(d->table), sets.join(QLatin1String(", "))));
-            for (size_t i = 0; i < binds.size(); ++i)
-                u.bind(int(i + 1), binds[i]);
-            u.bindInt(int(binds.size() + 1), d->editKey);
-            u.step("post");
+        if (std::find(d->changed.begin(), d->changed.end(), true) != d->changed.end()) {
+            Stmt& u = d->updateFor();
+            int bound = 0;
+            for (int i = 0; i < n; ++i)
+                if (d->changed[size_t(i)])
+                    u.bind(++bound, d->buffer[size_t(i)]);
+            u.bindInt(bound + 1, d->editKey);
+            try {
+                u.step("post");
+            } catch (...) {
+                u.reset();
+                throw;
+            }
+            u.reset();
             if (sqlite3_changes(d->db) == 0)
                 throw RecordGoneError(d->def.fileName + QLatin1String(": the record was deleted"));
             if (d->changed[size_t(d->keyField)] && d->buffer[size_t(d->keyField)].kind == Cell::Int)

@@ -777,6 +777,39 @@ TEST_F(TableEngineTest, BatchPostsCommitTogetherOrNotAtAll)
     EXPECT_EQ(openExisting(QStringLiteral("Category.DB"))->recordCount(), 1);
 }
 
+// Edits of changing field sets write exactly their fields; a refused post leaves the next edit working.
+TEST_F(TableEngineTest, EditsWriteTheirFieldsAfterOtherEditsAndRefusals)
+{
+    auto t = openNew(CategoryTableDef());
+    for (int i = 1; i <= 3; ++i)
+        AppendRow(*t, {{"RecNo", i}, {"Kana", QByteArray("k") + QByteArray::number(i)}});
+    const auto editRow = [&](int recNo, std::initializer_list<std::pair<const char*, QVariant>> values) {
+        ASSERT_TRUE(t->findKey({recNo}));
+        t->edit();
+        for (const auto& [name, value] : values)
+            t->fieldByName(QLatin1String(name)).setValue(value);
+        t->post();
+    };
+    editRow(1, {{"Kanji", QByteArray("a")}});
+    editRow(2, {{"Kana", QByteArray("x")}, {"Kanji", QByteArray("b")}});
+    editRow(3, {{"Kanji", QByteArray("c")}});
+    // A key violation: the statement of that field set must be usable again afterwards.
+    EXPECT_THROW(editRow(3, {{"RecNo", 1}}), KeyViolationError);
+    t->cancel();
+    editRow(3, {{"RecNo", 7}});
+    editRow(1, {{"Kanji", QByteArray()}});
+
+    auto other = openExisting(QStringLiteral("Category.DB"));
+    QStringList rows;
+    for (other->first(); !other->eof(); other->next())
+        rows.append(QStringLiteral("%1 %2 %3")
+                        .arg(other->fieldByName(QStringLiteral("RecNo")).asInteger())
+                        .arg(other->fieldByName(QStringLiteral("Kana")).asString(),
+                             other->fieldByName(QStringLiteral("Kanji")).asString()));
+    EXPECT_EQ(rows,
+              (QStringList{QStringLiteral("1 k1 "), QStringLiteral("2 x b"), QStringLiteral("7 k3 c")}));
+}
+
 TEST(TableEngineCompare, IgnoringCaseFoldsSingleByteLettersOnly)
 {
     const struct
