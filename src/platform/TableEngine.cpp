@@ -194,6 +194,14 @@ public:
             break;
         }
     }
+    // Binds without a copy: the cell must stay unchanged until the statement is reset.
+    void bindInPlace(int i, const Cell& c)
+    {
+        if (c.kind == Cell::Bytes)
+            sqlite3_bind_blob(m_stmt, i, c.b.constData(), int(c.b.size()), SQLITE_STATIC);
+        else
+            bind(i, c);
+    }
     void bindInt(int i, qint64 v) { sqlite3_bind_int64(m_stmt, i, v); }
     // True while a row is there; raises on an error; resets itself at the end.
     bool step(const char* what)
@@ -1795,7 +1803,7 @@ qint64 Table::post()
     qint64 key = -1;
     if (d->state == TableState::Insert) {
         for (int i = 0; i < n; ++i)
-            d->insertRow.bind(i + 1, d->buffer[size_t(i)]);
+            d->insertRow.bindInPlace(i + 1, d->buffer[size_t(i)]);
         try {
             d->insertRow.step("post");
         } catch (...) {
@@ -1811,7 +1819,7 @@ qint64 Table::post()
             int bound = 0;
             for (int i = 0; i < n; ++i)
                 if (d->changed[size_t(i)])
-                    u.bind(++bound, d->buffer[size_t(i)]);
+                    u.bindInPlace(++bound, d->buffer[size_t(i)]);
             u.bindInt(bound + 1, d->editKey);
             try {
                 u.step("post");
@@ -2087,6 +2095,64 @@ void TableField::setValue(const QVariant& v)
             TableErrorCode::WrongState,
             QStringLiteral("%1: auto-increment field \"%2\" is read-only").arg(p.def.fileName, name()));
     p.buffer[size_t(m_index)] = p.toCell(m_index, v, true);
+    p.changed[size_t(m_index)] = true;
+}
+
+void TableField::assign(const TableField& source)
+{
+    Table::Private& p = *m_table->d;
+    const Cell& c = source.m_table->d->cell(source.m_index);
+    const FieldType from = source.type();
+    const FieldType to = type();
+    bool alike = c.kind == Cell::Null;
+    switch (to) {
+    case FieldType::Alpha:
+    case FieldType::Memo:
+        alike = alike || (c.kind == Cell::Bytes && isText(from));
+        break;
+    case FieldType::LongInt:
+    case FieldType::AutoInc:
+        alike = alike || (c.kind == Cell::Int && (from == FieldType::LongInt || from == FieldType::AutoInc));
+        break;
+    case FieldType::Timestamp:
+        alike = alike || (c.kind == Cell::Int && from == FieldType::Timestamp);
+        break;
+    case FieldType::Logical:
+        alike = alike || (c.kind == Cell::Int && from == FieldType::Logical && (c.i == 0 || c.i == 1));
+        break;
+    }
+    if (!alike) {
+        switch (to) {
+        case FieldType::Alpha:
+        case FieldType::Memo:
+            setAnsi(source.asAnsi());
+            break;
+        case FieldType::LongInt:
+        case FieldType::AutoInc:
+            setInteger(source.asInteger());
+            break;
+        case FieldType::Logical:
+            setBoolean(source.asBoolean());
+            break;
+        case FieldType::Timestamp:
+            setDateTime(source.asDateTime());
+            break;
+        }
+        return;
+    }
+    if (p.state != TableState::Edit && p.state != TableState::Insert)
+        throw TableError(TableErrorCode::WrongState,
+                         QStringLiteral("%1: field \"%2\" set outside edit").arg(p.def.fileName, name()));
+    if (to == FieldType::AutoInc && p.state == TableState::Edit)
+        throw TableError(
+            TableErrorCode::WrongState,
+            QStringLiteral("%1: auto-increment field \"%2\" is read-only").arg(p.def.fileName, name()));
+    if (to == FieldType::Alpha && c.kind == Cell::Bytes && c.b.size() > size())
+        throw FieldTooLongError(QStringLiteral("%1: field \"%2\" holds at most %3 bytes, the value has %4")
+                                    .arg(p.def.fileName, name())
+                                    .arg(size())
+                                    .arg(c.b.size()));
+    p.buffer[size_t(m_index)] = c;
     p.changed[size_t(m_index)] = true;
 }
 

@@ -810,6 +810,56 @@ TEST_F(TableEngineTest, EditsWriteTheirFieldsAfterOtherEditsAndRefusals)
               (QStringList{QStringLiteral("1 k1 "), QStringLiteral("2 x b"), QStringLiteral("7 k3 c")}));
 }
 
+// A field takes another's value as stored when both keep values alike, else through its own type's form.
+TEST_F(TableEngineTest, AssignTakesAnotherFieldsValue)
+{
+    auto from = openNew(AdrsTableDef());
+    const QDateTime stamp(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
+    AppendRow(*from, {{"Group", 7},
+                      {"Tel", QByteArray("0312345678")},
+                      {"CustomCode", QByteArray("42")},
+                      {"PrivCorp", true},
+                      {"AddDateTime", stamp},
+                      {"Note", QByteArray("memo")}});
+    ASSERT_TRUE(from->findKey({1}));
+    auto to = openNew(CategoryTableDef());
+    const auto field = [](Table& t, const char* name) { return t.fieldByName(QLatin1String(name)); };
+    struct Case
+    {
+        const char* target;
+        const char* source;
+        QVariant expected; // invalid: null
+    };
+    const Case cases[] = {
+        {"Kana", "Tel", QByteArray("0312345678")}, // alike
+        {"Kanji", "Note", QByteArray("memo")},     // memo into alpha
+        {"RecNo", "CustomCode", 42},               // text read as a number
+        {"Kana", "Group", QByteArray("7")},        // number as text
+        {"Original", "PrivCorp", true},            // flag
+        {"AxsDateTime", "AddDateTime", stamp},     // date-time, to the millisecond
+        {"Kanji", "Fax", QVariant()},              // null stays null
+        {"AxsDateTime", "UpdDateTime", QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        SCOPED_TRACE(c.source);
+        to->append();
+        field(*to, "RecNo").setInteger(99);
+        field(*to, c.target).assign(field(*from, c.source));
+        EXPECT_EQ(field(*to, c.target).value(), c.expected);
+        to->cancel();
+    }
+    // The target's rules hold: the length of an alpha field, edits only.
+    ASSERT_TRUE(from->findKey({1}));
+    from->edit();
+    field(*from, "Note").setAnsi(QByteArray(40, 'x'));
+    to->append();
+    EXPECT_THROW(field(*to, "Kana").assign(field(*from, "Note")), FieldTooLongError);
+    to->cancel();
+    from->cancel();
+    EXPECT_THROW(field(*to, "Kana").assign(field(*from, "Tel")), TableError);
+}
+
 TEST(TableEngineCompare, IgnoringCaseFoldsSingleByteLettersOnly)
 {
     const struct
