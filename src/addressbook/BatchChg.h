@@ -7,10 +7,12 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QHash>
 
 #include <array>
 #include <bitset>
 #include <functional>
+#include <vector>
 
 class QAbstractButton;
 class QCheckBox;
@@ -82,17 +84,33 @@ private:
         int slot, index;
         qint32 recNo;
     };
-    TRowResult EditRow(qint32 recNo, TAdrsDataRec& handed);
+    // What a changed row got beyond the chosen values.
+    struct TWritten
+    {
+        AnsiString jisCode, kajoCode;
+        QDateTime updDateTime;
+    };
+    struct TConverted
+    {
+        bool found = false;
+        AnsiString jisCode, blockCode;
+    };
+    TRowResult EditRow(qint32 recNo, TWritten& written);
+    bool Convert(const AnsiString& address, AnsiString& jisCode, AnsiString& blockCode);
     bool CommitBatch();
     void ReplayBatch(TBatchOutcome& out);
-    void Count(TBatchOutcome& out, const TPending& p, TRowResult result, const TAdrsDataRec& handed);
+    void Count(TBatchOutcome& out, const TPending& p, TRowResult result, const TWritten& written);
 
     Table& m_table;
     TBatchChoice m_choice;
     TBatchConvert m_convert;
+    // The converter's answers by address: rows of one street ask once.
+    QHash<AnsiString, TConverted> m_converted;
+    // Field positions in the table, by the names of the run's fields.
+    std::vector<int> m_fields;
     bool m_inBatch = false;
     QList<TPending> m_pending;
-    QList<TAdrsDataRec> m_pendingHanded;
+    QList<TWritten> m_pendingWritten;
 };
 
 // The dialog ("アドレス帳の一括編集"). rows gives the selection, book the senders, the current row and the

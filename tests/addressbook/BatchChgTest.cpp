@@ -141,9 +141,28 @@ TEST_F(BatchChgTest, VanishedRowEndsTheRunKeepingEarlierChanges)
     EXPECT_EQ(row(4).Group, 0);
 }
 
+TEST_F(BatchChgTest, EachAddressIsConvertedOncePerRun)
+{
+    rows.selected = {1, 2, 3, 4, 5};
+    QByteArrayList asked;
+    const auto convert = [&asked](const AnsiString& address, AnsiString& jis, AnsiString& block) {
+        asked.append(address);
+        jis = address == "x" ? "13101" : "13102";
+        block = "001001";
+        return true;
+    };
+    const TBatchOutcome out = run(Choose({biCodes}), convert);
+    EXPECT_EQ(out.changed, 5);
+    EXPECT_EQ(asked, (QByteArrayList{"xunknown", "x"}));
+    EXPECT_EQ(row(1).JisCode.text(), "13102");
+    EXPECT_EQ(row(5).JisCode.text(), "13101");
+    EXPECT_EQ(run(Choose({biCodes}), convert).changed, 0);
+    EXPECT_EQ(asked.size(), 4) << "a new run asks again";
+}
+
 TEST_F(BatchChgTest, ConverterErrorCancelsThatRowAndEndsTheRun)
 {
-    rows.selected = {2, 3, 4};
+    rows.selected = {1, 2, 3};
     int calls = 0;
     const auto convert = [&calls](const AnsiString&, AnsiString& jis, AnsiString& block) -> bool {
         if (++calls == 2)
@@ -155,9 +174,9 @@ TEST_F(BatchChgTest, ConverterErrorCancelsThatRowAndEndsTheRun)
     const TBatchOutcome out = run(Choose({biCodes}), convert);
     EXPECT_EQ(out.end, TBatchOutcome::ConverterError);
     EXPECT_TRUE(out.message.contains(QStringLiteral("RC = 7")));
-    EXPECT_EQ(out.recNos, (QList<qint32>{recNos[2], 0}));
-    EXPECT_EQ(row(2).JisCode.text(), "13101");
-    EXPECT_EQ(row(3).JisCode.text(), "99999");
+    EXPECT_EQ(out.recNos, (QList<qint32>{recNos[1], 0}));
+    EXPECT_EQ(row(1).JisCode.text(), "13101");
+    EXPECT_EQ(row(2).JisCode.text(), "99999");
     EXPECT_EQ(data.table->state(), TableState::Browse);
 }
 
