@@ -814,26 +814,45 @@ struct Table::Private
         return a;
     }
 
+    // The record at position i of the order against a record with this key tuple and key: below, equal,
+    // above.
+    int compareAt(size_t i, const Row& tuple, qint64 key)
+    {
+        Row t;
+        readTuple(keys[i], t);
+        const int c = comparePrefix(t, tuple);
+        if (c)
+            return c;
+        return keys[i] < key ? -1 : (keys[i] > key ? 1 : 0);
+    }
+
     // Where a record with this key belongs in the whole order.
     size_t slotFor(qint64 key)
     {
         Row target;
         readTuple(key, target);
-        Row t;
         size_t a = 0;
         size_t b = keys.size();
         while (a < b) {
             const size_t mid = a + (b - a) / 2;
-            readTuple(keys[mid], t);
-            int c = comparePrefix(t, target);
-            if (c == 0)
-                c = keys[mid] < key ? -1 : (keys[mid] > key ? 1 : 0);
-            if (c < 0)
+            if (compareAt(mid, target, key) < 0)
                 a = mid + 1;
             else
                 b = mid;
         }
         return a;
+    }
+
+    // True when the record at position at still sorts between its neighbours (an edit that left its index
+    // fields alone).
+    bool staysAt(size_t at, qint64 key)
+    {
+        if (index->primary)
+            return true;
+        Row target;
+        readTuple(key, target);
+        return (at == 0 || compareAt(at - 1, target, key) < 0) &&
+               (at + 1 >= keys.size() || compareAt(at + 1, target, key) > 0);
     }
 
     Cell toCell(int fi, const QVariant& v, bool check) const;
@@ -1844,15 +1863,23 @@ qint64 Table::post()
         d->loadKeys();
     } else {
         // Keep the order in step with our own write instead of reading every key again.
+        size_t slot = SIZE_MAX;
         if (oldKey >= 0) {
             const auto it = d->hasCurrent() && d->keys[d->pos] == oldKey
                                 ? d->keys.begin() + qint64(d->pos)
                                 : std::find(d->keys.begin(), d->keys.end(), oldKey);
-            if (it != d->keys.end())
-                d->keys.erase(it);
+            if (it != d->keys.end()) {
+                const size_t at = size_t(it - d->keys.begin());
+                if (key == oldKey && d->staysAt(at, key))
+                    slot = at;
+                else
+                    d->keys.erase(it);
+            }
         }
-        const size_t slot = d->slotFor(key);
-        d->keys.insert(d->keys.begin() + qint64(slot), key);
+        if (slot == SIZE_MAX) {
+            slot = d->slotFor(key);
+            d->keys.insert(d->keys.begin() + qint64(slot), key);
+        }
         d->computeRange();
         d->dataVersion = d->currentVersion();
         if (slot >= d->lo && slot < d->hi) {

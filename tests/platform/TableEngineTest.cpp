@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <iostream>
+#include <random>
 #include <string>
 
 namespace {
@@ -808,6 +809,42 @@ TEST_F(TableEngineTest, EditsWriteTheirFieldsAfterOtherEditsAndRefusals)
                              other->fieldByName(QStringLiteral("Kanji")).asString()));
     EXPECT_EQ(rows,
               (QStringList{QStringLiteral("1 k1 "), QStringLiteral("2 x b"), QStringLiteral("7 k3 c")}));
+}
+
+// After every post the order of the open index is the one a fresh open reads, and the cursor is on the
+// posted record: edits that keep a record's place, move it, or change its key, and new records.
+TEST_F(TableEngineTest, PostsKeepTheIndexOrderInStep)
+{
+    auto t = openNew(AdrsTableDef());
+    std::mt19937 rng(57);
+    const auto tel = [&] { return QByteArray::number(std::uniform_int_distribution<int>(10, 19)(rng)); };
+    for (int i = 0; i < 12; ++i)
+        AppendRow(*t, {{"Tel", tel()}});
+    for (const char* index : {"Tel", ""}) {
+        SCOPED_TRACE(index);
+        t->setIndexName(QLatin1String(index));
+        for (int step = 0; step < 40; ++step) {
+            SCOPED_TRACE(step);
+            const int kind = std::uniform_int_distribution<int>(0, 3)(rng);
+            if (kind == 0) {
+                t->append();
+            } else {
+                t->first();
+                for (int n = std::uniform_int_distribution<int>(0, t->recordCount() - 1)(rng); n > 0; --n)
+                    t->next();
+                t->edit();
+            }
+            if (kind == 1)
+                t->fieldByName(QStringLiteral("Group")).setInteger(step); // the place stays
+            else
+                t->fieldByName(QStringLiteral("Tel")).setAnsi(tel());
+            const qint64 key = t->post();
+            EXPECT_EQ(t->currentKey(), key);
+            auto fresh = openExisting(QStringLiteral("Adrs.DB"));
+            fresh->setIndexName(QLatin1String(index));
+            ASSERT_EQ(walk(*t, true), walk(*fresh, true));
+        }
+    }
 }
 
 // A field takes another's value as stored when both keep values alike, else through its own type's form.
