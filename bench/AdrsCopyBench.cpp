@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -200,9 +201,19 @@ int main(int argc, char** argv)
     for (dm.AdrsTable()->first(); !dm.AdrsTable()->eof(); dm.AdrsTable()->next())
         rows.recNos.append(int(dm.AdrsTable()->currentKey()));
 
-    const double copy = Run(dm, rows, "into an empty book, batched commits", 0, 500);
-    const double plain = RunPlain(AdrsFolder + QStringLiteral("Src/Adrs.DB"), 500);
-    std::printf("copy into an empty book / plain inserts = %.2f (target at least 0.5)\n", copy / plain);
+    // Three turns of each side, one after the other, so that both meet the same load of the machine.
+    std::vector<double> ratios;
+    for (int turn = 0; turn < 3; ++turn) {
+        const double copy = Run(dm, rows, "into an empty book, batched commits", 0, 500);
+        const double plain = RunPlain(AdrsFolder + QStringLiteral("Src/Adrs.DB"), 500);
+        ratios.push_back(copy / plain);
+    }
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf(
+        "copy into an empty book / plain inserts = %.2f, median of the turns %.2f %.2f %.2f (target at "
+        "least 0.5)\n",
+        sorted[1], ratios[0], ratios[1], ratios[2]);
     Run(dm, rows, "into a book of 10,000 rows, batched commits", SourceRows, 500);
     // Every commit waits for the disc: a tenth of the rows tells the rate.
     AllRows some;

@@ -24,6 +24,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -256,6 +257,7 @@ TBatchOutcome TBatchChangeRun::Run(const TAddressListRows& rows)
     const int first = rows.GetFirstSelectedIndex();
     const int last = rows.GetLastSelectedIndex();
     bool batching = BatchSize > 1;
+    QElapsedTimer batchTimer;
     // Rows of the open batch: counted only once the batch is committed.
     auto settle = [&] {
         if (!m_inBatch)
@@ -282,6 +284,7 @@ TBatchOutcome TBatchChangeRun::Run(const TAddressListRows& rows)
                 try {
                     m_table.startTransaction();
                     m_inBatch = true;
+                    batchTimer.start();
                 } catch (const std::exception&) {
                     batching = false;
                 }
@@ -313,7 +316,7 @@ TBatchOutcome TBatchChangeRun::Run(const TAddressListRows& rows)
             if (!m_table.inTransaction()) {
                 batching = false;
                 ReplayBatch(out);
-            } else if (m_pending.size() >= BatchSize) {
+            } else if (m_pending.size() >= BatchSize && batchTimer.elapsed() >= BatchMillis) {
                 settle();
             }
         }

@@ -69,7 +69,10 @@ class TBatchChangeRun
 public:
     TBatchChangeRun(Table& table, const TBatchChoice& choice, TBatchConvert convert = {});
 
+    // A batch is committed once it holds BatchSize rows and has been open BatchMillis, so that the wait of a
+    // commit for the disc stays small next to the work of the batch.
     int BatchSize = 500;
+    int BatchMillis = 250;
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     // A row was changed and written: its list index and the record the record card is handed.
     std::function<void(int index, const TAdrsDataRec& handed)> OnChanged;

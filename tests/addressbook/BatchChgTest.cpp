@@ -47,6 +47,7 @@ protected:
     {
         TBatchChangeRun r(*data.table, choice, std::move(convert));
         r.BatchSize = batchSize;
+        r.BatchMillis = 0;
         r.Clock = [] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); };
         return r.Run(rows);
     }
@@ -195,6 +196,29 @@ TEST_F(BatchChgTest, FailedPostsAreCountedAndBatchesCommitTheRest)
         for (int i : {0, 2, 4, 5})
             EXPECT_EQ(row(i).Group, c.values.Group) << batchSize << " row " << i;
         EXPECT_EQ(row(1).Group, 0);
+    }
+}
+
+// A batch is committed once it has both its rows and its time: rows are told as changed at its commit.
+TEST_F(BatchChgTest, ABatchWaitsForItsRowsAndItsTime)
+{
+    for (const int millis : {0, 3600000}) {
+        rows.selected = {0, 1, 2, 3, 4, 5};
+        TBatchChoice c = Choose({biGroup});
+        c.values.Group = millis ? 2 : 1;
+        TBatchChangeRun r(*data.table, c);
+        r.BatchSize = 2;
+        r.BatchMillis = millis;
+        int edited = 0;
+        QList<int> editedWhenTold;
+        r.Clock = [&] {
+            ++edited;
+            return QDateTime::currentDateTime();
+        };
+        r.OnChanged = [&](int, const TAdrsDataRec&) { editedWhenTold.append(edited); };
+        EXPECT_EQ(r.Run(rows).changed, 6);
+        const QList<int> expected = millis ? QList<int>{6, 6, 6, 6, 6, 6} : QList<int>{2, 2, 4, 4, 6, 6};
+        EXPECT_EQ(editedWhenTold, expected);
     }
 }
 
