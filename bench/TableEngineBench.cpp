@@ -304,28 +304,31 @@ int main(int argc, char** argv)
     if (found != kFinds || plainFound != kFinds)
         std::printf("(finds missed: %d %d)\n", kFinds - found, kFinds - plainFound);
 
-    // Append + post of one row into the full table, each committed on its own (synchronous=FULL).
-    constexpr int kAppends = 20;
+    // Append + post of one row into the full table, each committed on its own (synchronous=FULL). The two
+    // sides take turns, so that both meet the same state of the disc.
+    constexpr int kAppends = 50;
     walker.setIndexName(QStringLiteral("NameKana"));
-    t.restart();
+    sqlite3_stmt* one = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Adrs (NameKana, Tel) VALUES (?, ?)", -1, &one, nullptr);
+    double engineAppend = 0;
+    double plainAppend = 0;
     for (int i = 0; i < kAppends; ++i) {
+        t.restart();
         walker.append();
         walker.fieldByName(QStringLiteral("NameKana")).setAnsi(rows[size_t(i)].nameKana);
         walker.fieldByName(QStringLiteral("Tel")).setAnsi(rows[size_t(i)].tel);
         walker.post();
-    }
-    const double engineAppend = ms(t) / kAppends;
-    t.restart();
-    sqlite3_stmt* one = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Adrs (NameKana, Tel) VALUES (?, ?)", -1, &one, nullptr);
-    for (int i = 0; i < kAppends; ++i) {
+        engineAppend += ms(t);
+        t.restart();
         bindBytes(one, 1, rows[size_t(i)].nameKana);
         bindBytes(one, 2, rows[size_t(i)].tel);
         check(sqlite3_step(one), db);
         sqlite3_reset(one);
+        plainAppend += ms(t);
     }
     sqlite3_finalize(one);
-    report("append + post one row into the full table (per row)", engineAppend, ms(t) / kAppends);
+    report("append + post one row into the full table (per row)", engineAppend / kAppends,
+           plainAppend / kAppends);
 
     sqlite3_close(db);
     return 0;

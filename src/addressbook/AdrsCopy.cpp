@@ -279,8 +279,54 @@ TAddressCopyJob::TAddressCopyJob(Table& source, Table& target, const TAddressCop
     m_srcUpd = RequireField(source, "UpdDateTime");
     m_dstUpd = RequireField(target, "UpdDateTime");
     m_srcCustomCode = RequireField(source, "CustomCode");
-    for (int i = 0; i < 4; ++i)
+    m_dstCustomCode = RequireField(target, "CustomCode");
+    for (int i = 0; i < 4; ++i) {
         m_srcNumbers[i] = RequireField(source, NumberFields[i]);
+        m_dstNumbers[i] = RequireField(target, NumberFields[i]);
+    }
+}
+
+void TAddressCopyJob::TTargetLookup::Read(Table& target)
+{
+    m_rows.clear();
+    for (auto& index : m_index)
+        index.clear();
+    int fields[5];
+    for (int i = 0; i < 4; ++i)
+        fields[i] = RequireField(target, NumberFields[i]);
+    fields[CodeSlot] = RequireField(target, "CustomCode");
+    for (target.first(); !target.eof(); target.next()) {
+        TValues values;
+        for (int i = 0; i < 5; ++i)
+            values[size_t(i)] = target.field(fields[i]).asAnsi();
+        Put(target.currentKey(), values);
+    }
+}
+
+void TAddressCopyJob::TTargetLookup::Put(qint64 key, const TValues& values)
+{
+    const auto old = m_rows.find(key);
+    if (old != m_rows.end())
+        for (int i = 0; i < 5; ++i)
+            if (!old->second[size_t(i)].isEmpty())
+                m_index[i].remove(old->second[size_t(i)], key);
+    for (int i = 0; i < 5; ++i)
+        if (!values[size_t(i)].isEmpty())
+            m_index[i].insert(values[size_t(i)], key);
+    m_rows[key] = values;
+}
+
+QList<qint64> TAddressCopyJob::TTargetLookup::Rows(int slot, const AnsiString& value) const
+{
+    QList<qint64> keys = m_index[slot].values(value);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+const TAddressCopyJob::TTargetLookup::TValues* TAddressCopyJob::TTargetLookup::Values(qint64 key) const
+{
+    const auto it = m_rows.find(key);
+    return it == m_rows.end() ? nullptr : &it->second;
 }
 
 void TAddressCopyJob::CopyRecords(const TAddressListRows& rows)
@@ -294,9 +340,20 @@ void TAddressCopyJob::CopyRecords(const TAddressListRows& rows)
     m_batchRecNos.clear();
     m_targetCount = m_target.recordCount();
 
-    std::optional<TPrimaryOrder> order;
+    // Reads of the source share one read transaction per batch; none is left open behind the copy.
+    const struct TEndReads
+    {
+        Table& source;
+        ~TEndReads() { source.endReadBatch(); }
+    } endReads{m_source};
+    std::optional<TPrimaryOrder> order, targetOrder;
+    m_lookup.reset();
     try {
         order.emplace(m_source);
+        targetOrder.emplace(m_target);
+        if (Lookup == TLookup::Memory ||
+            (Lookup == TLookup::Auto && qint64(m_counts.DataCount) * 20 >= m_targetCount))
+            m_lookup.emplace().Read(m_target);
     } catch (const std::exception&) {
         m_counts.Failed = m_counts.DataCount;
         return;
@@ -338,6 +395,7 @@ bool TAddressCopyJob::BeginBatch()
         return false;
     }
     m_inBatch = true;
+    m_source.beginReadBatch();
     m_batchRecNos.clear();
     m_batchStartCounts = m_counts;
     m_batchStartTargetCount = m_targetCount;
@@ -347,6 +405,7 @@ bool TAddressCopyJob::BeginBatch()
 bool TAddressCopyJob::CommitBatch()
 {
     m_inBatch = false;
+    m_source.endReadBatch();
     try {
         m_target.commit();
         m_batchRecNos.clear();
@@ -367,12 +426,16 @@ void TAddressCopyJob::ReplayBatch()
 {
     m_inBatch = false;
     m_batching = false;
+    m_source.endReadBatch();
     try {
         if (m_target.inTransaction())
             m_target.rollback();
         else
             m_target.refresh();
+        if (m_lookup)
+            m_lookup->Read(m_target);
     } catch (const std::exception&) {
+        m_lookup.reset(); // the lookups go to the target's indexes again
     }
     const QList<int> recNos = m_batchRecNos;
     m_batchRecNos.clear();
@@ -424,6 +487,7 @@ TCopyResult TAddressCopyJob::CopyRecNo(int recNo)
 TCopyResult TAddressCopyJob::CopyRecord()
 {
     if (m_targetCount >= MaxAdrsRecordCount) {
+        m_source.endReadBatch(); // nothing holds the source while the message waits
         if (!m_limitShown)
             MessageBoxPos(m_messageOwner,
                           QStringLiteral("最大登録件数10万件に達しました  \r\nこれ以上登録できません  "),
@@ -439,7 +503,7 @@ TCopyResult TAddressCopyJob::CopyRecord()
         }
         bool overwrite = false;
         const AnsiString code = m_source.field(m_srcCustomCode).asAnsi();
-        if (!code.isEmpty() && m_target.locate({QStringLiteral("CustomCode")}, {code})) {
+        if (!code.isEmpty() && FindSameCustomCode(code)) {
             if (m_settings.SameCustomCheck == 1)
                 return TCopyResult::Skipped;
             m_target.edit();
@@ -451,7 +515,9 @@ TCopyResult TAddressCopyJob::CopyRecord()
         SetDateStamps();
         if (BeforePost)
             BeforePost();
-        m_target.post();
+        const qint64 key = m_target.post();
+        if (m_lookup)
+            m_lookup->Put(key, SourceValues());
         if (overwrite)
             return TCopyResult::Overwritten;
         ++m_targetCount;
@@ -465,52 +531,60 @@ TCopyResult TAddressCopyJob::CopyRecord()
     }
 }
 
+// Values as stored; an empty number reads 0 and an empty flag false, as their integer and flag forms.
 void TAddressCopyJob::CopyFields()
 {
     for (const auto& [from, to] : m_fields) {
         const TableField src = m_source.field(from);
         TableField dst = m_target.field(to);
-        switch (src.type()) {
-        case FieldType::LongInt:
-        case FieldType::AutoInc:
-            dst.setInteger(src.asInteger());
-            break;
-        case FieldType::Logical:
-            dst.setBoolean(src.asBoolean());
-            break;
-        case FieldType::Timestamp:
-            if (src.isNull())
-                dst.clear();
-            else
-                dst.setDateTime(src.asDateTime());
-            break;
-        default:
-            dst.setAnsi(src.asAnsi());
-            break;
-        }
+        const FieldType type = src.type();
+        if (src.isNull() && (type == FieldType::LongInt || type == FieldType::AutoInc))
+            dst.setInteger(0);
+        else if (src.isNull() && type == FieldType::Logical)
+            dst.setBoolean(false);
+        else
+            dst.assign(src);
     }
 }
 
 void TAddressCopyJob::SetDateStamps()
 {
-    const QDateTime now = Now ? Now() : QDateTime::currentDateTime();
-    const auto copyStamp = [this](int from, int to) {
-        const TableField src = m_source.field(from);
-        if (src.isNull())
-            m_target.field(to).clear();
-        else
-            m_target.field(to).setDateTime(src.asDateTime());
-    };
+    const auto now = [this] { return Now ? Now() : QDateTime::currentDateTime(); };
     if (m_settings.SameAddDateTime) {
-        copyStamp(m_srcAdd, m_dstAdd);
+        m_target.field(m_dstAdd).assign(m_source.field(m_srcAdd));
         if (m_settings.SameUpdDateTime)
-            copyStamp(m_srcUpd, m_dstUpd);
+            m_target.field(m_dstUpd).assign(m_source.field(m_srcUpd));
         else
-            m_target.field(m_dstUpd).setDateTime(now);
+            m_target.field(m_dstUpd).setDateTime(now());
     } else {
-        m_target.field(m_dstAdd).setDateTime(TruncateToSeconds(now));
-        m_target.field(m_dstUpd).setDateTime(now);
+        const QDateTime stamp = now();
+        m_target.field(m_dstAdd).setDateTime(TruncateToSeconds(stamp));
+        m_target.field(m_dstUpd).setDateTime(stamp);
     }
+}
+
+// The numbers and the customer code the target's row holds after a copy of the source's row.
+TAddressCopyJob::TTargetLookup::TValues TAddressCopyJob::SourceValues()
+{
+    TTargetLookup::TValues values;
+    for (int i = 0; i < 4; ++i)
+        values[size_t(i)] = m_source.field(m_srcNumbers[i]).asAnsi();
+    values[TTargetLookup::CodeSlot] = m_source.field(m_srcCustomCode).asAnsi();
+    return values;
+}
+
+// Puts the target on its first row with this customer code.
+bool TAddressCopyJob::FindSameCustomCode(const AnsiString& code)
+{
+    if (!m_lookup)
+        return m_target.locate({QStringLiteral("CustomCode")}, {code});
+    const QList<qint64> keys = m_lookup->Rows(TTargetLookup::CodeSlot, code);
+    if (keys.isEmpty())
+        return false;
+    if (!m_target.findKey({keys.first()}))
+        throw TableError(TableErrorCode::RecordGone,
+                         QStringLiteral("the target's record %1 is gone").arg(keys.first()));
+    return true;
 }
 
 QList<TAddressCopyJob::TNumberItem> TAddressCopyJob::CheckedNumbers()
@@ -518,17 +592,19 @@ QList<TAddressCopyJob::TNumberItem> TAddressCopyJob::CheckedNumbers()
     const bool checked[4] = {m_settings.Tel, m_settings.Fax, m_settings.Portable1, m_settings.Portable2};
     QList<TNumberItem> items;
     for (int i = 0; i < 4; ++i)
-        if (checked[i] && !m_source.field(m_srcNumbers[i]).asAnsi().isEmpty())
-            items.append({m_srcNumbers[i], QLatin1String(NumberFields[i])});
+        if (checked[i] && !m_source.field(m_srcNumbers[i]).isNull())
+            items.append({m_srcNumbers[i], QLatin1String(NumberFields[i]), i});
     return items;
 }
 
 // Each checked number with a value is looked for on its own; any hit is a match.
 bool TAddressCopyJob::FindSameNumberAny()
 {
-    for (const TNumberItem& item : CheckedNumbers())
-        if (m_target.locate({item.name}, {m_source.field(item.sourceField).asAnsi()}))
+    for (const TNumberItem& item : CheckedNumbers()) {
+        const AnsiString value = m_source.field(item.sourceField).asAnsi();
+        if (m_lookup ? m_lookup->Has(item.slot, value) : m_target.locate({item.name}, {value}))
             return true;
+    }
     return false;
 }
 
@@ -538,6 +614,16 @@ bool TAddressCopyJob::FindSameNumbersAll()
     const QList<TNumberItem> items = CheckedNumbers();
     if (items.isEmpty())
         return false;
+    if (m_lookup) {
+        const QList<qint64> keys =
+            m_lookup->Rows(items.first().slot, m_source.field(items.first().sourceField).asAnsi());
+        return std::any_of(keys.begin(), keys.end(), [&](qint64 key) {
+            const TTargetLookup::TValues* held = m_lookup->Values(key);
+            return held && std::all_of(items.begin(), items.end(), [&](const TNumberItem& item) {
+                       return (*held)[size_t(item.slot)] == m_source.field(item.sourceField).asAnsi();
+                   });
+        });
+    }
     QStringList fields;
     QVariantList values;
     for (const TNumberItem& item : items) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "addressbook/AdrsListEngine.h"
+#include "platform/Cp932.h"
 
 #include <QDateTime>
 #include <QList>
@@ -9,7 +10,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <QHash>
+
+#include <array>
 #include <functional>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QCheckBox;
@@ -93,17 +99,44 @@ public:
     std::function<void()> BeforePost;
     // Rows per commit; 1 commits every row on its own.
     int BatchSize = 500;
+    // Where a copy looks for the target's numbers and customer codes: Auto reads them into memory once when
+    // the copy is large next to the target, else asks the target's indexes for each value.
+    enum class TLookup { Auto, Table, Memory };
+    TLookup Lookup = TLookup::Auto;
 
 private:
     struct TNumberItem
     {
         int sourceField;
         QString name;
+        int slot; // 0..3 the number fields in their order
+    };
+
+    // The target's four numbers and customer code by row, and the rows by each non-empty value, read once
+    // per copy and kept in step with its writes.
+    class TTargetLookup
+    {
+    public:
+        using TValues = std::array<AnsiString, 5>; // Tel, Fax, Portable1, Portable2, CustomCode
+        static constexpr int CodeSlot = 4;
+
+        void Read(Table& target);
+        void Put(qint64 key, const TValues& values); // replaces what the row held
+        // The rows holding the value in the slot, the smallest key first.
+        QList<qint64> Rows(int slot, const AnsiString& value) const;
+        bool Has(int slot, const AnsiString& value) const { return m_index[slot].contains(value); }
+        const TValues* Values(qint64 key) const;
+
+    private:
+        std::unordered_map<qint64, TValues> m_rows;
+        QMultiHash<AnsiString, qint64> m_index[5];
     };
 
     TCopyResult CopyRecNo(int recNo);
     void CopyFields();
     void SetDateStamps();
+    TTargetLookup::TValues SourceValues();
+    bool FindSameCustomCode(const AnsiString& code);
     void Count(TCopyResult result);
     QList<TNumberItem> CheckedNumbers();
     bool BeginBatch();
@@ -120,6 +153,9 @@ private:
     std::vector<std::pair<int, int>> m_fields;
     int m_srcAdd, m_dstAdd, m_srcUpd, m_dstUpd, m_srcCustomCode;
     int m_srcNumbers[4];
+    int m_dstNumbers[4];
+    int m_dstCustomCode;
+    std::optional<TTargetLookup> m_lookup;
 
     bool m_batching = true;
     bool m_inBatch = false;

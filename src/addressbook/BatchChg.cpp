@@ -24,6 +24,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -39,29 +40,50 @@
 
 namespace {
 
-const char* const KeywordFieldNames[8] = {"Keyword1", "Keyword2", "Keyword3", "Keyword4",
-                                          "Keyword5", "Keyword6", "Keyword7", "Keyword8"};
+// The fields a run reads and writes; their positions are looked up once per run.
+enum TRunField {
+    rfGroup,
+    rfJisCode,
+    rfKajoCode,
+    rfTdfkn,
+    rfAdrs1,
+    rfAdrs2,
+    rfAdrs3,
+    rfPrivCorp,
+    rfIgnoreName,
+    rfCodeMain,
+    rfCodeSub,
+    rfPrintTarget,
+    rfSender,
+    rfKeyword1, // to rfKeyword1 + 7
+    rfSymbolMark = rfKeyword1 + 8,
+    rfSymbolColor,
+    rfUpdDateTime,
+    RunFieldCount
+};
+const char* const RunFieldNames[RunFieldCount] = {
+    "Group",    "JisCode",  "KajoCode",   "Tdfkn",      "Adrs1",       "Adrs2",
+    "Adrs3",    "PrivCorp", "IgnoreName", "CodeMain",   "CodeSub",     "PrintTarget",
+    "Sender",   "Keyword1", "Keyword2",   "Keyword3",   "Keyword4",    "Keyword5",
+    "Keyword6", "Keyword7", "Keyword8",   "SymbolMark", "SymbolColor", "UpdDateTime"};
 
 // Writes the value when the field holds another one; true when it wrote.
-bool SetIfDiffers(Table& t, const char* name, qint64 value)
+bool SetIfDiffers(TableField f, qint64 value)
 {
-    TableField f = t.fieldByName(QLatin1String(name));
     if (f.asInteger() == value)
         return false;
     f.setInteger(value);
     return true;
 }
-bool SetIfDiffers(Table& t, const char* name, bool value)
+bool SetIfDiffers(TableField f, bool value)
 {
-    TableField f = t.fieldByName(QLatin1String(name));
     if (f.asBoolean() == value)
         return false;
     f.setBoolean(value);
     return true;
 }
-bool SetIfDiffers(Table& t, const char* name, const AnsiString& value)
+bool SetIfDiffers(TableField f, const AnsiString& value)
 {
-    TableField f = t.fieldByName(QLatin1String(name));
     if (f.asAnsi() == value)
         return false;
     f.setAnsi(value);
@@ -75,56 +97,69 @@ TBatchChangeRun::TBatchChangeRun(Table& table, const TBatchChoice& choice, TBatc
 {
 }
 
-TBatchChangeRun::TRowResult TBatchChangeRun::EditRow(qint32 recNo, TAdrsDataRec& handed)
+bool TBatchChangeRun::Convert(const AnsiString& address, AnsiString& jisCode, AnsiString& blockCode)
+{
+    auto it = m_converted.find(address);
+    if (it == m_converted.end()) {
+        TConverted c;
+        c.found = m_convert && m_convert(address, c.jisCode, c.blockCode);
+        it = m_converted.insert(address, c);
+    }
+    jisCode = it->jisCode;
+    blockCode = it->blockCode;
+    return it->found;
+}
+
+TBatchChangeRun::TRowResult TBatchChangeRun::EditRow(qint32 recNo, TWritten& written)
 {
     if (!m_table.findKey({recNo}))
         return TRowResult::Missing;
     const auto& f = m_choice.flags;
     const TAdrsDataRec& v = m_choice.values;
+    const auto field = [this](int which) { return m_table.field(m_fields[size_t(which)]); };
     m_table.edit();
     bool changed = false;
     try {
         if (f[biGroup])
-            changed |= SetIfDiffers(m_table, "Group", qint64(v.Group));
+            changed |= SetIfDiffers(field(rfGroup), qint64(v.Group));
         if (f[biCodes]) {
             AnsiString address;
-            for (const char* name : {"Tdfkn", "Adrs1", "Adrs2", "Adrs3"})
-                address += TrimAnsiText(m_table.fieldByName(QLatin1String(name)).asAnsi());
+            for (const int part : {rfTdfkn, rfAdrs1, rfAdrs2, rfAdrs3})
+                address += TrimAnsiText(field(part).asAnsi());
             if (!address.isEmpty()) {
                 AnsiString jis, block;
-                if (m_convert && m_convert(address, jis, block)) {
-                    changed |= SetIfDiffers(m_table, "JisCode", jis);
-                    changed |= SetIfDiffers(m_table, "KajoCode", block);
+                if (m_convert && Convert(address, jis, block)) {
+                    changed |= SetIfDiffers(field(rfJisCode), jis);
+                    changed |= SetIfDiffers(field(rfKajoCode), block);
                 }
             } else {
-                changed |= SetIfDiffers(m_table, "JisCode", AnsiString());
-                changed |= SetIfDiffers(m_table, "KajoCode", AnsiString());
+                changed |= SetIfDiffers(field(rfJisCode), AnsiString());
+                changed |= SetIfDiffers(field(rfKajoCode), AnsiString());
             }
         }
         if (f[biPrivCorp])
-            changed |= SetIfDiffers(m_table, "PrivCorp", v.PrivCorp);
+            changed |= SetIfDiffers(field(rfPrivCorp), v.PrivCorp);
         if (f[biIgnoreName])
-            changed |= SetIfDiffers(m_table, "IgnoreName", v.IgnoreName);
+            changed |= SetIfDiffers(field(rfIgnoreName), v.IgnoreName);
         if (f[biCategory]) {
-            if (SetIfDiffers(m_table, "CodeMain", qint64(v.CodeMain))) {
-                m_table.fieldByName(QStringLiteral("CodeSub")).setInteger(v.CodeSub);
+            if (SetIfDiffers(field(rfCodeMain), qint64(v.CodeMain))) {
+                field(rfCodeSub).setInteger(v.CodeSub);
                 changed = true;
             } else {
-                changed |= SetIfDiffers(m_table, "CodeSub", qint64(v.CodeSub));
+                changed |= SetIfDiffers(field(rfCodeSub), qint64(v.CodeSub));
             }
         }
         if (f[biPrintTarget])
-            changed |= SetIfDiffers(m_table, "PrintTarget", qint64(v.PrintTarget));
+            changed |= SetIfDiffers(field(rfPrintTarget), qint64(v.PrintTarget));
         if (f[biSender])
-            changed |= SetIfDiffers(m_table, "Sender", qint64(v.Sender));
+            changed |= SetIfDiffers(field(rfSender), qint64(v.Sender));
         for (int k = 0; k < 8; ++k)
             if (f[size_t(biKeyword1 + k)])
-                changed |=
-                    SetIfDiffers(m_table, KeywordFieldNames[k], (v.*AdrsKeywordFields[size_t(k)]).text());
+                changed |= SetIfDiffers(field(rfKeyword1 + k), (v.*AdrsKeywordFields[size_t(k)]).text());
         if (f[biSymbolMark])
-            changed |= SetIfDiffers(m_table, "SymbolMark", v.SymbolMark.text());
+            changed |= SetIfDiffers(field(rfSymbolMark), v.SymbolMark.text());
         if (f[biSymbolColor])
-            changed |= SetIfDiffers(m_table, "SymbolColor", qint64(v.SymbolColor));
+            changed |= SetIfDiffers(field(rfSymbolColor), qint64(v.SymbolColor));
     } catch (...) {
         m_table.cancel();
         throw;
@@ -133,14 +168,11 @@ TBatchChangeRun::TRowResult TBatchChangeRun::EditRow(qint32 recNo, TAdrsDataRec&
         m_table.cancel();
         return TRowResult::Unchanged;
     }
-    const QDateTime now = Clock();
     try {
-        m_table.fieldByName(QStringLiteral("UpdDateTime")).setDateTime(now);
-        handed = v;
-        handed.RecNo = recNo;
-        handed.JisCode = m_table.fieldByName(QStringLiteral("JisCode")).asAnsi();
-        handed.KajoCode = m_table.fieldByName(QStringLiteral("KajoCode")).asAnsi();
-        handed.UpdDateTime = ToTDateTime(now);
+        written.updDateTime = Clock();
+        field(rfUpdDateTime).setDateTime(written.updDateTime);
+        written.jisCode = field(rfJisCode).asAnsi();
+        written.kajoCode = field(rfKajoCode).asAnsi();
         m_table.post();
     } catch (const std::exception&) {
         try {
@@ -168,14 +200,19 @@ bool TBatchChangeRun::CommitBatch()
     }
 }
 
-void TBatchChangeRun::Count(TBatchOutcome& out, const TPending& p, TRowResult result,
-                            const TAdrsDataRec& handed)
+void TBatchChangeRun::Count(TBatchOutcome& out, const TPending& p, TRowResult result, const TWritten& written)
 {
     if (result == TRowResult::Changed) {
         out.recNos[p.slot] = p.recNo;
         ++out.changed;
-        if (OnChanged)
+        if (OnChanged) {
+            TAdrsDataRec handed = m_choice.values;
+            handed.RecNo = p.recNo;
+            handed.JisCode = written.jisCode;
+            handed.KajoCode = written.kajoCode;
+            handed.UpdDateTime = ToTDateTime(written.updDateTime);
             OnChanged(p.index, handed);
+        }
     } else if (result == TRowResult::PostFailed) {
         ++out.failedPosts;
     }
@@ -194,11 +231,11 @@ void TBatchChangeRun::ReplayBatch(TBatchOutcome& out)
     }
     const QList<TPending> pending = m_pending;
     m_pending.clear();
-    m_pendingHanded.clear();
+    m_pendingWritten.clear();
     for (const TPending& p : pending) {
-        TAdrsDataRec handed;
-        const TRowResult result = EditRow(p.recNo, handed);
-        Count(out, p, result, handed);
+        TWritten written;
+        const TRowResult result = EditRow(p.recNo, written);
+        Count(out, p, result, written);
     }
 }
 
@@ -207,24 +244,35 @@ TBatchOutcome TBatchChangeRun::Run(const TAddressListRows& rows)
     TBatchOutcome out;
     m_table.cancelRange();
     m_table.setIndexName(QString());
+    m_fields.clear();
+    for (const char* name : RunFieldNames) {
+        const int index = m_table.fieldIndex(QLatin1String(name));
+        if (index < 0)
+            throw TableError(
+                TableErrorCode::UnknownField,
+                QStringLiteral("%1: no field \"%2\"").arg(m_table.tableName(), QLatin1String(name)));
+        m_fields.push_back(index);
+    }
+    m_converted.clear();
     const int first = rows.GetFirstSelectedIndex();
     const int last = rows.GetLastSelectedIndex();
     bool batching = BatchSize > 1;
+    QElapsedTimer batchTimer;
     // Rows of the open batch: counted only once the batch is committed.
     auto settle = [&] {
         if (!m_inBatch)
             return;
         const QList<TPending> pending = m_pending;
-        const QList<TAdrsDataRec> handed = m_pendingHanded;
+        const QList<TWritten> written = m_pendingWritten;
         if (!CommitBatch()) {
             batching = false;
             ReplayBatch(out);
             return;
         }
         m_pending.clear();
-        m_pendingHanded.clear();
+        m_pendingWritten.clear();
         for (int i = 0; i < pending.size(); ++i)
-            Count(out, pending[i], TRowResult::Changed, handed[i]);
+            Count(out, pending[i], TRowResult::Changed, written[i]);
     };
     if (first >= 0) {
         for (int index = first; index <= last; ++index) {
@@ -236,14 +284,15 @@ TBatchOutcome TBatchChangeRun::Run(const TAddressListRows& rows)
                 try {
                     m_table.startTransaction();
                     m_inBatch = true;
+                    batchTimer.start();
                 } catch (const std::exception&) {
                     batching = false;
                 }
             }
-            TAdrsDataRec handed;
+            TWritten written;
             TRowResult result;
             try {
-                result = EditRow(p.recNo, handed);
+                result = EditRow(p.recNo, written);
             } catch (const EDictionaryError& e) {
                 out.end = TBatchOutcome::ConverterError;
                 out.message = e.Message();
@@ -254,20 +303,20 @@ TBatchOutcome TBatchChangeRun::Run(const TAddressListRows& rows)
                 break;
             }
             if (!m_inBatch) {
-                Count(out, p, result, handed);
+                Count(out, p, result, written);
                 continue;
             }
             if (result == TRowResult::Changed) {
                 m_pending.append(p);
-                m_pendingHanded.append(handed);
+                m_pendingWritten.append(written);
             } else {
-                Count(out, p, result, handed);
+                Count(out, p, result, written);
             }
             // An engine that gave up the transaction kept nothing of the batch.
             if (!m_table.inTransaction()) {
                 batching = false;
                 ReplayBatch(out);
-            } else if (m_pending.size() >= BatchSize) {
+            } else if (m_pending.size() >= BatchSize && batchTimer.elapsed() >= BatchMillis) {
                 settle();
             }
         }

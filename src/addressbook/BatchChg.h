@@ -7,10 +7,12 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QHash>
 
 #include <array>
 #include <bitset>
 #include <functional>
+#include <vector>
 
 class QAbstractButton;
 class QCheckBox;
@@ -67,7 +69,10 @@ class TBatchChangeRun
 public:
     TBatchChangeRun(Table& table, const TBatchChoice& choice, TBatchConvert convert = {});
 
+    // A batch is committed once it holds BatchSize rows and has been open BatchMillis, so that the wait of a
+    // commit for the disc stays small next to the work of the batch.
     int BatchSize = 500;
+    int BatchMillis = 250;
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     // A row was changed and written: its list index and the record the record card is handed.
     std::function<void(int index, const TAdrsDataRec& handed)> OnChanged;
@@ -82,17 +87,33 @@ private:
         int slot, index;
         qint32 recNo;
     };
-    TRowResult EditRow(qint32 recNo, TAdrsDataRec& handed);
+    // What a changed row got beyond the chosen values.
+    struct TWritten
+    {
+        AnsiString jisCode, kajoCode;
+        QDateTime updDateTime;
+    };
+    struct TConverted
+    {
+        bool found = false;
+        AnsiString jisCode, blockCode;
+    };
+    TRowResult EditRow(qint32 recNo, TWritten& written);
+    bool Convert(const AnsiString& address, AnsiString& jisCode, AnsiString& blockCode);
     bool CommitBatch();
     void ReplayBatch(TBatchOutcome& out);
-    void Count(TBatchOutcome& out, const TPending& p, TRowResult result, const TAdrsDataRec& handed);
+    void Count(TBatchOutcome& out, const TPending& p, TRowResult result, const TWritten& written);
 
     Table& m_table;
     TBatchChoice m_choice;
     TBatchConvert m_convert;
+    // The converter's answers by address: rows of one street ask once.
+    QHash<AnsiString, TConverted> m_converted;
+    // Field positions in the table, by the names of the run's fields.
+    std::vector<int> m_fields;
     bool m_inBatch = false;
     QList<TPending> m_pending;
-    QList<TAdrsDataRec> m_pendingHanded;
+    QList<TWritten> m_pendingWritten;
 };
 
 // The dialog ("アドレス帳の一括編集"). rows gives the selection, book the senders, the current row and the

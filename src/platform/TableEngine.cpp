@@ -14,6 +14,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <cerrno>
 #include <cstdio>
@@ -191,6 +193,14 @@ public:
             sqlite3_bind_blob(m_stmt, i, c.b.constData(), int(c.b.size()), SQLITE_TRANSIENT);
             break;
         }
+    }
+    // Binds without a copy: the cell must stay unchanged until the statement is reset.
+    void bindInPlace(int i, const Cell& c)
+    {
+        if (c.kind == Cell::Bytes)
+            sqlite3_bind_blob(m_stmt, i, c.b.constData(), int(c.b.size()), SQLITE_STATIC);
+        else
+            bind(i, c);
     }
     void bindInt(int i, qint64 v) { sqlite3_bind_int64(m_stmt, i, v); }
     // True while a row is there; raises on an error; resets itself at the end.
@@ -728,6 +738,8 @@ struct Table::Private
     Stmt beginStmt;
     Stmt commitStmt;
     bool readBatch = false;
+    // UPDATE statements by the set of fields they write, so repeated edits of the same fields reuse one.
+    std::unordered_map<std::string, std::unique_ptr<Stmt>> updates;
 
     bool hasCurrent() const { return pos >= lo && pos < hi; }
 
@@ -736,6 +748,7 @@ struct Table::Private
         for (Stmt* s : {&selectRow, &selectTuple, &insertRow, &deleteRow, &versionStmt, &selectBlock,
                         &beginStmt, &commitStmt})
             s->finalize();
+        updates.clear();
         readBatch = false;
         if (db)
             sqlite3_close_v2(db);
@@ -841,21 +854,28 @@ struct Table::Private
         return a;
     }
 
+    // The record at position i of the order against a record with this key tuple and key: below, equal,
+    // above.
+    int compareAt(size_t i, const Row& tuple, qint64 key)
+    {
+        Row t;
+        readTuple(keys[i], t);
+        const int c = comparePrefix(t, tuple);
+        if (c)
+            return c;
+        return keys[i] < key ? -1 : (keys[i] > key ? 1 : 0);
+    }
+
     // Where a record with this key belongs in the whole order.
     size_t slotFor(qint64 key)
     {
         Row target;
         readTuple(key, target);
-        Row t;
         size_t a = 0;
         size_t b = keys.size();
         while (a < b) {
             const size_t mid = a + (b - a) / 2;
-            readTuple(keys[mid], t);
-            int c = comparePrefix(t, target);
-            if (c == 0)
-                c = keys[mid] < key ? -1 : (keys[mid] > key ? 1 : 0);
-            if (c < 0)
+            if (compareAt(mid, target, key) < 0)
                 a = mid + 1;
             else
                 b = mid;
@@ -863,7 +883,40 @@ struct Table::Private
         return a;
     }
 
+    // True when the record at position at still sorts between its neighbours (an edit that left its index
+    // fields alone).
+    bool staysAt(size_t at, qint64 key)
+    {
+        if (index->primary)
+            return true;
+        Row target;
+        readTuple(key, target);
+        return (at == 0 || compareAt(at - 1, target, key) < 0) &&
+               (at + 1 >= keys.size() || compareAt(at + 1, target, key) > 0);
+    }
+
     Cell toCell(int fi, const QVariant& v, bool check) const;
+
+    // The UPDATE of the changed fields of the edit buffer, prepared once per set of fields.
+    Stmt& updateFor()
+    {
+        std::string sig(changed.size(), '0');
+        for (size_t i = 0; i < changed.size(); ++i)
+            if (changed[i])
+                sig[i] = '1';
+        auto it = updates.find(sig);
+        if (it != updates.end())
+            return *it->second;
+        if (updates.size() >= 64) // edits of ever new field sets: keep the cache small
+            updates.clear();
+        QStringList sets;
+        for (size_t i = 0; i < changed.size(); ++i)
+            if (changed[i])
+                sets.append(quoted(def.fields[int(i)].name) + QLatin1String(" = ?"));
+        auto stmt = std::make_unique<Stmt>(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                                   .arg(quoted(table), sets.join(QLatin1String(", "))));
+        return *updates.emplace(std::move(sig), std::move(stmt)).first->second;
+    }
 
     Row keyCells(const QVariantList& key) const
     {
@@ -1910,7 +1963,7 @@ qint64 Table::post()
     qint64 key = -1;
     if (d->state == TableState::Insert) {
         for (int i = 0; i < n; ++i)
-            d->insertRow.bind(i + 1, d->buffer[size_t(i)]);
+            d->insertRow.bindInPlace(i + 1, d->buffer[size_t(i)]);
         try {
             d->insertRow.step("post");
         } catch (...) {
@@ -1920,21 +1973,21 @@ qint64 Table::post()
         d->insertRow.reset();
         key = sqlite3_last_insert_rowid(d->db);
     } else {
-        QStringList sets;
-        Row binds;
-        for (int i = 0; i < n; ++i)
-            if (d->changed[size_t(i)]) {
-                sets.append(quoted(d->def.fields[i].name) + QLatin1String(" = ?"));
-                binds.push_back(d->buffer[size_t(i)]);
-            }
         key = d->editKey;
-        if (!sets.isEmpty()) {
-            Stmt u(d->db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                              .arg(quoted(d->table), sets.join(QLatin1String(", "))));
-            for (size_t i = 0; i < binds.size(); ++i)
-                u.bind(int(i + 1), binds[i]);
-            u.bindInt(int(binds.size() + 1), d->editKey);
-            u.step("post");
+        if (std::find(d->changed.begin(), d->changed.end(), true) != d->changed.end()) {
+            Stmt& u = d->updateFor();
+            int bound = 0;
+            for (int i = 0; i < n; ++i)
+                if (d->changed[size_t(i)])
+                    u.bindInPlace(++bound, d->buffer[size_t(i)]);
+            u.bindInt(bound + 1, d->editKey);
+            try {
+                u.step("post");
+            } catch (...) {
+                u.reset();
+                throw;
+            }
+            u.reset();
             if (sqlite3_changes(d->db) == 0)
                 throw RecordGoneError(d->def.fileName + QLatin1String(": the record was deleted"));
             if (d->changed[size_t(d->keyField)] && d->buffer[size_t(d->keyField)].kind == Cell::Int)
@@ -1951,15 +2004,23 @@ qint64 Table::post()
         d->loadKeys();
     } else {
         // Keep the order in step with our own write instead of reading every key again.
+        size_t slot = SIZE_MAX;
         if (oldKey >= 0) {
             const auto it = d->hasCurrent() && d->keys[d->pos] == oldKey
                                 ? d->keys.begin() + qint64(d->pos)
                                 : std::find(d->keys.begin(), d->keys.end(), oldKey);
-            if (it != d->keys.end())
-                d->keys.erase(it);
+            if (it != d->keys.end()) {
+                const size_t at = size_t(it - d->keys.begin());
+                if (key == oldKey && d->staysAt(at, key))
+                    slot = at;
+                else
+                    d->keys.erase(it);
+            }
         }
-        const size_t slot = d->slotFor(key);
-        d->keys.insert(d->keys.begin() + qint64(slot), key);
+        if (slot == SIZE_MAX) {
+            slot = d->slotFor(key);
+            d->keys.insert(d->keys.begin() + qint64(slot), key);
+        }
         d->computeRange();
         d->dataVersion = d->currentVersion();
         if (slot >= d->lo && slot < d->hi) {
@@ -2202,6 +2263,64 @@ void TableField::setValue(const QVariant& v)
             TableErrorCode::WrongState,
             QStringLiteral("%1: auto-increment field \"%2\" is read-only").arg(p.def.fileName, name()));
     p.buffer[size_t(m_index)] = p.toCell(m_index, v, true);
+    p.changed[size_t(m_index)] = true;
+}
+
+void TableField::assign(const TableField& source)
+{
+    Table::Private& p = *m_table->d;
+    const Cell& c = source.m_table->d->cell(source.m_index);
+    const FieldType from = source.type();
+    const FieldType to = type();
+    bool alike = c.kind == Cell::Null;
+    switch (to) {
+    case FieldType::Alpha:
+    case FieldType::Memo:
+        alike = alike || (c.kind == Cell::Bytes && isText(from));
+        break;
+    case FieldType::LongInt:
+    case FieldType::AutoInc:
+        alike = alike || (c.kind == Cell::Int && (from == FieldType::LongInt || from == FieldType::AutoInc));
+        break;
+    case FieldType::Timestamp:
+        alike = alike || (c.kind == Cell::Int && from == FieldType::Timestamp);
+        break;
+    case FieldType::Logical:
+        alike = alike || (c.kind == Cell::Int && from == FieldType::Logical && (c.i == 0 || c.i == 1));
+        break;
+    }
+    if (!alike) {
+        switch (to) {
+        case FieldType::Alpha:
+        case FieldType::Memo:
+            setAnsi(source.asAnsi());
+            break;
+        case FieldType::LongInt:
+        case FieldType::AutoInc:
+            setInteger(source.asInteger());
+            break;
+        case FieldType::Logical:
+            setBoolean(source.asBoolean());
+            break;
+        case FieldType::Timestamp:
+            setDateTime(source.asDateTime());
+            break;
+        }
+        return;
+    }
+    if (p.state != TableState::Edit && p.state != TableState::Insert)
+        throw TableError(TableErrorCode::WrongState,
+                         QStringLiteral("%1: field \"%2\" set outside edit").arg(p.def.fileName, name()));
+    if (to == FieldType::AutoInc && p.state == TableState::Edit)
+        throw TableError(
+            TableErrorCode::WrongState,
+            QStringLiteral("%1: auto-increment field \"%2\" is read-only").arg(p.def.fileName, name()));
+    if (to == FieldType::Alpha && c.kind == Cell::Bytes && c.b.size() > size())
+        throw FieldTooLongError(QStringLiteral("%1: field \"%2\" holds at most %3 bytes, the value has %4")
+                                    .arg(p.def.fileName, name())
+                                    .arg(size())
+                                    .arg(c.b.size()));
+    p.buffer[size_t(m_index)] = c;
     p.changed[size_t(m_index)] = true;
 }
 

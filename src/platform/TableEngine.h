@@ -168,6 +168,9 @@ public:
     void setDateTime(const QDateTime& v); // kept to the whole millisecond
     void setValue(const QVariant& v);
     void clear();
+    // Takes the value of another field, also of another table: as stored when both fields keep their values
+    // alike (null stays null), else through the text, number, flag or date-time form of this field's type.
+    void assign(const TableField& source);
 
 private:
     Table* m_table;

@@ -282,26 +282,88 @@ TEST_F(AdrsCopyTest, NumberAndCustomerCodeRules)
          {{"CustomCode", "C1"}},
          TCopyResult::Added},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Reset();
-        AddTargets({{{"Tel", "0322223333"}}, c.target});
-        AddSource(c.source);
-        TAddressCopySettings s;
-        s.Tel = c.tel;
-        s.Fax = c.fax;
-        s.BothType = c.bothType;
-        s.SameNumCheck = c.sameNum;
-        s.SameCustomCheck = c.sameCustom;
-        const TAddressCopyCounts counts = Run(s);
-        EXPECT_EQ(counts.Added, c.expected == TCopyResult::Added ? 1 : 0);
-        EXPECT_EQ(counts.Skipped, c.expected == TCopyResult::Skipped ? 1 : 0);
-        EXPECT_EQ(counts.Overwritten, c.expected == TCopyResult::Overwritten ? 1 : 0);
-        const auto rows = TargetRows();
-        ASSERT_EQ(rows.size(), c.expected == TCopyResult::Added ? 3 : 2);
-        if (c.expected == TCopyResult::Overwritten) {
-            EXPECT_EQ(rows[1].value("Tel").toByteArray(), "0311112222");
+    for (const auto lookup : {TAddressCopyJob::TLookup::Table, TAddressCopyJob::TLookup::Memory})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(lookup == TAddressCopyJob::TLookup::Table ? "looked up in the target" : "in memory");
+            Reset();
+            AddTargets({{{"Tel", "0322223333"}}, c.target});
+            AddSource(c.source);
+            TAddressCopySettings s;
+            s.Tel = c.tel;
+            s.Fax = c.fax;
+            s.BothType = c.bothType;
+            s.SameNumCheck = c.sameNum;
+            s.SameCustomCheck = c.sameCustom;
+            const TAddressCopyCounts counts = Run(s, [&](TAddressCopyJob& job) { job.Lookup = lookup; });
+            EXPECT_EQ(counts.Added, c.expected == TCopyResult::Added ? 1 : 0);
+            EXPECT_EQ(counts.Skipped, c.expected == TCopyResult::Skipped ? 1 : 0);
+            EXPECT_EQ(counts.Overwritten, c.expected == TCopyResult::Overwritten ? 1 : 0);
+            const auto rows = TargetRows();
+            ASSERT_EQ(rows.size(), c.expected == TCopyResult::Added ? 3 : 2);
+            if (c.expected == TCopyResult::Overwritten) {
+                EXPECT_EQ(rows[1].value("Tel").toByteArray(), "0311112222");
+            }
         }
+}
+
+// Later rows of a copy meet the numbers and codes that earlier rows wrote, also where an overwrite took a
+// number away; lookups in memory and in the target agree, also across batches and a lost batch.
+TEST_F(AdrsCopyTest, LaterRowsSeeWhatEarlierRowsOfTheCopyWrote)
+{
+    AddTargets({{{"Tel", "0399999999"}, {"CustomCode", "T0"}}});
+    AddSource({{"Tel", "0311111111"}, {"CustomCode", "C1"}});  // added
+    AddSource({{"Tel", "0311111111"}});                        // same number: skipped
+    AddSource({{"Tel", "0322222222"}, {"CustomCode", "C1"}});  // overwrites the first
+    AddSource({{"Tel", "0311111111"}});                        // that number is gone: added
+    AddSource({{"Tel", "0322222222"}, {"Fax", "0600000000"}}); // skipped
+    AddSource({{"Tel", "0300000000"}, {"CustomCode", "T0"}, {"Fax", "0600000000"}}); // overwrites T0
+    AddSource({{"Tel", "0399999999"}});                                              // T0's old number: added
+    TAddressCopySettings s;
+    s.Tel = true;
+    s.BothType = 1;
+    s.SameNumCheck = 1;
+    s.SameCustomCheck = 0;
+    struct Case
+    {
+        TAddressCopyJob::TLookup lookup;
+        int batchSize;
+        bool loseBatch;
+    };
+    for (const Case& c :
+         {Case{TAddressCopyJob::TLookup::Table, 500, false},
+          Case{TAddressCopyJob::TLookup::Memory, 500, false},
+          Case{TAddressCopyJob::TLookup::Memory, 2, false}, Case{TAddressCopyJob::TLookup::Memory, 1, false},
+          Case{TAddressCopyJob::TLookup::Memory, 500, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << int(c.lookup) << " batch " << c.batchSize << " lost " << c.loseBatch);
+        {
+            Table& target = OpenTarget();
+            Clear(target);
+            AppendRow(target, {{"Tel", "0399999999"}, {"CustomCode", "T0"}});
+            m_dm->CloseAdrsExclusive();
+        }
+        bool lost = false;
+        const TAddressCopyCounts counts = Run(s, [&](TAddressCopyJob& job) {
+            job.Lookup = c.lookup;
+            job.BatchSize = c.batchSize;
+            job.BeforePost = [&] {
+                // The engine gives up the batch before the fourth row: all of it is written again.
+                if (c.loseBatch && !lost && Source().currentKey() == m_rows.recNos[3]) {
+                    lost = true;
+                    m_dm->AdrsExclusiveTable()->rollback();
+                    throw TableError(TableErrorCode::General, QStringLiteral("disc full"));
+                }
+            };
+        });
+        EXPECT_EQ(counts.Added, 3);
+        EXPECT_EQ(counts.Skipped, 2);
+        EXPECT_EQ(counts.Overwritten, 2);
+        EXPECT_EQ(counts.Failed, 0);
+        QStringList rows;
+        for (const auto& row : TargetRows())
+            rows.append(row.value("Tel").toString() + QLatin1Char('/') + row.value("CustomCode").toString());
+        EXPECT_EQ(rows, (QStringList{"0300000000/T0", "0322222222/C1", "0311111111/", "0399999999/"}));
     }
 }
 

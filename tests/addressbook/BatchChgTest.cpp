@@ -47,6 +47,7 @@ protected:
     {
         TBatchChangeRun r(*data.table, choice, std::move(convert));
         r.BatchSize = batchSize;
+        r.BatchMillis = 0;
         r.Clock = [] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); };
         return r.Run(rows);
     }
@@ -141,9 +142,28 @@ TEST_F(BatchChgTest, VanishedRowEndsTheRunKeepingEarlierChanges)
     EXPECT_EQ(row(4).Group, 0);
 }
 
+TEST_F(BatchChgTest, EachAddressIsConvertedOncePerRun)
+{
+    rows.selected = {1, 2, 3, 4, 5};
+    QByteArrayList asked;
+    const auto convert = [&asked](const AnsiString& address, AnsiString& jis, AnsiString& block) {
+        asked.append(address);
+        jis = address == "x" ? "13101" : "13102";
+        block = "001001";
+        return true;
+    };
+    const TBatchOutcome out = run(Choose({biCodes}), convert);
+    EXPECT_EQ(out.changed, 5);
+    EXPECT_EQ(asked, (QByteArrayList{"xunknown", "x"}));
+    EXPECT_EQ(row(1).JisCode.text(), "13102");
+    EXPECT_EQ(row(5).JisCode.text(), "13101");
+    EXPECT_EQ(run(Choose({biCodes}), convert).changed, 0);
+    EXPECT_EQ(asked.size(), 4) << "a new run asks again";
+}
+
 TEST_F(BatchChgTest, ConverterErrorCancelsThatRowAndEndsTheRun)
 {
-    rows.selected = {2, 3, 4};
+    rows.selected = {1, 2, 3};
     int calls = 0;
     const auto convert = [&calls](const AnsiString&, AnsiString& jis, AnsiString& block) -> bool {
         if (++calls == 2)
@@ -155,9 +175,9 @@ TEST_F(BatchChgTest, ConverterErrorCancelsThatRowAndEndsTheRun)
     const TBatchOutcome out = run(Choose({biCodes}), convert);
     EXPECT_EQ(out.end, TBatchOutcome::ConverterError);
     EXPECT_TRUE(out.message.contains(QStringLiteral("RC = 7")));
-    EXPECT_EQ(out.recNos, (QList<qint32>{recNos[2], 0}));
-    EXPECT_EQ(row(2).JisCode.text(), "13101");
-    EXPECT_EQ(row(3).JisCode.text(), "99999");
+    EXPECT_EQ(out.recNos, (QList<qint32>{recNos[1], 0}));
+    EXPECT_EQ(row(1).JisCode.text(), "13101");
+    EXPECT_EQ(row(2).JisCode.text(), "99999");
     EXPECT_EQ(data.table->state(), TableState::Browse);
 }
 
@@ -176,6 +196,29 @@ TEST_F(BatchChgTest, FailedPostsAreCountedAndBatchesCommitTheRest)
         for (int i : {0, 2, 4, 5})
             EXPECT_EQ(row(i).Group, c.values.Group) << batchSize << " row " << i;
         EXPECT_EQ(row(1).Group, 0);
+    }
+}
+
+// A batch is committed once it has both its rows and its time: rows are told as changed at its commit.
+TEST_F(BatchChgTest, ABatchWaitsForItsRowsAndItsTime)
+{
+    for (const int millis : {0, 3600000}) {
+        rows.selected = {0, 1, 2, 3, 4, 5};
+        TBatchChoice c = Choose({biGroup});
+        c.values.Group = millis ? 2 : 1;
+        TBatchChangeRun r(*data.table, c);
+        r.BatchSize = 2;
+        r.BatchMillis = millis;
+        int edited = 0;
+        QList<int> editedWhenTold;
+        r.Clock = [&] {
+            ++edited;
+            return QDateTime::currentDateTime();
+        };
+        r.OnChanged = [&](int, const TAdrsDataRec&) { editedWhenTold.append(edited); };
+        EXPECT_EQ(r.Run(rows).changed, 6);
+        const QList<int> expected = millis ? QList<int>{6, 6, 6, 6, 6, 6} : QList<int>{2, 2, 4, 4, 6, 6};
+        EXPECT_EQ(editedWhenTold, expected);
     }
 }
 

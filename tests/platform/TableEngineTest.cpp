@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <iostream>
+#include <random>
 #include <string>
 
 namespace {
@@ -878,6 +879,125 @@ TEST_F(TableEngineTest, BatchPostsCommitTogetherOrNotAtAll)
     AppendRow(*t, {{"RecNo", 3}});
     t->commit();
     EXPECT_EQ(openExisting(QStringLiteral("Category.DB"))->recordCount(), 1);
+}
+
+// Edits of changing field sets write exactly their fields; a refused post leaves the next edit working.
+TEST_F(TableEngineTest, EditsWriteTheirFieldsAfterOtherEditsAndRefusals)
+{
+    auto t = openNew(CategoryTableDef());
+    for (int i = 1; i <= 3; ++i)
+        AppendRow(*t, {{"RecNo", i}, {"Kana", QByteArray("k") + QByteArray::number(i)}});
+    const auto editRow = [&](int recNo, std::initializer_list<std::pair<const char*, QVariant>> values) {
+        ASSERT_TRUE(t->findKey({recNo}));
+        t->edit();
+        for (const auto& [name, value] : values)
+            t->fieldByName(QLatin1String(name)).setValue(value);
+        t->post();
+    };
+    editRow(1, {{"Kanji", QByteArray("a")}});
+    editRow(2, {{"Kana", QByteArray("x")}, {"Kanji", QByteArray("b")}});
+    editRow(3, {{"Kanji", QByteArray("c")}});
+    // A key violation: the statement of that field set must be usable again afterwards.
+    EXPECT_THROW(editRow(3, {{"RecNo", 1}}), KeyViolationError);
+    t->cancel();
+    editRow(3, {{"RecNo", 7}});
+    editRow(1, {{"Kanji", QByteArray()}});
+
+    auto other = openExisting(QStringLiteral("Category.DB"));
+    QStringList rows;
+    for (other->first(); !other->eof(); other->next())
+        rows.append(QStringLiteral("%1 %2 %3")
+                        .arg(other->fieldByName(QStringLiteral("RecNo")).asInteger())
+                        .arg(other->fieldByName(QStringLiteral("Kana")).asString(),
+                             other->fieldByName(QStringLiteral("Kanji")).asString()));
+    EXPECT_EQ(rows,
+              (QStringList{QStringLiteral("1 k1 "), QStringLiteral("2 x b"), QStringLiteral("7 k3 c")}));
+}
+
+// After every post the order of the open index is the one a fresh open reads, and the cursor is on the
+// posted record: edits that keep a record's place, move it, or change its key, and new records.
+TEST_F(TableEngineTest, PostsKeepTheIndexOrderInStep)
+{
+    auto t = openNew(AdrsTableDef());
+    std::mt19937 rng(57);
+    const auto tel = [&] { return QByteArray::number(std::uniform_int_distribution<int>(10, 19)(rng)); };
+    for (int i = 0; i < 12; ++i)
+        AppendRow(*t, {{"Tel", tel()}});
+    for (const char* index : {"Tel", ""}) {
+        SCOPED_TRACE(index);
+        t->setIndexName(QLatin1String(index));
+        for (int step = 0; step < 40; ++step) {
+            SCOPED_TRACE(step);
+            const int kind = std::uniform_int_distribution<int>(0, 3)(rng);
+            if (kind == 0) {
+                t->append();
+            } else {
+                t->first();
+                for (int n = std::uniform_int_distribution<int>(0, t->recordCount() - 1)(rng); n > 0; --n)
+                    t->next();
+                t->edit();
+            }
+            if (kind == 1)
+                t->fieldByName(QStringLiteral("Group")).setInteger(step); // the place stays
+            else
+                t->fieldByName(QStringLiteral("Tel")).setAnsi(tel());
+            const qint64 key = t->post();
+            EXPECT_EQ(t->currentKey(), key);
+            auto fresh = openExisting(QStringLiteral("Adrs.DB"));
+            fresh->setIndexName(QLatin1String(index));
+            ASSERT_EQ(walk(*t, true), walk(*fresh, true));
+        }
+    }
+}
+
+// A field takes another's value as stored when both keep values alike, else through its own type's form.
+TEST_F(TableEngineTest, AssignTakesAnotherFieldsValue)
+{
+    auto from = openNew(AdrsTableDef());
+    const QDateTime stamp(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
+    AppendRow(*from, {{"Group", 7},
+                      {"Tel", QByteArray("0312345678")},
+                      {"CustomCode", QByteArray("42")},
+                      {"PrivCorp", true},
+                      {"AddDateTime", stamp},
+                      {"Note", QByteArray("memo")}});
+    ASSERT_TRUE(from->findKey({1}));
+    auto to = openNew(CategoryTableDef());
+    const auto field = [](Table& t, const char* name) { return t.fieldByName(QLatin1String(name)); };
+    struct Case
+    {
+        const char* target;
+        const char* source;
+        QVariant expected; // invalid: null
+    };
+    const Case cases[] = {
+        {"Kana", "Tel", QByteArray("0312345678")}, // alike
+        {"Kanji", "Note", QByteArray("memo")},     // memo into alpha
+        {"RecNo", "CustomCode", 42},               // text read as a number
+        {"Kana", "Group", QByteArray("7")},        // number as text
+        {"Original", "PrivCorp", true},            // flag
+        {"AxsDateTime", "AddDateTime", stamp},     // date-time, to the millisecond
+        {"Kanji", "Fax", QVariant()},              // null stays null
+        {"AxsDateTime", "UpdDateTime", QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        SCOPED_TRACE(c.source);
+        to->append();
+        field(*to, "RecNo").setInteger(99);
+        field(*to, c.target).assign(field(*from, c.source));
+        EXPECT_EQ(field(*to, c.target).value(), c.expected);
+        to->cancel();
+    }
+    // The target's rules hold: the length of an alpha field, edits only.
+    ASSERT_TRUE(from->findKey({1}));
+    from->edit();
+    field(*from, "Note").setAnsi(QByteArray(40, 'x'));
+    to->append();
+    EXPECT_THROW(field(*to, "Kana").assign(field(*from, "Note")), FieldTooLongError);
+    to->cancel();
+    from->cancel();
+    EXPECT_THROW(field(*to, "Kana").assign(field(*from, "Tel")), TableError);
 }
 
 TEST(TableEngineCompare, IgnoringCaseFoldsSingleByteLettersOnly)
