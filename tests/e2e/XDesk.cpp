@@ -26,21 +26,40 @@ XDesk::XDesk() = default;
 
 XDesk::~XDesk()
 {
-    for (QProcess* p : {m_clipboard.get(), &m_manager, &m_server}) {
-        if (p && p->state() != QProcess::NotRunning) {
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
+    for (QProcess* p : {m_clipboard.get(), &m_manager, &m_server})
+        if (p)
+            Stop(*p);
 }
 
 QString XDesk::Start()
 {
     if (!m_dir.isValid())
         return QStringLiteral("no temporary folder");
+    // A desk whose window manager never takes the screen is started anew, server and all.
+    QString failure;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        failure = StartOnce(attempt);
+        if (failure.isEmpty())
+            return failure;
+        Stop(m_manager);
+        Stop(m_server);
+    }
+    return failure;
+}
+
+void XDesk::Stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+QString XDesk::StartOnce(int attempt)
+{
     // -displayfd 1: the server picks a free display and tells its number on its standard output.
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
     m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -60,27 +79,30 @@ QString XDesk::Start()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_display);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.path() + QStringLiteral("/cache"));
     m_manager.setProcessEnvironment(env);
     m_manager.setStandardOutputFile(QProcess::nullDevice());
-    m_manager.setStandardErrorFile(QProcess::nullDevice());
-    // The window manager gets a second start if the first one ends before it takes the screen.
-    bool managed = false;
-    for (int attempt = 0; attempt < 2 && !managed; ++attempt) {
-        if (m_manager.state() == QProcess::NotRunning)
-            m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!m_manager.waitForStarted(10000))
-            return QStringLiteral("openbox did not start: ") + m_manager.errorString();
-        managed = WaitUntil(
-            [&] {
-                const auto root =
-                    Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-                return (root && root->contains(QStringLiteral("window id"))) ||
-                       m_manager.state() == QProcess::NotRunning;
-            },
-            30000) &&
-                  m_manager.state() != QProcess::NotRunning;
-    }
-    return managed ? QString() : QStringLiteral("openbox did not take the screen");
+    const QString managerLog = m_dir.path() + QStringLiteral("/openbox-%1.log").arg(attempt);
+    m_manager.setStandardErrorFile(managerLog);
+    m_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_manager.waitForStarted(10000))
+        return QStringLiteral("openbox did not start: ") + m_manager.errorString();
+    const bool managed = WaitUntil(
+                             [&] {
+                                 const auto root = Run(QStringLiteral("xprop"),
+                                                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+                                 return (root && root->contains(QStringLiteral("window id"))) ||
+                                        m_manager.state() == QProcess::NotRunning;
+                             },
+                             30000) &&
+                         m_manager.state() != QProcess::NotRunning;
+    if (managed)
+        return QString();
+    QFile log(managerLog);
+    const QString said = log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(500)) : QString();
+    return QStringLiteral("openbox did not take the screen %1 (Xvfb %2): %3")
+        .arg(m_display,
+             m_server.state() == QProcess::NotRunning ? QStringLiteral("ended") : QStringLiteral("running"), said);
 }
 
 std::optional<QString> XDesk::Run(const QString& program, const QStringList& args, int timeoutMs) const

@@ -56,6 +56,9 @@ public:
     QImage Screen() const;
 
 private:
+    QString StartOnce(int attempt);
+    static void Stop(QProcess& process);
+
     QTemporaryDir m_dir;
     QProcess m_server;
     QProcess m_manager;
