@@ -10,6 +10,7 @@
 #include "layoutobjects/PaperFormat.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Printers.h"
+#include "support/DesignerFolders.h"
 #include "support/MemoryRows.h"
 #include "support/ToolRun.h"
 
@@ -17,7 +18,6 @@
 
 #include <QRectF>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 namespace {
@@ -153,10 +153,7 @@ class PaperFormatsPrint : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_saved = {ProgramFolder, DataRootFolder, DataFolder};
-        ProgramFolder = QStringLiteral(TOVAREL_PROGRAM_DIR);
-        DataRootFolder = DataFolder = m_dir.path() + u'/';
+        ASSERT_TRUE(m_folders.FoldersMade());
         ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
         m_list.Rows = Book();
         m_senders.Rows = {MemoryRow({{"RecNo", 7},
@@ -174,23 +171,15 @@ protected:
         m_context.AddressList = &m_list;
         m_context.Senders = &m_senders;
     }
-    void TearDown() override
-    {
-        ProgramFolder = m_saved[0];
-        DataRootFolder = m_saved[1];
-        DataFolder = m_saved[2];
-        TPrinterList::Instance().SetPrinters({});
-    }
-
     // Prints the book on the paper in one of its frame sets, as the print wizard does, into a PDF.
     QString Print(int paper, bool detailed)
     {
-        const QString pdf = m_dir.filePath(QStringLiteral("paper-%1-%2.pdf").arg(paper).arg(int(detailed)));
+        const QString pdf = m_folders.FilePath(QStringLiteral("paper-%1-%2.pdf").arg(paper).arg(int(detailed)));
         std::vector<std::unique_ptr<TPrinter>> printers;
         printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, pdf, false));
         TPrinter* printer = printers.back().get();
         TPrinterList::Instance().SetPrinters(std::move(printers));
-        TPrinterInfo printerInfo(m_dir.filePath(QStringLiteral("Layout.pi")));
+        TPrinterInfo printerInfo(m_folders.FilePath(QStringLiteral("Layout.pi")));
         TLayoutContext context = m_context;
         context.Printer = &printerInfo;
 
@@ -237,8 +226,7 @@ protected:
                std::to_string(format.Direction) + (detailed ? " detailed" : " simple");
     }
 
-    QTemporaryDir m_dir;
-    QStringList m_saved;
+    TDesignerFolders m_folders;
     TStandardFormats m_formats;
     TMemoryAddressList m_list;
     TMemorySenders m_senders;
