@@ -54,7 +54,8 @@ QString Memo(const TAdrsRow& row, const char* name)
 QDateTime DateTimeOf(const TAdrsRow& row, const char* name)
 {
     const std::optional<qint64> ms = row.FieldWallClock(name);
-    return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC) : QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    return ms ? QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC)
+              : QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
 }
 
 } // namespace
@@ -252,10 +253,11 @@ AnsiString BuildRecordLine(const TExportLayout& layout, const TAdrsRow& row, con
     QString line;
     QString pending;
     const auto close = [&] {
-        // A value holding a separator, a quote or a line break is quoted whatever the option says, or the
-        // line would not read back.
-        if (quote || pending.contains(QLatin1Char(',')) || pending.contains(QLatin1Char('"')) ||
-            pending.contains(QLatin1Char('\r')) || pending.contains(QLatin1Char('\n'))) {
+        // Without the option a value is written as it is, unless it holds a separator or a line break or
+        // starts with a quote (after blanks): read back, such a line would split or join wrongly.
+        const QStringView lead = QStringView(pending).trimmed();
+        if (quote || pending.contains(QLatin1Char(',')) || pending.contains(QLatin1Char('\r')) ||
+            pending.contains(QLatin1Char('\n')) || lead.startsWith(QLatin1Char('"'))) {
             pending.replace(QLatin1Char('"'), QLatin1String("\"\""));
             line += QLatin1Char('"') + pending + QLatin1Char('"');
         } else {

@@ -535,8 +535,8 @@ void TFileImport::SelectDefaultMatchColumn()
         return;
     const QString wanted =
         m_rbRecNo->isChecked() ? QStringLiteral("レコード番号") : QStringLiteral("顧客コード");
-    const int found = m_cbxMatchingFileItem->findText(wanted, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    m_cbxMatchingFileItem->setCurrentIndex(std::max(found, 0));
+    const int found = int(m_firstLineTexts.indexOf(ToAnsi(wanted)));
+    m_cbxMatchingFileItem->setCurrentIndex(std::clamp(found, 0, m_cbxMatchingFileItem->count() - 1));
 }
 
 void TFileImport::ApplyEnabling()
@@ -617,11 +617,23 @@ bool TFileImport::LoadFilePreview(const QString& fileName)
                            "入力ファイルとして指定できません  "));
     QFile file(fileName);
     TImportRecord first;
-    TImportEncoding encoding = TImportEncoding::Cp932;
+    TImportFileCheck check;
+    const TImportEncoding& encoding = check.encoding;
     try {
         if (!file.open(QIODevice::ReadOnly))
             throw EImportReadError(file.errorString().toStdString());
-        encoding = DetectImportEncoding(file);
+        check = CheckImportFile(file);
+        if (check.problem == TImportFileCheck::NulBytes)
+            return refuse(QStringLiteral("指定したファイルにはNUL文字（0x00）が含まれているため  \r\n"
+                                         "テキストファイルとして取り込めません  \r\n\r\n"
+                                         "UTF-16のファイルはBOM付きで保存してください  "));
+        if (check.problem == TImportFileCheck::Undecodable)
+            return refuse(QStringLiteral("指定したファイルは%1として読めない文字が多いため  \r\n"
+                                         "テキストファイルとして取り込めません  \r\n\r\n"
+                                         "（%2 文字のうち %3 文字）  ")
+                              .arg(ImportEncodingName(encoding))
+                              .arg(check.characters)
+                              .arg(check.undecodable));
         TImportRecordReader reader(file, encoding, true);
         if (!reader.ReadRecord(first))
             return refuse(QStringLiteral("指定したテキストファイルには内容がありませんでした  "));
@@ -634,7 +646,7 @@ bool TFileImport::LoadFilePreview(const QString& fileName)
     // The first line fixes the columns: one that cannot be a header is refused before it is listed.
     if (first.problem == TImportRecord::OpenQuote)
         return refuse(QStringLiteral("指定したテキストファイルの１行目は  \r\n"
-                                     "「\"」が閉じられないままファイルが終わっています  "));
+                                     "「\"」が閉じられていません  "));
     if (first.problem == TImportRecord::TooLong)
         return refuse(QStringLiteral("指定したテキストファイルの１行目は  \r\n"
                                      "1MBを超えているため読み込めません  "));
@@ -645,6 +657,7 @@ bool TFileImport::LoadFilePreview(const QString& fileName)
                           .arg(ImportMaxColumns));
 
     m_firstLine = first.rawFields;
+    m_firstLineTexts = first.fields;
     m_encoding = encoding;
     m_lblEncoding->setText(QStringLiteral("文字コード：") + ImportEncodingName(encoding));
     m_cbxMatchingFileItem->clear();
@@ -815,7 +828,8 @@ void TFileImport::bbtnAllSetClick()
                            "  操作ガイドを参照してください  "),
             ProductTitle, MsgSeam::MbYesNo | MsgSeam::MbIconQuestion) != MsgSeam::IdYes)
         return;
-    m_mapping.AutoSetAll(m_firstLine, KeywordNames, ProtectMemoNames);
+    // The header is matched as read, its enclosing quotes removed like those of every other line.
+    m_mapping.AutoSetAll(m_firstLineTexts, KeywordNames, ProtectMemoNames);
     m_chkSkipRecord->setChecked(true);
     ShowMapping();
     UpdatePartButtons();
@@ -952,8 +966,21 @@ QString LostText(const TImportRunResult& result)
 {
     if (result.lostCount == 0)
         return QString();
-    return QStringLiteral("\r\n\r\nShift-JISにない文字を「?」にした件数 : ") + QString::number(result.lostCount) +
-           QStringLiteral(" 件  ");
+    return QStringLiteral("\r\n\r\nShift-JISにない文字を「?」にした件数 : ") +
+           QString::number(result.lostCount) + QStringLiteral(" 件  ");
+}
+
+// The lines that were not stored and where they went, or nothing.
+QString RefusedText(const TImportRunResult& result)
+{
+    if (result.refusedCount == 0)
+        return QString();
+    QString text = QStringLiteral("\r\n\r\n取り込めなかった件数 : ") + QString::number(result.refusedCount) +
+                   QStringLiteral(" 件  ");
+    if (result.errorFileWritten)
+        text += QStringLiteral("\r\n理由と内容は「InError.txt」に出力しました  \r\n") + ErrorFilePath() +
+                QStringLiteral("  ");
+    return text;
 }
 
 } // namespace
@@ -1041,7 +1068,8 @@ void TFileImport::btnImportClick()
                 : QStringLiteral("テキストファイルの追加取り込みが完了しました  \r\n\r\n読込件数 : ")) +
             QString::number(m_result.readCount) + QStringLiteral(" 件  \r\n") +
             (update ? QStringLiteral("更新件数 : ") : QStringLiteral("登録件数 : ")) +
-            QString::number(m_result.doneCount) + QStringLiteral(" 件  ") + LostText(m_result),
+            QString::number(m_result.doneCount) + QStringLiteral(" 件  ") + LostText(m_result) +
+            RefusedText(m_result),
         ProductTitle, MsgSeam::MbIconInformation);
     SaveSettings();
     accept();
@@ -1116,7 +1144,7 @@ bool TFileImport::RunImport(qint64 lineCount)
                       QStringLiteral("テキストファイルの取り込みを中断しました  \r\n") + m_result.failure +
                           QStringLiteral("  \r\n\r\n読込件数 : ") + QString::number(m_result.readCount) +
                           QStringLiteral(" 件  \r\n") + done + QString::number(m_result.doneCount) +
-                          QStringLiteral(" 件  ") + LostText(m_result),
+                          QStringLiteral(" 件  ") + LostText(m_result) + RefusedText(m_result),
                       ProductTitle, MsgSeam::MbIconStop);
         return false;
     }

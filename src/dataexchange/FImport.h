@@ -102,7 +102,8 @@ private:
     QString m_loadedFileName;
     bool m_fileLoaded = false;
     bool m_srcDoubleClicked = false;
-    QList<AnsiString> m_firstLine;
+    QList<AnsiString> m_firstLine;      // the first line's fields as written (the preview)
+    QList<AnsiString> m_firstLineTexts; // the same without their enclosing quotes
     TImportEncoding m_encoding = TImportEncoding::Cp932;
     TImportRunResult m_result;
     bool m_stored = false;

@@ -6,8 +6,14 @@ namespace {
 constexpr int PhoneWidth = 11;
 constexpr int PubDateWidth = 6;
 
-AnsiString trim(const AnsiString& text) { return TrimAnsiText(text); }
-AnsiString cut(const AnsiString& text, int n) { return TruncateMbcs(text, n); }
+AnsiString trim(const AnsiString& text)
+{
+    return TrimAnsiText(text);
+}
+AnsiString cut(const AnsiString& text, int n)
+{
+    return TruncateMbcs(text, n);
+}
 
 bool oneOf(const AnsiString& text, std::initializer_list<const char*> words)
 {
@@ -16,7 +22,6 @@ bool oneOf(const AnsiString& text, std::initializer_list<const char*> words)
             return true;
     return false;
 }
-
 
 // A name item's wide text: as read when the file was UTF-8, else decoded from its CP932 text.
 QString wideItem(const TImportTexts& texts, const std::vector<QString>& wide, int item, bool trimmed)
@@ -27,7 +32,10 @@ QString wideItem(const TImportTexts& texts, const std::vector<QString>& wide, in
     return ToWide(trimmed ? trim(texts[at]) : texts[at]);
 }
 
-AnsiString hexName(const QString& text, int n) { return cut(WideToHexText(text), n); }
+AnsiString hexName(const QString& text, int n)
+{
+    return cut(WideToHexText(text), n);
+}
 
 AnsiString encipher(const AnsiString& text, int plainMax, int cipherMax)
 {
@@ -52,8 +60,14 @@ std::optional<qint32> senderRecNo(const AnsiString& title, const TImportLookups&
     return std::nullopt;
 }
 
-bool isMajor(const TImportLookups& l, int code) { return l.isMajorCode && l.isMajorCode(code); }
-bool isMinor(const TImportLookups& l, int major, int code) { return l.isMinorCode && l.isMinorCode(major, code); }
+bool isMajor(const TImportLookups& l, int code)
+{
+    return l.isMajorCode && l.isMajorCode(code);
+}
+bool isMinor(const TImportLookups& l, int major, int code)
+{
+    return l.isMinorCode && l.isMinorCode(major, code);
+}
 
 // Digits of the text as a number, or -1 when there are none or too many.
 int digitsValue(const AnsiString& text)
@@ -74,7 +88,20 @@ std::array<QString, 5> storedJoints(const TAdrsDataRec& rec)
 
 } // namespace
 
-AnsiString ImportDigits(const AnsiString& text) { return KeepNumberChars(text, KeepDigits); }
+AnsiString ImportDigits(const AnsiString& text)
+{
+    return KeepNumberChars(text, KeepDigits);
+}
+
+AnsiString ImportPhoneDigits(const AnsiString& text)
+{
+    const AnsiString t = trim(text);
+    if (!t.startsWith("+81"))
+        return ImportDigits(text);
+    // International form: the country code stands for the leading 0 ("+81 (0)3 ..." keeps its own).
+    const AnsiString rest = ImportDigits(t.mid(3));
+    return rest.startsWith('0') ? rest : "0" + rest;
+}
 
 AnsiString RenumberPhone(const AnsiString& d)
 {
@@ -99,16 +126,22 @@ AnsiString Convert0720Prefix(const AnsiString& d, const QDate& today)
 
 AnsiString ImportPhone(const AnsiString& text, const QDate& today)
 {
-    AnsiString d = cut(ImportDigits(text), 13);
+    AnsiString d = cut(ImportPhoneDigits(text), 13);
     if (d.isEmpty())
         return d;
     d = cut(RenumberPhone(d), 13);
     return cut(Convert0720Prefix(d, today), PhoneWidth);
 }
 
-AnsiString ImportMyNumber(const AnsiString& text) { return encipher(ImportDigits(text), 13, 34); }
+AnsiString ImportMyNumber(const AnsiString& text)
+{
+    return encipher(ImportDigits(text), 13, 34);
+}
 
-AnsiString ImportProtectMemo(const AnsiString& text) { return encipher(text, 60, 130); }
+AnsiString ImportProtectMemo(const AnsiString& text)
+{
+    return encipher(text, 60, 130);
+}
 
 qint32 ImportCoordinate(const AnsiString& text)
 {
@@ -157,7 +190,8 @@ qint32 ImportSymbolColor(const AnsiString& text)
     return ok ? qint32(v) : Fallback;
 }
 
-TImportAddress SplitImportAddress(const AnsiString& item10, const AnsiString& item11, const AnsiString& item12)
+TImportAddress SplitImportAddress(const AnsiString& item10, const AnsiString& item11,
+                                  const AnsiString& item12)
 {
     TImportAddress a;
     const auto splitAt = [](const AnsiString& text, int n, AnsiString& head) {
@@ -227,8 +261,8 @@ TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& 
     rec.TelDiv = oneOf(trimmed(4), {"代表", "代表電話"}) ? 3 : 0;
     rec.Fax = ImportPhone(text(5), lookups.today);
     rec.PubDate = cut(ImportDigits(text(6)), PubDateWidth);
-    rec.Portable1 = cut(ImportDigits(text(7)), PhoneWidth);
-    rec.Portable2 = cut(ImportDigits(text(8)), PhoneWidth);
+    rec.Portable1 = cut(ImportPhoneDigits(text(7)), PhoneWidth);
+    rec.Portable2 = cut(ImportPhoneDigits(text(8)), PhoneWidth);
 
     const TImportAddress address = SplitImportAddress(text(10), text(11), text(12));
     rec.Tdfkn = trim(address.tdfkn);
@@ -242,11 +276,13 @@ TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& 
     AnsiString kajo;
     rec.Latitude = ImportCoordinate(text(15));
     rec.Longitude = ImportCoordinate(text(16));
-    const AnsiString whole = trim(address.tdfkn) + trim(address.adrs1) + trim(address.adrs2) + trim(address.adrs3);
+    const AnsiString whole =
+        trim(address.tdfkn) + trim(address.adrs1) + trim(address.adrs2) + trim(address.adrs3);
     const bool postalDone = postal.size() == 7;
     const bool jisDone = ImportDigits(jis).size() == 5;
     const bool coordsDone = rec.Latitude != 0 && rec.Longitude != 0;
-    if (!options.noCompletion && lookups.complete && !whole.isEmpty() && !(postalDone && jisDone && coordsDone)) {
+    if (!options.noCompletion && lookups.complete && !whole.isEmpty() &&
+        !(postalDone && jisDone && coordsDone)) {
         if (const std::optional<TImportCompletion> found = lookups.complete(whole)) {
             if (!postalDone)
                 postal = ImportDigits(found->postal.left(9));
@@ -295,7 +331,9 @@ TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& 
     rec.JointOwner = qMax(0, ImportJointOwner(ToWide(trimmed(46)), name(24, true), joints));
     (rec.JointOwner == 0 ? rec.JointPrint : rec.*AdrsJointPrintFields[rec.JointOwner - 1]) = true;
 
-    rec.PrintTarget = oneOf(trimmed(53), {"印刷対象", "1"}) ? 1 : oneOf(trimmed(53), {"印刷除外", "2"}) ? 2 : 0;
+    rec.PrintTarget = oneOf(trimmed(53), {"印刷対象", "1"})   ? 1
+                      : oneOf(trimmed(53), {"印刷除外", "2"}) ? 2
+                                                              : 0;
     rec.Sender = trimmed(54).isEmpty() ? 0 : senderRecNo(trimmed(54), lookups).value_or(0);
     for (int k = 0; k < 8; ++k)
         rec.*AdrsKeywordFields[k] = cut(text(55 + k), 100);
@@ -351,8 +389,8 @@ std::optional<bool> flagWord(const AnsiString& t, std::initializer_list<const ch
 
 } // namespace
 
-bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping, const TImportLookups& lookups,
-                       TAdrsDataRec& rec, const TImportWideTexts& wide)
+bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
+                       const TImportLookups& lookups, TAdrsDataRec& rec, const TImportWideTexts& wide)
 {
     const auto name = [&](int item) { return wideItem(texts, wide, item, true); };
     const auto text = [&](int item) -> const AnsiString& { return texts[std::size_t(item - 1)]; };
@@ -379,9 +417,9 @@ bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
             write(rec.PubDate, d.left(6));
     }
     if (set(7))
-        write(rec.Portable1, cut(ImportDigits(text(7)), PhoneWidth));
+        write(rec.Portable1, cut(ImportPhoneDigits(text(7)), PhoneWidth));
     if (set(8))
-        write(rec.Portable2, cut(ImportDigits(text(8)), PhoneWidth));
+        write(rec.Portable2, cut(ImportPhoneDigits(text(8)), PhoneWidth));
     if (set(9))
         write(rec.Pos, cut(ImportDigits(text(9)), 7));
     const TImportAddress address = SplitImportAddress(text(10), text(11), text(12));
@@ -406,20 +444,31 @@ bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
             write(rec.PrivCorp, *v);
     if (set(18))
         write(rec.MyNumber, ImportMyNumber(text(18)));
-    if (set(19)) write(rec.CorpKanji, trimmed(19));
-    if (set(20)) write(rec.CorpKana, trimmed(20));
-    if (set(21)) write(rec.Dptmnt, trimmed(21));
-    if (set(22)) write(rec.Post, trimmed(22));
-    if (set(23)) write(rec.EmployeeNo, trimmed(23));
-    if (set(24)) write(rec.NameKanji, hexName(name(24), 75));
-    if (set(25)) write(rec.NameKana, trimmed(25));
-    if (set(26)) write(rec.Honor, trimmed(26));
+    if (set(19))
+        write(rec.CorpKanji, trimmed(19));
+    if (set(20))
+        write(rec.CorpKana, trimmed(20));
+    if (set(21))
+        write(rec.Dptmnt, trimmed(21));
+    if (set(22))
+        write(rec.Post, trimmed(22));
+    if (set(23))
+        write(rec.EmployeeNo, trimmed(23));
+    if (set(24))
+        write(rec.NameKanji, hexName(name(24), 75));
+    if (set(25))
+        write(rec.NameKana, trimmed(25));
+    if (set(26))
+        write(rec.Honor, trimmed(26));
     if (set(27))
         if (const auto v = flagWord(trimmed(27), {"印刷しない", "未印刷", "1"}, {"印刷する", "0"}))
             write(rec.IgnoreName, *v);
-    if (set(28)) write(rec.URL, trimmed(28));
-    if (set(29)) write(rec.EMail1, trimmed(29));
-    if (set(30)) write(rec.EMail2, trimmed(30));
+    if (set(28))
+        write(rec.URL, trimmed(28));
+    if (set(29))
+        write(rec.EMail1, trimmed(29));
+    if (set(30))
+        write(rec.EMail2, trimmed(30));
 
     for (int k = 1; k <= 5; ++k) {
         if (set(30 + k))
@@ -439,7 +488,8 @@ bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
                 write(rec.*AdrsJointPrintFields[k - 1], *v);
     }
     if (set(46) && !trimmed(46).isEmpty()) {
-        const int owner = ImportJointOwner(ToWide(trimmed(46)), HexTextToWide(rec.NameKanji.text()), storedJoints(rec));
+        const int owner =
+            ImportJointOwner(ToWide(trimmed(46)), HexTextToWide(rec.NameKanji.text()), storedJoints(rec));
         if (owner >= 0)
             write(rec.JointOwner, owner);
     }
@@ -448,8 +498,10 @@ bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
             write(rec.JointPrint, *v);
     if (set(53)) {
         const AnsiString t = trimmed(53);
-        const int target = oneOf(t, {"指定なし", "0"}) ? 0 : oneOf(t, {"印刷対象", "1"}) ? 1
-                           : oneOf(t, {"印刷除外", "2"}) ? 2 : -1;
+        const int target = oneOf(t, {"指定なし", "0"})   ? 0
+                           : oneOf(t, {"印刷対象", "1"}) ? 1
+                           : oneOf(t, {"印刷除外", "2"}) ? 2
+                                                         : -1;
         if (target >= 0)
             write(rec.PrintTarget, target);
     }

@@ -11,9 +11,9 @@
 
 struct TImportOptions
 {
-    bool noCompletion = false;  // "取り込み項目の自動補完をおこなわない"
-    bool companyRule = false;   // "会社名が入力された場合に以下の処理をおこなう"
-    bool allCompany = true;     // "すべて会社扱いにする"; false: "名前の無いデータは会社扱いにする"
+    bool noCompletion = false; // "取り込み項目の自動補完をおこなわない"
+    bool companyRule = false;  // "会社名が入力された場合に以下の処理をおこなう"
+    bool allCompany = true; // "すべて会社扱いにする"; false: "名前の無いデータは会社扱いにする"
     bool privCorpFirst = false; // "個人会社区分を優先する"
 };
 
@@ -29,17 +29,20 @@ struct TImportCompletion
 
 struct TImportLookups
 {
-    QStringList groupNames;                         // index 0..10
-    QList<std::pair<AnsiString, qint32>> senders;   // title, Sender.DB record number
-    std::function<bool(int)> isMajorCode;           // code of MajorCategoryNames
-    std::function<bool(int, int)> isMinorCode;      // (major, major * 100 + minor) in its list
+    QStringList groupNames;                       // index 0..10
+    QList<std::pair<AnsiString, qint32>> senders; // title, Sender.DB record number
+    std::function<bool(int)> isMajorCode;         // code of MajorCategoryNames
+    std::function<bool(int, int)> isMinorCode;    // (major, major * 100 + minor) in its list
     // Null, or the converter: nothing when it does not resolve the address (its errors are swallowed).
     std::function<std::optional<TImportCompletion>(const AnsiString&)> complete;
-    QDate today;                                    // for the 0720 prefix
-    QDateTime now;                                  // timestamps
+    QDate today;   // for the 0720 prefix
+    QDateTime now; // timestamps
 };
 
 AnsiString ImportDigits(const AnsiString& text);
+// The digits of a telephone, fax or mobile text; "+81" and the number without its leading 0 give the domestic
+// number.
+AnsiString ImportPhoneDigits(const AnsiString& text);
 AnsiString RenumberPhone(const AnsiString& digits);
 AnsiString Convert0720Prefix(const AnsiString& digits, const QDate& today);
 AnsiString ImportPhone(const AnsiString& text, const QDate& today);
@@ -60,7 +63,8 @@ struct TImportAddress
     bool overflow1 = false; // item 10 spilled into Adrs2
     bool overflow2 = false; // Adrs2's step spilled into Adrs3
 };
-TImportAddress SplitImportAddress(const AnsiString& item10, const AnsiString& item11, const AnsiString& item12);
+TImportAddress SplitImportAddress(const AnsiString& item10, const AnsiString& item11,
+                                  const AnsiString& item12);
 
 // 0 for the name itself, "本人" or "0"; k for a joint k that has a name and matches it, "連名k" or k;
 // -1 when t matches nothing.
@@ -73,9 +77,10 @@ using TImportTexts = std::array<AnsiString, ImportItemCount>;
 // lacks; empty for CP932 files.
 using TImportWideTexts = std::vector<QString>;
 
-// The complete record image of an appended line (RecNo left 0); every text fits its table field. Throws EConvertError on a bad coordinate.
+// The complete record image of an appended line (RecNo left 0); every text fits its table field. Throws
+// EConvertError on a bad coordinate.
 TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& options,
                                const TImportLookups& lookups, const TImportWideTexts& wide = {});
 // Writes the set items into the stored record; true when a value changed (UpdDateTime then set).
-bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping, const TImportLookups& lookups,
-                       TAdrsDataRec& rec, const TImportWideTexts& wide = {});
+bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
+                       const TImportLookups& lookups, TAdrsDataRec& rec, const TImportWideTexts& wide = {});

@@ -3,137 +3,139 @@
 #include "core/AppSub.h"
 
 #include <QBuffer>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 
 constexpr qint64 ChunkSize = 64 * 1024;
-
-// UTF-8 validity over a stream: overlong forms, surrogates and code points above U+10FFFF are invalid.
-class TUtf8Check
-{
-public:
-    bool Feed(const char* data, qsizetype size)
-    {
-        for (qsizetype i = 0; i < size && m_valid; ++i) {
-            const uchar b = uchar(data[i]);
-            if (m_need > 0) {
-                if (b < m_lo || b > m_hi)
-                    m_valid = false;
-                m_lo = 0x80;
-                m_hi = 0xBF;
-                --m_need;
-                continue;
-            }
-            if (b < 0x80)
-                continue;
-            m_lo = 0x80;
-            m_hi = 0xBF;
-            if (b >= 0xC2 && b <= 0xDF)
-                m_need = 1;
-            else if (b == 0xE0)
-                m_need = 2, m_lo = 0xA0;
-            else if (b == 0xED)
-                m_need = 2, m_hi = 0x9F;
-            else if (b >= 0xE1 && b <= 0xEF)
-                m_need = 2;
-            else if (b == 0xF0)
-                m_need = 3, m_lo = 0x90;
-            else if (b >= 0xF1 && b <= 0xF3)
-                m_need = 3;
-            else if (b == 0xF4)
-                m_need = 3, m_hi = 0x8F;
-            else
-                m_valid = false;
-        }
-        return m_valid;
-    }
-    bool Valid() const { return m_valid; }
-    bool Complete() const { return m_valid && m_need == 0; }
-
-private:
-    bool m_valid = true;
-    int m_need = 0;
-    uchar m_lo = 0x80;
-    uchar m_hi = 0xBF;
-};
-
-// CP932 validity over a stream: the byte structure, and every double-byte code one the code page defines.
-class TCp932Check
-{
-public:
-    bool Feed(const QByteArray& chunk)
-    {
-        if (!m_valid)
-            return false;
-        m_carry += chunk;
-        qsizetype i = 0;
-        const qsizetype n = m_carry.size();
-        while (i < n) {
-            const uchar b = uchar(m_carry[i]);
-            if (Cp932::isLeadByteValue(b)) {
-                if (i + 1 >= n)
-                    break; // its trail byte comes with the next chunk
-                const uchar t = uchar(m_carry[i + 1]);
-                if (t < 0x40 || t == 0x7F || t > 0xFC)
-                    return m_valid = false;
-                i += 2;
-            } else if (b == 0x80 || b == 0xA0 || b >= 0xFD) {
-                return m_valid = false;
-            } else {
-                ++i;
-            }
-        }
-        if (Cp932::toUnicode(m_carry.left(i)).contains(QChar::ReplacementCharacter))
-            return m_valid = false;
-        m_carry.remove(0, i);
-        return true;
-    }
-    bool Complete() const { return m_valid && m_carry.isEmpty(); }
-
-private:
-    bool m_valid = true;
-    QByteArray m_carry;
-};
 
 bool isUtf8(TImportEncoding e)
 {
     return e != TImportEncoding::Cp932;
 }
 
+bool isUtf16(TImportEncoding e)
+{
+    return e == TImportEncoding::Utf16Le || e == TImportEncoding::Utf16Be;
+}
+
+// Characters no text file holds: C0 controls but tab, line ends, form feed and the old end-of-file mark.
+bool isStrayControl(char16_t c)
+{
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x1A) || c == 0x7F;
+}
+
+// Counts what a decoded piece of the file holds: characters, and those no text has.
+class TTextTally
+{
+public:
+    void Add(QStringView text)
+    {
+        m_characters += text.size();
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            const bool low = QChar::isLowSurrogate(c);
+            if (m_afterHigh != low) // a surrogate without its other half
+                ++m_bad;
+            if (c == QChar::ReplacementCharacter || c == 0 || isStrayControl(c))
+                ++m_bad;
+            m_afterHigh = QChar::isHighSurrogate(c);
+        }
+    }
+    qint64 characters() const { return m_characters; }
+    qint64 bad() const { return m_bad + (m_afterHigh ? 1 : 0); }
+
+private:
+    qint64 m_characters = 0;
+    qint64 m_bad = 0;
+    bool m_afterHigh = false;
+};
+
+// A UTF-8 byte sequence that a cut left incomplete at its end is dropped.
+qsizetype utf8Boundary(const QByteArray& bytes)
+{
+    qsizetype n = bytes.size();
+    for (qsizetype back = 1; back <= 4 && back <= n; ++back) {
+        const uchar b = uchar(bytes[n - back]);
+        if ((b & 0xC0) == 0x80)
+            continue;
+        const int need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return need > back ? n - back : n;
+    }
+    return n;
+}
+
 } // namespace
 
-TImportEncoding DetectImportEncoding(QIODevice& device)
+TImportFileCheck CheckImportFile(QIODevice& device)
 {
-    TUtf8Check utf8;
-    TCp932Check cp932;
-    bool cp932Valid = true;
-    bool first = true;
-    TImportEncoding result = TImportEncoding::Cp932;
+    TImportFileCheck check;
     QByteArray chunk;
-    for (;;) {
+    const auto readChunk = [&] {
         chunk.resize(ChunkSize);
         const qint64 got = device.read(chunk.data(), ChunkSize);
         if (got < 0)
             throw EImportReadError(device.errorString().toStdString());
         chunk.resize(got);
-        if (first && chunk.startsWith("\xEF\xBB\xBF")) {
-            result = TImportEncoding::Utf8Bom;
-            break;
-        }
-        first = false;
-        if (got == 0) {
-            if (utf8.Complete() && !(cp932Valid && cp932.Complete()))
-                result = TImportEncoding::Utf8;
-            break;
-        }
-        if (!utf8.Feed(chunk.constData(), chunk.size()))
-            break; // surely not UTF-8: the default holds
-        if (cp932Valid)
-            cp932Valid = cp932.Feed(chunk);
+        return got > 0;
+    };
+    readChunk();
+    if (chunk.startsWith("\xEF\xBB\xBF"))
+        check.encoding = TImportEncoding::Utf8Bom;
+    else if (chunk.startsWith("\xFF\xFE"))
+        check.encoding = TImportEncoding::Utf16Le;
+    else if (chunk.startsWith("\xFE\xFF"))
+        check.encoding = TImportEncoding::Utf16Be;
+
+    if (check.encoding != TImportEncoding::Cp932) {
+        // The mark decides; only the share of what decodes to nothing is left to count.
+        QStringDecoder decoder(check.encoding == TImportEncoding::Utf16Le   ? QStringConverter::Utf16LE
+                               : check.encoding == TImportEncoding::Utf16Be ? QStringConverter::Utf16BE
+                                                                            : QStringConverter::Utf8);
+        TTextTally tally;
+        do {
+            tally.Add(QString(decoder.decode(chunk)));
+        } while (readChunk());
+        // A character cut off at the end shows once something follows it.
+        const QString tail =
+            decoder.decode(isUtf16(check.encoding) ? QByteArray("\n\0", 2) : QByteArray("\n"));
+        tally.Add(QStringView(tail).chopped(std::min<qsizetype>(1, tail.size())));
+        check.characters = tally.characters();
+        check.undecodable = tally.bad();
+    } else {
+        QStringDecoder utf8(QStringConverter::Utf8);
+        TTextTally utf8Tally, cp932Tally;
+        bool nonAscii = false;
+        qint64 nul = 0;
+        QByteArray carry; // a CP932 lead byte whose trail byte comes with the next chunk
+        do {
+            nul += chunk.count('\0');
+            nonAscii = nonAscii || std::any_of(chunk.cbegin(), chunk.cend(), [](char c) { return c & 0x80; });
+            if (!utf8.hasError())
+                utf8Tally.Add(QString(utf8.decode(chunk)));
+            carry += chunk;
+            const QByteArray whole = Cp932::cutAtBoundary(carry, int(carry.size()));
+            cp932Tally.Add(Cp932::toUnicode(whole));
+            carry.remove(0, whole.size());
+        } while (readChunk());
+        cp932Tally.Add(Cp932::toUnicode(carry));
+        const QString tail = utf8.decode(QByteArrayView("\n")); // converts only when taken
+        Q_UNUSED(tail);
+        const bool utf8Valid = !utf8.hasError();
+        check.encoding = utf8Valid && nonAscii ? TImportEncoding::Utf8 : TImportEncoding::Cp932;
+        const TTextTally& tally = check.encoding == TImportEncoding::Utf8 ? utf8Tally : cp932Tally;
+        check.characters = tally.characters();
+        check.undecodable = tally.bad();
+        if (nul > 0)
+            check.problem = TImportFileCheck::NulBytes;
     }
+    if (check.problem == TImportFileCheck::Fine && check.undecodable * 20 > check.characters)
+        check.problem = TImportFileCheck::Undecodable;
     if (!device.seek(0))
         throw EImportReadError(device.errorString().toStdString());
-    return result;
+    return check;
 }
 
 QString ImportEncodingName(TImportEncoding encoding)
@@ -143,25 +145,47 @@ QString ImportEncodingName(TImportEncoding encoding)
         return QStringLiteral("UTF-8");
     case TImportEncoding::Utf8Bom:
         return QStringLiteral("UTF-8（BOM付き）");
+    case TImportEncoding::Utf16Le:
+        return QStringLiteral("UTF-16LE（BOM付き）");
+    case TImportEncoding::Utf16Be:
+        return QStringLiteral("UTF-16BE（BOM付き）");
     default:
         return QStringLiteral("Shift-JIS");
     }
 }
 
+TImportRecordReader::TImportRecordReader(QIODevice& device, TImportEncoding encoding, bool keepRaw)
+    : m_device(device), m_encoding(encoding), m_keepRaw(keepRaw)
+{
+    if (isUtf16(encoding))
+        m_utf16 = std::make_unique<QStringDecoder>(
+            encoding == TImportEncoding::Utf16Le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+}
+
+TImportRecordReader::~TImportRecordReader() = default;
+
 bool TImportRecordReader::fill()
 {
     if (m_end)
         return false;
-    m_buffer.remove(0, m_pos);
-    m_pos = 0;
-    const qsizetype old = m_buffer.size();
-    m_buffer.resize(old + ChunkSize);
-    const qint64 got = m_device.read(m_buffer.data() + old, ChunkSize);
-    if (got < 0) {
-        m_buffer.resize(old);
-        throw EImportReadError(m_device.errorString().toStdString());
+    const qsizetype drop = std::min(m_pos, m_keep);
+    m_buffer.remove(0, drop);
+    m_pos -= drop;
+    m_keep -= drop;
+    qint64 got = 0;
+    if (m_utf16) {
+        QByteArray raw(ChunkSize, Qt::Uninitialized);
+        got = m_device.read(raw.data(), ChunkSize);
+        if (got > 0)
+            m_buffer += QString(m_utf16->decode(QByteArrayView(raw).first(got))).toUtf8();
+    } else {
+        const qsizetype old = m_buffer.size();
+        m_buffer.resize(old + ChunkSize);
+        got = m_device.read(m_buffer.data() + old, ChunkSize);
+        m_buffer.resize(old + std::max<qint64>(got, 0));
     }
-    m_buffer.resize(old + got);
+    if (got < 0)
+        throw EImportReadError(m_device.errorString().toStdString());
     if (got == 0)
         m_end = true;
     return got > 0;
@@ -178,18 +202,36 @@ bool TImportRecordReader::ReadRecord(TImportRecord& r)
                 m_pos += 3;
         }
     }
+    m_keep = m_pos;
     if (m_pos >= m_buffer.size() && !fill())
         return false;
     if (m_skipLf) {
         m_skipLf = false;
         if (m_buffer[m_pos] == '\n') {
             ++m_pos;
+            m_keep = m_pos;
             if (m_pos >= m_buffer.size() && !fill())
                 return false;
         }
     }
 
     r.line = m_line;
+    TImportRecord::Problem refusal = TImportRecord::Fine;
+    const Scan scan = scanRfc(r, refusal);
+    if (scan != Scan::Record) {
+        // Read the record's first line again, alone.
+        m_pos = m_keep;
+        m_line = r.line;
+        m_skipLf = false;
+        readOldLine(r, refusal);
+    }
+    m_keep = m_pos;
+    finish(r);
+    return true;
+}
+
+TImportRecordReader::Scan TImportRecordReader::scanRfc(TImportRecord& r, TImportRecord::Problem& refusal)
+{
     r.text.clear();
     r.fields.clear();
     r.rawFields.clear();
@@ -198,11 +240,13 @@ bool TImportRecordReader::ReadRecord(TImportRecord& r)
     r.separators = 0;
     r.problem = TImportRecord::Fine;
 
-    enum State { Start, Unquoted, Quoted, QuoteSeen, Skipping };
+    enum State { Start, Unquoted, Quoted, QuoteSeen };
     State state = Start;
     AnsiString field;
     qsizetype fieldStart = 0;
     bool prevCr = false;
+    bool blanksOnly = false; // the unquoted field so far holds blanks only
+    bool crossedLine = false;
     const auto endField = [&] {
         if (r.fields.size() <= ImportMaxColumns) {
             r.fields.append(field);
@@ -210,41 +254,42 @@ bool TImportRecordReader::ReadRecord(TImportRecord& r)
                 r.rawFields.append(r.text.mid(fieldStart));
         }
         field.clear();
+        fieldStart = r.text.size() + 1;
+    };
+    const auto separator = [&] {
+        endField();
+        ++r.separators;
     };
     for (;;) {
         if (m_pos >= m_buffer.size() && !fill())
             break; // the end of the file ends the record
         const char* data = m_buffer.constData();
         const qsizetype size = m_buffer.size();
-        bool recordEnd = false;
         qsizetype i = m_pos;
         for (; i < size; ++i) {
             const char c = data[i];
-            if (c == '\r' || c == '\n') {
-                if (c == '\r' || !prevCr)
-                    ++m_line;
-                prevCr = c == '\r';
-                if (state == Quoted) {
-                    if (r.text.size() < ImportRecordMaxBytes) {
-                        field += c;
-                        r.text += c;
-                        continue;
-                    }
-                    r.problem = TImportRecord::TooLong;
-                    state = Skipping;
-                }
-                recordEnd = true;
+            const bool lineEnd = c == '\r' || c == '\n';
+            if (lineEnd && (c == '\r' || !prevCr))
+                ++m_line;
+            if (lineEnd && state != Quoted) {
                 m_skipLf = c == '\r';
-                ++i;
-                break;
+                m_pos = i + 1;
+                endField();
+                return Scan::Record;
             }
-            prevCr = false;
-            if (state == Skipping)
-                continue;
             if (r.text.size() >= ImportRecordMaxBytes) {
-                // Too long: keep what was read and pass over the rest of the line, quotes or not.
-                r.problem = TImportRecord::TooLong;
-                state = Skipping;
+                // Too long: the first line is read again alone, and refused when it is the long one or
+                // when a quote opened on it ran on past the bound.
+                m_pos = i;
+                if (crossedLine)
+                    refusal = state == Quoted ? TImportRecord::OpenQuote : TImportRecord::TooLong;
+                return crossedLine ? Scan::Refuse : Scan::OldLine;
+            }
+            prevCr = c == '\r';
+            if (lineEnd) {
+                crossedLine = true;
+                field += c;
+                r.text += c;
                 continue;
             }
             switch (state) {
@@ -252,22 +297,23 @@ bool TImportRecordReader::ReadRecord(TImportRecord& r)
                 if (c == '"') {
                     state = Quoted;
                 } else if (c == ',') {
-                    endField();
-                    ++r.separators;
-                    fieldStart = r.text.size() + 1;
+                    separator();
                 } else {
                     field += c;
+                    blanksOnly = c == ' ' || c == '\t';
                     state = Unquoted;
                 }
                 break;
             case Unquoted:
                 if (c == ',') {
-                    endField();
-                    ++r.separators;
-                    fieldStart = r.text.size() + 1;
+                    separator();
                     state = Start;
+                } else if (c == '"' && blanksOnly) {
+                    m_pos = i;
+                    return Scan::OldLine;
                 } else {
                     field += c;
+                    blanksOnly = blanksOnly && (c == ' ' || c == '\t');
                 }
                 break;
             case Quoted:
@@ -281,39 +327,99 @@ bool TImportRecordReader::ReadRecord(TImportRecord& r)
                     field += c;
                     state = Quoted;
                 } else if (c == ',') {
-                    endField();
-                    ++r.separators;
-                    fieldStart = r.text.size() + 1;
+                    separator();
                     state = Start;
                 } else {
-                    // Text after the closing quote stays with the field, as it is.
-                    field += c;
-                    state = Unquoted;
+                    m_pos = i;
+                    return Scan::OldLine;
                 }
-                break;
-            case Skipping:
                 break;
             }
             r.text += c;
         }
         m_pos = i;
-        if (recordEnd)
+    }
+    if (state == Quoted) {
+        refusal = TImportRecord::OpenQuote;
+        return Scan::Refuse;
+    }
+    endField();
+    return Scan::Record;
+}
+
+void TImportRecordReader::readOldLine(TImportRecord& r, TImportRecord::Problem refusal)
+{
+    r.text.clear();
+    r.fields.clear();
+    r.rawFields.clear();
+    r.separators = 0;
+    r.problem = TImportRecord::Fine;
+    bool tooLong = false;
+    for (;;) {
+        if (m_pos >= m_buffer.size() && !fill())
             break;
+        const char* data = m_buffer.constData();
+        const qsizetype size = m_buffer.size();
+        qsizetype i = m_pos;
+        while (i < size && data[i] != '\r' && data[i] != '\n')
+            ++i;
+        const qsizetype room = ImportRecordMaxBytes - r.text.size();
+        if (i - m_pos > room)
+            tooLong = true;
+        r.text.append(data + m_pos, std::min(i - m_pos, room));
+        if (i < size) {
+            m_skipLf = data[i] == '\r';
+            ++m_line;
+            m_pos = i + 1;
+            break;
+        }
+        m_pos = i;
+        m_keep = m_pos; // the line is in the record's text: the buffer need not keep it
     }
-    if (state == Quoted)
-        r.problem = TImportRecord::OpenQuote;
-    if (r.problem != TImportRecord::Fine) {
-        r.fields.clear();
-        r.rawFields.clear();
+    if (tooLong) {
+        // Cut at a character boundary so the error file holds whole characters.
+        if (isUtf8(m_encoding))
+            r.text.truncate(utf8Boundary(r.text));
+        else if (!r.text.isEmpty() && Cp932::charStart(r.text, int(r.text.size() - 1)) == r.text.size() - 1 &&
+                 Cp932::isLeadByteValue(uchar(r.text.back())))
+            r.text.chop(1); // a lead byte whose trail byte was cut off
+        r.problem = TImportRecord::TooLong;
     } else {
-        endField();
+        r.problem = refusal;
     }
-    finish(r);
-    return true;
+    if (r.problem != TImportRecord::Fine)
+        return;
+    // Split at the separators outside quotes, each quote turning quoting on or off.
+    bool quoted = false;
+    qsizetype from = 0;
+    const qsizetype n = r.text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        const char c = i < n ? r.text[i] : ',';
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (c != ',' || (quoted && i < n))
+            continue;
+        if (r.fields.size() <= ImportMaxColumns) {
+            const AnsiString raw = r.text.mid(from, i - from);
+            const bool enclosed = raw.size() > 1 && raw.startsWith('"') && raw.endsWith('"');
+            r.fields.append(enclosed ? raw.mid(1, raw.size() - 2) : raw);
+            if (m_keepRaw)
+                r.rawFields.append(raw);
+        }
+        if (i < n)
+            ++r.separators;
+        from = i + 1;
+    }
 }
 
 void TImportRecordReader::finish(TImportRecord& r)
 {
+    if (r.problem != TImportRecord::Fine) {
+        r.fields.clear();
+        r.rawFields.clear();
+    }
     if (!isUtf8(m_encoding))
         return;
     r.text = Cp932::fromUnicode(QString::fromUtf8(r.text));
@@ -404,8 +510,8 @@ void PrepareImportLine(const TImportRecord& record, int columnCount, int matchCo
     }
 }
 
-void PrepareImportLine(const AnsiString& line, int columnCount, int matchColumn, const TImportMapping& mapping,
-                       TImportLine& out)
+void PrepareImportLine(const AnsiString& line, int columnCount, int matchColumn,
+                       const TImportMapping& mapping, TImportLine& out)
 {
     QByteArray bytes = line;
     QBuffer device(&bytes);

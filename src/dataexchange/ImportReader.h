@@ -1,10 +1,12 @@
-// Reading the import file: its encoding, CSV records as spreadsheets write them, the field count of the first
-// record, and one data record's item texts.
+// Reading the import file: its encoding, CSV records as spreadsheets and the program's older exports write
+// them, the field count of the first record, and one data record's item texts.
 #pragma once
 
 #include "dataexchange/ImportItems.h"
 
 #include <QIODevice>
+
+#include <memory>
 
 #include <stdexcept>
 
@@ -15,12 +17,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class TImportEncoding { Cp932, Utf8, Utf8Bom };
+enum class TImportEncoding { Cp932, Utf8, Utf8Bom, Utf16Le, Utf16Be };
 
-// Shift-JIS unless the file starts with the UTF-8 byte-order mark, or is valid UTF-8 throughout and not
-// valid CP932. Reads the device from its start to the end (stops early once it is surely CP932) and seeks
-// back to the start. Throws EImportReadError when the device fails.
-TImportEncoding DetectImportEncoding(QIODevice& device);
+// What a look at the whole file found: its encoding, and whether it is text at all.
+struct TImportFileCheck
+{
+    enum Problem { Fine, NulBytes, Undecodable };
+
+    TImportEncoding encoding = TImportEncoding::Cp932;
+    Problem problem = Fine;
+    qint64 characters = 0;  // in the chosen encoding
+    qint64 undecodable = 0; // bytes that decode to nothing, and control characters no text holds
+};
+
+// A byte-order mark decides (UTF-8, UTF-16LE, UTF-16BE); without one, a file that is valid UTF-8 and holds
+// any non-ASCII byte is UTF-8, else CP932. A file with NUL bytes outside UTF-16, or where more than one
+// character in twenty decodes to nothing, is no text. Reads the device to its end and seeks back to the
+// start; throws EImportReadError when the device fails.
+TImportFileCheck CheckImportFile(QIODevice& device);
+inline TImportEncoding DetectImportEncoding(QIODevice& device)
+{
+    return CheckImportFile(device).encoding;
+}
 // How the window names the encoding.
 QString ImportEncodingName(TImportEncoding encoding);
 
@@ -33,42 +51,49 @@ struct TImportRecord
 {
     enum Problem { Fine, OpenQuote, TooLong };
 
-    qint64 line = 0;              // the file line the record starts on (1-based)
-    AnsiString text;              // as read in CP932, without its line end ("?" for what CP932 lacks)
-    QList<AnsiString> fields;     // quotes removed, "" read as "; at most ImportMaxColumns + 1 kept
-    QList<AnsiString> rawFields;  // as written, enclosing quotes kept (only when the reader keeps them)
-    QStringList wideFields;       // UTF-8 files: the fields before their CP932 conversion
-    QList<bool> lostFields;       // UTF-8 files: the field had characters CP932 lacks
-    qint64 separators = 0;        // separators outside quotes, all of them counted
+    qint64 line = 0;             // the file line the record starts on (1-based)
+    AnsiString text;             // as read in CP932, without its line end ("?" for what CP932 lacks); a
+                                 // refused record holds its first line only, cut at a character boundary
+    QList<AnsiString> fields;    // quotes removed, "" read as "; at most ImportMaxColumns + 1 kept
+    QList<AnsiString> rawFields; // as written, enclosing quotes kept (only when the reader keeps them)
+    QStringList wideFields;      // UTF-8 files: the fields before their CP932 conversion
+    QList<bool> lostFields;      // UTF-8 files: the field had characters CP932 lacks
+    qint64 separators = 0;       // separators outside quotes, all of them counted
     Problem problem = Fine;
     qint64 Columns() const { return separators + 1; }
 };
 
 // Records over a device as RFC 4180 writes them: a field in double quotes may hold separators, doubled quotes
-// and line breaks; CR LF, LF or CR ends a record outside quotes. Holds one chunk and one record, never the
-// whole file; every byte is looked at once.
+// and line breaks; CR LF, LF or CR ends a record outside quotes. A line that is no valid RFC 4180 (text after
+// a closing quote, blanks before an opening one) is the older export's: one line split at the separators
+// outside quotes, one pair of enclosing quotes removed, inner quotes kept as written. A quote that never
+// closes refuses its first line only, and reading goes on with the next. Holds one chunk and at most one
+// bounded record, never the whole file; UTF-16 is read as UTF-8.
 class TImportRecordReader
 {
 public:
-    TImportRecordReader(QIODevice& device, TImportEncoding encoding, bool keepRaw = false)
-        : m_device(device), m_encoding(encoding), m_keepRaw(keepRaw)
-    {
-    }
+    TImportRecordReader(QIODevice& device, TImportEncoding encoding, bool keepRaw = false);
+    ~TImportRecordReader();
     // False at the end of the file; throws EImportReadError when the device fails.
     bool ReadRecord(TImportRecord& record);
 
 private:
+    enum class Scan { Record, OldLine, Refuse };
     bool fill();
+    Scan scanRfc(TImportRecord& record, TImportRecord::Problem& refusal);
+    void readOldLine(TImportRecord& record, TImportRecord::Problem refusal);
     void finish(TImportRecord& record);
 
     QIODevice& m_device;
     TImportEncoding m_encoding;
     bool m_keepRaw;
+    std::unique_ptr<class QStringDecoder> m_utf16;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
+    qsizetype m_keep = 0; // the buffer is kept from here: the start of the record being read
     bool m_end = false;
     bool m_started = false;
-    bool m_skipLf = false;  // the last record ended with CR: an LF right after it belongs to it
+    bool m_skipLf = false; // the last record ended with CR: an LF right after it belongs to it
     qint64 m_line = 1;
 };
 
@@ -84,14 +109,14 @@ inline constexpr int ImportTooLongError = 3;
 // One data record prepared for storing.
 struct TImportLine
 {
-    int errorCode = 0;          // 0, ImportColumnCountError, ImportOpenQuoteError or ImportTooLongError
-    qint64 fileLine = 0;        // the file line the record starts on
-    AnsiString line;            // as read, completed with commas when it was short
-    AnsiString matchKey;        // the matching column's field
+    int errorCode = 0;   // 0, ImportColumnCountError, ImportOpenQuoteError or ImportTooLongError
+    qint64 fileLine = 0; // the file line the record starts on
+    AnsiString line;     // as read, completed with commas when it was short
+    AnsiString matchKey; // the matching column's field
     std::array<AnsiString, ImportItemCount> itemTexts; // item n at index n - 1
     // UTF-8 files: every item's text before its CP932 conversion; empty for CP932 files.
     std::vector<QString> wideTexts;
-    bool lost = false;          // a mapped item other than a Unicode name lost characters CP932 lacks
+    bool lost = false; // a mapped item other than a Unicode name lost characters CP932 lacks
     const AnsiString& Item(int item) const { return itemTexts[std::size_t(item - 1)]; }
 };
 
@@ -99,8 +124,8 @@ struct TImportLine
 void PrepareImportLine(const TImportRecord& record, int columnCount, int matchColumn,
                        const TImportMapping& mapping, TImportLine& out);
 // The same for a one-line CP932 text (tests and tools).
-void PrepareImportLine(const AnsiString& line, int columnCount, int matchColumn, const TImportMapping& mapping,
-                       TImportLine& out);
+void PrepareImportLine(const AnsiString& line, int columnCount, int matchColumn,
+                       const TImportMapping& mapping, TImportLine& out);
 
 // Items stored in the Unicode form of the name fields (name and joint names 1 to 5).
 constexpr bool IsUnicodeImportItem(int item)

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr int CommitEvery = 1000;
+// A batch is committed early once its lines hold this much text: the lines are kept until the commit.
+constexpr qsizetype BatchTextBytes = 16 * 1024 * 1024;
 
 bool allowedCodeChar(char c)
 {
@@ -20,8 +22,8 @@ struct THistoryFeed
     int item;
     int list;
 };
-constexpr std::array<THistoryFeed, 11> HistoryFeeds{{
-    {21, 0}, {22, 1}, {26, 2}, {36, 2}, {37, 2}, {38, 2}, {39, 2}, {40, 2}, {60, 3}, {61, 4}, {62, 5}}};
+constexpr std::array<THistoryFeed, 11> HistoryFeeds{
+    {{21, 0}, {22, 1}, {26, 2}, {36, 2}, {37, 2}, {38, 2}, {39, 2}, {40, 2}, {60, 3}, {61, 4}, {62, 5}}};
 
 } // namespace
 
@@ -31,7 +33,7 @@ QString ImportErrorReason(int code)
     case ImportError::ColumnCount:
         return QStringLiteral("１件目と項目数が不一致");
     case ImportError::OpenQuote:
-        return QStringLiteral("「\"」が閉じられないままファイルが終わった");
+        return QStringLiteral("「\"」が閉じられていない");
     case ImportError::TooLong:
         return QStringLiteral("１件が1MBを超えている");
     case ImportError::AppendBadCode:
@@ -89,10 +91,12 @@ bool TImportHistories::Save()
     return ok;
 }
 
-void TImportErrorFile::Write(qint64 lineNumber, int code, const AnsiString& line, qint64 fileLine)
+void TImportErrorFile::Write(qint64 lineNumber, int code, const AnsiString& line, qint64 fileLine,
+                             const QString& cause)
 {
     QFile file(m_path);
-    const QIODevice::OpenMode mode = m_written ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
+    const QIODevice::OpenMode mode =
+        m_written ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
     if (!file.open(mode | QIODevice::Unbuffered))
         throw EImportReadError(file.errorString().toStdString());
     if (!m_written)
@@ -101,6 +105,8 @@ void TImportErrorFile::Write(qint64 lineNumber, int code, const AnsiString& line
     QString reason = ImportErrorReason(code);
     if (fileLine > 0)
         reason += QStringLiteral("（ファイルの%1行目から）").arg(fileLine);
+    if (!cause.isEmpty())
+        reason += QStringLiteral("（") + cause + QStringLiteral("）");
     const AnsiString out = AnsiString::number(lineNumber) + ',' + ToAnsi(reason) + ',' + line + "\r\n";
     if (file.write(out) != out.size())
         throw EImportReadError(file.errorString().toStdString());
@@ -132,13 +138,16 @@ int TImportRun::AppendRecord(const TImportLine& line)
         default:
             break;
         }
-        const TAdrsDataRec rec = BuildAppendRecord(line.itemTexts, m_settings.options, m_lookups, line.wideTexts);
+        const TAdrsDataRec rec =
+            BuildAppendRecord(line.itemTexts, m_settings.options, m_lookups, line.wideTexts);
         if (!m_table.Append(rec))
             return ImportError::AppendRefused;
         ++m_tableCount;
         m_histories.Add(line);
         return ImportError::Stored;
     } catch (const EImportReadError&) {
+        throw;
+    } catch (const EImportCommitError&) {
         throw;
     } catch (const std::exception&) {
         return ImportError::Other;
@@ -182,6 +191,8 @@ int TImportRun::UpdateRecord(const TImportLine& line)
         return ImportError::Stored;
     } catch (const EImportReadError&) {
         throw;
+    } catch (const EImportCommitError&) {
+        throw;
     } catch (const std::exception&) {
         return ImportError::Other;
     }
@@ -193,21 +204,81 @@ TImportRunResult TImportRun::Run(QIODevice& file, const std::function<void(qint6
     TImportRecordReader reader(file, m_settings.encoding);
     TImportRecord record;
     TImportLine line;
-    bool begun = false;
-    qint64 committed = 0;
+    // The stored lines of the open batch, kept until it is committed.
+    struct TStored
+    {
+        qint64 number;
+        AnsiString line;
+        bool lost;
+    };
+    std::vector<TStored> batch;
+    qsizetype batchBytes = 0;
+    bool open = false;
+    QString errorFileFailure;
+    const auto writeError = [&](qint64 number, int code, const AnsiString& text, qint64 fileLine,
+                                const QString& cause) {
+        ++result.refusedCount;
+        m_errors.Write(number, code, text, fileLine, cause);
+    };
+    // What the table did not keep is refused with the cause and no longer counted as stored.
+    const auto loseBatch = [&](const QString& cause) {
+        const int code = m_settings.update ? ImportError::UpdateRefused : ImportError::AppendRefused;
+        result.doneCount -= qint64(batch.size());
+        m_tableCount -= m_settings.update ? 0 : qint64(batch.size());
+        for (const TStored& s : batch) {
+            if (s.lost)
+                --result.lostCount;
+            if (!errorFileFailure.isEmpty()) {
+                ++result.refusedCount;
+                continue;
+            }
+            try {
+                writeError(s.number, code, s.line, 0, cause);
+            } catch (const std::exception& e) {
+                errorFileFailure = QString::fromLocal8Bit(e.what());
+            }
+        }
+        if (!errorFileFailure.isEmpty() && !batch.empty())
+            errorFileFailure = tr("%1 件目から後に読んだ行は登録されていません").arg(batch.front().number) +
+                               QStringLiteral("  \r\n") + errorFileFailure;
+        batch.clear();
+        batchBytes = 0;
+    };
+    const auto commit = [&] {
+        open = false;
+        try {
+            m_table.Commit();
+        } catch (const std::exception& e) {
+            loseBatch(QString::fromLocal8Bit(e.what()));
+            throw;
+        }
+        batch.clear();
+        batchBytes = 0;
+    };
     try {
         // Another process writing the book makes these fail too: they belong to the run's failures.
         m_tableCount = m_table.RecordCount();
         m_table.Begin();
-        begun = true;
+        open = true;
         if (m_settings.skipFirst)
             reader.ReadRecord(record);
         while (reader.ReadRecord(record)) {
             ++result.readCount;
             PrepareImportLine(record, m_settings.columnCount, m_settings.matchColumn, m_mapping, line);
             int code = line.errorCode;
-            if (code == 0)
-                code = m_settings.update ? UpdateRecord(line) : AppendRecord(line);
+            if (code == 0) {
+                try {
+                    code = m_settings.update ? UpdateRecord(line) : AppendRecord(line);
+                } catch (const EImportCommitError& e) {
+                    open = false;
+                    const QString cause = QString::fromLocal8Bit(e.what());
+                    loseBatch(cause);
+                    writeError(result.readCount,
+                               m_settings.update ? ImportError::UpdateRefused : ImportError::AppendRefused,
+                               line.line, 0, cause);
+                    throw;
+                }
+            }
             if (code == ImportError::Stop) {
                 result.limitReached = true;
                 break;
@@ -216,14 +287,16 @@ TImportRunResult TImportRun::Run(QIODevice& file, const std::function<void(qint6
                 ++result.doneCount;
                 if (line.lost)
                     ++result.lostCount;
+                batch.push_back({result.readCount, line.line, line.lost});
+                batchBytes += line.line.size();
             } else {
                 const bool located = code == ImportError::OpenQuote || code == ImportError::TooLong;
-                m_errors.Write(result.readCount, code, line.line, located ? line.fileLine : 0);
+                writeError(result.readCount, code, line.line, located ? line.fileLine : 0, {});
             }
-            if (result.readCount % CommitEvery == 0) {
-                m_table.Commit();
-                committed = result.doneCount;
+            if (result.readCount % CommitEvery == 0 || batchBytes >= BatchTextBytes) {
+                commit();
                 m_table.Begin();
+                open = true;
             }
             if (progress)
                 progress(result.readCount);
@@ -231,16 +304,18 @@ TImportRunResult TImportRun::Run(QIODevice& file, const std::function<void(qint6
     } catch (const std::exception& e) {
         result.failure = QString::fromLocal8Bit(e.what());
     }
-    if (begun) {
+    if (open) {
         try {
-            m_table.Commit();
+            commit();
         } catch (const std::exception& e) {
-            // What the last commit did not take is lost: report only what is stored.
-            result.doneCount = committed;
             if (result.failure.isEmpty())
                 result.failure = QString::fromLocal8Bit(e.what());
         }
     }
+    if (!errorFileFailure.isEmpty())
+        result.failure +=
+            (result.failure.isEmpty() ? QString() : QStringLiteral("  \r\n")) + errorFileFailure;
+    result.errorFileWritten = m_errors.Written();
     if (!m_histories.Save() && result.failure.isEmpty())
         result.failure = tr("入力履歴を保存できませんでした");
     return result;

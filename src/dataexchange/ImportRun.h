@@ -28,6 +28,14 @@ inline constexpr int Other = 99;
 // The reason text of an error line.
 QString ImportErrorReason(int code);
 
+// The table lost the lines stored since the last commit (the commit failed, or a failed post took the open
+// batch with it); what the message says is the cause.
+class EImportCommitError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 inline constexpr qint64 ImportRecordLimit = 100000;
 
 // The Adrs.DB operations of a run.
@@ -42,6 +50,8 @@ public:
     // False when the table refuses the row; nothing of it is stored then.
     virtual bool Append(const TAdrsDataRec& rec) = 0;
     virtual bool Update(const TAdrsDataRec& rec) = 0;
+    // Posts between Begin and Commit are stored together or not at all. Commit throws when they are not
+    // stored; Append and Update throw EImportCommitError when a failed post took the whole batch with it.
     virtual void Begin() = 0;
     virtual void Commit() = 0;
 };
@@ -69,8 +79,9 @@ class TImportErrorFile
 public:
     explicit TImportErrorFile(QString path) : m_path(std::move(path)) {}
     // Throws EImportReadError when the file cannot be written. fileLine, when not 0, names the file line
-    // the record starts on after the reason.
-    void Write(qint64 lineNumber, int code, const AnsiString& line, qint64 fileLine = 0);
+    // the record starts on after the reason; a cause follows the reason in brackets.
+    void Write(qint64 lineNumber, int code, const AnsiString& line, qint64 fileLine = 0,
+               const QString& cause = {});
     bool Written() const { return m_written; }
 
 private:
@@ -93,7 +104,9 @@ struct TImportRunResult
 {
     qint64 readCount = 0;
     qint64 doneCount = 0;
-    qint64 lostCount = 0; // stored lines whose non-Unicode items got "?" for characters CP932 lacks
+    qint64 lostCount = 0;    // stored lines whose non-Unicode items got "?" for characters CP932 lacks
+    qint64 refusedCount = 0; // lines not stored for a reason other than the record limit
+    bool errorFileWritten = false;
     bool limitReached = false;
     QString failure; // why the run stopped early; empty when it read the whole file
 };
@@ -106,15 +119,17 @@ class TImportRun
     Q_DECLARE_TR_FUNCTIONS(TImportRun)
 
 public:
-    TImportRun(const TImportRunSettings& settings, const TImportMapping& mapping, const TImportLookups& lookups,
-               TImportTable& table, TImportErrorFile& errors, TImportHistories& histories)
+    TImportRun(const TImportRunSettings& settings, const TImportMapping& mapping,
+               const TImportLookups& lookups, TImportTable& table, TImportErrorFile& errors,
+               TImportHistories& histories)
         : m_settings(settings), m_mapping(mapping), m_lookups(lookups), m_table(table), m_errors(errors),
           m_histories(histories)
     {
     }
 
     // Reads the file to its end or to the limit; stored lines are committed every 1,000 lines and at the end,
-    // also when a failure ends the run early. progress gets the lines read so far.
+    // also when a failure ends the run early. A batch the table could not commit counts as not stored: its
+    // lines go to the error file with the cause, and the run ends. progress gets the lines read so far.
     TImportRunResult Run(QIODevice& file, const std::function<void(qint64)>& progress = {});
 
     int AppendRecord(const TImportLine& line);

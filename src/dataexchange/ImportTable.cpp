@@ -191,8 +191,14 @@ bool TAdrsImportTable::post(const TAdrsDataRec& rec)
             addCode(recNo, TrimAnsiText(rec.CustomCode.text()));
         }
         return true;
-    } catch (const TableError&) {
+    } catch (const TableError& e) {
         m_table.cancel();
+        // A full disk or an I/O error may roll the whole open transaction back with the row.
+        if (m_batch && !m_table.inTransaction()) {
+            m_batch = false;
+            dropKept();
+            throw EImportCommitError(e.what());
+        }
         return false;
     }
 }
@@ -214,16 +220,33 @@ bool TAdrsImportTable::Update(const TAdrsDataRec& rec)
 void TAdrsImportTable::Begin()
 {
     m_table.startTransaction();
+    m_batch = true;
 }
 
 void TAdrsImportTable::Commit()
 {
+    const bool batch = std::exchange(m_batch, false);
     try {
         if (m_table.inTransaction())
             m_table.commit();
+        else if (batch)
+            throw EImportCommitError("the table's transaction ended without its rows");
         m_table.flushBuffers();
     } catch (...) {
-        m_codesLoaded = false; // what was rolled back may be in the kept codes
+        dropKept();
         throw;
     }
+}
+
+void TAdrsImportTable::dropKept()
+{
+    // Nothing of the batch is stored: end what is left of the transaction and read the order again.
+    try {
+        if (m_table.inTransaction())
+            m_table.rollback();
+        else
+            m_table.refresh();
+    } catch (const TableError&) {
+    }
+    m_codesLoaded = false; // what was rolled back may be in the kept codes
 }

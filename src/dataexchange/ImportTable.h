@@ -42,6 +42,7 @@ public:
 
 private:
     bool post(const TAdrsDataRec& rec);
+    void dropKept();
     void loadCodes();
     void addCode(qint32 recNo, const AnsiString& code);
     void removeCode(qint32 recNo);
@@ -49,6 +50,7 @@ private:
     Table& m_table;
     TAdrsTableRow m_row;
     QHash<QByteArray, int> m_positions;
+    bool m_batch = false; // a transaction begun by Begin is open
     bool m_codesLoaded = false;
     std::map<AnsiString, std::set<qint32>> m_codes; // stored customer code → its records
     QHash<qint32, AnsiString> m_codeOf;

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,7 @@ constexpr int kMaxPasswordIterations = 1000000;
 constexpr int kTempSuffixLength = 6;
 
 int g_createFailureStep = 0;
+std::atomic<int> g_maxPageCount{0};
 
 struct Cell
 {
@@ -274,6 +276,8 @@ void configure(sqlite3* db)
     sqlite3_busy_timeout(db, 5000);
     sqlite3_create_collation(db, kCollation, SQLITE_UTF8, nullptr, collate);
     exec(db, QStringLiteral("PRAGMA synchronous=FULL; PRAGMA cache_size=-32768"), "configure");
+    if (const int pages = g_maxPageCount.load())
+        exec(db, QStringLiteral("PRAGMA max_page_count=%1").arg(pages), "configure");
 }
 
 const char* typeName(FieldType t)
@@ -597,6 +601,11 @@ namespace TableEngine {
 void setCreateFailureStep(int step)
 {
     g_createFailureStep = step;
+}
+
+void setMaxPageCount(int pages)
+{
+    g_maxPageCount = pages;
 }
 
 int compareIgnoringCase(const char* a, int aLen, const char* b, int bLen)

@@ -300,6 +300,9 @@ namespace TableEngine {
 
 // Test hook: creation throws after this many of its steps (0: never).
 void setCreateFailureStep(int step);
+// Test hook: tables opened afterwards grow to at most this many pages (0: no bound), so that a test meets
+// SQLite's own "database or disk is full".
+void setMaxPageCount(int pages);
 // Folds single-byte ASCII letters to lower case, leaving double-byte characters alone; the order of
 // case-insensitive indexes is the byte order of this form.
 int compareIgnoringCase(const char* a, int aLen, const char* b, int bLen);

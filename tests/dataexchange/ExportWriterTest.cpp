@@ -149,7 +149,9 @@ TEST(ExportWriterTest, ValuesThatWouldNotReadBackAreQuotedWithTheirQuotesDoubled
     };
     const Case cases[] = {
         {"北斗, 東京支店", false, "\"北斗, 東京支店\",様"},
-        {"東都\"商事\"", false, "\"東都\"\"商事\"\"\",様"},
+        {"東都\"商事\"", false, "東都\"商事\",様"},
+        {"\"商事\"東都", false, "\"\"\"商事\"\"東都\",様"},
+        {" \"商事\"", false, "\"\"\"商事\"\"\",様"}, // trimmed first
         {"二行\r\n目", false, "\"二行\r\n目\",様"},
         {"改行\nだけ", false, "\"改行\nだけ\",様"},
         {"普通", false, "普通,様"},
@@ -236,9 +238,10 @@ TEST(ExportWriterTest, ManyRecordsComeOutInListOrderWithTheirOwnNumbers)
     FakeAdrsRow cursor;
     for (int i = 0; i < 2500; ++i) {
         rows.recNos.append(i + 1);
-        cursor.addRow(i + 1, {{"RecNo", i + 1},
-                              {"Tel", QByteArray("03") + QByteArray::number(10000000 + i)},
-                              {"Portable1", i % 3 ? QByteArray("090") + QByteArray::number(i) : QByteArray()}});
+        cursor.addRow(i + 1,
+                      {{"RecNo", i + 1},
+                       {"Tel", QByteArray("03") + QByteArray::number(10000000 + i)},
+                       {"Portable1", i % 3 ? QByteArray("090") + QByteArray::number(i) : QByteArray()}});
     }
     TRecordRange range;
     range.DataSelect = dsAll;

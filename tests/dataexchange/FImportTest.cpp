@@ -430,7 +430,8 @@ TEST_F(FImportTest, AUtf8FileWithQuotedLineBreaksImportsWholeAndNamesItsEncoding
     // As a spreadsheet saves it: byte-order mark, quoted commas and line breaks, 𠮷.
     const QString file = DataFolder + "utf8.csv";
     WriteFileBytes(file, "\xEF\xBB\xBF" + QStringLiteral("名前,部署\r\n\"𠮷田\",\"営業,\r\n第一\"\r\n"
-                                                         "井上,\"総\"\"務\"\"\"\r\n").toUtf8());
+                                                         "井上,\"総\"\"務\"\"\"\r\n")
+                                              .toUtf8());
     child<QLineEdit>("edtFile")->setText(file);
     ASSERT_TRUE(w.LoadFilePreview(file));
     EXPECT_EQ(encoding->text(), "文字コード：UTF-8（BOM付き）");
@@ -455,6 +456,43 @@ TEST_F(FImportTest, AUtf8FileWithQuotedLineBreaksImportsWholeAndNamesItsEncoding
     EXPECT_EQ(ToWide(t.fieldByName(QStringLiteral("Dptmnt")).asAnsi()), "営業,\r\n第一");
 }
 
+TEST_F(FImportTest, BinaryIsRefusedAQuotedHeaderMapsAndTheReportNamesRefusedLines)
+{
+    MessageRecorder messages;
+    TFileImport& w = open();
+    const QString binary = DataFolder + "archive.zip";
+    WriteFileBytes(binary, QByteArray("PK\x03\x04\x14\0\0\0", 8).repeated(40));
+    messages.answer(MsgSeam::IdOk);
+    EXPECT_FALSE(w.LoadFilePreview(binary));
+    EXPECT_TRUE(messages.last().text.contains("NUL文字")) << messages.last().text.toStdString();
+    EXPECT_FALSE(w.FileLoaded());
+
+    // "Unicode text" as several Windows tools save it: UTF-16LE, every field quoted.
+    const QString text =
+        QStringLiteral("\"名前\",\"部署\"\r\n\"青木\",\"営業\"\r\n\"井上\",\"総務\",\"余分\"\r\n");
+    QByteArray bytes("\xFF\xFE");
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const QString file = DataFolder + "unicode.csv";
+    WriteFileBytes(file, bytes);
+    child<QLineEdit>("edtFile")->setText(file);
+    ASSERT_TRUE(w.LoadFilePreview(file));
+    EXPECT_EQ(child<QLabel>("lblEncoding")->text(), "文字コード：UTF-16LE（BOM付き）");
+    EXPECT_EQ(child<QTableWidget>("sgSrc")->item(0, 1)->text(), "\"名前\"");
+    messages.answer(MsgSeam::IdYes);
+    button("bbtnAllSet")->click();
+    EXPECT_EQ(cell(24, 1), "名前");
+    EXPECT_EQ(cell(21, 1), "部署");
+    child<QCheckBox>("chkNotAutoSupplement")->setChecked(true);
+    messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+    w.btnImportClick();
+    EXPECT_EQ(messages.last().text,
+              "テキストファイルの追加取り込みが完了しました  \r\n\r\n読込件数 : 2 件  \r\n"
+              "登録件数 : 1 件  \r\n\r\n取り込めなかった件数 : 1 件  \r\n"
+              "理由と内容は「InError.txt」に出力しました  \r\n" +
+                  DataFolder + "InError.txt  ");
+    EXPECT_EQ(names(), (QStringList{"山田", "佐藤", "青木"}));
+}
+
 TEST_F(FImportTest, AFirstLineBeyondTheBoundsIsRefusedNamingTheLine)
 {
     MessageRecorder messages;
@@ -465,7 +503,8 @@ TEST_F(FImportTest, AFirstLineBeyondTheBoundsIsRefusedNamingTheLine)
                                     "読み込める項目数は 1000 までです  ");
     EXPECT_EQ(child<QTableWidget>("sgSrc")->rowCount(), 20);
     EXPECT_FALSE(w.LoadFilePreview(csv("open.csv", "名前,\"部署\r\n青木,営業\r\n")));
-    EXPECT_TRUE(messages.last().text.startsWith("指定したテキストファイルの１行目は  \r\n「\"」が閉じられない"));
+    EXPECT_TRUE(messages.last().text.startsWith(
+        "指定したテキストファイルの１行目は  \r\n「\"」が閉じられていません"));
     EXPECT_FALSE(w.LoadFilePreview(csv("long.csv", QString(ImportRecordMaxBytes + 1, QLatin1Char('x')))));
     EXPECT_TRUE(messages.last().text.contains("1MBを超えている"));
     EXPECT_FALSE(w.FileLoaded());

@@ -5,7 +5,10 @@
 
 namespace {
 
-AnsiString A(const char* utf8) { return ToAnsi(QString::fromUtf8(utf8)); }
+AnsiString A(const char* utf8)
+{
+    return ToAnsi(QString::fromUtf8(utf8));
+}
 
 const QDate Today(2024, 5, 1);
 const QDateTime Now(Today, QTime(10, 20, 30, 456));
@@ -43,13 +46,18 @@ TEST(ImportConvertTest, PhoneRenumberingAndPrefix)
         const char* in;
         const char* out;
     };
-    for (const Case& c : {Case{"0101234567", "09011234567"}, Case{"02012345678", "02012345678"},
-                          Case{"0201234567", "09021234567"}, Case{"0501234567", "07051234567"},
-                          Case{"061234567", "0661234567"}, Case{"06123456", "066123456"},
-                          Case{"0612345678", "0612345678"}, Case{"072012345", "072812345"},
-                          Case{"0720", "0720"}, Case{"(03) 1234-5678", "0312345678"}, Case{"", ""},
-                          Case{"0201234567890123", "02012345678"}})
+    for (const Case& c :
+         {Case{"0101234567", "09011234567"}, Case{"02012345678", "02012345678"},
+          Case{"0201234567", "09021234567"}, Case{"0501234567", "07051234567"},
+          Case{"061234567", "0661234567"}, Case{"06123456", "066123456"}, Case{"0612345678", "0612345678"},
+          Case{"072012345", "072812345"}, Case{"0720", "0720"}, Case{"(03) 1234-5678", "0312345678"},
+          Case{"", ""}, Case{"0201234567890123", "02012345678"},
+          // International form: the domestic number, then the same rules.
+          Case{"+81-3-1234-5678", "0312345678"}, Case{" +81 90 1234 5678", "09012345678"},
+          Case{"+81(0)3-1234-5678", "0312345678"}, Case{"+81-10-123-4567", "09011234567"},
+          Case{"+1-212-555-0100", "12125550100"}, Case{"81312345678", "81312345678"}})
         EXPECT_EQ(ImportPhone(c.in, Today), c.out) << c.in;
+    EXPECT_EQ(ImportPhoneDigits("+81-90-1234-5678"), "09012345678");
     EXPECT_EQ(ImportPhone("072012345", QDate(1999, 12, 31)), "072012345");
 }
 
@@ -115,7 +123,8 @@ TEST(ImportConvertTest, JointOwnerAndTimestamps)
     EXPECT_EQ(ImportJointOwner("連名３", "太郎", joints), -1); // joint 3 has no name
 
     EXPECT_EQ(ImportTimestamp("2023/04/05", "123", false), QDateTime(QDate(2023, 4, 5), QTime(0, 0)));
-    EXPECT_EQ(ImportTimestamp("20230405", "12:34:56", false), QDateTime(QDate(2023, 4, 5), QTime(12, 34, 56)));
+    EXPECT_EQ(ImportTimestamp("20230405", "12:34:56", false),
+              QDateTime(QDate(2023, 4, 5), QTime(12, 34, 56)));
     EXPECT_EQ(ImportTimestamp("20231305", "", false), std::nullopt);
     EXPECT_EQ(ImportTimestamp("2023045", "", false), std::nullopt);
     EXPECT_EQ(ImportTimestamp("20230405", "1234", true), std::nullopt);
@@ -175,7 +184,8 @@ TEST(ImportConvertTest, CompanyRuleAndCompletion)
         Line line;
         line.set(19, A("株式会社")).set(24, A(c.name)).set(17, A(c.privCorp));
         const TImportOptions options{true, true, c.allCompany, c.privCorpFirst};
-        EXPECT_EQ(BuildAppendRecord(line.texts, options, Lookups()).PrivCorp, c.person) << c.name << c.privCorp;
+        EXPECT_EQ(BuildAppendRecord(line.texts, options, Lookups()).PrivCorp, c.person)
+            << c.name << c.privCorp;
     }
 
     TImportLookups lookups = Lookups();

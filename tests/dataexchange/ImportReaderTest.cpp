@@ -1,5 +1,5 @@
-// Reading the import file: encoding, records as spreadsheets write them, bounds, completion of short lines and
-// the item texts.
+// Reading the import file: encoding, records as spreadsheets write them, bounds, completion of short lines
+// and the item texts.
 #include "dataexchange/ImportReader.h"
 
 #include "core/AppSub.h"
@@ -11,7 +11,10 @@
 
 namespace {
 
-AnsiString A(const char* utf8) { return ToAnsi(QString::fromUtf8(utf8)); }
+AnsiString A(const char* utf8)
+{
+    return ToAnsi(QString::fromUtf8(utf8));
+}
 
 QList<TImportRecord> Records(QByteArray bytes, TImportEncoding encoding = TImportEncoding::Cp932)
 {
@@ -97,8 +100,14 @@ TEST(ImportReaderTest, QuotedFieldsHoldSeparatorsQuotesAndLineBreaks)
         {"\"say \"\"hi\"\"\",\"\"\"\"\"\",\"\"", {{"say \"hi\"", "\"\"", ""}}, {1}},
         {"\"two\r\nlines\",x\r\nnext,y\r\n", {{"two\r\nlines", "x"}, {"next", "y"}}, {1, 3}},
         {"\"lf\nonly\ncr\rend\"\nz", {{"lf\nonly\ncr\rend"}, {"z"}}, {1, 5}},
-        // Quotes inside an unquoted field and text after a closing quote stay as they are.
-        {"ab\"c,\"q\"r,\"\"", {{"ab\"c", "qr", ""}}, {1}},
+        // A quote inside an unquoted field stays as it is.
+        {"ab\"c,d", {{"ab\"c", "d"}}, {1}},
+        // Lines that are no RFC 4180 are the older export's: enclosing quotes go, inner ones stay as written.
+        {"\"say \"hi\"\",x\r\n\"a\"\"b\",c", {{"say \"hi\"", "x"}, {"a\"b", "c"}}, {1, 2}},
+        {"\"q\"r,\"\",\"\"\"\"", {{"\"q\"r", "", "\"\""}}, {1}},
+        {A("北斗, \"東京, 港\",x"), {{A("北斗"), A(" \"東京, 港\""), "x"}}, {1}},
+        // A line read the older way ends at its own line end; the next is read as usual.
+        {"\"a\"b,\"c\r\nd\"\r\n", {{"\"a\"b", "\"c"}, {"d\""}}, {1, 2}},
         {A("\"表,ソ\",ソ\r\n"), {{A("表,ソ"), A("ソ")}}, {1}},
     };
     for (const Case& c : cases) {
@@ -117,28 +126,45 @@ TEST(ImportReaderTest, QuotedFieldsHoldSeparatorsQuotesAndLineBreaks)
 
 TEST(ImportReaderTest, OpenQuoteAndOverlongRecordsAreRefusedAlone)
 {
-    // A quote left open runs to the end of the file: one record, refused.
+    // A quote left open refuses its own line; the lines after it read as usual.
     const QList<TImportRecord> open = Records("h1,h2\r\nok,1\r\n\"open,2\r\nmore,3\r\n");
-    ASSERT_EQ(open.size(), 3);
+    ASSERT_EQ(open.size(), 4);
     EXPECT_EQ(open[1].fields, QList<AnsiString>({"ok", "1"}));
     EXPECT_EQ(open[2].problem, TImportRecord::OpenQuote);
     EXPECT_EQ(open[2].line, 3);
-    EXPECT_EQ(open[2].text, "\"open,2\r\nmore,3\r\n");
+    EXPECT_EQ(open[2].text, "\"open,2");
+    EXPECT_EQ(open[3].fields, QList<AnsiString>({"more", "3"}));
+    EXPECT_EQ(open[3].line, 4);
 
     // Longer than the bound, with or without quotes: cut, refused, and the next line reads normally.
-    for (const QByteArray& head : {QByteArray("x"), QByteArray("\""), QByteArray("\"\r\n")}) {
-        QByteArray file = head + QByteArray(ImportRecordMaxBytes + 10, 'y');
-        if (head == "\"\r\n")
-            file = "\"" + QByteArray(ImportRecordMaxBytes + 10, '\n');
-        file += "\r\nafter,1";
-        const QList<TImportRecord> records = Records(file);
-        // Line breaks past the bound are lines of their own: empty records.
-        ASSERT_EQ(records.size(), head == "\"\r\n" ? 13 : 2) << head.toStdString();
-        EXPECT_EQ(records[0].problem, TImportRecord::TooLong);
-        EXPECT_LE(records[0].text.size(), ImportRecordMaxBytes);
-        EXPECT_TRUE(records[0].fields.isEmpty());
+    const QByteArray ys(ImportRecordMaxBytes + 10, 'y');
+    struct Case
+    {
+        QByteArray file;
+        QList<TImportRecord::Problem> problems;
+    };
+    for (const Case& c : {Case{"x" + ys, {TImportRecord::TooLong}}, Case{"\"" + ys, {TImportRecord::TooLong}},
+                          Case{"\"\r\n" + ys, {TImportRecord::OpenQuote, TImportRecord::TooLong}}}) {
+        const QList<TImportRecord> records = Records(c.file + "\r\nafter,1");
+        ASSERT_EQ(records.size(), c.problems.size() + 1) << c.file.left(3).toStdString();
+        for (int i = 0; i < c.problems.size(); ++i) {
+            EXPECT_EQ(records[i].problem, c.problems[i]);
+            EXPECT_LE(records[i].text.size(), ImportRecordMaxBytes);
+            EXPECT_TRUE(records[i].fields.isEmpty());
+        }
         EXPECT_EQ(records.last().fields, QList<AnsiString>({"after", "1"}));
+        EXPECT_EQ(records.last().line, c.problems.size() + 1);
     }
+
+    // An overlong line is cut at a character boundary, in CP932 and in UTF-8.
+    const QList<TImportRecord> sjis = Records("x" + A("あ").repeated(600000));
+    ASSERT_EQ(sjis.size(), 1);
+    EXPECT_EQ(sjis[0].text.size(), ImportRecordMaxBytes - 1);
+    EXPECT_TRUE(sjis[0].text.endsWith(A("あ")));
+    const QList<TImportRecord> utf8 =
+        Records("xy" + QString(400000, QChar(0x3042)).toUtf8(), TImportEncoding::Utf8);
+    ASSERT_EQ(utf8.size(), 1);
+    EXPECT_EQ(utf8[0].text, "xy" + A("あ").repeated((ImportRecordMaxBytes - 2) / 3));
 
     // A million columns keep the bound's worth of fields; all separators are counted.
     const QList<TImportRecord> wide = Records(QByteArray(1000000, ','));
@@ -167,12 +193,52 @@ TEST(ImportReaderTest, EncodingIsShiftJisUnlessTheFileIsSurelyUtf8)
         {utf8 + "\xFF", TImportEncoding::Cp932},
         // Valid UTF-8 over chunk boundaries.
         {utf8.repeated(5000), TImportEncoding::Utf8},
-        // あ repeated is also valid CP932 (E381 82E3 8182 ...): the default holds.
-        {QString(40000, QChar(0x3042)).toUtf8(), TImportEncoding::Cp932},
+        // Short UTF-8 that is also valid CP932 is UTF-8: genuine CP932 text is seldom valid UTF-8.
+        {QString(40000, QChar(0x3042)).toUtf8(), TImportEncoding::Utf8},
+        {QStringLiteral("田中,東京都").toUtf8(), TImportEncoding::Utf8},
+        {QStringLiteral("氏名,住所\r\n田中,東京都\r\n").toUtf8(), TImportEncoding::Utf8},
+        // UTF-16 by its byte-order mark only.
+        {QByteArray("\xFF\xFE"
+                    "a\0,\0b\0",
+                    8),
+         TImportEncoding::Utf16Le},
+        {QByteArray("\xFE\xFF\0a\0,\0b", 8), TImportEncoding::Utf16Be},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Detect(c.file), c.encoding) << c.file.left(40).toHex().toStdString();
     EXPECT_EQ(ImportEncodingName(TImportEncoding::Utf8Bom), QStringLiteral("UTF-8（BOM付き）"));
+
+    // No text: NUL bytes outside UTF-16 (UTF-16 without its mark too), or much that decodes to nothing.
+    struct Refusal
+    {
+        QByteArray file;
+        TImportFileCheck::Problem problem;
+    };
+    const auto check = [](QByteArray bytes) {
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        return CheckImportFile(device);
+    };
+    const QByteArray sjisText = A("名前,住所\r\n吉田,東京都\r\n").repeated(20);
+    for (const Refusal& r :
+         {Refusal{sjisText, TImportFileCheck::Fine},
+          Refusal{sjisText + "\x80", TImportFileCheck::Fine}, // one bad byte in many
+          Refusal{QByteArray("a\0,\0b\0", 6), TImportFileCheck::NulBytes},
+          Refusal{sjisText + QByteArray(1, '\0'), TImportFileCheck::NulBytes},
+          Refusal{QByteArray("\x81\x7F").repeated(20), TImportFileCheck::Undecodable},
+          Refusal{QByteArray("\x01\x02\x03"
+                             "abcdefgh")
+                      .repeated(10),
+                  TImportFileCheck::Undecodable},
+          Refusal{"\xEF\xBB\xBF" + QByteArray("\xC0\xAF").repeated(10), TImportFileCheck::Undecodable},
+          Refusal{QByteArray("\xFF\xFE\0\0\0\0", 6), TImportFileCheck::Undecodable},
+          Refusal{QByteArray("\xFF\xFE"
+                             "a\0\x00\xD8",
+                             6),
+                  TImportFileCheck::Undecodable}}) {
+        const TImportFileCheck c = check(r.file);
+        EXPECT_EQ(c.problem, r.problem) << r.file.left(20).toHex().toStdString();
+    }
 
     // A UTF-8 file's fields in CP932, the wide form kept, and the mark left out.
     const QList<TImportRecord> records = Records("\xEF\xBB\xBF" + utf8, TImportEncoding::Utf8Bom);
@@ -182,6 +248,35 @@ TEST(ImportReaderTest, EncodingIsShiftJisUnlessTheFileIsSurelyUtf8)
     EXPECT_EQ(records[1].wideFields, QStringList({QStringLiteral("𠮷田"), QStringLiteral("東京都千代田区")}));
     EXPECT_EQ(records[1].lostFields, QList<bool>({true, false}));
     EXPECT_EQ(records[1].text, A("?田,東京都千代田区"));
+}
+
+TEST(ImportReaderTest, Utf16ReadsAsTheSameTextInUtf8)
+{
+    // Long enough that chunks end inside characters and surrogate pairs.
+    QString text;
+    for (int i = 0; i < 4000; ++i)
+        text += QStringLiteral("\"𠮷田%1\",\"東京都, 千代田区\"\r\n").arg(i);
+    QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        le += char(u & 0xFF);
+        le += char(u >> 8);
+        be += char(u >> 8);
+        be += char(u & 0xFF);
+    }
+    const QList<TImportRecord> utf8 = Records(text.toUtf8(), TImportEncoding::Utf8);
+    ASSERT_EQ(utf8.size(), 4000);
+    EXPECT_EQ(utf8[3999].wideFields,
+              QStringList({QStringLiteral("𠮷田3999"), QStringLiteral("東京都, 千代田区")}));
+    for (const auto& [bytes, encoding] :
+         {std::pair{le, TImportEncoding::Utf16Le}, std::pair{be, TImportEncoding::Utf16Be}}) {
+        const QList<TImportRecord> records = Records(bytes, encoding);
+        ASSERT_EQ(records.size(), utf8.size());
+        for (int i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].wideFields, utf8[i].wideFields) << i;
+            EXPECT_EQ(records[i].text, utf8[i].text) << i;
+        }
+    }
 }
 
 TEST(ImportReaderTest, ReadFailureIsAnError)

@@ -332,38 +332,83 @@ TEST(ImportRoundTripTest, BookBeingWrittenElsewhereEndsTheRunWithAMessage)
 
 namespace {
 
-// With the export's defaults (quotes off, hyphens on) every item comes back.
-TEST(ImportRoundTripTest, ValuesWithSeparatorsQuotesAndLineBreaksComeBackWithTheDefaults)
+// With quotes off (the export's default, hyphens on) and on, every item comes back, also values that hold
+// separators, quotes and line breaks or start with a quote.
+TEST(ImportRoundTripTest, ValuesWithSeparatorsQuotesAndLineBreaksComeBackQuotedOrNot)
+{
+    for (const bool quote : {false, true}) {
+        SCOPED_TRACE(quote ? "quotes on" : "quotes off");
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("src");
+        QDir(dir.path()).mkdir("dst");
+        Book source(dir.path() + "/src");
+        Book target(dir.path() + "/dst");
+        TAdrsDataRec plain = Full();
+        plain.NameKanji = WideToHexText(QStringLiteral("吉田 太郎")); // 𠮷 has no CP932 form
+        plain.CorpKana = A("\"ﾎｸﾄ\"ｼｮｳｼﾞ");
+        plain.Keyword3 = A("\"引用\"で始まる");
+        ASSERT_NO_FATAL_FAILURE(Store(source, {Awkward(), plain}));
+        TExportContext c;
+        ASSERT_FALSE(c.Options.BindDblQuote);
+        ASSERT_TRUE(c.Options.EditHyphen);
+        c.Options.BindDblQuote = quote;
+        c.Hyphenate = [](const AnsiString& d) { return d.left(2) + '-' + d.mid(2, 4) + '-' + d.mid(6); };
+        NameGroupsAndCategories(c);
+        QByteArray file = ExportAll(source.table, c, {1, 2});
+
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::ReadOnly);
+        ASSERT_EQ(DetectImportEncoding(buffer), TImportEncoding::Cp932);
+        TAdrsImportTable table(target.table);
+        TImportErrorFile errors(dir.filePath("InError.txt"));
+        TImportRunResult result;
+        ASSERT_NO_FATAL_FAILURE(ImportWithAutoMapping(buffer, table, errors, result));
+        EXPECT_EQ(result.readCount, 2);
+        EXPECT_EQ(result.doneCount, 2);
+        EXPECT_FALSE(errors.Written()) << ToWide(ReadFileBytes(dir.filePath("InError.txt"))).toStdString();
+
+        // The export writes no coordinates.
+        ExpectSameFields(source.table, target.table, 2, [](int, const QString& field) {
+            return field == "Latitude" || field == "Longitude";
+        });
+    }
+}
+
+// A book that runs out of room during an import: the report counts exactly the records the book gained, and
+// every line it could not take is in the error file.
+TEST(ImportRoundTripTest, ABookThatRunsOutOfRoomReportsWhatItGained)
 {
     QTemporaryDir dir;
-    QDir(dir.path()).mkdir("src");
-    QDir(dir.path()).mkdir("dst");
-    Book source(dir.path() + "/src");
-    Book target(dir.path() + "/dst");
-    TAdrsDataRec plain = Full();
-    plain.NameKanji = WideToHexText(QStringLiteral("吉田 太郎")); // 𠮷 has no CP932 form
-    ASSERT_NO_FATAL_FAILURE(Store(source, {Awkward(), plain}));
-    TExportContext c;
-    ASSERT_FALSE(c.Options.BindDblQuote);
-    ASSERT_TRUE(c.Options.EditHyphen);
-    c.Hyphenate = [](const AnsiString& d) { return d.left(2) + '-' + d.mid(2, 4) + '-' + d.mid(6); };
-    NameGroupsAndCategories(c);
-    QByteArray file = ExportAll(source.table, c, {1, 2});
-
+    TableEngine::setMaxPageCount(400);
+    Book book(dir.path());
+    TableEngine::setMaxPageCount(0);
+    QByteArray file = "name,note\r\n";
+    for (int i = 1; i <= 3000; ++i)
+        file += "N" + QByteArray::number(i) + "," + QByteArray(500, char('a' + i % 26)) + "\r\n";
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
-    ASSERT_EQ(DetectImportEncoding(buffer), TImportEncoding::Cp932);
-    TAdrsImportTable table(target.table);
+    TImportMapping mapping;
+    mapping.SetPart(24, 1, 0, "name");
+    mapping.SetPart(63, 1, 1, "note");
+    TImportRunSettings settings;
+    settings.skipFirst = true;
+    settings.columnCount = 2;
+    settings.options.noCompletion = true;
+    TImportLookups lookups = Lookups();
+    TAdrsImportTable table(book.table);
     TImportErrorFile errors(dir.filePath("InError.txt"));
-    TImportRunResult result;
-    ASSERT_NO_FATAL_FAILURE(ImportWithAutoMapping(buffer, table, errors, result));
-    EXPECT_EQ(result.readCount, 2);
-    EXPECT_EQ(result.doneCount, 2);
-    EXPECT_FALSE(errors.Written()) << ToWide(ReadFileBytes(dir.filePath("InError.txt"))).toStdString();
-
-    // The export writes no coordinates.
-    ExpectSameFields(source.table, target.table, 2,
-                     [](int, const QString& field) { return field == "Latitude" || field == "Longitude"; });
+    TImportHistories histories({});
+    TImportRun run(settings, mapping, lookups, table, errors, histories);
+    const TImportRunResult result = run.Run(buffer);
+    book.table.refresh();
+    const qint64 gained = book.table.recordCount();
+    EXPECT_GT(gained, 0) << result.readCount << " read, " << result.doneCount << " stored, "
+                         << result.refusedCount << " refused: " << result.failure.toStdString();
+    EXPECT_LT(gained, 3000);
+    EXPECT_EQ(result.doneCount, gained) << result.failure.toStdString();
+    EXPECT_EQ(result.doneCount + result.refusedCount, result.readCount);
+    const QByteArray errorLines = ReadFileBytes(dir.filePath("InError.txt"));
+    EXPECT_EQ(errorLines.count('\n'), result.refusedCount) << errorLines.left(200).toStdString();
 }
 
 } // namespace

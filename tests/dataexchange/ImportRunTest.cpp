@@ -1,6 +1,7 @@
 // The import run over a table fixture: append, update, the error file, the limit and failures.
 #include "dataexchange/ImportRun.h"
 
+#include "core/AppSub.h"
 #include "core/HisInfo.h"
 
 #include <QBuffer>
@@ -13,7 +14,10 @@
 
 namespace {
 
-AnsiString A(const char* utf8) { return ToAnsi(QString::fromUtf8(utf8)); }
+AnsiString A(const char* utf8)
+{
+    return ToAnsi(QString::fromUtf8(utf8));
+}
 
 // Rows by RecNo; posts are kept apart until committed. Refusals and failures are injected by customer code.
 class FakeTable : public TImportTable
@@ -43,6 +47,10 @@ public:
     {
         if (rec.CustomCode.text() == "REFUSE")
             return false;
+        if (rec.CustomCode.text() == "LOSEALL") {
+            pending.clear();
+            throw EImportCommitError("post: disk I/O error");
+        }
         TAdrsDataRec stored = rec;
         stored.RecNo = ++m_last;
         pending[stored.RecNo] = stored;
@@ -58,11 +66,17 @@ public:
     void Begin() override {}
     void Commit() override
     {
+        if (failCommit && commits + 1 == failCommit) {
+            pending.clear();
+            ++commits;
+            throw std::runtime_error("commit: database or disk is full");
+        }
         for (auto& [recNo, rec] : pending)
             rows[recNo] = rec;
         pending.clear();
         ++commits;
     }
+    int failCommit = 0; // the commit (1-based) that loses its batch
     qint32 add(const AnsiString& code, const AnsiString& corp = {})
     {
         TAdrsDataRec rec;
@@ -150,7 +164,9 @@ TEST_F(ImportRunTest, AppendRecordsRefusalsWithTheirLineNumbers)
 {
     table.add("USED");
     const QByteArray file = "code,corp,post,lat\r\n"
-                            "A-1,one," + A("課長") + ",\r\n"
+                            "A-1,one," +
+                            A("課長") +
+                            ",\r\n"
                             "1,2,3,4,5\r\n"
                             "A_1,x,,\r\n"
                             "USED,x,,\r\n"
@@ -163,11 +179,19 @@ TEST_F(ImportRunTest, AppendRecordsRefusalsWithTheirLineNumbers)
     EXPECT_TRUE(result.failure.isEmpty());
     EXPECT_EQ(table.rows.size(), 3u);
     EXPECT_EQ(table.rows.at(2).CorpKanji.text(), "one");
-    EXPECT_EQ(errorFile(), "2," + A("１件目と項目数が不一致") + ",1,2,3,4,5\r\n"
-                           "3," + A("顧客コードに使用不可な文字が含まれていた") + ",A_1,x,,\r\n"
-                           "4," + A("同じ顧客コードのデータが登録済み") + ",USED,x,,\r\n"
-                           "5," + A("その他のエラー") + ",B 2,two,,north\r\n"
-                           "6," + A("アドレス帳登録失敗") + ",REFUSE,x,,\r\n");
+    EXPECT_EQ(errorFile(), "2," + A("１件目と項目数が不一致") +
+                               ",1,2,3,4,5\r\n"
+                               "3," +
+                               A("顧客コードに使用不可な文字が含まれていた") +
+                               ",A_1,x,,\r\n"
+                               "4," +
+                               A("同じ顧客コードのデータが登録済み") +
+                               ",USED,x,,\r\n"
+                               "5," +
+                               A("その他のエラー") +
+                               ",B 2,two,,north\r\n"
+                               "6," +
+                               A("アドレス帳登録失敗") + ",REFUSE,x,,\r\n");
     EXPECT_EQ(QFile(errorPath).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     ASSERT_TRUE(post.Load());
     EXPECT_EQ(post.Count(), 1);
@@ -211,9 +235,13 @@ TEST_F(ImportRunTest, UpdateByCustomCodeAndByRecordNumber)
     const TImportRunResult byCode = run("code,corp,post,lat\r\nK1,new,,\r\nK2,same,,\r\nK9,x,,\r\n,x,,\r\n");
     EXPECT_EQ(byCode.doneCount, 1);
     EXPECT_EQ(table.rows.at(first).CorpKanji.text(), "new");
-    EXPECT_EQ(errorFile(), "2," + A("内容が同じなので更新の必要が無い") + ",K2,same,,\r\n"
-                           "3," + A("突き合わす項目と一致するデータが無い") + ",K9,x,,\r\n"
-                           "4," + A("突き合わす項目と一致するデータが無い") + ",,x,,\r\n");
+    EXPECT_EQ(errorFile(), "2," + A("内容が同じなので更新の必要が無い") +
+                               ",K2,same,,\r\n"
+                               "3," +
+                               A("突き合わす項目と一致するデータが無い") +
+                               ",K9,x,,\r\n"
+                               "4," +
+                               A("突き合わす項目と一致するデータが無い") + ",,x,,\r\n");
 
     settings.matchByRecNo = true;
     settings.matchColumn = 2;
@@ -223,10 +251,16 @@ TEST_F(ImportRunTest, UpdateByCustomCodeAndByRecordNumber)
         run("code,corp,recno,lat\r\nK5,n,1,\r\nK2,n,1,\r\nK*,n,1,\r\nK3,n,x,\r\nK3,n,2,bad\r\n");
     EXPECT_EQ(byNumber.doneCount, 1);
     EXPECT_EQ(table.rows.at(first).CustomCode.text(), "K5");
-    EXPECT_EQ(errorFile(), "2," + A("同じ顧客コードのデータが登録済み") + ",K2,n,1,\r\n"
-                           "3," + A("顧客コードに使用不可な文字が含まれていた") + ",K*,n,1,\r\n"
-                           "4," + A("突き合わす項目と一致するデータが無い") + ",K3,n,x,\r\n"
-                           "5," + A("その他のエラー") + ",K3,n,2,bad\r\n");
+    EXPECT_EQ(errorFile(), "2," + A("同じ顧客コードのデータが登録済み") +
+                               ",K2,n,1,\r\n"
+                               "3," +
+                               A("顧客コードに使用不可な文字が含まれていた") +
+                               ",K*,n,1,\r\n"
+                               "4," +
+                               A("突き合わす項目と一致するデータが無い") +
+                               ",K3,n,x,\r\n"
+                               "5," +
+                               A("その他のエラー") + ",K3,n,2,bad\r\n");
 }
 
 TEST_F(ImportRunTest, ReadFailureKeepsWhatWasStoredAndSavesHistories)
@@ -244,4 +278,175 @@ TEST_F(ImportRunTest, ReadFailureKeepsWhatWasStoredAndSavesHistories)
     EXPECT_EQ(table.commits, 2);
     ASSERT_TRUE(post.Load());
     EXPECT_EQ(post.GetText(0), A("部長"));
+}
+
+TEST_F(ImportRunTest, ACommitThatFailsCountsItsBatchAsNotStored)
+{
+    QByteArray file = "code,corp,post,lat\r\n";
+    for (int i = 1; i <= 2500; ++i)
+        file += "C" + QByteArray::number(i) + (i == 1500 ? ",x,,bad\r\n" : ",x,,\r\n");
+    table.failCommit = 2; // lines 1001 to 2000
+    const TImportRunResult result = run(file);
+    EXPECT_EQ(result.readCount, 2000);
+    EXPECT_EQ(result.doneCount, 1000);
+    EXPECT_EQ(qint64(table.rows.size()), result.doneCount);
+    EXPECT_EQ(result.refusedCount, 1000);
+    EXPECT_TRUE(result.errorFileWritten);
+    EXPECT_TRUE(result.failure.contains("disk is full"));
+    // The refused line of the batch first, then every lost line with the cause.
+    const QList<QByteArray> lines = errorFile().split('\n');
+    ASSERT_EQ(lines.size(), 1001);
+    EXPECT_TRUE(lines[0].startsWith("1500," + A("その他のエラー")));
+    EXPECT_EQ(lines[1],
+              "1001," + A("アドレス帳登録失敗（commit: database or disk is full）") + ",C1001,x,,\r");
+    EXPECT_EQ(lines[999],
+              "2000," + A("アドレス帳登録失敗（commit: database or disk is full）") + ",C2000,x,,\r");
+
+    // A failed post that took the open batch with it: that line and the batch are refused.
+    table = FakeTable();
+    const TImportRunResult lost = run("code,corp,post,lat\r\nA,x,,\r\nB,x,,\r\nLOSEALL,x,,\r\nD,x,,\r\n");
+    EXPECT_EQ(lost.readCount, 3);
+    EXPECT_EQ(lost.doneCount, 0);
+    EXPECT_EQ(lost.refusedCount, 3);
+    EXPECT_TRUE(table.rows.empty());
+    EXPECT_EQ(errorFile(), "1," + A("アドレス帳登録失敗（post: disk I/O error）") +
+                               ",A,x,,\r\n"
+                               "2," +
+                               A("アドレス帳登録失敗（post: disk I/O error）") +
+                               ",B,x,,\r\n"
+                               "3," +
+                               A("アドレス帳登録失敗（post: disk I/O error）") + ",LOSEALL,x,,\r\n");
+}
+
+// Files as spreadsheets, text editors, web services and the older export write them, imported with the
+// columns name, address, telephone: every stored field is what the file means.
+TEST_F(ImportRunTest, FilesAsToolsWriteThemImportWhatTheyMean)
+{
+    const auto utf16 = [](const QString& text) {
+        QByteArray bytes("\xFF\xFE");
+        bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return bytes;
+    };
+    using Rows = QList<QStringList>; // name, address, telephone per stored record
+    QByteArray stray = A("氏名,住所,電話\r\n佐藤,東京都港区,0311112222\r\n山田,\"閉じない引用,03\r\n");
+    Rows strayRows{{"佐藤", "東京都港区", "0311112222"}};
+    for (int i = 3; i <= 5000; ++i) {
+        stray += A("人") + QByteArray::number(i) + A(",大阪府大阪市北区,03") + QByteArray::number(i) + "\r\n";
+        strayRows.append({QStringLiteral("人%1").arg(i), QStringLiteral("大阪府大阪市北区"),
+                          QStringLiteral("03%1").arg(i)});
+    }
+    QByteArray binary(200 * 1024, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (char& c : binary)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    struct Case
+    {
+        const char* what;
+        QByteArray file;
+        TImportEncoding encoding;
+        TImportFileCheck::Problem problem;
+        bool skipFirst;
+        Rows stored;
+        qint64 refused;
+    };
+    const Case cases[] = {
+        {"spreadsheet CP932 CRLF",
+         A("氏名,住所,電話\r\n田中,東京都千代田区千代田1-1,03-1234-5678\r\n\"鈴木, "
+           "一郎\",\"北海道札幌市\",\r\n"),
+         TImportEncoding::Cp932,
+         TImportFileCheck::Fine,
+         true,
+         {{"田中", "東京都千代田区千代田1-1", "0312345678"}, {"鈴木, 一郎", "北海道札幌市", ""}},
+         0},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBF" + QStringLiteral("氏名,住所,電話\r\n𠮷田,京都府京都市,+81-75-123-4567\r\n").toUtf8(),
+         TImportEncoding::Utf8Bom,
+         TImportFileCheck::Fine,
+         true,
+         {{"𠮷田", "京都府京都市", "0751234567"}},
+         0},
+        {"UTF-8 one line",
+         QStringLiteral("田中,東京都").toUtf8(),
+         TImportEncoding::Utf8,
+         TImportFileCheck::Fine,
+         false,
+         {{"田中", "東京都", ""}},
+         0},
+        {"UTF-8 two lines",
+         QStringLiteral("氏名,住所\n田中,東京都\n").toUtf8(),
+         TImportEncoding::Utf8,
+         TImportFileCheck::Fine,
+         true,
+         {{"田中", "東京都", ""}},
+         0},
+        {"UTF-16LE with a byte-order mark, every field quoted",
+         utf16(
+             QStringLiteral("\"氏名\",\"住所\",\"電話\"\r\n\"髙橋\",\"沖縄県那覇市\",\"098-000-0000\"\r\n")),
+         TImportEncoding::Utf16Le,
+         TImportFileCheck::Fine,
+         true,
+         {{"髙橋", "沖縄県那覇市", "0980000000"}},
+         0},
+        {"every field quoted, quotes doubled",
+         A("\"氏名\",\"住所\",\"電話\"\r\n\"東都\"\"商事\"\"\",\"東京都\",\"\"\r\n"),
+         TImportEncoding::Cp932,
+         TImportFileCheck::Fine,
+         true,
+         {{"東都\"商事\"", "東京都", ""}},
+         0},
+        {"older export: quotes undoubled, a blank before a quote",
+         A("氏名,住所,電話\r\n\"東都\"商事\"\",\"東京都\",\"03\"\r\n北斗商会, \"東京都港区, 芝\",0312\r\n"),
+         TImportEncoding::Cp932,
+         TImportFileCheck::Fine,
+         true,
+         {{"東都\"商事\"", "東京都", "03"}, {"北斗商会", "\"東京都港区, 芝\"", "0312"}},
+         0},
+        {"a stray quote early in a long file", stray, TImportEncoding::Cp932, TImportFileCheck::Fine, true,
+         strayRows, 1},
+        {"random binary", binary, TImportEncoding::Cp932, TImportFileCheck::NulBytes, true, {}, 0},
+        {"binary without NUL bytes",
+         QByteArray(binary).replace('\0', '\x01'),
+         TImportEncoding::Cp932,
+         TImportFileCheck::Undecodable,
+         true,
+         {},
+         0},
+    };
+    mapping.ClearAll();
+    mapping.SetPart(24, 1, 0, "name");
+    mapping.SetPart(10, 1, 1, "address");
+    mapping.SetPart(3, 1, 2, "tel");
+    settings.options.noCompletion = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = c.file;
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        const TImportFileCheck check = CheckImportFile(device);
+        EXPECT_EQ(check.encoding, c.encoding);
+        EXPECT_EQ(check.problem, c.problem);
+        if (check.problem != TImportFileCheck::Fine)
+            continue;
+        table = FakeTable();
+        QFile::remove(errorPath);
+        settings.encoding = check.encoding;
+        settings.skipFirst = c.skipFirst;
+        settings.columnCount = 3;
+        const TImportRunResult result = run(device);
+        EXPECT_TRUE(result.failure.isEmpty()) << result.failure.toStdString();
+        EXPECT_EQ(result.refusedCount, c.refused);
+        ASSERT_EQ(qint64(table.rows.size()), c.stored.size());
+        int i = 0;
+        for (const auto& [recNo, rec] : table.rows) {
+            const QStringList& want = c.stored[i++];
+            const QString address =
+                ToWide(rec.Tdfkn.text() + rec.Adrs1.text() + rec.Adrs2.text() + rec.Adrs3.text());
+            EXPECT_EQ(HexTextToWide(rec.NameKanji.text()), want[0]) << i;
+            EXPECT_EQ(address, want[1]) << i;
+            EXPECT_EQ(ToWide(rec.Tel.text()), want[2]) << i;
+        }
+    }
+    // The stray quote's line alone is refused, with where it starts.
+    EXPECT_EQ(errorFile(),
+              "2," + A("「\"」が閉じられていない（ファイルの3行目から）,山田,\"閉じない引用,03") + "\r\n");
 }

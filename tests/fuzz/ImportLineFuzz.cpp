@@ -1,6 +1,7 @@
-// Fuzz target: the import file reader; the encoding is detected, the first record fixes the columns, every
-// later record is prepared against a mapping of all columns; records stay within their bounds and are counted
-// alike by the counter.
+// Fuzz target: the import file reader; the file is checked and its encoding detected (UTF-16 included), the
+// first record fixes the columns, every later record (RFC 4180 or the older export's lines) is prepared
+// against a mapping of all columns; records stay within their bounds, a refused record is its first line
+// alone, and the counter counts them alike.
 #include "FuzzSupport.h"
 
 #include "dataexchange/ImportConvert.h"
@@ -13,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray bytes = Fuzz::Bytes(data, size);
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
-    const TImportEncoding encoding = DetectImportEncoding(device);
+    const TImportFileCheck check = CheckImportFile(device);
+    const TImportEncoding encoding = check.encoding;
     Fuzz::Check(device.pos() == 0);
+    Fuzz::Check(check.undecodable >= 0 && check.characters >= 0);
     TImportRecordReader reader(device, encoding, true);
     TImportRecord record;
     if (!reader.ReadRecord(record))
@@ -24,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fuzz::Check(r.text.size() <= ImportRecordMaxBytes);
         if (r.problem != TImportRecord::Fine) {
             Fuzz::Check(r.fields.isEmpty());
+            Fuzz::Check(!r.text.contains('\r') && !r.text.contains('\n'));
             return;
         }
         Fuzz::Check(r.fields.size() == std::min<qint64>(r.Columns(), ImportMaxColumns + 1));
