@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <set>
 
 namespace AddressMaster {
 
@@ -235,7 +237,8 @@ bool Dictionary::parse()
                     return false;
                 const City& c = cities[size_t(city)];
                 // A ward's name and reading go on from the area's.
-                if (c.pref != a.pref || c.name.size() <= a.name.size() || c.name.substr(0, a.name.size()) != a.name ||
+                if (c.pref != a.pref || c.name.size() <= a.name.size() ||
+                    c.name.substr(0, a.name.size()) != a.name ||
                     c.reading.substr(0, a.reading.size()) != a.reading)
                     return false;
                 a.members.push_back(city);
@@ -260,7 +263,8 @@ bool Dictionary::parse()
                 if (city < 0 && area < 0)
                     return false;
                 x.areas.push_back(city >= 0 ? city : -1 - area);
-                std::vector<int> served = city >= 0 ? std::vector<int>{city} : wardAreas[size_t(area)].members;
+                std::vector<int> served =
+                    city >= 0 ? std::vector<int>{city} : wardAreas[size_t(area)].members;
                 std::sort(served.begin(), served.end());
                 for (int c : served)
                     if (std::find(x.cities.begin(), x.cities.end(), c) == x.cities.end())
@@ -306,6 +310,16 @@ bool Dictionary::parse()
                 codes.push_back(town.postal);
             }
         }
+        std::map<std::string_view, std::string_view> codeOfName;
+        std::set<std::string_view> shared;
+        for (int t : city.towns) {
+            const Town& town = towns[size_t(t)];
+            const auto [at, added] = codeOfName.emplace(town.name, town.postal);
+            if (!added && at->second != town.postal && !town.name.empty())
+                shared.insert(town.name);
+        }
+        for (int t : city.towns)
+            towns[size_t(t)].sharedName = shared.count(towns[size_t(t)].name) > 0;
         for (int o : city.offices)
             postals.push_back({offices[size_t(o)].postal, int(c), o, true});
     }
@@ -444,7 +458,8 @@ void Put(char* field, size_t width, std::string_view text)
             break;
         end += step;
     }
-    std::memcpy(field, text.data(), end);
+    if (end > 0) // an empty view may have no data at all
+        std::memcpy(field, text.data(), end);
 }
 
 std::string ChomeText(int n)

@@ -7,15 +7,18 @@
 //   C  JIS code (5 digits)  name  reading  latitude  longitude  general postal code (7 digits or empty)
 //   T  JIS code  oaza unit  postal code  name  reading  丁目 count  latitude  longitude
 //   O  JIS code  oaza unit  postal code  town name  town reading  office name  office reading  lat.  long.
-//   A  code of a ward area (5 digits, no municipality's)  name  reading  its wards' JIS codes separated by ","
+//   A  code of a ward area (5 digits, no municipality's)  name  reading  its wards' JIS codes separated by
+//   ","
 //      in the order their towns are listed; each ward's name and reading go on from the area's
 //   X  exchange prefix (digits without the leading 0; no prefix starts another)  JIS codes of municipalities
 //      and ward areas separated by ",", in the order the areas are shown
 // A municipality follows its prefecture; towns and offices follow their municipality. The oaza unit is
 // "000" (no oaza), "001" to "999", then "A00" to "Z99" and "a00" to "z99"; an oaza with n 丁目 takes the n
-// units after its own for them, so that each 丁目 has an area code of its own. The rows of one oaza unit with another postal code
-// than its first row (one name under several codes, the floors of a building) are told apart by the last
-// three characters of the block code: "000" for the first code, "501" on for the others in file order. Coordinates are unsigned decimals in 1/256 arc-second. Names are the municipality without its prefecture; readings are half-width katakana.
+// units after its own for them, so that each 丁目 has an area code of its own. The rows of one oaza unit with
+// another postal code than its first row (one name under several codes, the floors of a building) are told
+// apart by the last three characters of the block code: "000" for the first code, "501" on for the others in
+// file order. Coordinates are unsigned decimals in 1/256 arc-second. Names are the municipality without its
+// prefecture; readings are half-width katakana.
 #pragma once
 
 #include "DicRecords.h"
@@ -59,6 +62,9 @@ struct Town
     std::string_view unit, postal, name, reading;
     int chome = 0;
     int variant = 0; // 0, or VariantBase + n for the n-th further postal code of its unit
+    // Its name stands under more than one postal code of the municipality, and nothing in the data tells
+    // which part of the town each code serves.
+    bool sharedName = false;
     uint32_t lat = 0, lon = 0;
 };
 

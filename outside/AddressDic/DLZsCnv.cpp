@@ -1,6 +1,6 @@
 // "DLZsCnv.dll": converts one free address text into its municipality, town, 丁目 and postal code. Width,
 // numerals and dashes are normalised; the longest municipality name and then the longest town name that
-// start the text win.
+// start the text win. A town whose name has several postal codes leaves the code empty.
 #include "AddressMaster.h"
 
 #include <cstring>
@@ -78,7 +78,8 @@ int32_t convert(const char* address, TAdrsConvAnswerRec* answer, const char* fol
             rest = after;
         }
     }
-    Put(a.PostalCode, t.postal);
+    // A town under several codes gets none: a guess would be wrong as often as not.
+    Put(a.PostalCode, t.sharedName ? std::string_view() : t.postal);
     Put(a.RestReading, t.reading);
     Put(a.Rest, std::string(t.name) + (sub ? ChomeText(sub) : std::string()) + FullWidth(blockNumbers(rest)));
     Put(a.BlockCode, BlockCode(t, sub));

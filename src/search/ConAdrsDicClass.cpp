@@ -62,6 +62,9 @@ const TAdrsConvResultRec& TContinualAdrsSearch::GetResult(bool withCoordinates)
         if (m_holdsMtAdrs &&
             MtAdrsFields(FieldText(m_result.JisCode), FieldText(m_result.BlockCode), m_dicFolder, f)) {
             ApplyMtAdrsFields(m_result, m_result.RestKana, m_result.Rest, f, true);
+            // Where the converter could not decide the code, the town's first one is no answer either.
+            if (FieldText(m_answer.PostalCode).isEmpty())
+                SetField(m_result.PostalCode, AnsiString());
         }
     }
     m_built = true;

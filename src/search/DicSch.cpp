@@ -14,6 +14,8 @@
 #include "search/KykbnDicClass.h"
 #include "search/PosDicClass.h"
 
+#include <QHash>
+#include <QSet>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -682,7 +684,27 @@ void TDicSearch::FillTownList(int tab)
         lastHead = head;
         first = false;
     }
-    if (t.town->topLevelItemCount() > 0) {
+    // In the postal and address lists, a town name under several codes carries its code beside it, so that
+    // the rows stay apart however the list is scrolled; when the first row is such a town nothing is
+    // preselected: nothing in the dictionary tells which part of the town each code serves.
+    bool firstShared = false;
+    if (tab != TabTel && kind == 0) {
+        QHash<QString, QSet<QString>> codesOf;
+        for (int i = 0; i < t.town->topLevelItemCount(); ++i)
+            codesOf[t.town->topLevelItem(i)->text(2)].insert(t.town->topLevelItem(i)->text(0));
+        for (int i = 0; i < t.town->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = t.town->topLevelItem(i);
+            if (codesOf.value(item->text(2)).size() < 2)
+                continue;
+            firstShared = firstShared || i == 0;
+            item->setText(2, item->text(2) + QStringLiteral("（〒") + item->text(0) + QStringLiteral("）"));
+        }
+    }
+    if (t.town->topLevelItemCount() > 0 && firstShared) {
+        t.town->setFocus();
+        SetStatus(tab, QStringLiteral("同じ町名に郵便番号が複数あります。住所に合う行を選択してください。"),
+                  false);
+    } else if (t.town->topLevelItemCount() > 0) {
         SelectFirst(t.town, true);
         QString status;
         if (tab == TabPos)

@@ -38,6 +38,13 @@ TEST_F(ConAdrsDicClassTest, WrittenVariantsConvertAlike)
         EXPECT_EQ(Text(r.BlockCode), QString::fromUtf8(c.block)) << c.input;
         EXPECT_EQ(Text(r.Rest), QString::fromUtf8(c.rest)) << c.input;
     }
+    // 一ツ橋 stands under two codes, and nothing says which part each serves: no code rather than a guess.
+    ASSERT_EQ(search.Search(A("東京都千代田区一ツ橋２－１")), 0);
+    EXPECT_EQ(Text(search.GetResult(false).PostalCode), QString());
+    EXPECT_EQ(Text(search.GetResult(false).JisCode), QStringLiteral("13101"));
+    EXPECT_TRUE(Text(search.GetResult(false).Rest).startsWith(QStringLiteral("一ツ橋")));
+    EXPECT_EQ(Text(search.GetResult(true).PostalCode), QString()) << "nor from the coordinates' lookup";
+    EXPECT_NE(search.GetResult(true).Latitude, 0);
     try {
         search.Search("  ");
         ADD_FAILURE();

@@ -366,6 +366,22 @@ TEST_F(DicSearchDialogTest, KanaFilterHeadsAndViewKinds)
     EXPECT_EQ(dialog.lvAdrsTown->columnWidth(2), 380);
 }
 
+TEST_F(DicSearchDialogTest, ATownUnderSeveralCodesIsListedWithEachCodeAndNotPreselected)
+{
+    ASSERT_EQ(dialog.StartSearch(2, QStringLiteral("東京都千代田区一ツ橋２－１")), 0);
+    ASSERT_EQ(dialog.lvAdrsTown->topLevelItemCount(), 2);
+    EXPECT_EQ(Column(dialog.lvAdrsTown, 0), (QStringList{"100-0003", "101-0003"}));
+    EXPECT_EQ(Column(dialog.lvAdrsTown, 2), (QStringList{"一ツ橋（〒100-0003）", "一ツ橋（〒101-0003）"}));
+    EXPECT_TRUE(dialog.lvAdrsTown->selectedItems().isEmpty());
+    EXPECT_EQ(dialog.lblAdrsSch->text(),
+              QStringLiteral("同じ町名に郵便番号が複数あります。住所に合う行を選択してください。"));
+    // The second row chosen gives its own code.
+    dialog.lvAdrsTown->topLevelItem(1)->setSelected(true);
+    dialog.btnDecisionClick();
+    ASSERT_TRUE(dialog.Decided());
+    EXPECT_EQ(dialog.GetResult().PostalCode, "101-0003");
+}
+
 TEST_F(DicSearchDialogTest, SavedAreaCodeIsLoadedAndSaved)
 {
     SaveSavedAreaCode(DataRootFolder, {true, QStringLiteral("045")});
