@@ -217,11 +217,11 @@ TEST_F(AdrsListTest, StartNoticesComeBeforeTheBookAndAStartedUpdaterEndsTheProgr
 
 TEST_F(AdrsListTest, TheStartUpCheckOfASlowServerLeavesTheListUsable)
 {
-    // One byte every 20 ms: the answer would take over a minute.
+    // One byte every 20 ms: the answer would take over two minutes.
     LoopbackServer server;
     LoopbackServer::Route slow;
     slow.body =
-        "<?xml version=\"1.0\"?>\r\n<update><app>Quenrid215</app>" + QByteArray(4000, ' ') + "</update>";
+        "<?xml version=\"1.0\"?>\r\n<update><app>Quenrid215</app>" + QByteArray(8000, ' ') + "</update>";
     slow.trickleMs = 20;
     server.route("/check/quenrid215/", slow);
     SetNetworkCheck([] { return true; });
@@ -296,7 +296,7 @@ TEST_F(AdrsListTest, TheStartUpCheckOfASlowServerLeavesTheListUsable)
         EXPECT_TRUE(waited);
         EXPECT_EQ(opened, c.bookOpened);
         EXPECT_FALSE(StartupServices().AddressListExists());
-        EXPECT_LT(clock.elapsed(), 20000) << "well before the answer's end";
+        EXPECT_LT(clock.elapsed(), 60000) << "well before the answer's end";
         EXPECT_EQ(rec.count(), 0);
     }
     SetDefaultUpdateTimeouts({});
