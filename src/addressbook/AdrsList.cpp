@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -873,12 +874,26 @@ void TAddressList::SetBusy(bool on)
     }
 }
 
+void TAddressList::setStartupChecking(bool on)
+{
+    m_startupChecking = on;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_cbxGroup, m_cbxSort, m_sbtnSortDirection, m_lvAddress})
+        if (w)
+            w->setEnabled(!on);
+    m_pnlHint->setText(on ? QStringLiteral("お知らせ情報を確認しています　（Esc キーで中止）") : QString());
+    UpdateActions();
+}
+
 void TAddressList::UpdateActions()
 {
     const bool rows = m_engine && m_engine->GetRecordCount() > 0;
     for (const TActionDef& def : ActionDefs) {
         QAction* action = Action(QString::fromLatin1(def.name));
         bool enabled = def.rows ? rows : true;
+        // Until the start has its answer only the exit is offered.
+        if (m_startupChecking && qstrcmp(def.name, "actExit") != 0)
+            enabled = false;
         if (def.command >= 0)
             enabled = enabled && HasListCommand(TListCommand(def.command));
         const QString name = QString::fromLatin1(def.name);
@@ -998,11 +1013,26 @@ void TAddressList::reject()
     actExitExecute();
 }
 
+void TAddressList::keyPressEvent(QKeyEvent* event)
+{
+    // Esc while the start-up asks the server gives up the asking, not the program.
+    if (m_startupChecking && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        RunListCommand(TListCommand::CancelStartupNotices, *this);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TAddressList::done(int result)
 {
     // The close query: every modeless child must have closed first.
     if (!CloseChildWindows())
         return;
+    if (m_startupChecking) {
+        m_closedWhileChecking = true;
+        RunListCommand(TListCommand::CancelStartupNotices, *this);
+    }
     QDialog::done(result);
 }
 
@@ -1018,7 +1048,12 @@ void TAddressList::WMStartup()
     repaint();
     // The notices and the update offer come first; a started updater ends the program at once.
     if (HasListCommand(TListCommand::StartupNotices)) {
+        setStartupChecking(true);
         const TListCommandResult notices = RunListCommand(TListCommand::StartupNotices, *this);
+        setStartupChecking(false);
+        // Closed while the server was asked: the program ends without the book.
+        if (m_closedWhileChecking)
+            return;
         if (notices.updaterStarted) {
             actExitExecute();
             return;

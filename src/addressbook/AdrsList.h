@@ -62,6 +62,8 @@ public:
     bool AdrsOpen() const { return m_adrsOpen; }
     // True once the deferred start has run.
     bool StartupDone() const { return m_startupDone; }
+    // While the start-up's notices wait for the server.
+    bool StartupChecking() const { return m_startupChecking; }
 
     // ---- the list ----
     TAdrsListEngine& Engine() const { return *m_engine; }
@@ -186,8 +188,10 @@ public:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void setStartupChecking(bool on);
     void BuildActions();
     void BuildMenus();
     void BuildToolBar();
@@ -226,6 +230,9 @@ private:
     bool m_adrsOpen = false;
     bool m_started = false;
     bool m_startupDone = false;
+    // The start-up's notices are asking the server: the commands wait, Esc cancels, a close ends the start.
+    bool m_startupChecking = false;
+    bool m_closedWhileChecking = false;
     QString m_searchWord;
     int m_busy = 0;
 

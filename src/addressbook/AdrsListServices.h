@@ -35,8 +35,9 @@ enum class TListCommand {
     Info,            // TInfoDialog: fetch, show the notice, answer its two check boxes
     Version,         // modal TVersionInfo
     StartupNotices,  // the start-up's notices and update offer (no action); updaterStarted: the program ends
+    CancelStartupNotices, // ends the requests of the running start-up notices (no action)
 };
-inline constexpr int ListCommandCount = int(TListCommand::StartupNotices) + 1;
+inline constexpr int ListCommandCount = int(TListCommand::CancelStartupNotices) + 1;
 
 // What a command's window reports back; the address list does the follow-up itself.
 struct TListCommandResult

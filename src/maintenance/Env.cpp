@@ -670,11 +670,8 @@ void TEnvironment::bbtnUpdateClick()
             return;
         }
         if (!update->ConnectAndCheck()) {
-            info(this, QStringLiteral("アップデートの確認がおこなえません  \r\n\r\n") +
-                           update->LastMessage() + u'(' + QString::number(update->LastCode()) +
-                           QStringLiteral(")  \r\n\r\n次の内容を確認をしてみてください  \r\n"
-                                          "・インターネットに接続できる状態か  \r\n"
-                                          "・セキュリティソフトなどで接続の制限をかけていないか  "));
+            info(this, UpdateCheckFailureText(QStringLiteral("アップデートの確認がおこなえません"),
+                                              update->LastCode(), update->LastMessage()));
             return;
         }
         if (!update->FindUpdates()) {
@@ -693,12 +690,7 @@ void TEnvironment::bbtnUpdateClick()
         return;
     TBusyCursor hourglass;
     if (!update->DownloadUpdates()) {
-        info(this,
-             QStringLiteral("アップデートファイルがダウンロードできませんでした  "
-                            "\r\n接続先が混み合っている可能性があります  "
-                            "\r\n\r\nしばらくしてからお試しいただくか  "
-                            "\r\nMorvaneのWebサイトから直接ダウンロードしてください  "),
-             MsgSeam::MbIconExclamation);
+        info(this, UpdateDownloadFailureText(update->LastCode()), MsgSeam::MbIconExclamation);
         return;
     }
     setEnabled(false);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QVBoxLayout>
 
@@ -29,6 +30,9 @@ const QString NoticeGreeting =
 namespace {
 
 constexpr int NoticeDateBytes = 10;
+
+// The update check of the running start-up notices, for their cancel.
+TUpdateDialog* g_startupUpdate = nullptr;
 
 QString withCrLf(const QString& text)
 {
@@ -150,15 +154,11 @@ bool TInfoDialog::FetchUpdateInfo(bool quiet)
     }
     if (m_update.ConnectAndCheck())
         return true;
-    if (!quiet)
-        MessageBoxPos(this,
-                      QStringLiteral("お知らせ情報の取得がおこなえません  \r\n\r\n") +
-                          m_update.LastMessage() + u'(' + QString::number(m_update.LastCode()) +
-                          QStringLiteral(")  ") + QStringLiteral("\r\n\r\n") +
-                          QStringLiteral("次の内容を確認をしてみてください  ") + QStringLiteral("\r\n") +
-                          QStringLiteral("・インターネットに接続できる状態か  ") + QStringLiteral("\r\n") +
-                          QStringLiteral("・セキュリティソフトなどで接続の制限をかけていないか  "),
-                      ProductTitle, MsgSeam::MbIconInformation);
+    if (quiet || m_update.Cancelled())
+        return false;
+    const QString text = UpdateCheckFailureText(QStringLiteral("お知らせ情報の取得がおこなえません"),
+                                                m_update.LastCode(), m_update.LastMessage());
+    MessageBoxPos(this, text, ProductTitle, MsgSeam::MbIconInformation);
     return false;
 }
 
@@ -221,12 +221,10 @@ void TInfoDialog::RunUpdate()
     if (MessageBoxPos(list, question, ProductTitle, MsgSeam::MbYesNo | MsgSeam::MbIconQuestion) != 6)
         return;
     if (!m_update.DownloadUpdates()) {
-        MessageBoxPos(list,
-                      QStringLiteral("アップデートファイルがダウンロードできませんでした  \r\n"
-                                     "接続先が混み合っている可能性があります  \r\n\r\n"
-                                     "しばらくしてからお試しいただくか  \r\n"
-                                     "MorvaneのWebサイトから直接ダウンロードしてください  "),
-                      ProductTitle, MsgSeam::MbIconExclamation);
+        if (m_update.Cancelled())
+            return;
+        const QString text = UpdateDownloadFailureText(m_update.LastCode());
+        MessageBoxPos(list, text, ProductTitle, MsgSeam::MbIconExclamation);
         return;
     }
     if (list)
@@ -253,10 +251,20 @@ void TInfoDialog::RunUpdate()
 
 // ---- the flows ----
 
+void CancelStartupNotices()
+{
+    if (g_startupUpdate)
+        g_startupUpdate->Cancel();
+}
+
 TListCommandResult RunStartupNotices(QWidget* list)
 {
     TListCommandResult result;
     TInfoDialog dialog(list);
+    // The list stays usable while the server is asked; its close or cancel ends the requests.
+    dialog.Update().SetTakesInput(true);
+    g_startupUpdate = &dialog.Update();
+    const auto clear = qScopeGuard([] { g_startupUpdate = nullptr; });
     const auto takeOptions = [&dialog] {
         MainSettings.Info = dialog.NoticeAtStartChecked();
         MainSettings.UpdateCheck = dialog.UpdateCheckAtStartChecked();
@@ -270,11 +278,14 @@ TListCommandResult RunStartupNotices(QWidget* list)
     if ((MainSettings.Info || MainSettings.UpdateCheck) && dialog.FetchUpdateInfo(true)) {
         if (MainSettings.Info && !FirstRun) {
             dialog.ShowNotice(false);
-            CenterForm(&dialog, list);
-            dialog.exec();
-            takeOptions();
+            // Once cancelled, nothing more is shown.
+            if (!dialog.Update().Cancelled()) {
+                CenterForm(&dialog, list);
+                dialog.exec();
+                takeOptions();
+            }
         }
-        if (MainSettings.UpdateCheck) {
+        if (MainSettings.UpdateCheck && !dialog.Update().Cancelled()) {
             dialog.RunUpdate();
             result.updaterStarted = dialog.RestartRequested();
         }

@@ -61,7 +61,10 @@ private:
 // The start-up's notices: the greeting on the first run, then, when wanted and the update information
 // arrives, the current notice and the update offer. Takes the two options into MainSettings; the result's
 // updaterStarted says the program must end now.
+// Its requests let the other windows take input; CancelStartupNotices ends them and the rest of the flow,
+// after which it shows nothing more.
 TListCommandResult RunStartupNotices(QWidget* list);
+void CancelStartupNotices();
 // The notice command: the window opens only when the update information arrived (else the reason is shown);
 // the result carries the two options.
 TListCommandResult RunInfoCommand(QWidget* list);

@@ -39,6 +39,10 @@ void RegisterMaintenanceCommands()
     RegisterListCommand(TListCommand::Info, [](TAddressList& list) { return RunInfoCommand(&list); });
     RegisterListCommand(TListCommand::StartupNotices,
                         [](TAddressList& list) { return RunStartupNotices(&list); });
+    RegisterListCommand(TListCommand::CancelStartupNotices, [](TAddressList&) {
+        CancelStartupNotices();
+        return TListCommandResult{true};
+    });
     RegisterListCommand(TListCommand::Version, [](TAddressList& list) {
         RunVersionInfo(&list);
         return TListCommandResult{true};

@@ -10,6 +10,7 @@
 #include "platform/IniFile.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDomDocument>
 #include <QEventLoop>
@@ -21,10 +22,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
+#include <tuple>
 
 namespace {
 
@@ -35,6 +39,18 @@ constexpr qint64 MaxRecordedAnswerBytes = 64 * 1024;
 
 const QString UpdateInfoFileName = QStringLiteral("updateinfo.dat");
 const QString UpdaterFileName = QStringLiteral("updateapp.exe");
+
+std::optional<QSslConfiguration>& sslConfiguration()
+{
+    static std::optional<QSslConfiguration> configuration;
+    return configuration;
+}
+
+TUpdateTimeouts& defaultTimeouts()
+{
+    static TUpdateTimeouts timeouts;
+    return timeouts;
+}
 
 TNetworkCheck& networkCheck()
 {
@@ -127,6 +143,78 @@ bool unsafeRelative(QString path, bool allowSeparators)
 }
 
 } // namespace
+
+bool UpdateRedirectAllowed(const QUrl& from, const QUrl& to)
+{
+    if (!to.isValid() || to.host().compare(from.host(), Qt::CaseInsensitive) != 0 || !to.userInfo().isEmpty())
+        return false;
+    const QString scheme = from.scheme().toLower();
+    const QString target = to.scheme().toLower();
+    const auto port = [](const QUrl& url, const QString& scheme) {
+        return url.port(scheme == QLatin1String("https") ? 443 : 80);
+    };
+    if (scheme == target)
+        return port(to, target) == port(from, scheme);
+    // Up to TLS on the same host (its port is the server's choice); never down from it.
+    return scheme == QLatin1String("http") && target == QLatin1String("https");
+}
+
+bool IsRefusedAnswer(int code)
+{
+    return (code >= 100 && code <= 599) || (code >= urNoXml && code <= urNoDlParam) || code == urParseError ||
+           code == ueUnsafeName || code == ueSizeDiffers || code == ueTooLarge || code == ueRedirected ||
+           code == ueUnsigned || code == ueBadSignature;
+}
+
+bool IsSignatureFailure(int code)
+{
+    return code == ueUnsigned || code == ueBadSignature || code == ueNoUpdateKey;
+}
+
+QString UpdateCheckFailureText(const QString& head, int code, const QString& lastMessage)
+{
+    QString text = head + QStringLiteral("  \r\n\r\n") + lastMessage + u'(' + QString::number(code) +
+                   QStringLiteral(")  ");
+    // An answer came and was refused: the connection is not what to check.
+    if (!IsRefusedAnswer(code))
+        text += QStringLiteral("\r\n\r\n次の内容を確認をしてみてください  \r\n"
+                               "・インターネットに接続できる状態か  \r\n"
+                               "・セキュリティソフトなどで接続の制限をかけていないか  ");
+    return text;
+}
+
+QString UpdateDownloadFailureText(int code)
+{
+    const QString direct = QStringLiteral("MorvaneのWebサイトから直接ダウンロードしてください  ");
+    if (IsSignatureFailure(code))
+        return QStringLiteral("アップデートファイルの署名が確認できないため  \r\n"
+                              "ダウンロードしたファイルを削除しました(%1)  \r\n\r\n")
+                   .arg(code) +
+               direct;
+    if (IsRefusedAnswer(code))
+        return QStringLiteral("サーバーの応答が正しくないため  \r\n"
+                              "アップデートファイルを受け付けませんでした(%1)  \r\n\r\n"
+                              "しばらくしてからお試しいただくか  \r\n")
+                   .arg(code) +
+               direct;
+    return QStringLiteral("アップデートファイルがダウンロードできませんでした  \r\n"
+                          "接続先が混み合っている可能性があります  \r\n\r\n"
+                          "しばらくしてからお試しいただくか  \r\n") +
+           direct;
+}
+
+void SetDefaultUpdateTimeouts(const TUpdateTimeouts& timeouts)
+{
+    defaultTimeouts() = timeouts;
+}
+
+void SetUpdateSslConfiguration(const QSslConfiguration* configuration)
+{
+    if (configuration)
+        sslConfiguration() = *configuration;
+    else
+        sslConfiguration().reset();
+}
 
 // ---- the answer ----
 
@@ -285,7 +373,7 @@ void SetNetworkCheck(TNetworkCheck check)
 
 // ---- TUpdateDialog ----
 
-TUpdateDialog::TUpdateDialog() = default;
+TUpdateDialog::TUpdateDialog() : m_timeouts(defaultTimeouts()) {}
 
 TUpdateDialog::~TUpdateDialog()
 {
@@ -311,8 +399,17 @@ void TUpdateDialog::Disconnect()
     m_connected = false;
 }
 
-int TUpdateDialog::get(const QString& path, const Sink& sink)
+void TUpdateDialog::Cancel()
 {
+    m_cancelled = true;
+    if (m_reply)
+        m_reply->abort();
+}
+
+int TUpdateDialog::get(const QString& path, const Sink& sink, qint64 deadlineMs)
+{
+    if (m_cancelled)
+        return ueCancelled;
     const QUrl url = requestUrl(path);
     if (url.isEmpty())
         return ueInvalidUrl;
@@ -326,18 +423,24 @@ int TUpdateDialog::get(const QString& path, const Sink& sink)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // A redirect is followed only within the same server.
+    if (sslConfiguration())
+        request.setSslConfiguration(*sslConfiguration());
+    // A redirect is followed only within the same server, or up to TLS on the same host.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     std::unique_ptr<QNetworkReply> reply(m_session->get(request));
+    m_reply = reply.get();
 
     QEventLoop loop;
     QTimer idle;
     idle.setSingleShot(true);
+    QTimer deadline;
+    deadline.setSingleShot(true);
     bool timedOut = false;
     int code = 0; // the status or the sink's code that ended the transfer
     qint64 received = 0;
+    QUrl current = url;
     const auto take = [&] {
         if (code)
             return;
@@ -356,13 +459,13 @@ int TUpdateDialog::get(const QString& path, const Sink& sink)
             reply->abort();
     };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        idle.start(m_timeoutMs);
+        idle.start(m_timeouts.idleMs);
         take();
     });
     QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl& to) {
-        const QUrl target = url.resolved(to);
-        if (target.scheme() == url.scheme() && target.host().compare(url.host(), Qt::CaseInsensitive) == 0 &&
-            target.port(80) == url.port(80)) {
+        const QUrl target = current.resolved(to);
+        if (UpdateRedirectAllowed(current, target)) {
+            current = target;
             emit reply->redirectAllowed();
             return;
         }
@@ -371,14 +474,22 @@ int TUpdateDialog::get(const QString& path, const Sink& sink)
         reply->abort();
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+    const auto expire = [&] {
         timedOut = true;
         reply->abort();
-    });
-    idle.start(m_timeoutMs);
+    };
+    QObject::connect(&idle, &QTimer::timeout, &loop, expire);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, expire);
+    idle.start(m_timeouts.idleMs);
+    // A timer holds an int of milliseconds; a longer allowance is as good as none.
+    deadline.start(int(std::clamp<qint64>(deadlineMs, 0, std::numeric_limits<int>::max())));
     if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(m_takesInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     idle.stop();
+    deadline.stop();
+    m_reply = nullptr;
+    if (m_cancelled)
+        return ueCancelled;
     if (!timedOut && reply->error() == QNetworkReply::NoError)
         take();
 
@@ -399,35 +510,50 @@ int TUpdateDialog::get(const QString& path, const Sink& sink)
     return 0;
 }
 
-int TUpdateDialog::getAll(const QString& path, QByteArray& body)
+int TUpdateDialog::getAll(const QString& path, QByteArray& body, qint64 limit)
 {
     body.clear();
-    return get(path, [&body](const QByteArray& chunk) {
-        if (body.size() + chunk.size() > MaxAnswerBytes)
-            return int(ueTooLarge);
-        body += chunk;
-        return 0;
-    });
+    const qint64 bound = limit >= 0 ? limit : MaxAnswerBytes;
+    return get(
+        path,
+        [&body, bound](const QByteArray& chunk) {
+            if (body.size() + chunk.size() > bound)
+                return int(ueTooLarge);
+            body += chunk;
+            return 0;
+        },
+        m_timeouts.answerMs);
 }
 
-int TUpdateDialog::downloadFile(const QString& path, const QString& target, qint64 expectedSize)
+int TUpdateDialog::downloadFile(const QString& path, const QString& target,
+                                const TSignedUpdateFile& signedFile)
 {
+    if (signedFile.size > m_downloadLimit)
+        return ueTooLarge;
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         return ueWriteFailed;
     qint64 written = 0;
-    // Without a listed size (the updater) the download is bounded all the same.
-    const qint64 limit = expectedSize >= 0 ? std::min(expectedSize, m_downloadLimit) : m_downloadLimit;
-    int code = get(path, [&](const QByteArray& chunk) {
-        if (written + chunk.size() > limit)
-            return int(expectedSize >= 0 ? ueSizeDiffers : ueTooLarge);
-        if (file.write(chunk) != chunk.size())
-            return int(ueWriteFailed);
-        written += chunk.size();
-        return 0;
-    });
-    if (!code && expectedSize >= 0 && written != expectedSize)
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const qint64 rate = std::max<qint64>(1, m_timeouts.downloadBytesPerSecond);
+    const qint64 allowance = m_timeouts.downloadFloorMs + signedFile.size * 1000 / rate;
+    int code = get(
+        path,
+        [&](const QByteArray& chunk) {
+            if (written + chunk.size() > signedFile.size)
+                return int(ueSizeDiffers);
+            hash.addData(chunk);
+            if (file.write(chunk) != chunk.size())
+                return int(ueWriteFailed);
+            written += chunk.size();
+            return 0;
+        },
+        allowance);
+    if (!code && written != signedFile.size)
         code = ueSizeDiffers;
+    // Kept only when its bytes are the signed ones.
+    if (!code && hash.result() != signedFile.sha256)
+        code = ueBadSignature;
     if (!code && !file.commit())
         code = ueWriteFailed;
     if (code) {
@@ -455,6 +581,8 @@ bool TUpdateDialog::ConnectAndCheck()
     m_lastMessage.clear();
     m_restartNeeded = false;
     m_info = {};
+    m_manifest.reset();
+    m_verified = false;
     QByteArray body;
     int code = getAll((UpdatePath + UpdateIdent).toLower() + u'/', body);
     if (code == 0) {
@@ -462,14 +590,9 @@ bool TUpdateDialog::ConnectAndCheck()
             code = urNothing;
         } else {
             code = ParseUpdateInfo(body, m_info);
-            if (code != urOk && code != urNothing) {
-                // A bad answer reads as nothing to update once it is on record; without the update folder
-                // it cannot be recorded and the check fails with its code.
-                if (QFileInfo(UpdateFolder()).isDir()) {
-                    recordBadAnswer(code, body);
-                    code = urNothing;
-                }
-            }
+            // A bad answer is kept on record where the update folder exists, and refused either way.
+            if (code != urOk && code != urNothing && QFileInfo(UpdateFolder()).isDir())
+                recordBadAnswer(code, body);
         }
     }
     if (code == urOk || code == urNothing) {
@@ -478,6 +601,7 @@ bool TUpdateDialog::ConnectAndCheck()
         return true;
     }
     Disconnect();
+    m_info = {};
     switch (code) {
     case ueTimeout:
         code = urTimeout;
@@ -492,7 +616,9 @@ bool TUpdateDialog::ConnectAndCheck()
         break;
     }
     m_lastCode = code;
-    m_lastMessage = QStringLiteral("接続できませんでした  ");
+    m_lastMessage = IsRefusedAnswer(code)
+                        ? QStringLiteral("サーバーの応答が正しくないため受け付けませんでした  ")
+                        : QStringLiteral("接続できませんでした  ");
     return false;
 }
 
@@ -522,6 +648,7 @@ bool TUpdateDialog::FindUpdates()
 
 bool TUpdateDialog::DownloadUpdates()
 {
+    m_verified = false;
     const QString folder = UpdateFolder();
     QDir().mkpath(folder);
     if (!QFileInfo(folder).isDir()) {
@@ -540,25 +667,76 @@ bool TUpdateDialog::DownloadUpdates()
             return false;
         }
     }
-    for (TUpdateFileRec& f : m_info.files) {
-        if (!f.toUpdate)
-            continue;
-        if (const int code =
-                downloadFile(m_info.downloadPath + f.dlparam + u'/', folder + f.dlfile, f.size)) {
-            m_lastCode = code;
-            return false;
-        }
-        f.downloaded = true;
-    }
-    if (const int code = downloadFile(UpdateAppPath, folder + UpdaterFileName, -1)) {
+    int code = fetchManifest();
+    if (!code)
+        code = downloadSet();
+    if (!code && !writeUpdateInfo())
+        code = ueWriteFailed;
+    if (code) {
+        removeSet();
         m_lastCode = code;
         return false;
     }
-    if (!writeUpdateInfo()) {
-        m_lastCode = ueWriteFailed;
-        return false;
-    }
+    m_verified = true;
     return true;
+}
+
+int TUpdateDialog::fetchManifest()
+{
+    m_manifest.reset();
+    const QByteArray key = InstalledUpdateKey();
+    if (key.isEmpty())
+        return ueNoUpdateKey;
+    QByteArray manifest;
+    QByteArray signature;
+    for (auto [name, body, limit] : {std::tuple{UpdateManifestName, &manifest, MaxUpdateManifestBytes},
+                                     std::tuple{UpdateSignatureName, &signature, UpdateSignatureBytes}}) {
+        const int code = getAll(m_info.downloadPath + name + u'/', *body, limit);
+        if (code == 404 || code == 410 || (code == 0 && body->isEmpty()))
+            return ueUnsigned;
+        if (code == ueTooLarge)
+            return ueBadSignature;
+        if (code)
+            return code;
+    }
+    if (!VerifyUpdateSignature(key, manifest, signature))
+        return ueBadSignature;
+    m_manifest = ParseUpdateManifest(manifest);
+    return m_manifest ? 0 : ueBadSignature;
+}
+
+int TUpdateDialog::downloadSet()
+{
+    const QString folder = UpdateFolder();
+    for (TUpdateFileRec& f : m_info.files) {
+        if (!f.toUpdate)
+            continue;
+        QString relative = f.path + f.name;
+        relative.replace(u'\\', u'/');
+        // The listing decides what is newer: it must say what the signed list says.
+        const auto it = m_manifest->files.constFind(relative);
+        if (it == m_manifest->files.cend() || it->size != f.size || it->datetime != f.datetime ||
+            it->version != f.version)
+            return ueBadSignature;
+        if (const int code = downloadFile(m_info.downloadPath + f.dlparam + u'/', folder + f.dlfile, *it))
+            return code;
+        f.downloaded = true;
+    }
+    if (!m_manifest->updater)
+        return ueBadSignature;
+    return downloadFile(UpdateAppPath, folder + UpdaterFileName, *m_manifest->updater);
+}
+
+void TUpdateDialog::removeSet()
+{
+    const QString folder = UpdateFolder();
+    for (TUpdateFileRec& f : m_info.files) {
+        if (f.downloaded)
+            QFile::remove(folder + f.dlfile);
+        f.downloaded = false;
+    }
+    QFile::remove(folder + UpdaterFileName);
+    QFile::remove(folder + UpdateInfoFileName);
 }
 
 bool TUpdateDialog::writeUpdateInfo() const
@@ -590,17 +768,36 @@ int TUpdateDialog::RunUpdater()
 {
     const QString folder = UpdateFolder();
     const QString updater = folder + UpdaterFileName;
+    // Only the updater of a verified set, still holding its signed bytes, is run.
+    int error = ueBadSignature;
+    if (m_verified && m_manifest && m_manifest->updater) {
+        QFile file(updater);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (file.open(QIODevice::ReadOnly) && hash.addData(&file) &&
+            hash.result() == m_manifest->updater->sha256)
+            error = 0;
+    }
+    if (error) {
+        removeSet();
+        writeRunLog(folder, error);
+        return 1;
+    }
     // Downloaded without permissions; only its owner may run it.
     QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const int error = ShellOpen(updater, QStringLiteral("-auto"), folder, m_restartNeeded);
+    error = ShellOpen(updater, QStringLiteral("-auto"), folder, m_restartNeeded);
     if (error == 0)
         return 0;
+    writeRunLog(folder, error);
+    return error == UpdaterStartRefused ? 9 : 1;
+}
+
+void TUpdateDialog::writeRunLog(const QString& folder, int error)
+{
     QSaveFile log(folder + QStringLiteral("runapp.log"));
     if (log.open(QIODevice::WriteOnly)) {
         log.write(QByteArray::number(error) + "\r\n");
         log.commit();
     }
-    return error == UpdaterStartRefused ? 9 : 1;
 }
 
 bool TUpdateDialog::FetchNotice()

@@ -2,6 +2,8 @@
 // updater's start, and the notice text fetched over the same connection.
 #pragma once
 
+#include "maintenance/UpdSign.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -10,8 +12,12 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QSslConfiguration;
+class QUrl;
 
 // The program's identity in the update protocol, and its lower-case form in request paths.
 inline const QString UpdateIdent = QStringLiteral("Quenrid215");
@@ -56,8 +62,35 @@ enum TUpdateRequestError {
     ueTooLarge = 3004,           // an answer too large to hold
     ueNotConnected = 3005,       // no successful check before this request
     ueRedirected = 3006,         // the server sent the request on to another server
+    ueUnsigned = 3007,           // the server has no signed file list for the downloads
+    ueBadSignature = 3008,       // the signature, the signed list or a download's bytes do not match
+    ueNoUpdateKey = 3009,        // no key installed with the program to check a signature with
     ueOtherNetwork = 20000,      // + the network layer's own error number
 };
+
+// Whether a failure code means the server's answer was refused (a bad answer, an error status, a redirect
+// elsewhere, a wrong size or signature) rather than that no answer came.
+bool IsRefusedAnswer(int code);
+// Whether it means the downloads could not be proven to be the maker's.
+bool IsSignatureFailure(int code);
+
+// Why the check failed, under its caller's first line: a refused answer says so with its code, a failed
+// connection also names what to look at.
+QString UpdateCheckFailureText(const QString& head, int code, const QString& lastMessage);
+// Why the downloads failed: an unproven set (removed), a refused answer with its code, or no connection.
+QString UpdateDownloadFailureText(int code);
+
+// Bounds of the waits. Every request ends by its deadline however slowly the bytes come.
+struct TUpdateTimeouts
+{
+    int idleMs = 15000;                        // no byte for this long ends a request
+    int answerMs = 30000;                      // the whole check, the notice and the signed list
+    int downloadFloorMs = 60000;               // a download's least allowance
+    qint64 downloadBytesPerSecond = 64 * 1024; // and its allowance per byte beyond that
+};
+
+// The bounds every new TUpdateDialog starts with; tests shorten them.
+void SetDefaultUpdateTimeouts(const TUpdateTimeouts& timeouts);
 
 // The shell's answer when the user refused to let the updater start.
 constexpr int UpdaterStartRefused = 1223;
@@ -107,6 +140,12 @@ inline const QString VersionManifestName = QStringLiteral("Versions.ini");
 // The installed version of a file relative to ProgramFolder ("/" separators); empty when none is known.
 QString InstalledFileVersion(const QString& relativePath);
 
+// The TLS settings of every request (the trusted certificates); tests trust a server of their own.
+void SetUpdateSslConfiguration(const QSslConfiguration* configuration);
+// Whether a redirect from one request URL to another may be followed: within the same server, or from
+// http to https on the same host.
+bool UpdateRedirectAllowed(const QUrl& from, const QUrl& to);
+
 // Is a network reachable? Replaceable for tests; the default asks the system and counts an unknown state as
 // connected.
 using TNetworkCheck = std::function<bool()>;
@@ -127,9 +166,11 @@ public:
     bool ConnectAndCheck();
     // Marks the listed files newer than the installed ones; true when any.
     bool FindUpdates();
-    // Downloads the marked files and the updater, then writes "updateinfo.dat".
+    // Fetches the signed file list, downloads the marked files and the updater, each checked against it
+    // before it is kept, then writes "updateinfo.dat". A set that fails anywhere is removed whole.
     bool DownloadUpdates();
     // Starts the updater: 0 started (and ended, unless a restart is needed), 9 refused, 1 other failure.
+    // Only an updater this object downloaded and verified is started.
     int RunUpdater();
     // Fetches the notice text into NoticeLines.
     bool FetchNotice();
@@ -146,9 +187,12 @@ public:
 
     // The update folder, DataRootFolder + "update/".
     static QString UpdateFolder();
-    // Inactivity time-out of every request, in milliseconds.
-    static constexpr int DefaultTimeoutMs = 15000;
-    void SetTimeoutMs(int ms) { m_timeoutMs = ms; }
+    void SetTimeouts(const TUpdateTimeouts& timeouts) { m_timeouts = timeouts; }
+    // While a request waits, the other windows take input (else only repaints and timers run).
+    void SetTakesInput(bool on) { m_takesInput = on; }
+    // Ends the request under way and refuses every later one (ueCancelled).
+    void Cancel();
+    bool Cancelled() const { return m_cancelled; }
     // The largest file a listing may name and the largest download taken, the updater's included.
     static constexpr qint64 MaxDownloadBytes = 256 * 1024 * 1024;
     void SetDownloadLimit(qint64 bytes) { m_downloadLimit = bytes; }
@@ -156,9 +200,13 @@ public:
 private:
     using Sink = std::function<int(const QByteArray&)>; // 0 to go on, else the code that ends the request
     // GETs path from UpdateDomain; answers 0 or the request's failure code.
-    int get(const QString& path, const Sink& sink);
-    int getAll(const QString& path, QByteArray& body);
-    int downloadFile(const QString& path, const QString& target, qint64 expectedSize);
+    int get(const QString& path, const Sink& sink, qint64 deadlineMs);
+    int getAll(const QString& path, QByteArray& body, qint64 limit = -1);
+    int downloadFile(const QString& path, const QString& target, const TSignedUpdateFile& signedFile);
+    int fetchManifest();
+    int downloadSet();
+    void removeSet();
+    static void writeRunLog(const QString& folder, int error);
     void recordBadAnswer(int code, const QByteArray& answer) const;
     bool writeUpdateInfo() const;
 
@@ -169,6 +217,11 @@ private:
     bool m_restartNeeded = false;
     TUpdateInfo m_info;
     QStringList m_noticeLines;
-    int m_timeoutMs = DefaultTimeoutMs;
+    TUpdateTimeouts m_timeouts; // from the defaults
     qint64 m_downloadLimit = MaxDownloadBytes;
+    bool m_takesInput = false;
+    bool m_cancelled = false;
+    QNetworkReply* m_reply = nullptr;          // the request under way
+    std::optional<TUpdateManifest> m_manifest; // the signed list, once its signature held
+    bool m_verified = false;                   // every file of the set matched it
 };

@@ -17,6 +17,11 @@
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
 #include "support/TableFaults.h"
+#include "support/LoopbackServer.h"
+#include "maintenance/Info.h"
+#include "maintenance/UpdDlg.h"
+#include "maintenance/UpdInfo.h"
+#include <qpa/qwindowsysteminterface.h>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -25,7 +30,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <set>
@@ -206,6 +213,97 @@ TEST_F(AdrsListTest, StartNoticesComeBeforeTheBookAndAStartedUpdaterEndsTheProgr
     EXPECT_FALSE(StartupServices().AddressListExists());
     EXPECT_EQ(option("BASE", "Info"), "0");
     RegisterListCommand(TListCommand::StartupNotices, {});
+}
+
+TEST_F(AdrsListTest, TheStartUpCheckOfASlowServerLeavesTheListUsable)
+{
+    // One byte every 20 ms: the answer would take over two minutes.
+    LoopbackServer server;
+    LoopbackServer::Route slow;
+    slow.body =
+        "<?xml version=\"1.0\"?>\r\n<update><app>Quenrid215</app>" + QByteArray(8000, ' ') + "</update>";
+    slow.trickleMs = 20;
+    server.route("/check/quenrid215/", slow);
+    SetNetworkCheck([] { return true; });
+    RegisterListCommand(TListCommand::StartupNotices,
+                        [](TAddressList& list) { return RunStartupNotices(&list); });
+    RegisterListCommand(TListCommand::CancelStartupNotices, [](TAddressList&) {
+        CancelStartupNotices();
+        return TListCommandResult{true};
+    });
+    struct Case
+    {
+        const char* what;
+        std::function<void(QWindow*)> input; // given while the check waits (none: the deadline ends it)
+        bool bookOpened;
+    };
+    const QList<Case> cases = {
+        {"Esc cancels the check",
+         [](QWindow* w) {
+             QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                 w, QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+         },
+         true},
+        {"the close box ends the program",
+         [](QWindow* w) {
+             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(w);
+         },
+         false},
+        {"the deadline ends the check", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(DataRootFolder).removeRecursively();
+        QDir().mkpath(DataRootFolder);
+        prepare({{"Work", 2}}, "Work");
+        writeSettings({{"BASE", "Info", "1"},
+                       {"UPDATE", "UpdateCheck", "1"},
+                       {"UPDATE PARAMETER", "Domain", server.host()}});
+        TUpdateTimeouts timeouts;
+        if (!c.input)
+            timeouts.answerMs = 300;
+        SetDefaultUpdateTimeouts(timeouts);
+        MessageRecorder rec; // nothing may be shown
+        bool waited = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TAddressList* list = AddressList;
+            if (!list || !list->StartupChecking() || waited)
+                return;
+            waited = true;
+            // The list waits with its commands off and says why.
+            EXPECT_FALSE(list->Action("actOpen")->isEnabled());
+            EXPECT_TRUE(list->Action("actExit")->isEnabled());
+            EXPECT_TRUE(list->findChild<QLabel*>("pnlHint")->text().startsWith(
+                QStringLiteral("お知らせ情報を確認しています")));
+            if (c.input)
+                c.input(list->windowHandle());
+        });
+        poll.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        bool opened = false;
+        if (c.bookOpened) {
+            run([&](TAddressList& list) {
+                opened = list.AdrsOpen();
+                EXPECT_FALSE(list.StartupChecking());
+            });
+        } else {
+            TMainForm form;
+            form.FormCreate();
+            QCoreApplication::sendPostedEvents(&form);
+        }
+        EXPECT_TRUE(waited);
+        EXPECT_EQ(opened, c.bookOpened);
+        EXPECT_FALSE(StartupServices().AddressListExists());
+        EXPECT_LT(clock.elapsed(), 60000) << "well before the answer's end";
+        EXPECT_EQ(rec.count(), 0);
+    }
+    SetDefaultUpdateTimeouts({});
+    SetNetworkCheck({});
+    UpdateDomain = DefaultUpdateDomain;
+    RegisterListCommand(TListCommand::StartupNotices, {});
+    RegisterListCommand(TListCommand::CancelStartupNotices, {});
 }
 
 TEST_F(AdrsListTest, SwitchingBooksOpensTheOtherBookWithItsGroups)
@@ -785,8 +883,8 @@ TEST(AdrsListDemo, PostalCodesFitTheFieldAtAnyRowCount)
         EXPECT_EQ(AdrsBookGenerator::PostalCode(row).size(), 7) << row;
 }
 
-// Writes a data tree with one book of TOVAREL_DEMO_ROWS rows (default 300) under TOVAREL_DEMO_ROOT (the common
-// application-data folder of a screenshot run); skipped otherwise.
+// Writes a data tree with one book of TOVAREL_DEMO_ROWS rows (default 300) under TOVAREL_DEMO_ROOT (the
+// common application-data folder of a screenshot run); skipped otherwise.
 TEST(AdrsListDemo, WriteDemoTree)
 {
     const QString root = qEnvironmentVariable("TOVAREL_DEMO_ROOT");

@@ -12,6 +12,7 @@
 #include "support/ModalDriver.h"
 #include "support/RecordingOpener.h"
 #include "support/TestFiles.h"
+#include "support/UpdateSigning.h"
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
@@ -54,6 +55,14 @@ protected:
         MainSettings.UpdateCheck = true;
         m_server.route("/dl/n/", "new");
         m_server.route("/app/", "#!/bin/sh\n");
+        m_signer.install();
+        m_signer.serve(m_server, manifest());
+    }
+
+    static QByteArray manifest()
+    {
+        return UpdateSigner::manifest(UpdateSigner::fileLine("new.dat", "new", "2030/01/01 00:00:00") +
+                                      UpdateSigner::updaterLine("#!/bin/sh\n"));
     }
     void TearDown() override
     {
@@ -68,6 +77,7 @@ protected:
 
     QTemporaryDir m_dir;
     LoopbackServer m_server;
+    UpdateSigner m_signer;
     QWidget m_list;
 };
 
@@ -197,6 +207,21 @@ TEST_F(InfoTest, NoticeCommandTellsWhyItCannotOpen)
     EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral(
         "お知らせ情報の取得がおこなえません  \r\n\r\n接続できませんでした  (1503)  \r\n\r\n")));
     EXPECT_EQ(messages.last().flags, unsigned(MsgSeam::MbIconInformation));
+
+    // An answer that came but was refused says so, with its code, and sends no one to check the line.
+    UpdateDomain = m_server.host();
+    for (const auto& [route, code] :
+         {std::pair{LoopbackServer::Route{500, "<html>Internal Server Error</html>"}, 500},
+          std::pair{LoopbackServer::Route{200, answer("").replace("<app>", "<count>x</count><app>")},
+                    2005}}) {
+        m_server.route(Check, route);
+        messages.answer(1);
+        EXPECT_FALSE(RunInfoCommand(&m_list).ok);
+        EXPECT_EQ(messages.last().text,
+                  QStringLiteral("お知らせ情報の取得がおこなえません  \r\n\r\n"
+                                 "サーバーの応答が正しくないため受け付けませんでした  (%1)  ")
+                      .arg(code));
+    }
     EXPECT_EQ(driver.handled(), 0);
 }
 
@@ -233,14 +258,22 @@ TEST_F(InfoTest, UpdateOfferOutcomes)
         bool refuse;
         QString message; // the last message's start after the question (empty: none)
         bool restartRequested;
+        bool badSignature = false;
     };
     const QList<Case> cases = {
         {"restart: the program ends", true, false, false, {}, true},
         {"no restart: the program goes on", false, false, false, {}, false},
         {"download fails", true, true, false,
-         QStringLiteral("アップデートファイルがダウンロードできませんでした"), false},
+         QStringLiteral(
+             "サーバーの応答が正しくないため  \r\nアップデートファイルを受け付けませんでした(404)"),
+         false},
         {"start refused", true, false, true, QStringLiteral("アップデートを中止しました  "), false},
+        {"bad signature", true, false, false,
+         QStringLiteral("アップデートファイルの署名が確認できないため  "
+                        "\r\nダウンロードしたファイルを削除しました(3008)"),
+         false, true},
     };
+    const UpdateSigner stranger;
     MainSettings.Info = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,6 +282,7 @@ TEST_F(InfoTest, UpdateOfferOutcomes)
         updater.status = c.updaterMissing ? 404 : 200;
         updater.body = "#!/bin/sh\n";
         m_server.route("/app/", updater);
+        (c.badSignature ? stranger : m_signer).serve(m_server, manifest());
         QList<TShellOpenRequest> starts;
         if (c.refuse)
             SetShellOpener(std::make_unique<Refusing>());
@@ -267,7 +301,7 @@ TEST_F(InfoTest, UpdateOfferOutcomes)
         if (!c.message.isEmpty()) {
             EXPECT_TRUE(messages.last().text.startsWith(c.message));
         }
-        EXPECT_EQ(starts.size(), c.refuse || c.updaterMissing ? 0 : 1);
+        EXPECT_EQ(starts.size(), c.refuse || c.updaterMissing || c.badSignature ? 0 : 1);
         EXPECT_TRUE(m_list.isEnabled());
     }
 }

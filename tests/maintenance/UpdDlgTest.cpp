@@ -9,6 +9,7 @@
 #include "support/LoopbackServer.h"
 #include "support/RecordingOpener.h"
 #include "support/TestFiles.h"
+#include "support/UpdateSigning.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace {
 
@@ -77,7 +79,7 @@ protected:
     LoopbackServer m_server;
 };
 
-TEST_F(UpdDlgTest, AnswerCodesAreRecordedAndReadAsNothingToUpdate)
+TEST_F(UpdDlgTest, BadAnswersAreRecordedAndRefused)
 {
     const QByteArray good = fileElement("a.dll", "3");
     const QByteArray decl = "<?xml version=\"1.0\"?>\r\n";
@@ -126,14 +128,20 @@ TEST_F(UpdDlgTest, AnswerCodesAreRecordedAndReadAsNothingToUpdate)
         EXPECT_EQ(ParseUpdateInfo(c.answer, info), c.code);
 
         TUpdateDialog update;
-        ASSERT_TRUE(update.ConnectAndCheck());
-        EXPECT_EQ(update.LastCode(), c.code == 0 ? 0 : 1000);
+        const bool good = c.code == 0 || c.code == 1000;
+        EXPECT_EQ(update.ConnectAndCheck(), good);
+        EXPECT_EQ(update.LastCode(), c.code);
         const QByteArray record = ReadFileBytes(updateFolder() + "upderr.dat");
-        if (c.code == 0 || c.code == 1000)
+        if (good) {
             EXPECT_TRUE(record.isEmpty());
-        else
+        } else {
             EXPECT_EQ(record,
                       "----------\r\n" + QByteArray::number(c.code) + "\r\n----------\r\n\r\n" + c.answer);
+            // Not "nothing to update", and not blamed on the connection.
+            EXPECT_EQ(update.LastMessage(),
+                      QStringLiteral("サーバーの応答が正しくないため受け付けませんでした  "));
+            EXPECT_TRUE(update.Files().isEmpty());
+        }
     }
     EXPECT_EQ(m_server.requests().last().userAgent, "Quenrid215");
 }
@@ -174,11 +182,12 @@ TEST_F(UpdDlgTest, ABadAnswerWithoutTheUpdateFolderFailsTheCheck)
     TUpdateDialog update;
     EXPECT_FALSE(update.ConnectAndCheck());
     EXPECT_EQ(update.LastCode(), 2000);
-    EXPECT_EQ(update.LastMessage(), QStringLiteral("接続できませんでした  "));
+    EXPECT_FALSE(QFileInfo::exists(updateFolder()));
 
     // With the folder the record keeps the first 64 KB.
     QDir().mkpath(updateFolder());
-    EXPECT_TRUE(update.ConnectAndCheck());
+    EXPECT_FALSE(update.ConnectAndCheck());
+    EXPECT_EQ(update.LastCode(), 2000);
     EXPECT_EQ(ReadFileBytes(updateFolder() + "upderr.dat").size(), 32 + 64 * 1024);
 }
 
@@ -191,6 +200,10 @@ TEST_F(UpdDlgTest, RequestFailuresMapToTheirCodes)
     LoopbackServer::Route dropped;
     dropped.drop = true;
     m_server.route("/drop/quenrid215/", dropped);
+    LoopbackServer::Route trickle; // one byte every 50 ms: never idle, never done in time
+    trickle.body = answerWith({});
+    trickle.trickleMs = 50;
+    m_server.route("/slow/quenrid215/", trickle);
     LoopbackServer::Route missing;
     missing.status = 404;
     missing.body = "<?xml version=\"1.0\"?><update><app>Quenrid215</app></update>";
@@ -200,10 +213,11 @@ TEST_F(UpdDlgTest, RequestFailuresMapToTheirCodes)
         QString domain;
         QString path;
         int code;
-        int timeoutMs = TUpdateDialog::DefaultTimeoutMs; // short only where the wait is the point
+        TUpdateTimeouts timeouts = {}; // short only where the wait is the point
     };
     const QList<Case> cases = {
-        {m_server.host(), "/check/", 1501, 200},
+        {m_server.host(), "/check/", 1501, {200, 30000}},
+        {m_server.host(), "/slow/", 1501, {15000, 300}},
         {"update.invalid", "/check/", 1502},
         {QStringLiteral("127.0.0.1:%1").arg(LoopbackServer::closedPort()), "/check/", 1503},
         {m_server.host(), "/gone/", 404},
@@ -215,10 +229,12 @@ TEST_F(UpdDlgTest, RequestFailuresMapToTheirCodes)
         UpdateDomain = c.domain;
         UpdatePath = c.path;
         TUpdateDialog update;
-        update.SetTimeoutMs(c.timeoutMs);
+        update.SetTimeouts(c.timeouts);
         EXPECT_FALSE(update.ConnectAndCheck());
         EXPECT_EQ(update.LastCode(), c.code);
-        EXPECT_EQ(update.LastMessage(), QStringLiteral("接続できませんでした  "));
+        EXPECT_EQ(update.LastMessage(),
+                  c.code == 404 ? QStringLiteral("サーバーの応答が正しくないため受け付けませんでした  ")
+                                : QStringLiteral("接続できませんでした  "));
         EXPECT_FALSE(update.Connected());
         EXPECT_FALSE(update.FetchNotice()) << "nothing goes on without a check";
     }
@@ -290,6 +306,18 @@ protected:
         m_server.route("/app/", m_updater);
         m_server.route("/dl/pa/", "AAA");
         m_server.route("/dl/pc/", "CCCCC");
+        m_signer.install();
+        m_signer.serve(m_server, manifest());
+    }
+
+    // The signed list of what answer() offers.
+    QByteArray manifest() const
+    {
+        return UpdateSigner::manifest(
+            UpdateSigner::fileLine("sub/a.dll", "AAA", "2030/01/03 00:00:00", "3.2.0.3") +
+            UpdateSigner::fileLine("b.dat", "BB", "2030/06/01 00:00:00", "1.0") +
+            UpdateSigner::fileLine("c.exe", "CCCCC", "2020/01/01 00:00:00") +
+            UpdateSigner::updaterLine(m_updater));
     }
 
     void install(const QString& relative, const QDateTime& time)
@@ -322,6 +350,7 @@ protected:
     }
 
     QByteArray m_updater;
+    UpdateSigner m_signer;
 };
 
 TEST_F(UpdDlgDownloadTest, NewerFilesAreDownloadedAndHandedOver)
@@ -397,6 +426,9 @@ TEST_F(UpdDlgDownloadTest, RefusedStartsAreLogged)
     for (const auto& [error, result] : {std::pair{UpdaterStartRefused, 9}, std::pair{2, 1}}) {
         SetShellOpener(std::make_unique<Refusing>(error));
         TUpdateDialog update;
+        ASSERT_TRUE(check(update, answer()));
+        update.FindUpdates();
+        ASSERT_TRUE(update.DownloadUpdates());
         EXPECT_EQ(update.RunUpdater(), result);
         EXPECT_EQ(ReadFileBytes(updateFolder() + "runapp.log"), QByteArray::number(error) + "\r\n");
     }
@@ -498,21 +530,21 @@ TEST_F(UpdDlgDownloadTest, RedirectsSizesAndEndlessBodiesAreBounded)
         EXPECT_TRUE(other.requests().isEmpty());
     }
 
-    // Sizes a listing may not give: recorded as a bad answer, nothing to update.
+    // Sizes a listing may not give: recorded and refused.
     for (const char* size : {"-5", "-2147483648", "2147483647", "268435457"}) {
         SCOPED_TRACE(size);
         QByteArray body = answer();
         body.replace("<size>3</size>", QByteArray("<size>") + size + "</size>");
         m_server.route("/check/quenrid215/", body);
         TUpdateDialog update;
-        ASSERT_TRUE(update.ConnectAndCheck());
-        EXPECT_EQ(update.LastCode(), urNothing);
+        EXPECT_FALSE(update.ConnectAndCheck());
+        EXPECT_EQ(update.LastCode(), urBadSize);
         EXPECT_TRUE(ReadFileBytes(TUpdateDialog::UpdateFolder() + "upderr.dat").contains("\r\n2103\r\n"));
     }
 
-    // The updater, which has no listed size, and an updater sent elsewhere.
+    // The updater, which has no listed size (its signed one bounds it), and an updater sent elsewhere.
     LoopbackServer::Route endless;
-    endless.body = QByteArray(64 * 1024, 'A');
+    endless.body = m_updater + QByteArray(64 * 1024, 'A');
     endless.noLength = true;
     const QList<std::pair<const char*, LoopbackServer::Route>> updaters = {
         {"endless body", endless},
@@ -522,7 +554,6 @@ TEST_F(UpdDlgDownloadTest, RedirectsSizesAndEndlessBodiesAreBounded)
         SCOPED_TRACE(what);
         m_server.route("/app/", route);
         TUpdateDialog update;
-        update.SetDownloadLimit(16 * 1024);
         ASSERT_TRUE(check(update, answer()));
         update.FindUpdates();
         EXPECT_FALSE(update.DownloadUpdates());
@@ -531,6 +562,151 @@ TEST_F(UpdDlgDownloadTest, RedirectsSizesAndEndlessBodiesAreBounded)
         other.settle();
         EXPECT_TRUE(other.requests().isEmpty());
     }
+}
+
+TEST_F(UpdDlgDownloadTest, OnlyASetTheSignedListVouchesForIsKeptAndRun)
+{
+    const UpdateSigner stranger;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> serve; // changes the server's set
+        int code;                    // 0: the set is kept and its updater runs
+        bool anyDownload;            // a listed file was fetched before the set was refused
+    };
+    const QList<Case> cases = {
+        {"signed", [] {}, 0, true},
+        {"unsigned",
+         [&] {
+             m_server.route("/dl/manifest/", LoopbackServer::Route{404});
+             m_server.route("/dl/manifest.sig/", LoopbackServer::Route{404});
+         },
+         ueUnsigned, false},
+        {"no signature", [&] { m_server.route("/dl/manifest.sig/", LoopbackServer::Route{404}); }, ueUnsigned,
+         false},
+        {"signed by another key", [&] { stranger.serve(m_server, manifest()); }, ueBadSignature, false},
+        {"signature of another list",
+         [&] { m_server.route("/dl/manifest.sig/", m_signer.sign(manifest() + "updater\t00\t1\n")); },
+         ueBadSignature, false},
+        {"a file's bytes differ", [&] { m_server.route("/dl/pc/", "CCCCX"); }, ueBadSignature, true},
+        {"the updater's bytes differ",
+         [&] {
+             QByteArray changed = m_updater;
+             changed[changed.size() - 1] = char(changed.back() ^ 1);
+             m_server.route("/app/", changed);
+         },
+         ueBadSignature, true},
+        {"an older signed file listed as newer",
+         [&] {
+             QByteArray old = manifest();
+             old.replace("2030/01/03 00:00:00", "2029/01/03 00:00:00");
+             m_signer.serve(m_server, old);
+         },
+         ueBadSignature, false},
+        {"a signed list without the updater",
+         [&] { m_signer.serve(m_server, manifest().replace(UpdateSigner::updaterLine(m_updater), "")); },
+         ueBadSignature, true},
+        {"a malformed signed list", [&] { m_signer.serve(m_server, manifest() + "file\tzz\n"); },
+         ueBadSignature, false},
+        {"no key installed", [&] { QFile::remove(ProgramFolder + UpdateKeyFileName); }, ueNoUpdateKey, false},
+    };
+    const QStringList before = allFiles();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_signer.install();
+        m_signer.serve(m_server, manifest());
+        m_server.route("/app/", m_updater);
+        m_server.route("/dl/pc/", "CCCCC");
+        c.serve();
+        m_server.settle();
+        const qsizetype requests = m_server.requests().size();
+        QList<TShellOpenRequest> starts;
+        SetShellOpener(std::make_unique<RecordingOpener>(&starts));
+        TUpdateDialog update;
+        ASSERT_TRUE(check(update, answer("1")));
+        ASSERT_TRUE(update.FindUpdates());
+        EXPECT_EQ(update.DownloadUpdates(), c.code == 0);
+        if (c.code == 0) {
+            EXPECT_EQ(ReadFileBytes(updateFolder() + "c.exe"), "CCCCC");
+            EXPECT_EQ(update.RunUpdater(), 0);
+            EXPECT_EQ(starts.size(), 1);
+            for (const QString& name : {"a.dll", "c.exe", "updateapp.exe", "updateinfo.dat", "runapp.log"})
+                QFile::remove(updateFolder() + name);
+            continue;
+        }
+        EXPECT_EQ(update.LastCode(), c.code);
+        // Deleted whole, and nothing started even when asked.
+        m_signer.install();
+        EXPECT_EQ(allFiles(), before);
+        EXPECT_EQ(m_server.paths().mid(requests).contains("/dl/pa/"), c.anyDownload);
+        EXPECT_EQ(update.RunUpdater(), 1);
+        EXPECT_TRUE(starts.isEmpty());
+        QFile::remove(updateFolder() + "runapp.log");
+    }
+
+    // An updater changed after it was verified is not run.
+    TUpdateDialog update;
+    m_signer.install();
+    m_signer.serve(m_server, manifest());
+    ASSERT_TRUE(check(update, answer()));
+    update.FindUpdates();
+    ASSERT_TRUE(update.DownloadUpdates());
+    WriteFileBytes(updateFolder() + "updateapp.exe", "#!/bin/sh\n");
+    QList<TShellOpenRequest> starts;
+    SetShellOpener(std::make_unique<RecordingOpener>(&starts));
+    EXPECT_EQ(update.RunUpdater(), 1);
+    EXPECT_TRUE(starts.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(updateFolder() + "updateapp.exe"));
+}
+
+TEST(UpdDlgRedirects, SameServerOrUpToTlsOnTheSameHost)
+{
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        bool allowed;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"http://u.example/a/", "http://u.example/b/", true},
+             {"http://u.example/a/", "http://u.example:80/b/", true},
+             {"http://u.example/a/", "https://u.example/a/", true},
+             {"http://u.example:8080/a/", "https://U.EXAMPLE:8443/a/", true},
+             {"http://u.example/a/", "http://u.example:8080/a/", false},
+             {"https://u.example/a/", "http://u.example/a/", false},
+             {"http://u.example/a/", "https://other.example/a/", false},
+             {"http://u.example/a/", "https://u.example.evil/a/", false},
+             {"http://u.example/a/", "ftp://u.example/a/", false},
+             {"http://u.example/a/", "https://user@u.example/a/", false},
+         })
+        EXPECT_EQ(UpdateRedirectAllowed(QUrl(c.from), QUrl(c.to)), c.allowed) << c.from << " -> " << c.to;
+}
+
+TEST_F(UpdDlgDownloadTest, ARedirectUpToTlsIsFollowed)
+{
+    const LoopbackCertificate certificate;
+    LoopbackServer tls(&certificate.server);
+    tls.route("/check/quenrid215/", answer());
+    LoopbackServer::Route redirect;
+    redirect.status = 301;
+    redirect.headers = {
+        {"Location", QStringLiteral("https://127.0.0.1:%1/check/quenrid215/").arg(tls.port()).toLatin1()}};
+    m_server.route("/check/quenrid215/", redirect);
+
+    // Trusted through the requests' TLS settings, the answer comes.
+    SetUpdateSslConfiguration(&certificate.client);
+    TUpdateDialog update;
+    const bool ok = update.ConnectAndCheck();
+    SetUpdateSslConfiguration(nullptr);
+    EXPECT_TRUE(ok) << update.LastCode();
+    EXPECT_EQ(update.LastCode(), 0);
+    EXPECT_EQ(update.Files().size(), 3);
+    EXPECT_EQ(tls.paths(), QStringList{"/check/quenrid215/"});
+
+    // Without that trust the certificate is refused.
+    TUpdateDialog untrusted;
+    EXPECT_FALSE(untrusted.ConnectAndCheck());
+    EXPECT_TRUE(untrusted.Files().isEmpty());
 }
 
 TEST_F(UpdDlgDownloadTest, NoticeTextIsReadAsUtf8)

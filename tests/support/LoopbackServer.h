@@ -1,5 +1,6 @@
-// An HTTP server on 127.0.0.1 for tests, run by the test's own event loop: scripted routes with status,
-// headers, body, a body cut short, a delay before answering and a connection dropped without an answer.
+// An HTTP (or, given TLS settings, HTTPS) server on 127.0.0.1 for tests, run by the test's own event loop:
+// scripted routes with status, headers, body, a body cut short or trickled, a delay before answering and a
+// connection dropped without an answer.
 #pragma once
 
 #include <QByteArray>
@@ -11,11 +12,13 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 class LoopbackServer : public QObject
 {
@@ -30,6 +33,7 @@ public:
         int delayMs = 0;       // answer this much later
         bool drop = false;     // close the connection without answering
         bool noLength = false; // no Content-Length: the body ends with the connection
+        int trickleMs = 0;     // send the body one byte at a time, this far apart
     };
     struct Request
     {
@@ -37,16 +41,27 @@ public:
         QByteArray userAgent;
     };
 
-    LoopbackServer()
+    // With tls, an HTTPS server with those settings (its certificate and key).
+    explicit LoopbackServer(const QSslConfiguration* tls = nullptr)
     {
         // Requests to this server go straight to it, never through a proxy of the environment.
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+        for (const char* name :
+             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
             qunsetenv(name);
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
-        connect(&m_server, &QTcpServer::newConnection, this, &LoopbackServer::accept);
+        if (tls) {
+            auto* server = new QSslServer(this);
+            server->setSslConfiguration(*tls);
+            m_server = server;
+        } else {
+            m_server = new QTcpServer(this);
+        }
+        EXPECT_TRUE(m_server->listen(QHostAddress::LocalHost, 0));
+        // A TLS connection is pending only once its handshake is done.
+        connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &LoopbackServer::accept);
+        connect(m_server, &QTcpServer::newConnection, this, &LoopbackServer::accept);
     }
 
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_server->serverPort(); }
     // "127.0.0.1:port", as the update server's name.
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
     // A loopback port that nobody listens on.
@@ -77,10 +92,10 @@ public:
     {
         const QDeadlineTimer deadline(5000);
         const auto busy = [this] {
-            if (m_server.hasPendingConnections())
+            if (m_server->hasPendingConnections())
                 return true;
             for (const QTcpSocket* socket : findChildren<QTcpSocket*>())
-                if (socket->state() != QAbstractSocket::UnconnectedState)
+                if (socket->parent() == this && socket->state() != QAbstractSocket::UnconnectedState)
                     return true;
             return false;
         };
@@ -99,7 +114,7 @@ public:
 private:
     void accept()
     {
-        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
             socket->setParent(this);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -146,8 +161,23 @@ private:
             for (const auto& [name, value] : route.headers)
                 head += name + ": " + value + "\r\n";
             head += "Connection: close\r\n\r\n";
-            target->write(head + (route.sendOnly >= 0 ? route.body.left(route.sendOnly) : route.body));
-            target->disconnectFromHost();
+            const QByteArray body = route.sendOnly >= 0 ? route.body.left(route.sendOnly) : route.body;
+            if (route.trickleMs <= 0 || body.isEmpty()) {
+                target->write(head + body);
+                target->disconnectFromHost();
+                return;
+            }
+            target->write(head);
+            auto* timer = new QTimer(target);
+            auto sent = std::make_shared<qsizetype>(0);
+            QObject::connect(timer, &QTimer::timeout, target, [target, timer, body, sent] {
+                target->write(body.mid((*sent)++, 1));
+                if (*sent >= body.size()) {
+                    timer->stop();
+                    target->disconnectFromHost();
+                }
+            });
+            timer->start(route.trickleMs);
         };
         if (route.delayMs > 0)
             QTimer::singleShot(route.delayMs, socket, answer);
@@ -155,7 +185,7 @@ private:
             answer();
     }
 
-    QTcpServer m_server;
+    QTcpServer* m_server = nullptr;
     QHash<QString, Route> m_routes;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<Request> m_requests;
