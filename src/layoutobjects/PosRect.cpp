@@ -4,6 +4,7 @@
 #include "core/AppSub.h"
 #include "layoutobjects/NameRect.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -457,6 +458,37 @@ BlockList splitLine(const QString& line, bool verticalDigits)
     return blocks;
 }
 
+struct ColumnForms
+{
+    TFontSpec vertical;
+    TFontSpec horizontal;
+    int acrossTW; // the width of a full-width character, across
+};
+
+// Draws a column's blocks down from y: upright runs in the vertical form, numbers across centred on refX and
+// condensed to the em where they are wider.
+void drawColumn(TCanvas& canvas, int refX, int y, const BlockList& blocks, const ColumnForms& forms,
+                const std::function<void(int, int, const QString&)>& place)
+{
+    for (const Block& b : blocks) {
+        if (b.across) {
+            canvas.SetFontKeepHeight(forms.horizontal);
+            const int natural = canvas.TextWidth(b.text);
+            const int em = canvas.TextHeight();
+            if (natural > em)
+                SetCanvasWidthFactor(canvas, double(em) / natural);
+            place(refX - qMin(natural, em) / 2 - forms.acrossTW / 2, y, b.text);
+            if (natural > em)
+                SetCanvasWidthFactor(canvas, 1.0);
+            y += canvas.TextHeight();
+        } else {
+            canvas.SetFontKeepHeight(forms.vertical);
+            place(refX, y, b.text);
+            y += canvas.TextWidth(b.text);
+        }
+    }
+}
+
 int shiftJisBytes(const BlockList& list)
 {
     int bytes = 0;
@@ -602,27 +634,10 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
     }
     canvas.SetFontKeepHeight(horizontalForm);
     const int acrossTW = canvas.TextWidth(One);
-    for (const Column& column : columns) {
-        int y = column.y;
-        for (const Block& b : *column.blocks) {
-            if (b.across) {
-                canvas.SetFontKeepHeight(horizontalForm);
-                const int natural = canvas.TextWidth(b.text);
-                const int em = canvas.TextHeight();
-                if (natural > em)
-                    SetCanvasWidthFactor(canvas, double(em) / natural);
-                const int width = qMin(natural, em);
-                PlaceText(canvas, column.refX - width / 2 - acrossTW / 2, y, b.text);
-                if (natural > em)
-                    SetCanvasWidthFactor(canvas, 1.0);
-                y += canvas.TextHeight();
-            } else {
-                canvas.SetFontKeepHeight(verticalForm);
-                PlaceText(canvas, column.refX, y, b.text);
-                y += canvas.TextWidth(b.text);
-            }
-        }
-    }
+    const auto place = [&](int x, int y, const QString& text) { PlaceText(canvas, x, y, text); };
+    for (const Column& column : columns)
+        drawColumn(canvas, column.refX, column.y, *column.blocks, {verticalForm, horizontalForm, acrossTW},
+                   place);
 }
 
 // Every line on its own line or column at one size; the second part of a broken line ends at the far side.
@@ -687,26 +702,10 @@ void TAddressRect::renderStacked(TCanvas& canvas, QPoint margins, int W, int H,
     const int rest = W - n * th - (n - 1) * gap;
     canvas.SetFontKeepHeight(horizontalForm);
     const int acrossTW = canvas.TextWidth(One);
+    const auto place = [&](int x, int y, const QString& text) { PlaceText(canvas, x, y, text); };
     for (int i = 0; i < n; ++i) {
         const int left = mx + rest / 2 + (n - 1 - i) * (th + gap);
-        const int refX = left + th;
-        int y = lines[size_t(i)].continued ? my + H - length(lists[size_t(i)]) : my;
-        for (const Block& b : lists[size_t(i)]) {
-            if (b.across) {
-                canvas.SetFontKeepHeight(horizontalForm);
-                const int natural = canvas.TextWidth(b.text);
-                const int em = canvas.TextHeight();
-                if (natural > em)
-                    SetCanvasWidthFactor(canvas, double(em) / natural);
-                PlaceText(canvas, refX - qMin(natural, em) / 2 - acrossTW / 2, y, b.text);
-                if (natural > em)
-                    SetCanvasWidthFactor(canvas, 1.0);
-                y += canvas.TextHeight();
-            } else {
-                canvas.SetFontKeepHeight(verticalForm);
-                PlaceText(canvas, refX, y, b.text);
-                y += canvas.TextWidth(b.text);
-            }
-        }
+        const int y = lines[size_t(i)].continued ? my + H - length(lists[size_t(i)]) : my;
+        drawColumn(canvas, left + th, y, lists[size_t(i)], {verticalForm, horizontalForm, acrossTW}, place);
     }
 }
