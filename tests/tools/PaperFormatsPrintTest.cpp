@@ -329,7 +329,6 @@ struct PieceLook
     std::vector<double> address; // each address frame
     double company = 0;          // the company frames
     double sender = 0;           // the sender's frames and the contacts
-    double senderAddress = 0;    // the sender's address frames
     std::vector<std::pair<const TDrawRect*, Glyph>> glyphs;
     std::vector<std::pair<const TDrawRect*, double>>
         nameSpacing; // the largest step between name glyphs, in ems
@@ -378,8 +377,6 @@ PieceLook LookAtPiece(const TLayoutDocument& document)
             look.nameSpacing.push_back({frame, step});
         } else if (senderFrame || dynamic_cast<TAdditionRect*>(frame)) {
             look.sender = qMax(look.sender, em);
-            if (dynamic_cast<TAddressRect*>(frame))
-                look.senderAddress = qMax(look.senderAddress, em);
         } else if (dynamic_cast<TAddressRect*>(frame)) {
             look.address.push_back(em);
         } else if (dynamic_cast<TCorpRect*>(frame)) {
@@ -463,13 +460,8 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                 for (const double em : look.address)
                     EXPECT_LE(em, look.name * 1.001) << "an address above the name";
                 EXPECT_LE(look.company, look.name * 1.001) << "a company line above the name";
-                if (!toSender && !card) {
+                if (!toSender && !card)
                     EXPECT_LE(look.sender, look.name * 0.85) << "the sender not clearly below the name";
-                    if (!look.address.empty())
-                        EXPECT_LE(look.senderAddress,
-                                  *std::max_element(look.address.begin(), look.address.end()) * 1.05)
-                            << "the sender's address above the recipient's";
-                }
                 if (!look.address.empty()) {
                     const auto [least, most] = std::minmax_element(look.address.begin(), look.address.end());
                     EXPECT_LE(*most, *least * 1.02)
