@@ -246,6 +246,8 @@ void TLayoutDocument::buildLabelSets()
     m_d.Postal = Append<TPosRect>(m_detailed);
     for (TAddressRect*& line : m_d.Address)
         line = Append<TAddressRect>(m_detailed);
+    for (TAddressRect* line : m_d.Address)
+        line->SetLineGroup({m_d.Address.begin(), m_d.Address.end()});
     for (TCorpRect*& corp : m_d.Corp)
         corp = Append<TCorpRect>(m_detailed);
     m_d.Name = Append<TNameRect>(m_detailed);

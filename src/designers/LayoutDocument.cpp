@@ -93,6 +93,9 @@ TLayoutDocument::TLayoutDocument(TLayoutContext context, quint8 labelMode)
         f->SetSender(true);
     for (TCorpRect* f : m_d.SenderCorp)
         f->SetSender(true);
+    for (const auto& lines : {m_d.Address, m_d.SenderAddress})
+        for (TAddressRect* f : lines)
+            f->SetLineGroup({lines.begin(), lines.end()});
     for (const auto& f : m_simple)
         m_current.push_back(f.get());
     ClearLayout();
@@ -392,9 +395,9 @@ void TLayoutDocument::turnCurrentSet()
 void TLayoutDocument::stackRecipientFrames(bool detailed)
 {
     if (detailed)
-        for (TDrawRect* f : std::initializer_list<TDrawRect*>{m_d.Postal, m_d.Address[0], m_d.Address[1],
-                                                             m_d.Address[2], m_d.Corp[0], m_d.Corp[1],
-                                                             m_d.Corp[2], m_d.Name})
+        for (TDrawRect* f :
+             std::initializer_list<TDrawRect*>{m_d.Postal, m_d.Address[0], m_d.Address[1], m_d.Address[2],
+                                               m_d.Corp[0], m_d.Corp[1], m_d.Corp[2], m_d.Name})
             InsertIntoStacking(f, true);
     else
         for (TDrawRect* f : std::initializer_list<TDrawRect*>{m_s.Postal, m_s.Address, m_s.Name})
@@ -530,8 +533,7 @@ bool TLayoutDocument::LoadFromFile(const QString& path)
     if (file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     TPrintFilePreamble preamble;
-    const qsizetype bodyAt =
-        ReadPrintFilePreamble(bytes, fileSignature(), LayoutFileHeaderSize, preamble);
+    const qsizetype bodyAt = ReadPrintFilePreamble(bytes, fileSignature(), LayoutFileHeaderSize, preamble);
     bool read = bodyAt >= 0;
     if (read) {
         m_header = preamble.Header;
@@ -606,7 +608,8 @@ bool TLayoutDocument::LoadFromFile(const QString& path)
         ShowSenderData();
     }
     if (!PaperFound)
-        MessageBoxPos(nullptr, LabelMode ? LabelDeletedPaperMessage(LabelMode) : DeletedPaperMessage, ProductTitle, MsgSeam::MbOk | MsgSeam::MbIconInformation);
+        MessageBoxPos(nullptr, LabelMode ? LabelDeletedPaperMessage(LabelMode) : DeletedPaperMessage,
+                      ProductTitle, MsgSeam::MbOk | MsgSeam::MbIconInformation);
     return true;
 }
 

@@ -206,6 +206,9 @@ public:
     // the placed frames changed: the selection is then empty and the caller refills its frame list. Labels
     // take no sender sizes or alignment and have no sender choices.
     bool ApplyDetails(const TLayoutSettings& detail, bool manual, const TDetailShown& shown);
+    // The details' OK with the automatic layout turned off and nothing else changed: the manual set takes
+    // over with the frames it shows, and the data is merged again.
+    bool UseManualLayout();
     // Takes bytes 0-59 of form (honorifics cut at a character boundary) and the vertical numerals into every
     // address frame of both sets, then merges again. Labels keep their sender postal mark.
     void ApplyDataForm(const TLayoutSettings& form);
@@ -234,8 +237,8 @@ private:
     void closingConversions(bool sender) const;
     void makeBarcode(const TMergeRow& row) const;
     // The shared steps of switching the set of fixed frames: the switch with the barcode state carried over
-    // (the chosen barcode, null on a card), the writing direction, the recipient frames into the stacking, and
-    // the barcode there, hidden or made smaller where it cannot be printed.
+    // (the chosen barcode, null on a card), the writing direction, the recipient frames into the stacking,
+    // and the barcode there, hidden or made smaller where it cannot be printed.
     TBarcodeRect* takeFrameSet(bool detailed, bool fromNewOrFile);
     void turnCurrentSet();
     void stackRecipientFrames(bool detailed);

@@ -96,6 +96,11 @@ bool TLayoutDocument::ApplyDetails(const TLayoutSettings& detail, bool manual, c
     return changed;
 }
 
+bool TLayoutDocument::UseManualLayout()
+{
+    return ApplyDetails(Settings, true, DetailShown());
+}
+
 void TLayoutDocument::ApplyDataForm(const TLayoutSettings& form)
 {
     for (int offset = HidePrefecture; offset < DefaultHonorific; ++offset)

@@ -391,6 +391,8 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
         else if (ls + lg > 1)
             d += (s - F) / (ls + lg);
     }
+    // Spread characters still read as one name only up to half an em apart.
+    d = qMin(d, qMax(rnd(TW / 6.0), TW / 2));
     const int g0 = ls > 0 ? (TW + d) * ls + canvas.TextWidth(" ") : 0;
     const int no = rnd(TW / 6.0) + TW * lg + g0 + (lg - 1) * d;
     // The honorifics follow the notes (whose room the required length holds) rather than cover them.
@@ -759,6 +761,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         else if (ls + lg > 1)
             f += (s - G) / (ls + lg);
     }
+    f = qMin(f, qMax(m_ignoreName ? 0 : rnd(TW / 6.0), TW / 2));
     const int g0 = ls > 0 ? canvas.TextWidth(" ") + (f + TW) * ls : 0;
     const QPoint at = area.At(nameStart, nameAcross);
     PlaceTextWithAdvances(canvas, at.x(), at.y(), nameFirst,

@@ -2,7 +2,9 @@
 #include "layoutobjects/PosRect.h"
 
 #include "core/AppSub.h"
+#include "layoutobjects/NameRect.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -164,6 +166,43 @@ void TAddressRect::SetLine(int index, const QString& text)
         return;
     m_lines[size_t(index)] = text;
     MarkStale();
+    markGroupStale();
+}
+
+void TAddressRect::SetLineGroup(std::vector<TAddressRect*> group)
+{
+    m_group = std::move(group);
+    MarkStale();
+}
+
+void TAddressRect::SetDesignRect(const TRect& rect)
+{
+    const TRect before = GetDesignRect();
+    TMetaRect::SetDesignRect(rect);
+    if (before.Width() != rect.Width() || before.Height() != rect.Height())
+        markGroupStale();
+}
+
+void TAddressRect::markGroupStale()
+{
+    for (TAddressRect* member : m_group)
+        if (member != this)
+            member->MarkStale();
+}
+
+int TAddressRect::measuredHeight(TCanvas& canvas, int w, int h)
+{
+    m_measuring = true;
+    m_measured = 0;
+    RenderContent(canvas, w, h);
+    m_measuring = false;
+    return m_measured;
+}
+
+void TAddressRect::capHeight(TCanvas& canvas) const
+{
+    if (m_cap < 0 && canvas.FontHeight() < m_cap)
+        canvas.SetFontHeight(m_cap);
 }
 
 void TAddressRect::SetVerticalDigits(bool verticalDigits)
@@ -211,6 +250,20 @@ void TAddressRect::SaveToStream(TFrameWriter& stream) const
 
 void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
 {
+    int cap = 0;
+    if (!m_measuring) {
+        for (TAddressRect* member : m_group) {
+            if (!member->Visible())
+                continue;
+            const TRect r = member->GetDesignRect();
+            const int height =
+                member->measuredHeight(canvas, int(RoundHalfAway(r.Width() * canvas.DpiX() / 96.0)),
+                                       int(RoundHalfAway(r.Height() * canvas.DpiY() / 96.0)));
+            if (height < 0)
+                cap = cap == 0 ? height : qMax(cap, height);
+        }
+    }
+    m_cap = cap;
     const QPoint margins = addressMargins(canvas);
     if (w - 2 * margins.x() <= 0 || h - 2 * margins.y() <= 0)
         return;
@@ -219,10 +272,79 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
         if (!line.isEmpty())
             lines << ShiftJisForm(line);
     }
-    if (Horizontal())
-        renderHorizontal(canvas, margins, w - 2 * margins.x(), h - 2 * margins.y(), lines);
-    else
-        renderVertical(canvas, margins, h - 2 * margins.y(), w - 2 * margins.x(), lines);
+    const int W = w - 2 * margins.x(), H = h - 2 * margins.y();
+    auto render = [&](const QStringList& set) {
+        if (Horizontal())
+            renderHorizontal(canvas, margins, W, H, set);
+        else
+            renderVertical(canvas, margins, H, W, set);
+    };
+    // A line that would set the address below a readable size breaks onto a further line when that reads
+    // larger. One line per frame (a line of a group) keeps its line.
+    const double floorMm = m_sender && !m_inBlock ? 1.5 : 2.0;
+    if (!m_measuring && m_group.empty() && !lines.isEmpty()) {
+        m_measuring = true;
+        m_measured = 0;
+        render(lines);
+        const int plain = m_measured;
+        const std::vector<TWrappedLine> wrapped = wrapLongest(lines);
+        bool stacked = false;
+        if (plain < 0 && -plain < floorMm * canvas.DpiY() / 25.4 && !wrapped.empty()) {
+            m_measured = 0;
+            renderStacked(canvas, margins, W, H, wrapped);
+            stacked = m_measured < plain;
+        }
+        m_measuring = false;
+        if (stacked) {
+            renderStacked(canvas, margins, W, H, wrapped);
+            return;
+        }
+    }
+    render(lines);
+}
+
+// The lines with the longest one (in characters) broken near its middle, where no number is cut and the
+// second part starts with no small kana or long mark; empty when it cannot break.
+std::vector<TAddressRect::TWrappedLine> TAddressRect::wrapLongest(const QStringList& lines)
+{
+    int longest = -1;
+    qsizetype most = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const qsizetype n = SplitCharacters(lines[i]).size();
+        if (n > most) {
+            most = n;
+            longest = i;
+        }
+    }
+    if (longest < 0 || most < 6)
+        return {};
+    const QStringList chars = SplitCharacters(lines[longest]);
+    static const QString noStart = QStringLiteral("ーッャュョァィゥェォっゃゅょぁぃぅぇぉ、。）」－");
+    auto breakable = [&](qsizetype at) {
+        const bool digitBefore = chars[at - 1].size() == 1 && chars[at - 1][0].isDigit();
+        const bool digitAfter = chars[at].size() == 1 && chars[at][0].isDigit();
+        return !(digitBefore && digitAfter) && !noStart.contains(chars[at]) && chars[at] != u" " &&
+               chars[at] != QStringLiteral("　");
+    };
+    qsizetype at = -1;
+    for (qsizetype d = 0; d < most / 2 - 1 && at < 0; ++d)
+        for (const qsizetype c : {most / 2 + d, most / 2 - d})
+            if (c >= 2 && c <= most - 2 && breakable(c)) {
+                at = c;
+                break;
+            }
+    if (at < 0)
+        return {};
+    std::vector<TWrappedLine> out;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i != longest) {
+            out.push_back({lines[i], false});
+            continue;
+        }
+        out.push_back({chars.mid(0, at).join(QString()).trimmed(), false});
+        out.push_back({chars.mid(at).join(QString()).trimmed(), true});
+    }
+    return out;
 }
 
 // W and H: the area inside the margins.
@@ -242,6 +364,7 @@ void TAddressRect::renderHorizontal(TCanvas& canvas, QPoint margins, int W, int 
     std::vector<Placed> placed;
     for (;;) {
         PrepareFont(canvas, false);
+        capHeight(canvas);
         const size_t c = l.size();
         if (c == 0)
             return;
@@ -297,6 +420,10 @@ void TAddressRect::renderHorizontal(TCanvas& canvas, QPoint margins, int W, int 
         }
         joinLast(l);
     }
+    if (m_measuring) {
+        m_measured = canvas.FontHeight();
+        return;
+    }
     for (const Placed& p : placed)
         PlaceText(canvas, p.x, p.y, p.text);
 }
@@ -331,6 +458,37 @@ BlockList splitLine(const QString& line, bool verticalDigits)
     return blocks;
 }
 
+struct ColumnForms
+{
+    TFontSpec vertical;
+    TFontSpec horizontal;
+    int acrossTW; // the width of a full-width character, across
+};
+
+// Draws a column's blocks down from y: upright runs in the vertical form, numbers across centred on refX and
+// condensed to the em where they are wider.
+void drawColumn(TCanvas& canvas, int refX, int y, const BlockList& blocks, const ColumnForms& forms,
+                const std::function<void(int, int, const QString&)>& place)
+{
+    for (const Block& b : blocks) {
+        if (b.across) {
+            canvas.SetFontKeepHeight(forms.horizontal);
+            const int natural = canvas.TextWidth(b.text);
+            const int em = canvas.TextHeight();
+            if (natural > em)
+                SetCanvasWidthFactor(canvas, double(em) / natural);
+            place(refX - qMin(natural, em) / 2 - forms.acrossTW / 2, y, b.text);
+            if (natural > em)
+                SetCanvasWidthFactor(canvas, 1.0);
+            y += canvas.TextHeight();
+        } else {
+            canvas.SetFontKeepHeight(forms.vertical);
+            place(refX, y, b.text);
+            y += canvas.TextWidth(b.text);
+        }
+    }
+}
+
 int shiftJisBytes(const BlockList& list)
 {
     int bytes = 0;
@@ -358,13 +516,15 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
     auto blockLength = [&](const Block& b) {
         return b.across ? canvas.TextHeight() : canvas.TextWidth(b.text);
     };
+    // A number set across takes at most the column's em: three or four digits are condensed to it rather
+    // than shrinking their whole line.
     auto blockWidth = [&](const Block& b) {
         if (!b.across)
             return canvas.TextHeight();
         canvas.SetFontKeepHeight(horizontalForm);
         const int width = canvas.TextWidth(b.text);
         canvas.SetFontKeepHeight(verticalForm);
-        return width;
+        return qMin(width, canvas.TextHeight());
     };
     auto length = [&](const BlockList& list) {
         int sum = 0;
@@ -389,6 +549,7 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
     std::vector<Column> columns;
     for (;;) {
         PrepareFont(canvas, true);
+        capHeight(canvas);
         const size_t c = lists.size();
         if (c == 0)
             return;
@@ -467,20 +628,84 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
         break;
     }
 
+    if (m_measuring) {
+        m_measured = canvas.FontHeight();
+        return;
+    }
     canvas.SetFontKeepHeight(horizontalForm);
     const int acrossTW = canvas.TextWidth(One);
-    for (const Column& column : columns) {
-        int y = column.y;
-        for (const Block& b : *column.blocks) {
-            if (b.across) {
-                canvas.SetFontKeepHeight(horizontalForm);
-                PlaceText(canvas, column.refX - canvas.TextWidth(b.text) / 2 - acrossTW / 2, y, b.text);
-                y += canvas.TextHeight();
-            } else {
-                canvas.SetFontKeepHeight(verticalForm);
-                PlaceText(canvas, column.refX, y, b.text);
-                y += canvas.TextWidth(b.text);
-            }
+    const auto place = [&](int x, int y, const QString& text) { PlaceText(canvas, x, y, text); };
+    for (const Column& column : columns)
+        drawColumn(canvas, column.refX, column.y, *column.blocks, {verticalForm, horizontalForm, acrossTW},
+                   place);
+}
+
+// Every line on its own line or column at one size; the second part of a broken line ends at the far side.
+void TAddressRect::renderStacked(TCanvas& canvas, QPoint margins, int W, int H,
+                                 const std::vector<TWrappedLine>& lines)
+{
+    const int n = int(lines.size());
+    const int mx = margins.x(), my = margins.y();
+    if (Horizontal()) {
+        PrepareFont(canvas, false);
+        capHeight(canvas);
+        const int TH = canvas.TextHeight();
+        if (!FitFontHeight(canvas, H, n * (TH + TH / 10), false))
+            return;
+        auto widest = [&] {
+            int most = 0;
+            for (const TWrappedLine& line : lines)
+                most = qMax(most, canvas.TextWidth(line.text));
+            return most;
+        };
+        if (!FitFontHeight(canvas, W, widest(), false))
+            return;
+        if (m_measuring) {
+            m_measured = canvas.FontHeight();
+            return;
         }
+        const int th = canvas.TextHeight(), gap = th / 10;
+        int y = my + (H - n * th - (n - 1) * gap) / 2;
+        for (const TWrappedLine& line : lines) {
+            PlaceText(canvas, line.continued ? mx + W - canvas.TextWidth(line.text) : mx, y, line.text);
+            y += th + gap;
+        }
+        return;
+    }
+    // Columns from the right; W is the width the columns share, H their length.
+    const TFontSpec verticalForm = FontForm(true);
+    const TFontSpec horizontalForm = FontForm(false);
+    std::vector<BlockList> lists;
+    for (const TWrappedLine& line : lines)
+        lists.push_back(splitLine(line.text, m_verticalDigits));
+    auto length = [&](const BlockList& list) {
+        int sum = 0;
+        for (const Block& b : list)
+            sum += b.across ? canvas.TextHeight() : canvas.TextWidth(b.text);
+        return sum;
+    };
+    PrepareFont(canvas, true);
+    capHeight(canvas);
+    const int TH = canvas.TextHeight();
+    if (!FitFontHeight(canvas, W, n * (TH + TH / 10), false))
+        return;
+    int longest = 0;
+    for (const BlockList& list : lists)
+        longest = qMax(longest, length(list));
+    if (!FitFontHeight(canvas, H, longest, false))
+        return;
+    if (m_measuring) {
+        m_measured = canvas.FontHeight();
+        return;
+    }
+    const int th = canvas.TextHeight(), gap = th / 10;
+    const int rest = W - n * th - (n - 1) * gap;
+    canvas.SetFontKeepHeight(horizontalForm);
+    const int acrossTW = canvas.TextWidth(One);
+    const auto place = [&](int x, int y, const QString& text) { PlaceText(canvas, x, y, text); };
+    for (int i = 0; i < n; ++i) {
+        const int left = mx + rest / 2 + (n - 1 - i) * (th + gap);
+        const int y = lines[size_t(i)].continued ? my + H - length(lists[size_t(i)]) : my;
+        drawColumn(canvas, left + th, y, lists[size_t(i)], {verticalForm, horizontalForm, acrossTW}, place);
     }
 }

@@ -4,6 +4,8 @@
 
 #include "layoutobjects/MetaRect.h"
 
+#include <vector>
+
 #include <array>
 
 constexpr quint8 KindRecipientPostal = 0;
@@ -58,11 +60,26 @@ public:
     void SetLevel(int level) { m_level = level; }
     bool InBlock() const { return m_inBlock; }
     void SetInBlock(bool inBlock) { m_inBlock = inBlock; }
+    // Frames that show one line each of the same address: every shown line takes the size of the line that
+    // fits smallest in its own frame, so one address prints at one size.
+    void SetLineGroup(std::vector<TAddressRect*> group);
+    void SetDesignRect(const TRect& rect) override;
 
 protected:
     void ReadFields(TFrameReader& stream) override;
 
 private:
+    struct TWrappedLine
+    {
+        QString text;
+        bool continued; // the second part of a broken line
+    };
+    static std::vector<TWrappedLine> wrapLongest(const QStringList& lines);
+    void renderStacked(TCanvas& canvas, QPoint margins, int W, int H, const std::vector<TWrappedLine>& lines);
+    // The rendering height the frame's lines take in a w × h area, 0 when nothing would be drawn.
+    int measuredHeight(TCanvas& canvas, int w, int h);
+    void markGroupStale();
+    void capHeight(TCanvas& canvas) const;
     void renderHorizontal(TCanvas& canvas, QPoint margins, int W, int H, const QStringList& lines);
     void renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd, const QStringList& lines);
 
@@ -71,4 +88,8 @@ private:
     int m_level = DefaultSizeLevel;
     bool m_inBlock = false;
     bool m_verticalDigits = false;
+    std::vector<TAddressRect*> m_group;
+    bool m_measuring = false;
+    int m_measured = 0;
+    int m_cap = 0; // the group's rendering height, 0 none
 };

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -375,6 +376,81 @@ TEST_F(TextFrames, VerticalAddressColumns)
 } // namespace
 
 namespace {
+
+// The em of a drawn run in mm at the fixture's 600 dpi.
+double emMm(const TDisplayItem& item)
+{
+    return item.font.pixelSize() * 25.4 / 600;
+}
+
+TEST_F(TextFrames, LongAddressLineWrapsBeforeItFallsBelowTwoMillimetres)
+{
+    const QString building = QStringLiteral("霞が関見本第二ビルディング東館二十階２１３室");
+    for (const bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal ? "rows" : "columns");
+        TAddressRect frame;
+        frame.SetHorizontal(horizontal);
+        frame.SetDesignRect(horizontal ? TRect{0, 0, 120, 90} : TRect{0, 0, 90, 120});
+        frame.SetLine(0, QStringLiteral("東京都千代田区"));
+        frame.SetLine(1, building);
+        frame.UpdateImage(false);
+        QString drawn;
+        for (const TDisplayItem* item : texts(frame)) {
+            EXPECT_GE(emMm(*item), 2.0) << item->text.toStdString();
+            drawn += item->text;
+        }
+        // Nothing is lost in the break (the number is set in half-width digits).
+        EXPECT_EQ(drawn.size(), 7 + building.size());
+    }
+}
+
+TEST_F(TextFrames, LinesOfOneAddressInFramesOfTheirOwnShareOneSize)
+{
+    for (const bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal ? "rows" : "columns");
+        std::array<TAddressRect, 3> lines;
+        std::vector<TAddressRect*> group;
+        const char* texts3[] = {"東京都千代田区霞が関一丁目２番３",
+                                "霞が関見本第二ビルディング東館二十階２１３室", "見本課"};
+        for (int i = 0; i < 3; ++i) {
+            TAddressRect& line = lines[size_t(i)];
+            line.SetHorizontal(horizontal);
+            line.SetDesignRect(horizontal ? TRect{0, 30 * i, 300, 30 * i + 30}
+                                          : TRect{30 * i, 0, 30 * i + 30, 300});
+            line.SetLine(0, QString::fromUtf8(texts3[i]));
+            group.push_back(&line);
+        }
+        for (TAddressRect* line : group)
+            line->SetLineGroup(group);
+        std::set<int> sizes;
+        for (TAddressRect* line : group) {
+            line->UpdateImage(false);
+            for (const TDisplayItem* item : texts(*line))
+                sizes.insert(item->font.pixelSize());
+        }
+        EXPECT_EQ(sizes.size(), 1u);
+        // A new text in one line sizes the others again.
+        lines[1].SetLine(0, QStringLiteral("霞が関"));
+        EXPECT_FALSE(lines[0].IsValid());
+    }
+}
+
+TEST_F(TextFrames, ThreeDigitsAcrossAColumnKeepTheLineSize)
+{
+    auto sizes = [](const char* text) {
+        TAddressRect frame;
+        frame.SetDesignRect({0, 0, 30, 300});
+        frame.SetLine(0, QString::fromUtf8(text));
+        frame.UpdateImage(false);
+        std::set<int> out;
+        for (const TDisplayItem* item : texts(frame))
+            out.insert(item->font.pixelSize());
+        return out;
+    };
+    const std::set<int> plain = sizes("霞が関見本ビル");
+    EXPECT_EQ(sizes("霞が関２１３号"), plain);
+    EXPECT_EQ(sizes("霞が関１２号"), plain);
+}
 
 TEST_F(TextFrames, AssignCopiesLookNotContents)
 {

@@ -1,11 +1,14 @@
-// Every shipped paper, in both frame sets, prints a small book legibly: read back from the PDF, every text of
-// the records is on the page and no glyph is set below a readable size.
+// Every shipped paper, in both frame sets, prints a small book the way a typesetter would sign it: read back
+// from the PDF, every text of the records is on the page at a readable size; measured on the frames, the name
+// leads, the sender stays smaller, one address keeps one size and no two frames' glyphs touch.
 #include "core/AppSub.h"
 #include "core/MainSettings.h"
 #include "designers/LabelDocument.h"
 #include "designers/LabelPrint.h"
+#include "designers/LayoutCommands.h"
 #include "designers/LayoutDocument.h"
 #include "designers/LayoutPrint.h"
+#include "layoutobjects/AdditionInfo.h"
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/PaperFormat.h"
 #include "layoutobjects/PrinterInfo.h"
@@ -16,20 +19,32 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QPainterPath>
 #include <QRectF>
 #include <QSet>
 #include <QXmlStreamReader>
 
 namespace {
 
-// The recipients' and the sender's texts share no character, so that every printed word tells whose it is.
-const char* const PersonTexts[] = {"田", "太郎", "花江", "一郎", "桃代", "東京都千代田区霞が関一丁目２番３",
-                                   "見本ビルディング二十階", "株式会社見本内総務課気付", "様"};
-const char* const CompanyTexts[] = {"株式会社見本商事", "東日本営業本部", "営業第一部担当部長", "山本", "健一",
-                                    "大阪府大阪市北区梅田３丁目１番", "梅田見本タワー５階"};
+// The recipients' and the sender's texts share no character, so that every printed word tells whose it is
+// (the recipients' digits are 1-7, the sender's 0, 8 and 9).
+const char* const PersonTexts[] = {"𠮷田",
+                                   "太郎",
+                                   "花江",
+                                   "一郎",
+                                   "桃代",
+                                   "東京都千代田区霞が関一丁目２番３",
+                                   "霞が関見本第二ビルディング東館二十階２１３室",
+                                   "株式会社見本内総務課気付",
+                                   "様"};
+const char* const CompanyTexts[] = {
+    "株式会社ミドリ総合商事",         "営業本部",          "第一営業部", "部長", "髙橋", "健一",
+    "大阪府大阪市北区梅田３丁目１番", "梅田見本タワー５階"};
+const char* const ThirdTexts[] = {"山﨑", "由美", "京都府京都市中京区烏丸通四条上る", "笋町６５４番地", "殿"};
 const char* const SenderTexts[] = {"差出", "七子", "沖縄県島尻郡渡嘉敷村９８９", "渡嘉敷ハイツ８０９号"};
-const char* const SenderContact[] = {"ＴＥＬ", "０９８"};
-const char* const RecipientPostal[] = {"１２３４５６７", "７６５４３２１"};
+const char* const SenderContact[] = {"ＴＥＬ", "ＦＡＸ", "携帯", "E-Mail", "nanako@example.jp"};
+const char* const RecipientPostal[] = {"１２３４５６７", "７６５４３２１", "６１４５６７２"};
 const char SenderPostal[] = "９０８０９０８";
 
 template <size_t N> QStringList Texts(const char* const (&texts)[N])
@@ -56,19 +71,29 @@ std::vector<TMemoryRow> Book()
                        {"Pos", "1234567"},
                        {"Tdfkn", "東京都"},
                        {"Adrs1", "千代田区霞が関一丁目２番３"},
-                       {"Adrs2", "見本ビルディング二十階"},
+                       {"Adrs2", "霞が関見本第二ビルディング東館二十階２１３室"},
                        {"Adrs3", "株式会社見本内総務課気付"},
                        {"Sender", 7}}),
             MemoryRow({{"RecNo", 2},
                        {"PrivCorp", false},
-                       {"NameKanji", "山本 健一"},
-                       {"CorpKanji", "株式会社見本商事"},
-                       {"Dptmnt", "東日本営業本部"},
-                       {"Post", "営業第一部担当部長"},
+                       {"NameKanji", WideToHexText(QStringLiteral("髙橋 健一"))},
+                       {"CorpKanji", "株式会社ミドリ総合商事"},
+                       {"Dptmnt", "営業本部　第一営業部"},
+                       {"Post", "部長"},
                        {"Pos", "7654321"},
                        {"Tdfkn", "大阪府"},
                        {"Adrs1", "大阪市北区梅田３丁目１番"},
                        {"Adrs2", "梅田見本タワー５階"},
+                       {"Sender", 7}}),
+            MemoryRow({{"RecNo", 3},
+                       {"PrivCorp", true},
+                       {"NameKanji", WideToHexText(QStringLiteral("山﨑 由美"))},
+                       {"Honor", "殿"},
+                       {"JointPrint", true},
+                       {"Pos", "6145672"},
+                       {"Tdfkn", "京都府"},
+                       {"Adrs1", "京都市中京区烏丸通四条上る"},
+                       {"Adrs2", "笋町６５４番地"},
                        {"Sender", 7}})};
 }
 
@@ -99,7 +124,8 @@ PdfText ReadWords(const QString& pdf)
         if (xml.name() == u"page") {
             out.pages.push_back({number("width"), number("height")});
         } else if (xml.name() == u"word") {
-            const QRectF box(QPointF(number("xMin"), number("yMin")), QPointF(number("xMax"), number("yMax")));
+            const QRectF box(QPointF(number("xMin"), number("yMin")),
+                             QPointF(number("xMax"), number("yMax")));
             out.words.push_back({xml.readElementText(), box, int(out.pages.size()) - 1});
         }
     }
@@ -125,28 +151,58 @@ QSet<uint> Characters(const QString& text)
     return set;
 }
 
-// Papers and sets whose texts cannot all reach the sizes above. The title of a company prints at half the
-// name's size, and every frame loses two margins of 4 design pixels; where those fixed rules leave less,
-// the least size is the paper's own. The vertical detailed sender of the postcards and the upright
-// envelopes, and the detailed sets of the smaller lying envelopes, still set their lines smaller.
-struct Allowance
+// One glyph as a frame drew it: its ink box on the paper in mm and its em in mm.
+struct Glyph
 {
-    const char* name;
-    int direction;
-    bool detailed;
-    double recipient; // least em in mm
-    double sender;
+    QRectF box;
+    double em;
 };
-const Allowance Allowances[] = {
-    {"長形4号", 0, true, 1.9, 0.3},
-    {"長形3号", 2, true, 1.9, 1.15},         {"長形4号", 2, true, 1.0, 0.4},
-    {"洋形4号", 2, true, 1.3, 0.8},           {"長形4号", 0, false, 1.7, 1.5},
-    {"長形4号", 2, false, 1.6, 1.5},          {"12面 (86.4x42.3mm)", 1, false, 1.75, 1.5},
-    {"21面 (70x42.3mm)", 0, true, 1.85, 1.5}, {"21面 (70x42.3mm)", 1, false, 1.8, 1.5},
-    {"21面 (70x42.3mm)", 1, true, 1.65, 1.5}, {"24面 (66x33.9mm)", 0, false, 1.85, 1.5},
-    {"24面 (66x33.9mm)", 0, true, 1.7, 1.5}, {"24面 (66x33.9mm)", 1, false, 1.6, 1.5},
-    {"24面 (66x33.9mm)", 1, true, 1.6, 1.5},
-};
+
+// The glyphs of a text frame's rendering, placed on the paper.
+std::vector<Glyph> FrameGlyphs(TMetaRect& frame)
+{
+    frame.UpdateImage(false);
+    const TDisplayList& list = frame.Metafile();
+    const TRect at = frame.GetDesignRect();
+    const double mmX = 25.4 / list.DpiX(), mmY = 25.4 / list.DpiY();
+    const QPointF origin(at.left * 25.4 / 96, at.top * 25.4 / 96);
+    std::vector<Glyph> glyphs;
+    for (const TDisplayItem& item : list.Items()) {
+        if (item.kind != TDisplayItem::Text)
+            continue;
+        const QFontMetricsF metrics(item.font);
+        // The em across the line: the run's height direction as the transform maps it.
+        const QLineF up = item.transform.map(QLineF(0, 0, 0, 1));
+        const double px =
+            item.font.pixelSize() > 0 ? item.font.pixelSize() : item.font.pointSizeF() * list.DpiY() / 72;
+        const double em = px * up.length() * mmY;
+        QString before;
+        for (const uint c : item.text.toUcs4()) {
+            const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+            const QPointF pen = item.position + QPointF(metrics.horizontalAdvance(before), 0);
+            before += ch;
+            if (QChar::isSpace(c))
+                continue;
+            QPainterPath path;
+            path.addText(pen, item.font, ch);
+            const QRectF ink = item.transform.map(path).boundingRect();
+            if (ink.isEmpty())
+                continue;
+            glyphs.push_back({QRectF(origin.x() + ink.left() * mmX, origin.y() + ink.top() * mmY,
+                                     ink.width() * mmX, ink.height() * mmY),
+                              em});
+        }
+    }
+    return glyphs;
+}
+
+double LargestEm(const std::vector<Glyph>& glyphs)
+{
+    double em = 0;
+    for (const Glyph& g : glyphs)
+        em = qMax(em, g.em);
+    return em;
+}
 
 class PaperFormatsPrint : public ::testing::Test
 {
@@ -165,24 +221,25 @@ protected:
                                      {"Head1", "TEL"},
                                      {"Addition1", "0989890909"},
                                      {"AdditionPrint1", true},
+                                     {"Head2", "FAX"},
+                                     {"Addition2", "0989890990"},
+                                     {"AdditionPrint2", true},
+                                     {"Head3", "携帯"},
+                                     {"Addition3", "09098980808"},
+                                     {"AdditionPrint3", true},
+                                     {"Head4", "E-Mail"},
+                                     {"Addition4", "nanako@example.jp"},
+                                     {"AdditionPrint4", true},
                                      {"SelectInfo", 0},
                                      {"NamePrint", true}})};
         m_senders.Default = 7;
         m_context.AddressList = &m_list;
         m_context.Senders = &m_senders;
     }
-    // Prints the book on the paper in one of its frame sets, as the print wizard does, into a PDF.
-    QString Print(int paper, bool detailed)
+    // Makes the layout of the paper in one of its frame sets, as the new-layout command and the details' OK
+    // make it; a card shows the sender's four contacts as its additional items.
+    std::unique_ptr<TLayoutDocument> Layout(const TLayoutContext& context, int paper, bool manual) const
     {
-        const QString pdf = m_folders.FilePath(QStringLiteral("paper-%1-%2.pdf").arg(paper).arg(int(detailed)));
-        std::vector<std::unique_ptr<TPrinter>> printers;
-        printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, pdf, false));
-        TPrinter* printer = printers.back().get();
-        TPrinterList::Instance().SetPrinters(std::move(printers));
-        TPrinterInfo printerInfo(m_folders.FilePath(QStringLiteral("Layout.pi")));
-        TLayoutContext context = m_context;
-        context.Printer = &printerInfo;
-
         const TPaperFormat& format = m_formats.Formats[size_t(paper)];
         std::unique_ptr<TLayoutDocument> document;
         if (format.Kind == PaperLabel || format.Kind == PaperCard) {
@@ -190,25 +247,51 @@ protected:
             document = NewLabelDocument(context, card ? LabelModeCard : LabelModeLabel, paper, card ? 2 : 1);
             EXPECT_TRUE(document);
             if (!document)
-                return {};
-            if (detailed)
-                document->SetIndividualLayout(true);
+                return nullptr;
+            if (manual)
+                document->UseManualLayout();
+            if (card) {
+                std::array<TAdditionChoice, 4> contacts;
+                for (int i = 0; i < 4; ++i)
+                    contacts[size_t(i)] = {true, AdditionCode::FirstContact + i, {}};
+                TLayoutEditor(*document).SetAdditions(contacts, false, 0);
+            }
         } else {
             document = std::make_unique<TLayoutDocument>(context);
-            EXPECT_TRUE(NewAddressLayout(*document, paper, detailed));
+            EXPECT_TRUE(NewAddressLayout(*document, paper, manual));
         }
         document->RefreshData();
+        return document;
+    }
+    // Prints the book on the paper in one of its frame sets, as the print wizard does, into a PDF; the
+    // document stays for a look at its frames.
+    QString Print(int paper, bool manual, std::unique_ptr<TLayoutDocument>* kept = nullptr)
+    {
+        const QString pdf = m_folders.FilePath(QStringLiteral("paper-%1-%2.pdf").arg(paper).arg(int(manual)));
+        std::vector<std::unique_ptr<TPrinter>> printers;
+        printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, pdf, false));
+        TPrinter* printer = printers.back().get();
+        TPrinterList::Instance().SetPrinters(std::move(printers));
+        m_printerInfo = std::make_unique<TPrinterInfo>(m_folders.FilePath(QStringLiteral("Layout.pi")));
+        TLayoutContext context = m_context;
+        context.Printer = m_printerInfo.get();
+
+        std::unique_ptr<TLayoutDocument> document = Layout(context, paper, manual);
+        if (!document)
+            return {};
         TPrintSettings settings;
         for (const TMemoryRow& row : m_list.Rows)
             settings.RecNos.push_back(row.RecNo());
         const TPrintResult result = RunPrintJob(*MakePrintClient(*document), *printer, settings, {});
         EXPECT_TRUE(result.Ok) << result.Error.toStdString();
+        if (kept)
+            *kept = std::move(document);
         return pdf;
     }
 
-    // A new address-side layout on the paper as the new-layout command makes it, in the simple or the
-    // detailed set; false when the paper could not be read.
-    bool NewAddressLayout(TLayoutDocument& document, int paper, bool detailed) const
+    // A new address-side layout on the paper as the new-layout command makes it, in the automatic or the
+    // manual set; false when the paper could not be read.
+    bool NewAddressLayout(TLayoutDocument& document, int paper, bool manual) const
     {
         document.PaperIndex = paper;
         const bool loaded = document.LoadPaperFormat();
@@ -216,14 +299,14 @@ protected:
         document.SenderDisplayMode = m_formats.Formats[size_t(paper)].Count1 < 5 ? 1 : 0;
         document.SetIndividualLayout(false, true);
         document.NewLayout();
-        if (detailed)
-            document.SetIndividualLayout(true);
+        if (manual)
+            document.UseManualLayout();
         return loaded;
     }
-    static std::string PaperName(const TPaperFormat& format, bool detailed)
+    static std::string PaperName(const TPaperFormat& format, bool manual)
     {
         return Cp932::toUnicode(format.Name).toStdString() + " direction " +
-               std::to_string(format.Direction) + (detailed ? " detailed" : " simple");
+               std::to_string(format.Direction) + (manual ? " manual" : " automatic");
     }
 
     TDesignerFolders m_folders;
@@ -231,53 +314,119 @@ protected:
     TMemoryAddressList m_list;
     TMemorySenders m_senders;
     TLayoutContext m_context;
+    std::unique_ptr<TPrinterInfo> m_printerInfo;
 };
+
+// The least em in mm of a recipient's text, and of the sender's.
+constexpr double RecipientFloor = 2.0;
+constexpr double SenderFloor = 1.5;
+
+// What one record looks like on the frames of its piece: the kinds of text by their largest em, and every
+// glyph with its frame.
+struct PieceLook
+{
+    double name = 0;             // the recipient's name frame
+    std::vector<double> address; // each address frame
+    double company = 0;          // the company frames
+    double sender = 0;           // the sender's frames and the contacts
+    std::vector<std::pair<const TDrawRect*, Glyph>> glyphs;
+    std::vector<std::pair<const TDrawRect*, double>>
+        nameSpacing; // the largest step between name glyphs, in ems
+};
+
+PieceLook LookAtPiece(const TLayoutDocument& document)
+{
+    PieceLook look;
+    const TSimpleSet& s = document.Simple();
+    const TDetailedSet& d = document.Detailed();
+    for (TDrawRect* frame : document.Stacking) {
+        auto* text = dynamic_cast<TMetaRect*>(frame);
+        if (!text || !frame->Visible() || dynamic_cast<TPosRect*>(frame))
+            continue;
+        const std::vector<Glyph> glyphs = FrameGlyphs(*text);
+        if (glyphs.empty())
+            continue;
+        for (const Glyph& g : glyphs)
+            look.glyphs.push_back({frame, g});
+        const double em = LargestEm(glyphs);
+        const bool recipientName = frame == s.Name || frame == d.Name;
+        const bool senderFrame =
+            frame == s.SenderName || frame == d.SenderName || frame == s.SenderAddress ||
+            std::find(d.SenderAddress.begin(), d.SenderAddress.end(), frame) != d.SenderAddress.end() ||
+            std::find(d.SenderCorp.begin(), d.SenderCorp.end(), frame) != d.SenderCorp.end() ||
+            std::find(d.Contacts.begin(), d.Contacts.end(), frame) != d.Contacts.end() ||
+            std::find(s.Contacts.begin(), s.Contacts.end(), frame) != s.Contacts.end();
+        if (recipientName) {
+            look.name = em;
+            // Along the name's line: the largest step between neighbouring glyphs of the name's size (the
+            // space between surname and given name takes about half an em).
+            double step = 0;
+            const Glyph* last = nullptr;
+            for (const Glyph& g : glyphs) {
+                if (g.em < em * 0.99)
+                    continue;
+                if (last) {
+                    const QPointF a = last->box.center(), b = g.box.center();
+                    const double along = qMin(qAbs(a.x() - b.x()), qAbs(a.y() - b.y())) < em / 2
+                                             ? qMax(qAbs(a.x() - b.x()), qAbs(a.y() - b.y()))
+                                             : 0;
+                    step = qMax(step, along / em);
+                }
+                last = &g;
+            }
+            look.nameSpacing.push_back({frame, step});
+        } else if (senderFrame || dynamic_cast<TAdditionRect*>(frame)) {
+            look.sender = qMax(look.sender, em);
+        } else if (dynamic_cast<TAddressRect*>(frame)) {
+            look.address.push_back(em);
+        } else if (dynamic_cast<TCorpRect*>(frame)) {
+            look.company = qMax(look.company, em);
+        }
+    }
+    return look;
+}
 
 TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
 {
-    const QStringList recipientTexts = Texts(PersonTexts) + Texts(CompanyTexts) + Texts(RecipientPostal);
+    const QStringList recipientTexts =
+        Texts(PersonTexts) + Texts(CompanyTexts) + Texts(ThirdTexts) + Texts(RecipientPostal);
     QSet<uint> recipient, sender;
     for (const QString& text : recipientTexts)
         recipient += Characters(text);
     for (const QString& text : Texts(SenderTexts) + Texts(SenderContact))
         sender += Characters(text);
     sender += Characters(QString::fromUtf8(SenderPostal));
+    recipient += Characters(QStringLiteral("御中"));
     ASSERT_FALSE(recipient.intersects(sender));
+    // The sender's words that stand in the recipient's frames on the reply side and the card.
+    const QSet<uint> senderWords = Characters(QStringLiteral("差出七子沖縄県島尻郡渡嘉敷村ハイツ号"));
 
-    ASSERT_GE(m_formats.Formats.size(), 20u);
+    ASSERT_EQ(m_formats.Formats.size(), 29u);
     for (size_t paper = 0; paper < m_formats.Formats.size(); ++paper) {
         const TPaperFormat& format = m_formats.Formats[paper];
-        for (const bool detailed : {false, true}) {
-            SCOPED_TRACE(PaperName(format, detailed));
-            const PdfText pdf = ReadWords(Print(int(paper), detailed));
+        for (const bool manual : {false, true}) {
+            SCOPED_TRACE(PaperName(format, manual));
+            std::unique_ptr<TLayoutDocument> document;
+            const PdfText pdf = ReadWords(Print(int(paper), manual, &document));
             ASSERT_FALSE(pdf.pages.empty());
+            ASSERT_TRUE(document);
 
-            // What the paper prints: a card its sender, a label sheet the recipients, the address side both
-            // when its set has sender frames (beyond the recipient's four and the barcode).
+            // What the paper prints: a card its sender with the contacts, a label sheet the recipients, the
+            // address side both when its set has sender frames (beyond the recipient's four and the barcode).
             const bool card = format.Kind == PaperCard;
             const bool label = format.Kind == PaperLabel;
-            // A paper without sender frames in its simple set (the reply side) is addressed to the sender. The
-            // card and the reply side show the sender in their simple sets only; the contact line is the simple
-            // set's.
+            // A paper without sender frames in its automatic set (the reply side) is addressed to the sender.
             const bool toSender = !label && !card && format.Count1 < 5;
-            const bool withSender = ((card || toSender) && !detailed) ||
-                                    (!label && !card && !toSender && (detailed ? format.Count2 > 9 : true));
-            const bool withContact = withSender && !card && !toSender && !detailed;
+            const bool withSender = card || toSender || (!label && (manual ? format.Count2 > 9 : true));
+            const bool withContacts = card || (withSender && !toSender);
             QStringList expected;
             if (!card && !toSender)
                 expected << recipientTexts;
             if (withSender)
                 expected << Texts(SenderTexts) << QString::fromUtf8(SenderPostal);
-            if (withContact)
-                expected << Texts(SenderContact);
-
-            double leastRecipient = 1.9, leastSender = 1.5;
-            for (const Allowance& a : Allowances)
-                if (Cp932::toUnicode(format.Name) == QString::fromUtf8(a.name) &&
-                    format.Direction == a.direction && detailed == a.detailed) {
-                    leastRecipient = a.recipient;
-                    leastSender = a.sender;
-                }
+            // The automatic set has two contact lines: the first two ticked.
+            if (withContacts)
+                expected << (manual || card ? Texts(SenderContact) : Texts(SenderContact).mid(0, 2));
 
             QSet<uint> printed;
             for (const Word& word : pdf.words) {
@@ -286,8 +435,12 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                     << word.text.toStdString() << " off the page";
                 const QSet<uint> chars = Characters(word.text);
                 printed += chars;
-                // A word with a recipient's character is the recipient's; one of the sender only the sender's.
-                const double least = chars.intersects(recipient) ? leastRecipient : leastSender;
+                // A word with a recipient's character is the recipient's; one of the sender only the
+                // sender's. The sender's texts on the reply side and on the card stand in the recipient's
+                // frames.
+                const bool big =
+                    chars.intersects(recipient) || ((toSender || card) && chars.intersects(senderWords));
+                const double least = big ? RecipientFloor : SenderFloor;
                 EXPECT_GE(EmMm(word), least) << word.text.toStdString() << " set at " << EmMm(word) << " mm";
             }
             for (const QString& text : expected)
@@ -295,6 +448,38 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                     EXPECT_TRUE(printed.contains(c))
                         << QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString() << " of "
                         << text.toStdString() << " not printed";
+
+            // Each record on the frames: the name leads, the sender stays clearly smaller, one address has
+            // one size, names are not strewn over their frames and no glyphs of two frames meet.
+            for (const TMemoryRow& row : m_list.Rows) {
+                if (!card && !toSender)
+                    ASSERT_TRUE(document->ShowRecordData(row.RecNo()));
+                SCOPED_TRACE("record " + std::to_string(row.RecNo()));
+                const PieceLook look = LookAtPiece(*document);
+                ASSERT_GT(look.name, 0);
+                for (const double em : look.address)
+                    EXPECT_LE(em, look.name * 1.001) << "an address above the name";
+                EXPECT_LE(look.company, look.name * 1.001) << "a company line above the name";
+                if (!toSender && !card)
+                    EXPECT_LE(look.sender, look.name * 0.85) << "the sender not clearly below the name";
+                if (!look.address.empty()) {
+                    const auto [least, most] = std::minmax_element(look.address.begin(), look.address.end());
+                    EXPECT_LE(*most, *least * 1.02)
+                        << "address lines at " << *least << " and " << *most << " mm";
+                }
+                for (const auto& [frame, step] : look.nameSpacing)
+                    EXPECT_LE(step, 2.5) << "name characters " << step << " ems apart";
+                for (size_t i = 0; i < look.glyphs.size(); ++i)
+                    for (size_t j = i + 1; j < look.glyphs.size(); ++j) {
+                        const auto& [f, a] = look.glyphs[i];
+                        const auto& [g, b] = look.glyphs[j];
+                        if (f != g && a.box.adjusted(0.05, 0.05, -0.05, -0.05).intersects(b.box))
+                            ADD_FAILURE()
+                                << "glyphs of two frames meet at " << a.box.x() << "," << a.box.y() << " mm";
+                    }
+                if (card || toSender)
+                    break;
+            }
         }
     }
 }
@@ -315,7 +500,8 @@ TEST_F(PaperFormatsPrint, CustomerBarcodesKeepTheirMarginsWhereThePaperAllows)
             for (int size = 0; size <= document.MaxBarcodeSize; ++size) {
                 SCOPED_TRACE(PaperName(format, detailed) + " size " + std::to_string(size));
                 ASSERT_TRUE(ShowPaperBarcode(document, size));
-                const TBarcodeRect* barcode = detailed ? document.Detailed().Barcode : document.Simple().Barcode;
+                const TBarcodeRect* barcode =
+                    detailed ? document.Detailed().Barcode : document.Simple().Barcode;
                 const TRect r = barcode->GetDesignRect();
                 // The paper as printed: a lying envelope is width × height as it lies.
                 const double w = format.Width / 10.0, h = format.Height / 10.0;
@@ -353,8 +539,8 @@ TEST_F(PaperFormatsPrint, NameOutsideShiftJisComesBackAsItself)
             for (const Word& word : pdf.words)
                 text += word.text;
             EXPECT_EQ(text.count(QString::fromUtf8("𠮷")), 1) << text.toStdString();
-            EXPECT_EQ(text.count(QString::fromUtf8("髙")), 2) << text.toStdString();
-            EXPECT_EQ(text.count(QString::fromUtf8("﨑")), 2) << text.toStdString();
+            EXPECT_EQ(text.count(QString::fromUtf8("髙")), 3) << text.toStdString();
+            EXPECT_EQ(text.count(QString::fromUtf8("﨑")), 3) << text.toStdString();
             EXPECT_TRUE(text.contains(QString::fromUtf8("野"))) << text.toStdString();
         }
     }
