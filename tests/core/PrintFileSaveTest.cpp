@@ -180,7 +180,7 @@ TEST_P(PrintFileSaveKillTest, KilledFromOutsideNothingIsLeftBehind)
     };
     struct Outcome
     {
-        int kills = 0, finished = 0;
+        int kills = 0, finished = 0, leftovers = 0; // leftovers: kills that left a copy or a record behind
     } atRandom, atEvent;
     int next = 0;
     for (int round = 0; round < 64 && !HasFailure(); ++round) {
@@ -220,6 +220,9 @@ TEST_P(PrintFileSaveKillTest, KilledFromOutsideNothingIsLeftBehind)
             ++outcome.finished;
         next += 100000;
 
+        if (copyNames(LayoutFolder).size() > 1 ||
+            !QDir(PrintFileSave::RecordFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            ++outcome.leftovers;
         // What the next start does, then the folder looked at.
         FilePlacement::RecoverAtStart();
         SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
@@ -234,7 +237,8 @@ TEST_P(PrintFileSaveKillTest, KilledFromOutsideNothingIsLeftBehind)
     EXPECT_GE(atRandom.kills, 30);
     EXPECT_GE(atEvent.kills, 30);
     std::cout << "[ kills    ] " << GetParam() << ": " << atRandom.kills << " at random moments, "
-              << atEvent.kills << " at folder events; " << atRandom.finished + atEvent.finished
+              << atEvent.kills << " at folder events (" << atRandom.leftovers + atEvent.leftovers
+              << " left copies or records for the start to settle); " << atRandom.finished + atEvent.finished
               << " ran out before the kill" << std::endl;
 }
 
