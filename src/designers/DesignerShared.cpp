@@ -3,10 +3,12 @@
 
 #include "core/FontSub.h"
 #include "core/MsgBoxPos.h"
+#include "core/PrintFileSave.h"
 #include "designers/LayoutDocument.h"
 #include "layoutobjects/IllustRect.h"
 #include "platform/FileSync.h"
 #include "platform/KillPoint.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,11 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString siblingPath(const QFileInfo& info, const QString& prefix, const QString& suffix = QString())
-{
-    return info.absolutePath() + u'/' + prefix + info.fileName() + suffix;
-}
 
 // The bytes as a new file, synced to the disc; false (nothing left) on any failure.
 bool writeSynced(const QString& path, const QByteArray& bytes)
@@ -41,11 +38,7 @@ bool writeSynced(const QString& path, const QByteArray& bytes)
 
 bool readFile(const QString& path, QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    return RegularFile::ReadAll(path, bytes);
 }
 
 } // namespace
@@ -55,17 +48,24 @@ bool WriteWithRollback(const QString& path, const QByteArray& bytes)
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
     const QString folder = info.absolutePath();
-    const QString backup = siblingPath(info, QStringLiteral("$$"));
-    const QString fresh = siblingPath(info, QStringLiteral("$$"), QStringLiteral(".new"));
+    // A save of this file cut short earlier is settled first; what then still carries a "$$" name is the
+    // user's own file and stays as it is.
+    PrintFileSave::SettleAll(info.absoluteFilePath());
+    const QString backup = PrintFileSave::KeptPath(path);
+    const QString fresh = PrintFileSave::NewPath(path);
+    if (QFileInfo(fresh).exists() || QFileInfo(fresh).isSymLink())
+        return false;
+    PrintFileSave::TRecord record;
+    if (!record.Begin(path))
+        return false;
     // The new bytes are whole on the disc before anything of the old file moves.
-    QFile::remove(fresh);
     if (!writeSynced(fresh, bytes))
         return false;
     KillPoint::Reached("write");
     bool keptOld = false;
-    if (info.exists()) {
-        QFile::remove(backup); // left by an earlier save
-        // The old file stays under its name as well, so that the name never goes missing.
+    // The old file stays under its name as well, so that the name never goes missing; where the "$$" name
+    // is taken the atomic rename alone keeps the file whole.
+    if (info.exists() && !QFileInfo(backup).exists() && !QFileInfo(backup).isSymLink()) {
         keptOld = ::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) == 0;
         QByteArray old;
         if (!keptOld && readFile(path, old))
@@ -94,21 +94,8 @@ bool WriteWithRollback(const QString& path, const QByteArray& bytes)
 
 void RecoverSavedFile(const QString& path, const std::function<bool(const QByteArray&)>& complete)
 {
-    const QFileInfo info(path);
-    const QString backup = siblingPath(info, QStringLiteral("$$"));
-    // New bytes of a save that never finished: the file under its name was not replaced by them.
-    QFile::remove(siblingPath(info, QStringLiteral("$$"), QStringLiteral(".new")));
-    if (!QFileInfo(backup).isFile())
-        return;
-    QByteArray current, kept;
-    const bool currentWhole = readFile(path, current) && complete(current);
-    if (currentWhole) {
-        QFile::remove(backup);
-    } else if (readFile(backup, kept) && complete(kept)) {
-        // The file under its name is missing or torn: its last complete version takes the name again.
-        ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(path).constData());
-    }
-    FileSync::SyncFolder(info.absolutePath());
+    // Only copies that a record names as this program's own are touched.
+    PrintFileSave::SettleAll(QFileInfo(path).absoluteFilePath(), complete);
 }
 
 bool SaveDocumentFile(const QString& path, const QByteArray& bytes, bool& modified, QString& fileName)

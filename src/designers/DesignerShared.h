@@ -14,11 +14,13 @@ class QPainter;
 class QSize;
 
 // Keeps an existing file as "$$" + its name until the new bytes are in place, then deletes it. The new bytes
-// are written and synced under a temporary name first and renamed over the file, so that the file is always
-// either its old or its new version; on failure the old one stays. Missing folders are made.
+// are written and synced under "$$" + its name + ".new" first and renamed over the file, so that the file is
+// always either its old or its new version; on failure the old one stays. The save keeps a record while it
+// runs (PrintFileSave), so that only its own copies are ever settled; a user's file under a "$$" name is
+// never touched. Missing folders are made.
 bool WriteWithRollback(const QString& path, const QByteArray& bytes);
-// Before a file is opened: a "$$" copy left by an interrupted save is resolved, the last complete version
-// (complete tells) keeping the name.
+// Before a file is opened: the "$$" copies of a save of it that was cut short (and that a record names) are
+// settled, the last complete version (complete tells) keeping the name.
 void RecoverSavedFile(const QString& path, const std::function<bool(const QByteArray&)>& complete);
 
 // A document's save: the safe write, with the message on failure; once written the document is unmodified

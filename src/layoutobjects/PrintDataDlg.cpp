@@ -3,9 +3,11 @@
 
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
+#include "core/PrintFileSave.h"
 #include "designers/PrintDataFile.h"
 #include "layoutobjects/ImageFiles.h"
 #include "platform/Cp932.h"
+#include "platform/RegularFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +30,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 #include <QtEndian>
 
 #include <algorithm>
@@ -88,9 +92,17 @@ std::vector<TPrintFileEntry> ListPrintFiles(const TPrintFileKind& kind)
     });
     std::vector<TPrintFileEntry> entries;
     for (const QFileInfo& info : sorted) {
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly))
+        // A "$$" name is a copy of a save in progress; a FIFO or a device is never opened.
+        if (PrintFileSave::IsCopyName(info.fileName()))
             continue;
+        const int fd = RegularFile::OpenForRead(info.filePath());
+        if (fd < 0)
+            continue;
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            continue;
+        }
         const QByteArray head = file.read(kind.Signature.size());
         if (head.size() != kind.Signature.size() || ComplementBytes(head) != kind.Signature)
             continue;

@@ -4,9 +4,12 @@
 #include "core/AdrsFolderList.h"
 #include "core/DBInfo.h"
 #include "core/MainSettings.h"
+#include "core/PrintFileSave.h"
+#include "core/TableDefs.h"
 #include "maintenance/FilePlacement.h"
 #include "platform/FileSync.h"
 #include "platform/KillPoint.h"
+#include "platform/RegularFile.h"
 #include "platform/TableEngine.h"
 
 #include <QCryptographicHash>
@@ -65,9 +68,15 @@ QByteArray hashOf(QFile& file)
 // Writes source's bytes to the new file staged, synced and read back; false (nothing left) on any failure.
 bool copyBytes(const QString& source, const QString& staged)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    // Only a regular file is read: a FIFO would hold the copy for good, a device has no end.
+    const int inFd = RegularFile::OpenForRead(source);
+    if (inFd < 0)
         return false;
+    QFile in;
+    if (!in.open(inFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(inFd);
+        return false;
+    }
     const QByteArray path = QFile::encodeName(staged);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -206,8 +215,10 @@ private:
         if (injectedFault(TCopyStep::Stage, item.file.target))
             return false;
         if (!item.file.journal.isEmpty()) {
+            // Only what proves to be the table of its name, by the program's own definition, is copied.
+            const std::optional<TableDef> def = TableDefByFileName(QFileInfo(item.file.target).fileName());
             try {
-                Table::copyTableFile(item.source, item.file.staged);
+                Table::copyTableFile(item.source, item.file.staged, def ? &*def : nullptr);
             } catch (const std::exception&) {
                 return false;
             }
@@ -282,18 +293,26 @@ QStringList presentNames(const QString& folder, const QStringList& names)
 
 QStringList matchingNames(const QString& folder, const QString& pattern)
 {
-    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList names =
+        QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // "$$" names belong to the designers' saves in progress: never a print file of their own.
+    names.removeIf([](const QString& name) { return PrintFileSave::IsCopyName(name); });
+    return names;
 }
 
 // Backup: each file on its own, counted.
-int copyEach(const QString& sourceFolder, const QString& destFolder, const QStringList& names)
+int copyEach(const QString& sourceFolder, const QString& destFolder, const QStringList& names,
+             QStringList* placed = nullptr)
 {
     int copied = 0;
     for (const QString& name : names) {
         TStagedGroup one(false);
         one.add(sourceFolder + name, destFolder + name);
-        if (one.run())
+        if (one.run()) {
             ++copied;
+            if (placed)
+                placed->append(destFolder + name);
+        }
     }
     if (copied == names.size())
         return crOk;
@@ -406,11 +425,13 @@ const QStringList& DataFolderFileLabels()
     return labels;
 }
 
-int CopyFiles(const QString& sourceFolder, const QString& destFolder, int lastIndex, const QStringList& names)
+int CopyFiles(const QString& sourceFolder, const QString& destFolder, int lastIndex, const QStringList& names,
+              QStringList* placed)
 {
     if (!QDir().mkpath(destFolder))
         return crNoFolder;
-    return copyEach(sourceFolder, destFolder, presentNames(sourceFolder, firstNames(names, lastIndex)));
+    return copyEach(sourceFolder, destFolder, presentNames(sourceFolder, firstNames(names, lastIndex)),
+                    placed);
 }
 
 int CopyMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern)
@@ -456,7 +477,7 @@ QString BackupWorkFolder(TBackupWork work)
     return DataFolder + QLatin1String(names[int(work)]);
 }
 
-int BackupWorkFolders(TBackupWork work, const QList<int>& books, bool withSender)
+int BackupWorkFolders(TBackupWork work, const QList<int>& books, bool withSender, QStringList* placed)
 {
     const QString folder = BackupWorkFolder(work);
     int result = crOk;
@@ -471,12 +492,12 @@ int BackupWorkFolders(TBackupWork work, const QList<int>& books, bool withSender
         const QStringList names = AdrsTableFiles();
         result = worse(result, CopyFiles(AdrsFolder + book.Folder + QLatin1Char('/'),
                                          folder + QLatin1String("Adrs/") + book.Name + QLatin1Char('/'),
-                                         int(names.size()) - 1, names));
+                                         int(names.size()) - 1, names, placed));
     }
     if (withSender) {
         const QStringList names = SenderTableFiles();
-        result = worse(
-            result, CopyFiles(OtherFolder, folder + QLatin1String("Other/"), int(names.size()) - 1, names));
+        result = worse(result, CopyFiles(OtherFolder, folder + QLatin1String("Other/"), int(names.size()) - 1,
+                                         names, placed));
     }
     return result;
 }

@@ -65,11 +65,14 @@ const QStringList& DataFolderFileLabels();
 // Copies names[0..lastIndex] from sourceFolder to destFolder (both with a final "/"), creating destFolder
 // with its parents when missing (crNoFolder when that fails). Names missing in the source are passed over.
 // Each file is written under a temporary name, checked and renamed over its target: a table through the
-// engine's consistent copy, any other file as bytes. crOk when every file found was copied (also when none
-// was found), crPartial when some were, crFailed when none were. A failed copy leaves no file behind.
-int CopyFiles(const QString& sourceFolder, const QString& destFolder, int lastIndex,
-              const QStringList& names);
-// Copies the files of sourceFolder that match pattern the same way; crNoFiles when none matches.
+// engine's consistent copy, kept only when it proves to be the table of its name by the program's own
+// definition (Table::verifyTableFile), any other file as bytes, read only from a regular file. crOk when
+// every file found was copied (also when none was found), crPartial when some were, crFailed when none were.
+// A failed copy leaves no file behind. placed, when given, receives the path of every file put in place.
+int CopyFiles(const QString& sourceFolder, const QString& destFolder, int lastIndex, const QStringList& names,
+              QStringList* placed = nullptr);
+// Copies the files of sourceFolder that match pattern the same way ("$$" names left out: PrintFileSave);
+// crNoFiles when none matches.
 int CopyMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern);
 // Restores names[0..lastIndex] from sourceFolder into destFolder as one group: crNoFiles when the source
 // holds none of them, crNoFolder as above; otherwise every file is staged beside its target and checked
@@ -93,8 +96,9 @@ QString BackupWorkFolder(TBackupWork work);
 // Copies the tables a tool is about to change into its folder: the Adrs tables of the given books
 // (indexes of AdrsFolderList) into "Adrs/" + the book's name + "/", and with withSender the sender table into
 // "Other/". Files of the same names from an earlier run are overwritten, other files stay. Answers the worst
-// group result (callers may ignore it).
-int BackupWorkFolders(TBackupWork work, const QList<int>& books, bool withSender);
+// group result (callers may ignore it); placed, when given, receives every file put in place.
+int BackupWorkFolders(TBackupWork work, const QList<int>& books, bool withSender,
+                      QStringList* placed = nullptr);
 // The tool's usual copy: the current book, and the sender table for the pack and the prefix conversion.
 int BackupWorkFolders(TBackupWork work);
 

@@ -2,6 +2,7 @@
 #include "maintenance/BackupLayout.h"
 
 #include "core/AdrsFolderList.h"
+#include "core/TableDefs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -156,6 +157,8 @@ TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<T
             report.tables.append({tableLabel, code});
         if (code == crNoFolder)
             report.others.append({groupLabel, crNoFolder});
+        else if (direction == TCopyDirection::Restore && code == crFailed)
+            continue; // the book's groups go with its table
         else if (QFileInfo(source + GroupFileName).isFile())
             report.others.append({groupLabel, copier.single(source, target, GroupFileName)});
     }
@@ -194,4 +197,53 @@ TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<T
             report.others.append({DataFolderFileLabels()[i], copier.single(from.root, to.root, name)});
     }
     return report;
+}
+
+namespace {
+
+QString refusalReason(const TableError& e)
+{
+    switch (e.code()) {
+    case TableErrorCode::Missing:
+        return QStringLiteral("ファイルがありません");
+    case TableErrorCode::NoPassword:
+        return QStringLiteral("パスワードが一致しません");
+    default:
+        return QStringLiteral("このプログラムのテーブルではないか、壊れています");
+    }
+}
+
+} // namespace
+
+QList<TRefusedTable> CheckBackupTables(const QString& backupFolder, const QStringList& books)
+{
+    const TDataParts from = TDataParts::OfBackup(slash(backupFolder));
+    QList<TRefusedTable> refused;
+    const auto check = [&](const QString& label, const QString& folder, const QString& fileName) {
+        const QString path = folder + fileName;
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return;
+        const std::optional<TableDef> def = TableDefByFileName(fileName);
+        try {
+            Table::verifyTableFile(path, *def);
+        } catch (const TableError& e) {
+            refused.append({label, QDir(from.root).relativeFilePath(path), refusalReason(e)});
+        }
+    };
+    for (const QString& book : books)
+        if (IsPlainFolderName(book))
+            check(QStringLiteral("アドレス帳： ") + book, from.adrs + book + QLatin1Char('/'),
+                  AdrsTableFiles().first());
+    for (const TTableGroup& group : TableGroups)
+        check(QString::fromUtf8(group.label), group.inCategory ? from.category : from.other,
+              group.names().first());
+    return refused;
+}
+
+QStringList RefusedTableLines(const QList<TRefusedTable>& refused)
+{
+    QStringList lines;
+    for (const TRefusedTable& r : refused)
+        lines.append(QStringLiteral("%1：%2（%3）").arg(r.label, r.file, r.reason));
+    return lines;
 }

@@ -40,6 +40,22 @@ qint64 MeasureData(const TDataParts& from, const QList<TBookCopy>& books, qint64
 
 enum class TCopyDirection { Backup, Restore };
 // Copies the parts group by group and answers the result lines. A restore stages each group and leaves
-// out the groups the source does not hold; a book whose target is no plain folder name is not copied.
+// out the groups the source does not hold; a book whose target is no plain folder name is not copied, and
+// the group file of a book whose table was not restored stays as it was.
 TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<TBookCopy>& books,
                      const QStringList& historyLabels, TCopyDirection direction);
+
+// A table of a backup that does not prove to be the program's own.
+struct TRefusedTable
+{
+    QString label;  // the result line it belongs to ("アドレス帳： name", "差出人ファイル")
+    QString file;   // relative to the backup folder
+    QString reason; // why, in the user's words
+    bool operator==(const TRefusedTable&) const = default;
+};
+// Opens every table a restore of the books (their folder names under "Adrs/") from backupFolder would place,
+// with the engine and the program's own definition of it, and walks it (Table::verifyTableFile): those
+// refused, in the order of the result lines.
+QList<TRefusedTable> CheckBackupTables(const QString& backupFolder, const QStringList& books);
+// The lines of a message naming each refused table: "label：file（reason）".
+QStringList RefusedTableLines(const QList<TRefusedTable>& refused);

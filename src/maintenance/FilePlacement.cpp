@@ -2,6 +2,7 @@
 #include "maintenance/FilePlacement.h"
 
 #include "core/MainSettings.h"
+#include "core/PrintFileSave.h"
 #include "platform/FileSync.h"
 #include "platform/KillPoint.h"
 
@@ -294,8 +295,8 @@ QString NewCopyName(const QString& target, TCopyKind kind)
 
 QString JournalFolder()
 {
-    const QString root = DataRootFolder.isEmpty() ? QDir::tempPath() + QLatin1Char('/') : DataRootFolder;
-    return root + QStringLiteral("placing/");
+    // The records of the designers' "$$" saves lie beside the journals.
+    return PrintFileSave::RecordFolder();
 }
 
 TJournal::~TJournal()
@@ -436,6 +437,7 @@ void RecoverAtStart()
 {
     QSet<QString> held;
     RecoverAll(&held);
+    PrintFileSave::SettleAll();
     QStringList roots;
     if (!DataFolder.isEmpty() && QFileInfo(DataFolder).isDir())
         roots.append(QDir(DataFolder).absolutePath());

@@ -49,7 +49,7 @@ TCopyName ParseCopyName(const QString& fileName);
 // A new hidden name of that kind beside target that no file has.
 QString NewCopyName(const QString& target, TCopyKind kind);
 
-// The folder of the journals (DataRootFolder + "placing/").
+// The folder of the journals (DataRootFolder + "placing/"), shared with the records of the "$$" saves.
 QString JournalFolder();
 
 // The journal of one living group, held locked so that no recovery touches the group.
@@ -76,8 +76,8 @@ int RecoverAll(QSet<QString>* held = nullptr);
 // Removes the stage and aside copies left in folder that no file of held names; an old version kept aside
 // whose file is missing goes back under its name. Answers the copies dealt with.
 int SweepFolder(const QString& folder, const QSet<QString>& held);
-// What the start runs before any table is opened or created: the recovery, then the sweep of the data
-// folder (three levels deep) and of the category folder.
+// What the start runs before any table is opened or created: the recovery, the settling of the designers'
+// "$$" saves cut short, then the sweep of the data folder (three levels deep) and of the category folder.
 void RecoverAtStart();
 // True when a stage or aside copy of path lies beside it.
 bool HasCopiesBeside(const QString& path);

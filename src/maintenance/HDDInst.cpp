@@ -10,6 +10,7 @@
 #include "maintenance/HdiRW.h"
 #include "platform/Cp932.h"
 #include "platform/DiskSpace.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemPaths.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 
 const std::array<THddDataFile, 14> HddDataFiles = {{
     {"drup17ai1", 1024},
@@ -68,9 +71,15 @@ bool sameFolder(const QString& a, const QString& b)
 bool copyOne(int index, const QString& source, const QString& target, qint64& done, qint64 total,
              const TInstallCopyProgress& progress, bool& cancelled)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    // Only a regular file of the disc is read: a FIFO would hold the install for good.
+    const int inFd = RegularFile::OpenForRead(source);
+    if (inFd < 0)
         return false;
+    QFile in;
+    if (!in.open(inFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(inFd);
+        return false;
+    }
     const QString temporary = target + QStringLiteral(".part");
     QFile out(temporary);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))

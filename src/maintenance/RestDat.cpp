@@ -30,6 +30,16 @@ void inform(QWidget* owner, const QString& text)
     MessageBoxPos(owner, text, ProductTitle, MsgSeam::MbIconInformation);
 }
 
+// Names listed in a message: the first few, the rest counted.
+QString listedLines(const QStringList& lines)
+{
+    const int shown = 10;
+    QString text = lines.mid(0, shown).join(QStringLiteral("  \r\n"));
+    if (lines.size() > shown)
+        text += QStringLiteral("  \r\n…ほか %1 件").arg(lines.size() - shown);
+    return text + QStringLiteral("  ");
+}
+
 QHBoxLayout* folderRow(QLineEdit* edit, QPushButton* browse)
 {
     auto* row = new QHBoxLayout;
@@ -223,19 +233,19 @@ void TRestoreData::btnNextClick()
 
 bool TRestoreData::sourceAccepted()
 {
-    // Names listed in a message: the first few, the rest counted.
-    const auto listed = [](const QStringList& lines) {
-        const int shown = 10;
-        QString text = lines.mid(0, shown).join(QStringLiteral("  \r\n"));
-        if (lines.size() > shown)
-            text += QStringLiteral("  \r\n…ほか %1 件").arg(lines.size() - shown);
-        return text + QStringLiteral("  ");
-    };
     const QStringList links = FindBackupLinks(m_source);
     if (!links.isEmpty()) {
         inform(this,
                QStringLiteral("復元元フォルダーにシンボリックリンクがあるため復元できません  \r\n\r\n") +
-                   listed(links));
+                   listedLines(links));
+        TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
+        return false;
+    }
+    const QStringList irregular = FindIrregularBackupFiles(m_source);
+    if (!irregular.isEmpty()) {
+        inform(this, QStringLiteral(
+                         "復元元フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
+                         listedLines(irregular));
         TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
         return false;
     }
@@ -247,7 +257,7 @@ bool TRestoreData::sourceAccepted()
     }
     if (!badBooks.isEmpty()) {
         inform(this, QStringLiteral("復元元フォルダーに復元できないアドレス帳があります  \r\n\r\n") +
-                         listed(badBooks));
+                         listedLines(badBooks));
         TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
         return false;
     }
@@ -283,15 +293,23 @@ void TRestoreData::btnRestoreClick()
     if (m_closeChildWindows && !m_closeChildWindows())
         return;
     repaint();
+    QList<TRefusedTable> refused;
     try {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        m_report = RunRestore(m_source, m_dest, m_books, m_historyLabels);
+        m_report = RunRestore(m_source, m_dest, m_books, m_historyLabels, &refused);
         QGuiApplication::restoreOverrideCursor();
     } catch (const std::exception&) {
         // The run has put its files back and reopened the tables; the wizard stays where it was.
         QGuiApplication::restoreOverrideCursor();
         return;
     }
+    if (!refused.isEmpty())
+        MessageBoxPos(
+            this,
+            QStringLiteral("次のファイルはこのプログラムのテーブルとして開けないため復元しませんでした  "
+                           "\r\n復元先のデータはそのままです  \r\n\r\n") +
+                listedLines(RefusedTableLines(refused)),
+            ProductTitle, MsgSeam::MbIconStop);
     const bool otherFolder = !SameFolder(m_dest, DataFolder);
     chkChangeDataPath->setChecked(otherFolder);
     chkChangeDataPath->setEnabled(otherFolder);

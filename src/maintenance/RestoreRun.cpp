@@ -3,8 +3,10 @@
 
 #include "core/DBInfo.h"
 #include "core/MainSettings.h"
+#include "core/PrintFileSave.h"
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,17 +235,94 @@ QStringList FindBackupLinks(const QString& backupFolder)
     return links;
 }
 
+QStringList FindIrregularBackupFiles(const QString& backupFolder)
+{
+    using RegularFile::TKind;
+    const QString root = backupFolder.endsWith(u'/') ? backupFolder : backupFolder + u'/';
+    QStringList found;
+    // True when relative is there as what it should be; anything else there is named.
+    const auto check = [&](const QString& relative, bool folder) {
+        const TKind kind = RegularFile::KindOf(root + relative);
+        if (kind == TKind::Missing)
+            return false;
+        if (kind == (folder ? TKind::Folder : TKind::Regular))
+            return true;
+        const QString why = folder && kind == TKind::Regular ? QStringLiteral("フォルダーではありません")
+                                                             : RegularFile::KindText(kind);
+        found.append(relative + QStringLiteral("：") + why);
+        return false;
+    };
+    const auto entries = [&](const QString& relative) {
+        return QDir(root + relative)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const auto checkNamed = [&](const QString& folder, const QStringList& names) {
+        for (const QString& name : names)
+            if (!name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive))
+                check(folder + name, false);
+    };
+    if (check(QStringLiteral("Adrs"), true)) {
+        checkNamed(QStringLiteral("Adrs/"), {AdrsMngFileName});
+        const QStringList bookFiles = AdrsTableFiles() + QStringList{QStringLiteral("Group.dat")};
+        for (const QString& entry : entries(QStringLiteral("Adrs"))) {
+            const QString book = QStringLiteral("Adrs/") + entry;
+            const TKind kind = RegularFile::KindOf(root + book);
+            if (kind == TKind::Link) {
+                check(book, true);
+            } else if (kind == TKind::Folder) {
+                // The files a book is restored from, in whatever case the backup spells them.
+                for (const QString& name : entries(book))
+                    if (contains(bookFiles, name) &&
+                        !name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive))
+                        check(book + u'/' + name, false);
+            }
+        }
+    }
+    if (check(QStringLiteral("Other"), true))
+        checkNamed(QStringLiteral("Other/"), SenderTableFiles() + OriginalTableFiles());
+    if (check(QStringLiteral("Category"), true))
+        checkNamed(QStringLiteral("Category/"),
+                   CategoryTableFiles() + TargetTableFiles() + ExceptionTableFiles());
+    if (check(QStringLiteral("History"), true))
+        checkNamed(QStringLiteral("History/"), BackupHistoryFileNames());
+    for (const TPrintFilePattern& p : PrintFilePatterns()) {
+        const QString folder = p.folder.chopped(1);
+        if (!check(folder, true))
+            continue;
+        const QStringList names =
+            QDir(root + folder)
+                .entryList({p.pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Name);
+        for (const QString& name : names)
+            if (!PrintFileSave::IsCopyName(name))
+                check(p.folder + name, false);
+    }
+    checkNamed(QString(), DataFolderFiles());
+    return found;
+}
+
 bool RestoreAffectsCurrentBook(const QString& dest, const QStringList& books)
 {
     return SameFolder(dest, DataFolder) && contains(books, CurrentAdrsName);
 }
 
 TCopyReport RunRestore(const QString& source, const QString& dest, const QStringList& books,
-                       const QStringList& historyLabels)
+                       const QStringList& historyLabels, QList<TRefusedTable>* refused)
 {
     const QStringList links = FindBackupLinks(source);
     if (!links.isEmpty())
         throw std::runtime_error("the backup holds symbolic links");
+    if (!FindIrregularBackupFiles(source).isEmpty())
+        throw std::runtime_error("the backup holds files that are not regular");
+    // Every table proven before anything is placed: a refused book is not restored at all.
+    const QList<TRefusedTable> refusedTables = CheckBackupTables(source, books);
+    if (refused)
+        *refused = refusedTables;
+    const QString bookPrefix = QStringLiteral("アドレス帳： ");
+    QStringList refusedBooks;
+    for (const TRefusedTable& r : refusedTables)
+        if (r.label.startsWith(bookPrefix))
+            refusedBooks.append(r.label.mid(bookPrefix.size()));
     const TDataParts to = TDataParts::OfDataFolder(dest, CategoryFolder);
     TRestoreTargetContext context;
     context.currentAffected = RestoreAffectsCurrentBook(dest, books);
@@ -264,11 +343,25 @@ TCopyReport RunRestore(const QString& source, const QString& dest, const QString
     } writeBack{to.adrs, ops};
     QList<TBookCopy> copies;
     for (const QString& name : books) {
-        if (!RestoreBookNameProblem(name).isEmpty())
+        if (!RestoreBookNameProblem(name).isEmpty() || refusedBooks.contains(name))
             continue;
         const QString target = IsPlainFolderName(name) ? ChooseRestoreFolder(name, context, ops) : name;
         copies.append({name, name, target});
     }
     QDir().mkpath(to.adrs);
-    return CopyData(TDataParts::OfBackup(source), to, copies, historyLabels, TCopyDirection::Restore);
+    TCopyReport report =
+        CopyData(TDataParts::OfBackup(source), to, copies, historyLabels, TCopyDirection::Restore);
+    if (refusedBooks.isEmpty())
+        return report;
+    // The refused books keep their places among the lines of the books, in the order of books.
+    QList<TCopyLine> bookLines, rest;
+    for (const TCopyLine& line : report.tables)
+        (line.label.startsWith(bookPrefix) ? bookLines : rest).append(line);
+    for (const QString& name : refusedBooks)
+        bookLines.append({bookPrefix + name, crFailed});
+    std::stable_sort(bookLines.begin(), bookLines.end(), [&](const TCopyLine& a, const TCopyLine& b) {
+        return books.indexOf(a.label.mid(bookPrefix.size())) < books.indexOf(b.label.mid(bookPrefix.size()));
+    });
+    report.tables = bookLines + rest;
+    return report;
 }

@@ -6,6 +6,7 @@
 #include "core/MsgBoxPos.h"
 #include "core/PDFHelp.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -24,9 +25,13 @@ TTableToolHook& toolHook()
 
 bool MakeSafetyCopy(QWidget* owner, TBackupWork work, const QList<int>& books, bool withSender)
 {
-    const int result = BackupWorkFolders(work, books, withSender);
+    QStringList placed;
+    const int result = BackupWorkFolders(work, books, withSender, &placed);
     if (result == crOk || result == crNoFiles)
         return true;
+    // A partial copy is no safety copy: what this run put in place goes again.
+    for (const QString& path : placed)
+        QFile::remove(path);
     MessageBoxPos(owner,
                   QStringLiteral("作業前のバックアップが作成できませんでした  \r\n\r\n  ") +
                       BackupWorkFolder(work) + QStringLiteral("  \r\n\r\nデータは変更していません  "),

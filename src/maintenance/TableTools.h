@@ -16,8 +16,9 @@ class QProgressBar;
 class QPushButton;
 class QWidget;
 
-// Copies the tables a tool is about to change into its folder (BackupWorkFolders); when a group fails, shows
-// a stop message over owner and answers false: the tool then changes nothing.
+// Copies the tables a tool is about to change into its folder (BackupWorkFolders); when a group fails,
+// removes the files this run copied, shows a stop message over owner and answers false: the tool then
+// changes nothing.
 bool MakeSafetyCopy(QWidget* owner, TBackupWork work, const QList<int>& books, bool withSender);
 // The start of a tool's run: asks question (No is the default), then lets the list close its child windows;
 // false when either says no. The tool repaints before its busy work begins.

@@ -1,6 +1,8 @@
 // Table engine over SQLite: creation, open modes and locks, password check, cursor, edits and maintenance.
 #include "platform/TableEngine.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -1418,12 +1420,177 @@ void Table::createTable(const QString& path, const TableDef& def, const QString&
     }
 }
 
-void Table::copyTableFile(const QString& source, const QString& target)
+namespace {
+
+bool sameDefinition(const TableDef& a, const TableDef& b)
+{
+    const auto sameName = [](const QString& x, const QString& y) {
+        return x.compare(y, Qt::CaseInsensitive) == 0;
+    };
+    if (!sameName(a.fileName, b.fileName) || a.fields.size() != b.fields.size() ||
+        a.indexes.size() != b.indexes.size())
+        return false;
+    for (qsizetype i = 0; i < a.fields.size(); ++i) {
+        const FieldDef& x = a.fields[i];
+        const FieldDef& y = b.fields[i];
+        if (!sameName(x.name, y.name) || x.type != y.type || x.size != y.size)
+            return false;
+    }
+    for (qsizetype i = 0; i < a.indexes.size(); ++i) {
+        const IndexDef& x = a.indexes[i];
+        const IndexDef& y = b.indexes[i];
+        if (!sameName(x.name, y.name) || x.primary != y.primary || x.caseInsensitive != y.caseInsensitive ||
+            x.fields.size() != y.fields.size())
+            return false;
+        for (qsizetype f = 0; f < x.fields.size(); ++f)
+            if (!sameName(x.fields[f], y.fields[f]))
+                return false;
+    }
+    return true;
+}
+
+// The checks of verifyTableFile on an open database; what names the file in the messages.
+void verifyDatabase(sqlite3* db, const TableDef& expected, const TableSession& session, const QString& what)
+{
+    const auto refuse = [&](const QString& why) {
+        throw TableDamagedError(what + QLatin1String(": ") + why);
+    };
+    {
+        Stmt q(db, QStringLiteral("PRAGMA integrity_check"));
+        if (!q.step("integrity check") ||
+            qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)), "ok") != 0)
+            refuse(QStringLiteral("the file is not sound"));
+    }
+    // Every object of the schema: the table and its indexes as the definition makes them, the engine's
+    // information table and SQLite's own; no trigger, no view, nothing else.
+    QStringList wanted = schemaSql(expected);
+    const QString table = baseName(expected.fileName);
+    bool infoTable = false;
+    {
+        Stmt q(db, QStringLiteral("SELECT type, name, sql FROM sqlite_schema"));
+        while (q.step("schema")) {
+            const QString type =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)));
+            const QString name =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 1)));
+            const QString sql =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 2)));
+            if (name == QLatin1String(kInfoTable) && type == QLatin1String("table")) {
+                infoTable = true;
+                continue;
+            }
+            if (name.startsWith(QLatin1String("sqlite_autoindex_")) ||
+                name == QLatin1String("sqlite_sequence"))
+                continue;
+            if (!wanted.removeOne(sql))
+                refuse(QStringLiteral("not a table of this program (%1 \"%2\")").arg(type, name));
+        }
+    }
+    if (!infoTable)
+        refuse(QStringLiteral("not a table file"));
+    if (!wanted.isEmpty())
+        refuse(QStringLiteral("not a table of this program (the table or an index is missing)"));
+
+    QHash<QByteArray, QByteArray> info;
+    {
+        Stmt q(db, QStringLiteral("SELECT key, value FROM %1").arg(quoted(kInfoTable)));
+        const auto bytes = [&q](int column) {
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(q.get(), column)),
+                              sqlite3_column_bytes(q.get(), column));
+        };
+        while (q.step("table information"))
+            info.insert(bytes(0), bytes(1));
+    }
+    if (info.value("format").toInt() != kFormat)
+        refuse(QStringLiteral("unknown table format"));
+    const std::optional<TableDef> stored = definitionFromJson(info.value("definition"));
+    if (!stored || !sameDefinition(*stored, expected))
+        refuse(QStringLiteral("another table than %1").arg(expected.fileName));
+    if (info.contains("password.verifier")) {
+        const int iterations = info.value("password.iterations").toInt();
+        if (info.value("password.salt").isEmpty() || iterations < 1 || iterations > kMaxPasswordIterations)
+            refuse(QStringLiteral("the password record cannot be read"));
+        if (!session.holdsPassword(info.value("password.salt"), iterations, info.value("password.verifier")))
+            throw TableNoPasswordError(what + QLatin1String(": the session holds no password of the table"));
+    }
+
+    // Every record read: each value of its field's kind, an alpha no longer than its size.
+    QStringList cols;
+    for (const FieldDef& f : expected.fields)
+        cols.append(quoted(f.name));
+    Stmt rows(db, QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1String(", ")), quoted(table)));
+    const int key = primaryField(expected);
+    qint64 count = 0;
+    while (rows.step("read")) {
+        ++count;
+        for (int i = 0; i < expected.fields.size(); ++i) {
+            const FieldDef& f = expected.fields[i];
+            const int type = sqlite3_column_type(rows.get(), i);
+            bool ok = false;
+            if (type == SQLITE_NULL)
+                ok = i != key;
+            else if (isText(f.type))
+                ok = type == SQLITE_BLOB &&
+                     (f.type == FieldType::Memo || sqlite3_column_bytes(rows.get(), i) <= f.size);
+            else
+                ok = type == SQLITE_INTEGER;
+            if (!ok)
+                refuse(QStringLiteral("record %1: the field %2 holds a value it cannot hold")
+                           .arg(count)
+                           .arg(f.name));
+        }
+    }
+}
+
+} // namespace
+
+void Table::verifyTableFile(const QString& path, const TableDef& expected, const TableSession& session)
+{
+    // Checked on a descriptor of its own first: SQLite would open a FIFO or a device as it comes.
+    const int fd = RegularFile::OpenForRead(path);
+    if (fd < 0) {
+        if (RegularFile::KindOf(path) == RegularFile::TKind::Missing)
+            throw TableMissingError(QStringLiteral("%1: the table does not exist").arg(path));
+        throw TableDamagedError(path + QLatin1String(": not a regular file"));
+    }
+    ::close(fd);
+    sqlite3* db = nullptr;
+    try {
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+        if (rc != SQLITE_OK)
+            raise(db, rc, path);
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_create_collation(db, kCollation, SQLITE_UTF8, nullptr, collate);
+        verifyDatabase(db, expected, session, path);
+    } catch (const TableNoPasswordError&) {
+        sqlite3_close_v2(db);
+        throw;
+    } catch (const TableDamagedError&) {
+        sqlite3_close_v2(db);
+        throw;
+    } catch (const TableError& e) {
+        sqlite3_close_v2(db);
+        // Whatever else keeps the file from being read also keeps it from being taken for the table.
+        throw TableDamagedError(e.message());
+    }
+    sqlite3_close_v2(db);
+}
+
+void Table::copyTableFile(const QString& source, const QString& target, const TableDef* expected,
+                          const TableSession& session)
 {
     const QByteArray src = QFile::encodeName(source);
     const QByteArray dst = QFile::encodeName(target);
-    if (!QFileInfo(source).isFile())
+    if (const int in = RegularFile::OpenForRead(source); in >= 0) {
+        ::close(in);
+    } else if (RegularFile::KindOf(source) == RegularFile::TKind::Missing) {
         throw TableMissingError(QStringLiteral("%1: the table does not exist").arg(source));
+    } else {
+        // A FIFO, a device or a link is never opened as a table.
+        throw TableDamagedError(source + QLatin1String(": not a regular file"));
+    }
     // The target is made here, so that an existing file is never taken over.
     const int fd = ::open(dst.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -1441,7 +1608,8 @@ void Table::copyTableFile(const QString& source, const QString& target)
     try {
         // Read-write, so that a journal left by an interrupted write is rolled back first; a file the user
         // may not write opens read-only.
-        int rc = sqlite3_open_v2(src.constData(), &from, SQLITE_OPEN_READWRITE, nullptr);
+        int rc =
+            sqlite3_open_v2(src.constData(), &from, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (rc != SQLITE_OK)
             raise(from, rc, source);
         sqlite3_busy_timeout(from, 5000);
@@ -1464,6 +1632,8 @@ void Table::copyTableFile(const QString& source, const QString& target)
                 qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)), "ok") != 0)
                 throw TableDamagedError(source + QLatin1String(": the copy is not sound"));
         }
+        if (expected)
+            verifyDatabase(to, *expected, session, source);
         rc = sqlite3_close(to);
         to = nullptr;
         if (rc != SQLITE_OK)

@@ -191,7 +191,17 @@ public:
     // Writes a consistent copy of the table file source to target, a new file (never replacing one): the
     // committed state of the moment, even while others have the table open, checked and synced to disc.
     // On failure no target is left behind.
-    static void copyTableFile(const QString& source, const QString& target);
+    // With expected, the copy must also prove to be a table of that definition (verifyTableFile) before it
+    // is kept.
+    static void copyTableFile(const QString& source, const QString& target,
+                              const TableDef* expected = nullptr,
+                              const TableSession& session = TableSession::global());
+    // Proves that path holds a table of expected before anything takes it for one: a regular file, sound,
+    // its stored definition, its schema (table, key and indexes, nothing more) those of expected, its
+    // password verifier, where one is set, matching a password of session, and every record holding values
+    // of its fields' kinds and sizes. Opened read-only, without a lock file. Throws a TableError naming why.
+    static void verifyTableFile(const QString& path, const TableDef& expected,
+                                const TableSession& session = TableSession::global());
 
     // The session whose passwords open the table; another object on the same file uses it too.
     TableSession& session() const { return m_session; }

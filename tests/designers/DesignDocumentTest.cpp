@@ -1,6 +1,7 @@
 // The message-side document: empty designs on the shipped papers, ".gpd" files (golden files, a round trip
 // with every frame kind, a background and a sender block, safe save, damaged files), prototypes taken from
 // a file, the paper lookup and the sender block's record.
+#include "core/PrintFileSave.h"
 #include "core/MainSettings.h"
 #include "designers/DesignDocument.h"
 #include "layoutobjects/IllustRect.h"
@@ -75,7 +76,8 @@ protected:
         figure->SetDesignRect({40, 250, 200, 330});
         figure->SetFigureKind(FigureSector);
         figure->SetLineColor(0x123456);
-        auto* qr = static_cast<TQRCodeRect*>(document->AddFreeFrame(FreeQRCode, std::make_unique<TQRCodeRect>()));
+        auto* qr =
+            static_cast<TQRCodeRect*>(document->AddFreeFrame(FreeQRCode, std::make_unique<TQRCodeRect>()));
         qr->SetText("https://example.org/");
         qr->SetDesignRect({250, 400, 0, 0});
         auto* sender = document->SetSenderBlock(std::make_unique<TSenderRect>());
@@ -169,6 +171,9 @@ TEST_F(DesignDocumentTest, OpeningATornDesignTakesBackItsKeptCopy)
     ASSERT_TRUE(document->SaveToFile(path));
     const QByteArray whole = ReadFileBytes(path);
     WriteFileBytes(Path("$$Torn.gpd"), whole);
+    // Left by a save of this program that was cut short.
+    WriteFileBytes(PrintFileSave::RecordFolder() + QStringLiteral("1-dead.sav"),
+                   PrintFileSave::EncodeRecord(path));
     WriteFileBytes(path, whole.left(whole.size() / 2));
     auto reopened = Fresh();
     EXPECT_TRUE(reopened->LoadFromFile(path));
@@ -228,7 +233,12 @@ TEST_F(DesignDocumentTest, DamagedFilesAreRefusedAndChangeNothing)
         {"preview past the end", withInt(54, 1 << 30)},
         {"count past the end", withInt(22 + 12, 100000)},
         {"negative count", withInt(22 + 16, -1)},
-        {"a sender block that is not there", [&] { QByteArray b = good; b[22 + 24] = 1; return b; }()},
+        {"a sender block that is not there",
+         [&] {
+             QByteArray b = good;
+             b[22 + 24] = 1;
+             return b;
+         }()},
         {"index repeated", withInt(at[0], 1)},
         {"index reaching the count", withInt(at[0], 3)},
         {"gap", withInt(at[1], 7)},

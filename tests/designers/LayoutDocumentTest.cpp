@@ -1,6 +1,7 @@
 // The address-side document: new layouts on the shipped papers, ".gpl" files (golden file, round trip with
 // illustrations and figures, safe save, damaged files, deleted papers), the print-file preamble, "DrRect.def"
 // and switching the fixed set.
+#include "core/PrintFileSave.h"
 #include "core/MainSettings.h"
 #include "designers/LayoutDocument.h"
 #include "layoutobjects/FigureRect.h"
@@ -147,6 +148,9 @@ TEST_F(LayoutDocumentTest, OpeningAfterAnInterruptedSaveTakesTheLastWholeVersion
             WriteFileBytes(path, *c.file);
         WriteFileBytes(Path("$$Kept.gpl"), c.kept);
         WriteFileBytes(Path("$$Kept.gpl.new"), "unfinished");
+        // Left by a save of this program that was cut short.
+        WriteFileBytes(PrintFileSave::RecordFolder() + QStringLiteral("1-dead.sav"),
+                       PrintFileSave::EncodeRecord(path));
         auto reopened = Fresh();
         EXPECT_TRUE(reopened->LoadFromFile(path));
         EXPECT_EQ(ReadFileBytes(path), whole);

@@ -1,5 +1,6 @@
-// Fuzz target: the table engine opening a table file of the input's bytes, walking it in every order and
-// reading every field, then appending a row. A damaged file may be refused with a TableError, nothing else.
+// Fuzz target: the table engine proving a table file of the input's bytes to be an address table, opening it,
+// walking it in every order and reading every field, then appending a row. A damaged file may be refused
+// with a TableError, nothing else; a file the proof takes opens and walks without one.
 #include "FuzzSupport.h"
 
 #include "core/TableDefs.h"
@@ -30,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static TableSession session;
     if (session.passwords().isEmpty())
         session.addPassword(TablePassword);
+    bool proven = false;
+    try {
+        Table::verifyTableFile(path, AdrsTableDef(), session);
+        proven = true;
+    } catch (const TableError&) {
+    }
     Table table(session);
     table.setTableName(path);
     try {
@@ -49,10 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 ReadRow(table);
         }
         table.setIndexName(QString());
+        if (proven)
+            Fuzz::Check(table.definition().fileName.compare(QStringLiteral("Adrs.DB"), Qt::CaseInsensitive) ==
+                        0);
         table.append();
         table.post();
         table.integrityCheck();
-    } catch (const TableError&) {
+    } catch (const TableError& e) {
+        // What the proof took is read without an error; only the append may be refused.
+        if (proven && table.state() == TableState::Browse)
+            Fuzz::Check(e.code() == TableErrorCode::FieldTooLong ||
+                        e.code() == TableErrorCode::KeyViolation || e.code() == TableErrorCode::General ||
+                        e.code() == TableErrorCode::Locked);
     }
     return 0;
 }

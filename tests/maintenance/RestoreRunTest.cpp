@@ -4,6 +4,16 @@
 #include "core/DBInfo.h"
 #include "maintenance/DataFolderFixture.h"
 #include "support/MessageRecorder.h"
+#include "support/TableFaults.h"
+
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -278,6 +288,176 @@ TEST_F(RestoreRunTest, LinksInTheBackupAreFoundAndRefused)
             ASSERT_TRUE(QDir().rename(saved, link));
     }
     EXPECT_TRUE(FindBackupLinks(backup()).isEmpty());
+}
+
+namespace {
+
+void runSql(const QString& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+// A table of a backup that is not the program's own is refused for its book or group before anything is
+// placed; the live one stays byte for byte, the others are restored.
+TEST_F(RestoreRunTest, TablesThatAreNotTheProgramsOwnAreRefused)
+{
+    struct TableCase
+    {
+        const char* what;
+        const char* file; // in the backup
+        const char* label;
+        std::function<void(const QString& path)> plant;
+    };
+    const QList<TableCase> cases = {
+        {"an empty file", "Adrs/アドレス/Adrs.DB", "アドレス帳： アドレス",
+         [](const QString& path) { WriteFileBytes(path, QByteArray()); }},
+        {"SQLite without the table", "Adrs/アドレス/Adrs.DB", "アドレス帳： アドレス",
+         [](const QString& path) {
+             QFile::remove(path);
+             runSql(path, "create table x(a)");
+         }},
+        {"another table under the name", "Adrs/アドレス/Adrs.DB", "アドレス帳： アドレス",
+         [this](const QString& path) {
+             QFile::remove(path);
+             ASSERT_TRUE(QFile::copy(backup() + QStringLiteral("Other/Sender.DB"), path));
+         }},
+        {"the table with a trigger of its own", "Adrs/アドレス/Adrs.DB", "アドレス帳： アドレス",
+         [](const QString& path) { RefuseDeleting(path, {1}); }},
+        {"a value its field cannot hold", "Adrs/アドレス/Adrs.DB", "アドレス帳： アドレス",
+         [](const QString& path) {
+             runSql(path, "PRAGMA ignore_check_constraints=1; UPDATE \"Adrs\" SET \"NameKanji\" = 12");
+         }},
+        {"another password", "Adrs/アドレス/Adrs.DB", "アドレス帳： アドレス",
+         [](const QString& path) {
+             QFile::remove(path);
+             Table::createTable(path, AdrsTableDef(), QStringLiteral("not the password"));
+         }},
+        {"an empty sender table", "Other/Sender.DB", "差出人ファイル",
+         [](const QString& path) { WriteFileBytes(path, QByteArray()); }},
+    };
+    makeBackup();
+    const QString pristine = m_root + QStringLiteral("pristine/");
+    const QString live = AdrsFolder + QStringLiteral("アドレス/");
+    const QMap<QString, QByteArray> liveBook = tree(live);
+    for (const TableCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = backup() + QString::fromUtf8(c.file);
+        const QByteArray original = ReadFileBytes(file);
+        c.plant(file);
+        const QList<TRefusedTable> expected = {
+            {QString::fromUtf8(c.label), QString::fromUtf8(c.file), QString()}};
+        QList<TRefusedTable> refused = CheckBackupTables(backup(), RestoreBookNames(backup()));
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_EQ(refused[0].label, expected[0].label);
+        EXPECT_EQ(refused[0].file, expected[0].file);
+
+        refused.clear();
+        const QByteArray liveSender = ReadFileBytes(OtherFolder + QStringLiteral("Sender.DB"));
+        const TCopyReport report =
+            RunRestore(backup(), DataFolder, RestoreBookNames(backup()), labels(), &refused);
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_TRUE(RefusedTableLines(refused)[0].startsWith(QString::fromUtf8(c.label) + u'：' +
+                                                             QString::fromUtf8(c.file)));
+        for (const TCopyLine& line : report.tables)
+            EXPECT_EQ(line.code, line.label == QString::fromUtf8(c.label) ? int(crFailed) : int(crOk))
+                << line.label.toStdString();
+        // The refused one stays byte for byte.
+        if (QByteArray(c.file).startsWith("Adrs/"))
+            EXPECT_EQ(tree(live), liveBook);
+        else
+            EXPECT_EQ(ReadFileBytes(OtherFolder + QStringLiteral("Sender.DB")), liveSender);
+        EXPECT_EQ(bookNames(AdrsFolder + QStringLiteral("仕事/Adrs.DB")),
+                  QStringList{QStringLiteral("鈴木")});
+        QFile::remove(file);
+        WriteFileBytes(file, original);
+    }
+    EXPECT_TRUE(CheckBackupTables(backup(), RestoreBookNames(backup())).isEmpty());
+}
+
+// What is no regular file where the restore reads one refuses the whole restore, named, before anything is
+// read or replaced; a FIFO never holds it.
+TEST_F(RestoreRunTest, FilesThatAreNotRegularRefuseTheRestore)
+{
+    struct IrregularCase
+    {
+        const char* what;
+        const char* file; // in the backup
+        const char* reason;
+        std::function<bool(const QByteArray& path)> make; // false: cannot be made here
+    };
+    const QList<IrregularCase> cases = {
+        {"a FIFO as a table", "Adrs/アドレス/Adrs.DB", "名前付きパイプです",
+         [](const QByteArray& p) { return ::mkfifo(p.constData(), 0644) == 0; }},
+        {"a FIFO as a layout", "Layout/fifo.gpl", "名前付きパイプです",
+         [](const QByteArray& p) { return ::mkfifo(p.constData(), 0644) == 0; }},
+        {"a FIFO as a history file", "History/Post.mtd", "名前付きパイプです",
+         [](const QByteArray& p) { return ::mkfifo(p.constData(), 0644) == 0; }},
+        {"a device as the sender table", "Other/Sender.DB", "デバイスファイルです",
+         [](const QByteArray& p) {
+             return ::geteuid() == 0 && ::mknod(p.constData(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+         }},
+        {"a socket as a single file", "Search.ptn", "ソケットです",
+         [](const QByteArray& p) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (fd < 0 || size_t(p.size()) >= sizeof address.sun_path)
+                 return false;
+             std::memcpy(address.sun_path, p.constData(), size_t(p.size()));
+             const bool made = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             ::close(fd);
+             return made;
+         }},
+        {"a folder as a table", "Adrs/アドレス/Adrs.DB", "ファイルではなくフォルダーです",
+         [](const QByteArray& p) { return ::mkdir(p.constData(), 0755) == 0; }},
+        {"a folder as a group file", "Adrs/アドレス/Group.dat", "ファイルではなくフォルダーです",
+         [](const QByteArray& p) { return ::mkdir(p.constData(), 0755) == 0; }},
+        {"a link as a table", "Adrs/仕事/Adrs.DB", "シンボリックリンクです",
+         [this](const QByteArray& p) {
+             return ::symlink(QFile::encodeName(AdrsFolder + QStringLiteral("仕事/Adrs.DB")).constData(),
+                              p.constData()) == 0;
+         }},
+    };
+    makeBackup();
+    const QMap<QString, QByteArray> before = liveFiles();
+    for (const IrregularCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = backup() + QString::fromUtf8(c.file);
+        const QString saved = m_root + QStringLiteral("saved");
+        const bool existed = QFileInfo::exists(file);
+        if (existed)
+            ASSERT_TRUE(QFile::rename(file, saved));
+        if (!c.make(QFile::encodeName(file))) {
+            if (existed)
+                ASSERT_TRUE(QFile::rename(saved, file));
+            std::cout << "[ skipped  ] " << c.what << ": cannot be made here" << std::endl;
+            continue;
+        }
+        EXPECT_EQ(FindIrregularBackupFiles(backup()),
+                  QStringList{QString::fromUtf8(c.file) + u'：' + QString::fromUtf8(c.reason)});
+        EXPECT_THROW(RunRestore(backup(), DataFolder, RestoreBookNames(backup()), labels()),
+                     std::runtime_error);
+        EXPECT_EQ(liveFiles(), before);
+        // Copied one by one, each is refused where it is read.
+        const QString one = m_root + QStringLiteral("one/");
+        EXPECT_NE(RestoreFiles(QFileInfo(file).absolutePath() + u'/', one, 0, {QFileInfo(file).fileName()}),
+                  int(crOk));
+        EXPECT_FALSE(QFileInfo::exists(one + QFileInfo(file).fileName()));
+        if (QFileInfo(file).isDir() && !QFileInfo(file).isSymLink())
+            ASSERT_TRUE(QDir(file).removeRecursively());
+        else
+            ASSERT_EQ(::unlink(QFile::encodeName(file).constData()), 0);
+        if (existed)
+            ASSERT_TRUE(QFile::rename(saved, file));
+    }
+    EXPECT_TRUE(FindIrregularBackupFiles(backup()).isEmpty());
 }
 
 TEST_F(RestoreRunTest, BookNamesThatCannotBeBooksGiveTheirReason)

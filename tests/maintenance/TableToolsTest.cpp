@@ -10,6 +10,7 @@
 #include "support/ModalDriver.h"
 
 #include <gtest/gtest.h>
+#include <QDirIterator>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -117,6 +118,23 @@ TEST_F(TableToolsTest, PackStopsOnFailures)
         EXPECT_TRUE(dm->AdrsTable()->active()) << c.name;
         EXPECT_EQ(dm->OpenCount(TDMQuenrid215::tkAdrs), 1) << c.name;
     }
+}
+
+// A safety copy that fails half way is no safety copy: the pack is refused and what was copied goes again.
+TEST_F(TableToolsTest, ARefusedPackLeavesNoPartialCopy)
+{
+    SetCopyFaultHook(
+        [](TCopyStep, const QString& target) { return target.endsWith(QLatin1String("Sender.DB")); });
+    MessageRecorder messages;
+    messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+    TOptimizeData dialog(nullptr, [] { return true; });
+    dialog.btnOptimizeClick();
+    SetCopyFaultHook({});
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(steps.isEmpty());
+    QDirIterator it(BackupWorkFolder(TBackupWork::Optimize), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
 }
 
 TEST_F(TableToolsTest, NoAnswerOrAnOpenWindowChangesNothing)

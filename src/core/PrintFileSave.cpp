@@ -1,0 +1,226 @@
+// Records of the "$$" saves and the settling of those cut short.
+#include "core/PrintFileSave.h"
+
+#include "core/MainSettings.h"
+#include "platform/FileSync.h"
+#include "platform/KillPoint.h"
+#include "platform/RegularFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PrintFileSave {
+
+namespace {
+
+const QByteArray RecordHeader = "print file save 1\n";
+const QString RecordExtension = QStringLiteral(".sav");
+const QString CopyPrefix = QStringLiteral("$$");
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool exists(const QString& path)
+{
+    struct stat st;
+    return ::lstat(encoded(path).constData(), &st) == 0;
+}
+
+void removeFile(const QString& path)
+{
+    ::unlink(encoded(path).constData());
+}
+
+QString sibling(const QString& path, const QString& suffix)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + u'/' + CopyPrefix + info.fileName() + suffix;
+}
+
+// The record locked for this process: -1 when a living save holds it or it is gone.
+int lockRecord(const QString& path)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray readSome(int fd)
+{
+    QByteArray bytes(8192, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+bool whole(const QString& path, const TComplete& complete)
+{
+    if (RegularFile::KindOf(path) != RegularFile::TKind::Regular)
+        return false;
+    if (!complete)
+        return true;
+    QByteArray bytes;
+    return RegularFile::ReadAll(path, bytes) && complete(bytes);
+}
+
+// One save cut short: the new copy never took the name (or did, and is gone), the kept copy is the old
+// version; whichever of it and the file is complete keeps the name.
+void settle(const QString& path, const TComplete& complete)
+{
+    const QString kept = KeptPath(path);
+    removeFile(NewPath(path));
+    if (exists(kept)) {
+        if (whole(path, complete) || !whole(kept, complete))
+            removeFile(kept);
+        else
+            ::rename(encoded(kept).constData(), encoded(path).constData());
+    }
+    FileSync::SyncFolder(QFileInfo(path).absolutePath());
+}
+
+} // namespace
+
+QString KeptPath(const QString& path)
+{
+    return sibling(path, QString());
+}
+
+QString NewPath(const QString& path)
+{
+    return sibling(path, QStringLiteral(".new"));
+}
+
+bool IsCopyName(const QString& fileName)
+{
+    return fileName.startsWith(CopyPrefix);
+}
+
+QString RecordFolder()
+{
+    const QString root = DataRootFolder.isEmpty() ? QDir::tempPath() + QLatin1Char('/') : DataRootFolder;
+    return root + QStringLiteral("placing/");
+}
+
+bool TRecord::Begin(const QString& path)
+{
+    End();
+    const QString folder = RecordFolder();
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString name = QString::number(::getpid()) + QLatin1Char('-') +
+                         QString::number(QRandomGenerator::global()->generate64(), 36);
+    const QString record = folder + name + RecordExtension;
+    const QString temporary = record + QStringLiteral(".new");
+    const int fd =
+        ::open(encoded(temporary).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = ::flock(fd, LOCK_EX) == 0 && FileSync::WriteAll(fd, EncodeRecord(path)) && ::fsync(fd) == 0 &&
+              ::rename(encoded(temporary).constData(), encoded(record).constData()) == 0;
+    if (!ok) {
+        ::close(fd);
+        removeFile(temporary);
+        return false;
+    }
+    FileSync::SyncFolder(folder);
+    KillPoint::Reached("write");
+    m_path = record;
+    m_fd = fd;
+    return true;
+}
+
+void TRecord::End()
+{
+    if (m_path.isEmpty())
+        return;
+    removeFile(m_path);
+    FileSync::SyncFolder(QFileInfo(m_path).absolutePath());
+    ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+QByteArray EncodeRecord(const QString& path)
+{
+    return RecordHeader + QFileInfo(path).absoluteFilePath().toUtf8();
+}
+
+QString DecodeRecord(const QByteArray& bytes)
+{
+    if (!bytes.startsWith(RecordHeader))
+        return QString();
+    const QByteArray rest = bytes.mid(RecordHeader.size());
+    if (rest.isEmpty() || rest.contains('\0') || rest.contains('\n'))
+        return QString();
+    const QString path = QString::fromUtf8(rest);
+    const QFileInfo info(path);
+    // Only a clean absolute path of a file, itself no copy, is ever settled.
+    if (!info.isAbsolute() || QDir::cleanPath(path) != path || info.fileName().isEmpty() ||
+        IsCopyName(info.fileName()) || path.toUtf8() != rest)
+        return QString();
+    return path;
+}
+
+int SettleAll(const QString& path, const TComplete& complete)
+{
+    const QString folder = RecordFolder();
+    const QString wanted = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    int settled = 0;
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral("*") + RecordExtension,
+                                QStringLiteral("*") + RecordExtension + QStringLiteral(".new")},
+                               QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        const QString record = folder + name;
+        const int fd = lockRecord(record);
+        if (fd < 0)
+            continue;
+        if (name.endsWith(QLatin1String(".new"))) {
+            // Its save died before it began: nothing was copied yet.
+            if (wanted.isEmpty())
+                removeFile(record);
+            ::close(fd);
+            continue;
+        }
+        const QString target = DecodeRecord(readSome(fd));
+        if (!wanted.isEmpty() && target != wanted) {
+            ::close(fd);
+            continue;
+        }
+        if (!target.isEmpty()) {
+            settle(target, complete);
+            ++settled;
+        }
+        removeFile(record);
+        ::close(fd);
+    }
+    if (settled > 0 || !names.isEmpty())
+        FileSync::SyncFolder(folder);
+    return settled;
+}
+
+} // namespace PrintFileSave
