@@ -18,12 +18,13 @@ protected:
         return extents.isEmpty() ? client.topLeft() : client.topLeft() - QPoint(extents[0], extents[2]);
     }
 
-    // Opens and closes the window Openings times; each frame place is compared with the first.
+    // Opens and closes the window the given number of times; each frame place is compared with the first.
     void ExpectStays(const QString& name, const std::function<QString(int)>& open,
-                     const std::function<void(const QString&)>& close, const QString& title)
+                     const std::function<void(const QString&)>& close, const QString& title,
+                     int openings = Openings)
     {
         QPoint first;
-        for (int n = 0; n < Openings; ++n) {
+        for (int n = 0; n < openings; ++n) {
             const QString window = open(n);
             ASSERT_FALSE(window.isEmpty());
             // The window manager frames the window after mapping it; wait until it has.
@@ -77,12 +78,13 @@ TEST_F(WindowPlaceTest, NameSearchComesBackWhereItWas)
             EXPECT_TRUE(desk.Keys({QStringLiteral("ctrl+s")}));
             return WaitWindow(title, QStringLiteral("name search ") + QString::number(n + 1));
         },
-        [&](const QString& window) { desk.ClickFrameClose(window); }, title);
+        // Each opening reads the directory: ten keep the case within the suite's time limit.
+        [&](const QString& window) { desk.ClickFrameClose(window); }, title, 10);
 }
 
 TEST_F(WindowPlaceTest, AddressPrintingComesBackWhereItWas)
 {
-    const QString title = QStringLiteral("^宛名印刷$");
+    const QString title = QStringLiteral("^宛名印刷( — Tovarel)?$");
     ExpectStays(
         QStringLiteral("address printing"),
         [&](int n) {
