@@ -156,9 +156,9 @@ int main(int argc, char** argv)
         book.close();
     }
     std::printf("%-58s %24s %8s\n", "on opening the book (5 openings)", "first / median (min-max)", "rows");
-    std::printf("%-58s %24s %8d   %s\n", "open + first reload, registration order",
-                firstReload.Text().c_str(), opened,
-                firstReload.Max() <= FirstReloadTarget ? "ok" : "OVER TARGET");
+    std::printf("%-58s %24s\n", "open the table", opening.Text().c_str());
+    std::printf("%-58s %24s %8d   %s\n", "first reload, registration order", firstReload.Text().c_str(),
+                opened, firstReload.Max() <= FirstReloadTarget ? "ok" : "OVER TARGET");
     std::printf("%-58s %24s %8d\n", "  its next reload", secondReload.Text().c_str(), opened);
     std::printf("%-58s %24s %8s   %s\n\n", "first duplicate view after opening, address + name",
                 firstDuplicate.Text().c_str(), "",

@@ -124,9 +124,7 @@ int main(int argc, char** argv)
     // Five turns of the three, taking turns at going first; each turn writes values of its own, so that
     // every run changes every row.
     int turn = 0;
-    const auto keyword = [&turn](const char* base) {
-        return QByteArray(base) + QByteArray::number(turn / 3);
-    };
+    const auto keyword = [&turn](const char* base) { return QByteArray(base) + QByteArray::number(turn); };
     const std::vector<TurnFigures> runs =
         InTurns(5, {[&] {
                         ++turn;
