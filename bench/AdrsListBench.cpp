@@ -1,10 +1,13 @@
 // Address list engine on 100,000 generated Adrs.DB rows: reloads, narrowing, duplicate view, row texts and
-// a save followed by a reload (milliseconds, first run and best of three).
+// a save followed by a reload (milliseconds: first run, median and spread). The reload and the duplicate view
+// a user meets first, on a book just opened, are judged on that first run.
 #include "addressbook/AdrsListEngine.h"
 #include "core/AppSub.h"
 #include "core/Dlhyp.h"
 #include "core/TableDefs.h"
 #include "platform/TableEngine.h"
+
+#include "BenchTurns.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,6 +15,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 
 namespace {
@@ -94,34 +98,15 @@ void AddRows(Table& table)
     table.commit();
 }
 
-struct Figure
-{
-    double first = 0;
-    double best = 1e300;
-};
-
-Figure Measure(const std::function<void()>& run, int times = 3)
-{
-    Figure f;
-    for (int i = 0; i < times; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        const double ms = double(t.nsecsElapsed()) / 1e6;
-        if (i == 0)
-            f.first = ms;
-        f.best = std::min(f.best, ms);
-    }
-    return f;
-}
-
-// The figure is taken before the row count is read.
+// Later runs of the same work: the first of them, the median and the spread of three.
 void Report(const char* what, const std::function<void()>& run, const std::function<int()>& shown,
             double targetMs)
 {
-    const Figure f = Measure(run);
-    std::printf("%-58s %9.1f %9.1f %8d   %s\n", what, f.first, f.best, shown(),
-                f.best <= targetMs ? "ok" : "OVER TARGET");
+    TurnFigures f;
+    for (int i = 0; i < 3; ++i)
+        f.runs.push_back(TimeMs(run));
+    std::printf("%-58s %24s %8d   %s\n", what, f.Text().c_str(), shown(),
+                f.First() <= targetMs ? "ok" : "OVER TARGET");
 }
 
 } // namespace
@@ -145,7 +130,42 @@ int main(int argc, char** argv)
     AddRows(table);
     std::printf("generated %d rows in %.1f s (hyphenation %s)\n\n", kRows, double(build.elapsed()) / 1000,
                 hyphen ? "loaded" : "not loaded");
-    std::printf("%-58s %9s %9s %8s\n", "operation", "first ms", "best ms", "rows");
+    table.close();
+
+    // What a user meets on opening the book: a new connection and a new list, then the first reload and the
+    // first duplicate view. Five openings; the page cache of the system is warm for all of them alike.
+    constexpr double FirstReloadTarget = 100, FirstDuplicateTarget = 300;
+    TurnFigures opening, firstReload, firstDuplicate, secondReload;
+    int opened = 0;
+    for (int turn = 0; turn < 5; ++turn) {
+        Table book;
+        book.setDatabaseName(dir.path());
+        book.setTableName(QStringLiteral("Adrs.DB"));
+        std::unique_ptr<TAdrsListEngine> fresh;
+        opening.runs.push_back(TimeMs([&] { book.open(); }));
+        firstReload.runs.push_back(TimeMs([&] {
+            fresh = std::make_unique<TAdrsListEngine>(book);
+            fresh->SetViewState(0, 0, true);
+            fresh->RefreshList(true, true, false);
+            opened = fresh->GetRecordCount();
+        }));
+        secondReload.runs.push_back(TimeMs([&] { fresh->RefreshList(true, true, false); }));
+        fresh->SetDuplicateItems(2, 4);
+        firstDuplicate.runs.push_back(TimeMs([&] { fresh->RefreshList(true, true, false); }));
+        fresh.reset();
+        book.close();
+    }
+    std::printf("%-58s %24s %8s\n", "on opening the book (5 openings)", "first / median (min-max)", "rows");
+    std::printf("%-58s %24s\n", "open the table", opening.Text().c_str());
+    std::printf("%-58s %24s %8d   %s\n", "first reload, registration order", firstReload.Text().c_str(),
+                opened, firstReload.Max() <= FirstReloadTarget ? "ok" : "OVER TARGET");
+    std::printf("%-58s %24s %8d\n", "  its next reload", secondReload.Text().c_str(), opened);
+    std::printf("%-58s %24s %8s   %s\n\n", "first duplicate view after opening, address + name",
+                firstDuplicate.Text().c_str(), "",
+                firstDuplicate.Max() <= FirstDuplicateTarget ? "ok" : "OVER TARGET");
+
+    table.open();
+    std::printf("%-58s %24s %8s\n", "operation, later runs", "first / median (min-max)", "rows");
 
     TAdrsListEngine engine(table);
     const auto count = [&] { return engine.GetRecordCount(); };

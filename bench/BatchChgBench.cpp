@@ -1,5 +1,6 @@
 // Benchmark of the batch edit: 10,000 selected rows of a generated book, keyword 1 alone, keyword 1 with
-// the municipality codes, and as a baseline the same rows edited directly on the table in one transaction.
+// the municipality codes, and as a baseline the same rows edited directly on the table in one transaction;
+// five turns of the three, taking turns at going first.
 #include "addressbook/BatchChg.h"
 #include "core/MainSettings.h"
 #include "core/TableDefs.h"
@@ -8,6 +9,8 @@
 #include "search/ConAdrsDicClass.h"
 
 #include "support/FakeListRows.h"
+
+#include "BenchTurns.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,15 +43,15 @@ void Populate(Table& table)
     table.commit();
 }
 
-double Report(const char* name, const QElapsedTimer& timer, int rows)
+void Report(const char* name, const TurnFigures& seconds)
 {
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("%-44s %6d rows in %7.3f s: %9.0f rows/s\n", name, rows, seconds, rows / seconds);
-    return seconds;
+    TurnFigures rates;
+    for (const double s : seconds.runs)
+        rates.runs.push_back(s > 0 ? Rows / s : 0);
+    std::printf("%-44s %s rows/s\n", name, rates.Text("%.0f").c_str());
 }
 
-double RunBatch(Table& table, const FakeListRows& rows, const char* name, const QByteArray& keyword,
-                bool codes)
+double RunBatch(Table& table, const FakeListRows& rows, const QByteArray& keyword, bool codes)
 {
     TBatchChoice choice;
     choice.flags[biKeyword1] = true;
@@ -71,9 +74,10 @@ double RunBatch(Table& table, const FakeListRows& rows, const char* name, const 
     QElapsedTimer timer;
     timer.start();
     const TBatchOutcome out = run.Run(rows);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
     if (out.changed != Rows)
         std::printf("  (changed %d)\n", out.changed);
-    return Report(name, timer, Rows);
+    return seconds;
 }
 
 } // namespace
@@ -103,24 +107,43 @@ int main(int argc, char** argv)
     }
 
     // (c) the baseline: each row read, changed and posted in one transaction.
-    QElapsedTimer timer;
-    timer.start();
-    table.setIndexName(QString());
-    table.startTransaction();
-    for (const int recNo : rows.recNos) {
-        table.findKey({recNo});
-        table.edit();
-        table.fieldByName("Keyword1").setAnsi("baseline");
-        table.fieldByName("UpdDateTime").setDateTime(QDateTime::currentDateTime());
-        table.post();
-    }
-    table.commit();
-    table.flushBuffers();
-    const double baseline = Report("(c) direct edits in one transaction", timer, Rows);
-
-    const double a = RunBatch(table, rows, "(a) keyword 1", "一括", false);
-    const double b = RunBatch(table, rows, "(b) keyword 1 and municipality codes", "一括２", true);
-    std::printf("(a) / (c) = %.2f (target 2), (b) / (c) = %.2f (target 4)\n", a / baseline, b / baseline);
+    const auto direct = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        table.setIndexName(QString());
+        table.startTransaction();
+        for (const int recNo : rows.recNos) {
+            table.findKey({recNo});
+            table.edit();
+            table.post();
+        }
+        table.commit();
+        table.flushBuffers();
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+    // Five turns of the three, taking turns at going first; each turn writes values of its own, so that
+    // every run changes every row.
+    int turn = 0;
+    const auto keyword = [&turn](const char* base) { return QByteArray(base) + QByteArray::number(turn); };
+    const std::vector<TurnFigures> runs =
+        InTurns(5, {[&] {
+                        ++turn;
+                        return direct();
+                    },
+                    [&] {
+                        ++turn;
+                        return RunBatch(table, rows, keyword("一括"), false);
+                    },
+                    [&] {
+                        ++turn;
+                        return RunBatch(table, rows, keyword("一括２"), true);
+                    }});
+    std::printf("%-44s %s\n", "", "first / median (min-max)");
+    Report("(c) direct edits in one transaction", runs[0]);
+    Report("(a) keyword 1", runs[1]);
+    Report("(b) keyword 1 and municipality codes", runs[2]);
+    std::printf("(a) / (c) = %s (target 2)\n(b) / (c) = %s (target 4)\n", RatioText(runs[1], runs[0]).c_str(),
+                RatioText(runs[2], runs[0]).c_str());
     table.close();
     return 0;
 }

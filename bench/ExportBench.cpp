@@ -1,6 +1,6 @@
 // Benchmark of the text export: 100,000 rows, every unprotected item, header, quotes and hyphens on, in lines
-// per second; beside it the same rows read by RecNo straight from SQLite and formatted by the same routine,
-// and the export without the hyphenation cache and without hyphens.
+// per second, in turns with its floor (one sequential read of the columns it writes, straight from SQLite,
+// formatted by the same routine); then the export without the hyphenation cache and without hyphens.
 #include "addressbook/AdrsTableRow.h"
 #include "core/AppSub.h"
 #include "core/DBInfo.h"
@@ -11,6 +11,8 @@
 #include "platform/MessageSeam.h"
 
 #include "support/FakeListRows.h"
+
+#include "BenchTurns.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,11 +61,41 @@ void Populate(Table& table)
     table.commit();
 }
 
-// A row of the table file read by RecNo through SQLite's own interface.
-class SqliteRow : public TAdrsTableCursor
+// Records the names of the fields the export asks a row for, answering from the row it wraps.
+class AskedFields : public TAdrsTableCursor
 {
 public:
-    explicit SqliteRow(const QString& path)
+    explicit AskedFields(TAdrsTableCursor& inner) : m_inner(inner) {}
+    bool FindRecNo(qint32 recNo) override { return m_inner.FindRecNo(recNo); }
+    AnsiString FieldBytes(const char* name) const override { return note(name), m_inner.FieldBytes(name); }
+    qint32 FieldInt(const char* name) const override { return note(name), m_inner.FieldInt(name); }
+    bool FieldBool(const char* name) const override { return note(name), m_inner.FieldBool(name); }
+    QDateTime FieldDateTime(const char* name) const override
+    {
+        return note(name), m_inner.FieldDateTime(name);
+    }
+    std::optional<qint64> FieldWallClock(const char* name) const override
+    {
+        return note(name), m_inner.FieldWallClock(name);
+    }
+    QList<QByteArray> names;
+
+private:
+    void note(const char* name) const
+    {
+        if (!names.contains(QByteArray(name)))
+            const_cast<AskedFields*>(this)->names.append(QByteArray(name));
+    }
+    TAdrsTableCursor& m_inner;
+};
+
+// The floor under the export: one sequential read, in RecNo order, of exactly the columns the export writes,
+// straight from SQLite; the export routine formats its rows as it does the engine's. Each row asked for is
+// the next one of the read, and a field's column is found by the address of its name.
+class SequentialRow : public TAdrsTableCursor
+{
+public:
+    SequentialRow(const QString& path, const QList<QByteArray>& columns)
     {
         sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* names = nullptr;
@@ -74,57 +106,70 @@ public:
         if (sqlite3_step(names) == SQLITE_ROW)
             table = reinterpret_cast<const char*>(sqlite3_column_text(names, 0));
         sqlite3_finalize(names);
-        const QByteArray sql = "SELECT * FROM \"" + table + "\" WHERE \"RecNo\" = ?";
+        QByteArray sql = "SELECT \"RecNo\"";
+        for (const QByteArray& c : columns)
+            sql += ", \"" + c + '"';
+        sql += " FROM \"" + table + "\" ORDER BY \"RecNo\"";
         sqlite3_prepare_v2(m_db, sql.constData(), -1, &m_select, nullptr);
-        for (int i = 0; i < sqlite3_column_count(m_select); ++i)
-            m_columns.insert(QByteArray(sqlite3_column_name(m_select, i)), i);
+        for (int i = 0; i < columns.size(); ++i)
+            m_byName.insert(columns[i], i + 1);
     }
-    ~SqliteRow() override
+    ~SequentialRow() override
     {
         sqlite3_finalize(m_select);
         sqlite3_close(m_db);
     }
+    void Rewind() { sqlite3_reset(m_select); }
     bool FindRecNo(qint32 recNo) override
     {
-        sqlite3_reset(m_select);
-        sqlite3_bind_int(m_select, 1, recNo);
-        return sqlite3_step(m_select) == SQLITE_ROW;
+        while (sqlite3_step(m_select) == SQLITE_ROW)
+            if (sqlite3_column_int(m_select, 0) == recNo)
+                return true;
+        return false;
     }
     AnsiString FieldBytes(const char* name) const override
     {
-        const int c = m_columns.value(name);
+        const int c = column(name);
         return AnsiString(static_cast<const char*>(sqlite3_column_blob(m_select, c)),
                           sqlite3_column_bytes(m_select, c));
     }
-    qint32 FieldInt(const char* name) const override
-    {
-        return sqlite3_column_int(m_select, m_columns.value(name));
-    }
+    qint32 FieldInt(const char* name) const override { return sqlite3_column_int(m_select, column(name)); }
     bool FieldBool(const char* name) const override { return FieldInt(name) != 0; }
     std::optional<qint64> FieldWallClock(const char* name) const override
     {
-        const int c = m_columns.value(name);
+        const int c = column(name);
         if (sqlite3_column_type(m_select, c) == SQLITE_NULL)
             return std::nullopt;
         return sqlite3_column_int64(m_select, c);
     }
     QDateTime FieldDateTime(const char* name) const override
     {
-        const int c = m_columns.value(name);
-        if (sqlite3_column_type(m_select, c) == SQLITE_NULL)
+        const std::optional<qint64> ms = FieldWallClock(name);
+        if (!ms)
             return {};
-        const QDateTime u = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(m_select, c), Qt::UTC);
+        const QDateTime u = QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
         return QDateTime(u.date(), u.time());
     }
 
 private:
+    int column(const char* name) const
+    {
+        const auto known = m_byAddress.constFind(name);
+        if (known != m_byAddress.cend())
+            return *known;
+        const int c = m_byName.value(QByteArray(name), 0);
+        const_cast<SequentialRow*>(this)->m_byAddress.insert(name, c);
+        return c;
+    }
+
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_select = nullptr;
-    QHash<QByteArray, int> m_columns;
+    QHash<QByteArray, int> m_byName;
+    QHash<const char*, int> m_byAddress;
 };
 
-double Run(const char* name, const TExportLayout& layout, const TExportContext& context, const AllRows& rows,
-           TAdrsTableCursor& cursor, const QString& target)
+double Run(const char* name, const TExportLayout& layout, const TExportContext& context,
+           const TAddressListRows& rows, TAdrsTableCursor& cursor, const QString& target)
 {
     TRecordRange range;
     range.DataSelect = dsAll;
@@ -137,8 +182,9 @@ double Run(const char* name, const TExportLayout& layout, const TExportContext& 
                                    [&](const AnsiString& line) { file.WriteLine(line); }, {});
     file.Commit(nullptr);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("%-40s %6d lines in %7.3f s: %9.0f lines/s (%lld bytes)\n", name, lines, seconds,
-                lines / seconds, static_cast<long long>(QFileInfo(target).size()));
+    if (name)
+        std::printf("%-40s %6d lines in %7.3f s: %9.0f lines/s (%lld bytes)\n", name, lines, seconds,
+                    lines / seconds, static_cast<long long>(QFileInfo(target).size()));
     return seconds;
 }
 
@@ -181,14 +227,40 @@ int main(int argc, char** argv)
     // As the export window does: each run with a prefix cache of its own.
     context.Hyphenate = CachedHyphenateFunc();
 
-    SqliteRow baselineRow(tablePath);
-    const double baseline = Run("baseline: SQLite by RecNo, same routine", layout, context, rows, baselineRow,
-                                DataRootFolder + QStringLiteral("baseline.csv"));
+    // The columns the export reads, from one row through the engine.
     TAdrsTableRow row(*dm.AdrsTable());
-    context.Hyphenate = CachedHyphenateFunc();
-    const double export_ = Run("export through the table engine", layout, context, rows, row,
-                               DataRootFolder + QStringLiteral("out.csv"));
-    std::printf("ratio to the baseline: %.2f\n", export_ / baseline);
+    AskedFields asked(row);
+    AllRows one;
+    one.recNos = {rows.recNos.first()};
+    Run(nullptr, layout, context, one, asked, DataRootFolder + QStringLiteral("probe.csv"));
+
+    // Three turns of the floor and the export, taking turns at going first; every run with a prefix cache of
+    // its own and a new file, as the export window has. The floor's connection has read the table once
+    // beforehand, as the engine's has while it was filled, so both start warm.
+    SequentialRow sequential(tablePath, asked.names);
+    Run(nullptr, layout, context, rows, sequential, DataRootFolder + QStringLiteral("baseline.csv"));
+    const auto floorSide = [&] {
+        sequential.Rewind();
+        context.Hyphenate = CachedHyphenateFunc();
+        return Run(nullptr, layout, context, rows, sequential,
+                   DataRootFolder + QStringLiteral("baseline.csv"));
+    };
+    const auto exportSide = [&] {
+        context.Hyphenate = CachedHyphenateFunc();
+        return Run(nullptr, layout, context, rows, row, DataRootFolder + QStringLiteral("out.csv"));
+    };
+    const std::vector<TurnFigures> turns = InTurns(3, {floorSide, exportSide});
+    const auto rate = [](const TurnFigures& f) {
+        TurnFigures r;
+        for (const double seconds : f.runs)
+            r.runs.push_back(seconds > 0 ? Rows / seconds : 0);
+        return r.Text("%.0f");
+    };
+    std::printf("%-44s %s lines/s\n", "", "first / median (min-max)");
+    std::printf("%-44s %s\n", "floor: one sequential read of its columns", rate(turns[0]).c_str());
+    std::printf("%-44s %s\n", "export through the table engine", rate(turns[1]).c_str());
+    std::printf("time against the floor: %s (%lld columns read)\n", RatioText(turns[1], turns[0]).c_str(),
+                static_cast<long long>(asked.names.size()));
     // Without the prefix cache: every number asks the library.
     context.Hyphenate = AdrsHyphenateFunc();
     Run("export, no hyphenation cache", layout, context, rows, row,

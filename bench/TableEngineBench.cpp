@@ -2,6 +2,7 @@
 // side).
 #include "core/TableDefs.h"
 #include "platform/TableEngine.h"
+#include "BenchTurns.h"
 #include "PlainSqlite.h"
 
 #include <QCoreApplication>
@@ -86,6 +87,15 @@ void report(const char* what, double engine, double plain)
         std::printf("%-52s %11.2f %11.2f %7.2fx\n", what, engine, plain, engine / plain);
     else // no plain counterpart
         std::printf("%-52s %11.2f %11s %8s\n", what, engine, "-", "-");
+}
+
+// Medians of five turns, each side's first run and spread below.
+void reportTurns(const char* what, const TurnFigures& engine, const TurnFigures& plain)
+{
+    report(what, engine.Median(), plain.Median());
+    std::printf("  %-50s %s\n  %-50s %s\n  %-50s %s\n", "engine: first / median (min-max)",
+                engine.Text("%.2f").c_str(), "plain: first / median (min-max)", plain.Text("%.2f").c_str(),
+                "ratio", RatioText(engine, plain).c_str());
 }
 
 sqlite3* openPlain(const QString& path)
@@ -254,16 +264,36 @@ int main(int argc, char** argv)
     sqlite3_finalize(cnt);
     report("open (engine: reads the primary-key order)", engineOpen, ms(t));
 
-    // The engine's walk is the first read of the records in its new connection, which fills that
-    // connection's page cache; plain SQLite pays the same on a new connection of its own (kept open over
-    // the engine's walk, so that neither reuses the other's freed memory).
-    sqlite3* fresh = openPlain(plainDir + QStringLiteral("Adrs.DB"));
-    const double plainFresh = plainWalk(fresh, "SELECT RecNo, NameKana FROM Adrs ORDER BY rowid");
-    const double engineForward = engineWalk(walker, true);
-    sqlite3_close(fresh);
-    report("walk primary key, forward", engineForward,
-           plainWalk(db, "SELECT RecNo, NameKana FROM Adrs ORDER BY rowid"));
-    report("  the same, plain SQL on a new connection", engineForward, plainFresh);
+    // Walks reading RecNo and NameKana of every row, in turns: each side on a connection of its own opened
+    // for the turn (its first walk meets an empty page cache of that connection), then again on the same
+    // connection (warm against warm). The sides take turns at going first.
+    TurnFigures coldEngine, coldPlain, warmEngine, warmPlain;
+    for (int turn = 0; turn < 5; ++turn) {
+        const auto engineSide = [&] {
+            Table own;
+            own.setDatabaseName(engineDir);
+            own.setTableName(QStringLiteral("Adrs.DB"));
+            own.open();
+            coldEngine.runs.push_back(engineWalk(own, true));
+            warmEngine.runs.push_back(engineWalk(own, true));
+        };
+        const auto plainSide = [&] {
+            sqlite3* own = openPlain(plainDir + QStringLiteral("Adrs.DB"));
+            coldPlain.runs.push_back(plainWalk(own, "SELECT RecNo, NameKana FROM Adrs ORDER BY rowid"));
+            warmPlain.runs.push_back(plainWalk(own, "SELECT RecNo, NameKana FROM Adrs ORDER BY rowid"));
+            sqlite3_close(own);
+        };
+        if (turn % 2) {
+            plainSide();
+            engineSide();
+        } else {
+            engineSide();
+            plainSide();
+        }
+    }
+    reportTurns("walk primary key, forward, new connections", coldEngine, coldPlain);
+    reportTurns("walk primary key, forward, warm connections", warmEngine, warmPlain);
+    engineWalk(walker, true);
     report("walk primary key, backward", engineWalk(walker, false),
            plainWalk(db, "SELECT RecNo, NameKana FROM Adrs ORDER BY rowid DESC"));
     t.restart();

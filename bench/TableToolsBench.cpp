@@ -1,6 +1,6 @@
 // The prefix and the address conversion, pack and index repair over 100,000 generated address rows, a third
 // of them with a number or an address to change; each conversion against plain SQLite applying the same
-// changes with UPDATEs in one transaction (figures printed side by side).
+// changes with UPDATEs in one transaction (figures printed side by side; the prefix conversion in turns).
 #include "core/MainSettings.h"
 #include "core/TableDefs.h"
 #include "maintenance/CnvAdPos.h"
@@ -10,6 +10,8 @@
 #include "maintenance/TableTools.h"
 #include "search/PosDicClass.h"
 #include "platform/TableEngine.h"
+
+#include "BenchTurns.h"
 #include "PlainSqlite.h"
 
 #include <QCoreApplication>
@@ -208,28 +210,53 @@ int main(int argc, char** argv)
     const QString plainPath = dir.path() + QStringLiteral("/plain/Adrs.DB");
     QDir().mkpath(QFileInfo(enginePath).path());
     QDir().mkpath(QFileInfo(plainPath).path());
-    fill(enginePath, TablePassword);
-    fill(plainPath, QString());
+    // The prefix conversion changes the rows, so each turn works on a new copy of the filled files (copied
+    // outside the timing, which leaves both copies in the system's page cache alike); five turns, the sides
+    // taking turns at going first.
+    const QString enginePristine = dir.path() + QStringLiteral("/engine-filled/Adrs.DB");
+    const QString plainPristine = dir.path() + QStringLiteral("/plain-filled/Adrs.DB");
+    QDir().mkpath(QFileInfo(enginePristine).path());
+    QDir().mkpath(QFileInfo(plainPristine).path());
+    fill(enginePristine, TablePassword);
+    fill(plainPristine, QString());
     const QDateTime now = QDateTime::currentDateTime();
+    const auto fresh = [](const QString& from, const QString& to) {
+        QFile::remove(to);
+        QFile::copy(from, to);
+    };
 
     std::printf("%d rows of Adrs.DB, a third to change; times in ms\n", kRows);
     std::printf("%-44s %11s %11s %8s\n", "work", "engine", "plain SQL", "ratio");
     QElapsedTimer t;
     Table table;
     table.setTableName(enginePath);
-    table.open();
     int steps = 0;
-    t.start();
-    const int converted = ConvertPhoneFields(table,
-                                             {QStringLiteral("Tel"), QStringLiteral("Fax"),
-                                              QStringLiteral("Portable1"), QStringLiteral("Portable2")},
-                                             QStringLiteral("UpdDateTime"), now, [&] { ++steps; });
-    const double engineConvert = ms(t);
-    table.close();
-    t.restart();
-    const int plainChanged = plainConvert(plainPath, now);
-    report(qPrintable(QStringLiteral("prefix conversion (%1 / %2 changed)").arg(converted).arg(plainChanged)),
-           engineConvert, ms(t));
+    int converted = 0;
+    int plainChanged = 0;
+    const auto engineSide = [&] {
+        fresh(enginePristine, enginePath);
+        steps = 0;
+        return TimeMs([&] {
+            table.open();
+            converted = ConvertPhoneFields(table,
+                                           {QStringLiteral("Tel"), QStringLiteral("Fax"),
+                                            QStringLiteral("Portable1"), QStringLiteral("Portable2")},
+                                           QStringLiteral("UpdDateTime"), now, [&] { ++steps; });
+            table.close();
+        });
+    };
+    const auto plainSide = [&] {
+        fresh(plainPristine, plainPath);
+        return TimeMs([&] { plainChanged = plainConvert(plainPath, now); });
+    };
+    const std::vector<TurnFigures> prefix = InTurns(5, {engineSide, plainSide});
+    report(
+        qPrintable(
+            QStringLiteral("prefix conversion (%1 / %2 changed), median").arg(converted).arg(plainChanged)),
+        prefix[0].Median(), prefix[1].Median());
+    std::printf("  %-42s %s\n  %-42s %s\n  %-42s %s\n", "engine: first / median (min-max)",
+                prefix[0].Text().c_str(), "plain: first / median (min-max)", prefix[1].Text().c_str(),
+                "ratio", RatioText(prefix[0], prefix[1]).c_str());
 
     table.setExclusive(true);
     table.open();

@@ -80,6 +80,9 @@ int32_t LoadData(const std::string& folder, std::shared_ptr<const Mapped>& out)
         void* p = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             return KELVOR_DAMAGED;
+        // Large pages: the copy then takes a few hundred faults instead of one per 4 KB, and the checks and
+        // searches that jump about the entries (the telephone order) miss the TLB far less often.
+        ::madvise(p, total, MADV_HUGEPAGE);
         m->base = static_cast<const char*>(p);
         m->size = total;
         char* at = static_cast<char*>(p);

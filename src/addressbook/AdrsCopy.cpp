@@ -2,6 +2,7 @@
 #include "addressbook/AdrsCopy.h"
 
 #include "addressbook/AdrsListRows.h"
+#include "core/WindowPlace.h"
 #include "core/PDFHelp.h"
 #include "core/DialogSub.h"
 #include "core/AdrsFolderList.h"
@@ -664,19 +665,12 @@ TAddressCopy::TAddressCopy(QWidget* owner, TAddressListRows& rows) : QWidget(own
     UpdateDataCount();
 
     adjustSize();
-    if (ini.ValueExists(Section, QStringLiteral("Left")) && ini.ValueExists(Section, QStringLiteral("Top")))
-        move(ScaleByDpi(ini.ReadInteger(Section, QStringLiteral("Left"), 0), 1),
-             ScaleByDpi(ini.ReadInteger(Section, QStringLiteral("Top"), 0), 1));
-    else
-        CenterForm(this, nullptr);
+    PlaceFromSettings(this, ini, Section);
 }
 
 TAddressCopy::~TAddressCopy()
 {
-    TMemIniFile ini(DataRootFolder + MainSettingsFileName);
-    ini.WriteInteger(Section, QStringLiteral("Left"), ScaleByDpi(x(), 0));
-    ini.WriteInteger(Section, QStringLiteral("Top"), ScaleByDpi(y(), 0));
-    ini.UpdateFile();
+    SaveWindowPosition(this, Section);
 }
 
 void TAddressCopy::BuildWindow()

@@ -11,6 +11,7 @@
 #include "addressbook/KeywdEdt.h"
 #include "addressbook/PrtctMemoEdt.h"
 #include "addressbook/WordSch.h"
+#include "core/WindowPlace.h"
 #include "core/AdrsFolderList.h"
 #include "core/AppSub.h"
 #include "core/CategoryNames.h"
@@ -629,8 +630,8 @@ void TAddressList::ReadBounds()
         ini.ReadInteger(section, QStringLiteral("Left"), (ScaleByDpi(screen.width(), 0) - width) / 2);
     const int top =
         ini.ReadInteger(section, QStringLiteral("Top"), (ScaleByDpi(screen.height(), 0) - height) / 2);
-    setGeometry(ScaleByDpi(left, 1), ScaleByDpi(top, 1), std::max(ScaleByDpi(width, 1), 520),
-                std::max(ScaleByDpi(height, 1), 260));
+    PlaceWindow(this, QRect(ScaleByDpi(left, 1), ScaleByDpi(top, 1), std::max(ScaleByDpi(width, 1), 520),
+                            std::max(ScaleByDpi(height, 1), 260)));
 }
 
 void TAddressList::ReadDupliSearch()
@@ -710,7 +711,7 @@ void TAddressList::WriteSettingsOnDestroy()
     if (!AdrsFolder.isEmpty())
         SaveAddressBookOrder();
     // A maximized or minimized window keeps its normal place; being maximized is not kept.
-    const QRect r = (isMaximized() || isMinimized()) ? normalGeometry() : geometry();
+    const QRect r = WindowBounds(this);
     const QString section = QStringLiteral("ADRS LIST");
     main.WriteInteger(section, QStringLiteral("Left"), ScaleByDpi(r.x(), 0));
     main.WriteInteger(section, QStringLiteral("Top"), ScaleByDpi(r.y(), 0));

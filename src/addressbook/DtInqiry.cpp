@@ -5,6 +5,7 @@
 #include "addressbook/GrpEdt.h"
 #include "addressbook/InputLst.h"
 #include "addressbook/KeywdEdt.h"
+#include "core/WindowPlace.h"
 #include "core/DialogSub.h"
 #include "addressbook/PrtctMemoEdt.h"
 #include "addressbook/TntNMDic.h"
@@ -240,7 +241,7 @@ void TDataInquiry::ReadSettings()
         ini.ReadInteger(SectionName, QStringLiteral("Left"), (ScaleByDpi(screen.width(), 0) - width96) / 2);
     const int top =
         ini.ReadInteger(SectionName, QStringLiteral("Top"), (ScaleByDpi(screen.height(), 0) - height96) / 2);
-    move(ScaleByDpi(left, 1), ScaleByDpi(top, 1));
+    PlaceWindow(this, QRect(QPoint(ScaleByDpi(left, 1), ScaleByDpi(top, 1)), size()));
     m_continualAdd = ini.ReadBool(SectionName, QStringLiteral("ContinualAdd"), false);
     chkContinualAdd->setChecked(m_continualAdd);
     m_copyItems = ParseCopyItems(ini.ReadString(SectionName, QStringLiteral("CopyItemIndex"), QString()),
@@ -253,8 +254,9 @@ void TDataInquiry::WriteSettings()
     if (DataRootFolder.isEmpty())
         return;
     TMemIniFile ini(DataRootFolder + MainSettingsFileName);
-    ini.WriteInteger(SectionName, QStringLiteral("Left"), ScaleByDpi(x(), 0));
-    ini.WriteInteger(SectionName, QStringLiteral("Top"), ScaleByDpi(y(), 0));
+    const QRect bounds = WindowBounds(this);
+    ini.WriteInteger(SectionName, QStringLiteral("Left"), ScaleByDpi(bounds.x(), 0));
+    ini.WriteInteger(SectionName, QStringLiteral("Top"), ScaleByDpi(bounds.y(), 0));
     ini.WriteBool(SectionName, QStringLiteral("ContinualAdd"), chkContinualAdd->isChecked());
     ini.UpdateFile();
 }

@@ -5,6 +5,7 @@
 #include "addressbook/GrpEdt.h"
 #include "addressbook/KeywdEdt.h"
 #include "addressbook/PrtctMemoEdt.h"
+#include "core/WindowPlace.h"
 #include "core/AdrsFolderList.h"
 #include "core/AppSub.h"
 #include "core/ButtonPictures.h"
@@ -444,14 +445,15 @@ void TFileImport::LoadPosition()
                                      (ScaleByDpi(screen.width(), 0) - ScaleByDpi(width(), 0)) / 2);
     const int top = ini.ReadInteger(FileImportSection, QStringLiteral("Top"),
                                     (ScaleByDpi(screen.height(), 0) - ScaleByDpi(height(), 0)) / 2);
-    move(ScaleByDpi(left, 1), ScaleByDpi(top, 1));
+    PlaceWindow(this, QRect(QPoint(ScaleByDpi(left, 1), ScaleByDpi(top, 1)), size()));
 }
 
 void TFileImport::SavePosition()
 {
     TMemIniFile ini(DataRootFolder + MainSettingsFileName);
-    ini.WriteInteger(FileImportSection, QStringLiteral("Left"), ScaleByDpi(x(), 0));
-    ini.WriteInteger(FileImportSection, QStringLiteral("Top"), ScaleByDpi(y(), 0));
+    const QRect bounds = WindowBounds(this);
+    ini.WriteInteger(FileImportSection, QStringLiteral("Left"), ScaleByDpi(bounds.x(), 0));
+    ini.WriteInteger(FileImportSection, QStringLiteral("Top"), ScaleByDpi(bounds.y(), 0));
     ini.UpdateFile();
 }
 

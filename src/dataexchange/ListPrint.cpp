@@ -7,6 +7,7 @@
 #include "addressbook/GrpEdt.h"
 #include "addressbook/KeywdEdt.h"
 #include "addressbook/PrtctMemoEdt.h"
+#include "core/WindowPlace.h"
 #include "core/AppSub.h"
 #include "core/CategoryNames.h"
 #include "core/CstmClr.h"
@@ -406,22 +407,14 @@ TListPrint::TListPrint(QWidget* owner, TListPrintSource source)
 
     const TMemIniFile ini(DataRoot() + MainSettingsFileName);
     adjustSize();
-    if (ini.ValueExists(ListPrintSection, QStringLiteral("Left")) &&
-        ini.ValueExists(ListPrintSection, QStringLiteral("Top")))
-        move(ScaleByDpi(ini.ReadInteger(ListPrintSection, QStringLiteral("Left"), 0), 1),
-             ScaleByDpi(ini.ReadInteger(ListPrintSection, QStringLiteral("Top"), 0), 1));
-    else
-        CenterForm(this, nullptr);
+    PlaceFromSettings(this, ini, ListPrintSection);
 }
 
 TListPrint::~TListPrint()
 {
     if (m_preview)
         delete m_preview.data();
-    TMemIniFile ini(DataRoot() + MainSettingsFileName);
-    ini.WriteInteger(ListPrintSection, QStringLiteral("Left"), ScaleByDpi(x(), 0));
-    ini.WriteInteger(ListPrintSection, QStringLiteral("Top"), ScaleByDpi(y(), 0));
-    ini.UpdateFile();
+    SaveWindowPosition(this, ListPrintSection);
     if (m_source.Detach)
         m_source.Detach(this);
 }

@@ -1,6 +1,7 @@
 // The list-print preview.
 #include "dataexchange/ListPrintPreview.h"
 
+#include "core/WindowPlace.h"
 #include "core/AppSub.h"
 #include "core/DialogSub.h"
 #include "core/MainSettings.h"
@@ -170,11 +171,7 @@ TListPrintPreview::TListPrintPreview(TListPrint* owner) : QWidget(owner, Qt::Win
     const QString& s = ListPrintPreviewSection;
     resize(ScaleByDpi(ini.ReadInteger(s, QStringLiteral("Width"), 960), 1),
            ScaleByDpi(ini.ReadInteger(s, QStringLiteral("Height"), 720), 1));
-    if (ini.ValueExists(s, QStringLiteral("Left")) && ini.ValueExists(s, QStringLiteral("Top")))
-        move(ScaleByDpi(ini.ReadInteger(s, QStringLiteral("Left"), 0), 1),
-             ScaleByDpi(ini.ReadInteger(s, QStringLiteral("Top"), 0), 1));
-    else
-        CenterForm(this, nullptr);
+    PlaceFromSettings(this, ini, s);
     m_zoom = ini.ReadInteger(s, QStringLiteral("Zoom"), 0);
     if (m_zoom < 0 || m_zoom > 7)
         m_zoom = 0;
@@ -191,7 +188,7 @@ TListPrintPreview::~TListPrintPreview()
 {
     TMemIniFile ini(DataRootFolder + MainSettingsFileName);
     const QString& s = ListPrintPreviewSection;
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const QRect normal = WindowBounds(this);
     ini.WriteInteger(s, QStringLiteral("Left"), ScaleByDpi(normal.x(), 0));
     ini.WriteInteger(s, QStringLiteral("Top"), ScaleByDpi(normal.y(), 0));
     ini.WriteInteger(s, QStringLiteral("Width"), ScaleByDpi(normal.width(), 0));

@@ -8,6 +8,7 @@
 
 #include "addressbook/AdrsList.h"
 #include "addressbook/AdrsListServices.h"
+#include "core/WindowPlace.h"
 #include "core/AppSub.h"
 #include "core/DBInfo.h"
 #include "core/DialogSub.h"
@@ -173,7 +174,6 @@ void TDesignForm::buildActions()
     buildEditActions();
     later(FileLater);
     later(EditLater);
-
 }
 
 void TDesignForm::buildMenus()
@@ -221,8 +221,7 @@ void TDesignForm::LoadSettings()
     const int caption = CaptionHeight();
     const QRect frame = DesignWindowGeometry(m_settings, display->availableGeometry(), caption,
                                              display->logicalDotsPerInch());
-    resize(frame.width(), frame.height() - caption);
-    move(frame.topLeft());
+    PlaceWindow(this, QRect(frame.topLeft(), QSize(frame.width(), frame.height() - caption)));
     if (m_settings.Max)
         setWindowState(windowState() | Qt::WindowMaximized);
     m_recent = m_settings.History;
@@ -235,11 +234,10 @@ void TDesignForm::LoadSettings()
 void TDesignForm::SaveSettings()
 {
     TDesignWindowSettings s = m_settings;
-    const bool normal = !isMaximized() && !isMinimized();
-    const QRect client = normal ? geometry() : normalGeometry();
+    const QRect client = WindowBounds(this);
     const int caption = CaptionHeight();
-    StoreDesignWindowGeometry(s, QRect(normal ? pos() : client.topLeft(), client.size() + QSize(0, caption)),
-                              caption, screen()->logicalDotsPerInch());
+    StoreDesignWindowGeometry(s, QRect(client.topLeft(), client.size() + QSize(0, caption)), caption,
+                              screen()->logicalDotsPerInch());
     s.Max = isMaximized();
     s.History = m_recent;
     m_view->Store(s);
@@ -261,8 +259,8 @@ void TDesignForm::showEvent(QShowEvent* event)
 
 void TDesignForm::OnStartMenu()
 {
-    const int choice =
-        RunDesignerStartMenu(*this, 3, StartMenuDefaultChoice(m_recent) == StartLastFile, *m_view->ShowMenu());
+    const int choice = RunDesignerStartMenu(*this, 3, StartMenuDefaultChoice(m_recent) == StartLastFile,
+                                            *m_view->ShowMenu());
     if (choice < 0)
         return;
     repaint();

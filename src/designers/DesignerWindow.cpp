@@ -3,6 +3,7 @@
 
 #include "addressbook/AdrsList.h"
 #include "addressbook/AdrsListGlue.h"
+#include "core/WindowPlace.h"
 #include "core/AppSub.h"
 #include "core/DBInfo.h"
 #include "core/MainSettings.h"
@@ -156,7 +157,9 @@ void TDesignerViewActions::Store(TDesignerViewSettings& s) const
 
 QWidget* BuildDesignerToolBar(QMainWindow& window, TDesignerViewActions& view)
 {
-    auto action = [&window](const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); };
+    auto action = [&window](const char* name) {
+        return window.findChild<QAction*>(QString::fromLatin1(name));
+    };
     auto* panel = new QWidget(&window);
     panel->setObjectName(QStringLiteral("pnlToolBar"));
     auto* row = new QHBoxLayout(panel);
@@ -216,7 +219,7 @@ void PlaceDesignerWindow(QMainWindow& window, const TDesignerWindowSettings& set
                                                [](int length) { return ScaleByDpi(length, 1); });
     window.resize(frame.size());
     if (settings.HasBounds())
-        window.move(frame.topLeft());
+        PlaceWindow(&window, frame);
     else
         CenterForm(&window);
     if (settings.Max)
@@ -225,8 +228,7 @@ void PlaceDesignerWindow(QMainWindow& window, const TDesignerWindowSettings& set
 
 void TakeDesignerWindowBounds(const QMainWindow& window, TDesignerWindowSettings& settings)
 {
-    const bool normal = !window.isMaximized() && !window.isMinimized();
-    const QRect bounds = normal ? window.geometry() : window.normalGeometry();
+    const QRect bounds = WindowBounds(&window);
     settings.Left = bounds.x();
     settings.Top = bounds.y();
     settings.Width = ScaleByDpi(bounds.width(), 0);

@@ -936,12 +936,19 @@ bool TDicSearch::eventFilter(QObject* watched, QEvent* e)
             }
         }
     }
-    if (e->type() == QEvent::MouseButtonRelease) {
-        // A click that leaves no row selected selects the focused row again.
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
+        // A press that leaves no row selected selects the focused row again. The list handles the event after
+        // this filter, so the selection is looked at once it has.
         for (QTreeWidget* list :
              {lvTelCity, lvPosCity, lvAdrsCity, lvTelTown, lvPosTown, lvAdrsTown, lvTelList})
-            if (watched == list->viewport() && list->selectedItems().isEmpty() && list->currentItem())
-                list->currentItem()->setSelected(true);
+            if (watched == list->viewport())
+                QMetaObject::invokeMethod(
+                    list,
+                    [list] {
+                        if (list->selectedItems().isEmpty() && list->currentItem())
+                            list->currentItem()->setSelected(true);
+                    },
+                    Qt::QueuedConnection);
     }
     return QDialog::eventFilter(watched, e);
 }

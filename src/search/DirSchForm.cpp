@@ -5,6 +5,7 @@
 #include "addressbook/AdrsList.h"
 #include "addressbook/CardServices.h"
 #include "addressbook/DtInqiry.h"
+#include "core/WindowPlace.h"
 #include "core/AppSub.h"
 #include "core/ButtonPictures.h"
 #include "core/CategoryNames.h"
@@ -462,10 +463,12 @@ void TDirSearchForm::ReadFormSettings(const QString& section, int defaultHeight,
     auto read = [&ini, &section](const char* key, int def) {
         return ScaleByDpi(ini.ReadInteger(section, QString::fromLatin1(key), def), 1);
     };
-    resize(read("Width", 960), read("Height", defaultHeight));
+    const QSize size(read("Width", 960), read("Height", defaultHeight));
     const QRect screen = this->screen()->availableGeometry();
-    move(read("Left", ScaleByDpi(screen.x() + (screen.width() - width()) / 2, 0)),
-         read("Top", ScaleByDpi(screen.y() + (screen.height() - height()) / 2, 0)));
+    PlaceWindow(this,
+                QRect(QPoint(read("Left", ScaleByDpi(screen.x() + (screen.width() - size.width()) / 2, 0)),
+                             read("Top", ScaleByDpi(screen.y() + (screen.height() - size.height()) / 2, 0))),
+                      size));
     const int top = read("TopHeight", defaultTopHeight);
     split->setSizes({top, std::max(ScaleByDpi(160, 1), height() - top)});
     const int city = read("CityWidth", 188);
@@ -484,7 +487,7 @@ void TDirSearchForm::WriteFormSettings(const QString& section, QSplitter* split,
     auto write = [&ini, &section](const char* key, int pixels) {
         ini.WriteInteger(section, QString::fromLatin1(key), ScaleByDpi(pixels, 0));
     };
-    const QRect normal = isMinimized() || isMaximized() ? normalGeometry() : geometry();
+    const QRect normal = WindowBounds(this);
     write("Width", normal.width());
     write("Height", normal.height());
     write("Left", normal.x());

@@ -413,6 +413,28 @@ TEST_F(DicSearchDialogTest, PostalLookupDecidesATown)
     EXPECT_FALSE(empty.Decided()) << "決定 before any search does nothing";
 }
 
+// A click in the empty part of a list under its rows would leave none chosen; the focused row is chosen
+// again, so 決定 still hands over the postal code and the town.
+TEST_F(DicSearchDialogTest, AClickUnderTheRowsKeepsTheTownChosen)
+{
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_EQ(dialog.StartSearch(1, QStringLiteral("〒100-0001")), 0);
+    QTreeWidget* towns = dialog.lvPosTown;
+    ASSERT_GT(towns->topLevelItemCount(), 0);
+    QTreeWidgetItem* last = towns->topLevelItem(towns->topLevelItemCount() - 1);
+    const QPoint below(towns->viewport()->width() / 2, towns->visualItemRect(last).bottom() + 12);
+    ASSERT_LT(below.y(), towns->viewport()->height()) << "the list has room under its rows";
+    ASSERT_FALSE(towns->selectedItems().isEmpty());
+    WindowInput::Click(towns->viewport(), below);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(towns->selectedItems().size(), 1);
+    WindowInput::Click(dialog.btnDecision);
+    ASSERT_TRUE(dialog.Decided());
+    EXPECT_EQ(dialog.GetResult().PostalCode, "100-0001");
+    EXPECT_FALSE(dialog.GetResult().Address2.isEmpty());
+}
+
 TEST_F(DicSearchDialogTest, WheelTurnsTheTabsRoundAndEnterInTheTownListDecides)
 {
     const auto wheel = [this](int dy) {
