@@ -19,6 +19,7 @@
 #include "core/ShellSub.h"
 #include "core/TntNMDEdit.h"
 #include "platform/IniFile.h"
+#include "platform/ModalRun.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -1995,7 +1996,7 @@ void TDataInquiry::bbtnEditListClick(int tag)
     CenterForm(&dialog, this);
     dialog.SetListKind(tag);
     QApplication::restoreOverrideCursor();
-    const int result = dialog.exec();
+    const int result = ExecModal(dialog);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (result == QDialog::Accepted)
         RefillInputLists(dialog.GetChangedLists());
@@ -2335,7 +2336,7 @@ void TDataInquiry::bbtnCopySettingClick()
     CenterForm(&dialog, this);
     dialog.SetItems(m_copyItems, m_lastReturn);
     QApplication::restoreOverrideCursor();
-    const int result = dialog.exec();
+    const int result = ExecModal(dialog);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (result != QDialog::Accepted)
         return;
@@ -2404,7 +2405,7 @@ void TDataInquiry::pmiExtFileClick()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setProperty("placeOverCard", true);
     dialog.installEventFilter(this);
-    if (dialog.exec() == QDialog::Accepted) {
+    if (ExecModal(dialog) == QDialog::Accepted) {
         const QString file = dialog.selectedFiles().value(0);
         if (QFileInfo(file).isFile())
             AddExtLink(file);

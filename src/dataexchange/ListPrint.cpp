@@ -19,6 +19,7 @@
 #include "layoutobjects/PrinterInfo.h"
 #include "layoutobjects/PrinterSetup.h"
 #include "platform/IniFile.h"
+#include "platform/ModalRun.h"
 #include "platform/Printers.h"
 
 #include <QApplication>
@@ -1470,7 +1471,7 @@ void TListPrint::ChoosePrinter()
     TPrinterSetupDialog dialog(this);
     dialog.adjustSize();
     PlaceDialog()(&dialog);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     TBusyCursor busy;
     m_printer->TakeCurrentPrinter();

@@ -15,6 +15,7 @@
 #include "core/ShellSub.h"
 #include "platform/IniFile.h"
 #include "platform/MessageSeam.h"
+#include "platform/ModalRun.h"
 #include "platform/TableEngine.h"
 #include "platform/IniFile.h"
 #include "search/CtgryCond.h"
@@ -1199,7 +1200,7 @@ int TDirSearchForm::ChooseExportFile(QString& fileName)
                 std::clamp(place.top(), work.top(), std::max(work.top(), work.bottom() - place.height())));
         }
         box.move(place.topLeft());
-        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        if (ExecModal(box) != QDialog::Accepted || box.selectedFiles().isEmpty())
             return 9;
         QString chosen = box.selectedFiles().first().trimmed();
         if (QFileInfo(chosen).suffix().isEmpty())
@@ -1322,7 +1323,7 @@ void TDirSearchForm::sbtnExportItemSelectClick()
 {
     TExportItemSelect dialog(this);
     dialog.LoadItems(m_exportItems);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     dialog.StoreItems(m_exportItems);
     SaveExportItems();
