@@ -8,6 +8,7 @@
 #include "addressbook/DupliSch.h"
 #include "addressbook/GrpEdt.h"
 #include "addressbook/HdrSel.h"
+#include "addressbook/Inquiry.h"
 #include "addressbook/KeywdEdt.h"
 #include "addressbook/PrtctMemoEdt.h"
 #include "addressbook/WordSch.h"
@@ -566,10 +567,7 @@ void TAddressList::BuildToolBar()
             change();
         } catch (const std::exception& e) {
             UpdateStatusPanels();
-            MessageBoxPos(this,
-                          QStringLiteral("アドレス帳が読み出せませんでした  \r\n") +
-                              QString::fromLocal8Bit(e.what()),
-                          ProductTitle, MsgSeam::MbIconStop);
+            MessageBoxPos(this, UnreadableTableText(e), ProductTitle, MsgSeam::MbIconStop);
         }
         SetSortDirGlyph();
         FocusList();
@@ -789,9 +787,7 @@ void TAddressList::RefreshList(bool rebuildColumns, bool reload, bool keepScroll
         // Without a book there is nothing to read: the list stays empty.
         m_engine->RefreshList(rebuildColumns, reload && m_adrsOpen, keepScroll);
     } catch (const std::exception& e) {
-        MessageBoxPos(
-            this, QStringLiteral("アドレス帳が読み出せませんでした  \r\n") + QString::fromLocal8Bit(e.what()),
-            ProductTitle, MsgSeam::MbIconStop);
+        MessageBoxPos(this, UnreadableTableText(e), ProductTitle, MsgSeam::MbIconStop);
     }
     UpdateStatusPanels();
 }

@@ -59,6 +59,13 @@ void SortDupliData(std::vector<TDupliData>& rows, bool byGroup)
 
 namespace {
 
+// A row the list walks or draws that cannot be read: deleted by another user meanwhile, or in a damaged
+// table. The list passes over it; reading it for the card says which.
+bool unreadableRow(const TableError& e)
+{
+    return e.code() == TableErrorCode::RecordGone || e.code() == TableErrorCode::Damaged;
+}
+
 bool GroupPasses(int viewGroup, qint32 group)
 {
     if (viewGroup == 0)
@@ -516,8 +523,10 @@ void TAdrsListEngine::loadNormalList(Table& t, qint32 keepRecNo, std::vector<qin
                 return;
             if (narrowing && !MatchesNarrowDown(m_narrowCondition, row, context))
                 return;
-        } catch (const RecordGoneError&) {
-            return; // deleted by another user during the walk
+        } catch (const TableError& e) {
+            if (!unreadableRow(e))
+                throw;
+            return; // deleted by another user during the walk, or damaged
         }
         const qint32 recNo = qint32(t.currentKey());
         if (recNo == keepRecNo)
@@ -576,8 +585,10 @@ void TAdrsListEngine::loadDuplicateList(Table& t, qint32 keepRecNo, std::vector<
             d.Key1 = key(m_duplicateItems[0]);
             if (m_duplicateItems[1] != 0)
                 d.Key2 = key(m_duplicateItems[1]);
-        } catch (const RecordGoneError&) {
-            continue; // deleted by another user during the walk
+        } catch (const TableError& e) {
+            if (!unreadableRow(e))
+                throw;
+            continue; // deleted by another user during the walk, or damaged
         }
         rows.push_back(std::move(d));
     }
@@ -747,31 +758,43 @@ bool TAdrsListEngine::IsAtLast() const
 
 bool TAdrsListEngine::ReadAddressRecord(qint32 recNo, TAdrsDataRec& rec)
 {
-    const bool found = ::ReadAddressRecord(m_row, recNo, rec, m_host ? m_host->OwnerWindow() : nullptr,
-                                           m_cellContext.Hyphenate);
-    if (found)
+    const TRecordRead read = ReadAddressRecordQuietly(m_row, recNo, rec, m_cellContext.Hyphenate);
+    if (read == TRecordRead::Read) {
         m_currentIndex = -1;
-    return found;
+        return true;
+    }
+    // Deleted by another user: the list drops the row too.
+    if (read == TRecordRead::Gone)
+        RefreshList(false, true, true);
+    ShowUnreadableRecord(m_host ? m_host->OwnerWindow() : nullptr, read);
+    return false;
 }
 
-bool TAdrsListEngine::readRowAt(int index, TAdrsDataRec& rec)
+TRecordRead TAdrsListEngine::readRowAt(int index, TAdrsDataRec& rec)
 {
-    if (!ReadAddressRecordQuietly(m_row, GetRecNo(index), rec, m_cellContext.Hyphenate))
-        return false;
+    const TRecordRead read = ReadAddressRecordQuietly(m_row, GetRecNo(index), rec, m_cellContext.Hyphenate);
+    if (read != TRecordRead::Read)
+        return read;
     m_currentIndex = index;
     SelectIndex(index, true, true);
-    return true;
+    return read;
 }
 
 bool TAdrsListEngine::readMove(const std::function<int()>& target, TAdrsDataRec& rec)
 {
-    // Each failed read reloads the list without the vanished row, so the list shrinks on every turn.
+    // Each record gone reloads the list without the vanished row, so the list shrinks on every turn.
     for (int turns = GetRecordCount(); turns >= 0; --turns) {
         const int index = target();
         if (index < 0 || index >= GetRecordCount())
             return false;
-        if (readRowAt(index, rec))
+        const TRecordRead read = readRowAt(index, rec);
+        if (read == TRecordRead::Read)
             return true;
+        if (read == TRecordRead::Damaged) {
+            // A reload would list the record again: the damage is told instead.
+            ShowUnreadableRecord(m_host ? m_host->OwnerWindow() : nullptr, read);
+            return false;
+        }
         RefreshList(false, true, true);
     }
     return false;
@@ -781,11 +804,13 @@ bool TAdrsListEngine::ReadRecordAt(int index, TAdrsDataRec& rec)
 {
     if (m_recNoList.empty() || index < 0 || index >= GetRecordCount())
         return false;
-    if (readRowAt(index, rec))
+    const TRecordRead read = readRowAt(index, rec);
+    if (read == TRecordRead::Read)
         return true;
     // Deleted by another user: the list drops the row and says so.
-    RefreshList(false, true, true);
-    ShowUnreadableRecord(m_host ? m_host->OwnerWindow() : nullptr);
+    if (read == TRecordRead::Gone)
+        RefreshList(false, true, true);
+    ShowUnreadableRecord(m_host ? m_host->OwnerWindow() : nullptr, read);
     return false;
 }
 
@@ -1030,7 +1055,9 @@ const QStringList* TAdrsListEngine::RowTexts(int index)
     try {
         for (int c = 0; c < GetVisibleColumnCount(); ++c)
             cells.push_back(AddressListCellText(GetVisibleColumnItem(c), m_row, index, m_cellContext));
-    } catch (const RecordGoneError&) {
+    } catch (const TableError& e) {
+        if (!unreadableRow(e))
+            throw;
         return nullptr;
     }
     const int m2 = 2 * margin();
@@ -1071,7 +1098,9 @@ std::optional<QStringList> TAdrsListEngine::WordSearchTexts(int index)
         for (int c = 0; c < GetVisibleColumnCount(); ++c)
             texts.append(AddressListCellText(GetVisibleColumnItem(c), m_row, index, m_cellContext,
                                              TCellPurpose::WordSearch));
-    } catch (const RecordGoneError&) {
+    } catch (const TableError& e) {
+        if (!unreadableRow(e))
+            throw;
         return std::nullopt;
     }
     return texts;

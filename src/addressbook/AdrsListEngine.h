@@ -264,7 +264,7 @@ private:
     void loadNormalList(Table& t, qint32 keepRecNo, std::vector<qint32>& list, int& current);
     void loadDuplicateList(Table& t, qint32 keepRecNo, std::vector<qint32>& list, int& current);
     void afterSelectionReport();
-    bool readRowAt(int index, TAdrsDataRec& rec); // quiet; false when the record has vanished
+    TRecordRead readRowAt(int index, TAdrsDataRec& rec); // quiet
     bool readMove(const std::function<int()>& target, TAdrsDataRec& rec);
     void setBit(int index, bool on);
     void changeViewAndReload();

@@ -20,6 +20,7 @@
 #include "core/ShellSub.h"
 #include "core/TntNMDEdit.h"
 #include "platform/IniFile.h"
+#include "platform/ModalRun.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -1997,7 +1998,7 @@ void TDataInquiry::bbtnEditListClick(int tag)
     CenterForm(&dialog, this);
     dialog.SetListKind(tag);
     QApplication::restoreOverrideCursor();
-    const int result = dialog.exec();
+    const int result = ExecModal(dialog);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (result == QDialog::Accepted)
         RefillInputLists(dialog.GetChangedLists());
@@ -2337,7 +2338,7 @@ void TDataInquiry::bbtnCopySettingClick()
     CenterForm(&dialog, this);
     dialog.SetItems(m_copyItems, m_lastReturn);
     QApplication::restoreOverrideCursor();
-    const int result = dialog.exec();
+    const int result = ExecModal(dialog);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (result != QDialog::Accepted)
         return;
@@ -2406,7 +2407,7 @@ void TDataInquiry::pmiExtFileClick()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setProperty("placeOverCard", true);
     dialog.installEventFilter(this);
-    if (dialog.exec() == QDialog::Accepted) {
+    if (ExecModal(dialog) == QDialog::Accepted) {
         const QString file = dialog.selectedFiles().value(0);
         if (QFileInfo(file).isFile())
             AddExtLink(file);

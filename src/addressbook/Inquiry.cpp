@@ -176,37 +176,61 @@ void ReadAdrsDataRec(const TAdrsRow& row, TAdrsDataRec& rec, const THyphenateFun
     rec.UpdDateTime = ToTDateTime(row.FieldDateTime("UpdDateTime"));
 }
 
-void ShowUnreadableRecord(QWidget* owner)
+QString UnreadableRecordText(TRecordRead why)
+{
+    QString text = QStringLiteral("アドレス帳が読み出せませんでした  ");
+    if (why == TRecordRead::Gone)
+        text += QStringLiteral("\r\nこのデータはすでに削除されています  ");
+    else if (why == TRecordRead::Damaged)
+        text += QStringLiteral("\r\nアドレス帳のデータが壊れています  \r\n"
+                               "「オプション」メニューの「インデックス修復」で修復してください  ");
+    return text;
+}
+
+void ShowUnreadableRecord(QWidget* owner, TRecordRead why)
 {
     MsgSeam::Request request;
     request.owner = owner;
-    request.text = QStringLiteral("アドレス帳が読み出せませんでした  ");
+    request.text = UnreadableRecordText(why);
     request.caption = QStringLiteral("Tovarel");
     request.flags = MsgSeam::MbOk | MsgSeam::MbIconStop;
     MsgSeam::Show(request);
 }
 
-bool ReadAddressRecordQuietly(TAdrsTableCursor& table, qint32 recNo, TAdrsDataRec& rec,
-                              const THyphenateFunc& hyphenate)
+QString UnreadableTableText(const std::exception& e)
+{
+    if (dynamic_cast<const TableDamagedError*>(&e))
+        return UnreadableRecordText(TRecordRead::Damaged);
+    if (dynamic_cast<const RecordGoneError*>(&e))
+        return UnreadableRecordText(TRecordRead::Gone);
+    return UnreadableRecordText(TRecordRead::Read) + QStringLiteral("\r\n") +
+           QString::fromLocal8Bit(e.what());
+}
+
+TRecordRead ReadAddressRecordQuietly(TAdrsTableCursor& table, qint32 recNo, TAdrsDataRec& rec,
+                                     const THyphenateFunc& hyphenate)
 {
     TAdrsDataRec read;
     try {
         if (!table.FindRecNo(recNo))
-            return false;
+            return TRecordRead::Gone;
         ReadAdrsDataRec(table, read, hyphenate);
     } catch (const RecordGoneError&) {
-        return false; // deleted by another user between the look-up and the read
+        return TRecordRead::Gone; // deleted by another user between the look-up and the read
+    } catch (const TableDamagedError&) {
+        return TRecordRead::Damaged;
     }
     rec = std::move(read);
-    return true;
+    return TRecordRead::Read;
 }
 
 bool ReadAddressRecord(TAdrsTableCursor& table, qint32 recNo, TAdrsDataRec& rec, QWidget* owner,
                        const THyphenateFunc& hyphenate)
 {
-    if (ReadAddressRecordQuietly(table, recNo, rec, hyphenate))
+    const TRecordRead read = ReadAddressRecordQuietly(table, recNo, rec, hyphenate);
+    if (read == TRecordRead::Read)
         return true;
-    ShowUnreadableRecord(owner);
+    ShowUnreadableRecord(owner, read);
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -208,14 +209,22 @@ using THyphenateFunc = std::function<AnsiString(const AnsiString&)>;
 // the phone fields keep their digits.
 void ReadAdrsDataRec(const TAdrsRow& row, TAdrsDataRec& rec, const THyphenateFunc& hyphenate);
 
-// Looks the row up by RecNo and reads it; a missing row (also one deleted by another user while it is
-// read) answers false with the record untouched.
-bool ReadAddressRecordQuietly(TAdrsTableCursor& table, qint32 recNo, TAdrsDataRec& rec,
-                              const THyphenateFunc& hyphenate);
-// The same, and a missing row shows "アドレス帳が読み出せませんでした  " over owner.
+// Whether a record was read, and why not: gone (deleted by another user since the list was read) or in a
+// damaged table (its indexes name a record that the table lacks).
+enum class TRecordRead { Read, Gone, Damaged };
+
+// Looks the row up by RecNo and reads it; a row that cannot be read leaves the record untouched.
+TRecordRead ReadAddressRecordQuietly(TAdrsTableCursor& table, qint32 recNo, TAdrsDataRec& rec,
+                                     const THyphenateFunc& hyphenate);
+// The same, and a row that cannot be read is told over owner; false then.
 bool ReadAddressRecord(TAdrsTableCursor& table, qint32 recNo, TAdrsDataRec& rec, QWidget* owner,
                        const THyphenateFunc& hyphenate);
-void ShowUnreadableRecord(QWidget* owner);
+// "アドレス帳が読み出せませんでした  " with the reason: the record is gone, or the table is damaged and the
+// index repair of the options menu mends it.
+QString UnreadableRecordText(TRecordRead why);
+void ShowUnreadableRecord(QWidget* owner, TRecordRead why);
+// The text of a failed table read: the damage named as above, any other failure with the engine's words.
+QString UnreadableTableText(const std::exception& e);
 
 // A memo text split into lines (CR, LF or CR LF end a line; a final line break adds no empty line).
 QByteArrayList TextToLines(const AnsiString& text);

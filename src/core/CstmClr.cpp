@@ -3,6 +3,7 @@
 
 #include "core/MainSettings.h"
 #include "platform/IniFile.h"
+#include "platform/ModalRun.h"
 
 #include <QColorDialog>
 #include <QEvent>
@@ -94,7 +95,7 @@ bool ExecuteColorDialog(QWidget* owner, qint32& color, TCustomColorFile file,
     dialog->setOption(QColorDialog::DontUseNativeDialog);
     if (placeOnShow)
         new TShowHook(dialog, placeOnShow);
-    const bool ok = dialog->exec() == QDialog::Accepted && dialog;
+    const bool ok = ExecModal(*dialog) == QDialog::Accepted && dialog;
     if (ok)
         color = ColorToValue(dialog->selectedColor());
     if (file == TCustomColorFile::WriteAlways || (ok && file == TCustomColorFile::WriteOnOK)) {

@@ -16,6 +16,7 @@
 #include "dataexchange/CryptSfx.h"
 #include "dataexchange/FExportPwd.h"
 #include "platform/IniFile.h"
+#include "platform/ModalRun.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -737,7 +738,7 @@ bool TFileExport::RunEncrypted()
     {
         TFileExportPassword dialog(this);
         CenterForm(&dialog, this);
-        if (dialog.exec() != QDialog::Accepted)
+        if (ExecModal(dialog) != QDialog::Accepted)
             return false;
         password = dialog.Password();
     }

@@ -20,6 +20,7 @@
 #include "layoutobjects/PrinterInfo.h"
 #include "layoutobjects/PrinterSetup.h"
 #include "platform/IniFile.h"
+#include "platform/ModalRun.h"
 #include "platform/Printers.h"
 
 #include <QApplication>
@@ -1463,7 +1464,7 @@ void TListPrint::ChoosePrinter()
     TPrinterSetupDialog dialog(this);
     dialog.adjustSize();
     PlaceDialog()(&dialog);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     TBusyCursor busy;
     m_printer->TakeCurrentPrinter();

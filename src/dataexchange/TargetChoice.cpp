@@ -3,6 +3,7 @@
 #include "core/AppSub.h"
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
+#include "platform/ModalRun.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -77,7 +78,7 @@ bool RunTargetSaveDialog(QWidget* owner, const QStringList& filters, const QStri
         dialog.selectFile(DataFolder + defaultName);
     }
     PlaceSaveDialog(dialog, owner);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     if (filterIndex)
         *filterIndex = int(filters.indexOf(dialog.selectedNameFilter()));

@@ -19,6 +19,7 @@
 #include "designers/PaperView.h"
 #include "layoutobjects/IllustRect.h"
 #include "layoutobjects/PrinterInfo.h"
+#include "platform/ModalRun.h"
 #include "platform/Printers.h"
 
 #include <QCloseEvent>
@@ -394,7 +395,7 @@ void TDesignForm::actNewExecute()
     centre(dialog, this);
     dialog.SetFormat(m_document->DocumentOpen ? m_document->PaperIndex : 0);
     TDesignPaperFormat paper;
-    if (dialog.exec() != QDialog::Accepted || !dialog.GetFormat(paper))
+    if (ExecModal(dialog) != QDialog::Accepted || !dialog.GetFormat(paper))
         return;
     const int index = dialog.FormatIndex();
     repaint();

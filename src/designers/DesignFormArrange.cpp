@@ -17,6 +17,7 @@
 #include "layoutobjects/DataFormDialog.h"
 #include "layoutobjects/LayoutDetail.h"
 #include "layoutobjects/SenderForm.h"
+#include "platform/ModalRun.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -169,7 +170,7 @@ void TDesignForm::actSenderSetExecute()
     dialog.SetSenderRect(*block);
     dialog.SetPageSize(PaperLongSide);
     dialog.Settings = m_document->Settings;
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     action("actSenderLayout")->setChecked(false);
     arranger.TakeSenderLook(dialog.SenderBlock());
@@ -191,7 +192,7 @@ void TDesignForm::actDetailExecute()
     dialog.SetPlacedSides(2);
     dialog.SetSenderShown(arranger.DetailShown());
     dialog.SetDetailSettings(m_document->Settings);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     TLayoutSettings detail = m_document->Settings;
     dialog.GetDetailSettings(detail);
@@ -208,7 +209,7 @@ void TDesignForm::actDataFormExecute()
     TDataFormDialog dialog(this);
     dialog.SetDataForm(m_document->Settings);
     dialog.DisableRecipientItems(1);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     TLayoutSettings form = m_document->Settings;
     dialog.GetDataForm(form);
@@ -242,7 +243,7 @@ void TDesignForm::actFormatExecute()
     CenterForm(&dialog, this);
     dialog.SetFormat(d.PaperIndex);
     TDesignPaperFormat paper;
-    if (dialog.exec() != QDialog::Accepted || !dialog.GetFormat(paper) ||
+    if (ExecModal(dialog) != QDialog::Accepted || !dialog.GetFormat(paper) ||
         dialog.FormatIndex() == d.PaperIndex)
         return;
     TBusyCursor busy;

@@ -19,6 +19,7 @@
 #include "layoutobjects/WordEdit.h"
 #include "layoutobjects/WordRect.h"
 #include "layoutobjects/WordSetting.h"
+#include "platform/ModalRun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -164,7 +165,7 @@ static void runFrameDialog(TDesignForm& window, Prepare prepare, Take take)
     Dialog dialog(&window);
     CenterForm(&dialog, &window);
     prepare(dialog);
-    if (dialog.exec() == QDialog::Accepted)
+    if (ExecModal(dialog) == QDialog::Accepted)
         take(dialog);
 }
 

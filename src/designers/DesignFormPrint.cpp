@@ -12,6 +12,7 @@
 #include "designers/PaperView.h"
 #include "designers/UndoList.h"
 #include "layoutobjects/PrinterSetup.h"
+#include "platform/ModalRun.h"
 #include "platform/Printers.h"
 
 #include <QAction>
@@ -86,7 +87,7 @@ void TDesignForm::actPrintExecute()
         if (!d.ZOrder.empty())
             dialog.SetContentBounds(DesignContentBounds(d));
         centreDialog(dialog, this);
-        accepted = dialog.exec() == QDialog::Accepted;
+        accepted = ExecModal(dialog) == QDialog::Accepted;
         if (dialog.PrinterChanged) {
             TakeDesignPrinterChange(d, dpi);
             repaintPaper();
@@ -121,7 +122,7 @@ void TDesignForm::actPrintSetExecute()
     const QPoint dpi = CurrentPrinterDpi();
     TPrinterSetupDialog dialog(this);
     centreDialog(dialog, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     repaint();
     TBusyCursor busy;
@@ -138,7 +139,7 @@ void TDesignForm::actBackImageExecute()
     dialog.SetBackImage(d.BackImage);
     centreDialog(dialog, this);
     m_backImageOpen = true;
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted = ExecModal(dialog) == QDialog::Accepted;
     m_backImageOpen = false;
     if (!accepted)
         return;

@@ -11,6 +11,7 @@
 #include "layoutobjects/PrinterInfo.h"
 #include "layoutobjects/PrinterSetup.h"
 #include "platform/IniFile.h"
+#include "platform/ModalRun.h"
 #include "platform/Printers.h"
 
 #include <QCheckBox>
@@ -241,7 +242,7 @@ void TDesignPrintDialog::SetCopies(int copies, bool toPrinter)
 void TDesignPrintDialog::PrinterSetup()
 {
     TPrinterSetupDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     FillPrinterPanels();
     if (const TPrinter* printer = TPrinterList::Instance().Current())

@@ -14,6 +14,7 @@
 #include "designers/PaperView.h"
 #include "layoutobjects/LayoutPrintDialog.h"
 #include "layoutobjects/PrinterSetup.h"
+#include "platform/ModalRun.h"
 #include "platform/Printers.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ TWizardChoice RunDesignerPrintWizard(QWidget* window, TLayoutDocument& d, const 
     wizard.RestorePage = restorePage;
     wizard.adjustSize();
     CenterForm(&wizard, window);
-    const bool accepted = wizard.exec() == QDialog::Accepted;
+    const bool accepted = ExecModal(wizard) == QDialog::Accepted;
     if (wizard.PrinterChanged) {
         TakePrinterChange(d, dpi);
         repaint();
@@ -114,7 +115,7 @@ bool RunDesignerPrintSetup(QWidget* window, TLayoutDocument& d)
     TPrinterSetupDialog dialog(window);
     dialog.adjustSize();
     CenterForm(&dialog, window);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return false;
     window->repaint();
     TBusyCursor busy;

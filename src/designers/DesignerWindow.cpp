@@ -12,6 +12,7 @@
 #include "designers/DesignerWindowSettings.h"
 #include "designers/PaperView.h"
 #include "layoutobjects/PrintDataDlg.h"
+#include "platform/ModalRun.h"
 
 #include <QActionGroup>
 #include <QComboBox>
@@ -246,7 +247,7 @@ int RunDesignerStartMenu(QWidget& owner, int documentKind, bool lastFileExists, 
     CenterForm(&menu, &owner);
     menu.SetDocumentKind(documentKind);
     menu.SetChoice(offer);
-    if (menu.exec() != QDialog::Accepted)
+    if (ExecModal(menu) != QDialog::Accepted)
         return -1;
     showMenu.setChecked(menu.GetShowNextTime());
     return menu.GetChoice();
@@ -259,7 +260,7 @@ bool RunDesignerFileDialog(QWidget& owner, Dialog& dialog, const QString& curren
     dialog.adjustSize();
     CenterForm(&dialog, &owner);
     dialog.SetCurrentFile(QFileInfo(currentFile).completeBaseName());
-    const int result = dialog.exec();
+    const int result = ExecModal(dialog);
     if (filesChanged)
         *filesChanged = *filesChanged || dialog.FilesChanged;
     if (result != QDialog::Accepted)

@@ -14,6 +14,7 @@
 #include "layoutobjects/WordEdit.h"
 #include "layoutobjects/WordRect.h"
 #include "layoutobjects/WordSetting.h"
+#include "platform/ModalRun.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ namespace {
 template <class Dialog> bool accepted(Dialog& dialog, QWidget* owner)
 {
     CenterForm(&dialog, owner);
-    return dialog.exec() == QDialog::Accepted;
+    return ExecModal(dialog) == QDialog::Accepted;
 }
 
 // The display settings of the focused frame of a kind.
@@ -120,6 +121,6 @@ bool RunFontDialog(QWidget* owner, TLayoutEditor& editor)
         return false;
     TLayoutFontDialog dialog(owner);
     dialog.SetSampleFont(frame->Font(), frame->FontColor());
-    return dialog.exec() == QDialog::Accepted &&
+    return ExecModal(dialog) == QDialog::Accepted &&
            editor.ApplyFont(dialog.GetSampleFont(), dialog.GetSampleColor(), dialog.GetApplyToAll());
 }

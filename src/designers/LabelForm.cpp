@@ -15,6 +15,7 @@
 #include "layoutobjects/NewLabel.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/IniFile.h"
+#include "platform/ModalRun.h"
 #include "platform/Printers.h"
 
 #include <QCloseEvent>
@@ -326,7 +327,7 @@ void TLabelForm::actNewExecute()
     dialog.SetKind(IsCardMode() ? PaperCard : PaperLabel);
     dialog.SetFormatIndex(d.DocumentOpen ? d.PaperIndex : 0);
     dialog.SetSide(d.DataSource == 2 ? 1 : 0);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     repaint();
     if (!ConfirmSave())

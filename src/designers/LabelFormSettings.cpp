@@ -13,6 +13,7 @@
 #include "layoutobjects/LayoutDetail.h"
 #include "layoutobjects/NewLabel.h"
 #include "layoutobjects/SenderForm.h"
+#include "platform/ModalRun.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -176,7 +177,7 @@ void TLabelForm::actFormatExecute()
     dialog.SetSide(d.DataSource == 2 ? 1 : 0);
     dialog.adjustSize();
     CenterForm(&dialog, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     TLayoutDocument::TLabelPaper chosen;
     chosen.Index = dialog.FormatIndex;
@@ -227,7 +228,7 @@ void TLabelForm::actAdditionSetExecute()
     } else {
         dialog.DisableBarcode(true);
     }
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     repaint();
     std::array<TAdditionChoice, 4> chosen;
@@ -255,7 +256,7 @@ void TLabelForm::actDetailExecute()
     dialog.SetDetailSettings(d.Settings);
     dialog.adjustSize();
     CenterForm(&dialog, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     repaint();
     TLayoutSettings detail = d.Settings;
@@ -275,7 +276,7 @@ void TLabelForm::actDataFormExecute()
     dialog.SetPaperKind(m_document->Paper.Kind);
     dialog.adjustSize();
     CenterForm(&dialog, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     dialog.GetDataForm(chosen);
     repaint();

@@ -18,6 +18,7 @@
 #include "layoutobjects/NewLayout.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/IniFile.h"
+#include "platform/ModalRun.h"
 #include "platform/Printers.h"
 
 #include <QApplication>
@@ -466,7 +467,7 @@ void TLayoutForm::actNewExecute()
     dialog.SetFormatIndex(d.DocumentOpen ? d.PaperIndex : 0);
     if (d.DocumentOpen && d.Paper.Kind == PaperEnvelope && d.SenderDisplayMode == 2)
         dialog.SetEnvelopeSide(1);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     repaint();
     if (!ConfirmSave())
@@ -560,7 +561,7 @@ void TLayoutForm::actFormatExecute()
     const qint32 oldIndex = d.PaperIndex;
     const quint8 oldMode = d.SenderDisplayMode;
     const QSize oldSize = d.DesignSize;
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     TPaperFormat paper = dialog.Paper;
     quint8 mode = 0;

@@ -14,6 +14,7 @@
 #include "layoutobjects/DataFormDialog.h"
 #include "layoutobjects/LayoutDetail.h"
 #include "layoutobjects/SenderForm.h"
+#include "platform/ModalRun.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -304,7 +305,7 @@ void TLayoutForm::actDetailExecute()
     if (senderChoices)
         dialog.SetSenderShown(senderShown);
     dialog.SetDetailSettings(d.Settings);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     repaint();
     TLayoutSettings detail = d.Settings;
@@ -332,7 +333,7 @@ void TLayoutForm::actDataFormExecute()
     TDataFormDialog dialog(this);
     dialog.SetDataForm(m_document->Settings);
     dialog.SetPaperKind(m_document->Paper.Kind);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     TLayoutSettings form = m_document->Settings;
     dialog.GetDataForm(form);

@@ -16,6 +16,7 @@
 #include "layoutobjects/MetaRect.h"
 #include "layoutobjects/QRCodeRect.h"
 #include "layoutobjects/WordRect.h"
+#include "platform/ModalRun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -323,7 +324,7 @@ void TLayoutForm::actBarcodeSetExecute()
     dialog.SetBarcode(barcode->Visible());
     dialog.SetBarcodeSize(barcode->SizeIndex());
     dialog.SetMaxBarcodeSize(d.MaxBarcodeSize);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     if (editor().SetBarcode(dialog.GetBarcode(), dialog.GetBarcodeSize()))
         afterEdit(true);

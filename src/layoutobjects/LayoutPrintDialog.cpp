@@ -9,6 +9,7 @@
 #include "layoutobjects/PrinterInfo.h"
 #include "layoutobjects/PrinterSetup.h"
 #include "platform/IniFile.h"
+#include "platform/ModalRun.h"
 #include "platform/Printers.h"
 #include "platform/TableEngine.h"
 
@@ -740,7 +741,7 @@ void TLayoutPrintDialog::SetCopies(int copies, bool toPrinter)
 void TLayoutPrintDialog::PrinterSetup()
 {
     TPrinterSetupDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     FillPrinterPanels();
     if (const TPrinter* chosen = TPrinterList::Instance().Current())

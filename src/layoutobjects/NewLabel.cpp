@@ -6,6 +6,7 @@
 #include "core/PDFHelp.h"
 #include "core/ShellSub.h"
 #include "layoutobjects/CustomLabel.h"
+#include "platform/ModalRun.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -325,7 +326,7 @@ void TNewLabelDialog::NewCustom()
         return;
     }
     CenterForm(&dialog, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     AddCustom(tab, dialog.Result(), dialog.WorkSheet());
 }

@@ -6,6 +6,7 @@
 #include "core/PDFHelp.h"
 #include "core/ShellSub.h"
 #include "layoutobjects/CustomLayoutFormat.h"
+#include "platform/ModalRun.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -343,7 +344,7 @@ void TNewLayoutDialog::NewCustom()
         return;
     }
     CenterForm(&dialog, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     AddCustom(tab, dialog.Result(), {});
 }

@@ -17,6 +17,7 @@
 #include "core/TntNMDEdit.h"
 #include "core/WindowPlace.h"
 #include "platform/IniFile.h"
+#include "platform/ModalRun.h"
 #include "platform/TableEngine.h"
 #include "search/DicSch.h"
 #include "search/DicWrapper.h"
@@ -113,7 +114,7 @@ public:
         m_dialog.SetListHelpContext(35);
     }
     int StartSearch(int kind, const QString& text) override { return m_dialog.StartSearch(kind, text); }
-    bool Exec() override { return m_dialog.exec() == QDialog::Accepted; }
+    bool Exec() override { return ExecModal(m_dialog) == QDialog::Accepted; }
     TDicResultRec GetResult() const override { return m_dialog.GetResult(); }
 
 private:
@@ -157,7 +158,7 @@ bool ExecuteSenderForm(QWidget* owner, qint32& senderNo)
     {
         TSenderForm form(owner);
         form.SenderNo = senderNo;
-        chosen = form.exec() == QDialog::Accepted;
+        chosen = ExecModal(form) == QDialog::Accepted;
         if (chosen)
             senderNo = form.SenderNo;
     }
@@ -1136,7 +1137,7 @@ void TSenderForm::bbtnEditListClick(int tag)
     TInputList dialog(ModuleCardData(), KeywordNames, this);
     CenterForm(&dialog, this);
     dialog.SetListKind(tag);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     const unsigned changed = dialog.GetChangedLists();
     const bool loading = m_loading;

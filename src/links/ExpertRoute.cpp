@@ -11,6 +11,7 @@
 #include "links/RouteWidgets.h"
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
+#include "platform/ModalRun.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -552,7 +553,7 @@ void TExpertMain::pickStation(bool near)
     SetHelpContext(&picker, m_helpContexts[0]);
     CenterForm(&picker, this);
     QApplication::restoreOverrideCursor();
-    if (picker.exec() == QDialog::Accepted) {
+    if (ExecModal(picker) == QDialog::Accepted) {
         if (near)
             TakeNearPick(picker.Info());
         else
@@ -571,7 +572,7 @@ void TExpertMain::editConditions()
         SetHelpContext(&dialog, m_helpContexts[1]);
         CenterForm(&dialog, this);
         QApplication::restoreOverrideCursor();
-        if (dialog.exec() == QDialog::Accepted)
+        if (ExecModal(dialog) == QDialog::Accepted)
             m_conditions = dialog.Conditions();
     }
     m_conditionButton->setEnabled(true);

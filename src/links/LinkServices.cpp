@@ -17,6 +17,7 @@
 #include "links/QRCodeMap.h"
 #include "links/WebSearch.h"
 #include "maintenance/VerInfo.h"
+#include "platform/ModalRun.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -34,7 +35,7 @@ void ShowQRCodeMap(TDataInquiry& card)
         dialog->SetAddress(card.edtTdfkn->text() + card.edtAdrs1->text() + card.edtAdrs2->text() +
                            card.edtAdrs3->text());
     }
-    dialog->exec();
+    ExecModal(*dialog);
 }
 
 void ShowWebSearch(TDataInquiry& card)
@@ -46,14 +47,14 @@ void ShowWebSearch(TDataInquiry& card)
         CenterForm(dialog.get(), &card);
         dialog->SetWord(card.WebSearchWord());
     }
-    dialog->exec();
+    ExecModal(*dialog);
 }
 
 void ShowAddExtURL(TDataInquiry& card)
 {
     TAddExtURL dialog(&card);
     CenterForm(&dialog, &card);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     const QString url = dialog.GetURL();
     if (!url.isEmpty())
@@ -130,7 +131,7 @@ void StartExpertRoute(TDataInquiry& card)
         window.SetHelpContexts({RouteHelpContext, RouteHelpContext, RouteHelpContext, RouteHelpContext});
         window.SetPosition(latitude, longitude);
     }
-    window.exec();
+    ExecModal(window);
 }
 
 void StartNorikaeRoute(TDataInquiry& card)
@@ -146,7 +147,7 @@ void StartNorikaeRoute(TDataInquiry& card)
         window.SetHelpContexts({RouteHelpContext, RouteHelpContext, RouteHelpContext});
         window.SetPosition(quint32(card.Latitude()), quint32(card.Longitude()));
     }
-    window.exec();
+    ExecModal(window);
 }
 
 void StartCardRoute(TDataInquiry& card)

@@ -5,6 +5,7 @@
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
 #include "core/ShellSub.h"
+#include "platform/ModalRun.h"
 #include "platform/Printers.h"
 #include "search/ConAdrsDicClass.h"
 
@@ -81,7 +82,7 @@ bool ChoosePrinter(QWidget* over)
         at.setY(std::max(0, std::min(at.y(), work.bottom() + 1 - dialog.height())));
     }
     dialog.move(at);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return false;
     list.SetCurrentIndex(printers->currentIndex());
     return true;
@@ -160,7 +161,7 @@ void TEmbeddedMapView::Show()
 {
     CenterForm(this, parentWidget());
     PositionMap();
-    exec();
+    ExecModal(*this);
 }
 
 void TEmbeddedMapView::DrawRange(QPainter& p) const

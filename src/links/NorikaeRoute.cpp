@@ -13,6 +13,7 @@
 #include "links/RouteWidgets.h"
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
+#include "platform/ModalRun.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -369,7 +370,7 @@ void TNorikaeMain::pickStation(bool near)
     SetHelpContext(&picker, m_helpContexts[0]);
     picker.SetInfo(near ? m_nearPick : m_start);
     QApplication::restoreOverrideCursor();
-    if (picker.exec() == QDialog::Accepted) {
+    if (ExecModal(picker) == QDialog::Accepted) {
         if (near)
             TakeNearPick(picker.Info());
         else

@@ -1,5 +1,6 @@
 // Real message boxes (QMessageBox) with placement, behind a replaceable handler.
 #include "platform/MessageSeam.h"
+#include "platform/ModalRun.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -81,7 +82,7 @@ int showReal(const Request& r)
     box.move(PlaceBox(ownerRect, box.sizeHint(), r.mode, r.point, work));
 
     QPointer<QWidget> previouslyActive = QApplication::activeWindow();
-    box.exec();
+    ExecModal(box);
     if (previouslyActive)
         previouslyActive->activateWindow();
     QAbstractButton* clicked = box.clickedButton();

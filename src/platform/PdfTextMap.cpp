@@ -3,6 +3,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <bit>
 #include <optional>
 
@@ -449,23 +450,31 @@ std::vector<TPdfFontMap> ReadPdfFontMaps(const QByteArray& pdf)
     return maps;
 }
 
-int AddTextBeyondBmp(QByteArray& pdf, const TGlyphUse& use)
+namespace {
+
+bool isGap(const QString& text)
 {
-    if (use.IsEmpty())
-        return 0;
+    return text.isEmpty() || text == QString(QChar(0));
+}
+
+// The update that completes the maps of the PDF (empty when none), with the number of glyphs it gives a text.
+QByteArray textUpdate(const QByteArray& pdf, const TGlyphUse& use, int& added)
+{
+    added = 0;
     const auto xref = readXref(pdf);
     if (!xref)
-        return 0;
+        return {};
     QByteArray update;
     QByteArray sections;
-    int added = 0;
+    QList<int> written;
     for (const FontEntry& entry : readFonts(pdf, *xref)) {
         const TPdfFontMap& map = entry.map;
-        if (map.glyphCount <= 1)
+        // Fonts that share one map get it once.
+        if (map.glyphCount <= 1 || written.contains(map.toUnicodeObject))
             continue;
         QList<quint32> gaps;
         for (quint32 g = 1; g < quint32(map.glyphCount); ++g)
-            if (map.mapped.value(g).isEmpty() || map.mapped.value(g) == QString(QChar(0)))
+            if (isGap(map.mapped.value(g)))
                 gaps << g;
         if (gaps.isEmpty())
             continue;
@@ -481,10 +490,13 @@ int AddTextBeyondBmp(QByteArray& pdf, const TGlyphUse& use)
         if (candidates != 1)
             continue;
         QList<QByteArray> entries;
+        QList<quint32> given;
         for (const quint32 g : gaps) {
             const QString& text = face->texts[qsizetype(g)];
-            if (!text.isEmpty())
+            if (!isGap(text)) {
                 entries << '<' + hex4(g) + "> <" + utf16Hex(text) + ">\n";
+                given << g;
+            }
         }
         if (entries.isEmpty())
             continue;
@@ -498,6 +510,13 @@ int AddTextBeyondBmp(QByteArray& pdf, const TGlyphUse& use)
         if (end < 0)
             continue;
         cmap.insert(end, chars);
+        // A damaged map (an open bracket, a string left open) can swallow what is inserted: such a map is
+        // left as it is rather than completed anew on every run.
+        const auto reread = readTextMap(cmap);
+        if (!reread || std::any_of(given.cbegin(), given.cend(),
+                                   [&](quint32 g) { return reread->value(g) != face->texts[qsizetype(g)]; }))
+            continue;
+        written << map.toUnicodeObject;
         const qsizetype at = pdf.size() + update.size() + 1;
         update += '\n' + QByteArray::number(map.toUnicodeObject) + " 0 obj\n<< /Length " +
                   QByteArray::number(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream\nendobj\n";
@@ -506,11 +525,28 @@ int AddTextBeyondBmp(QByteArray& pdf, const TGlyphUse& use)
         added += int(entries.size());
     }
     if (update.isEmpty())
-        return 0;
+        return {};
     const qsizetype xrefAt = pdf.size() + update.size();
     update += "xref\n" + sections + "trailer\n<<" + xref->trailer + "/Prev " +
               QByteArray::number(xref->start) + "\n>>\nstartxref\n" + QByteArray::number(xrefAt) +
               "\n%%EOF\n";
+    return update;
+}
+
+} // namespace
+
+int AddTextBeyondBmp(QByteArray& pdf, const TGlyphUse& use)
+{
+    if (use.IsEmpty())
+        return 0;
+    int added = 0;
+    const QByteArray update = textUpdate(pdf, use, added);
+    if (update.isEmpty())
+        return 0;
+    // The completed file must read back as complete; one that would take yet another update is left alone.
+    int again = 0;
+    if (!textUpdate(pdf + update, use, again).isEmpty())
+        return 0;
     pdf += update;
     return added;
 }

@@ -1114,13 +1114,25 @@ struct Table::Private
         return rowFound ? single[size_t(f)] : missingCell();
     }
 
-    const Cell& missingCell() const
+    const Cell& missingCell()
     {
         if (hasCurrent())
-            throw RecordGoneError(def.fileName +
-                                  QStringLiteral(": record %1 was deleted by another user").arg(keys[pos]));
+            recordMissing(keys[pos]);
         static const Cell null;
         return null;
+    }
+
+    // The order names a record that the table does not hold. Deleted by another writer only when one has
+    // written since the order was read; otherwise the indexes and the records disagree: the table is damaged.
+    [[noreturn]] void recordMissing(qint64 key)
+    {
+        if (currentVersion() == dataVersion)
+            throw TableDamagedError(
+                def.fileName +
+                QStringLiteral(": record %1 is in the index but not in the table; the table is damaged")
+                    .arg(key));
+        throw RecordGoneError(def.fileName +
+                              QStringLiteral(": record %1 was deleted by another user").arg(key));
     }
 
     // Reads the rows of the walk ahead of the cursor: a run of the primary key as one range, other orders
@@ -2119,7 +2131,7 @@ void Table::edit()
     d->dropCache(); // edit what is stored now, not what was read before
     d->buffer = d->current();
     if (!d->rowFound)
-        throw RecordGoneError(d->def.fileName + QLatin1String(": the record was deleted"));
+        d->recordMissing(d->keys[d->pos]);
     d->changed.assign(d->buffer.size(), false);
     d->editKey = d->keys[d->pos];
     d->state = TableState::Edit;
@@ -2168,7 +2180,7 @@ qint64 Table::post()
             }
             u.reset();
             if (sqlite3_changes(d->db) == 0)
-                throw RecordGoneError(d->def.fileName + QLatin1String(": the record was deleted"));
+                d->recordMissing(d->editKey);
             if (d->changed[size_t(d->keyField)] && d->buffer[size_t(d->keyField)].kind == Cell::Int)
                 key = d->buffer[size_t(d->keyField)].i;
         }
@@ -2238,7 +2250,7 @@ void Table::deleteRecord()
     d->deleteRow.reset();
     d->dropCache();
     if (sqlite3_changes(d->db) == 0)
-        throw RecordGoneError(d->def.fileName + QLatin1String(": the record was deleted"));
+        d->recordMissing(key);
     const size_t at = d->pos;
     Private::ReadScope scope(*d);
     if (d->currentVersion() != d->dataVersion) {

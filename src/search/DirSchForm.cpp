@@ -16,6 +16,7 @@
 #include "core/ShellSub.h"
 #include "platform/IniFile.h"
 #include "platform/MessageSeam.h"
+#include "platform/ModalRun.h"
 #include "platform/TableEngine.h"
 #include "platform/IniFile.h"
 #include "search/CtgryCond.h"
@@ -1202,7 +1203,7 @@ int TDirSearchForm::ChooseExportFile(QString& fileName)
                 std::clamp(place.top(), work.top(), std::max(work.top(), work.bottom() - place.height())));
         }
         box.move(place.topLeft());
-        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        if (ExecModal(box) != QDialog::Accepted || box.selectedFiles().isEmpty())
             return 9;
         QString chosen = box.selectedFiles().first().trimmed();
         if (QFileInfo(chosen).suffix().isEmpty())
@@ -1325,7 +1326,7 @@ void TDirSearchForm::sbtnExportItemSelectClick()
 {
     TExportItemSelect dialog(this);
     dialog.LoadItems(m_exportItems);
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
         return;
     dialog.StoreItems(m_exportItems);
     SaveExportItems();

@@ -5,6 +5,7 @@
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
 #include "core/ShellSub.h"
+#include "platform/ModalRun.h"
 #include "platform/TableEngine.h"
 #include "search/ConAdrsDicClass.h"
 #include "search/DicSch.h"
@@ -96,7 +97,7 @@ void OpenDicSearch(TDataInquiry& card, int kind, const QString& text, bool keepA
         dialog.SetAddressBook(table.active() ? &table : nullptr);
         const int start = dialog.StartSearch(kind, text);
         if (start == 0) {
-            if (dialog.exec() != QDialog::Accepted)
+            if (ExecModal(dialog) != QDialog::Accepted)
                 return;
         } else if (start != 1) {
             return;

@@ -10,6 +10,7 @@
 #include "core/ShellSub.h"
 #include "platform/IniFile.h"
 #include "platform/MessageSeam.h"
+#include "platform/ModalRun.h"
 #include "platform/TableEngine.h"
 #include "search/CtgryLst.h"
 #include "search/DicWrapper.h"
@@ -359,7 +360,7 @@ void TNameAdrsSearch::bbtnNameListClick()
         dialog = std::make_unique<TCategoryList>(this);
     }
     CenterForm(dialog.get(), this);
-    if (dialog->exec() != QDialog::Accepted)
+    if (ExecModal(*dialog) != QDialog::Accepted)
         return;
     SetName(dialog->GetSelectedName());
     NameField()->setFocus();
@@ -374,7 +375,7 @@ void TNameAdrsSearch::bbtnTargetExceptionClick()
         dialog->SetSearchName(m_typedName);
     }
     CenterForm(dialog.get(), this);
-    dialog->exec();
+    ExecModal(*dialog);
     if (dialog->Changed())
         LoadNameLists();
 }

@@ -7,6 +7,7 @@
 #include "core/MsgBoxPos.h"
 #include "core/ShellSub.h"
 #include "platform/MessageSeam.h"
+#include "platform/ModalRun.h"
 #include "platform/TableEngine.h"
 #include "search/NameLists.h"
 #include "search/OrgEdit.h"
@@ -279,7 +280,7 @@ void TTargetException::CreateOwnItems(int group)
     editor.SetItemKind(group);
     editor.SetSearchName(m_searchName);
     CenterForm(&editor, this);
-    editor.exec();
+    ExecModal(editor);
     if (!editor.Changed())
         return;
     m_changed = true;

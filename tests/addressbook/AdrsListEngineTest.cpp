@@ -499,7 +499,7 @@ TEST(AdrsListEngine, RowTextsAreMadeOnceAndVanishedRowsStayEmpty)
     TAdrsDataRec rec;
     EXPECT_FALSE(engine.ReadRecordAt(1, rec));
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.last().text, QStringLiteral("アドレス帳が読み出せませんでした  "));
+    EXPECT_EQ(messages.last().text, UnreadableRecordText(TRecordRead::Gone));
 }
 
 // Rows deleted by another table object or process: the list's walk passes over them, the card's moves
@@ -561,13 +561,52 @@ TEST(AdrsListEngine, RowsDeletedElsewhereAreSkippedByTheWalkAndTheCard)
         EXPECT_EQ(messages.count(), 0);
         EXPECT_EQ(Shown(engine), (std::vector<qint32>{6}));
 
-        // Reading a vanished row directly says so; the list no longer shows it.
-        deleteElsewhere("6");
+        // Reading a vanished row directly, by its place or by its number, says that it is gone; the list no
+        // longer shows it.
         messages.allowUnexpected();
-        EXPECT_FALSE(engine.ReadRecordAt(0, rec));
-        EXPECT_EQ(messages.count(), 1);
-        EXPECT_EQ(engine.GetRecordCount(), 0);
+        db.add({{"Group", 0}});
+        engine.RefreshList(false, true, false);
+        for (const bool byNumber : {false, true}) {
+            const int shown = engine.GetRecordCount();
+            ASSERT_GT(shown, 0);
+            const qint32 recNo = engine.GetRecNo(0);
+            deleteElsewhere(QByteArray::number(recNo).constData());
+            EXPECT_FALSE(byNumber ? engine.ReadAddressRecord(recNo, rec) : engine.ReadRecordAt(0, rec));
+            EXPECT_EQ(messages.last().text, UnreadableRecordText(TRecordRead::Gone));
+            EXPECT_EQ(engine.GetRecordCount(), shown - 1);
+        }
+        EXPECT_EQ(messages.count(), 2);
     }
+}
+
+// A damaged table, whose indexes name records that it lacks: reading such a record says the table is
+// damaged and names the repair, and the list is not reloaded over and over.
+TEST(AdrsListEngine, RecordOfADamagedTableNamesTheDamageAndTheRepair)
+{
+    AdrsTableFixture db;
+    for (int i = 0; i < 4; ++i)
+        db.add({{"Group", 0}});
+    TAdrsListEngine engine(db.adrs());
+    engine.RefreshList(true, true, false);
+    ASSERT_EQ(Shown(engine), (std::vector<qint32>{1, 2, 3, 4}));
+    LeaveInIndexesOnly(db.folder() + "Adrs.DB", "Adrs", {2});
+    db.adrs().refresh();
+
+    MessageRecorder messages;
+    messages.allowUnexpected();
+    TAdrsDataRec rec;
+    EXPECT_FALSE(engine.ReadRecordAt(1, rec));
+    ASSERT_TRUE(engine.ReadRecordAt(0, rec));
+    EXPECT_FALSE(engine.ReadNextRecord(rec));
+    EXPECT_FALSE(engine.ReadAddressRecord(2, rec));
+    ASSERT_EQ(messages.count(), 3);
+    for (const auto& m : messages.messages()) {
+        EXPECT_EQ(m.text, UnreadableRecordText(TRecordRead::Damaged));
+        EXPECT_TRUE(m.text.contains(QStringLiteral("「インデックス修復」")));
+    }
+    EXPECT_EQ(Shown(engine), (std::vector<qint32>{1, 2, 3, 4}));
+    ASSERT_TRUE(engine.ReadRecordAt(2, rec));
+    EXPECT_EQ(rec.RecNo, 3);
 }
 
 // Deleting many rows goes in batches with a progress report; rows whose deletion fails are counted and

@@ -207,7 +207,8 @@ TEST(AdrsDataRec, ReadAddressRecordByRecNo)
         messages.answer(MsgSeam::IdOk);
         EXPECT_FALSE(ReadAddressRecord(table, 8, rec, nullptr, {}));
         ASSERT_EQ(messages.count(), 1);
-        EXPECT_EQ(messages.last().text, U("アドレス帳が読み出せませんでした  "));
+        EXPECT_EQ(messages.last().text,
+                  U("アドレス帳が読み出せませんでした  \r\nこのデータはすでに削除されています  "));
         EXPECT_EQ(messages.last().caption, "Tovarel");
         EXPECT_EQ(messages.last().flags, unsigned(MsgSeam::MbIconStop));
     }

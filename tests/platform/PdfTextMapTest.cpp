@@ -123,4 +123,43 @@ TEST_F(PdfTextMapTest, MapIsCompletedOnlyWhereTheGlyphOrderAgrees)
     }
 }
 
+// A damaged text map is completed once or not at all: a hex string left open before the map's end would
+// swallow every update appended to it.
+TEST_F(PdfTextMapTest, DamagedMapIsNeverCompletedTwice)
+{
+    const QByteArray written = DirectPdf(m_dir.filePath(QStringLiteral("direct.pdf")));
+    QFont font(QStringLiteral("IPAmjMincho"));
+    font.setPixelSize(100);
+    const QRawFont raw = QRawFont::fromFont(font);
+    TGlyphUse use;
+    for (const QString& text : {QStringLiteral("田"), QStringLiteral("𠮷")})
+        use.Note(raw, raw.glyphIndexesForString(text).value(0), text);
+
+    const qsizetype ta = written.indexOf("<7530>");
+    ASSERT_GT(ta, 0);
+    struct Case
+    {
+        const char* name;
+        qsizetype at;
+        char byte;
+    };
+    const Case cases[] = {
+        {"a string left open", ta + 5, ' '},
+        {"an array left open", ta - 1, '['},
+        {"no end of the ranges", written.indexOf("endbfrange"), 'x'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.at, 0);
+        QByteArray pdf = written;
+        pdf[c.at] = c.byte;
+        const QByteArray damaged = pdf;
+        const int added = AddTextBeyondBmp(pdf, use);
+        EXPECT_TRUE(added == 0 ? pdf == damaged : pdf.startsWith(damaged));
+        const QByteArray once = pdf;
+        EXPECT_EQ(AddTextBeyondBmp(pdf, use), 0);
+        EXPECT_EQ(pdf, once);
+    }
+}
+
 } // namespace

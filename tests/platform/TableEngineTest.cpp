@@ -2,6 +2,7 @@
 #include "core/TableDefs.h"
 #include "platform/TableEngine.h"
 #include "support/HolderProcess.h"
+#include "support/TableFaults.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -686,6 +687,33 @@ TEST_F(TableEngineTest, ReadingARecordDeletedElsewhereRaisesRecordGone)
         t.reset();
         QFile::remove(path("Adrs.DB"));
     }
+}
+
+// Records that the indexes name but the table lacks, with nobody else writing: the table is damaged, and
+// every read, edit and deletion of such a record says so instead of blaming another user.
+TEST_F(TableEngineTest, RecordMissingFromADamagedTableIsDamageNotDeletion)
+{
+    {
+        auto t = openNew(AdrsTableDef());
+        for (int i = 1; i <= 4; ++i)
+            AppendRow(*t, {{"Tel", QByteArray::number(i)}});
+    }
+    LeaveInIndexesOnly(path("Adrs.DB"), "Adrs", {2, 3});
+    auto t = openExisting(QStringLiteral("Adrs.DB"));
+    const auto tel = [&t] { return t->fieldByName(QStringLiteral("Tel")).asAnsi(); };
+    ASSERT_TRUE(t->findKey({2}));
+    EXPECT_THROW(tel(), TableDamagedError);
+    EXPECT_THROW(t->edit(), TableDamagedError);
+    try {
+        t->deleteRecord();
+        ADD_FAILURE() << "a record the table lacks was deleted";
+    } catch (const TableDamagedError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("damaged"))) << e.message().toStdString();
+    }
+    // The records around it still read.
+    t->setIndexName(QStringLiteral("Tel"));
+    ASSERT_TRUE(t->findKey({QByteArray("4")}));
+    EXPECT_EQ(tel(), "4");
 }
 
 TEST_F(TableEngineTest, DeleteMovesToTheNextRecord)

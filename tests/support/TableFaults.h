@@ -1,6 +1,8 @@
-// Faults planted in table files for tests: rows whose deletion or update the database refuses.
+// Faults planted in table files for tests: rows whose deletion or update the database refuses, and indexes
+// out of step with their records.
 #pragma once
 
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,4 +33,48 @@ inline void RefuseChanging(const QString& file, const char* statement, const QLi
 inline void RefuseDeleting(const QString& file, const QList<int>& recNos)
 {
     RefuseChanging(file, "DELETE", recNos);
+}
+
+// Damages a table file: the rows go from the table while its indexes keep naming them, as an index that
+// is out of step with its records does.
+inline void LeaveInIndexesOnly(const QString& file, const char* table, const QList<int>& recNos)
+{
+    QStringList list;
+    for (int r : recNos)
+        list.append(QString::number(r));
+    const QByteArray path = file.toUtf8();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.constData(), &db), SQLITE_OK);
+    auto exec = [&db](const QByteArray& sql) {
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error), SQLITE_OK)
+            << sql.constData() << ": " << (error ? error : "");
+        sqlite3_free(error);
+    };
+    // The indexes are hidden from the schema while the rows go, so that they keep their entries.
+    QList<QByteArray> indexes;
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT quote(type), quote(name), quote(tbl_name), rootpage, quote(sql) "
+                                 "FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL",
+                                 -1, &q, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(q) == SQLITE_ROW) {
+        QByteArrayList values;
+        for (int i = 0; i < 5; ++i)
+            values.append(reinterpret_cast<const char*>(sqlite3_column_text(q, i)));
+        indexes.append(values.join(','));
+    }
+    sqlite3_finalize(q);
+    ASSERT_FALSE(indexes.isEmpty());
+    exec("PRAGMA writable_schema = ON; DELETE FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL");
+    sqlite3_close(db);
+    ASSERT_EQ(sqlite3_open(path.constData(), &db), SQLITE_OK);
+    exec(QStringLiteral("DELETE FROM \"%1\" WHERE rowid IN (%2)")
+             .arg(QLatin1String(table), list.join(QLatin1Char(',')))
+             .toUtf8());
+    exec("PRAGMA writable_schema = ON");
+    for (const QByteArray& values : indexes)
+        exec("INSERT INTO sqlite_schema VALUES (" + values + ")");
+    sqlite3_close(db);
 }
