@@ -88,6 +88,7 @@ private:
     TExportContext Context() const;
     bool CheckProtectedItems();
     bool RunPlain(int choice);
+    void ShowCreateFailure(const QString& fileName, const QString& error);
     bool RunEncrypted();
     bool WriteTo(TExportTextFile& file, const QString& shownName);
     void Report();

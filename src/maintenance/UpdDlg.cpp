@@ -8,6 +8,7 @@
 #include "maintenance/UpdInfo.h"
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
+#include "platform/FileSync.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -412,8 +412,8 @@ int TUpdateDialog::getAll(const QString& path, QByteArray& body)
 
 int TUpdateDialog::downloadFile(const QString& path, const QString& target, qint64 expectedSize)
 {
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    FileSync::WholeFile file(target);
+    if (!file.Open())
         return ueWriteFailed;
     qint64 written = 0;
     // Without a listed size (the updater) the download is bounded all the same.
@@ -421,18 +421,18 @@ int TUpdateDialog::downloadFile(const QString& path, const QString& target, qint
     int code = get(path, [&](const QByteArray& chunk) {
         if (written + chunk.size() > limit)
             return int(expectedSize >= 0 ? ueSizeDiffers : ueTooLarge);
-        if (file.write(chunk) != chunk.size())
+        if (!file.Write(chunk))
             return int(ueWriteFailed);
         written += chunk.size();
         return 0;
     });
     if (!code && expectedSize >= 0 && written != expectedSize)
         code = ueSizeDiffers;
-    if (!code && !file.commit())
+    if (!code && !file.Commit())
         code = ueWriteFailed;
     if (code) {
         // Neither a partial download nor an older file of that name is left to be mistaken for this one.
-        file.cancelWriting();
+        file.Discard();
         QFile::remove(target);
     }
     return code;
@@ -440,13 +440,10 @@ int TUpdateDialog::downloadFile(const QString& path, const QString& target, qint
 
 void TUpdateDialog::recordBadAnswer(int code, const QByteArray& answer) const
 {
-    QSaveFile file(UpdateFolder() + QStringLiteral("upderr.dat"));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     const QByteArray dash("----------\r\n");
-    file.write(dash + QByteArray::number(code) + "\r\n" + dash + "\r\n");
-    file.write(answer.left(MaxRecordedAnswerBytes));
-    file.commit();
+    FileSync::SaveWhole(UpdateFolder() + QStringLiteral("upderr.dat"),
+                        dash + QByteArray::number(code) + "\r\n" + dash + "\r\n" +
+                            answer.left(MaxRecordedAnswerBytes));
 }
 
 bool TUpdateDialog::ConnectAndCheck()
@@ -595,11 +592,7 @@ int TUpdateDialog::RunUpdater()
     const int error = ShellOpen(updater, QStringLiteral("-auto"), folder, m_restartNeeded);
     if (error == 0)
         return 0;
-    QSaveFile log(folder + QStringLiteral("runapp.log"));
-    if (log.open(QIODevice::WriteOnly)) {
-        log.write(QByteArray::number(error) + "\r\n");
-        log.commit();
-    }
+    FileSync::SaveWhole(folder + QStringLiteral("runapp.log"), QByteArray::number(error) + "\r\n");
     return error == UpdaterStartRefused ? 9 : 1;
 }
 
