@@ -705,13 +705,12 @@ bool TFileExport::WriteTo(TExportTextFile& file, const QString& shownName)
         file.Discard();
         error = QString::fromUtf8(e.what());
     }
-    QApplication::restoreOverrideCursor();
-    MessageBoxPos(this,
-                  QStringLiteral("ファイルに書き込めませんでした  \r\n") +
-                      QDir::toNativeSeparators(shownName) + QStringLiteral("  \r\n") + error,
-                  ProductTitle, MsgSeam::MbIconStop);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ShowFileFailure(QStringLiteral("ファイルに書き込めませんでした  "), shownName, error);
     return false;
+}
+
+namespace {
+const QString CreateFailureText = QStringLiteral("ファイルが作成できませんでした  ");
 }
 
 bool TFileExport::RunPlain(int choice)
@@ -720,18 +719,18 @@ bool TFileExport::RunPlain(int choice)
     TExportTextFile file(m_fileNormal);
     QString error;
     if (!file.Open(choice == tcAppend, &error)) {
-        ShowCreateFailure(m_fileNormal, error);
+        ShowFileFailure(CreateFailureText, m_fileNormal, error);
         return false;
     }
     return WriteTo(file, m_fileNormal);
 }
 
-void TFileExport::ShowCreateFailure(const QString& fileName, const QString& error)
+void TFileExport::ShowFileFailure(const QString& text, const QString& fileName, const QString& error)
 {
     QApplication::restoreOverrideCursor();
     MessageBoxPos(this,
-                  QStringLiteral("ファイルが作成できませんでした  \r\n") +
-                      QDir::toNativeSeparators(fileName) + QStringLiteral("  \r\n") + error,
+                  text + QStringLiteral("\r\n") + QDir::toNativeSeparators(fileName) +
+                      QStringLiteral("  \r\n") + error,
                   ProductTitle, MsgSeam::MbIconStop);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
@@ -768,7 +767,7 @@ bool TFileExport::RunEncrypted()
     } else {
         TExportTextFile file(workFile);
         if (!file.Open(false, &error))
-            ShowCreateFailure(workFile, error);
+            ShowFileFailure(CreateFailureText, workFile, error);
         else if (WriteTo(file, workFile))
             done = MakeSelfRestoringFile(this, password, workFile, m_fileEncrypt);
     }
