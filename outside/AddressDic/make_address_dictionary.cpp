@@ -10,6 +10,7 @@
 // Synthetic parts, derived deterministically because no package has them: the positions of municipalities
 // (around their prefectural office) and of towns (around their municipality), and the 丁目 counts of towns
 // in cities and wards.
+#include "platform/FileSync.h"
 #include "platform/Cp932.h"
 
 #include <phonenumbers/geocoding/phonenumber_offline_geocoder.h>
@@ -22,7 +23,6 @@
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -141,7 +141,8 @@ QString unitCode(int n)
     if (n <= 999)
         return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
     const int k = n - 1000;
-    return QChar((k < 2600 ? u'A' : u'a' - 26) + k / 100) + QStringLiteral("%1").arg(k % 100, 2, 10, QLatin1Char('0'));
+    return QChar((k < 2600 ? u'A' : u'a' - 26) + k / 100) +
+           QStringLiteral("%1").arg(k % 100, 2, 10, QLatin1Char('0'));
 }
 constexpr int MaxUnit = 999 + 52 * 100;
 
@@ -203,7 +204,8 @@ bool wardAreas(const std::map<QString, City>& cities, std::map<QString, WardArea
         const City& first = cities.at(area.members.first());
         const int shi = first.name.indexOf(u'市');
         area.name = shi < 0 ? QString() : first.name.left(shi + 1);
-        area.code = QStringLiteral("%1").arg((area.members.first().toInt() - 1) / 10 * 10, 5, 10, QLatin1Char('0'));
+        area.code =
+            QStringLiteral("%1").arg((area.members.first().toInt() - 1) / 10 * 10, 5, 10, QLatin1Char('0'));
         // The reading of the city: what the ward readings share, up to its last ｼ.
         QString reading = first.reading;
         for (const QString& m : area.members) {
@@ -392,15 +394,17 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
     QSet<QString> inArea;
     for (const auto& [digits, codes] : exchange) {
         if (codes.size() > AreaBlock) {
-            error = QStringLiteral("the exchange prefix 0%1 has %2 areas, more than the %3 an answer holds: %4")
-                        .arg(digits)
-                        .arg(codes.size())
-                        .arg(AreaBlock)
-                        .arg(codes.join(u','));
+            error =
+                QStringLiteral("the exchange prefix 0%1 has %2 areas, more than the %3 an answer holds: %4")
+                    .arg(digits)
+                    .arg(codes.size())
+                    .arg(AreaBlock)
+                    .arg(codes.join(u','));
             return {};
         }
         for (const QString& code : codes)
-            for (const QString& m : usedWardAreas.count(code) ? usedWardAreas.at(code).members : QStringList{code})
+            for (const QString& m :
+                 usedWardAreas.count(code) ? usedWardAreas.at(code).members : QStringList{code})
                 inArea.insert(m);
     }
     if (inArea.size() != int(cities.size()))
@@ -419,8 +423,8 @@ int main(int argc, char** argv)
 {
     using namespace i18n::phonenumbers;
     if (argc != 4 && argc != 5)
-        return fail(
-            QStringLiteral("usage: make_address_dictionary SOURCE-FOLDER POSTAL.tsv OUTPUT-FOLDER [PLACES-FILE]"));
+        return fail(QStringLiteral(
+            "usage: make_address_dictionary SOURCE-FOLDER POSTAL.tsv OUTPUT-FOLDER [PLACES-FILE]"));
     const QDir source(QFile::decodeName(argv[1]));
     const QString postalPath = QFile::decodeName(argv[2]);
     const QString output = QFile::decodeName(argv[3]);
@@ -493,8 +497,9 @@ int main(int argc, char** argv)
             readingOf.insert(t.name, t.reading);
         auto key = [&](const Town& t) {
             const QString building = buildingOf.value(t.name);
-            return building.isEmpty() ? std::make_tuple(t.reading, t.name, QString(), t.postal)
-                                      : std::make_tuple(readingOf.value(building), building, t.postal, t.postal);
+            return building.isEmpty()
+                       ? std::make_tuple(t.reading, t.name, QString(), t.postal)
+                       : std::make_tuple(readingOf.value(building), building, t.postal, t.postal);
         };
         std::stable_sort(c.towns.begin(), c.towns.end(),
                          [&](const Town& a, const Town& b) { return key(a) < key(b); });
@@ -542,9 +547,9 @@ int main(int argc, char** argv)
 
     if (!QDir().mkpath(output))
         return fail(QStringLiteral("cannot create %1").arg(output));
-    QSaveFile out(QDir(output).filePath(QStringLiteral("Adrs.dic")));
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString()));
+    FileSync::WholeFile out(QDir(output).filePath(QStringLiteral("Adrs.dic")));
+    if (!out.Open())
+        return fail(QStringLiteral("cannot write %1: %2").arg(out.FileName(), out.ErrorString()));
     QByteArray text = "TOVAREL ADRS 1\n";
     QList<const City*> firstOfPref(48, nullptr);
     for (const auto& [jis, c] : cities)
@@ -579,7 +584,8 @@ int main(int argc, char** argv)
         const WardArea& area = entry.second;
         QStringList members = area.members;
         std::stable_sort(members.begin(), members.end(), [&](const QString& a, const QString& b) {
-            return cities.at(a).reading.mid(area.reading.size()) < cities.at(b).reading.mid(area.reading.size());
+            return cities.at(a).reading.mid(area.reading.size()) <
+                   cities.at(b).reading.mid(area.reading.size());
         });
         text += "A\t" + code.toLatin1() + '\t' + sj(area.name) + '\t' + sj(area.reading) + '\t' +
                 members.join(u',').toLatin1() + '\n';
@@ -587,11 +593,12 @@ int main(int argc, char** argv)
     for (const auto& [digits, codes] : exchange)
         if (!codes.isEmpty())
             text += "X\t" + digits.toLatin1() + '\t' + codes.join(u',').toLatin1() + '\n';
-    out.write(text);
-    if (!out.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString()));
+    if (!out.Write(text) || !out.Commit())
+        return fail(QStringLiteral("cannot write %1: %2").arg(out.FileName(), out.ErrorString()));
     if (argc == 5) {
-        const auto ms = [](double degrees) { return QByteArray::number(qlonglong(std::llround(degrees * 3600000.0))); };
+        const auto ms = [](double degrees) {
+            return QByteArray::number(qlonglong(std::llround(degrees * 3600000.0)));
+        };
         QByteArray places = "TOVAREL PLACES 1\n";
         for (int p = 1; p <= 47; ++p)
             places += "P\t" + firstOfPref[p]->prefName.toUtf8() + '\t' + ms(prefOffice[p - 1].lat) + '\t' +
@@ -600,15 +607,15 @@ int main(int argc, char** argv)
             places += "C\t" + c.name.toUtf8() + '\t' + ms(c.at.lat) + '\t' + ms(c.at.lon) + '\n';
         const QString placesPath = QFile::decodeName(argv[4]);
         QDir().mkpath(QFileInfo(placesPath).absolutePath());
-        QSaveFile placesFile(placesPath);
-        if (!placesFile.open(QIODevice::WriteOnly) || placesFile.write(places) != places.size() ||
-            !placesFile.commit())
-            return fail(QStringLiteral("cannot write %1: %2").arg(placesPath, placesFile.errorString()));
+        QString cause;
+        if (!FileSync::SaveWhole(placesPath, places, &cause))
+            return fail(QStringLiteral("cannot write %1: %2").arg(placesPath, cause));
     }
 
-    std::printf("make_address_dictionary: %zu municipalities, %lld towns (%d floors, %d repeated rows dropped), "
-                "%lld large offices, %zu exchange prefixes; %d texts without a CP932 form\n",
-                cities.size(), qlonglong(townCount), floors, repeated, qlonglong(officeCount), exchange.size(),
-                unencodable);
+    std::printf(
+        "make_address_dictionary: %zu municipalities, %lld towns (%d floors, %d repeated rows dropped), "
+        "%lld large offices, %zu exchange prefixes; %d texts without a CP932 form\n",
+        cities.size(), qlonglong(townCount), floors, repeated, qlonglong(officeCount), exchange.size(),
+        unencodable);
     return 0;
 }

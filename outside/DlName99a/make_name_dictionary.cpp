@@ -1,5 +1,6 @@
 // Build tool: turns a name list (UTF-8 "kind<TAB>katakana reading<TAB>written form" lines) into the two
 // dictionary files of DlName99a.dll (format described in DlName99a.cpp).
+#include "platform/FileSync.h"
 #include "DlName99a.h"
 #include "core/FontSub.h"
 #include "platform/Cp932.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -105,13 +105,13 @@ int main(int argc, char** argv)
         std::stable_sort(k.entries.begin(), k.entries.end(), [](const Entry& a, const Entry& b) {
             return a.reading < b.reading; // QByteArray compares bytes unsigned
         });
-        QSaveFile out(QDir(folder).filePath(QLatin1String(k.file)));
-        if (!out.open(QIODevice::WriteOnly))
-            return fail(QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString()));
+        QByteArray text;
         for (const Entry& e : k.entries)
-            out.write(e.reading + '\t' + e.word + '\n');
-        if (!out.commit())
-            return fail(QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString()));
+            text += e.reading + '\t' + e.word + '\n';
+        QString cause;
+        if (!FileSync::SaveWhole(QDir(folder).filePath(QLatin1String(k.file)), text, &cause))
+            return fail(QStringLiteral("cannot write %1: %2")
+                            .arg(QDir(folder).filePath(QLatin1String(k.file)), cause));
     }
     std::printf("make_name_dictionary: %lld surnames, %lld given names; left out: %d longer than %d bytes, "
                 "%d without a CP932 form, %d repeated\n",

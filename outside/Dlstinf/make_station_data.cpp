@@ -1,10 +1,10 @@
 // Builds "Station.dic" from the committed station table: make_station_data <stations.tsv> <dic folder>.
+#include "platform/FileSync.h"
 #include "StationData.h"
 #include "platform/Cp932.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cmath>
@@ -93,10 +93,10 @@ int main(int argc, char** argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(folder);
-    QSaveFile out(folder + QStringLiteral("/") + QLatin1String(StationDataFile));
     const std::string bytes = data.serialize();
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) ||
-        !out.commit())
-        return Fail(out.errorString());
+    QString cause;
+    if (!FileSync::SaveWhole(folder + QStringLiteral("/") + QLatin1String(StationDataFile),
+                             QByteArray(bytes.data(), qsizetype(bytes.size())), &cause))
+        return Fail(cause);
     return 0;
 }

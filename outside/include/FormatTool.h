@@ -1,9 +1,10 @@
-// The frame of the tools that build the paper-format files: line-numbered failures, the file write, and main's
-// usage and error report.
+// The frame of the tools that build the paper-format files: line-numbered failures, the file write, and
+// main's usage and error report.
 #pragma once
 
+#include "platform/FileSync.h"
+
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 
 #include <cstdio>
@@ -22,9 +23,9 @@ struct Failure
 
 inline void WriteFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Failure{QStringLiteral("cannot write %1").arg(file.fileName())};
+    QString cause;
+    if (!FileSync::SaveWhole(path, bytes, &cause))
+        throw Failure{QStringLiteral("cannot write %1: %2").arg(path, cause)};
 }
 
 // Runs build(source, common folder) for "tool SOURCE COMMON_FOLDER": 2 on wrong use, 1 with the reason on a

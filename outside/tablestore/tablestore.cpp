@@ -1,5 +1,6 @@
 // tablestore: create a table of the program, dump its rows to a CP932 CSV file, or load rows from one.
 #include "core/TableDefs.h"
+#include "platform/FileSync.h"
 #include "platform/TableEngine.h"
 
 #include <QCoreApplication>
@@ -138,9 +139,9 @@ int dump(const QString& path, const QString& csvPath)
         std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    QSaveFile file(csvPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
-        fail(QStringLiteral("%1: %2").arg(csvPath, file.errorString()));
+    QString cause;
+    if (!FileSync::SaveWhole(csvPath, out, &cause))
+        fail(QStringLiteral("%1: %2").arg(csvPath, cause));
     return 0;
 }
 

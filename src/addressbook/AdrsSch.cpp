@@ -10,6 +10,7 @@
 #include "core/ShellSub.h"
 #include "platform/IniFile.h"
 #include "platform/MessageSeam.h"
+#include "platform/FileSync.h"
 
 #include <QBuffer>
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -154,8 +154,7 @@ bool TSearchPatternStore::Write(QWidget* owner)
         return true;
     }
     const std::optional<QByteArray> bytes = EncodeSearchPatterns(m_patterns);
-    QSaveFile file(m_fileName);
-    if (!bytes || !file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+    if (!bytes || !FileSync::SaveWhole(m_fileName, *bytes)) {
         ShowPatternSaveFailure(owner);
         return false;
     }

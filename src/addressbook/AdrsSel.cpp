@@ -1,6 +1,7 @@
 // The address-book choice dialog and the book-list commands behind it.
 #include "addressbook/AdrsSel.h"
 
+#include "core/DBInfo.h"
 #include "core/DialogSub.h"
 #include "core/AdrsFolderList.h"
 #include "core/AppSub.h"
@@ -336,11 +337,21 @@ TAddressBookChoice::TOkResult TAddressBookChoice::CreateBook(const QString& text
         info(QStringLiteral("アドレス帳を作成できませんでした  "));
         return okFocusList;
     }
+    // The book's table is made here: a book that cannot hold a record is no book, and nothing of it stays.
+    const auto undo = [&] {
+        if (!existed)
+            QDir(path).removeRecursively();
+    };
+    QString cause;
+    if (!CreateBookTableFile(folder, &cause)) {
+        undo();
+        info(QStringLiteral("アドレス帳を作成できませんでした  \r\n") + cause + QStringLiteral("  "));
+        return okFocusEdit;
+    }
     if (folderBusy) {
         QString error;
         if (!RecordPendingOperation(QStringLiteral("RENAME"), folder + u'/' + name, &error)) {
-            if (!existed)
-                QDir().rmdir(path);
+            undo();
             info(QStringLiteral("アドレス帳を作成できませんでした  "));
             return okFocusList;
         }

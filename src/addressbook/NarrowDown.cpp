@@ -2,11 +2,11 @@
 #include "addressbook/NarrowDown.h"
 
 #include "platform/MessageSeam.h"
+#include "platform/FileSync.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 #include <string_view>
 
@@ -362,8 +362,7 @@ bool SaveNarrowDownFile(const QString& fileName, const TNarrowDownCondition& con
             return false;
         }
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!FileSync::SaveWhole(fileName, bytes)) {
         ShowSaveFailure(owner);
         return false;
     }

@@ -5,10 +5,13 @@
 #include "core/MsgBoxPos.h"
 #include "core/TableDefs.h"
 #include "maintenance/FilePlacement.h"
+#include "platform/FileSync.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+
+#include <cerrno>
 
 TDMQuenrid215* DMQuenrid215 = nullptr;
 
@@ -46,6 +49,25 @@ QString bookFolderPath(const QString& bookFolder)
 }
 
 } // namespace
+
+bool CreateBookTableFile(const QString& bookFolder, QString* cause)
+{
+    try {
+        Table::createTable(bookFolderPath(bookFolder) +
+                               QLatin1String(TableInfos[TDMQuenrid215::tkAdrs].fileName),
+                           TableInfos[TDMQuenrid215::tkAdrs].definition(), TablePassword);
+        return true;
+    } catch (const TableError& e) {
+        if (e.code() == TableErrorCode::Exists)
+            return true;
+        if (cause)
+            *cause = FileSync::CauseText(e.errorNumber() ? e.errorNumber() : EIO);
+    } catch (const std::exception&) {
+        if (cause)
+            *cause = FileSync::CauseText(EIO);
+    }
+    return false;
+}
 
 const QList<QStringList>& TableFileFamilies()
 {

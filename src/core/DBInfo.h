@@ -19,6 +19,10 @@ const QList<QStringList>& TableFileFamilies();
 // The family of one table by its file name ("Sender.DB"; ASCII case ignored); empty for an unknown name.
 QStringList TableFileFamily(const QString& tableFileName);
 
+// Makes the empty address table of a new book in its folder (AdrsFolder + bookFolder), password included;
+// false with the cause (no space, writing not allowed, ...) in *cause when it cannot be made.
+bool CreateBookTableFile(const QString& bookFolder, QString* cause);
+
 inline const QStringList HistoryFileNames = {QStringLiteral("Keyword1.mtd"), QStringLiteral("Keyword2.mtd"),
                                              QStringLiteral("Keyword3.mtd")};
 

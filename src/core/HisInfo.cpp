@@ -4,12 +4,12 @@
 #include "core/AppSub.h"
 
 #include "platform/MessageSeam.h"
+#include "platform/FileSync.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -22,7 +22,6 @@ QString WithFile(const QString& fileName, const QString& text)
 {
     return fileName + QStringLiteral("\r\n") + text;
 }
-
 
 AnsiString Complemented(const char* data, int size)
 {
@@ -173,11 +172,10 @@ bool THistoryData::Save()
     const QFileInfo info(m_fileName);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    FileSync::WholeFile file(m_fileName);
+    if (!file.Open())
         return false;
-    const QByteArray data = MtdHistoryFile::Encode(*m_items);
-    if (file.write(data) != data.size() || !file.commit())
+    if (!file.Write(MtdHistoryFile::Encode(*m_items)) || !file.Commit())
         throw EHistoryDataError(WithFile(m_fileName, QStringLiteral("データが書き込めませんでした")));
     return true;
 }

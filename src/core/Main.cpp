@@ -14,6 +14,7 @@
 #include "core/StartupServices.h"
 #include "maintenance/FilePlacement.h"
 #include "maintenance/HdiRW.h"
+#include "platform/IniFile.h"
 #include "platform/SystemPaths.h"
 
 #include <QApplication>
@@ -274,6 +275,7 @@ void TMainForm::ReadSettings()
 
 void TMainForm::FormCreate()
 {
+    TMemIniFile::SetWriteFailureNotice(TellSettingsWriteFailure);
     ReadSettings();
     // Groups of files a crash left half replaced are finished or undone before any table opens.
     FilePlacement::RecoverAtStart();

@@ -10,9 +10,11 @@
 #include "platform/Registry.h"
 #include "platform/SystemPaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 QString ProgramFolder;
 QString DataRootFolder;
@@ -263,4 +265,22 @@ bool WriteBackDataPath(QString* error)
     }
     ini.WriteString(QStringLiteral("BASE"), QStringLiteral("DataPath"), EncodeDataPath(DataFolder));
     return ini.UpdateFile(error);
+}
+
+QString SettingsWriteFailureText(const QString& fileName, const QString& cause)
+{
+    return QStringLiteral("設定ファイルに書き込めませんでした  \r\n") + QDir::toNativeSeparators(fileName) +
+           QStringLiteral("  \r\n") + cause + QStringLiteral("  \r\n設定は次の保存のときに書き込みます  ");
+}
+
+void TellSettingsWriteFailure(const QString& fileName, const QString& cause)
+{
+    const QString text = SettingsWriteFailureText(fileName, cause);
+    const auto tell = [text] { ApplicationMessageBox(text, MsgSeam::MbIconExclamation); };
+    // Settings are written from worker threads too; boxes belong to the window thread.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        QMetaObject::invokeMethod(app, tell, Qt::QueuedConnection);
+    else
+        tell();
 }

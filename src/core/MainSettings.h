@@ -58,7 +58,8 @@ struct TMainSettings
 };
 extern TMainSettings MainSettings;
 
-// The map programs by TMapSoft (0 to 10) and the route programs by TRootSoft (0, 1), as the settings name them.
+// The map programs by TMapSoft (0 to 10) and the route programs by TRootSoft (0, 1), as the settings name
+// them.
 const QStringList& MapSoftNames();
 const QStringList& RootSoftNames();
 // The map program that is asked by address only.
@@ -93,5 +94,9 @@ QString DecodeDataPath(const QString& stored);
 QString EncodeDataPath(const QString& folder);
 // Writes [BASE] DataPath := DataFolder back into the main settings file.
 bool WriteBackDataPath(QString* error = nullptr);
+// The message of a settings file that could not be written, and the notice that shows it (installed at
+// start).
+QString SettingsWriteFailureText(const QString& fileName, const QString& cause);
+void TellSettingsWriteFailure(const QString& fileName, const QString& cause);
 // Sets the seven sub-folder globals of DataFolder.
 void SetDataSubFolders();

@@ -4,11 +4,11 @@
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
 #include "platform/LibraryLoader.h"
+#include "platform/FileSync.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -120,7 +120,7 @@ QString CreateWorkFolder(const QString& targetFolder, QString* error)
             return QFile::decodeName(path) + QLatin1Char('/');
     }
     if (error)
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = FileSync::CauseText(errno);
     return {};
 }
 
@@ -168,24 +168,27 @@ bool MakeSelfRestoringFile(QWidget* owner, const QString& password, const QStrin
     // The program file replaces the target only once it is whole.
     const QString product = work.absolutePath() + QLatin1Char('/') + work.completeBaseName() + ".exe";
     QFile source(product);
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    bool copied = source.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly);
+    FileSync::WholeFile out(target, 0755);
+    QString cause;
+    bool copied = source.open(QIODevice::ReadOnly);
+    if (!copied)
+        cause = FileSync::CauseText(source);
+    copied = copied && out.Open();
     while (copied && !source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
-        copied = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+        if (chunk.isEmpty())
+            cause = FileSync::CauseText(source);
+        copied = !chunk.isEmpty() && out.Write(chunk);
     }
-    copied = copied && out.commit();
-    if (copied)
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                          QFile::ExeOther);
-    else
-        out.cancelWriting();
+    copied = copied && out.Commit();
     if (!copied) {
+        out.Discard();
+        if (cause.isEmpty())
+            cause = out.ErrorString();
         MessageBoxPos(owner,
                       QStringLiteral("出力先のファイルが作成できませんでした  \r\n") +
-                          QDir::toNativeSeparators(target) + QStringLiteral("  "),
+                          QDir::toNativeSeparators(target) + QStringLiteral("  \r\n") + cause +
+                          QStringLiteral("  "),
                       ProductTitle, MsgSeam::MbIconStop);
         return false;
     }

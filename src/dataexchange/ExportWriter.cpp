@@ -313,27 +313,26 @@ int WriteRecords(const TExportLayout& layout, const TExportContext& context, con
 
 bool TExportTextFile::Open(bool append, QString* error)
 {
-    m_file.setDirectWriteFallback(false);
-    if (!m_file.open(QIODevice::WriteOnly)) {
+    if (!m_file.Open()) {
         if (error)
-            *error = m_file.errorString();
+            *error = m_file.ErrorString();
         return false;
     }
     if (!append)
         return true;
-    QFile old(m_file.fileName());
+    QFile old(m_file.FileName());
     if (!old.open(QIODevice::ReadOnly)) {
         if (error)
             *error = old.errorString();
-        m_file.cancelWriting();
+        m_file.Discard();
         return false;
     }
     while (!old.atEnd()) {
         const QByteArray chunk = old.read(1 << 20);
-        if (chunk.isEmpty() || m_file.write(chunk) != chunk.size()) {
+        if (chunk.isEmpty() || !m_file.Write(chunk)) {
             if (error)
-                *error = chunk.isEmpty() ? old.errorString() : m_file.errorString();
-            m_file.cancelWriting();
+                *error = chunk.isEmpty() ? old.errorString() : m_file.ErrorString();
+            m_file.Discard();
             return false;
         }
     }
@@ -342,15 +341,15 @@ bool TExportTextFile::Open(bool append, QString* error)
 
 void TExportTextFile::WriteLine(const AnsiString& line)
 {
-    if (m_file.write(line) != line.size() || m_file.write("\r\n", 2) != 2)
-        throw EExportWriteError(m_file.errorString().toStdString());
+    if (!m_file.Write(line) || !m_file.Write("\r\n", 2))
+        throw EExportWriteError(m_file.ErrorString().toStdString());
 }
 
 bool TExportTextFile::Commit(QString* error)
 {
-    if (m_file.commit())
+    if (m_file.Commit())
         return true;
     if (error)
-        *error = m_file.errorString();
+        *error = m_file.ErrorString();
     return false;
 }

@@ -6,7 +6,7 @@
 #include "dataexchange/ExportItems.h"
 #include "dataexchange/RecordRange.h"
 
-#include <QSaveFile>
+#include "platform/FileSync.h"
 
 #include <functional>
 #include <stdexcept>
@@ -77,8 +77,8 @@ public:
     // Throws EExportWriteError.
     void WriteLine(const AnsiString& line);
     bool Commit(QString* error);
-    void Discard() { m_file.cancelWriting(); }
+    void Discard() { m_file.Discard(); }
 
 private:
-    QSaveFile m_file;
+    FileSync::WholeFile m_file;
 };

@@ -704,15 +704,14 @@ bool TFileExport::WriteTo(TExportTextFile& file, const QString& shownName)
         return false;
     } catch (const std::exception& e) {
         file.Discard();
-        error = QString::fromLocal8Bit(e.what());
+        error = QString::fromUtf8(e.what());
     }
-    QApplication::restoreOverrideCursor();
-    MessageBoxPos(this,
-                  QStringLiteral("ファイルに書き込めませんでした  \r\n") +
-                      QDir::toNativeSeparators(shownName) + QStringLiteral("  \r\n") + error,
-                  ProductTitle, MsgSeam::MbIconStop);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ShowFileFailure(QStringLiteral("ファイルに書き込めませんでした  "), shownName, error);
     return false;
+}
+
+namespace {
+const QString CreateFailureText = QStringLiteral("ファイルが作成できませんでした  ");
 }
 
 bool TFileExport::RunPlain(int choice)
@@ -721,15 +720,20 @@ bool TFileExport::RunPlain(int choice)
     TExportTextFile file(m_fileNormal);
     QString error;
     if (!file.Open(choice == tcAppend, &error)) {
-        QApplication::restoreOverrideCursor();
-        MessageBoxPos(this,
-                      QStringLiteral("ファイルが作成できませんでした  \r\n") +
-                          QDir::toNativeSeparators(m_fileNormal) + QStringLiteral("  \r\n") + error,
-                      ProductTitle, MsgSeam::MbIconStop);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ShowFileFailure(CreateFailureText, m_fileNormal, error);
         return false;
     }
     return WriteTo(file, m_fileNormal);
+}
+
+void TFileExport::ShowFileFailure(const QString& text, const QString& fileName, const QString& error)
+{
+    QApplication::restoreOverrideCursor();
+    MessageBoxPos(this,
+                  text + QStringLiteral("\r\n") + QDir::toNativeSeparators(fileName) +
+                      QStringLiteral("  \r\n") + error,
+                  ProductTitle, MsgSeam::MbIconStop);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 bool TFileExport::RunEncrypted()
@@ -763,7 +767,9 @@ bool TFileExport::RunEncrypted()
         QApplication::setOverrideCursor(Qt::WaitCursor);
     } else {
         TExportTextFile file(workFile);
-        if (file.Open(false, &error) && WriteTo(file, workFile))
+        if (!file.Open(false, &error))
+            ShowFileFailure(CreateFailureText, workFile, error);
+        else if (WriteTo(file, workFile))
             done = MakeSelfRestoringFile(this, password, workFile, m_fileEncrypt);
     }
     password.fill(QLatin1Char('\0'));

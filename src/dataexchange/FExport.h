@@ -88,6 +88,8 @@ private:
     TExportContext Context() const;
     bool CheckProtectedItems();
     bool RunPlain(int choice);
+    // The message of a file that failed: text, the file and the cause on lines of their own.
+    void ShowFileFailure(const QString& text, const QString& fileName, const QString& error);
     bool RunEncrypted();
     bool WriteTo(TExportTextFile& file, const QString& shownName);
     void Report();

@@ -16,12 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -97,19 +92,7 @@ QByteArray PasswordFileBytes(const QByteArray& password)
 
 bool WritePrivateFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created 0600
-    bool ok = fd >= 0 && FileSync::WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        if (fd >= 0)
-            ::unlink(temp.constData());
-    }
-    return ok;
+    return FileSync::SaveWhole(path, bytes, error, 0600);
 }
 
 TFileExportPassword::TFileExportPassword(QWidget* owner) : QDialog(owner)

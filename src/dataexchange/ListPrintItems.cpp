@@ -3,8 +3,7 @@
 
 #include "core/AppSub.h"
 #include "platform/IniFile.h"
-
-#include <QSaveFile>
+#include "platform/FileSync.h"
 
 #include <set>
 
@@ -287,11 +286,5 @@ QByteArray TListPrintTemplateStore::CustomFileBytes() const
 
 bool TListPrintTemplateStore::WriteCustomFile(const QString& path, QString* error) const
 {
-    QSaveFile file(path);
-    const QByteArray bytes = CustomFileBytes();
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return FileSync::SaveWhole(path, CustomFileBytes(), error);
 }

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -25,15 +24,7 @@ namespace {
 // The bytes as a new file, synced to the disc; false (nothing left) on any failure.
 bool writeSynced(const QString& path, const QByteArray& bytes)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = FileSync::WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        ::unlink(name.constData());
-    return ok;
+    return FileSync::SaveWhole(path, bytes);
 }
 
 bool readFile(const QString& path, QByteArray& bytes)

@@ -2,9 +2,9 @@
 #include "designers/PrintDataFile.h"
 
 #include "core/FontSub.h"
+#include "platform/FileSync.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 QByteArray ComplementBytes(const QByteArray& bytes)
@@ -152,7 +152,5 @@ bool SaveDefaultRects(const QString& path, const TDefaultRects& rects)
 {
     if (!rects.Changed)
         return true;
-    const QByteArray bytes = EncodeDefaultRects(rects);
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return FileSync::SaveWhole(path, EncodeDefaultRects(rects));
 }

@@ -5,9 +5,9 @@
 
 #include "core/AppSub.h"
 #include "core/MainSettings.h"
+#include "platform/FileSync.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -48,15 +48,13 @@ void PutShortString(QByteArray& out, const AnsiString& text, int capacity)
     out.append(QByteArray(capacity - cut.size(), '\0'));
 }
 
-template <size_t N>
-void GetRects(const char* p, std::array<TPresetRect, N>& rects)
+template <size_t N> void GetRects(const char* p, std::array<TPresetRect, N>& rects)
 {
     for (size_t i = 0; i < N; ++i, p += 16)
         rects[i] = {GetInt(p), GetInt(p + 4), GetInt(p + 8), GetInt(p + 12)};
 }
 
-template <size_t N>
-void PutRects(QByteArray& out, const std::array<TPresetRect, N>& rects)
+template <size_t N> void PutRects(QByteArray& out, const std::array<TPresetRect, N>& rects)
 {
     for (const TPresetRect& r : rects) {
         PutInt(out, r.Left);
@@ -359,13 +357,7 @@ bool SaveCustomFormats(const QString& path, const TCustomFormats& formats, QStri
             *error = file.errorString();
         return false;
     }
-    QSaveFile file(path);
-    const QByteArray bytes = EncodeCustomFile(formats);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return FileSync::SaveWhole(path, EncodeCustomFile(formats), error);
 }
 
 bool ReadLayoutFormat(const QString& path, int index, TPaperFormat& format, TMultiUpSheet& sheet)
@@ -447,7 +439,8 @@ TSheetLimits ClampShownSheet(TShownSheet& s, int32_t& pieceWidth, int32_t& piece
     l.Rows = fit(s.Rows, 1, s.Height / pieceHeight);
     l.Left = fit(s.Left, 0, s.Width - pieceWidth * s.Columns);
     l.Top = fit(s.Top, 0, s.Height - pieceHeight * s.Rows);
-    l.HorzGap = fit(s.HorzGap, 0, s.Columns <= 1 ? 0 : (s.Width - s.Columns * pieceWidth - s.Left) / (s.Columns - 1));
+    l.HorzGap =
+        fit(s.HorzGap, 0, s.Columns <= 1 ? 0 : (s.Width - s.Columns * pieceWidth - s.Left) / (s.Columns - 1));
     l.VertGap = fit(s.VertGap, 0, s.Rows <= 1 ? 0 : (s.Height - s.Rows * pieceHeight - s.Top) / (s.Rows - 1));
     return l;
 }

@@ -4,9 +4,9 @@
 #include "core/AppSub.h"
 #include "platform/Cp932.h"
 #include "platform/Printers.h"
+#include "platform/FileSync.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <cstring>
@@ -202,15 +202,10 @@ void TPrinterInfo::ReadMetrics()
 
 bool TPrinterInfo::Save(QString* error) const
 {
-    QSaveFile file(FileName);
     QByteArray bytes(4, '\0');
     writeAt<qint32>(bytes, 0, qint32(DevModeCopy.size()));
     bytes += DevModeCopy;
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return FileSync::SaveWhole(FileName, bytes, error);
 }
 
 void TPrinterInfo::GetPaperName(qint32& error, QString& name)

@@ -15,6 +15,7 @@
 #include "platform/DiskSpace.h"
 #include "platform/IniFile.h"
 #include "platform/SystemPaths.h"
+#include "platform/FileSync.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +32,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -207,11 +207,7 @@ bool WriteMyNumberFile()
     if (MyNumberData.isEmpty())
         return !QFileInfo::exists(path) || QFile::remove(path);
     const QByteArray bytes = ScrambleText(MyNumberData);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return file.write(bytes) == bytes.size() && file.commit();
+    return FileSync::SaveWhole(path, bytes, nullptr, 0600);
 }
 
 // ---- TEnvironment ----

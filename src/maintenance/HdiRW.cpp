@@ -1,10 +1,10 @@
 // Reader and writer of the hard-disk install record; every count and length read is checked against the bytes
 // that remain.
 #include "maintenance/HdiRW.h"
+#include "platform/FileSync.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -108,8 +108,7 @@ int WriteInstallRecord(const TInstallRecord& record, bool mustExist)
     if (mustExist && !QFileInfo(record.FilePath).isFile())
         return iwNoFile;
     const QByteArray bytes = InstallRecordBytes(record);
-    QSaveFile file(record.FilePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!FileSync::SaveWhole(record.FilePath, bytes))
         return iwTagLength;
     return iwOk;
 }

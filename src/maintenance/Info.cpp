@@ -8,6 +8,7 @@
 #include "core/PDFHelp.h"
 #include "core/ShellSub.h"
 #include "platform/Cp932.h"
+#include "platform/FileSync.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 const QString NoticeGreeting =
@@ -197,12 +197,10 @@ void TInfoDialog::saveCachedNotice() const
         return;
     QDir().mkpath(DataRootFolder + QStringLiteral("info"));
     const QString text = NoticeText();
-    QSaveFile file(NoticeCachePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(NoticeCacheBytes(m_cachedNoticeDate,
-                                text.compare(NoticeGreeting, Qt::CaseInsensitive) == 0 ? QString() : text));
-    file.commit();
+    FileSync::SaveWhole(
+        NoticeCachePath(),
+        NoticeCacheBytes(m_cachedNoticeDate,
+                         text.compare(NoticeGreeting, Qt::CaseInsensitive) == 0 ? QString() : text));
 }
 
 void TInfoDialog::RunUpdate()

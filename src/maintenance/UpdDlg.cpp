@@ -8,6 +8,7 @@
 #include "maintenance/UpdInfo.h"
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
+#include "platform/FileSync.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -21,7 +22,6 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
@@ -530,8 +530,8 @@ int TUpdateDialog::downloadFile(const QString& path, const QString& target,
 {
     if (signedFile.size > m_downloadLimit)
         return ueTooLarge;
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    FileSync::WholeFile file(target);
+    if (!file.Open())
         return ueWriteFailed;
     qint64 written = 0;
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -543,7 +543,7 @@ int TUpdateDialog::downloadFile(const QString& path, const QString& target,
             if (written + chunk.size() > signedFile.size)
                 return int(ueSizeDiffers);
             hash.addData(chunk);
-            if (file.write(chunk) != chunk.size())
+            if (!file.Write(chunk))
                 return int(ueWriteFailed);
             written += chunk.size();
             return 0;
@@ -554,11 +554,11 @@ int TUpdateDialog::downloadFile(const QString& path, const QString& target,
     // Kept only when its bytes are the signed ones.
     if (!code && hash.result() != signedFile.sha256)
         code = ueBadSignature;
-    if (!code && !file.commit())
+    if (!code && !file.Commit())
         code = ueWriteFailed;
     if (code) {
         // Neither a partial download nor an older file of that name is left to be mistaken for this one.
-        file.cancelWriting();
+        file.Discard();
         QFile::remove(target);
     }
     return code;
@@ -566,13 +566,10 @@ int TUpdateDialog::downloadFile(const QString& path, const QString& target,
 
 void TUpdateDialog::recordBadAnswer(int code, const QByteArray& answer) const
 {
-    QSaveFile file(UpdateFolder() + QStringLiteral("upderr.dat"));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     const QByteArray dash("----------\r\n");
-    file.write(dash + QByteArray::number(code) + "\r\n" + dash + "\r\n");
-    file.write(answer.left(MaxRecordedAnswerBytes));
-    file.commit();
+    FileSync::SaveWhole(UpdateFolder() + QStringLiteral("upderr.dat"),
+                        dash + QByteArray::number(code) + "\r\n" + dash + "\r\n" +
+                            answer.left(MaxRecordedAnswerBytes));
 }
 
 bool TUpdateDialog::ConnectAndCheck()
@@ -793,11 +790,7 @@ int TUpdateDialog::RunUpdater()
 
 void TUpdateDialog::writeRunLog(const QString& folder, int error)
 {
-    QSaveFile log(folder + QStringLiteral("runapp.log"));
-    if (log.open(QIODevice::WriteOnly)) {
-        log.write(QByteArray::number(error) + "\r\n");
-        log.commit();
-    }
+    FileSync::SaveWhole(folder + QStringLiteral("runapp.log"), QByteArray::number(error) + "\r\n");
 }
 
 bool TUpdateDialog::FetchNotice()

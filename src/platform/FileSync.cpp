@@ -1,12 +1,27 @@
+// Writes that reach the disc: whole buffers to a file descriptor, folder entries synced, files saved whole.
 #include "platform/FileSync.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace FileSync {
+
+namespace {
+
+std::atomic<int> injectedStep{-1};
+std::atomic<int> injectedError{0};
+
+constexpr qsizetype BufferSize = 1 << 16;
+
+} // namespace
 
 bool WriteAll(int fd, const char* data, qsizetype size)
 {
@@ -14,6 +29,8 @@ bool WriteAll(int fd, const char* data, qsizetype size)
         const ssize_t n = ::write(fd, data + done, size_t(size - done));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;
         if (n <= 0)
             return false;
         done += n;
@@ -28,6 +45,173 @@ void SyncFolder(const QString& folder)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+QString CauseText(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクの空き容量が足りません");
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("書き込みが許可されていません");
+    case 0:
+        return QStringLiteral("書き込みが完了しませんでした");
+    default:
+        return QString::fromLocal8Bit(std::strerror(errorNumber));
+    }
+}
+
+QString CauseText(const QFileDevice& file)
+{
+    if (file.error() == QFileDevice::ResourceError)
+        return CauseText(ENOSPC);
+    if (file.error() == QFileDevice::PermissionsError)
+        return CauseText(EACCES);
+    // Qt keeps only the system's text: find the errno it came from.
+    const QString text = file.errorString();
+    for (int number : {ENOSPC, EDQUOT, EROFS, EACCES, EPERM})
+        if (text == QString::fromLocal8Bit(std::strerror(number)))
+            return CauseText(number);
+    return text.isEmpty() ? CauseText(0) : text;
+}
+
+int InjectedFailure(Step step)
+{
+    return injectedStep.load() == int(step) ? injectedError.load() : 0;
+}
+
+void InjectFailure(Step step, int errorNumber)
+{
+    injectedError.store(errorNumber);
+    injectedStep.store(errorNumber ? int(step) : -1);
+}
+
+// ---- WholeFile ----
+
+WholeFile::WholeFile(const QString& path, int mode) : m_path(path), m_mode(mode) {}
+
+WholeFile::~WholeFile()
+{
+    Discard();
+}
+
+bool WholeFile::fail(int errorNumber)
+{
+    if (!m_error)
+        m_error = errorNumber ? errorNumber : EIO;
+    Discard();
+    return false;
+}
+
+bool WholeFile::Open()
+{
+    Discard();
+    m_error = 0;
+    // A link is followed: the file it names is the one replaced, the link stays.
+    QString target = m_path;
+    const QFileInfo info(m_path);
+    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        target = info.canonicalFilePath();
+    const QByteArray encoded = QFile::encodeName(target);
+    struct stat old
+    {
+    };
+    const bool hadOld = ::stat(encoded.constData(), &old) == 0;
+    if (hadOld && !S_ISREG(old.st_mode))
+        return fail(EISDIR);
+    if (const int e = InjectedFailure(Step::Open))
+        return fail(e);
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        const QByteArray name = encoded + '.' +
+                                QByteArray::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 16) +
+                                ".tmp";
+        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (m_fd >= 0)
+            m_temporary = name;
+        else if (errno != EEXIST)
+            return fail(errno);
+    }
+    if (m_fd < 0)
+        return fail(EEXIST);
+    const int mode = m_mode >= 0 ? m_mode : hadOld ? int(old.st_mode & 07777) : -1;
+    if (mode >= 0 && ::fchmod(m_fd, mode_t(mode)) != 0)
+        return fail(errno);
+    m_path = target;
+    return true;
+}
+
+bool WholeFile::flushBuffer()
+{
+    if (m_buffer.isEmpty())
+        return true;
+    if (const int e = InjectedFailure(Step::Write))
+        return fail(e);
+    if (!WriteAll(m_fd, m_buffer))
+        return fail(errno);
+    m_buffer.clear();
+    return true;
+}
+
+bool WholeFile::Write(const char* data, qsizetype size)
+{
+    if (m_fd < 0)
+        return fail(m_error ? m_error : EBADF);
+    m_buffer.append(data, size);
+    return m_buffer.size() < BufferSize || flushBuffer();
+}
+
+bool WholeFile::Commit()
+{
+    if (m_fd < 0)
+        return fail(m_error ? m_error : EBADF);
+    if (!flushBuffer())
+        return false;
+    if (const int e = InjectedFailure(Step::Sync))
+        return fail(e);
+    // Space the file system only promised is claimed here, so a full disc fails now, not after the rename.
+    if (::fsync(m_fd) != 0)
+        return fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return fail(errno);
+    if (const int e = InjectedFailure(Step::Rename))
+        return fail(e);
+    if (::rename(m_temporary.constData(), QFile::encodeName(m_path).constData()) != 0)
+        return fail(errno);
+    m_temporary.clear();
+    return true;
+}
+
+void WholeFile::Discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.isEmpty()) {
+        ::unlink(m_temporary.constData());
+        m_temporary.clear();
+    }
+    m_buffer.clear();
+}
+
+QString WholeFile::ErrorString() const
+{
+    return CauseText(m_error);
+}
+
+bool SaveWhole(const QString& path, const QByteArray& bytes, QString* cause, int mode)
+{
+    WholeFile file(path, mode);
+    if (file.Open() && file.Write(bytes) && file.Commit())
+        return true;
+    if (cause)
+        *cause = file.ErrorString();
+    return false;
 }
 
 } // namespace FileSync

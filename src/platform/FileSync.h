@@ -1,8 +1,10 @@
-// Writes that reach the disc: whole buffers to a file descriptor, folder entries synced.
+// Writes that reach the disc: whole buffers to a file descriptor, folder entries synced, files saved whole.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+
+class QFileDevice;
 
 namespace FileSync {
 
@@ -15,5 +17,59 @@ inline bool WriteAll(int fd, const QByteArray& bytes)
 
 // Syncs the folder itself, so that names made, renamed or removed in it stay after a crash. Best effort.
 void SyncFolder(const QString& folder);
+
+// The cause of a failed write as the user reads it: no space, writing not allowed, else the system's text.
+QString CauseText(int errorNumber);
+// The same for a Qt file that failed (its error kind and text).
+QString CauseText(const QFileDevice& file);
+
+// A file saved whole: the bytes go to a temporary file beside the target, which takes the target's name
+// only when every byte reached the disc. On any failure the old file stays as it was and the temporary
+// file is removed.
+class WholeFile
+{
+public:
+    // mode: the permission bits of the saved file; -1 keeps the old file's, or the umask default for a new
+    // one.
+    explicit WholeFile(const QString& path, int mode = -1);
+    ~WholeFile();
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    const QString& FileName() const { return m_path; }
+    bool Open();
+    bool Write(const char* data, qsizetype size);
+    bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
+    // Syncs and closes the temporary file and renames it over the target.
+    bool Commit();
+    // Drops the temporary file; the target stays as it was.
+    void Discard();
+
+    // errno of the first failure, 0 when none.
+    int Error() const { return m_error; }
+    // CauseText of that failure.
+    QString ErrorString() const;
+
+private:
+    bool fail(int errorNumber);
+    bool flushBuffer();
+
+    QString m_path;
+    int m_mode;
+    QByteArray m_temporary; // encoded name of the temporary file while it exists
+    int m_fd = -1;
+    int m_error = 0;
+    QByteArray m_buffer;
+};
+
+// Saves bytes as the whole of path through WholeFile; false with the cause in *cause on failure.
+bool SaveWhole(const QString& path, const QByteArray& bytes, QString* cause = nullptr, int mode = -1);
+
+// Where a save can be made to fail in tests.
+enum class Step { Open, Write, Sync, Rename };
+// Makes every later save, and every table file made, fail at step with errorNumber (0 clears).
+void InjectFailure(Step step, int errorNumber);
+// The errno injected at step, 0 when none.
+int InjectedFailure(Step step);
 
 } // namespace FileSync

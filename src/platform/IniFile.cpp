@@ -2,13 +2,38 @@
 #include "platform/IniFile.h"
 
 #include "platform/Cp932.h"
+#include "platform/FileSync.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
 
 #include <utility>
 
 namespace {
+
+// Contents whose write failed, by file: what later readers of that file get, and what the next write tries
+// again. A file whose failure was told is not told again until a write of it succeeds.
+struct UnsavedFiles
+{
+    QMutex mutex;
+    QHash<QString, QByteArray> contents;
+    QSet<QString> told;
+    TMemIniFile::WriteFailureNotice notice;
+};
+
+UnsavedFiles& unsaved()
+{
+    static UnsavedFiles files;
+    return files;
+}
+
+QString fileKey(const QString& fileName)
+{
+    return QFileInfo(fileName).absoluteFilePath();
+}
 
 QChar foldAscii(QChar c)
 {
@@ -59,14 +84,32 @@ bool TMemIniFile::SameName(const QString& a, const QString& b)
 
 TMemIniFile::TMemIniFile(const QString& fileName) : m_fileName(fileName)
 {
+    if (fileName.isEmpty())
+        return;
     QFile f(fileName);
-    if (!f.exists())
-        return;
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_loadedOk = false;
-        return;
+    if (f.exists()) {
+        if (f.open(QIODevice::ReadOnly)) {
+            m_diskBytes = f.readAll();
+            m_onDisk = true;
+            SetBytes(m_diskBytes);
+        } else {
+            m_loadedOk = false;
+        }
     }
-    SetBytes(f.readAll());
+    UnsavedFiles& files = unsaved();
+    const QMutexLocker lock(&files.mutex);
+    const auto held = files.contents.constFind(fileKey(fileName));
+    if (held != files.contents.cend()) {
+        SetBytes(*held);
+        m_loadedOk = true;
+    }
+}
+
+TMemIniFile::WriteFailureNotice TMemIniFile::SetWriteFailureNotice(WriteFailureNotice notice)
+{
+    UnsavedFiles& files = unsaved();
+    const QMutexLocker lock(&files.mutex);
+    return std::exchange(files.notice, std::move(notice));
 }
 
 void TMemIniFile::SetBytes(const QByteArray& bytes)
@@ -305,11 +348,37 @@ QByteArray TMemIniFile::ToBytes() const
 
 bool TMemIniFile::UpdateFile(QString* error) const
 {
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(ToBytes()) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
+    const QByteArray bytes = ToBytes();
+    const QString key = m_fileName.isEmpty() ? QString() : fileKey(m_fileName);
+    UnsavedFiles& files = unsaved();
+    {
+        const QMutexLocker lock(&files.mutex);
+        // Nothing to write when the disc already holds these contents.
+        if (m_onDisk && bytes == m_diskBytes && !files.contents.contains(key))
+            return true;
     }
-    return true;
+    QString cause;
+    if (FileSync::SaveWhole(m_fileName, bytes, &cause)) {
+        m_diskBytes = bytes;
+        m_onDisk = true;
+        const QMutexLocker lock(&files.mutex);
+        files.contents.remove(key);
+        files.told.remove(key);
+        return true;
+    }
+    if (error)
+        *error = cause;
+    WriteFailureNotice notice;
+    {
+        const QMutexLocker lock(&files.mutex);
+        files.contents.insert(key, bytes);
+        // A caller that takes the cause says it itself.
+        if (!error && !files.told.contains(key)) {
+            files.told.insert(key);
+            notice = files.notice;
+        }
+    }
+    if (notice)
+        notice(m_fileName, cause);
+    return false;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TMemIniFile
 {
 public:
@@ -38,9 +40,14 @@ public:
     void DeleteKey(const QString& section, const QString& key);
     void Clear();
 
-    // Writes the whole file (CP932, CR LF) through a temporary file renamed over the target.
-    // On failure the old file is untouched and the reason is in *error.
+    // Writes the whole file (CP932, CR LF) through a temporary file renamed over the target, only when its
+    // contents differ from the disc's. On failure the old file is untouched and the reason is in *error;
+    // the contents are kept in memory for every later reader of the file and written at its next update.
+    // Without error, the first failure of a file goes to the write-failure notice.
     bool UpdateFile(QString* error = nullptr) const;
+    // Told the file and the cause when a settings write failed; returns the previous notice.
+    using WriteFailureNotice = std::function<void(const QString& fileName, const QString& cause)>;
+    static WriteFailureNotice SetWriteFailureNotice(WriteFailureNotice notice);
     // The file's text as UpdateFile writes it.
     QByteArray ToBytes() const;
     // Replaces the contents from CP932 bytes.
@@ -52,8 +59,8 @@ public:
 private:
     struct Entry
     {
-        QString key;   // empty for a line without "=" (kept as it was)
-        QString value; // the value, or the whole line when key is empty
+        QString key;    // empty for a line without "=" (kept as it was)
+        QString value;  // the value, or the whole line when key is empty
         QByteArray raw; // the line's bytes as read; written back while the entry is unchanged
         bool hasRaw = false;
     };
@@ -75,6 +82,8 @@ private:
 
     QString m_fileName;
     bool m_loadedOk = true;
+    mutable QByteArray m_diskBytes; // the file's bytes as last read or written here
+    mutable bool m_onDisk = false;
     QList<Entry> m_preamble; // lines before the first section
     QList<Section> m_sections;
     QHash<QString, QList<int>> m_index; // folded name -> its blocks in file order

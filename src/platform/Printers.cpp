@@ -2,6 +2,7 @@
 #include "platform/Printers.h"
 
 #include "platform/PdfTextMap.h"
+#include "platform/FileSync.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -81,9 +81,7 @@ private:
         in.close();
         if (AddTextBeyondBmp(pdf, m_use) == 0)
             return;
-        QSaveFile out(m_file);
-        if (out.open(QIODevice::WriteOnly) && out.write(pdf) == pdf.size())
-            out.commit();
+        FileSync::SaveWhole(m_file, pdf);
     }
 
     QString m_file;

@@ -1,6 +1,7 @@
 // Table engine over SQLite: creation, open modes and locks, password check, cursor, edits and maintenance.
 #include "platform/TableEngine.h"
 
+#include "platform/FileSync.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
@@ -151,7 +152,14 @@ int collate(void*, int an, const void* a, int bn, const void* b)
     default:
         break;
     }
-    throw TableError(TableErrorCode::General, msg);
+    int errorNumber = db ? sqlite3_system_errno(db) : 0;
+    if ((rc & 0xff) == SQLITE_FULL)
+        errorNumber = ENOSPC;
+    else if ((rc & 0xff) == SQLITE_READONLY && !errorNumber)
+        errorNumber = EROFS;
+    else if ((rc & 0xff) == SQLITE_PERM && !errorNumber)
+        errorNumber = EACCES;
+    throw TableError(TableErrorCode::General, msg, errorNumber);
 }
 
 // A prepared statement that is reset after every use, so no read transaction outlives a call.
@@ -593,8 +601,8 @@ const IndexDef* TableDef::findIndex(const QString& name) const
     return nullptr;
 }
 
-TableError::TableError(TableErrorCode code, const QString& message)
-    : std::runtime_error(message.toUtf8().toStdString()), m_code(code)
+TableError::TableError(TableErrorCode code, const QString& message, int errorNumber)
+    : std::runtime_error(message.toUtf8().toStdString()), m_code(code), m_errorNumber(errorNumber)
 {
 }
 
@@ -1357,13 +1365,19 @@ void Table::createTable(const QString& path, const TableDef& def, const QString&
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tmp = QFile::encodeName(folder + QLatin1String("/.") + fi.fileName() + QLatin1Char('.') +
                                 randomSuffix());
+        if (const int injected = FileSync::InjectedFailure(FileSync::Step::Open)) {
+            errno = injected;
+            break;
+        }
         fd = ::open(tmp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
-    if (fd < 0)
+    if (fd < 0) {
+        const int error = errno;
         throw TableError(TableErrorCode::General,
-                         QStringLiteral("%1: cannot create: %2").arg(path, qt_error_string(errno)));
+                         QStringLiteral("%1: cannot create: %2").arg(path, qt_error_string(error)), error);
+    }
     ::flock(fd, LOCK_EX);
     sqlite3* db = nullptr;
     auto discard = [&] {

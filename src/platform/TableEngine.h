@@ -62,12 +62,15 @@ enum class TableErrorCode {
 class TableError : public std::runtime_error
 {
 public:
-    TableError(TableErrorCode code, const QString& message);
+    TableError(TableErrorCode code, const QString& message, int errorNumber = 0);
     TableErrorCode code() const { return m_code; }
     QString message() const { return QString::fromUtf8(what()); }
+    // The system's errno behind the failure (ENOSPC for a full disc), 0 when there is none.
+    int errorNumber() const { return m_errorNumber; }
 
 private:
     TableErrorCode m_code;
+    int m_errorNumber;
 };
 
 // The four failures a caller tells apart when a table cannot be used, and the refused value.

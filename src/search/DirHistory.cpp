@@ -1,9 +1,9 @@
 // History file pieces shared by the directory search windows.
 #include "search/DirHistory.h"
+#include "platform/FileSync.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 int AreaCodeBytes(int kind)
@@ -116,12 +116,7 @@ QByteArray ReadHistoryFile(const QString& path)
 
 bool WriteHistoryFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return FileSync::SaveWhole(path, bytes, error);
 }
 
 QString HistoryWriteFailureText(const QString& path, const QString& reason)

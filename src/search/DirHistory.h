@@ -128,7 +128,7 @@ template <typename Rec> bool RemoveHistoryEntry(QList<Rec>& history, int i, int&
 
 // The whole file; empty when it is missing, unreadable or larger than any history.
 QByteArray ReadHistoryFile(const QString& path);
-// Through QSaveFile: the old file stays when anything fails; error then says why.
+// Saved whole: the old file stays when anything fails; error then says why.
 bool WriteHistoryFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 // The message of a failed write, naming the file.
 QString HistoryWriteFailureText(const QString& path, const QString& reason);

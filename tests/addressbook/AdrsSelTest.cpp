@@ -1,8 +1,12 @@
 // The address-book choice: creating, opening, deleting, renaming and reordering books, and its dialog.
 #include "addressbook/AdrsSel.h"
 #include "core/DialogSub.h"
+#include "core/TableDefs.h"
 #include "BookDialogFixture.h"
+#include "platform/FileSync.h"
+#include "platform/TableEngine.h"
 #include "support/MessageRecorder.h"
+#include "support/SmallDisk.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -11,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <cerrno>
 
 namespace {
 
@@ -59,6 +65,57 @@ TEST_F(AdrsSel, FailedFolderCreationLeavesNoBookBehind)
     EXPECT_EQ(names(), QStringList({"Home|Home|0"}));
     EXPECT_EQ(c.BookName, "Home");
     EXPECT_EQ(c.BookChanged, 0);
+}
+
+TEST_F(AdrsSel, NewBookHoldsItsTableOrIsRemovedAgainWithTheCause)
+{
+    makeBooks({"Home"});
+    MessageRecorder rec;
+    rec.answer(MsgSeam::IdOk);
+    Choice c(nullptr);
+    c.BookName = "Home";
+    c.FillBookList();
+    FileSync::InjectFailure(FileSync::Step::Open, ENOSPC);
+    EXPECT_EQ(c.CreateBook("Work"), Choice::okFocusEdit);
+    FileSync::InjectFailure(FileSync::Step::Open, 0);
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_EQ(rec.last().text,
+              QStringLiteral("アドレス帳を作成できませんでした  \r\nディスクの空き容量が足りません  "));
+    EXPECT_FALSE(QFileInfo::exists(AdrsFolder + "Work"));
+    EXPECT_EQ(names(), QStringList({"Home|Home|0"}));
+    EXPECT_EQ(c.BookName, "Home");
+    EXPECT_EQ(c.BookChanged, 0);
+
+    EXPECT_EQ(c.CreateBook("Work"), Choice::okClose);
+    Table table;
+    table.setDatabaseName(AdrsFolder + "Work/");
+    table.setTableName("Adrs.DB");
+    TableSession::global().addPassword(TablePassword);
+    EXPECT_NO_THROW(table.open());
+    EXPECT_EQ(table.recordCount(), 0);
+    table.close();
+    TableSession::global().removePassword(TablePassword);
+}
+
+TEST_F(AdrsSel, NewBookOnAFullDiskLeavesNoFolder)
+{
+    if (SmallDisk::Folder().isEmpty())
+        return SmallDisk::RunInner(1024);
+    AdrsFolder = SmallDisk::Folder() + QStringLiteral("/Adrs/");
+    makeBooks({"Home"});
+    ASSERT_TRUE(SmallDisk::Fill(SmallDisk::Folder()));
+    MessageRecorder rec;
+    rec.answer(MsgSeam::IdOk);
+    Choice c(nullptr);
+    c.BookName = "Home";
+    c.FillBookList();
+    EXPECT_NE(c.CreateBook("Work"), Choice::okClose);
+    ASSERT_EQ(rec.count(), 1);
+    EXPECT_EQ(rec.last().text,
+              QStringLiteral("アドレス帳を作成できませんでした  \r\nディスクの空き容量が足りません  "));
+    EXPECT_EQ(QDir(AdrsFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({AdrsMngFileName, "Home"}));
+    EXPECT_EQ(names(), QStringList({"Home|Home|0"}));
 }
 
 TEST_F(AdrsSel, NewBookNamesAreLimitedLikeRenamesAndKeepIdeographicBlanks)

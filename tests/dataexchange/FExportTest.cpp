@@ -12,6 +12,7 @@
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
 #include "support/TestFiles.h"
+#include "platform/FileSync.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -25,6 +26,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -224,6 +227,42 @@ TEST_F(FExportTest, AFailedWriteLeavesTheOldTargetAndSavesNothing)
     EXPECT_EQ(ReadFileBytes(target), "old\r\n");
     EXPECT_EQ(QDir(m_dir.path()).entryList({"list.txt*"}, QDir::Files), QStringList{"list.txt"});
     EXPECT_EQ(stored("BindDblQuote"), "<none>");
+}
+
+TEST_F(FExportTest, WriteFailuresOfTheFileNameTheirCause)
+{
+    struct Case
+    {
+        FileSync::Step step;
+        int error;
+        const char* message;
+    } cases[] = {
+        {FileSync::Step::Open, EROFS, "ファイルが作成できませんでした  \r\n"},
+        {FileSync::Step::Open, EACCES, "ファイルが作成できませんでした  \r\n"},
+        {FileSync::Step::Sync, ENOSPC, "ファイルに書き込めませんでした  \r\n"},
+        {FileSync::Step::Write, ENOSPC, "ファイルに書き込めませんでした  \r\n"},
+    };
+    const QString target = path("list.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        WriteFileBytes(target, "old\r\n");
+        settings({{"Layout1", "23"}, {"Type", "1"}, {"DataSelect", "2"}, {"FileNormal", target}});
+        TFileExport& window = open();
+        MessageRecorder messages;
+        messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdNo).answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+        FileSync::InjectFailure(c.step, c.error);
+        window.btnExportClick();
+        FileSync::InjectFailure(c.step, 0);
+        const QString cause = c.error == ENOSPC ? QStringLiteral("ディスクの空き容量が足りません")
+                                                : QStringLiteral("書き込みが許可されていません");
+        EXPECT_TRUE(texts(messages).last().startsWith(QString::fromUtf8(c.message)))
+            << texts(messages).last().toStdString();
+        EXPECT_TRUE(texts(messages).last().endsWith(cause)) << texts(messages).last().toStdString();
+        EXPECT_EQ(ReadFileBytes(target), "old\r\n");
+        EXPECT_EQ(QDir(m_dir.path()).entryList({"list.txt*"}, QDir::Files | QDir::Hidden),
+                  QStringList{"list.txt"});
+        delete m_window;
+    }
 }
 
 TEST_F(FExportTest, TheEncipheredRunMakesAProgramThatRestoresTheText)

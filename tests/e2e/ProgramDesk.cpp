@@ -16,9 +16,11 @@ void ProgramDesk::SetUp()
     const QString started = desk.Start();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
 
-    for (const QString& folder : {CommonFolder(), UserFolder(), PdfFolder(), PictureFolder(), Root() + QStringLiteral("run")})
+    for (const QString& folder :
+         {CommonFolder(), UserFolder(), PdfFolder(), PictureFolder(), Root() + QStringLiteral("run")})
         ASSERT_TRUE(QDir().mkpath(folder));
-    QFile::setPermissions(Root() + QStringLiteral("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(Root() + QStringLiteral("run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     TMemIniFile ini(CommonFolder() + QStringLiteral("Quenrid215.ini"));
     ini.WriteString(QStringLiteral("OPERATION"), QStringLiteral("ViewSplash"), QStringLiteral("0"));
     ASSERT_TRUE(ini.UpdateFile());
@@ -41,10 +43,14 @@ void ProgramDesk::SetUp()
     m_program.setProcessEnvironment(env);
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.setStandardOutputFile(Root() + QStringLiteral("program.log"));
-    m_program.start(QStringLiteral(TOVAREL_PROGRAM_DIR) + QStringLiteral("quenrid215"), {});
+    QString program = QStringLiteral(TOVAREL_PROGRAM_DIR) + QStringLiteral("quenrid215");
+    QStringList arguments;
+    Wrap(program, arguments);
+    m_program.start(program, arguments);
     ASSERT_TRUE(m_program.waitForStarted(10000));
     // A fresh data folder: the notice that the folder changed, then the new address book's name.
-    const QString notice = WaitWindow(QStringLiteral("^Tovarel$"), QStringLiteral("start: the folder notice"));
+    const QString notice =
+        WaitWindow(QStringLiteral("^Tovarel$"), QStringLiteral("start: the folder notice"));
     ASSERT_FALSE(notice.isEmpty());
     QString book;
     WaitUntil([&] {
@@ -72,11 +78,13 @@ void ProgramDesk::TearDown()
     Shot(HasFailure() ? QStringLiteral("failure") : QStringLiteral("end"));
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/e2e-shots/") +
-                           QString::fromLatin1(info->test_suite_name()) + u'.' + QString::fromLatin1(info->name()) + u'/';
+                           QString::fromLatin1(info->test_suite_name()) + u'.' +
+                           QString::fromLatin1(info->name()) + u'/';
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     for (int i = 0; i < m_shots.size(); ++i)
-        m_shots[i].second.save(folder + QStringLiteral("%1-%2.png").arg(i, 2, 10, QChar(u'0')).arg(m_shots[i].first));
+        m_shots[i].second.save(folder +
+                               QStringLiteral("%1-%2.png").arg(i, 2, 10, QChar(u'0')).arg(m_shots[i].first));
     QFile log(Root() + QStringLiteral("program.log"));
     if (log.open(QIODevice::ReadOnly))
         std::cerr << "program output:\n" << log.readAll().right(4000).toStdString() << '\n';
@@ -99,7 +107,8 @@ QString ProgramDesk::WaitWindow(const QString& titlePattern, const QString& step
         for (const QString& w : desk.Windows(QStringLiteral(".")))
             shown << desk.Title(w);
     }
-    EXPECT_FALSE(found.isEmpty()) << "no window \"" << titlePattern.toStdString() << "\" at " << step.toStdString()
+    EXPECT_FALSE(found.isEmpty()) << "no window \"" << titlePattern.toStdString() << "\" at "
+                                  << step.toStdString()
                                   << "; shown: " << shown.join(QStringLiteral(" | ")).toStdString();
     return found;
 }
@@ -108,7 +117,8 @@ bool ProgramDesk::WaitGone(const QString& titlePattern, const QString& step)
 {
     const bool gone = WaitUntil([&] { return desk.Windows(titlePattern).isEmpty(); });
     Shot(step);
-    EXPECT_TRUE(gone) << "window \"" << titlePattern.toStdString() << "\" still open at " << step.toStdString();
+    EXPECT_TRUE(gone) << "window \"" << titlePattern.toStdString() << "\" still open at "
+                      << step.toStdString();
     return gone;
 }
 
@@ -130,7 +140,8 @@ bool ProgramDesk::WaitChanged(const QString& window, const QImage& before, const
         return !now.isNull() && now != was;
     });
     Shot(step);
-    EXPECT_TRUE(changed) << "window " << desk.Title(window).toStdString() << " shows no change at " << step.toStdString();
+    EXPECT_TRUE(changed) << "window " << desk.Title(window).toStdString() << " shows no change at "
+                         << step.toStdString();
     return changed;
 }
 
@@ -162,12 +173,13 @@ void ProgramDesk::ExpectTypingArrives(const QString& window, QPoint field, const
     ASSERT_TRUE(desk.Keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
     QString copied;
     const bool arrived = WaitUntil([&] {
-        copied = desk.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                                    QStringLiteral("-o")})
+        copied = desk.Run(QStringLiteral("xclip"),
+                          {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")})
                      .value_or(QString());
         return copied.contains(typed);
     });
     Shot(step + QStringLiteral(" typed"));
-    EXPECT_TRUE(arrived) << step.toStdString() << ": the typing did not reach a field of " << desk.Title(window).toStdString()
-                         << " (clipboard: \"" << copied.toStdString() << "\")";
+    EXPECT_TRUE(arrived) << step.toStdString() << ": the typing did not reach a field of "
+                         << desk.Title(window).toStdString() << " (clipboard: \"" << copied.toStdString()
+                         << "\")";
 }

@@ -41,6 +41,15 @@ protected:
     // Pastes text into the focused field through the clipboard (typing cannot give Japanese characters).
     void Paste(const QString& text);
 
+    // How the program is started: a test may put a command in front of it (program, arguments).
+    virtual void Wrap(QString& program, QStringList& arguments)
+    {
+        Q_UNUSED(program)
+        Q_UNUSED(arguments)
+    }
+    qint64 ProgramId() const { return m_program.processId(); }
+    bool WaitProgramEnd(int timeoutMs) { return m_program.waitForFinished(timeoutMs); }
+
     XDesk desk;
     QString list;
 

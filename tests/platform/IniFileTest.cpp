@@ -1,11 +1,15 @@
 // In-memory INI file: case folding, typed reads, round trip and atomic write-back.
 #include "platform/IniFile.h"
 #include "platform/Cp932.h"
+#include "platform/FileSync.h"
+#include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace {
 
@@ -117,6 +121,100 @@ TEST(IniFile, FailedWriteReportsAndCreatesNothing)
     EXPECT_FALSE(ini.UpdateFile(&error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+TEST(IniFile, UnchangedContentsAreNotWrittenAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.ini");
+    {
+        TMemIniFile ini(path);
+        ini.WriteString("S", "k", "v");
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    // A write would fail now: an unchanged file is not written, a changed one is.
+    FileSync::InjectFailure(FileSync::Step::Open, ENOSPC);
+    TMemIniFile ini(path);
+    ini.WriteString("S", "k", "v");
+    QString error;
+    EXPECT_TRUE(ini.UpdateFile(&error));
+    ini.WriteString("S", "k", "w");
+    EXPECT_FALSE(ini.UpdateFile(&error));
+    FileSync::InjectFailure(FileSync::Step::Open, 0);
+    EXPECT_EQ(error, QStringLiteral("ディスクの空き容量が足りません"));
+}
+
+TEST(IniFile, FailedWriteIsToldOnceKeepsTheFileAndIsWrittenAtTheNextUpdate)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Quenrid215.ini");
+    const QByteArray before = "[BASE]\r\nDataPath=/data/\r\nAdrsName=Work\r\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    QStringList told;
+    const auto previous = TMemIniFile::SetWriteFailureNotice(
+        [&told](const QString& file, const QString& cause) { told << file + u'|' + cause; });
+
+    FileSync::InjectFailure(FileSync::Step::Sync, ENOSPC);
+    for (const char* value : {"1", "0"}) {
+        TMemIniFile ini(path);
+        ini.WriteString("BASE", "Info", value);
+        EXPECT_FALSE(ini.UpdateFile());
+    }
+    EXPECT_EQ(told, QStringList{path + QStringLiteral("|ディスクの空き容量が足りません")});
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    }
+    // Readers go on with the contents that could not be written.
+    TMemIniFile held(path);
+    EXPECT_EQ(held.ReadString("BASE", "Info", "-"), QStringLiteral("0"));
+    EXPECT_EQ(held.ReadString("BASE", "AdrsName", "-"), QStringLiteral("Work"));
+
+    // Space again: the next update writes them, even one that changes nothing itself.
+    FileSync::InjectFailure(FileSync::Step::Sync, 0);
+    ASSERT_TRUE(held.UpdateFile());
+    TMemIniFile written(path);
+    EXPECT_TRUE(written.ReadBool("BASE", "Info", true) == false);
+    EXPECT_EQ(written.ReadString("BASE", "DataPath", "-"), QStringLiteral("/data/"));
+
+    // A later failure is told again.
+    FileSync::InjectFailure(FileSync::Step::Rename, EROFS);
+    written.WriteString("BASE", "Info", "1");
+    EXPECT_FALSE(written.UpdateFile());
+    FileSync::InjectFailure(FileSync::Step::Rename, 0);
+    EXPECT_EQ(told.size(), 2);
+    EXPECT_TRUE(told.value(1).endsWith(QStringLiteral("書き込みが許可されていません")));
+    EXPECT_TRUE(written.UpdateFile());
+    TMemIniFile::SetWriteFailureNotice(previous);
+}
+
+TEST(IniFile, SettingsOnAFullDiskKeepEveryKey)
+{
+    if (SmallDisk::Folder().isEmpty())
+        return SmallDisk::RunInner(256);
+    const QString path = SmallDisk::Folder() + QStringLiteral("/Quenrid215.ini");
+    {
+        TMemIniFile ini(path);
+        for (int i = 0; i < 40; ++i)
+            ini.WriteString(QStringLiteral("S%1").arg(i / 8), QStringLiteral("Key%1").arg(i),
+                            QStringLiteral("値%1").arg(i));
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    const QByteArray before = ReadFileBytes(path);
+    ASSERT_TRUE(SmallDisk::Fill(SmallDisk::Folder()));
+    TMemIniFile ini(path);
+    ini.WriteString("S9", "Grown", QString(3000, u'x'));
+    QString error;
+    EXPECT_FALSE(ini.UpdateFile(&error));
+    EXPECT_EQ(error, QStringLiteral("ディスクの空き容量が足りません"));
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(QDir(SmallDisk::Folder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"fill.bin", "Quenrid215.ini"}));
 }
 
 } // namespace
