@@ -8,7 +8,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev libgl-dev
     libsqlite3-dev libssl-dev libjpeg62-turbo-dev libqrencode-dev libphonenumber-dev libicu-dev
     googletest libgtest-dev libbenchmark-dev
-    fonts-ipafont-mincho fonts-ipafont-gothic fonts-ipamj-mincho
+    fonts-ipafont-mincho fonts-ipafont-gothic fonts-ipamj-mincho fonts-noto-cjk
     qt6-translations-l10n tango-icon-theme
     xvfb xauth poppler-utils zbar-tools
     openbox xdotool xclip x11-utils  # the end-to-end suite: window manager, input, clipboard, window queries

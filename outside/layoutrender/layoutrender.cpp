@@ -1,9 +1,11 @@
 // layoutrender SCENE.json OUT.pdf: prints the frames of a layout scene on one full PDF page.
-// layoutrender (--layout FILE | --new INDEX) [--adrs ADRS.DB] [--sender SENDER.DB] [--save FILE] [--pdf
-// OUT.pdf [print choices]] [--png OUT.png]: opens a layout (".gpl", label ".gpa" or card ".gpc") or makes a new
-// one on a "Lyt.fmt" record (negative: a custom paper; a label sheet or card paper makes a label or card layout),
-// merges the table's records and saves it. Every layout prints through the print loop with the print wizard's
-// choices (its defaults when not given): every record, or a card's sender once.
+// layoutrender (--layout FILE | --new INDEX [--manual]) [--adrs ADRS.DB] [--sender SENDER.DB] [--save FILE]
+// [--pdf OUT.pdf [print choices]] [--png OUT.png]: opens a layout (".gpl", label ".gpa" or card ".gpc") or
+// makes a new one on a "Lyt.fmt" record (negative: a custom paper; a label sheet or card paper makes a label
+// or card layout), with --manual in the manual frame set as the details dialog leaves it with the automatic
+// layout off, merges the table's records, read one at a time, and saves it. Every layout prints through the
+// print loop with the print wizard's choices (its defaults when not given): every record, or a card's sender
+// once.
 // --png writes a label or card layout's preview picture.
 #include "platform/IniFile.h"
 #include "core/Dlhyp.h"
@@ -108,7 +110,7 @@ quint8 PaperMode(int index)
 // Prints the layout into the PDF with the wizard's choices: every record of the table, or the layout as shown
 // when it does not merge records.
 int printPdf(TLayoutDocument& document, TPrinter& printer, const QCommandLineParser& options,
-             const TMemoryAddressList& list, const QString& title)
+             const TAddressListSource& list, const QString& title)
 {
     TPrintSettings settings;
     QString error;
@@ -131,6 +133,9 @@ int renderLayout(const QCommandLineParser& options)
     const bool isNew = options.isSet("new");
     if (isNew == options.isSet("layout"))
         return fail(QStringLiteral("give exactly one of --layout and --new"));
+    const bool manual = options.isSet("manual");
+    if (manual && !isNew)
+        return fail(QStringLiteral("--manual is for a new layout (--new)"));
     bool isNumber = false;
     const int newIndex = isNew ? options.value("new").toInt(&isNumber) : 0;
     if (isNew && !isNumber)
@@ -146,12 +151,20 @@ int renderLayout(const QCommandLineParser& options)
 
     // Sender telephone numbers are hyphenated as in the program; without the library they stay as stored.
     LoadHyphenLibrary(ProgramFolder, ProgramFolder + QStringLiteral("Dic/"));
-    TMemoryAddressList list;
+    TMemoryAddressList noRecords;
+    std::unique_ptr<TTableRowStream> records;
     TMemorySenders senders;
     TableSession::global().addPassword(TablePassword);
     QString error;
-    if (options.isSet("adrs") && !ReadTableRows(options.value("adrs"), list.Rows, &error))
-        return fail(QStringLiteral("cannot read %1: %2").arg(options.value("adrs"), error));
+    if (options.isSet("adrs")) {
+        try {
+            records = std::make_unique<TTableRowStream>(options.value("adrs"));
+        } catch (const std::exception& e) {
+            return fail(QStringLiteral("cannot read %1: %2")
+                            .arg(options.value("adrs"), QString::fromLocal8Bit(e.what())));
+        }
+    }
+    TAddressListSource& list = records ? static_cast<TAddressListSource&>(*records) : noRecords;
     if (options.isSet("sender")) {
         const QString path = options.value("sender");
         if (!ReadTableRows(path, senders.Rows, &error))
@@ -180,6 +193,8 @@ int renderLayout(const QCommandLineParser& options)
                   : LoadLabelDocument(context, mode, options.value("layout"));
         if (!label)
             return isNew ? fail(QStringLiteral("no paper of index %1").arg(newIndex)) : 1;
+        if (manual)
+            label->ApplyDetails(label->Settings, true, label->DetailShown());
         if (options.isSet("save") && !label->SaveToFile(options.value("save")))
             return 1;
         if (!pdf.isEmpty())
@@ -199,6 +214,8 @@ int renderLayout(const QCommandLineParser& options)
         document.SenderDisplayMode = document.Paper.Count1 < 5 ? 1 : 0;
         document.SetIndividualLayout(false, true);
         document.NewLayout();
+        if (manual)
+            document.ApplyDetails(document.Settings, true, document.DetailShown());
     } else if (!document.LoadFromFile(options.value("layout"))) {
         return 1;
     }
@@ -237,6 +254,7 @@ int main(int argc, char** argv)
     QCommandLineParser options;
     options.addOptions({{"layout", "A .gpl file to open.", "FILE"},
                         {"new", "A new layout on this paper index.", "INDEX"},
+                        {"manual", "Make the new layout in the manual frame set."},
                         {"adrs", "Merge the records of this address table.", "ADRS.DB"},
                         {"sender", "The sender table (with Sender.ini beside it).", "SENDER.DB"},
                         {"save", "Save the layout as this .gpl file.", "FILE"},
@@ -250,7 +268,7 @@ int main(int argc, char** argv)
                         {"png", "Write the preview picture of a label or card layout.", "OUT.png"}});
     if (args.size() < 2 || !options.parse(args) || !options.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "usage: layoutrender SCENE.json OUT.pdf\n"
-                             "       layoutrender (--layout FILE | --new INDEX) [--adrs ADRS.DB] "
+                             "       layoutrender (--layout FILE | --new INDEX [--manual]) [--adrs ADRS.DB] "
                              "[--sender SENDER.DB] [--save FILE] [--barcode SIZE]\n"
                              "         [--pdf OUT.pdf [--prints N] [--start K] [--offset X,Y] [--flap N] "
                              "[--reverse]] [--png OUT.png]\n");

@@ -34,6 +34,14 @@ const FaceSubstitution FaceSubstitutions[] = {
     {u"MS UI Gothic", {u"IPAPGothic", u"IPA Pゴシック"}},
 };
 
+// Gothic faces look for a missing character in this Gothic face first, so that it keeps the row's style.
+const QString GothicVariantFontFace = QStringLiteral("Noto Sans CJK JP");
+
+bool IsGothicFace(const QString& installedFace)
+{
+    return installedFace.contains(QLatin1String("Gothic"));
+}
+
 QString stripVerticalMark(const QString& name)
 {
     return name.startsWith(u'@') ? name.mid(1) : name;
@@ -168,10 +176,16 @@ void InstallFontSubstitutions()
             QStringList faces;
             for (const char16_t* face : s.installedFaces)
                 faces << QString::fromUtf16(face);
+            if (IsGothicFace(faces.first()))
+                faces << GothicVariantFontFace;
             QFont::insertSubstitutions(QString::fromUtf16(s.documentFace), faces << VariantFontFace);
         }
-        for (const char16_t* face : InstalledFaces)
-            QFont::insertSubstitution(QString::fromUtf16(face), VariantFontFace);
+        for (const char16_t* face : InstalledFaces) {
+            const QString name = QString::fromUtf16(face);
+            if (IsGothicFace(name))
+                QFont::insertSubstitution(name, GothicVariantFontFace);
+            QFont::insertSubstitution(name, VariantFontFace);
+        }
     });
 }
 

@@ -1565,7 +1565,7 @@ bool TListPrint::PrintList()
     TListPageSource source = PageSource();
     source.Values.MaskProtected = false;
     try {
-        if (PrintListPages(source, *printer, m_pageCount) != lpOk) {
+        if (PrintListPages(source, *printer) != lpOk) {
             MessageBoxPos(this, QStringLiteral("印刷できませんでした  "), ProductTitle, MsgSeam::MbIconStop);
             return false;
         }
@@ -1592,6 +1592,16 @@ void TListPrint::btnPrintClick()
                       ProductTitle, MsgSeam::MbIconExclamation);
         return;
     }
+    // Only worth saying when a page can be printed at all (that refusal comes after the question).
+    CollectSettings();
+    if (m_rowsPerPage > 0 && m_printer->DpiX > 0 &&
+        !ListColumnsFitPage(m_layout, m_columns, ListPrintArea(*m_printer).width(), m_printer->DpiX,
+                            m_printer->DpiY) &&
+        MessageBoxPos(this,
+                      QStringLiteral("印刷項目の幅の合計が用紙の幅を超えています  \r\n"
+                                     "用紙からはみ出す項目は印刷されません  \r\n印刷しますか？  "),
+                      ProductTitle, MsgSeam::MbYesNo | MsgSeam::MbIconExclamation) == MsgSeam::IdNo)
+        return;
     if (MessageBoxPos(this, QStringLiteral("アドレス帳の一覧表を印刷します  \r\nよろしいですか？  "),
                       ProductTitle, MsgSeam::MbYesNo | MsgSeam::MbIconQuestion) == MsgSeam::IdNo)
         return;

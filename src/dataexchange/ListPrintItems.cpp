@@ -187,6 +187,20 @@ TListPrintColumns ListColumnsLayout(const QList<int>& shownColumnItems, const TI
         const TItemFormat format = catalogue.value(item);
         columns.append({item, format.Width, format.Align});
     }
+    // Too wide for a portrait A4 page: the wide text columns give up width, and their texts wrap.
+    int total = std::max(0, int(columns.size()) - 1);
+    int wide = 0;
+    for (const ListPrintColumn& c : columns) {
+        total += c.Width;
+        if (c.Width > ListPrintNarrowestTextColumn)
+            wide += c.Width;
+    }
+    const int excess = total - ListPrintPortraitChars;
+    if (excess > 0 && wide > 0)
+        for (ListPrintColumn& c : columns)
+            if (c.Width > ListPrintNarrowestTextColumn)
+                c.Width -=
+                    std::min(c.Width - ListPrintNarrowestTextColumn, (excess * c.Width + wide - 1) / wide);
     return columns;
 }
 

@@ -61,7 +61,12 @@ std::array<QString, 3> ListPrintColumnKeys(const TListPrintColumns& columns);
 
 // The catalogue item an address-list column item (0..51) shows; -1 outside.
 int ListPrintItemOfListColumn(int columnItem);
-// One column per shown address-list column, with each item's default width and alignment.
+// Half-width characters across a portrait A4 page at the default 9 points, inside the list's margins.
+inline constexpr int ListPrintPortraitChars = 124;
+// The narrowest a wide text column becomes when a layout is fitted to the page.
+inline constexpr int ListPrintNarrowestTextColumn = 14;
+// One column per shown address-list column, with each item's default width and alignment; when together they
+// are wider than ListPrintPortraitChars, the columns wider than ListPrintNarrowestTextColumn share the cut.
 TListPrintColumns ListColumnsLayout(const QList<int>& shownColumnItems, const TItemCatalogue& catalogue);
 
 struct TListPrintTemplate

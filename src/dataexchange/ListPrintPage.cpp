@@ -68,6 +68,25 @@ void DrawLines(QPainter& p, const QRect& rect, int align, const QString& text, i
     p.restore();
 }
 
+// Lines the text takes when wrapped as DrawLines wraps it.
+int WrappedLineCount(const QFont& font, QPaintDevice* device, int width, const QString& text)
+{
+    if (text.isEmpty() || width <= 0)
+        return 1;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextLayout layout(text, font, device);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(lines, 1);
+}
+
 // The export's value rule where the printed text is the same.
 int ExportItemOf(int item)
 {
@@ -450,32 +469,17 @@ QString TListPageDrawer::value(int item, const TAdrsRow& row) const
     }
 }
 
-TListPageDrawer::TTableFit TListPageDrawer::fitTable(int available) const
+QList<int> TListPageDrawer::columnRights() const
 {
-    const TListPrintColumns& columns = *m_src.Columns;
-    TTableFit fit{m_base, m_h, m_w, {}};
-    int chars = std::max(0, int(columns.size()) - 1);
-    for (const ListPrintColumn& c : columns)
-        chars += c.Width;
-    double unit = m_w;
-    if (chars > 0 && qint64(m_w) * chars > available) {
-        // Too wide for the page: a smaller face first, down to the smallest size offered, then narrower
-        // columns whose texts wrap over the row's lines.
-        const int smallest = std::max(1, ListPrintMinFontSize * m_dpiY / 72);
-        const int px =
-            std::clamp(int(qint64(m_h) * available / (qint64(m_w) * chars)), std::min(smallest, m_h), m_h);
-        fit.Font.setPixelSize(px);
-        fit.LineHeight = px;
-        fit.Gap = QFontMetrics(fit.Font, m_painter.device()).horizontalAdvance(QStringLiteral("ｳ"));
-        unit = std::min<double>(fit.Gap, double(std::max(available, 0)) / chars);
-        fit.Gap = std::max(1, int(unit));
-    }
+    // The chosen face and size stay: a table wider than the page is cut at its right edge, and the window
+    // says so before printing.
+    QList<int> rights;
     int used = 0;
-    for (int i = 0; i < columns.size(); ++i) {
-        used += columns[i].Width + (i > 0 ? 1 : 0);
-        fit.Rights.append(int(unit * used));
+    for (int i = 0; i < m_src.Columns->size(); ++i) {
+        used += (*m_src.Columns)[i].Width + (i > 0 ? 1 : 0);
+        rights.append(m_w * used);
     }
-    return fit;
+    return rights;
 }
 
 void TListPageDrawer::DrawRule(int k, QRect& rect)
@@ -498,7 +502,7 @@ void TListPageDrawer::DrawRule(int k, QRect& rect)
     if (horizontal) {
         const int centre = top + (bottom - top) / 2;
         const int from = centre - (t - 1) / 2, to = centre + t / 2;
-        for (int row = from; row <= to; ++row)
+        for (int row = from; row <= to && !m_dry; ++row)
             m_painter.drawLine(QPointF(left, row + 0.5), QPointF(right, row + 0.5));
         rect = Edges(left, from, right, to + 1);
     } else {
@@ -514,7 +518,7 @@ void TListPageDrawer::DrawRule(int k, QRect& rect)
             from = right - t;
             to = right - 1;
         }
-        for (int col = from; col <= to; ++col)
+        for (int col = from; col <= to && !m_dry; ++col)
             m_painter.drawLine(QPointF(col + 0.5, top), QPointF(col + 0.5, bottom));
         rect = Edges(from, top, to + 1, bottom);
     }
@@ -524,7 +528,28 @@ void TListPageDrawer::DrawRule(int k, QRect& rect)
 int TListPageDrawer::DrawPage(int first, int page, int total)
 {
     m_preview = false;
-    return drawPage(first, page, total, -1);
+    if (page <= 1)
+        m_numbered = 0;
+    return drawPage(first, page, total);
+}
+
+int TListPageDrawer::CountPages()
+{
+    m_preview = false;
+    m_dry = true;
+    m_numbered = 0;
+    int first = 0, last = -1;
+    RangeIndexBounds(m_src.Range, *m_src.Rows, first, last);
+    int pages = 0;
+    while (first <= last && m_src.RowsPerPage > 0) {
+        const int next = drawPage(first, ++pages, 0);
+        if (next <= first)
+            break;
+        first = next;
+    }
+    m_dry = false;
+    m_numbered = 0;
+    return pages;
 }
 
 void TListPageDrawer::DrawPreviewPage(int page, int total)
@@ -535,14 +560,21 @@ void TListPageDrawer::DrawPreviewPage(int page, int total)
     m_painter.drawRect(QRectF(m_area).adjusted(0.5, 0.5, -0.5, -0.5));
     int first = 0, last = -1;
     RangeIndexBounds(m_src.Range, *m_src.Rows, first, last);
-    drawPage(first, std::max(page, 1), total, (std::max(page, 1) - 1) * m_src.RowsPerPage);
+    // The earlier pages are laid out unseen, so that the preview's page holds what the printed one does.
+    m_numbered = 0;
+    m_dry = true;
+    for (int p = 1; p < page && first <= last && m_src.RowsPerPage > 0; ++p)
+        first = drawPage(first, p, total);
+    m_dry = false;
+    drawPage(first, std::max(page, 1), total);
 }
 
-int TListPageDrawer::drawPage(int first, int page, int total, int skip)
+int TListPageDrawer::drawPage(int first, int page, int total)
 {
     const TListPrintLayout& l = m_layout;
     const TListPrintColumns& columns = *m_src.Columns;
     QPainter& p = m_painter;
+    const bool draw = !m_dry;
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Qt::black));
     const QPoint margin(int(RoundHalfAway(l.OffsetX * m_dpiX / 254.0)),
@@ -560,8 +592,9 @@ int TListPageDrawer::drawPage(int first, int page, int total, int skip)
         title.setItalic(l.FontStyle & FontStyleItalic);
         const int th = QFontMetrics(title, p.device()).height();
         p.setFont(title);
-        p.drawText(Edges(x0, y, pageRight, y + 2 * th),
-                   Qt::TextSingleLine | Qt::AlignVCenter | AlignFlag(l.TitlePosX), l.Title);
+        if (draw)
+            p.drawText(Edges(x0, y, pageRight, y + 2 * th),
+                       Qt::TextSingleLine | Qt::AlignVCenter | AlignFlag(l.TitlePosX), l.Title);
         y += 2 * th;
     }
     p.setFont(m_base);
@@ -574,9 +607,11 @@ int TListPageDrawer::drawPage(int first, int page, int total, int skip)
             int top = pageBottom - h;
             if (l.ViewPage && l.PagePosY == 1 && l.PagePosX == l.DatePosX)
                 top -= h;
-            p.drawText(Edges(x0, top, pageRight, pageBottom), topLine | AlignFlag(l.DatePosX), text);
+            if (draw)
+                p.drawText(Edges(x0, top, pageRight, pageBottom), topLine | AlignFlag(l.DatePosX), text);
         } else {
-            p.drawText(Edges(x0, y, pageRight, y + h), topLine | AlignFlag(l.DatePosX), text);
+            if (draw)
+                p.drawText(Edges(x0, y, pageRight, y + h), topLine | AlignFlag(l.DatePosX), text);
             if (!l.ViewPage || l.PagePosY == 1)
                 y += h + g;
             else if (l.PagePosX == l.DatePosX)
@@ -586,10 +621,12 @@ int TListPageDrawer::drawPage(int first, int page, int total, int skip)
     if (l.ViewPage) {
         const QString text = PageNumberText(l.PageType, page, total);
         if (l.PagePosY == 1) {
-            p.drawText(Edges(x0, pageBottom - h, pageRight, pageBottom), topLine | AlignFlag(l.PagePosX),
-                       text);
+            if (draw)
+                p.drawText(Edges(x0, pageBottom - h, pageRight, pageBottom), topLine | AlignFlag(l.PagePosX),
+                           text);
         } else {
-            p.drawText(Edges(x0, y, pageRight, y + h), topLine | AlignFlag(l.PagePosX), text);
+            if (draw)
+                p.drawText(Edges(x0, y, pageRight, y + h), topLine | AlignFlag(l.PagePosX), text);
             y += h + g;
         }
     }
@@ -604,26 +641,22 @@ int TListPageDrawer::drawPage(int first, int page, int total, int skip)
             y += (RuleThickness(l.LineType[lrTop], m_dpiY) - 1) / 2;
     }
     const int cellsRight = pageRight - rightInset;
-    const TTableFit fit = fitTable(cellsRight - (x0 + leftInset));
-    const QList<int>& cellRights = fit.Rights;
-    const int th = fit.LineHeight;
+    const QList<int> cellRights = columnRights();
     const int R =
         std::min(x0 + leftInset + (cellRights.isEmpty() ? 0 : cellRights.last()) + rightInset, pageRight);
-    const auto cellLeft = [&](int i) { return x0 + leftInset + (i == 0 ? 0 : cellRights[i - 1] + fit.Gap); };
+    const auto cellLeft = [&](int i) { return x0 + leftInset + (i == 0 ? 0 : cellRights[i - 1] + w); };
     const auto cellRight = [&](int i) { return std::min(x0 + leftInset + cellRights[i], cellsRight); };
-    p.setFont(fit.Font);
 
     // Heading row.
-    if (l.HeaderColorExists)
+    if (l.HeaderColorExists && draw)
         p.fillRect(Edges(x0, y - g / 2, R, y + h + g / 2), ColorFromValue(l.HeaderColor));
     int lastCellRight = x0 + leftInset;
     for (int i = 0; i < columns.size(); ++i) {
         if (cellLeft(i) > cellsRight)
             break;
-        if (columns[i].ItemNo != 0)
-            DrawLines(p, Edges(cellLeft(i), y + (h - th) / 2, cellRight(i), y + (h - th) / 2 + th),
-                      AlignFlag(columns[i].Align), ListPrintHeading(columns[i].ItemNo, *m_src.Catalogue), th,
-                      false);
+        if (columns[i].ItemNo != 0 && draw)
+            DrawLines(p, Edges(cellLeft(i), y, cellRight(i), y + h), AlignFlag(columns[i].Align),
+                      ListPrintHeading(columns[i].ItemNo, *m_src.Catalogue), h, false);
         lastCellRight = cellRight(i);
     }
     const int headBottom = y + h;
@@ -639,56 +672,59 @@ int TListPageDrawer::drawPage(int first, int page, int total, int skip)
     }
     y = headBottom + g;
 
-    // Records.
+    // Records. A record's cells wrap over as many lines as its longest text needs, at least the layout's
+    // lines; the page holds what fits in the height of its rows per page.
     int rangeFirst = 0, last = -1;
     RangeIndexBounds(m_src.Range, *m_src.Rows, rangeFirst, last);
     const int rowsPerPage = m_src.RowsPerPage;
-    const int rowHeight = h * l.RowCount;
+    const int rowsTop = y;
+    const int budget = std::max(0, rowsPerPage) * (h * l.RowCount + g);
+    const int mostLines = std::max(l.RowCount, (budget - g) / std::max(h, 1));
     const bool bySelection = m_src.Range.DataSelect == dsList;
-    int passed = 0; // records that passed the selection test (preview)
     int j = 0;
     int index = first;
     for (; index <= last && rowsPerPage > 0; ++index) {
         if (bySelection && !m_src.Rows->IsSelected(index))
             continue;
-        if (skip >= 0) {
-            if (passed++ < skip)
-                continue;
-        }
         const int recNo = m_src.Rows->GetRecNo(index);
-        const bool located = recNo >= 0 && m_src.Cursor && m_src.Cursor->FindRecNo(recNo);
-        if (located) {
-            QStringList texts;
-            for (const ListPrintColumn& c : columns)
-                texts.append(c.ItemNo == 1 ? QString::number((page - 1) * rowsPerPage + j + 1)
-                                           : value(c.ItemNo, *m_src.Cursor));
-            if (!l.Colors.isEmpty())
-                p.fillRect(Edges(x0, bandTop, R, y + rowHeight + g / 2),
-                           ColorFromValue(l.Colors[j % l.Colors.size()]));
-            for (int i = 0; i < columns.size(); ++i) {
-                if (cellLeft(i) >= cellsRight)
-                    break;
-                DrawLines(p, Edges(cellLeft(i), y, cellRight(i), y + th * l.RowCount),
-                          AlignFlag(columns[i].Align), texts[i], th, true);
-            }
-            const int rowBottom = y + rowHeight;
-            y = rowBottom + g;
-            if (l.Line[lrInnerHorz] && (j + 1) % l.HorzInterval == 0 && j + 1 < rowsPerPage &&
-                index != last) {
-                QRect rule = Edges(x0, rowBottom, R, y);
+        if (recNo < 0 || !m_src.Cursor || !m_src.Cursor->FindRecNo(recNo))
+            continue;
+        QStringList texts;
+        for (const ListPrintColumn& c : columns)
+            texts.append(c.ItemNo == 1 ? QString::number(m_numbered + j + 1)
+                                       : value(c.ItemNo, *m_src.Cursor));
+        int lines = l.RowCount;
+        for (int i = 0; i < columns.size() && cellLeft(i) < cellsRight; ++i)
+            lines =
+                std::max(lines, WrappedLineCount(m_base, p.device(), cellRight(i) - cellLeft(i), texts[i]));
+        lines = std::min(lines, mostLines);
+        if (j > 0 && (y - rowsTop) + lines * h + g > budget)
+            break; // the next page starts with this record
+        if (j > 0) {
+            if (l.Line[lrInnerHorz] && j % l.HorzInterval == 0) {
+                QRect rule = Edges(x0, y - g, R, y);
                 DrawRule(lrInnerHorz, rule);
                 bandTop = rule.bottom() + 1;
             } else {
                 bandTop = y - g / 2;
             }
-            ++j;
         }
-        const bool full = skip >= 0 ? passed >= skip + rowsPerPage : j >= rowsPerPage;
-        if (full) {
-            ++index;
-            break;
+        const int rowBottom = y + h * lines;
+        if (draw) {
+            if (!l.Colors.isEmpty())
+                p.fillRect(Edges(x0, bandTop, R, rowBottom + g / 2),
+                           ColorFromValue(l.Colors[j % l.Colors.size()]));
+            for (int i = 0; i < columns.size(); ++i) {
+                if (cellLeft(i) >= cellsRight)
+                    break;
+                DrawLines(p, Edges(cellLeft(i), y, cellRight(i), rowBottom), AlignFlag(columns[i].Align),
+                          texts[i], h, true);
+            }
         }
+        y = rowBottom + g;
+        ++j;
     }
+    m_numbered += j;
 
     int rulesBottom = y - g / 2;
     if (l.Line[lrBottom]) {
@@ -709,15 +745,26 @@ int TListPageDrawer::drawPage(int first, int page, int total, int skip)
             const int right = cellRight(i);
             if (right >= cellsRight)
                 break;
-            QRect rule = Edges(right, rulesTop, right + fit.Gap, rulesBottom);
+            QRect rule = Edges(right, rulesTop, right + w, rulesBottom);
             DrawRule(lrInnerVert, rule);
         }
     }
     return index;
 }
 
-TListPrintResult PrintListPages(const TListPageSource& source, TPrinter& printer, int totalPages,
-                                QString* outputFile)
+bool ListColumnsFitPage(const TListPrintLayout& layout, const TListPrintColumns& columns, int pageWidth,
+                        int dpiX, int dpiY)
+{
+    const int w = QFontMetrics(ListPrintFont(layout, dpiY)).horizontalAdvance(QStringLiteral("ｳ"));
+    qint64 chars = std::max(0, int(columns.size()) - 1);
+    for (const ListPrintColumn& c : columns)
+        chars += c.Width;
+    const int insets = (layout.Line[lrLeft] ? w * 2 / 3 : 0) + (layout.Line[lrRight] ? w * 2 / 3 : 0);
+    const int margin = int(RoundHalfAway(layout.OffsetX * dpiX / 254.0));
+    return chars * w + insets <= pageWidth - margin;
+}
+
+TListPrintResult PrintListPages(const TListPageSource& source, TPrinter& printer, QString* outputFile)
 {
     printer.SetCopies(source.Layout->Copies);
     std::unique_ptr<TPrintJob> job = printer.BeginJob(QStringLiteral("一覧表データ"));
@@ -730,6 +777,8 @@ TListPrintResult PrintListPages(const TListPageSource& source, TPrinter& printer
         const QRect area = ListPrintArea(printer.PhysicalSize(), QRect(offset, printer.PageSize()),
                                          printer.DpiX(), printer.DpiY());
         TListPageDrawer drawer(source, painter, area.translated(-offset), printer.DpiX(), printer.DpiY());
+        // Long texts take more lines than the layout's: the pages are counted as they will be drawn.
+        const int totalPages = drawer.CountPages();
         int first = 0, last = -1;
         RangeIndexBounds(source.Range, *source.Rows, first, last);
         for (int page = 1; page <= totalPages; ++page) {

@@ -137,9 +137,12 @@ public:
     TListPageDrawer(const TListPageSource& source, QPainter& painter, QRect area, int dpiX, int dpiY);
 
     // The printer's page: from index first on, counting located records. Answers the index after the last
-    // one visited.
+    // one visited. Pages are drawn in turn from page 1, which the running numbers count on.
     int DrawPage(int first, int page, int total);
-    // The preview's page: walks the range from its start, skipping the records of earlier pages unread.
+    // The pages the range takes when printed: a record whose texts need more lines than the layout's takes
+    // them, so a page may hold fewer records than the rows per page.
+    int CountPages();
+    // The preview's page: the earlier pages are laid out without drawing, then this one is drawn.
     void DrawPreviewPage(int page, int total);
     // Draws rule k inside rect and narrows rect to the pixel rows (or columns) it covered.
     void DrawRule(int k, QRect& rect);
@@ -149,16 +152,9 @@ public:
     int CharWidth() const { return m_w; }
 
 private:
-    // The table's face, line height, column gap and the right edge of each column from the table's left.
-    struct TTableFit
-    {
-        QFont Font;
-        int LineHeight = 0;
-        int Gap = 0;
-        QList<int> Rights;
-    };
-    TTableFit fitTable(int available) const;
-    int drawPage(int first, int page, int total, int skip);
+    // The right edge of each column from the table's left, at the page font.
+    QList<int> columnRights() const;
+    int drawPage(int first, int page, int total);
     QString value(int item, const TAdrsRow& row) const;
 
     const TListPageSource& m_src;
@@ -169,11 +165,18 @@ private:
     QFont m_base;
     int m_h = 0, m_w = 0, m_g = 0;
     bool m_preview = false;
+    bool m_dry = false; // lays pages out without drawing
+    int m_numbered = 0; // records on the pages before this one
 };
+
+// Whether the columns, at the layout's font, fit a page width (pixels at the resolution) with the left
+// margin.
+bool ListColumnsFitPage(const TListPrintLayout& layout, const TListPrintColumns& columns, int pageWidth,
+                        int dpiX, int dpiY);
 
 // The result of a print run.
 enum TListPrintResult { lpOk, lpNoPrinter, lpJobFailed };
 
 // Prints every page of the range on printer as one job titled "一覧表データ".
-TListPrintResult PrintListPages(const TListPageSource& source, TPrinter& printer, int totalPages,
+TListPrintResult PrintListPages(const TListPageSource& source, TPrinter& printer,
                                 QString* outputFile = nullptr);

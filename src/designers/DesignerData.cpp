@@ -103,6 +103,51 @@ const TMergeRow* TTableAddressSource::LocateRecord(qint32 recNo) const
     return &m_row;
 }
 
+TTableRowStream::TTableRowStream(const QString& path) : m_table(std::make_unique<Table>())
+{
+    const QFileInfo info(path);
+    m_table->setDatabaseName(info.absolutePath());
+    m_table->setTableName(info.fileName());
+    m_table->open();
+    const int recNo = m_table->fieldIndex(QStringLiteral("RecNo"));
+    m_table->beginReadBatch();
+    for (m_table->first(); !m_table->eof(); m_table->next())
+        m_recNos.push_back(qint32(m_table->field(recNo).value().toLongLong()));
+    m_table->endReadBatch();
+    m_table->first();
+}
+
+TTableRowStream::~TTableRowStream() = default;
+
+qint32 TTableRowStream::GetRecNo(int index) const
+{
+    return index >= 0 && size_t(index) < m_recNos.size() ? m_recNos[size_t(index)] : -1;
+}
+
+const TMergeRow* TTableRowStream::LocateRecord(qint32 recNo) const
+{
+    if (recNo == m_rowRecNo)
+        return &m_row;
+    // The next record in table order is the next row; anything else is searched for.
+    bool found = false;
+    if (m_rowRecNo >= 0 && !m_table->eof()) {
+        m_table->next();
+        found =
+            !m_table->eof() && m_table->fieldByName(QStringLiteral("RecNo")).value().toLongLong() == recNo;
+    } else if (m_rowRecNo < 0 && !m_table->eof()) {
+        found = m_table->fieldByName(QStringLiteral("RecNo")).value().toLongLong() == recNo;
+    }
+    if (!found)
+        found = m_table->locate({QStringLiteral("RecNo")}, {recNo});
+    if (!found) {
+        m_rowRecNo = -1;
+        return nullptr;
+    }
+    m_row = CurrentTableRow(*m_table);
+    m_rowRecNo = recNo;
+    return &m_row;
+}
+
 void TTableSenderSource::read() const
 {
     m_rows.clear();

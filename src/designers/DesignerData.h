@@ -105,6 +105,26 @@ private:
     mutable TMemoryRow m_row;
 };
 
+// An address table file read row by row in RecNo order, for runs that merge every record once in that order:
+// only the record numbers and the current row are held, and each next record is the table's next row.
+class TTableRowStream : public TAddressListSource
+{
+public:
+    // Opens the table; throws what the engine throws when it cannot.
+    explicit TTableRowStream(const QString& path);
+    ~TTableRowStream() override;
+    int GetRecordCount() const override { return int(m_recNos.size()); }
+    qint32 GetRecNo(int index) const override;
+    qint32 GetFirstSelectedRecNo() const override { return GetRecNo(0); }
+    const TMergeRow* LocateRecord(qint32 recNo) const override;
+
+private:
+    std::unique_ptr<Table> m_table;
+    std::vector<qint32> m_recNos;
+    mutable TMemoryRow m_row;
+    mutable qint32 m_rowRecNo = -1;
+};
+
 // "Sender.DB" through a table object, opened for each reading and closed again; the default sender as read
 // from "Sender.ini" when created.
 class TTableSenderSource : public TSenderSource

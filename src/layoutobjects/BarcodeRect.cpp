@@ -5,6 +5,7 @@
 #include "core/AppSub.h"
 #include "core/FontSub.h"
 #include "core/SharedLibrary.h"
+#include "platform/Printers.h"
 
 #include <QFile>
 #include <QPainter>
@@ -34,12 +35,23 @@ int BarcodeLength(int sizeIndex)
     return int(RoundHalfAway(BarcodeHeight(sizeIndex) * LengthRatio));
 }
 
+double BarcodePitchMm(int sizeIndex)
+{
+    return 0.12 * BarcodeSizes[size_t(sizeIndex)];
+}
+
+double BarcodeSymbolLengthMm(int sizeIndex, int barCount)
+{
+    return (std::max(barCount, 1) - 0.5) * BarcodePitchMm(sizeIndex);
+}
+
 bool FitBarcodeSize(int available, int* sizeIndex)
 {
     int fitting = -1;
     for (int i = 0; i < int(BarcodeSizes.size()); ++i) {
-        const double length = std::ceil(BarcodeHeight(i) / 96.0 * 254 * LengthRatio);
-        if (!(length < available))
+        const double frame = std::ceil(BarcodeHeight(i) / 96.0 * 254 * LengthRatio);
+        const double symbol = std::ceil((BarcodeSymbolLengthMm(i) + 2 * BarcodeQuietZoneMm) * 10);
+        if (!(std::max(frame, symbol) < available))
             break;
         fitting = i;
     }
@@ -47,6 +59,31 @@ bool FitBarcodeSize(int available, int* sizeIndex)
         return false;
     *sizeIndex = fitting;
     return true;
+}
+
+std::vector<TBarKind> BarcodeBarsOf(const QImage& picture, bool vertical)
+{
+    std::vector<TBarKind> bars;
+    if (picture.isNull())
+        return bars;
+    const QImage image = vertical ? picture.transformed(QTransform().rotate(-90)) : picture;
+    const int third = image.height() / 3;
+    if (third < 1)
+        return bars;
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    // Every bar crosses the middle third; its upper and lower thirds tell its kind.
+    const int middle = third + third / 2;
+    for (int x = 0; x < image.width(); ++x) {
+        if (!dark(x, middle) || (x > 0 && dark(x - 1, middle)))
+            continue;
+        const bool upper = dark(x, third / 2);
+        const bool lower = dark(x, std::min(image.height() - 1, 2 * third + third / 2));
+        bars.push_back(upper && lower ? TBarKind::Long
+                       : upper        ? TBarKind::Upper
+                       : lower        ? TBarKind::Lower
+                                      : TBarKind::Timing);
+    }
+    return bars;
 }
 
 AnsiString BarcodeAddress(const AnsiString& address)
@@ -139,14 +176,16 @@ void TBarcodeRect::MakeBarcode(const AnsiString& postal, const AnsiString& addre
                                const QString& workFolder)
 {
     m_library.Take(programFolder);
-    m_image = QImage();
+    ClearImage();
     const AnsiString text = BarcodeAddress(address);
     const QString path = workFolder + QStringLiteral("Barcode.bmp");
     const int result = CreateAddressBarcode(postal, text, m_horizontal == 0, programFolder, dicFolder, path);
     if (result == 0) {
         QImage image(path, "BMP");
-        if (!image.isNull())
+        if (!image.isNull()) {
+            m_bars = BarcodeBarsOf(image, m_horizontal == 0);
             m_image = m_pageTurned ? image.transformed(QTransform().rotate(180)) : image;
+        }
     }
     // Also after a failure: the library may have left a partial file.
     QFile::remove(path);
@@ -159,8 +198,30 @@ void TBarcodeRect::Rotate180()
         m_image = m_image.transformed(QTransform().rotate(180));
 }
 
+void TBarcodeRect::drawBars(QPainter& painter, const TRect& rect, double perMmX, double perMmY) const
+{
+    const double pitch = BarcodePitchMm(m_sizeIndex);
+    const double left = -BarcodeSymbolLengthMm(m_sizeIndex, int(m_bars.size())) / 2;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.translate(QRectF(rect.ToQRect()).center());
+    painter.scale(perMmX, perMmY);
+    painter.rotate((m_horizontal ? 0 : 90) + (m_pageTurned ? 180 : 0));
+    for (size_t i = 0; i < m_bars.size(); ++i) {
+        const TBarKind kind = m_bars[i];
+        const double top = kind == TBarKind::Long || kind == TBarKind::Upper ? -1.5 * pitch : -0.5 * pitch;
+        const double bottom = kind == TBarKind::Long || kind == TBarKind::Lower ? 1.5 * pitch : 0.5 * pitch;
+        painter.fillRect(QRectF(left + double(i) * pitch, top, pitch / 2, bottom - top), Qt::black);
+    }
+    painter.restore();
+}
+
 void TBarcodeRect::Draw(QPainter& painter, int dx, int dy)
 {
+    if (!m_bars.empty()) {
+        const double perMm = Zoom() * 96 / 25.4;
+        return drawBars(painter, GetScreenRect().Moved(dx, dy), perMm, perMm);
+    }
     if (m_image.isNull())
         return;
     painter.save();
@@ -171,6 +232,10 @@ void TBarcodeRect::Draw(QPainter& painter, int dx, int dy)
 
 void TBarcodeRect::Print(QPainter& painter, int dx, int dy)
 {
+    if (!m_bars.empty()) {
+        const QPoint dpi = CurrentPrinterDpi();
+        return drawBars(painter, GetPrinterRect().Moved(dx, dy), dpi.x() / 25.4, dpi.y() / 25.4);
+    }
     if (m_image.isNull())
         return;
     painter.save();

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <array>
+#include <vector>
 
 constexpr quint8 KindBarcode = 9;
 
@@ -16,8 +17,21 @@ constexpr std::array<qint32, 4> BarcodeSizes = {8, 9, 10, 11};
 // Height and length of size index i in design pixels.
 int BarcodeHeight(int sizeIndex);
 int BarcodeLength(int sizeIndex);
-// The largest size whose length (0.1 mm) is less than available; false (index untouched) when none fits.
+// The printed symbol: the bar pitch is 0.12 mm per point, a bar half the pitch wide, a long bar three
+// pitches, a half bar two and a timing bar one.
+double BarcodePitchMm(int sizeIndex);
+// Length in mm of a symbol of barCount bars, from the first bar's edge to the last bar's.
+double BarcodeSymbolLengthMm(int sizeIndex, int barCount = 67);
+// Clear space the symbol needs on each side, in mm.
+constexpr double BarcodeQuietZoneMm = 2.0;
+// The largest size whose length (0.1 mm), and whose symbol with its quiet zones, is less than available;
+// false (index untouched) when none fits.
 bool FitBarcodeSize(int available, int* sizeIndex);
+
+// The bars of a symbol in reading order.
+enum class TBarKind : quint8 { Long, Upper, Lower, Timing };
+// The bars the library drew in its picture (a vertical one is turned back first); empty when it shows none.
+std::vector<TBarKind> BarcodeBarsOf(const QImage& picture, bool vertical);
 
 // The address as the library gets it: full width, cut to 255 bytes on a character boundary.
 AnsiString BarcodeAddress(const AnsiString& address);
@@ -67,8 +81,13 @@ public:
     // Makes the picture; any failure leaves it empty without a message.
     void MakeBarcode(const AnsiString& postal, const AnsiString& address, const QString& programFolder,
                      const QString& dicFolder, const QString& workFolder);
-    void ClearImage() { m_image = QImage(); }
+    void ClearImage()
+    {
+        m_image = QImage();
+        m_bars.clear();
+    }
     const QImage& Image() const { return m_image; }
+    const std::vector<TBarKind>& Bars() const { return m_bars; }
     int SizeIndex() const { return m_sizeIndex; }
     void SetSizeIndex(int index);
     bool Horizontal() const { return m_horizontal != 0; }
@@ -82,8 +101,12 @@ protected:
     void ReadFields(TFrameReader& stream) override;
 
 private:
+    // The bars at their true size, centred on rect; pixels per mm on each axis.
+    void drawBars(QPainter& painter, const TRect& rect, double perMmX, double perMmY) const;
+
     TBarcodeLibraryRef m_library;
     QImage m_image;
+    std::vector<TBarKind> m_bars;
     quint8 m_sizeIndex = 0;
     quint8 m_horizontal = 1;
     bool m_explicitRect = false;

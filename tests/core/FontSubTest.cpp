@@ -189,14 +189,17 @@ QString drawingFace(const QFont& font, const QString& ch)
 TEST(FontSub, CharactersBeyondTheIpaFacesComeFromTheVariantFace)
 {
     // 𠮷 (JIS X 0213) is missing from the IPA faces; the document faces, the installed faces and the UI
-    // face all fall back to the face that has it, and draw 田 themselves.
+    // face all fall back to a face that has it (a Gothic one for the Gothic faces), and draw 田 themselves.
     InstallFontSubstitutions();
     for (const char* face : {"ＭＳ 明朝", "ＭＳ ゴシック", "ＭＳ Ｐゴシック", "IPAPGothic", "IPAMincho"}) {
         SCOPED_TRACE(face);
+        const bool gothic = QString::fromUtf8(face).contains(QStringLiteral("ゴシック")) ||
+                            QString::fromUtf8(face).contains(QStringLiteral("Gothic"));
         TFontSpec spec;
         spec.name = W(face);
         for (const QFont& font : {ToQFont(spec), QFont(W(face))}) {
-            EXPECT_EQ(drawingFace(font, W("𠮷")), VariantFontFace);
+            EXPECT_EQ(drawingFace(font, W("𠮷")),
+                      gothic ? QStringLiteral("Noto Sans CJK JP") : VariantFontFace);
             const QString own = drawingFace(font, W("田"));
             EXPECT_FALSE(own.isEmpty());
             EXPECT_NE(own, VariantFontFace);

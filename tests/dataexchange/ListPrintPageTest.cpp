@@ -284,7 +284,7 @@ TEST_F(ListPrintPageTest, ThreePagesOnTheRecordingPrinter)
     TScopedPrinter scoped(600);
     const TListPageSource source = Source(600);
     ASSERT_EQ(source.RowsPerPage, 6);
-    ASSERT_EQ(PrintListPages(source, *scoped.Printer(), 3), lpOk);
+    ASSERT_EQ(PrintListPages(source, *scoped.Printer()), lpOk);
     const auto& pages = scoped.Printer()->Pages();
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(scoped.Printer()->JobTitles(), QStringList{QStringLiteral("一覧表データ")});
@@ -336,7 +336,7 @@ TEST_F(ListPrintPageTest, PdfOutputHoldsEveryName)
     m_layout.Title = QStringLiteral("顧客一覧");
     const TListPageSource source = Source(600);
     QString file;
-    ASSERT_EQ(PrintListPages(source, printer, ListPageCount(16, source.RowsPerPage), &file), lpOk);
+    ASSERT_EQ(PrintListPages(source, printer, &file), lpOk);
     const ToolRun text = RunTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
     ASSERT_EQ(text.exitCode, 0);
     const QString out = QString::fromUtf8(text.out);
@@ -375,8 +375,8 @@ QList<WordBox> PdfWords(const QString& file, int page)
 
 TEST_F(ListPrintPageTest, DefaultColumnsAllPrintOnAPortraitPage)
 {
-    // The window's first layout: the address list's eight default columns, 名前 last, far wider together than
-    // A4 portrait at 9 points; the default furniture: the date at the top, "Page. n" centred at the bottom.
+    // The window's first layout: the address list's eight default columns, 名前 last, fitted to A4 portrait
+    // at 9 points; the default furniture: the date at the top, "Page. n" centred at the bottom.
     const QList<int> listColumns = {0, 1, 3, 4, 10, 13, 14, 19};
     m_columns = ListColumnsLayout(listColumns, m_catalogue);
     ASSERT_EQ(m_columns.size(), 8);
@@ -398,7 +398,7 @@ TEST_F(ListPrintPageTest, DefaultColumnsAllPrintOnAPortraitPage)
     source.RowsPerPage = CountRowsPerPage(m_layout, 600, area.height(), 0);
     ASSERT_GT(source.RowsPerPage, 40);
     QString file;
-    ASSERT_EQ(PrintListPages(source, printer, ListPageCount(60, source.RowsPerPage), &file), lpOk);
+    ASSERT_EQ(PrintListPages(source, printer, &file), lpOk);
 
     const double pageWidth = 595.0, pageHeight = 842.0, margin = 5 * 72 / 25.4;
     const QList<WordBox> words = PdfWords(file, 1);
@@ -411,8 +411,7 @@ TEST_F(ListPrintPageTest, DefaultColumnsAllPrintOnAPortraitPage)
     };
     for (const char* heading : {"No.", "グループ", "TEL", "代表", "住所", "マイナンバー", "会社名", "名前"})
         EXPECT_FALSE(findWord(QString::fromUtf8(heading)).isNull()) << heading;
-    const QRectF last = findWord(QStringLiteral("名前%1").arg(source.RowsPerPage));
-    ASSERT_FALSE(last.isNull());
+    ASSERT_FALSE(findWord(QStringLiteral("名前1")).isNull());
     QRectF pageLine;
     for (const WordBox& w : words)
         if (w.text == QStringLiteral("Page."))
@@ -438,6 +437,101 @@ TEST_F(ListPrintPageTest, DefaultColumnsAllPrintOnAPortraitPage)
         EXPECT_TRUE(line.contains(QStringLiteral("IPAGothic"))) << line.toStdString();
 }
 
+TEST_F(ListPrintPageTest, DefaultTemplateLosesNoCharacterAtItsFont)
+{
+    // The address list's default columns at 9 points on A4 portrait; mobile numbers as wide as their
+    // column, names and addresses far longer than theirs, a JIS X 0213 name in the Gothic row.
+    m_columns = ListColumnsLayout({0, 1, 3, 4, 10, 13, 14, 19}, m_catalogue);
+    m_layout = TListPrintLayout();
+    m_layout.ViewDate = false;
+    m_layout.ViewPage = false;
+    m_rows.recNos.clear();
+    QStringList expected, headings;
+    for (const ListPrintColumn& c : m_columns)
+        headings << ListPrintHeading(c.ItemNo, m_catalogue);
+    const int records = 70;
+    for (int i = 0; i < records; ++i) {
+        const QString name = (i % 7 == 0 ? QStringLiteral("𠮷田") : QStringLiteral("長谷川原田")) +
+                             QStringLiteral("　左右衛門太郎%1").arg(i, 3, 10, QChar(u'0'));
+        const QString tel = QStringLiteral("090-3000-%1").arg(i, 4, 10, QChar(u'0'));
+        const QString address =
+            QStringLiteral("北海道札幌市中央区南四条西二十九丁目１５２４－２３第２郵便ハウス%1号室")
+                .arg(500 + i);
+        const QString corp = QStringLiteral("株式会社ミドリ総合商事ホールディングス東日本営業本部");
+        m_rows.recNos.append(700 + i);
+        m_cursor.addRow(700 + i, {{"NameKanji", WideToHexText(name)},
+                                  {"Tel", ToAnsi(tel)},
+                                  {"Adrs1", ToAnsi(address)},
+                                  {"CorpKanji", ToAnsi(corp)}});
+        expected << QString::number(i + 1) << tel << address << corp << name;
+    }
+    QTemporaryDir dir;
+    TPdfPrinter printer(VirtualPdfPrinterName, dir.path(), true, 600);
+    const QRect area = ListPrintArea(printer.PhysicalSize(), QRect(QPoint(), printer.PageSize()), 600, 600);
+    EXPECT_TRUE(ListColumnsFitPage(m_layout, m_columns, area.width(), 600, 600));
+    TListPageSource source = Source(600);
+    source.RowsPerPage = CountRowsPerPage(m_layout, 600, area.height(), 0);
+    QString file;
+    ASSERT_EQ(PrintListPages(source, printer, &file), lpOk);
+
+    // Every character comes back as often as it was given: nothing cut, nothing lost between pages.
+    const ToolRun text = RunTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    ASSERT_EQ(text.exitCode, 0);
+    const int pages = int(text.out.count('\f'));
+    EXPECT_GE(pages, 2);
+    for (int p = 0; p < pages; ++p)
+        expected << headings;
+    const auto histogram = [](const QString& s) {
+        QMap<uint, int> counts;
+        for (const uint c : s.toUcs4())
+            if (!QChar::isSpace(c))
+                ++counts[c];
+        return counts;
+    };
+    const QMap<uint, int> want = histogram(expected.join(QString())),
+                          got = histogram(QString::fromUtf8(text.out));
+    for (auto it = want.begin(); it != want.end(); ++it)
+        EXPECT_EQ(got.value(it.key()), it.value())
+            << QString::fromUcs4(reinterpret_cast<const char32_t*>(&it.key()), 1).toStdString();
+    EXPECT_EQ(got.size(), want.size());
+
+    // At the chosen 9 points: the mobile numbers print whole, one line each, 9 points high.
+    const QList<WordBox> words = PdfWords(file, 1);
+    int numbers = 0;
+    for (const WordBox& w : words)
+        if (w.text.startsWith(QStringLiteral("090-3000-")) && w.text.size() == 13) {
+            ++numbers;
+            EXPECT_NEAR(w.box.height(), 9.0, 1.0) << w.text.toStdString();
+        }
+    EXPECT_GT(numbers, 5);
+
+    // The JIS X 0213 name keeps the row Gothic: no Mincho face is embedded.
+    const ToolRun fonts = RunTool(QStringLiteral("pdffonts"), {file});
+    ASSERT_EQ(fonts.exitCode, 0);
+    EXPECT_TRUE(fonts.out.contains("NotoSansCJKjp") || fonts.out.contains("NotoSansCJK"))
+        << fonts.out.toStdString();
+    EXPECT_FALSE(fonts.out.contains("Mincho")) << fonts.out.toStdString();
+}
+
+TEST(ListPrintColumnsTest, TooWideColumnsAreToldAndTheDefaultLayoutIsFitted)
+{
+    TListPrintLayout layout;
+    const int a4 = 4961 - 2 * 118; // printable width at 600 dpi inside the 5 mm margins
+    // 124 half-width characters fit at 9 points; 125 do not, nor do 124 at 10 points.
+    EXPECT_TRUE(ListColumnsFitPage(layout, {{21, 100, 0}, {11, 23, 0}}, a4, 600, 600));
+    EXPECT_FALSE(ListColumnsFitPage(layout, {{21, 101, 0}, {11, 23, 0}}, a4, 600, 600));
+    layout.FontSize = 10;
+    EXPECT_FALSE(ListColumnsFitPage(layout, {{21, 100, 0}, {11, 23, 0}}, a4, 600, 600));
+    // The address list's default columns: the two wide ones give up the width.
+    const TListPrintColumns fitted = ListColumnsLayout({0, 1, 3, 4, 10, 13, 14, 19}, BuildItemTable({}, {}));
+    int total = int(fitted.size()) - 1;
+    for (const ListPrintColumn& c : fitted)
+        total += c.Width;
+    EXPECT_LE(total, ListPrintPortraitChars);
+    EXPECT_EQ(fitted[4], (ListPrintColumn{11, 28, 0}));
+    EXPECT_EQ(fitted[2], (ListPrintColumn{4, 13, 0}));
+}
+
 TEST_F(ListPrintPageTest, PreviewFindsItsPageBySkippingAndMasksProtectedValues)
 {
     m_columns = {{1, 4, 0}, {15, 13, 0}};
@@ -454,7 +548,7 @@ TEST_F(ListPrintPageTest, PreviewFindsItsPageBySkippingAndMasksProtectedValues)
     const QStringList texts = Texts(sheet);
     EXPECT_TRUE(texts.contains(QStringLiteral("*************")));
     EXPECT_FALSE(texts.contains(QStringLiteral("1234567890123")));
-    // The preview counts every row that passes the choice, located or not: page 3 starts at the 13th.
+    // The preview's page 3 holds what the printed one does: it starts with the 13th record printed.
     EXPECT_TRUE(texts.contains(QStringLiteral("13")));
     EXPECT_FALSE(texts.contains(QStringLiteral("12")));
     // The printable area is outlined in light grey.
@@ -469,7 +563,7 @@ TEST_F(ListPrintPageTest, SelectedRowsOnly)
     m_range.DataSelect = dsList;
     m_rows.selected = {2, 5, 9};
     TScopedPrinter scoped(600);
-    ASSERT_EQ(PrintListPages(Source(600), *scoped.Printer(), 1), lpOk);
+    ASSERT_EQ(PrintListPages(Source(600), *scoped.Printer()), lpOk);
     const QStringList texts = Texts(*scoped.Printer()->Pages().front());
     EXPECT_TRUE(texts.contains(QStringLiteral("名前3")));
     EXPECT_TRUE(texts.contains(QStringLiteral("名前6")));

@@ -62,7 +62,8 @@ protected:
         AdminMode = false;
     }
 
-    void settings(const QList<std::pair<QString, QString>>& keys, const QString& section = ListPrintLayoutSection)
+    void settings(const QList<std::pair<QString, QString>>& keys,
+                  const QString& section = ListPrintLayoutSection)
     {
         TMemIniFile ini(DataRootFolder + MainSettingsFileName);
         for (const auto& [key, value] : keys)
@@ -203,17 +204,18 @@ TEST_F(ListPrintTest, EnterMovesOnAsEachControlWants)
     auto* viewDate = child<QCheckBox>("chkViewDate");
     auto* viewPage = child<QCheckBox>("chkViewPage");
 
-    struct Case {
+    struct Case
+    {
         bool dateOn, pageOn;
         const char* from;
         const char* to;
         int page;
     };
     const Case cases[] = {
-        {true, true, "chkViewDate", "dtpViewDate", 0},   {false, true, "chkViewDate", "chkViewPage", 0},
-        {true, true, "chkViewPage", "cbxPageType", 0},   {true, false, "chkViewPage", "lbxFontName", 1},
-        {true, true, "cbxPagePosY", "lbxFontName", 1},   {true, true, "cbxAlign", "lbxSrc", 0},
-        {true, true, "edtTitle", "cbxTitlePosX", 0},     {true, true, "lbxColor", "rbList", 3},
+        {true, true, "chkViewDate", "dtpViewDate", 0}, {false, true, "chkViewDate", "chkViewPage", 0},
+        {true, true, "chkViewPage", "cbxPageType", 0}, {true, false, "chkViewPage", "lbxFontName", 1},
+        {true, true, "cbxPagePosY", "lbxFontName", 1}, {true, true, "cbxAlign", "lbxSrc", 0},
+        {true, true, "edtTitle", "cbxTitlePosX", 0},   {true, true, "lbxColor", "rbList", 3},
         {true, true, "rbList", "edtCopies", 3},
     };
     for (const Case& c : cases) {
@@ -261,11 +263,40 @@ TEST_F(ListPrintTest, PrintsAfterTheQuestionAndSavesTheSettings)
     EXPECT_TRUE(QFile::exists(DataRootFolder + ListPrintPrinterFile));
 }
 
+TEST_F(ListPrintTest, ColumnsWiderThanThePaperAreToldBeforePrinting)
+{
+    TScopedPrinter printer(600);
+    settings({{"ItemNo", "1,21,11"}, {"ItemSize", "4,14,120"}, {"ItemAlign", "0,0,0"}});
+    settings({{"DataSelect", "2"}}, ListPrintSection);
+    open();
+    {
+        MessageRecorder messages;
+        messages.answer(MsgSeam::IdNo);
+        m_window->btnPrintClick();
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_TRUE(
+            messages.last().text.startsWith(QStringLiteral("印刷項目の幅の合計が用紙の幅を超えています")));
+        EXPECT_EQ(messages.last().flags & 0xF0, unsigned(MsgSeam::MbIconExclamation));
+        EXPECT_TRUE(printer.Printer()->Pages().empty());
+    }
+    MessageRecorder messages;
+    messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+    m_window->btnPrintClick();
+    ASSERT_EQ(messages.count(), 3);
+    EXPECT_EQ(messages.last().text, QStringLiteral("一覧表の印刷が完了しました  "));
+    EXPECT_FALSE(printer.Printer()->Pages().empty());
+}
+
 TEST_F(ListPrintTest, RefusesProtectedItemsAndPagesThatHoldNoRecord)
 {
     TScopedPrinter printer(600);
-    settings({{"ItemNo", "21,15"}, {"ItemSize", "14,13"}, {"ItemAlign", "0,0"}, {"FontSize", "23"},
-              {"iRowCount", "2"}, {"OffsetY", "500"}, {"Title", "表題"}});
+    settings({{"ItemNo", "21,15"},
+              {"ItemSize", "14,13"},
+              {"ItemAlign", "0,0"},
+              {"FontSize", "23"},
+              {"iRowCount", "2"},
+              {"OffsetY", "500"},
+              {"Title", "表題"}});
     settings({{"DataSelect", "2"}}, ListPrintSection);
     AdminPassword = QStringLiteral("stored");
     open();
@@ -294,7 +325,10 @@ TEST_F(ListPrintTest, RefusesProtectedItemsAndPagesThatHoldNoRecord)
 TEST_F(ListPrintTest, PreviewPagesMasksAndFollowsTheSettings)
 {
     TScopedPrinter printer(600);
-    settings({{"ItemNo", "1,15"}, {"ItemSize", "4,13"}, {"ItemAlign", "0,0"}, {"OffsetY", "500"},
+    settings({{"ItemNo", "1,15"},
+              {"ItemSize", "4,13"},
+              {"ItemAlign", "0,0"},
+              {"OffsetY", "500"},
               {"FontSize", "23"}});
     settings({{"DataSelect", "2"}}, ListPrintSection);
     AdminPassword = QStringLiteral("stored");

@@ -32,6 +32,32 @@ TEST(DesignerData, AddressRowsByRecNo)
     EXPECT_EQ(source.GetFirstSelectedRecNo(), -1);
 }
 
+TEST(DesignerData, TableRowStreamWalksInOrderAndStillFindsAnyRecord)
+{
+    AdrsTableFixture tables;
+    std::vector<qint32> recNos;
+    for (const char* name : {"一", "二", "三", "四"})
+        recNos.push_back(tables.add({{"NameKanji", QString::fromUtf8(name)}}));
+    tables.adrs().close();
+    TTableRowStream stream(tables.folder() + "Adrs.DB");
+    ASSERT_EQ(stream.GetRecordCount(), 4);
+    EXPECT_EQ(stream.GetRecNo(3), recNos[3]);
+    EXPECT_EQ(stream.GetRecNo(4), -1);
+    EXPECT_EQ(stream.GetFirstSelectedRecNo(), recNos[0]);
+    // In order, asked twice (the print loop checks a record before merging it), then out of order.
+    const std::pair<int, const char*> asks[] = {{0, "一"}, {0, "一"}, {1, "二"},
+                                                {3, "四"}, {2, "三"}, {0, "一"}};
+    for (const auto& [index, name] : asks) {
+        const TMergeRow* row = stream.LocateRecord(recNos[size_t(index)]);
+        ASSERT_NE(row, nullptr) << index;
+        EXPECT_EQ(ToWide(row->Text("NameKanji")), QString::fromUtf8(name)) << index;
+    }
+    EXPECT_EQ(stream.LocateRecord(recNos[3] + 100), nullptr);
+    ASSERT_NE(stream.LocateRecord(recNos[1]), nullptr);
+    EXPECT_EQ(ToWide(stream.LocateRecord(recNos[2])->Text("NameKanji")), QStringLiteral("三"));
+    EXPECT_THROW(TTableRowStream(tables.folder() + "none.DB"), std::exception);
+}
+
 TEST(DesignerData, SenderRowsAndDefault)
 {
     AdrsTableFixture tables;

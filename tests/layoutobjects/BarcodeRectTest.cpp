@@ -3,7 +3,9 @@
 #include "layoutobjects/BarcodeRect.h"
 
 #include "platform/LibraryLoader.h"
+#include "platform/Printers.h"
 #include "support/MessageRecorder.h"
+#include "support/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,12 +111,14 @@ TEST(BarcodeSizes, HeightsLengthsAndFitting)
         EXPECT_EQ(BarcodeHeight(i), heights[i]);
         EXPECT_EQ(BarcodeLength(i), lengths[i]);
     }
-    // Lengths in 0.1 mm: 682, 744, 806, 930; a size fits when shorter than the space.
+    // Lengths in 0.1 mm: 682, 744, 806, 930; a size fits when shorter than the space, and so is its symbol
+    // with 2 mm clear on each side (9 pt: 71.82 + 4 mm, 10 pt: 79.8 + 4 mm).
     const struct
     {
         int available;
         int index; // -1: none fits
-    } cases[] = {{1000, 3}, {931, 3}, {930, 2}, {900, 2}, {745, 1}, {744, 0}, {683, 0}, {682, -1}, {0, -1}};
+    } cases[] = {{1000, 3}, {931, 3}, {930, 2}, {900, 2},  {839, 2}, {838, 1},
+                 {760, 1},  {759, 0}, {683, 0}, {682, -1}, {0, -1}};
     for (const auto& c : cases) {
         int index = 7;
         EXPECT_EQ(FitBarcodeSize(c.available, &index), c.index >= 0) << c.available;
@@ -304,6 +308,111 @@ TEST_F(Barcode, FrameMakesItsPictureAndDeletesTheWorkFile)
     frame.MakeBarcode("123", ToAnsi(QStringLiteral("霞が関1-3-2")), ProgramDir, FixtureDic, work);
     EXPECT_TRUE(frame.Image().isNull());
     EXPECT_FALSE(QFile::exists(work + "Barcode.bmp"));
+    EXPECT_EQ(recorder.count(), 0);
+}
+
+// One printed bar, in mm on the page.
+struct PrintedBar
+{
+    double left, right, top, bottom;
+};
+
+// The bars of a 2,400 dpi picture of the page region starting at origin (mm), read along x.
+std::vector<PrintedBar> PrintedBars(const QImage& picture, QPointF origin)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_Grayscale8);
+    const double mm = 25.4 / 2400;
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    // The row crossing every bar: the one with the most dark pixels.
+    int middle = 0, most = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        int n = 0;
+        for (int x = 0; x < image.width(); ++x)
+            n += dark(x, y);
+        if (n > most)
+            most = n, middle = y;
+    }
+    std::vector<PrintedBar> bars;
+    for (int x = 0; x < image.width(); ++x) {
+        if (!dark(x, middle))
+            continue;
+        int right = x;
+        while (right + 1 < image.width() && dark(right + 1, middle))
+            ++right;
+        const int centre = (x + right) / 2;
+        int top = middle, bottom = middle;
+        while (top > 0 && dark(centre, top - 1))
+            --top;
+        while (bottom + 1 < image.height() && dark(centre, bottom + 1))
+            ++bottom;
+        bars.push_back({origin.x() + x * mm, origin.x() + (right + 1) * mm, origin.y() + top * mm,
+                        origin.y() + (bottom + 1) * mm});
+        x = right;
+    }
+    return bars;
+}
+
+TEST_F(Barcode, PrintedBarsHaveTheManualsSizes)
+{
+    MessageRecorder recorder;
+    const QString pdf = m_dir.filePath("bars.pdf");
+    std::vector<std::unique_ptr<TPrinter>> printers;
+    printers.push_back(std::make_unique<TPdfPrinter>(QStringLiteral("PDF"), pdf, false));
+    TPrinterList::Instance().SetPrinters(std::move(printers), 0);
+    const QString work = m_dir.path() + u'/';
+    const AnsiString address = ToAnsi(QStringLiteral("東京都千代田区霞が関1-3-2-503"));
+    std::vector<QRectF> frames; // mm
+    {
+        std::unique_ptr<TPrintJob> job = TPrinterList::Instance().Current()->BeginJob("bars");
+        ASSERT_TRUE(job);
+        for (int i = 0; i < 4; ++i) {
+            TBarcodeRect frame;
+            frame.SetDesignRect({96, 96 + 48 * i, 0, 0});
+            frame.SetSizeIndex(i);
+            frame.MakeBarcode("1000013", address, ProgramDir, FixtureDic, work);
+            ASSERT_EQ(frame.Bars().size(), 67u);
+            frame.CalcPrintRect({}, false);
+            frame.Print(job->Painter(), 0, 0);
+            const TRect r = frame.GetDesignRect();
+            frames.push_back(QRectF(r.left, r.top, r.Width(), r.Height()));
+        }
+        ASSERT_TRUE(job->Finish());
+    }
+    TPrinterList::Instance().SetPrinters({});
+
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(BarcodeSizes[size_t(i)]);
+        const double mm = 25.4 / 96;
+        const QRectF frame(frames[size_t(i)].topLeft() * mm, frames[size_t(i)].size() * mm);
+        // The frame and 3 mm around it, at 2,400 dpi.
+        const QRectF crop = frame.adjusted(-3, -3, 3, 3);
+        const auto px = [](double v) { return QString::number(int(v / 25.4 * 2400)); };
+        const QString png = m_dir.filePath(QStringLiteral("bars%1").arg(i));
+        const ToolRun r =
+            RunTool("pdftoppm", {"-r", "2400", "-gray", "-png", "-singlefile", "-x", px(crop.left()), "-y",
+                                 px(crop.top()), "-W", px(crop.width()), "-H", px(crop.height()), pdf, png});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QPointF origin(int(crop.left() / 25.4 * 2400) * 25.4 / 2400,
+                             int(crop.top() / 25.4 * 2400) * 25.4 / 2400);
+        const std::vector<PrintedBar> bars = PrintedBars(QImage(png + ".png"), origin);
+        ASSERT_EQ(bars.size(), 67u);
+        const double pitch = 0.12 * BarcodeSizes[size_t(i)];
+        EXPECT_NEAR((bars.back().left - bars.front().left) / 66, pitch, 0.002);
+        double longest = 0, shortest = 1e9;
+        for (const PrintedBar& bar : bars) {
+            EXPECT_NEAR(bar.right - bar.left, pitch / 2, 0.02);
+            longest = std::max(longest, bar.bottom - bar.top);
+            shortest = std::min(shortest, bar.bottom - bar.top);
+        }
+        EXPECT_NEAR(longest, 3 * pitch, 0.02);
+        EXPECT_NEAR(shortest, pitch, 0.02);
+        // Start code: a long bar, then a lower half bar of two pitches.
+        EXPECT_NEAR(bars[1].bottom - bars[1].top, 2 * pitch, 0.02);
+        EXPECT_NEAR(bars[1].bottom, bars[0].bottom, 0.02);
+        // Centred on the frame, within a printer pixel (0.042 mm).
+        EXPECT_NEAR((bars.front().left + bars.back().right) / 2, frame.center().x(), 0.05);
+        EXPECT_NEAR((bars[0].top + bars[0].bottom) / 2, frame.center().y(), 0.05);
+    }
     EXPECT_EQ(recorder.count(), 0);
 }
 

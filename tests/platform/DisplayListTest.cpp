@@ -169,7 +169,8 @@ TEST_F(DisplayListTest, CharacterTheFaceLacksReplaysInTheFallbackFace)
         if (face.texts.contains(QStringLiteral("𠮷")))
             kichiFace = PostScriptName(face.font);
     }
-    EXPECT_EQ(kichiFace, QStringLiteral("IPAmjMincho")) << faces.join(u',').toStdString();
+    // A Gothic face falls back to the Gothic face that has the character.
+    EXPECT_EQ(kichiFace, QStringLiteral("NotoSansCJKjp-Regular")) << faces.join(u',').toStdString();
 }
 
 } // namespace

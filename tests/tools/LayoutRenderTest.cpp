@@ -201,12 +201,37 @@ TEST_F(LayoutRenderDocument, OnePagePerRecord)
         EXPECT_TRUE(extracted.contains(QString::fromUtf8(part))) << part << " in " << extracted.toStdString();
 }
 
+TEST_F(LayoutRenderDocument, ManualFrameSetIsKeptAndPrinted)
+{
+    load("Adrs.DB", "Adrs.csv");
+    ToolRun r = render({"--new", "1", "--save", "auto.gpl"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = render(
+        {"--new", "1", "--manual", "--adrs", "Adrs.DB", "--save", "manual.gpl", "--pdf", "manual.pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("3 page(s)"));
+    r = render({"--layout", "manual.gpl", "--save", "again.gpl"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Past the preview picture: the manual set differs from the automatic one and survives a reopening.
+    const auto body = [&](const char* name) {
+        const QByteArray bytes = ReadFileBytes(m_dir.filePath(name));
+        return bytes.size() > 54 ? bytes.mid(54 + qFromLittleEndian<qint32>(bytes.constData() + 50))
+                                 : QByteArray();
+    };
+    EXPECT_NE(body("manual.gpl"), body("auto.gpl"));
+    EXPECT_EQ(body("manual.gpl"), body("again.gpl"));
+    const ToolRun text = RunTool("pdftotext", {m_dir.filePath("manual.pdf"), "-"});
+    const QString extracted = QString::fromUtf8(text.out).remove(QRegularExpression("\\s"));
+    for (const char* part : {"見本", "株式会社見本商事", "札幌市中央区"})
+        EXPECT_TRUE(extracted.contains(QString::fromUtf8(part))) << part << " in " << extracted.toStdString();
+}
+
 TEST_F(LayoutRenderDocument, PrintChoicesOfTheWizard)
 {
     load("Adrs.DB", "Adrs.csv");
     // Start face 4 of the postcard sheet of 2 × 2, three prints each: 1 + 4 + 4 faces.
-    ToolRun r = render({"--new", "4", "--adrs", "Adrs.DB", "--barcode", "11", "--pdf", "sheet.pdf", "--start", "4",
-                        "--prints", "3"});
+    ToolRun r = render({"--new", "4", "--adrs", "Adrs.DB", "--barcode", "11", "--pdf", "sheet.pdf", "--start",
+                        "4", "--prints", "3"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("3 page(s), 9 piece(s)")) << r.out.toStdString();
     const ToolRun info = RunTool("pdfinfo", {m_dir.filePath("sheet.pdf")});
@@ -220,14 +245,16 @@ TEST_F(LayoutRenderDocument, PrintChoicesOfTheWizard)
             args << "--reverse";
         r = render(args);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        texts[turned] = QString::fromUtf8(RunTool("pdftotext", {"-layout", m_dir.filePath("env.pdf"), "-"}).out);
+        texts[turned] =
+            QString::fromUtf8(RunTool("pdftotext", {"-layout", m_dir.filePath("env.pdf"), "-"}).out);
     }
     EXPECT_NE(texts[0], texts[1]);
 
     // Labels on the shipped 12-up sheet (papers 18 upright, 19 turned) from its last face, two each: 1 piece,
     // then 5 on the next sheet; the turned sheet lies on a landscape page.
     for (const char* paper : {"18", "19"}) {
-        r = render({"--new", paper, "--adrs", "Adrs.DB", "--pdf", "labels.pdf", "--start", "12", "--prints", "2"});
+        r = render(
+            {"--new", paper, "--adrs", "Adrs.DB", "--pdf", "labels.pdf", "--start", "12", "--prints", "2"});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains("2 page(s), 6 piece(s)")) << r.out.toStdString();
         const QString size = QString::fromUtf8(RunTool("pdfinfo", {m_dir.filePath("labels.pdf")}).out);
@@ -305,6 +332,7 @@ TEST_F(LayoutRenderDocument, RefusesWhatItCannotUse)
         {{"--new", "0", "--pdf", "out.pdf", "--offset", "3"}, "--offset takes X,Y"},
         {{"--new", "0", "--pdf", "out.pdf", "--reverse"}, "for envelopes"},
         {{"--new", "0", "--barcode", "12"}, "--barcode takes a size"},
+        {{"--layout", "bad.gpl", "--manual"}, "--manual is for a new layout"},
     };
     for (const auto& [args, named] : cases) {
         const ToolRun r = render(args);

@@ -1,0 +1,120 @@
+// layoutrender printing a new postcard layout for every record of a generated "Adrs.DB" into a PDF at
+// 10,000 and 100,000 postcards: wall time, time per postcard and the tool's peak RSS, to show both growing
+// linearly with the records (the tool reads one row at a time). The tables are made before the timing.
+#include "core/AppSub.h"
+#include "core/TableDefs.h"
+#include "platform/Cp932.h"
+#include "platform/TableEngine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void WriteBook(const QString& folder, int rows)
+{
+    static const char16_t* const surnames[] = {u"山田", u"佐藤", u"鈴木", u"高橋", u"渡辺", u"伊藤", u"中村"};
+    static const char16_t* const given[] = {u"太郎", u"花子", u"一郎", u"美咲", u"健太", u"由美", u"誠"};
+    static const char16_t* const prefs[] = {u"東京都", u"大阪府", u"北海道", u"福岡県", u"愛知県"};
+    static const char16_t* const cities[] = {u"千代田区霞が関", u"大阪市北区梅田", u"札幌市中央区北一条西",
+                                             u"福岡市博多区博多駅前", u"名古屋市中村区名駅"};
+    static const char* const postals[] = {"1000013", "5300001", "0600001", "8120011", "4500002"};
+    std::mt19937 rng(20261212);
+    const auto number = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+
+    Table::createTable(folder + QStringLiteral("Adrs.DB"), AdrsTableDef(), TablePassword);
+    Table adrs;
+    adrs.setTableName(folder + QStringLiteral("Adrs.DB"));
+    adrs.open();
+    adrs.startTransaction();
+    for (int i = 0; i < rows; ++i) {
+        adrs.append();
+        const auto set = [&](const char* field, const QString& text) {
+            adrs.fieldByName(QLatin1String(field)).setAnsi(Cp932::fromUnicode(text));
+        };
+        const int town = number(0, 4);
+        adrs.fieldByName(QStringLiteral("NameKanji"))
+            .setAnsi(WideToHexText(QString::fromUtf16(surnames[number(0, 6)]) + u' ' +
+                                   QString::fromUtf16(given[number(0, 6)])));
+        adrs.fieldByName(QStringLiteral("PrivCorp")).setValue(true);
+        set("Pos", QString::fromLatin1(postals[town]));
+        set("Tdfkn", QString::fromUtf16(prefs[town]));
+        set("Adrs1", QString::fromUtf16(cities[town]));
+        set("Adrs2", QStringLiteral("%1-%2-%3").arg(number(1, 9)).arg(number(1, 30)).arg(number(1, 200)));
+        adrs.post();
+    }
+    adrs.commit();
+    adrs.close();
+}
+
+// Runs the program and waits for it; its exit code, and its peak RSS in MB.
+int RunMeasured(const QString& program, const QStringList& args, double& peakMb)
+{
+    std::vector<QByteArray> bytes{program.toLocal8Bit()};
+    for (const QString& a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+        return -1;
+    peakMb = usage.ru_maxrss / 1024.0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_LayoutRenderPostcards(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    TableSession::global().addPassword(TablePassword);
+    WriteBook(folder, rows);
+    double seconds = 0, peakMb = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const int code =
+            RunMeasured(QStringLiteral(TOVAREL_PROGRAM_DIR "layoutrender"),
+                        {"--new", "0", "--adrs", folder + "Adrs.DB", "--pdf", folder + "out.pdf"}, peakMb);
+        seconds = timer.nsecsElapsed() / 1e9;
+        if (code != 0)
+            state.SkipWithError("layoutrender failed");
+        state.SetIterationTime(seconds);
+    }
+    state.counters["ms_per_postcard"] = seconds * 1000.0 / rows;
+    state.counters["peak_rss_MB"] = peakMb;
+}
+BENCHMARK(BM_LayoutRenderPostcards)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
