@@ -194,7 +194,7 @@ int renderLayout(const QCommandLineParser& options)
         if (!label)
             return isNew ? fail(QStringLiteral("no paper of index %1").arg(newIndex)) : 1;
         if (manual)
-            label->ApplyDetails(label->Settings, true, label->DetailShown());
+            label->UseManualLayout();
         if (options.isSet("save") && !label->SaveToFile(options.value("save")))
             return 1;
         if (!pdf.isEmpty())
@@ -215,7 +215,7 @@ int renderLayout(const QCommandLineParser& options)
         document.SetIndividualLayout(false, true);
         document.NewLayout();
         if (manual)
-            document.ApplyDetails(document.Settings, true, document.DetailShown());
+            document.UseManualLayout();
     } else if (!document.LoadFromFile(options.value("layout"))) {
         return 1;
     }

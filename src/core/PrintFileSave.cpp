@@ -93,6 +93,8 @@ void settle(const QString& path, const TComplete& complete)
 {
     const QString kept = KeptPath(path);
     removeFile(NewPath(path));
+    FileSync::RemoveTemporaries(NewPath(path));
+    FileSync::RemoveTemporaries(kept);
     if (exists(kept)) {
         if (whole(path, complete) || !whole(kept, complete))
             removeFile(kept);

@@ -1,9 +1,11 @@
 // Writes that reach the disc: whole buffers to a file descriptor, folder entries synced, files saved whole.
 #include "platform/FileSync.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
@@ -212,6 +214,18 @@ bool SaveWhole(const QString& path, const QByteArray& bytes, QString* cause, int
     if (cause)
         *cause = file.ErrorString();
     return false;
+}
+
+void RemoveTemporaries(const QString& path)
+{
+    // Only the names WholeFile makes: the target's name, a dot, up to six hex digits and ".tmp".
+    const QFileInfo info(path);
+    const QRegularExpression own(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(info.fileName()) + QStringLiteral("\\.[0-9a-f]{1,6}\\.tmp")));
+    const QDir folder(info.absolutePath());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (own.match(name).hasMatch())
+            ::unlink(QFile::encodeName(folder.filePath(name)).constData());
 }
 
 } // namespace FileSync

@@ -65,6 +65,9 @@ private:
 // Saves bytes as the whole of path through WholeFile; false with the cause in *cause on failure.
 bool SaveWhole(const QString& path, const QByteArray& bytes, QString* cause = nullptr, int mode = -1);
 
+// Removes the temporary files a save of path cut short (a killed process) left beside it.
+void RemoveTemporaries(const QString& path);
+
 // Where a save can be made to fail in tests.
 enum class Step { Open, Write, Sync, Rename };
 // Makes every later save, and every table file made, fail at step with errorNumber (0 clears).

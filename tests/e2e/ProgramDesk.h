@@ -48,7 +48,11 @@ protected:
         Q_UNUSED(arguments)
     }
     qint64 ProgramId() const { return m_program.processId(); }
-    bool WaitProgramEnd(int timeoutMs) { return m_program.waitForFinished(timeoutMs); }
+    // True also when the program had already ended: waitForFinished answers false then.
+    bool WaitProgramEnd(int timeoutMs)
+    {
+        return m_program.state() == QProcess::NotRunning || m_program.waitForFinished(timeoutMs);
+    }
 
     XDesk desk;
     QString list;
