@@ -69,14 +69,9 @@ QByteArray hashOf(QFile& file)
 bool copyBytes(const QString& source, const QString& staged)
 {
     // Only a regular file is read: a FIFO would hold the copy for good, a device has no end.
-    const int inFd = RegularFile::OpenForRead(source);
-    if (inFd < 0)
-        return false;
     QFile in;
-    if (!in.open(inFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(inFd);
+    if (!RegularFile::OpenFile(source, in))
         return false;
-    }
     const QByteArray path = QFile::encodeName(staged);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)

@@ -72,14 +72,9 @@ bool copyOne(int index, const QString& source, const QString& target, qint64& do
              const TInstallCopyProgress& progress, bool& cancelled)
 {
     // Only a regular file of the disc is read: a FIFO would hold the install for good.
-    const int inFd = RegularFile::OpenForRead(source);
-    if (inFd < 0)
-        return false;
     QFile in;
-    if (!in.open(inFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(inFd);
+    if (!RegularFile::OpenFile(source, in))
         return false;
-    }
     const QString temporary = target + QStringLiteral(".part");
     QFile out(temporary);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -96,16 +96,23 @@ int OpenForRead(const QString& path, TKind* kind)
     return fd;
 }
 
-bool ReadAll(const QString& path, QByteArray& bytes, TKind* kind)
+bool OpenFile(const QString& path, QFile& file, TKind* kind)
 {
     const int fd = OpenForRead(path, kind);
     if (fd < 0)
         return false;
-    QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }
+    return true;
+}
+
+bool ReadAll(const QString& path, QByteArray& bytes, TKind* kind)
+{
+    QFile file;
+    if (!OpenFile(path, file, kind))
+        return false;
     bytes = file.readAll();
     return file.error() == QFileDevice::NoError;
 }

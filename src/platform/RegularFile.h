@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 namespace RegularFile {
 
 enum class TKind { Regular, Missing, Link, Folder, Fifo, Device, Socket, Other };
@@ -18,6 +20,8 @@ QString KindText(TKind kind);
 // fstat, then put back to blocking reads. The descriptor, or -1 with *kind saying what was found (Regular
 // with errno set when a regular file cannot be opened).
 int OpenForRead(const QString& path, TKind* kind = nullptr);
+// file opened read-only over OpenForRead's descriptor (closed with it); false when that fails.
+bool OpenFile(const QString& path, QFile& file, TKind* kind = nullptr);
 // The whole of a regular file; false for anything else or a failed read.
 bool ReadAll(const QString& path, QByteArray& bytes, TKind* kind = nullptr);
 
