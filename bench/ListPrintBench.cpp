@@ -77,13 +77,21 @@ int main(int argc, char** argv)
     source.Cursor = &cursor;
     const QSize page = printer.PageSize();
     source.RowsPerPage = CountRowsPerPage(layout, printer.DpiY(), page.height(), 0);
-    const int pages = ListPageCount(Rows, source.RowsPerPage);
 
     QElapsedTimer timer;
     timer.start();
     QString file;
-    const TListPrintResult result = PrintListPages(source, printer, pages, &file);
+    const TListPrintResult result = PrintListPages(source, printer, &file);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    // The pages the run printed: records whose texts wrap take more rows than the layout's.
+    int pages = 0;
+    {
+        TDisplayList counting;
+        counting.Reset(printer.PhysicalSize(), printer.DpiX(), printer.DpiY());
+        QPainter painter(&counting);
+        pages = TListPageDrawer(source, painter, QRect(QPoint(0, 0), page), printer.DpiX(), printer.DpiY())
+                    .CountPages();
+    }
     std::printf("print %d records, %d rows a page, %d pages in %.2f s: %.1f pages/s (%s, %lld bytes)\n", Rows,
                 source.RowsPerPage, pages, seconds, pages / seconds, result == lpOk ? "ok" : "failed",
                 static_cast<long long>(QFileInfo(file).size()));
