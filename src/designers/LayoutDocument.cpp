@@ -198,6 +198,7 @@ void TLayoutDocument::ClearLayout()
             if (auto* contact = dynamic_cast<TAdditionRect*>(frame.get())) {
                 contact->SetHeading(QString());
                 contact->SetText(QString());
+                contact->SetFollowing(QString(), QString());
             }
     for (TBarcodeRect* barcode : {m_s.Barcode, m_d.Barcode}) {
         if (!barcode)

@@ -342,16 +342,23 @@ void TLayoutDocument::ShowSenderData()
     }
     closingConversions(true);
 
+    // The simple set's two contact lines carry every ticked contact: beyond two, each line takes a pair
+    // (the first line the first two, the second line the rest).
+    std::array<int, 2> following{0, 0};
     if (!DetailedSet) {
         std::vector<quint8> kinds;
-        for (int i = 1; i <= 4 && kinds.size() < 2; ++i)
+        for (int i = 1; i <= 4; ++i)
             if (row->Flag(Numbered("AdditionPrint", i)))
                 kinds.push_back(quint8(18 + i));
+        const std::array<size_t, 2> first{0, kinds.size() > 2 ? 2u : 1u};
         bool changed = false;
         for (size_t i = 0; i < 2; ++i) {
             TAdditionRect* contact = m_s.Contacts[i];
-            contact->SetItemKind(i < kinds.size() ? kinds[i] : 0);
-            contact->SetVisible(i < kinds.size());
+            const bool shown = first[i] < kinds.size();
+            contact->SetItemKind(shown ? kinds[first[i]] : 0);
+            contact->SetVisible(shown);
+            if (kinds.size() > 2 && first[i] + 1 < kinds.size())
+                following[i] = kinds[first[i] + 1] - 18;
             if (SenderDisplayMode == 1)
                 continue;
             const int placed = StackingIndex(contact);
@@ -378,12 +385,17 @@ void TLayoutDocument::ShowSenderData()
     std::vector<TAdditionRect*> contacts(m_s.Contacts.begin(), m_s.Contacts.end());
     if (DetailedSet)
         contacts.assign(m_d.Contacts.begin(), m_d.Contacts.end());
+    const bool kanji = Settings.Byte(KanjiNumerals) != 0, vertical = Paper.Direction == 0;
     for (TAdditionRect* contact : contacts) {
         const int n = contact->ItemKind() - 18;
         if (n < 1 || n > 4)
             continue;
-        MergeSenderContact(*row, contact, n, Settings.Byte(KanjiNumerals) != 0, Paper.Direction == 0);
+        MergeSenderContact(*row, contact, n, kanji, vertical);
     }
+    for (size_t i = 0; i < 2 && !DetailedSet; ++i)
+        if (following[i])
+            if (const auto second = SenderContactText(*row, following[i], kanji, vertical))
+                m_s.Contacts[i]->SetFollowing(second->Heading, second->Text);
 }
 
 const TMergeRow* TLayoutDocument::locateSenderRow()

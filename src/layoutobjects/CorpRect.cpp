@@ -168,9 +168,20 @@ void TAdditionRect::SetHeading(const QString& text)
     }
 }
 
+void TAdditionRect::SetFollowing(const QString& heading, const QString& text)
+{
+    if (heading != m_followingHeading || text != m_followingText) {
+        m_followingHeading = heading;
+        m_followingText = text;
+        MarkStale();
+    }
+}
+
 void TAdditionRect::Clear()
 {
     TMetaRect::Clear();
+    m_followingHeading.clear();
+    m_followingText.clear();
     // A fixed text is the user's own, not a merged one.
     if (m_itemKind != AdditionFixedText) {
         m_text.clear();
@@ -238,15 +249,21 @@ void TAdditionRect::SaveToStream(TFrameWriter& stream) const
 
 void TAdditionRect::RenderContent(TCanvas& canvas, int w, int h)
 {
-    const QString text = ShiftJisForm(m_text);
+    const auto item = [](const QString& heading, const QString& text) {
+        const QString shown = ShiftJisForm(text);
+        if (shown.isEmpty() || heading.isEmpty())
+            return shown;
+        return ShiftJisForm(heading) + QStringLiteral("  ") + shown;
+    };
+    QString printed = item(m_heading, m_text);
+    if (const QString following = item(m_followingHeading, m_followingText); !following.isEmpty())
+        printed = printed.isEmpty() ? following : printed + QStringLiteral("　　") + following;
     const TLineArea area(canvas, w, h, !Horizontal());
-    if (text.isEmpty() || area.IsEmpty())
+    if (printed.isEmpty() || area.IsEmpty())
         return;
     PrepareFont(canvas, area.vertical);
     if (!FitFontHeight(canvas, area.l, canvas.TextHeight(), false))
         return;
-    const QString heading = ShiftJisForm(m_heading);
-    const QString printed = heading.isEmpty() ? text : heading + QStringLiteral("  ") + text;
     if (!FitFontHeight(canvas, area.s, canvas.TextWidth(printed), false))
         return;
     const int TH = canvas.TextHeight();

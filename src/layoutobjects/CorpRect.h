@@ -63,6 +63,11 @@ public:
     void SetText(const QString& text);
     QString Heading() const { return m_heading; }
     void SetHeading(const QString& text);
+    // A second item printed after the first on the same line (a line that carries two sender contacts);
+    // merged data, never stored.
+    QString FollowingHeading() const { return m_followingHeading; }
+    QString FollowingText() const { return m_followingText; }
+    void SetFollowing(const QString& heading, const QString& text);
     quint8 ItemKind() const { return m_itemKind; }
     void SetItemKind(quint8 kind) { m_itemKind = kind; }
     int Level() const { return m_level; }
@@ -77,6 +82,8 @@ protected:
 private:
     QString m_text;
     QString m_heading;
+    QString m_followingHeading;
+    QString m_followingText;
     quint8 m_itemKind = 0;
     int m_level = DefaultSizeLevel;
 };

@@ -250,6 +250,19 @@ TEST_F(LayoutMergeTest, SenderJointNamesTogetherAndContacts)
     for (QChar c : tel)
         EXPECT_GT(c.unicode(), 0x7F) << tel.toStdString();
 
+    // A third ticked contact joins the first line's pair, so that the two lines carry all three.
+    m_senders.Rows[0].Fields.insert("AdditionPrint4", true);
+    m_senders.Rows[0].Fields.insert("Head4", "FAX");
+    m_senders.Rows[0].Fields.insert("Addition4", "0312345679");
+    document->ShowSenderData();
+    EXPECT_EQ(s.Contacts[0]->ItemKind(), 20);
+    EXPECT_EQ(s.Contacts[0]->FollowingHeading(), QStringLiteral("ＴＥＬ"));
+    EXPECT_EQ(s.Contacts[0]->FollowingText(), tel);
+    EXPECT_EQ(s.Contacts[1]->ItemKind(), 22);
+    EXPECT_EQ(s.Contacts[1]->Heading(), QStringLiteral("ＦＡＸ"));
+    EXPECT_TRUE(s.Contacts[1]->FollowingText().isEmpty());
+    m_senders.Rows[0].Fields.insert("AdditionPrint4", false);
+
     // Without the sender's contacts the lines leave the page again.
     m_senders.Rows[0].Fields["AdditionPrint2"] = false;
     m_senders.Rows[0].Fields["AdditionPrint3"] = false;
