@@ -424,9 +424,8 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                 expected << recipientTexts;
             if (withSender)
                 expected << Texts(SenderTexts) << QString::fromUtf8(SenderPostal);
-            // The automatic set has two contact lines: the first two ticked.
             if (withContacts)
-                expected << (manual || card ? Texts(SenderContact) : Texts(SenderContact).mid(0, 2));
+                expected << Texts(SenderContact);
 
             QSet<uint> printed;
             for (const Word& word : pdf.words) {
@@ -449,8 +448,9 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                         << QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString() << " of "
                         << text.toStdString() << " not printed";
 
-            // Each record on the frames: the name leads, the sender stays clearly smaller, one address has
-            // one size, names are not strewn over their frames and no glyphs of two frames meet.
+            // Each record on the frames: the name leads, the sender stays clearly smaller than the name and
+            // below the address, one address has one size, names are not strewn over their frames and no
+            // glyphs of two frames meet.
             for (const TMemoryRow& row : m_list.Rows) {
                 if (!card && !toSender)
                     ASSERT_TRUE(document->ShowRecordData(row.RecNo()));
@@ -464,6 +464,11 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                     EXPECT_LE(look.sender, look.name * 0.85) << "the sender not clearly below the name";
                 if (!look.address.empty()) {
                     const auto [least, most] = std::minmax_element(look.address.begin(), look.address.end());
+                    // Below the address too: the sender's block on an envelope, the contact lines on a card.
+                    if (!toSender)
+                        EXPECT_LE(look.sender, *least * 0.97)
+                            << "the sender at " << look.sender << " mm beside an address at " << *least
+                            << " mm";
                     EXPECT_LE(*most, *least * 1.02)
                         << "address lines at " << *least << " and " << *most << " mm";
                 }
