@@ -1,6 +1,7 @@
 #include "dataexchange/ImportRun.h"
 
 #include "core/HisInfo.h"
+#include "platform/FileSync.h"
 
 #include <QFile>
 
@@ -98,7 +99,7 @@ void TImportErrorFile::Write(qint64 lineNumber, int code, const AnsiString& line
     const QIODevice::OpenMode mode =
         m_written ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
     if (!file.open(mode | QIODevice::Unbuffered))
-        throw EImportReadError(file.errorString().toStdString());
+        throw EImportReadError(FileSync::CauseText(file).toStdString());
     if (!m_written)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_written = true;
@@ -109,7 +110,7 @@ void TImportErrorFile::Write(qint64 lineNumber, int code, const AnsiString& line
         reason += QStringLiteral("（") + cause + QStringLiteral("）");
     const AnsiString out = AnsiString::number(lineNumber) + ',' + ToAnsi(reason) + ',' + line + "\r\n";
     if (file.write(out) != out.size())
-        throw EImportReadError(file.errorString().toStdString());
+        throw EImportReadError(FileSync::CauseText(file).toStdString());
 }
 
 int CheckCustomCode(const AnsiString& item2, std::optional<qint32> ownRecNo, TImportTable& table)
