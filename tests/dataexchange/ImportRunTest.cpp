@@ -3,6 +3,8 @@
 
 #include "core/AppSub.h"
 #include "core/HisInfo.h"
+#include "support/SmallDisk.h"
+#include "support/TestFiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -450,3 +452,27 @@ TEST_F(ImportRunTest, FilesAsToolsWriteThemImportWhatTheyMean)
     EXPECT_EQ(errorFile(),
               "2," + A("「\"」が閉じられていない（ファイルの3行目から）,山田,\"閉じない引用,03") + "\r\n");
 }
+
+namespace {
+
+// On a full disc the error file keeps whole lines only, and the failure names the cause.
+TEST(ImportErrorFileTest, ALineTheDiscCannotTakeIsTakenBackWhole)
+{
+    if (SmallDisk::Folder().isEmpty())
+        return SmallDisk::RunInner(512);
+    const QString path = SmallDisk::Folder() + QStringLiteral("/InError.txt");
+    TImportErrorFile errors(path);
+    errors.Write(1, 12, "C-1,first");
+    const QByteArray first = ReadFileBytes(path);
+    ASSERT_TRUE(first.endsWith("C-1,first\r\n"));
+    ASSERT_TRUE(SmallDisk::Fill(SmallDisk::Folder()));
+    try {
+        errors.Write(2, 19, AnsiString(20000, 'x'), 0, QStringLiteral("commit: database or disk is full"));
+        ADD_FAILURE() << "a full disc took the line";
+    } catch (const EImportReadError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("ディスクの空き容量が足りません"));
+    }
+    EXPECT_EQ(ReadFileBytes(path), first);
+}
+
+} // namespace
