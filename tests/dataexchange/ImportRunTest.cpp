@@ -304,6 +304,20 @@ TEST_F(ImportRunTest, ACommitThatFailsCountsItsBatchAsNotStored)
     EXPECT_EQ(lines[999],
               "2000," + A("アドレス帳登録失敗（commit: database or disk is full）") + ",C2000,x,,\r");
 
+    EXPECT_FALSE(result.errorFileCut);
+
+    // An error file that cannot take the lost batch: the report says from which line nothing was stored.
+    table = FakeTable();
+    table.failCommit = 1;
+    errorPath = dir.filePath("gone/InError.txt");
+    const TImportRunResult cut = run(file);
+    EXPECT_EQ(cut.doneCount, 0);
+    EXPECT_EQ(cut.refusedCount, 1000);
+    EXPECT_TRUE(cut.errorFileCut);
+    EXPECT_TRUE(cut.failure.contains(QStringLiteral("1 件目から後に読んだ行は登録されていません")))
+        << cut.failure.toStdString();
+    errorPath = dir.filePath("InError.txt");
+
     // A failed post that took the open batch with it: that line and the batch are refused.
     table = FakeTable();
     const TImportRunResult lost = run("code,corp,post,lat\r\nA,x,,\r\nB,x,,\r\nLOSEALL,x,,\r\nD,x,,\r\n");
