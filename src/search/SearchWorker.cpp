@@ -110,6 +110,7 @@ void TDirSearchWorker::PrepareJob()
     if (m_mode != SearchModeExport)
         return;
     m_linesWritten = 0;
+    m_exportWritten = false;
     m_exportError.clear();
     CloseExportFile();
     if (m_exportFileName.isEmpty()) {
@@ -389,8 +390,9 @@ void TDirSearchWorker::RunExport()
         }
     }
     m_result = rc == KELVOR_NONE && m_hitTotal > 0 ? KELVOR_OK : rc;
-    // The lines of a stopped or failed search stay; a file that could not take them keeps its old bytes.
-    if (m_result != SearchExportFileError && m_exportFile && !m_exportFile->Commit()) {
+    // The lines of a stopped or failed search stay; a job that wrote nothing, or whose file could not take
+    // the lines, leaves the file as it was.
+    if (m_result != SearchExportFileError && m_exportWritten && !m_exportFile->Commit()) {
         ExportFileFailed();
         m_result = SearchExportFileError;
     }
@@ -450,6 +452,7 @@ bool TDirSearchWorker::WriteExportLines(int n)
         ExportFileFailed();
         return false;
     }
+    m_exportWritten = m_exportWritten || !text.isEmpty();
     m_linesWritten += lines;
     return true;
 }

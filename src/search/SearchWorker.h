@@ -172,6 +172,7 @@ private:
     bool m_append = false;
     QString m_exportFileName;
     std::unique_ptr<FileSync::WholeFile> m_exportFile;
+    bool m_exportWritten = false; // the job has given the file text
     QString m_exportError;
     int m_linesWritten = 0;
     bool m_writeHeader = false;

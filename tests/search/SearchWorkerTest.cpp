@@ -393,6 +393,21 @@ TEST_F(SearchWorkerTest, AnExportTheFileCannotTakeKeepsTheOldFileAndNamesTheCaus
     }
 }
 
+TEST_F(SearchWorkerTest, AnExportThatFindsNothingLeavesTheFileAsItWas)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("out.csv"));
+    WriteFileBytes(file, "kept\r\n");
+    TDirSearchWorker& w = Make(Conds({"13102"}), SearchModeExport);
+    w.SetExportFile(false, file, true);
+    w.SetExportItems(DefaultDirExportItems());
+    owner.run(w);
+    EXPECT_EQ(w.Result(), 1);
+    w.CloseExportFile();
+    EXPECT_EQ(ReadFileBytes(file), "kept\r\n");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
+}
+
 TEST_F(SearchWorkerTest, AnExportStoppedWritesTheRowsOfTheInterruptedCall)
 {
     const QString file = TempFolder() + QStringLiteral("stopped.csv");
