@@ -5,10 +5,11 @@
 // Usage: make_conversion_data MERGERS.tsv DIC-FOLDER OUTPUT-FOLDER
 #include "AddressMaster.h"
 #include "MergerTable.h"
+#include "platform/FileSync.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -88,16 +89,16 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the table does not fit the file format"));
 
     QDir().mkpath(outFolder);
-    QSaveFile merger(outFolder + QLatin1String(AdrsConv::MergerDicFile));
-    if (!merger.open(QIODevice::WriteOnly) ||
-        merger.write(out.data(), qint64(out.size())) != qint64(out.size()) || !merger.commit())
-        return fail(QStringLiteral("cannot write %1").arg(merger.fileName()));
+    QString cause;
+    const QString merger = outFolder + QLatin1String(AdrsConv::MergerDicFile);
+    if (!FileSync::SaveWhole(merger, QByteArray::fromStdString(out), &cause))
+        return fail(QStringLiteral("cannot write %1: %2").arg(merger, cause));
+    QByteArray dictionary;
+    if (!RegularFile::ReadAll(dicFolder + QStringLiteral("Adrs.dic"), dictionary))
+        return fail(QStringLiteral("cannot read %1Adrs.dic").arg(dicFolder));
     const QString copy = outFolder + QStringLiteral("Adrs.dic");
-    const QString part = copy + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(dicFolder + QStringLiteral("Adrs.dic"), part) ||
-        (QFile::exists(copy) && !QFile::remove(copy)) || !QFile::rename(part, copy))
-        return fail(QStringLiteral("cannot write %1").arg(copy));
+    if (!FileSync::SaveWhole(copy, dictionary, &cause))
+        return fail(QStringLiteral("cannot write %1: %2").arg(copy, cause));
     std::printf("make_conversion_data: %d former municipalities\n", rows);
     return 0;
 }

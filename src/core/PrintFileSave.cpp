@@ -9,9 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,22 +23,6 @@ const QByteArray RecordHeader = "print file save 1\n";
 const QString RecordExtension = QStringLiteral(".sav");
 const QString CopyPrefix = QStringLiteral("$$");
 
-QByteArray encoded(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-bool exists(const QString& path)
-{
-    struct stat st;
-    return ::lstat(encoded(path).constData(), &st) == 0;
-}
-
-void removeFile(const QString& path)
-{
-    ::unlink(encoded(path).constData());
-}
-
 QString sibling(const QString& path, const QString& suffix)
 {
     const QFileInfo info(path);
@@ -50,7 +32,8 @@ QString sibling(const QString& path, const QString& suffix)
 // The record locked for this process: -1 when a living save holds it or it is gone.
 int lockRecord(const QString& path)
 {
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return -1;
     struct stat st;
@@ -59,22 +42,6 @@ int lockRecord(const QString& path)
         return -1;
     }
     return fd;
-}
-
-QByteArray readSome(int fd)
-{
-    QByteArray bytes(8192, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
-    return bytes;
 }
 
 bool whole(const QString& path, const TComplete& complete)
@@ -92,14 +59,14 @@ bool whole(const QString& path, const TComplete& complete)
 void settle(const QString& path, const TComplete& complete)
 {
     const QString kept = KeptPath(path);
-    removeFile(NewPath(path));
+    FileSync::Remove(NewPath(path));
     FileSync::RemoveTemporaries(NewPath(path));
     FileSync::RemoveTemporaries(kept);
-    if (exists(kept)) {
+    if (FileSync::Exists(kept)) {
         if (whole(path, complete) || !whole(kept, complete))
-            removeFile(kept);
+            FileSync::Remove(kept);
         else
-            ::rename(encoded(kept).constData(), encoded(path).constData());
+            FileSync::RenameOver(kept, path);
     }
     FileSync::SyncFolder(QFileInfo(path).absolutePath());
 }
@@ -131,39 +98,16 @@ bool TRecord::Begin(const QString& path)
 {
     End();
     const QString folder = RecordFolder();
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(folder) ||
+        !m_file.Write(FileSync::LockedFile::NewName(folder, RecordExtension), EncodeRecord(path)))
         return false;
-    const QString name = QString::number(::getpid()) + QLatin1Char('-') +
-                         QString::number(QRandomGenerator::global()->generate64(), 36);
-    const QString record = folder + name + RecordExtension;
-    const QString temporary = record + QStringLiteral(".new");
-    const int fd =
-        ::open(encoded(temporary).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = ::flock(fd, LOCK_EX) == 0 && FileSync::WriteAll(fd, EncodeRecord(path)) && ::fsync(fd) == 0 &&
-              ::rename(encoded(temporary).constData(), encoded(record).constData()) == 0;
-    if (!ok) {
-        ::close(fd);
-        removeFile(temporary);
-        return false;
-    }
-    FileSync::SyncFolder(folder);
     KillPoint::Reached("write");
-    m_path = record;
-    m_fd = fd;
     return true;
 }
 
 void TRecord::End()
 {
-    if (m_path.isEmpty())
-        return;
-    removeFile(m_path);
-    FileSync::SyncFolder(QFileInfo(m_path).absolutePath());
-    ::close(m_fd);
-    m_fd = -1;
-    m_path.clear();
+    m_file.Remove();
 }
 
 QByteArray EncodeRecord(const QString& path)
@@ -204,11 +148,11 @@ int SettleAll(const QString& path, const TComplete& complete)
         if (name.endsWith(QLatin1String(".new"))) {
             // Its save died before it began: nothing was copied yet.
             if (wanted.isEmpty())
-                removeFile(record);
+                FileSync::Remove(record);
             ::close(fd);
             continue;
         }
-        const QString target = DecodeRecord(readSome(fd));
+        const QString target = DecodeRecord(FileSync::ReadRest(fd, 8192));
         if (!wanted.isEmpty() && target != wanted) {
             ::close(fd);
             continue;
@@ -217,7 +161,7 @@ int SettleAll(const QString& path, const TComplete& complete)
             settle(target, complete);
             ++settled;
         }
-        removeFile(record);
+        FileSync::Remove(record);
         ::close(fd);
     }
     if (settled > 0 || !names.isEmpty())

@@ -2,6 +2,8 @@
 // the settling of a save that a crash or a kill cut short.
 #pragma once
 
+#include "platform/FileSync.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,7 +27,6 @@ class TRecord
 {
 public:
     TRecord() = default;
-    ~TRecord() { End(); }
     TRecord(const TRecord&) = delete;
     TRecord& operator=(const TRecord&) = delete;
     // False when the record cannot be written (nothing then may be saved).
@@ -34,8 +35,7 @@ public:
     void End();
 
 private:
-    QString m_path;
-    int m_fd = -1;
+    FileSync::LockedFile m_file;
 };
 
 // A record's bytes for the file at path, and back: the absolute path of the file saved (empty for anything

@@ -3,8 +3,6 @@
 
 #include "core/AppSub.h"
 
-#include <QFile>
-
 namespace {
 
 QString Trimmed(const TAdrsRow& row, const char* name)
@@ -313,30 +311,11 @@ int WriteRecords(const TExportLayout& layout, const TExportContext& context, con
 
 bool TExportTextFile::Open(bool append, QString* error)
 {
-    if (!m_file.Open()) {
-        if (error)
-            *error = m_file.ErrorString();
-        return false;
-    }
-    if (!append)
+    if (m_file.Open(append))
         return true;
-    QFile old(m_file.FileName());
-    if (!old.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = old.errorString();
-        m_file.Discard();
-        return false;
-    }
-    while (!old.atEnd()) {
-        const QByteArray chunk = old.read(1 << 20);
-        if (chunk.isEmpty() || !m_file.Write(chunk)) {
-            if (error)
-                *error = chunk.isEmpty() ? old.errorString() : m_file.ErrorString();
-            m_file.Discard();
-            return false;
-        }
-    }
-    return true;
+    if (error)
+        *error = m_file.ErrorString();
+    return false;
 }
 
 void TExportTextFile::WriteLine(const AnsiString& line)

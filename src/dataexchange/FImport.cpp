@@ -980,8 +980,10 @@ QString RefusedText(const TImportRunResult& result)
     QString text = QStringLiteral("\r\n\r\n取り込めなかった件数 : ") + QString::number(result.refusedCount) +
                    QStringLiteral(" 件  ");
     if (result.errorFileWritten)
-        text += QStringLiteral("\r\n理由と内容は「InError.txt」に出力しました  \r\n") + ErrorFilePath() +
-                QStringLiteral("  ");
+        text += (result.errorFileCut
+                     ? QStringLiteral("\r\n理由と内容は途中まで「InError.txt」に出力しました  \r\n")
+                     : QStringLiteral("\r\n理由と内容は「InError.txt」に出力しました  \r\n")) +
+                ErrorFilePath() + QStringLiteral("  ");
     return text;
 }
 

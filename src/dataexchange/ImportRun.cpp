@@ -1,8 +1,14 @@
 #include "dataexchange/ImportRun.h"
 
 #include "core/HisInfo.h"
+#include "platform/FileSync.h"
 
 #include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,22 +100,29 @@ bool TImportHistories::Save()
 void TImportErrorFile::Write(qint64 lineNumber, int code, const AnsiString& line, qint64 fileLine,
                              const QString& cause)
 {
-    QFile file(m_path);
-    const QIODevice::OpenMode mode =
-        m_written ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
-    if (!file.open(mode | QIODevice::Unbuffered))
-        throw EImportReadError(file.errorString().toStdString());
-    if (!m_written)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    m_written = true;
     QString reason = ImportErrorReason(code);
     if (fileLine > 0)
         reason += QStringLiteral("（ファイルの%1行目から）").arg(fileLine);
     if (!cause.isEmpty())
         reason += QStringLiteral("（") + cause + QStringLiteral("）");
     const AnsiString out = AnsiString::number(lineNumber) + ',' + ToAnsi(reason) + ',' + line + "\r\n";
-    if (file.write(out) != out.size())
-        throw EImportReadError(file.errorString().toStdString());
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (m_written ? O_APPEND : O_TRUNC);
+    const int fd = ::open(QFile::encodeName(m_path).constData(), flags, 0600);
+    if (fd < 0)
+        throw EImportReadError(FileSync::CauseText(errno).toStdString());
+    if (!m_written)
+        ::fchmod(fd, 0600);
+    m_written = true;
+    // A line the disc cannot take whole is taken back, so the file holds whole lines only.
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (!FileSync::WriteAll(fd, out)) {
+        const int error = errno;
+        if (end >= 0)
+            static_cast<void>(::ftruncate(fd, end) == 0);
+        ::close(fd);
+        throw EImportReadError(FileSync::CauseText(error).toStdString());
+    }
+    ::close(fd);
 }
 
 int CheckCustomCode(const AnsiString& item2, std::optional<qint32> ownRecNo, TImportTable& table)
@@ -316,6 +329,7 @@ TImportRunResult TImportRun::Run(QIODevice& file, const std::function<void(qint6
         result.failure +=
             (result.failure.isEmpty() ? QString() : QStringLiteral("  \r\n")) + errorFileFailure;
     result.errorFileWritten = m_errors.Written();
+    result.errorFileCut = !errorFileFailure.isEmpty();
     if (!m_histories.Save() && result.failure.isEmpty())
         result.failure = tr("入力履歴を保存できませんでした");
     return result;

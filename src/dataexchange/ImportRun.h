@@ -107,6 +107,7 @@ struct TImportRunResult
     qint64 lostCount = 0;    // stored lines whose non-Unicode items got "?" for characters CP932 lacks
     qint64 refusedCount = 0; // lines not stored for a reason other than the record limit
     bool errorFileWritten = false;
+    bool errorFileCut = false; // the error file could not take every refused line
     bool limitReached = false;
     QString failure; // why the run stopped early; empty when it read the whole file
 };

@@ -94,17 +94,6 @@ bool copyBytes(const QString& source, const QString& staged)
     return ok;
 }
 
-bool renameOver(const QString& from, const QString& to)
-{
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-bool exists(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // One group of files: each staged beside its target, then all renamed into place. With keepReplaced the
 // files replaced are kept aside until the whole group is in place, so that a failure puts them all back.
 // A journal of the group, synced before the first copy is made, lets the next start finish or undo a
@@ -128,7 +117,7 @@ public:
         item.source = source;
         item.file.target = target;
         item.file.staged = FilePlacement::NewCopyName(target, FilePlacement::TCopyKind::Stage);
-        item.file.existed = exists(target);
+        item.file.existed = FileSync::Exists(target);
         if (isTableFile(QFileInfo(target).fileName()))
             item.file.journal = target + JournalSuffix;
         if (m_keepReplaced) {
@@ -228,24 +217,24 @@ private:
             return false;
         const FilePlacement::TItem& f = item.file;
         // A journal left beside the old table would be played onto the new one: it goes first.
-        if (!f.journal.isEmpty() && exists(f.journal)) {
+        if (!f.journal.isEmpty() && FileSync::Exists(f.journal)) {
             KillPoint::Reached("rename");
             if (m_keepReplaced) {
-                if (!renameOver(f.journal, f.journalAside))
+                if (!FileSync::RenameOver(f.journal, f.journalAside))
                     return false;
                 item.journalMoved = true;
             } else if (!QFile::remove(f.journal)) {
                 return false;
             }
         }
-        if (m_keepReplaced && exists(f.target)) {
+        if (m_keepReplaced && FileSync::Exists(f.target)) {
             KillPoint::Reached("rename");
-            if (!renameOver(f.target, f.aside))
+            if (!FileSync::RenameOver(f.target, f.aside))
                 return false;
             item.asideMoved = true;
         }
         KillPoint::Reached("rename");
-        if (!renameOver(f.staged, f.target))
+        if (!FileSync::RenameOver(f.staged, f.target))
             return false;
         item.placed = true;
         return true;
@@ -257,14 +246,14 @@ private:
         for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
             Item& item = m_items[i];
             if (item.asideMoved) {
-                renameOver(item.file.aside, item.file.target);
+                FileSync::RenameOver(item.file.aside, item.file.target);
                 item.asideMoved = false;
             } else if (item.placed) {
                 QFile::remove(item.file.target);
             }
             item.placed = false;
             if (item.journalMoved) {
-                renameOver(item.file.journalAside, item.file.journal);
+                FileSync::RenameOver(item.file.journalAside, item.file.journal);
                 item.journalMoved = false;
             }
         }

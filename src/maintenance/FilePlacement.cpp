@@ -4,7 +4,6 @@
 #include "core/MainSettings.h"
 #include "core/PrintFileSave.h"
 #include "platform/FileSync.h"
-#include "platform/KillPoint.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +14,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <cerrno>
 #include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,28 +26,6 @@ namespace {
 
 const QString JournalSuffix = QStringLiteral("-journal");
 const QString JournalExtension = QStringLiteral(".plc");
-
-QByteArray encoded(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-bool exists(const QString& path)
-{
-    struct stat st;
-    return ::lstat(encoded(path).constData(), &st) == 0;
-}
-
-bool renameOver(const QString& from, const QString& to)
-{
-    return ::rename(encoded(from).constData(), encoded(to).constData()) == 0;
-}
-
-void removeFile(const QString& path)
-{
-    if (!path.isEmpty())
-        ::unlink(encoded(path).constData());
-}
 
 QString folderOf(const QString& path)
 {
@@ -113,14 +89,14 @@ void rollBack(const QList<TItem>& items)
 {
     for (qsizetype i = items.size() - 1; i >= 0; --i) {
         const TItem& item = items[i];
-        if (!item.aside.isEmpty() && exists(item.aside))
-            renameOver(item.aside, item.target);
-        else if (!item.existed && !exists(item.staged))
-            removeFile(item.target); // put in place by the group and had no predecessor
-        if (!item.journalAside.isEmpty() && exists(item.journalAside))
-            renameOver(item.journalAside, item.journal);
-        removeFile(item.staged);
-        removeFile(item.staged + JournalSuffix);
+        if (!item.aside.isEmpty() && FileSync::Exists(item.aside))
+            FileSync::RenameOver(item.aside, item.target);
+        else if (!item.existed && !FileSync::Exists(item.staged))
+            FileSync::Remove(item.target); // put in place by the group and had no predecessor
+        if (!item.journalAside.isEmpty() && FileSync::Exists(item.journalAside))
+            FileSync::RenameOver(item.journalAside, item.journal);
+        FileSync::Remove(item.staged);
+        FileSync::Remove(item.staged + JournalSuffix);
     }
 }
 
@@ -128,17 +104,17 @@ void rollBack(const QList<TItem>& items)
 void rollForward(const QList<TItem>& items)
 {
     for (const TItem& item : items) {
-        if (exists(item.staged)) {
+        if (FileSync::Exists(item.staged)) {
             // A journal beside the old table would be played onto the new one.
             if (!item.journal.isEmpty())
-                removeFile(item.journal);
-            renameOver(item.staged, item.target);
+                FileSync::Remove(item.journal);
+            FileSync::RenameOver(item.staged, item.target);
         }
     }
     syncFolders(items);
     for (const TItem& item : items) {
-        removeFile(item.aside);
-        removeFile(item.journalAside);
+        FileSync::Remove(item.aside);
+        FileSync::Remove(item.journalAside);
     }
 }
 
@@ -147,8 +123,8 @@ void recover(const TJournalData& data)
     switch (data.state) {
     case TState::Staging:
         for (const TItem& item : data.items) {
-            removeFile(item.staged);
-            removeFile(item.staged + JournalSuffix);
+            FileSync::Remove(item.staged);
+            FileSync::Remove(item.staged + JournalSuffix);
         }
         break;
     case TState::Placing:
@@ -165,7 +141,7 @@ void recover(const TJournalData& data)
 int lockJournal(const QString& path)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = ::open(encoded(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             return -1;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -174,29 +150,12 @@ int lockJournal(const QString& path)
         }
         // The group may have replaced its journal between the open and the lock.
         struct stat held, now;
-        if (::fstat(fd, &held) == 0 && ::stat(encoded(path).constData(), &now) == 0 &&
+        if (::fstat(fd, &held) == 0 && ::stat(QFile::encodeName(path).constData(), &now) == 0 &&
             held.st_ino == now.st_ino && held.st_dev == now.st_dev)
             return fd;
         ::close(fd);
     }
     return -1;
-}
-
-QByteArray readAll(int fd)
-{
-    QByteArray bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        bytes.append(buffer, n);
-        if (bytes.size() > (16 << 20))
-            return QByteArray();
-    }
-    return bytes;
 }
 
 void addHeld(const TJournalData& data, QSet<QString>* held)
@@ -288,7 +247,7 @@ QString NewCopyName(const QString& target, TCopyKind kind)
             suffix += QLatin1Char(chars[QRandomGenerator::global()->bounded(int(sizeof chars - 1))]);
         const QString path = info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1Char('.') +
                              kindName + QLatin1Char('-') + suffix;
-        if (!exists(path) && !exists(path + JournalSuffix))
+        if (!FileSync::Exists(path) && !FileSync::Exists(path + JournalSuffix))
             return path;
     }
 }
@@ -299,54 +258,19 @@ QString JournalFolder()
     return PrintFileSave::RecordFolder();
 }
 
-TJournal::~TJournal()
-{
-    Remove();
-}
-
 bool TJournal::Write(const TJournalData& data)
 {
     const QString folder = JournalFolder();
     if (!QDir().mkpath(folder))
         return false;
-    if (m_path.isEmpty()) {
-        const QString name = QString::number(::getpid()) + QLatin1Char('-') +
-                             QString::number(QRandomGenerator::global()->generate64(), 36);
-        m_path = folder + name + JournalExtension;
-    }
-    const QString temporary = m_path + QStringLiteral(".new");
-    removeFile(temporary);
-    const int fd =
-        ::open(encoded(temporary).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = ::flock(fd, LOCK_EX) == 0;
-    const QByteArray bytes = EncodeJournal(data);
-    ok = ok && FileSync::WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    KillPoint::Reached("journal");
-    ok = ok && renameOver(temporary, m_path);
-    if (!ok) {
-        ::close(fd);
-        removeFile(temporary);
-        return false;
-    }
-    FileSync::SyncFolder(folder);
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-    return true;
+    const QString path =
+        m_file.Path().isEmpty() ? FileSync::LockedFile::NewName(folder, JournalExtension) : m_file.Path();
+    return m_file.Write(path, EncodeJournal(data), "journal");
 }
 
 void TJournal::Remove()
 {
-    if (m_path.isEmpty())
-        return;
-    removeFile(m_path);
-    FileSync::SyncFolder(folderOf(m_path));
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    m_path.clear();
+    m_file.Remove();
 }
 
 int RecoverAll(QSet<QString>* held)
@@ -373,14 +297,14 @@ int RecoverAll(QSet<QString>* held)
         }
         if (unfinishedWrite) {
             // Written by a group that died before it took the journal's place: the journal before it holds.
-            removeFile(path);
+            FileSync::Remove(path);
             ::close(fd);
             continue;
         }
-        const std::optional<TJournalData> data = DecodeJournal(readAll(fd));
+        const std::optional<TJournalData> data = DecodeJournal(FileSync::ReadRest(fd, 16 << 20));
         if (data) {
             recover(*data);
-            removeFile(path);
+            FileSync::Remove(path);
             ++recovered;
         }
         ::close(fd);
@@ -404,16 +328,16 @@ int SweepFolder(const QString& folder, const QSet<QString>& held)
         const QString target = base + copy.targetName;
         if (copy.kind == TCopyKind::Stage) {
             // A copy whose file is gone may be all that is left of it: kept (the table is not made anew).
-            if (!exists(target) && !name.endsWith(JournalSuffix))
+            if (!FileSync::Exists(target) && !name.endsWith(JournalSuffix))
                 continue;
-            removeFile(path);
+            FileSync::Remove(path);
         } else if (copy.targetName.endsWith(JournalSuffix)) {
             journalAsides.append(name);
             continue;
-        } else if (exists(target)) {
-            removeFile(path);
+        } else if (FileSync::Exists(target)) {
+            FileSync::Remove(path);
         } else {
-            renameOver(path, target);
+            FileSync::RenameOver(path, target);
             putBack.insert(target);
         }
         ++dealt;
@@ -422,10 +346,10 @@ int SweepFolder(const QString& folder, const QSet<QString>& held)
         const TCopyName copy = ParseCopyName(name);
         const QString journal = base + copy.targetName;
         const QString table = journal.chopped(JournalSuffix.size());
-        if (putBack.contains(table) && !exists(journal))
-            renameOver(base + name, journal);
+        if (putBack.contains(table) && !FileSync::Exists(journal))
+            FileSync::RenameOver(base + name, journal);
         else
-            removeFile(base + name);
+            FileSync::Remove(base + name);
         ++dealt;
     }
     if (dealt > 0)

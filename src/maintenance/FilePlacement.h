@@ -2,6 +2,8 @@
 // recovery that rolls an interrupted group fully back or fully forward, and the sweep of left-over copies.
 #pragma once
 
+#include "platform/FileSync.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -57,7 +59,6 @@ class TJournal
 {
 public:
     TJournal() = default;
-    ~TJournal();
     TJournal(const TJournal&) = delete;
     TJournal& operator=(const TJournal&) = delete;
     // Replaces the journal whole, synced to the disc before it answers.
@@ -66,8 +67,7 @@ public:
     void Remove();
 
 private:
-    QString m_path;
-    int m_fd = -1;
+    FileSync::LockedFile m_file;
 };
 
 // Rolls every group whose journal no living process holds: one still staging back, one placing forward,

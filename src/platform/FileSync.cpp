@@ -1,6 +1,8 @@
 // Writes that reach the disc: whole buffers to a file descriptor, folder entries synced, files saved whole.
 #include "platform/FileSync.h"
 
+#include "platform/KillPoint.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,7 +111,7 @@ bool WholeFile::fail(int errorNumber)
     return false;
 }
 
-bool WholeFile::Open()
+bool WholeFile::Open(bool append)
 {
     Discard();
     m_error = 0;
@@ -142,6 +145,39 @@ bool WholeFile::Open()
     if (mode >= 0 && ::fchmod(m_fd, mode_t(mode)) != 0)
         return fail(errno);
     m_path = target;
+    return !append || !hadOld || copyOld(encoded);
+}
+
+bool WholeFile::copyOld(const QByteArray& encodedTarget)
+{
+    const int fd = ::open(encodedTarget.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fail(errno);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(EISDIR);
+    }
+    QByteArray block(BufferSize, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(fd, block.data(), size_t(block.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return fail(e);
+        }
+        if (n == 0)
+            break;
+        if (!Write(block.constData(), n)) {
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
     return true;
 }
 
@@ -226,6 +262,89 @@ void RemoveTemporaries(const QString& path)
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (own.match(name).hasMatch())
             ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+}
+
+bool Exists(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+void Remove(const QString& path)
+{
+    if (!path.isEmpty())
+        ::unlink(QFile::encodeName(path).constData());
+}
+
+bool RenameOver(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+QByteArray ReadRest(int fd, qsizetype limit)
+{
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return QByteArray();
+        if (n == 0)
+            return bytes;
+        bytes.append(buffer, n);
+        if (bytes.size() > limit)
+            return QByteArray();
+    }
+}
+
+// ---- LockedFile ----
+
+QString LockedFile::NewName(const QString& folder, const QString& extension)
+{
+    return folder + QString::number(::getpid()) + QLatin1Char('-') +
+           QString::number(QRandomGenerator::global()->generate64(), 36) + extension;
+}
+
+bool LockedFile::Write(const QString& path, const QByteArray& bytes, const char* killPoint)
+{
+    const QString temporary = path + QStringLiteral(".new");
+    FileSync::Remove(temporary);
+    const int fd = ::open(QFile::encodeName(temporary).constData(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = ::flock(fd, LOCK_EX) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    if (ok && killPoint)
+        KillPoint::Reached(killPoint);
+    ok = ok && RenameOver(temporary, path);
+    if (!ok) {
+        ::close(fd);
+        FileSync::Remove(temporary);
+        return false;
+    }
+    SyncFolder(QFileInfo(path).absolutePath());
+    // The old file (gone under the new one when it had the same name) gives up its lock only now.
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        if (m_path != path)
+            FileSync::Remove(m_path);
+    }
+    m_fd = fd;
+    m_path = path;
+    return true;
+}
+
+void LockedFile::Remove()
+{
+    if (m_path.isEmpty())
+        return;
+    FileSync::Remove(m_path);
+    SyncFolder(QFileInfo(m_path).absolutePath());
+    ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
 }
 
 } // namespace FileSync

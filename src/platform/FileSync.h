@@ -25,7 +25,7 @@ QString CauseText(const QFileDevice& file);
 
 // A file saved whole: the bytes go to a temporary file beside the target, which takes the target's name
 // only when every byte reached the disc. On any failure the old file stays as it was and the temporary
-// file is removed.
+// file is removed. Appending works the same way: the temporary file starts with the target's bytes.
 class WholeFile
 {
 public:
@@ -37,7 +37,8 @@ public:
     WholeFile& operator=(const WholeFile&) = delete;
 
     const QString& FileName() const { return m_path; }
-    bool Open();
+    // append: what is written follows the target's present bytes (none when there is no target yet).
+    bool Open(bool append = false);
     bool Write(const char* data, qsizetype size);
     bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
     // Syncs and closes the temporary file and renames it over the target.
@@ -53,6 +54,7 @@ public:
 private:
     bool fail(int errorNumber);
     bool flushBuffer();
+    bool copyOld(const QByteArray& encodedTarget);
 
     QString m_path;
     int m_mode;
@@ -67,6 +69,41 @@ bool SaveWhole(const QString& path, const QByteArray& bytes, QString* cause = nu
 
 // Removes the temporary files a save of path cut short (a killed process) left beside it.
 void RemoveTemporaries(const QString& path);
+
+// True when a folder entry of that name exists (a dangling link too).
+bool Exists(const QString& path);
+// Removes the folder entry; nothing for an empty path or a missing entry.
+void Remove(const QString& path);
+// Renames from over to; false (errno tells) on failure.
+bool RenameOver(const QString& from, const QString& to);
+// Reads the rest of fd; empty when it holds more than limit bytes or cannot be read.
+QByteArray ReadRest(int fd, qsizetype limit);
+
+// A small file held under an exclusive lock while its writer lives, so that a later pass that gets the lock
+// knows the writer is gone. Each write replaces it whole through path + ".new", synced before it takes the
+// name; the lock goes over to the new file. The file goes with the object.
+class LockedFile
+{
+public:
+    LockedFile() = default;
+    ~LockedFile() { Remove(); }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    // A name in folder that no other process or call makes: the process id, a random part and extension.
+    static QString NewName(const QString& folder, const QString& extension);
+
+    // Writes bytes as path, which becomes this object's file; killPoint is reached between the sync and
+    // the rename. On failure the file written before stays as it was, still locked.
+    bool Write(const QString& path, const QByteArray& bytes, const char* killPoint = nullptr);
+    // Removes the file and drops the lock.
+    void Remove();
+    const QString& Path() const { return m_path; }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
 
 // Where a save can be made to fail in tests.
 enum class Step { Open, Write, Sync, Rename };

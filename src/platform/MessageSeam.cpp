@@ -3,6 +3,7 @@
 #include "platform/ModalRun.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -30,7 +31,8 @@ QList<ButtonSpec> buttonsFor(unsigned flags)
     case MbOkCancel:
         return {{QMessageBox::Ok, IdOk}, {QMessageBox::Cancel, IdCancel}};
     case MbAbortRetryIgnore:
-        return {{QMessageBox::Abort, IdAbort}, {QMessageBox::Retry, IdRetry}, {QMessageBox::Ignore, IdIgnore}};
+        return {
+            {QMessageBox::Abort, IdAbort}, {QMessageBox::Retry, IdRetry}, {QMessageBox::Ignore, IdIgnore}};
     case MbYesNoCancel:
         return {{QMessageBox::Yes, IdYes}, {QMessageBox::No, IdNo}, {QMessageBox::Cancel, IdCancel}};
     case MbYesNo:
@@ -58,8 +60,21 @@ QMessageBox::Icon iconFor(unsigned flags)
     }
 }
 
+// Scripted runs of the whole program read the boxes' texts here: TOVAREL_MESSAGE_LOG names a file that
+// every box shown is added to, its text and a form feed.
+void logShown(const Request& r)
+{
+    const QString log = qEnvironmentVariable("TOVAREL_MESSAGE_LOG");
+    if (log.isEmpty())
+        return;
+    QFile file(log);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(r.text.toUtf8() + "\f\n");
+}
+
 int showReal(const Request& r)
 {
+    logShown(r);
     QWidget* owner = r.owner ? r.owner->window() : QApplication::activeWindow();
     QMessageBox box(iconFor(r.flags), r.caption, r.text, QMessageBox::NoButton, owner);
     box.setWindowModality(Qt::ApplicationModal);
@@ -107,7 +122,8 @@ Handler SetHandler(Handler handler)
     return previous;
 }
 
-QPoint PlaceBox(const QRect& owner, const QSize& boxSize, int mode, const QPoint& point, const QRect& workArea)
+QPoint PlaceBox(const QRect& owner, const QSize& boxSize, int mode, const QPoint& point,
+                const QRect& workArea)
 {
     QPoint topLeft;
     switch (mode) {

@@ -1265,7 +1265,7 @@ AnsiString TDirSearchForm::BuildExportLine(int i) const
     return DirExportLine(hit, nullptr, m_exportItems);
 }
 
-bool TDirSearchForm::WriteSelectedLines(bool all, QFile& file)
+bool TDirSearchForm::WriteSelectedLines(bool all, FileSync::WholeFile& file)
 {
     QList<int> rows;
     for (int i = 0; i < GetHitCount(); ++i)
@@ -1275,7 +1275,7 @@ bool TDirSearchForm::WriteSelectedLines(bool all, QFile& file)
     const AnsiString text = DirExportText(
         m_exportItems, m_writeHeader, int(rows.size()),
         [this, &rows](int i) { return BuildExportLine(rows[i]); }, lines);
-    if (!text.isEmpty() && file.write(text) != text.size())
+    if (!text.isEmpty() && !file.Write(text))
         return false;
     m_linesWritten += lines;
     return true;
@@ -1300,18 +1300,16 @@ void TDirSearchForm::sbtnFileExportClick()
     if (choice == 9)
         return;
     m_writeHeader = choice == 0;
-    QFile file(name);
+    // The file takes the lines whole or keeps what it held.
+    FileSync::WholeFile file(name);
     bool written = false;
     {
         TBusyCursor busy;
-        if (file.open(choice == 1 ? QIODevice::WriteOnly | QIODevice::Append
-                                  : QIODevice::WriteOnly | QIODevice::Truncate))
-            written = WriteSelectedLines(false, file);
-        file.close();
+        written = file.Open(choice == 1) && WriteSelectedLines(false, file) && file.Commit();
     }
     if (!written) {
         MessageBoxPos(this,
-                      QDir::toNativeSeparators(name) + QStringLiteral("  \r\n") + file.errorString() +
+                      QDir::toNativeSeparators(name) + QStringLiteral("  \r\n") + file.ErrorString() +
                           QStringLiteral("  "),
                       ProductTitle, MsgSeam::MbIconStop);
         return;

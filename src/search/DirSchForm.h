@@ -16,7 +16,6 @@
 #include <memory>
 
 class QCheckBox;
-class QFile;
 class TMemIniFile;
 class QLabel;
 class QProgressBar;
@@ -171,7 +170,7 @@ public:
     void sbtnExportItemSelectClick();
     AnsiString BuildExportLine(int i) const;
     // The header when due, then the line of each selected row (every row with all) in page order.
-    bool WriteSelectedLines(bool all, QFile& file);
+    bool WriteSelectedLines(bool all, FileSync::WholeFile& file);
     const QList<TExportItemRec>& ExportItems() const { return m_exportItems; }
     const QString& ExportFileName() const { return m_exportFile; }
     int LinesWritten() const { return m_linesWritten; }

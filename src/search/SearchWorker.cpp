@@ -9,6 +9,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -109,13 +110,22 @@ void TDirSearchWorker::PrepareJob()
     if (m_mode != SearchModeExport)
         return;
     m_linesWritten = 0;
+    m_exportWritten = false;
     m_exportError.clear();
     CloseExportFile();
-    m_exportFile.setFileName(m_exportFileName);
-    const QIODevice::OpenMode mode =
-        m_append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate;
-    if (m_exportFileName.isEmpty() || !m_exportFile.open(mode))
-        m_exportError = m_exportFileName + QStringLiteral("\r\n") + m_exportFile.errorString();
+    if (m_exportFileName.isEmpty()) {
+        m_exportError = FileSync::CauseText(ENOENT);
+        return;
+    }
+    m_exportFile = std::make_unique<FileSync::WholeFile>(m_exportFileName);
+    if (!m_exportFile->Open(m_append))
+        ExportFileFailed();
+}
+
+void TDirSearchWorker::ExportFileFailed()
+{
+    m_exportError = m_exportFileName + QStringLiteral("\r\n") + m_exportFile->ErrorString();
+    m_exportFile.reset();
 }
 
 void TDirSearchWorker::Start()
@@ -132,8 +142,7 @@ void TDirSearchWorker::RequestStop()
 
 void TDirSearchWorker::CloseExportFile()
 {
-    if (m_exportFile.isOpen())
-        m_exportFile.close();
+    m_exportFile.reset();
 }
 
 TDirHitRec TDirSearchWorker::GetHit(int i) const
@@ -345,7 +354,7 @@ void TDirSearchWorker::RunSearch()
 
 void TDirSearchWorker::RunExport()
 {
-    if (!m_exportFile.isOpen()) {
+    if (!m_exportFile) {
         m_result = SearchExportFileError;
         return;
     }
@@ -381,6 +390,13 @@ void TDirSearchWorker::RunExport()
         }
     }
     m_result = rc == KELVOR_NONE && m_hitTotal > 0 ? KELVOR_OK : rc;
+    // The lines of a stopped or failed search stay; a job that wrote nothing, or whose file could not take
+    // the lines, leaves the file as it was.
+    if (m_result != SearchExportFileError && m_exportWritten && !m_exportFile->Commit()) {
+        ExportFileFailed();
+        m_result = SearchExportFileError;
+    }
+    CloseExportFile();
 }
 
 void TDirSearchWorker::RunCount()
@@ -428,10 +444,15 @@ bool TDirSearchWorker::WriteExportLines(int n)
     int lines = 0;
     const AnsiString text = DirExportText(
         m_exportItems, m_writeHeader, n, [this](int i) { return BuildExportLine(i); }, lines);
-    if (!text.isEmpty() && m_exportFile.write(text) != text.size()) {
-        m_exportError = m_exportFileName + QStringLiteral("\r\n") + m_exportFile.errorString();
+    if (!m_exportFile) {
+        m_exportError = m_exportFileName + QStringLiteral("\r\n") + FileSync::CauseText(EBADF);
         return false;
     }
+    if (!text.isEmpty() && !m_exportFile->Write(text)) {
+        ExportFileFailed();
+        return false;
+    }
+    m_exportWritten = m_exportWritten || !text.isEmpty();
     m_linesWritten += lines;
     return true;
 }

@@ -11,14 +11,15 @@
 #include "DirRecords.h"
 #include "addressbook/Inquiry.h"
 #include "platform/Cp932.h"
+#include "platform/FileSync.h"
 
-#include <QFile>
 #include <QList>
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 
 class TDirSearchWorker;
@@ -78,12 +79,14 @@ public:
     void SetExportFile(bool append, const QString& fileName, bool writeHeader);
     void SetExportItems(const QList<TExportItemRec>& items) { m_exportItems = items; }
     // Arms a job: clears the hit total and the stop flag; an export opens its file (ExportFileError says why
-    // when it cannot, and the job then ends with SearchExportFileError before any library call).
+    // when it cannot, and the job then ends with SearchExportFileError before any library call). The lines
+    // reach the file only at the end of the job, so a file that cannot be written keeps its old bytes.
     void PrepareJob();
     // Wakes the worker for the armed job.
     void Start();
     // Any thread: the running job stops after the library call in progress.
     void RequestStop();
+    // Drops what an export could not place; the file placed at the end of the job stays.
     void CloseExportFile();
 
     // ---- results, read in a report or while idle
@@ -138,6 +141,8 @@ private:
     void ShowRows(const QList<TDirHitRec>& rows);
     bool PastLastCondition() const { return m_pos.condIndex >= m_conditions.size(); }
     void ReleaseNameLists();
+    // The export file failed: ExportFileError names it and the cause; what it had taken is dropped.
+    void ExportFileFailed();
 
     Unit m_unit;
     ISearchOwner* m_owner = nullptr;
@@ -166,7 +171,8 @@ private:
     QList<TExportItemRec> m_exportItems;
     bool m_append = false;
     QString m_exportFileName;
-    QFile m_exportFile;
+    std::unique_ptr<FileSync::WholeFile> m_exportFile;
+    bool m_exportWritten = false; // the job has given the file text
     QString m_exportError;
     int m_linesWritten = 0;
     bool m_writeHeader = false;

@@ -3,6 +3,8 @@
 
 #include "core/AppSub.h"
 #include "core/HisInfo.h"
+#include "support/SmallDisk.h"
+#include "support/TestFiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -302,6 +304,20 @@ TEST_F(ImportRunTest, ACommitThatFailsCountsItsBatchAsNotStored)
     EXPECT_EQ(lines[999],
               "2000," + A("アドレス帳登録失敗（commit: database or disk is full）") + ",C2000,x,,\r");
 
+    EXPECT_FALSE(result.errorFileCut);
+
+    // An error file that cannot take the lost batch: the report says from which line nothing was stored.
+    table = FakeTable();
+    table.failCommit = 1;
+    errorPath = dir.filePath("gone/InError.txt");
+    const TImportRunResult cut = run(file);
+    EXPECT_EQ(cut.doneCount, 0);
+    EXPECT_EQ(cut.refusedCount, 1000);
+    EXPECT_TRUE(cut.errorFileCut);
+    EXPECT_TRUE(cut.failure.contains(QStringLiteral("1 件目から後に読んだ行は登録されていません")))
+        << cut.failure.toStdString();
+    errorPath = dir.filePath("InError.txt");
+
     // A failed post that took the open batch with it: that line and the batch are refused.
     table = FakeTable();
     const TImportRunResult lost = run("code,corp,post,lat\r\nA,x,,\r\nB,x,,\r\nLOSEALL,x,,\r\nD,x,,\r\n");
@@ -450,3 +466,27 @@ TEST_F(ImportRunTest, FilesAsToolsWriteThemImportWhatTheyMean)
     EXPECT_EQ(errorFile(),
               "2," + A("「\"」が閉じられていない（ファイルの3行目から）,山田,\"閉じない引用,03") + "\r\n");
 }
+
+namespace {
+
+// On a full disc the error file keeps whole lines only, and the failure names the cause.
+TEST(ImportErrorFileTest, ALineTheDiscCannotTakeIsTakenBackWhole)
+{
+    if (SmallDisk::Folder().isEmpty())
+        return SmallDisk::RunInner(512);
+    const QString path = SmallDisk::Folder() + QStringLiteral("/InError.txt");
+    TImportErrorFile errors(path);
+    errors.Write(1, 12, "C-1,first");
+    const QByteArray first = ReadFileBytes(path);
+    ASSERT_TRUE(first.endsWith("C-1,first\r\n"));
+    ASSERT_TRUE(SmallDisk::Fill(SmallDisk::Folder()));
+    try {
+        errors.Write(2, 19, AnsiString(20000, 'x'), 0, QStringLiteral("commit: database or disk is full"));
+        ADD_FAILURE() << "a full disc took the line";
+    } catch (const EImportReadError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("ディスクの空き容量が足りません"));
+    }
+    EXPECT_EQ(ReadFileBytes(path), first);
+}
+
+} // namespace

@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +88,72 @@ TEST(FileSync, StreamedFileReplacesTheTargetOnlyOnCommit)
     ASSERT_TRUE(file.Commit());
     EXPECT_EQ(readAll(path), "new");
     EXPECT_EQ(file.Error(), 0);
+}
+
+TEST(FileSync, AppendedBytesFollowTheOldOnesOnlyOnCommit)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hits.csv"));
+    const QByteArray old = QByteArray(100000, 'o') + "\r\n";
+    writeRaw(path, old);
+    for (FileSync::Step step : {FileSync::Step::Write, FileSync::Step::Sync, FileSync::Step::Rename}) {
+        SCOPED_TRACE(int(step));
+        FileSync::WholeFile file(path);
+        InjectedFailure failure(step, ENOSPC);
+        EXPECT_FALSE(file.Open(true) && file.Write(QByteArray("new\r\n")) && file.Commit());
+        EXPECT_EQ(file.ErrorString(), QStringLiteral("ディスクの空き容量が足りません"));
+        EXPECT_EQ(readAll(path), old);
+    }
+    FileSync::WholeFile file(path);
+    ASSERT_TRUE(file.Open(true));
+    ASSERT_TRUE(file.Write(QByteArray("new\r\n")));
+    EXPECT_EQ(readAll(path), old);
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(readAll(path), old + "new\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"hits.csv"});
+
+    // Appending to a file that is not there yet makes it.
+    FileSync::WholeFile fresh(dir.filePath(QStringLiteral("fresh.csv")));
+    ASSERT_TRUE(fresh.Open(true));
+    ASSERT_TRUE(fresh.Write(QByteArray("a")));
+    ASSERT_TRUE(fresh.Commit());
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("fresh.csv"))), "a");
+}
+
+// Whether another open of path can take its lock.
+bool lockFree(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+TEST(FileSync, LockedFileStaysLockedThroughRewritesAndGoesWithItsObject)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    const QString name = FileSync::LockedFile::NewName(folder, QStringLiteral(".plc"));
+    EXPECT_TRUE(name.startsWith(folder + QString::number(::getpid()) + u'-')) << name.toStdString();
+    EXPECT_NE(name, FileSync::LockedFile::NewName(folder, QStringLiteral(".plc")));
+    {
+        FileSync::LockedFile file;
+        ASSERT_TRUE(file.Write(name, "one"));
+        EXPECT_EQ(readAll(name), "one");
+        EXPECT_FALSE(lockFree(name));
+        ASSERT_TRUE(file.Write(name, "two"));
+        EXPECT_EQ(readAll(name), "two");
+        EXPECT_FALSE(lockFree(name)) << "the lock goes over to the new file";
+        // A write that cannot be made keeps the file before it, locked.
+        EXPECT_FALSE(file.Write(folder + QStringLiteral("gone/x.plc"), "three"));
+        EXPECT_EQ(file.Path(), name);
+        EXPECT_EQ(readAll(name), "two");
+        EXPECT_FALSE(lockFree(name));
+    }
+    EXPECT_FALSE(FileSync::Exists(name));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(FileSync, SavedFileKeepsTheOldModeOrTakesTheOneAskedAndFollowsLinks)

@@ -2,6 +2,7 @@
 #include "search/CtgrySch.h"
 
 #include "core/AppSub.h"
+#include "platform/FileSync.h"
 #include "platform/IniFile.h"
 #include "search/DirExportLine.h"
 #include "search/DirSearchFixture.h"
@@ -9,6 +10,7 @@
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
 #include "support/TestFiles.h"
+#include "support/WindowInput.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -320,6 +322,57 @@ TEST_F(CtgrySchHistoryTest, SelectionExportWritesCp932LinesAndAppendsWithoutHead
     EXPECT_EQ(window->RowText(2, TDirSearchForm::ColKind), "Fax");
     EXPECT_EQ(ReadFileBytes(path), ToAnsi(QStringLiteral("電話番号\r\n03-3211-0001\r\n")));
     EXPECT_EQ(messages.last().text, QStringLiteral("1 件のデータを出力しました  "));
+}
+
+TEST_F(CtgrySchHistoryTest, ASelectionExportTheDiscRefusesKeepsTheFileAndNamesTheCause)
+{
+    const QString path = DataFolder + QStringLiteral("hits.csv");
+    const QByteArray old = "old\r\n";
+    // The window keeps its export file when it closes: the remembered one is written after it went.
+    delete window.data();
+    {
+        TMemIniFile ini(DataRootFolder + MainSettingsFileName);
+        ini.WriteString(QStringLiteral("CATEGORY SEARCH"), QStringLiteral("ExportFile"), path);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    window = new TCategorySearch(nullptr, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    SearchCities("", {"13101"});
+    ASSERT_EQ(window->GetHitCount(), 7);
+    auto* list = window->findChild<QTableView*>("lvResult");
+    list->selectionModel()->select(list->model()->index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    struct Case
+    {
+        int overwriteOrAppend; // the answer to "既にあるファイル..."
+        FileSync::Step step;
+        int error;
+        QString cause;
+    } cases[] = {
+        {MsgSeam::IdYes, FileSync::Step::Sync, ENOSPC, QStringLiteral("ディスクの空き容量が足りません")},
+        {MsgSeam::IdNo, FileSync::Step::Open, EROFS, QStringLiteral("書き込みが許可されていません")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause.toStdString());
+        WriteFileBytes(path, old);
+        const int before = messages.count();
+        messages.allowUnexpected(false);
+        messages.answer(MsgSeam::IdYes)
+            .answer(MsgSeam::IdNo)
+            .answer(c.overwriteOrAppend)
+            .answer(MsgSeam::IdOk);
+        FileSync::InjectFailure(c.step, c.error);
+        WindowInput::Click(window->findChild<QToolButton*>("sbtnFileExport"));
+        FileSync::InjectFailure(c.step, 0);
+        ASSERT_EQ(messages.count() - before, 4);
+        EXPECT_EQ(messages.last().text,
+                  QDir::toNativeSeparators(path) + QStringLiteral("  \r\n") + c.cause + QStringLiteral("  "));
+        EXPECT_TRUE(messages.last().flags & MsgSeam::MbIconStop);
+        EXPECT_EQ(ReadFileBytes(path), old);
+        EXPECT_EQ(QDir(DataFolder).entryList({QStringLiteral("hits.csv*")}, QDir::Files | QDir::Hidden),
+                  QStringList{"hits.csv"});
+    }
 }
 
 TEST_F(CtgrySchHistoryTest, ItemDialogMovesResortsAndRefusesNoItem)

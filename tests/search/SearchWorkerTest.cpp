@@ -5,7 +5,11 @@
 #include "search/SchCtgryThred.h"
 #include "search/SchThred.h"
 
+#include "platform/FileSync.h"
+#include "support/TestFiles.h"
+
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -351,6 +355,57 @@ TEST_F(SearchWorkerTest, AnExportFileThatCannotBeOpenedEndsTheJobBeforeAnyCall)
     EXPECT_EQ(w.Result(), SearchExportFileError);
     EXPECT_TRUE(w.ExportFileError().contains(file));
     EXPECT_EQ(w.LibraryCalls(), 0);
+}
+
+TEST_F(SearchWorkerTest, AnExportTheFileCannotTakeKeepsTheOldFileAndNamesTheCause)
+{
+    const QString NoSpace = QStringLiteral("ディスクの空き容量が足りません");
+    const QString NotAllowed = QStringLiteral("書き込みが許可されていません");
+    struct Case
+    {
+        bool append;
+        FileSync::Step step;
+        int error;
+        QString cause;
+    } cases[] = {
+        {false, FileSync::Step::Open, EROFS, NotAllowed},   {false, FileSync::Step::Write, ENOSPC, NoSpace},
+        {false, FileSync::Step::Sync, ENOSPC, NoSpace},     {true, FileSync::Step::Write, ENOSPC, NoSpace},
+        {true, FileSync::Step::Rename, EACCES, NotAllowed},
+    };
+    const QByteArray old = "電話番号\r\n03-0000-0000\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("append %1, step %2").arg(c.append).arg(int(c.step)).toStdString());
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("out.csv"));
+        WriteFileBytes(file, old);
+        TDirSearchWorker& w = Make(Conds({"13101", "13102", "13103"}), SearchModeExport);
+        w.SetExportFile(c.append, file, !c.append);
+        w.SetExportItems(DefaultDirExportItems());
+        FileSync::InjectFailure(c.step, c.error);
+        owner.run(w);
+        FileSync::InjectFailure(c.step, 0);
+        EXPECT_EQ(owner.reported, SearchModeExport);
+        EXPECT_EQ(w.Result(), SearchExportFileError);
+        EXPECT_EQ(w.ExportFileError(), file + QStringLiteral("\r\n") + c.cause);
+        w.CloseExportFile();
+        EXPECT_EQ(ReadFileBytes(file), old);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
+    }
+}
+
+TEST_F(SearchWorkerTest, AnExportThatFindsNothingLeavesTheFileAsItWas)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("out.csv"));
+    WriteFileBytes(file, "kept\r\n");
+    TDirSearchWorker& w = Make(Conds({"13102"}), SearchModeExport);
+    w.SetExportFile(false, file, true);
+    w.SetExportItems(DefaultDirExportItems());
+    owner.run(w);
+    EXPECT_EQ(w.Result(), 1);
+    w.CloseExportFile();
+    EXPECT_EQ(ReadFileBytes(file), "kept\r\n");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
 }
 
 TEST_F(SearchWorkerTest, AnExportStoppedWritesTheRowsOfTheInterruptedCall)

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace SmallDisk {
@@ -44,6 +45,26 @@ inline bool Fill(const QString& folder)
     }
     ::close(fd);
     return full;
+}
+
+// Fills the file system of folder until about bytes are left free; true when it did.
+inline bool Leave(const QString& folder, qint64 bytes)
+{
+    struct statvfs fs
+    {
+    };
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return false;
+    const qint64 ballast = qint64(fs.f_bavail) * qint64(fs.f_frsize) - bytes;
+    if (ballast <= 0)
+        return ballast == 0;
+    const QByteArray name = QFile::encodeName(folder + QStringLiteral("/ballast.bin"));
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool done = ::posix_fallocate(fd, 0, off_t(ballast)) == 0;
+    ::close(fd);
+    return done;
 }
 
 // The outer run: runs the current test again inside a fresh tmpfs of sizeKb; the test is skipped when not
