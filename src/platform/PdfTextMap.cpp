@@ -49,10 +49,18 @@ public:
         if (!m_file)
             return m_data.indexOf(needle, from);
         const qsizetype end = to < 0 ? m_size : std::min(to + 1, m_size);
-        for (qsizetype at = std::max<qsizetype>(from, 0); at < end; at += WindowSize) {
-            const qsizetype found = mid(at, WindowSize + needle.size() - 1).indexOf(needle);
+        for (qsizetype at = std::max<qsizetype>(from, 0); at < end;) {
+            if (at < m_windowAt || at >= m_windowAt + m_window.size())
+                load(at);
+            const qsizetype found = m_window.indexOf(needle, at - m_windowAt);
             if (found >= 0)
-                return at + found;
+                return m_windowAt + found;
+            const qsizetype windowEnd = m_windowAt + m_window.size();
+            if (windowEnd >= m_size)
+                break;
+            // The next window starts early enough to hold a match across this one's end.
+            at = windowEnd - needle.size() + 1;
+            load(at);
         }
         return -1;
     }

@@ -89,6 +89,18 @@ QByteArray DirectPdf(const QString& file, int pages = 1)
     return ReadFileBytes(file);
 }
 
+// 田 and 𠮷 drawn in that order from the variant face, as DirectPdf draws them.
+TGlyphUse TaKichiUse()
+{
+    QFont font(QStringLiteral("IPAmjMincho"));
+    font.setPixelSize(100);
+    const QRawFont raw = QRawFont::fromFont(font);
+    TGlyphUse use;
+    for (const QString& text : {QStringLiteral("田"), QStringLiteral("𠮷")})
+        use.Note(raw, raw.glyphIndexesForString(text).value(0), text);
+    return use;
+}
+
 // The file form gives the file the bytes the in-memory form gives, and a second run leaves them alone.
 void ExpectFileCompletedAlike(const QString& file, const QByteArray& before, const QByteArray& completed,
                               const TGlyphUse& use)
@@ -145,12 +157,7 @@ TEST_F(PdfTextMapTest, MapIsCompletedOnlyWhereTheGlyphOrderAgrees)
 TEST_F(PdfTextMapTest, DamagedMapIsNeverCompletedTwice)
 {
     const QByteArray written = DirectPdf(m_dir.filePath(QStringLiteral("direct.pdf")));
-    QFont font(QStringLiteral("IPAmjMincho"));
-    font.setPixelSize(100);
-    const QRawFont raw = QRawFont::fromFont(font);
-    TGlyphUse use;
-    for (const QString& text : {QStringLiteral("田"), QStringLiteral("𠮷")})
-        use.Note(raw, raw.glyphIndexesForString(text).value(0), text);
+    const TGlyphUse use = TaKichiUse();
 
     const qsizetype ta = written.indexOf("<7530>");
     ASSERT_GT(ta, 0);
@@ -184,12 +191,7 @@ TEST_F(PdfTextMapTest, LongFileIsCompletedInPlace)
 {
     const QByteArray written = DirectPdf(m_dir.filePath(QStringLiteral("long.pdf")), 300);
     ASSERT_GT(written.size(), 2 * 64 * 1024) << written.size(); // several reading windows
-    QFont font(QStringLiteral("IPAmjMincho"));
-    font.setPixelSize(100);
-    const QRawFont raw = QRawFont::fromFont(font);
-    TGlyphUse use;
-    for (const QString& text : {QStringLiteral("田"), QStringLiteral("𠮷")})
-        use.Note(raw, raw.glyphIndexesForString(text).value(0), text);
+    const TGlyphUse use = TaKichiUse();
     QByteArray pdf = written;
     ASSERT_EQ(AddTextBeyondBmp(pdf, use), 1);
     const QString file = m_dir.filePath(QStringLiteral("file.pdf"));
