@@ -1,6 +1,8 @@
-// layoutrender printing a new postcard layout for every record of a generated "Adrs.DB" into a PDF at
-// 10,000 and 100,000 postcards: wall time, time per postcard and the tool's peak RSS, to show both growing
-// linearly with the records (the tool reads one row at a time). The tables are made before the timing.
+// layoutrender printing a new postcard layout for every record of a generated "Adrs.DB" into a PDF at 1,000,
+// 10,000 and 100,000 postcards: wall time, time per postcard, the tool's peak RSS and that peak's growth per
+// postcard over the 1,000-postcard run, to show time growing linearly and memory staying bounded (the tool
+// reads one row at a time). Some names hold 𠮷, so the PDF's text maps are completed at the end. The tables
+// are made before the timing.
 #include "core/AppSub.h"
 #include "core/TableDefs.h"
 #include "platform/Cp932.h"
@@ -22,7 +24,8 @@ namespace {
 
 void WriteBook(const QString& folder, int rows)
 {
-    static const char16_t* const surnames[] = {u"山田", u"佐藤", u"鈴木", u"高橋", u"渡辺", u"伊藤", u"中村"};
+    static const char16_t* const surnames[] = {u"山田", u"佐藤", u"鈴木", u"高橋",
+                                               u"渡辺", u"伊藤", u"中村", u"𠮷田"};
     static const char16_t* const given[] = {u"太郎", u"花子", u"一郎", u"美咲", u"健太", u"由美", u"誠"};
     static const char16_t* const prefs[] = {u"東京都", u"大阪府", u"北海道", u"福岡県", u"愛知県"};
     static const char16_t* const cities[] = {u"千代田区霞が関", u"大阪市北区梅田", u"札幌市中央区北一条西",
@@ -43,9 +46,10 @@ void WriteBook(const QString& folder, int rows)
         };
         const int town = number(0, 4);
         adrs.fieldByName(QStringLiteral("NameKanji"))
-            .setAnsi(WideToHexText(QString::fromUtf16(surnames[number(0, 6)]) + u' ' +
+            .setAnsi(WideToHexText(QString::fromUtf16(surnames[number(0, 7)]) + u' ' +
                                    QString::fromUtf16(given[number(0, 6)])));
         adrs.fieldByName(QStringLiteral("PrivCorp")).setValue(true);
+        adrs.fieldByName(QStringLiteral("JointPrint")).setValue(true);
         set("Pos", QString::fromLatin1(postals[town]));
         set("Tdfkn", QString::fromUtf16(prefs[town]));
         set("Adrs1", QString::fromUtf16(cities[town]));
@@ -79,6 +83,10 @@ int RunMeasured(const QString& program, const QStringList& args, double& peakMb)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The peak of the smallest run, which the larger ones are set against.
+double g_basePeakMb = 0;
+int g_baseRows = 0;
+
 void BM_LayoutRenderPostcards(benchmark::State& state)
 {
     const int rows = int(state.range(0));
@@ -100,8 +108,16 @@ void BM_LayoutRenderPostcards(benchmark::State& state)
     }
     state.counters["ms_per_postcard"] = seconds * 1000.0 / rows;
     state.counters["peak_rss_MB"] = peakMb;
+    if (g_baseRows == 0 || rows < g_baseRows) {
+        g_baseRows = rows;
+        g_basePeakMb = peakMb;
+    } else if (rows > g_baseRows) {
+        state.counters["rss_growth_B_per_postcard"] =
+            (peakMb - g_basePeakMb) * 1024 * 1024 / (rows - g_baseRows);
+    }
 }
 BENCHMARK(BM_LayoutRenderPostcards)
+    ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
     ->Iterations(1)

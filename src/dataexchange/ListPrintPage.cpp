@@ -52,6 +52,9 @@ void DrawLines(QPainter& p, const QRect& rect, int align, const QString& text, i
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     QTextLayout layout(text, p.font(), p.device());
     layout.setTextOption(option);
+    // Every line's baseline sits where the font's own puts it: a character drawn from a fall-back face with
+    // a taller line would otherwise push its line below the rest of the row.
+    const qreal ascent = QFontMetricsF(p.font(), p.device()).ascent();
     layout.beginLayout();
     const int lines = std::max(1, rect.height() / pitch);
     for (int i = 0; i < lines; ++i) {
@@ -59,7 +62,7 @@ void DrawLines(QPainter& p, const QRect& rect, int align, const QString& text, i
         if (!line.isValid())
             break;
         line.setLineWidth(rect.width());
-        line.setPosition(QPointF(0, i * pitch));
+        line.setPosition(QPointF(0, i * pitch + ascent - line.ascent()));
     }
     layout.endLayout();
     p.save();

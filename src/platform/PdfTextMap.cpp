@@ -1,46 +1,150 @@
 // Text maps for characters beyond the BMP in PDF files written by Qt.
 #include "platform/PdfTextMap.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <bit>
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
+
+// The bytes of a PDF, held in memory or read from its file through one window: a long print run's file is
+// never held whole.
+class Bytes
+{
+public:
+    explicit Bytes(const QByteArray& data) : m_data(data), m_size(data.size()) {}
+    explicit Bytes(QFile& file) : m_file(&file), m_size(file.size()) {}
+    qsizetype size() const { return m_size; }
+    char at(qsizetype pos) const
+    {
+        if (!m_file)
+            return m_data.at(pos);
+        if (pos < m_windowAt || pos >= m_windowAt + m_window.size())
+            load(pos);
+        return m_window.at(pos - m_windowAt);
+    }
+    QByteArray mid(qsizetype pos, qsizetype length) const
+    {
+        if (pos < 0 || pos >= m_size || length <= 0)
+            return {};
+        length = std::min(length, m_size - pos);
+        if (!m_file)
+            return m_data.mid(pos, length);
+        if (pos >= m_windowAt && pos + length <= m_windowAt + m_window.size())
+            return m_window.mid(pos - m_windowAt, length);
+        if (length <= WindowSize / 2) {
+            load(pos);
+            return m_window.left(length);
+        }
+        return read(pos, length);
+    }
+    // The first match at or after from; a file is searched no further than to (-1: its end).
+    qsizetype indexOf(const QByteArray& needle, qsizetype from, qsizetype to = -1) const
+    {
+        if (!m_file)
+            return m_data.indexOf(needle, from);
+        const qsizetype end = to < 0 ? m_size : std::min(to + 1, m_size);
+        for (qsizetype at = std::max<qsizetype>(from, 0); at < end;) {
+            if (at < m_windowAt || at >= m_windowAt + m_window.size())
+                load(at);
+            const qsizetype found = m_window.indexOf(needle, at - m_windowAt);
+            if (found >= 0)
+                return m_windowAt + found;
+            const qsizetype windowEnd = m_windowAt + m_window.size();
+            if (windowEnd >= m_size)
+                break;
+            // The next window starts early enough to hold a match across this one's end.
+            at = windowEnd - needle.size() + 1;
+            load(at);
+        }
+        return -1;
+    }
+    // The last match that starts at or before from (-1: anywhere).
+    qsizetype lastIndexOf(const QByteArray& needle, qsizetype from = -1) const
+    {
+        if (!m_file)
+            return m_data.lastIndexOf(needle, from);
+        qsizetype last = from < 0 ? m_size - needle.size() : std::min(from, m_size - needle.size());
+        while (last >= 0) {
+            const qsizetype begin = std::max<qsizetype>(0, last - WindowSize + 1);
+            const qsizetype found = mid(begin, last - begin + needle.size()).lastIndexOf(needle);
+            if (found >= 0)
+                return begin + found;
+            last = begin - 1;
+        }
+        return -1;
+    }
+
+private:
+    static constexpr qsizetype WindowSize = 64 * 1024;
+    QByteArray read(qsizetype pos, qsizetype length) const
+    {
+        QByteArray bytes(length, Qt::Uninitialized);
+        const qint64 got = m_file->seek(pos) ? m_file->read(bytes.data(), length) : -1;
+        bytes.resize(std::max<qint64>(got, 0));
+        return bytes;
+    }
+    void load(qsizetype pos) const
+    {
+        m_window = read(pos, std::min(WindowSize, m_size - pos));
+        m_windowAt = pos;
+        // A file that shrank under the reader reads as spaces, which no parse takes for a token.
+        if (m_window.size() < std::min(WindowSize, m_size - pos))
+            m_window.resize(std::min(WindowSize, m_size - pos), ' ');
+    }
+
+    QByteArray m_data;
+    QFile* m_file = nullptr;
+    qsizetype m_size;
+    mutable QByteArray m_window;
+    mutable qsizetype m_windowAt = 0;
+};
 
 bool isWhite(char c)
 {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
 }
 
-void skipWhite(const QByteArray& s, qsizetype& pos)
+template <class Source> void skipWhite(const Source& s, qsizetype& pos)
 {
-    while (pos < s.size() && isWhite(s[pos]))
+    while (pos < s.size() && isWhite(s.at(pos)))
         ++pos;
 }
 
-std::optional<qint64> readNumber(const QByteArray& s, qsizetype& pos)
+template <class Source> std::optional<qint64> readNumber(const Source& s, qsizetype& pos)
 {
     skipWhite(s, pos);
     const qsizetype begin = pos;
-    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9' && pos - begin < 12)
+    while (pos < s.size() && s.at(pos) >= '0' && s.at(pos) <= '9' && pos - begin < 12)
         ++pos;
-    if (pos == begin || (pos < s.size() && s[pos] >= '0' && s[pos] <= '9'))
+    if (pos == begin || (pos < s.size() && s.at(pos) >= '0' && s.at(pos) <= '9'))
         return std::nullopt;
     return s.mid(begin, pos - begin).toLongLong();
 }
 
+// Object offsets by object number (-1: none). Numbers run densely from 0 in the files the writer makes, so
+// a vector holds them in 8 bytes each; a number beyond what the file's size allows is not taken.
 struct Xref
 {
-    QHash<qint64, qsizetype> offsets;
+    std::vector<qint64> offsets;
     qint64 start = 0;
     QByteArray trailer; // the trailer dictionary's contents, without << >>
 };
 
+// Every object takes more than 16 bytes of its file.
+qint64 maxObjects(const Bytes& pdf)
+{
+    return std::min<qint64>(10'000'000, pdf.size() / 16 + 1);
+}
+
 // One cross-reference section at start into xref (entries already there are newer); the trailer's /Prev
 // offset, 0 when there is none.
-std::optional<qint64> readSection(const QByteArray& pdf, qint64 start, Xref& xref, bool newest)
+std::optional<qint64> readSection(const Bytes& pdf, qint64 start, Xref& xref, bool newest)
 {
     if (start < 0 || start >= pdf.size())
         return std::nullopt;
@@ -56,17 +160,21 @@ std::optional<qint64> readSection(const QByteArray& pdf, qint64 start, Xref& xre
         const auto count = readNumber(pdf, pos);
         if (!first || !count || *count > 10'000'000)
             return std::nullopt;
+        const qint64 end = std::min(*first + *count, maxObjects(pdf));
+        if (end > qint64(xref.offsets.size()))
+            xref.offsets.resize(size_t(end), -1);
         for (qint64 i = 0; i < *count; ++i) {
             const auto offset = readNumber(pdf, pos);
             const auto generation = readNumber(pdf, pos);
             skipWhite(pdf, pos);
             if (!offset || !generation || pos >= pdf.size())
                 return std::nullopt;
-            const char kind = pdf[pos++];
+            const char kind = pdf.at(pos++);
             if (kind != 'f' && kind != 'n')
                 return std::nullopt;
-            if (kind == 'n' && *offset < pdf.size() && !xref.offsets.contains(*first + i))
-                xref.offsets.insert(*first + i, qsizetype(*offset));
+            const qint64 number = *first + i;
+            if (kind == 'n' && *offset < pdf.size() && number < end && xref.offsets[size_t(number)] < 0)
+                xref.offsets[size_t(number)] = *offset;
         }
     }
     const qsizetype open = pdf.indexOf("<<", pos);
@@ -84,7 +192,7 @@ std::optional<qint64> readSection(const QByteArray& pdf, qint64 start, Xref& xre
     return readNumber(trailer, at);
 }
 
-std::optional<Xref> readXref(const QByteArray& pdf)
+std::optional<Xref> readXref(const Bytes& pdf)
 {
     const qsizetype startxref = pdf.lastIndexOf("startxref");
     if (startxref < 0)
@@ -125,7 +233,12 @@ struct PdfObject
 
 QRegularExpressionMatch match(const QByteArray& dict, const QString& pattern)
 {
-    return QRegularExpression(pattern).match(QString::fromLatin1(dict));
+    // A long run's file has hundreds of thousands of objects, all asked the same few questions.
+    thread_local QHash<QString, QRegularExpression> compiled;
+    auto it = compiled.find(pattern);
+    if (it == compiled.end())
+        it = compiled.insert(pattern, QRegularExpression(pattern));
+    return it->match(QString::fromLatin1(dict));
 }
 
 std::optional<qint64> reference(const QByteArray& dict, const QString& key)
@@ -137,9 +250,10 @@ std::optional<qint64> reference(const QByteArray& dict, const QString& key)
     return m.captured(1).toLongLong();
 }
 
-std::optional<PdfObject> readObject(const QByteArray& pdf, const Xref& xref, qint64 number, int depth = 0)
+std::optional<PdfObject> readObject(const Bytes& pdf, const Xref& xref, qint64 number, int depth = 0)
 {
-    const qsizetype offset = xref.offsets.value(number, -1);
+    const qsizetype offset =
+        number >= 0 && size_t(number) < xref.offsets.size() ? qsizetype(xref.offsets[size_t(number)]) : -1;
     if (offset < 0 || depth > 2)
         return std::nullopt;
     qsizetype pos = offset;
@@ -150,7 +264,7 @@ std::optional<PdfObject> readObject(const QByteArray& pdf, const Xref& xref, qin
         return std::nullopt;
     pos += 3;
     const qsizetype end = pdf.indexOf("endobj", pos);
-    const qsizetype streamAt = pdf.indexOf("stream", pos);
+    const qsizetype streamAt = end < 0 ? -1 : pdf.indexOf("stream", pos, end);
     if (end < 0)
         return std::nullopt;
     PdfObject object;
@@ -161,9 +275,9 @@ std::optional<PdfObject> readObject(const QByteArray& pdf, const Xref& xref, qin
     object.dict = pdf.mid(pos, streamAt - pos);
     object.hasStream = true;
     qsizetype data = streamAt + 6;
-    if (data < pdf.size() && pdf[data] == '\r')
+    if (data < pdf.size() && pdf.at(data) == '\r')
         ++data;
-    if (data < pdf.size() && pdf[data] == '\n')
+    if (data < pdf.size() && pdf.at(data) == '\n')
         ++data;
     qint64 length = -1;
     if (const auto ref = reference(object.dict, QStringLiteral("/Length"))) {
@@ -325,11 +439,13 @@ struct FontEntry
     QByteArray cmap;
 };
 
-std::vector<FontEntry> readFonts(const QByteArray& pdf, const Xref& xref)
+std::vector<FontEntry> readFonts(const Bytes& pdf, const Xref& xref)
 {
     std::vector<FontEntry> fonts;
-    for (auto it = xref.offsets.cbegin(); it != xref.offsets.cend(); ++it) {
-        const auto object = readObject(pdf, xref, it.key());
+    for (qint64 number = 0; number < qint64(xref.offsets.size()); ++number) {
+        if (xref.offsets[size_t(number)] < 0)
+            continue;
+        const auto object = readObject(pdf, xref, number);
         if (!object || object->hasStream || !object->dict.contains("/Type0") ||
             !match(object->dict, QStringLiteral("/Subtype\\s*/Type0")).hasMatch())
             continue;
@@ -442,10 +558,11 @@ QString PostScriptName(const QRawFont& font)
 std::vector<TPdfFontMap> ReadPdfFontMaps(const QByteArray& pdf)
 {
     std::vector<TPdfFontMap> maps;
-    const auto xref = readXref(pdf);
+    const Bytes bytes(pdf);
+    const auto xref = readXref(bytes);
     if (!xref)
         return maps;
-    for (FontEntry& entry : readFonts(pdf, *xref))
+    for (FontEntry& entry : readFonts(bytes, *xref))
         maps.push_back(std::move(entry.map));
     return maps;
 }
@@ -458,7 +575,7 @@ bool isGap(const QString& text)
 }
 
 // The update that completes the maps of the PDF (empty when none), with the number of glyphs it gives a text.
-QByteArray textUpdate(const QByteArray& pdf, const TGlyphUse& use, int& added)
+QByteArray textUpdate(const Bytes& pdf, const TGlyphUse& use, int& added)
 {
     added = 0;
     const auto xref = readXref(pdf);
@@ -540,13 +657,36 @@ int AddTextBeyondBmp(QByteArray& pdf, const TGlyphUse& use)
     if (use.IsEmpty())
         return 0;
     int added = 0;
-    const QByteArray update = textUpdate(pdf, use, added);
+    const QByteArray update = textUpdate(Bytes(pdf), use, added);
     if (update.isEmpty())
         return 0;
     // The completed file must read back as complete; one that would take yet another update is left alone.
     int again = 0;
-    if (!textUpdate(pdf + update, use, again).isEmpty())
+    if (!textUpdate(Bytes(pdf + update), use, again).isEmpty())
         return 0;
     pdf += update;
     return added;
+}
+
+int AddTextBeyondBmpToFile(const QString& path, const TGlyphUse& use)
+{
+    if (use.IsEmpty())
+        return 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return 0;
+    int added = 0;
+    const QByteArray update = textUpdate(Bytes(file), use, added);
+    if (update.isEmpty())
+        return 0;
+    const qint64 size = file.size();
+    int again = 0;
+    const bool appended =
+        file.seek(size) && file.write(update) == update.size() && file.flush() && ::fsync(file.handle()) == 0;
+    if (appended && textUpdate(Bytes(file), use, again).isEmpty())
+        return added;
+    // An update cut short or one that would take another is taken back: the file stays as written.
+    file.resize(size);
+    ::fsync(file.handle());
+    return 0;
 }

@@ -51,3 +51,6 @@ std::vector<TPdfFontMap> ReadPdfFontMaps(const QByteArray& pdf);
 // glyph order of a font agrees with the use in every glyph its map names. Returns the number of glyphs
 // given a text; the PDF is left as it is when nothing needs adding or nothing can be matched safely.
 int AddTextBeyondBmp(QByteArray& pdf, const TGlyphUse& use);
+// The same for a PDF file, read piece by piece and completed by appending the update, so that the file of a
+// long run is never held whole; a file that cannot be completed safely keeps its bytes.
+int AddTextBeyondBmpToFile(const QString& path, const TGlyphUse& use);

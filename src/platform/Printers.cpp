@@ -2,7 +2,6 @@
 #include "platform/Printers.h"
 
 #include "platform/PdfTextMap.h"
-#include "platform/FileSync.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,17 +71,7 @@ private:
         m_page.Replay(m_output, 1.0, 1.0, &m_use);
     }
     // A PDF that cannot be read back keeps the text the writer gave it; its pages print all the same.
-    void addText()
-    {
-        QFile in(m_file);
-        if (!in.open(QIODevice::ReadOnly))
-            return;
-        QByteArray pdf = in.readAll();
-        in.close();
-        if (AddTextBeyondBmp(pdf, m_use) == 0)
-            return;
-        FileSync::SaveWhole(m_file, pdf);
-    }
+    void addText() { AddTextBeyondBmpToFile(m_file, m_use); }
 
     QString m_file;
     int m_dpi;

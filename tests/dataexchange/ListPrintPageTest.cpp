@@ -570,3 +570,32 @@ TEST_F(ListPrintPageTest, SelectedRowsOnly)
     EXPECT_TRUE(texts.contains(QStringLiteral("名前10")));
     EXPECT_FALSE(texts.contains(QStringLiteral("名前4")));
 }
+
+TEST_F(ListPrintPageTest, RowKeepsOneBaselineWhenACharacterComesFromTheFallbackFace)
+{
+    // 𠮷 comes from a face with a taller line than the row's; it must not push its cell's text down.
+    m_rows.recNos.clear();
+    for (int i = 0; i < 4; ++i) {
+        m_rows.recNos.append(300 + i);
+        const QString name =
+            (i % 2 == 0 ? QStringLiteral("𠮷田一郎") : QStringLiteral("山田一郎")) + QString::number(i + 1);
+        m_cursor.addRow(300 + i, {{"NameKanji", WideToHexText(name)}, {"Pos", QByteArray("1000001")}});
+    }
+    TScopedPrinter scoped(600);
+    ASSERT_EQ(PrintListPages(Source(600), *scoped.Printer()), lpOk);
+    const TDisplayList& page = *scoped.Printer()->Pages().front();
+    QMap<int, QStringList> baselines; // baseline row in device pixels: the texts on it
+    int items = 0;
+    for (const TDisplayItem& item : page.Items())
+        if (item.kind == TDisplayItem::Text && items++ >= 3) // after the three headings
+            baselines[qRound(item.DevicePosition().y())] << item.text;
+    const auto shown = [&] {
+        QStringList out;
+        for (auto it = baselines.cbegin(); it != baselines.cend(); ++it)
+            out << QStringLiteral("%1: %2").arg(it.key()).arg(it.value().join(u'|'));
+        return out.join(QStringLiteral("; ")).toStdString();
+    };
+    ASSERT_EQ(baselines.size(), 4) << shown();
+    for (const QStringList& texts : baselines)
+        EXPECT_TRUE(texts.contains(QStringLiteral("100-0001"))) << texts.join(u'|').toStdString();
+}

@@ -1,10 +1,12 @@
 // Fuzz target: completing the text maps of a PDF. The first byte gives how many characters follow as
 // 4-byte code points; their glyphs in the variant face are the noted use, the rest is the PDF. A PDF is
-// either left as it is or grows by an update that leaves its bytes in place, and is completed only once.
+// either left as it is or grows by an update that leaves its bytes in place, and is completed only once;
+// the file form, read piece by piece, leaves the file with the same bytes.
 #include "FuzzSupport.h"
 
 #include "platform/PdfTextMap.h"
 
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 
@@ -52,5 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::Check(added == 0 ? completed == pdf : completed.startsWith(pdf) && completed.size() > pdf.size());
     if (added > 0)
         Fuzz::Check(AddTextBeyondBmp(completed, use) == 0);
+
+    const QString path = Fuzz::ScratchFolder() + QStringLiteral("in.pdf");
+    Fuzz::WriteFile(path, pdf);
+    Fuzz::Check(AddTextBeyondBmpToFile(path, use) == added);
+    QFile file(path);
+    Fuzz::Check(file.open(QIODevice::ReadOnly) && file.readAll() == completed);
     return 0;
 }

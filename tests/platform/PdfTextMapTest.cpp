@@ -70,8 +70,9 @@ TEST_F(PdfTextMapTest, PdfJobGivesGlyphsBeyondTheBmpTheirText)
     EXPECT_TRUE(variantFace);
 }
 
-// A PDF whose subset holds 田 and 𠮷 in that order, drawn straight through Qt's writer.
-QByteArray DirectPdf(const QString& file)
+// A PDF whose subset holds 田 and 𠮷 in that order, drawn straight through Qt's writer; further pages
+// repeat 田, so that a file of many pages is read through more than one window.
+QByteArray DirectPdf(const QString& file, int pages = 1)
 {
     {
         QPdfWriter writer(file);
@@ -80,8 +81,35 @@ QByteArray DirectPdf(const QString& file)
         font.setPixelSize(100);
         p.setFont(font);
         p.drawText(QPointF(100, 200), QStringLiteral("田𠮷"));
+        for (int i = 1; i < pages; ++i) {
+            writer.newPage();
+            p.drawText(QPointF(100, 200 + i % 50), QStringLiteral("田"));
+        }
     }
     return ReadFileBytes(file);
+}
+
+// 田 and 𠮷 drawn in that order from the variant face, as DirectPdf draws them.
+TGlyphUse TaKichiUse()
+{
+    QFont font(QStringLiteral("IPAmjMincho"));
+    font.setPixelSize(100);
+    const QRawFont raw = QRawFont::fromFont(font);
+    TGlyphUse use;
+    for (const QString& text : {QStringLiteral("田"), QStringLiteral("𠮷")})
+        use.Note(raw, raw.glyphIndexesForString(text).value(0), text);
+    return use;
+}
+
+// The file form gives the file the bytes the in-memory form gives, and a second run leaves them alone.
+void ExpectFileCompletedAlike(const QString& file, const QByteArray& before, const QByteArray& completed,
+                              const TGlyphUse& use)
+{
+    WriteFileBytes(file, before);
+    EXPECT_EQ(AddTextBeyondBmpToFile(file, use) > 0, completed != before);
+    EXPECT_EQ(ReadFileBytes(file), completed);
+    EXPECT_EQ(AddTextBeyondBmpToFile(file, use), 0);
+    EXPECT_EQ(ReadFileBytes(file), completed);
 }
 
 TEST_F(PdfTextMapTest, MapIsCompletedOnlyWhereTheGlyphOrderAgrees)
@@ -113,6 +141,7 @@ TEST_F(PdfTextMapTest, MapIsCompletedOnlyWhereTheGlyphOrderAgrees)
             use.Note(raw, glyph, glyph == ta ? QStringLiteral("田") : QStringLiteral("𠮷"));
         QByteArray pdf = written;
         EXPECT_EQ(AddTextBeyondBmp(pdf, use), c.completed ? 1 : 0);
+        ExpectFileCompletedAlike(m_dir.filePath(QStringLiteral("file.pdf")), written, pdf, use);
         const QString file = m_dir.filePath(QStringLiteral("case.pdf"));
         WriteFileBytes(file, pdf);
         EXPECT_EQ(Text(file), c.completed ? QStringLiteral("田𠮷") : QStringLiteral("田"));
@@ -128,12 +157,7 @@ TEST_F(PdfTextMapTest, MapIsCompletedOnlyWhereTheGlyphOrderAgrees)
 TEST_F(PdfTextMapTest, DamagedMapIsNeverCompletedTwice)
 {
     const QByteArray written = DirectPdf(m_dir.filePath(QStringLiteral("direct.pdf")));
-    QFont font(QStringLiteral("IPAmjMincho"));
-    font.setPixelSize(100);
-    const QRawFont raw = QRawFont::fromFont(font);
-    TGlyphUse use;
-    for (const QString& text : {QStringLiteral("田"), QStringLiteral("𠮷")})
-        use.Note(raw, raw.glyphIndexesForString(text).value(0), text);
+    const TGlyphUse use = TaKichiUse();
 
     const qsizetype ta = written.indexOf("<7530>");
     ASSERT_GT(ta, 0);
@@ -156,10 +180,23 @@ TEST_F(PdfTextMapTest, DamagedMapIsNeverCompletedTwice)
         const QByteArray damaged = pdf;
         const int added = AddTextBeyondBmp(pdf, use);
         EXPECT_TRUE(added == 0 ? pdf == damaged : pdf.startsWith(damaged));
+        ExpectFileCompletedAlike(m_dir.filePath(QStringLiteral("file.pdf")), damaged, pdf, use);
         const QByteArray once = pdf;
         EXPECT_EQ(AddTextBeyondBmp(pdf, use), 0);
         EXPECT_EQ(pdf, once);
     }
+}
+
+TEST_F(PdfTextMapTest, LongFileIsCompletedInPlace)
+{
+    const QByteArray written = DirectPdf(m_dir.filePath(QStringLiteral("long.pdf")), 300);
+    ASSERT_GT(written.size(), 2 * 64 * 1024) << written.size(); // several reading windows
+    const TGlyphUse use = TaKichiUse();
+    QByteArray pdf = written;
+    ASSERT_EQ(AddTextBeyondBmp(pdf, use), 1);
+    const QString file = m_dir.filePath(QStringLiteral("file.pdf"));
+    ExpectFileCompletedAlike(file, written, pdf, use);
+    EXPECT_TRUE(Text(file).startsWith(QStringLiteral("田𠮷田田"))) << Text(file).left(20).toStdString();
 }
 
 } // namespace
