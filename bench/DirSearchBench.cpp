@@ -1,6 +1,6 @@
 // Benchmark of the directory search: synthesises N entries (1,000,000, or the first argument) and times the
 // first page and the count of typical conditions through the search worker, paging, the export, a stop, the
-// single-number lookup, and the memory the searches take beyond the mapped data; the baseline is one plain
+// single-number lookup, and the memory the data's copy and the searches take; the baseline is one plain
 // memmem pass over the data file.
 #include "core/CategoryNames.h"
 #include "core/Dlhyp.h"
@@ -158,12 +158,21 @@ int main(int argc, char** argv)
     LoadCategoryNames(ProgramDir + QStringLiteral("Dic/dbctgry.dat"));
     Owner owner;
     TSearchCategoryThread worker(&owner);
+    // The bench's own copy of the data goes, and the peak is counted from here on.
+    const double dataMb = bytes.size() / 1e6;
+    bytes = QByteArray();
+    if (QFile clear(QStringLiteral("/proc/self/clear_refs")); clear.open(QIODevice::WriteOnly))
+        clear.write("5");
     const long rssBefore = StatusKb("RssAnon:");
 
-    // The first call maps and checks the data file.
+    // The first call copies the data into memory of its own and checks it.
     worker.SetConditions({Cond(folder, "01")}, "", "");
     worker.SetMode(SearchModeCount);
-    std::printf("first call (maps and checks the file): %.2f ms\n", owner.run(worker));
+    const double firstCallMs = owner.run(worker);
+    const long copyKb = StatusKb("RssAnon:") - rssBefore;
+    std::printf(
+        "first call (copies and checks the data): %.2f ms, %.2f ms per MB; anonymous memory +%ld kB\n",
+        firstCallMs, firstCallMs / dataMb, copyKb);
 
     const Case cases[] = {
         {"category + prefecture", {Cond(folder, "13", "1115")}, "", 1},
@@ -258,8 +267,9 @@ int main(int argc, char** argv)
     std::sort(lookups.begin(), lookups.end());
     std::printf("lookup: %zu, p50 %.1f us, p99 %.1f us\n", lookups.size(), lookups[lookups.size() / 2],
                 lookups[lookups.size() * 99 / 100]);
-    std::printf("memory beyond the mapping (anonymous RSS growth): %ld kB; page cache %d pages\n",
-                StatusKb("RssAnon:") - rssBefore, worker.CachedPageCount());
+    std::printf(
+        "anonymous memory beyond the data's copy: %ld kB; page cache %d pages; peak resident %ld kB\n",
+        StatusKb("RssAnon:") - rssBefore - copyKb, worker.CachedPageCount(), StatusKb("VmHWM:"));
     FreeHyphenLibrary();
     return 0;
 }

@@ -18,12 +18,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -90,14 +90,16 @@ private:
 };
 
 // The floor under the export: one sequential read, in RecNo order, of exactly the columns the export writes,
-// straight from SQLite; the export routine formats its rows as it does the engine's. Each row asked for is
-// the next one of the read, and a field's column is found by the address of its name.
+// straight from SQLite with the engine's page cache size; the export routine formats its rows as it does the
+// engine's. Each row asked for is the next one of the read. The export asks for the fields of every row in
+// the same order, so a field's column is looked for from the one after the last asked for.
 class SequentialRow : public TAdrsTableCursor
 {
 public:
-    SequentialRow(const QString& path, const QList<QByteArray>& columns)
+    SequentialRow(const QString& path, const QList<QByteArray>& columns) : m_names(columns)
     {
         sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(m_db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr);
         sqlite3_stmt* names = nullptr;
         sqlite3_prepare_v2(m_db,
                            "SELECT name FROM sqlite_master WHERE type='table' AND sql LIKE '%\"RecNo\"%'", -1,
@@ -111,8 +113,6 @@ public:
             sql += ", \"" + c + '"';
         sql += " FROM \"" + table + "\" ORDER BY \"RecNo\"";
         sqlite3_prepare_v2(m_db, sql.constData(), -1, &m_select, nullptr);
-        for (int i = 0; i < columns.size(); ++i)
-            m_byName.insert(columns[i], i + 1);
     }
     ~SequentialRow() override
     {
@@ -154,18 +154,25 @@ public:
 private:
     int column(const char* name) const
     {
-        const auto known = m_byAddress.constFind(name);
-        if (known != m_byAddress.cend())
-            return *known;
-        const int c = m_byName.value(QByteArray(name), 0);
-        const_cast<SequentialRow*>(this)->m_byAddress.insert(name, c);
+        const size_t n = m_asked.size();
+        for (size_t k = 0; k < n; ++k) {
+            const size_t at = (m_next + k) % n;
+            if (std::strcmp(m_asked[at].first.constData(), name) == 0) {
+                m_next = at + 1;
+                return m_asked[at].second;
+            }
+        }
+        const int c = int(m_names.indexOf(QByteArray(name))) + 1; // 0: not read, the RecNo
+        m_asked.emplace_back(QByteArray(name), c);
+        m_next = 0;
         return c;
     }
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_select = nullptr;
-    QHash<QByteArray, int> m_byName;
-    QHash<const char*, int> m_byAddress;
+    QList<QByteArray> m_names;
+    mutable std::vector<std::pair<QByteArray, int>> m_asked; // names as first asked for, with their columns
+    mutable size_t m_next = 0;
 };
 
 double Run(const char* name, const TExportLayout& layout, const TExportContext& context,
@@ -234,7 +241,7 @@ int main(int argc, char** argv)
     one.recNos = {rows.recNos.first()};
     Run(nullptr, layout, context, one, asked, DataRootFolder + QStringLiteral("probe.csv"));
 
-    // Three turns of the floor and the export, taking turns at going first; every run with a prefix cache of
+    // Five turns of the floor and the export, taking turns at going first; every run with a prefix cache of
     // its own and a new file, as the export window has. The floor's connection has read the table once
     // beforehand, as the engine's has while it was filled, so both start warm.
     SequentialRow sequential(tablePath, asked.names);
@@ -249,7 +256,7 @@ int main(int argc, char** argv)
         context.Hyphenate = CachedHyphenateFunc();
         return Run(nullptr, layout, context, rows, row, DataRootFolder + QStringLiteral("out.csv"));
     };
-    const std::vector<TurnFigures> turns = InTurns(3, {floorSide, exportSide});
+    const std::vector<TurnFigures> turns = InTurns(5, {floorSide, exportSide});
     const auto rate = [](const TurnFigures& f) {
         TurnFigures r;
         for (const double seconds : f.runs)
@@ -261,6 +268,16 @@ int main(int argc, char** argv)
     std::printf("%-44s %s\n", "export through the table engine", rate(turns[1]).c_str());
     std::printf("time against the floor: %s (%lld columns read)\n", RatioText(turns[1], turns[0]).c_str(),
                 static_cast<long long>(asked.names.size()));
+    // A floor that wrote anything else would be no floor.
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    std::printf("the floor's file and the export's: %s\n",
+                bytesOf(DataRootFolder + QStringLiteral("baseline.csv")) ==
+                        bytesOf(DataRootFolder + QStringLiteral("out.csv"))
+                    ? "the same bytes"
+                    : "DIFFERENT");
     // Without the prefix cache: every number asks the library.
     context.Hyphenate = AdrsHyphenateFunc();
     Run("export, no hyphenation cache", layout, context, rows, row,

@@ -44,17 +44,74 @@ QString AddressSortCaption(int sortType, const QStringList& keywordNames)
 
 // ---- duplicate view ----
 
-void SortDupliData(std::vector<TDupliData>& rows, bool byGroup)
+void TDupliKeys::Reserve(size_t rows)
 {
-    std::stable_sort(rows.begin(), rows.end(), [byGroup](const TDupliData& a, const TDupliData& b) {
-        if (const int c = a.Key1.compare(b.Key1, Qt::CaseSensitive))
+    m_rows.reserve(rows);
+    m_bytes.reserve(rows * (m_twoKeys ? 48 : 32));
+}
+
+void TDupliKeys::Add(qint32 recNo, const AnsiString& key1, const AnsiString& key2)
+{
+    const AnsiString& second = m_twoKeys ? key2 : AnsiString();
+    if (key1.isEmpty() && second.isEmpty())
+        return;
+    m_rows.push_back({recNo, quint32(m_bytes.size()), quint32(key1.size()), quint32(second.size())});
+    m_bytes.append(key1.constData(), size_t(key1.size()));
+    m_bytes.append(second.constData(), size_t(second.size()));
+}
+
+std::string_view TDupliKeys::Key1(size_t i) const
+{
+    const Row& r = m_rows[i];
+    return std::string_view(m_bytes).substr(r.At, r.Length1);
+}
+
+std::string_view TDupliKeys::Key2(size_t i) const
+{
+    const Row& r = m_rows[i];
+    return std::string_view(m_bytes).substr(r.At + r.Length1, r.Length2);
+}
+
+std::vector<qint32> DuplicateRuns(const TDupliKeys& keys)
+{
+    const size_t n = keys.Size();
+    const auto same = [&](size_t a, size_t b) {
+        return keys.Key1(a) == keys.Key1(b) && keys.Key2(a) == keys.Key2(b);
+    };
+    // Only rows that share a hash can share their keys: they alone are sorted by their bytes.
+    std::vector<std::pair<size_t, quint32>> hashes(n);
+    const std::hash<std::string_view> hash;
+    for (size_t i = 0; i < n; ++i)
+        hashes[i] = {hash(keys.Key1(i)) * 31 + hash(keys.Key2(i)), quint32(i)};
+    std::sort(hashes.begin(), hashes.end());
+    std::vector<quint32> candidates;
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && hashes[j].first == hashes[i].first)
+            ++j;
+        if (j - i > 1)
+            for (size_t k = i; k < j; ++k)
+                candidates.push_back(hashes[k].second);
+        i = j;
+    }
+    std::sort(candidates.begin(), candidates.end(), [&](quint32 a, quint32 b) {
+        if (const int c = keys.Key1(a).compare(keys.Key1(b)))
             return c < 0;
-        const AnsiString& a2 = a.Key2 ? *a.Key2 : AnsiString();
-        const AnsiString& b2 = b.Key2 ? *b.Key2 : AnsiString();
-        if (const int c = a2.compare(b2, Qt::CaseSensitive))
+        if (const int c = keys.Key2(a).compare(keys.Key2(b)))
             return c < 0;
-        return byGroup && a.Group < b.Group;
+        return a < b;
     });
+    std::vector<qint32> out;
+    for (size_t i = 0; i < candidates.size();) {
+        size_t j = i + 1;
+        while (j < candidates.size() && same(candidates[i], candidates[j]))
+            ++j;
+        if (j - i > 1)
+            for (size_t k = i; k < j; ++k)
+                out.push_back(keys.At(candidates[k]).RecNo);
+        i = j;
+    }
+    return out;
 }
 
 namespace {
@@ -76,34 +133,6 @@ bool GroupPasses(int viewGroup, qint32 group)
 }
 
 } // namespace
-
-std::vector<qint32> DuplicateRuns(const std::vector<TDupliData>& rows, int viewGroup)
-{
-    auto usable = [&](const TDupliData& r) {
-        const bool filled = !r.Key1.isEmpty() || (r.Key2 && !r.Key2->isEmpty());
-        return filled && GroupPasses(viewGroup, r.Group);
-    };
-    auto sameKeys = [](const TDupliData& a, const TDupliData& b) {
-        return a.Key1 == b.Key1 && (!a.Key2 || a.Key2 == b.Key2);
-    };
-    std::vector<qint32> out;
-    size_t i = 0;
-    while (i < rows.size()) {
-        const TDupliData& head = rows[i];
-        if (!usable(head)) {
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        while (j < rows.size() && usable(rows[j]) && sameKeys(head, rows[j]))
-            ++j;
-        if (j - i > 1)
-            for (size_t k = i; k < j; ++k)
-                out.push_back(rows[k].RecNo);
-        i = j;
-    }
-    return out;
-}
 
 // ---- cell texts ----
 
@@ -557,16 +586,16 @@ void TAdrsListEngine::loadDuplicateList(Table& t, qint32 keepRecNo, std::vector<
     const TableField address[] = {field("Tdfkn"), field("Adrs1"), field("Adrs2"), field("Adrs3")};
     const TableField corpKanji = field("CorpKanji");
     const TableField nameKanji = field("NameKanji");
+    AnsiString joined; // the address's parts, in one buffer for the whole walk
     auto key = [&](int item) -> AnsiString {
         switch (item) {
         case 1:
             return tel.asAnsi();
-        case 2: {
-            AnsiString all;
+        case 2:
+            joined.truncate(0);
             for (const TableField& f : address)
-                all += f.asAnsi();
-            return all;
-        }
+                joined += f.asAnsi();
+            return joined;
         case 3:
             return corpKanji.asAnsi();
         case 4:
@@ -575,25 +604,22 @@ void TAdrsListEngine::loadDuplicateList(Table& t, qint32 keepRecNo, std::vector<
             return {};
         }
     };
-    std::vector<TDupliData> rows;
-    rows.reserve(size_t(t.recordCount()));
+    // Rows outside the group shown and rows with no keys take no part; the rest keep the walk's order.
+    TDupliKeys keys(m_duplicateItems[1] != 0);
+    keys.Reserve(size_t(t.recordCount()));
     for (t.first(); !t.eof(); t.next()) {
-        TDupliData d;
-        d.RecNo = qint32(t.currentKey());
         try {
-            d.Group = qint32(group.asInteger());
-            d.Key1 = key(m_duplicateItems[0]);
-            if (m_duplicateItems[1] != 0)
-                d.Key2 = key(m_duplicateItems[1]);
+            if (!GroupPasses(m_viewGroup, qint32(group.asInteger())))
+                continue;
+            keys.Add(qint32(t.currentKey()), key(m_duplicateItems[0]),
+                     m_duplicateItems[1] != 0 ? key(m_duplicateItems[1]) : AnsiString());
         } catch (const TableError& e) {
             if (!unreadableRow(e))
                 throw;
             continue; // deleted by another user during the walk, or damaged
         }
-        rows.push_back(std::move(d));
     }
-    SortDupliData(rows, m_viewGroup != 0);
-    list = DuplicateRuns(rows, m_viewGroup);
+    list = DuplicateRuns(keys);
     if (keepRecNo >= 0) {
         const auto it = std::find(list.begin(), list.end(), keepRecNo);
         if (it != list.end())

@@ -13,6 +13,8 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class Table;
@@ -31,18 +33,34 @@ extern const std::array<TAddressSortDef, 17> AddressSortTable;
 // The caption in the sort drop-down: keyword orders take the user's keyword name followed by "順".
 QString AddressSortCaption(int sortType, const QStringList& keywordNames);
 
-// One row of the duplicate view.
-struct TDupliData
+// The keys of the rows the duplicate view weighs, in the order of the walk, held side by side in one buffer
+// instead of a pair of byte arrays per row.
+class TDupliKeys
 {
-    qint32 RecNo = 0;
-    qint32 Group = 0;
-    AnsiString Key1;
-    std::optional<AnsiString> Key2; // absent when only one item is chosen
+public:
+    explicit TDupliKeys(bool twoKeys = false) : m_twoKeys(twoKeys) {}
+    void Reserve(size_t rows);
+    // Rows whose keys are both empty take no part.
+    void Add(qint32 recNo, const AnsiString& key1, const AnsiString& key2 = {});
+    size_t Size() const { return m_rows.size(); }
+
+    struct Row
+    {
+        qint32 RecNo;
+        quint32 At, Length1, Length2; // the first key at At in the buffer, the second right after it
+    };
+    const Row& At(size_t i) const { return m_rows[i]; }
+    std::string_view Key1(size_t i) const;
+    std::string_view Key2(size_t i) const;
+
+private:
+    bool m_twoKeys;
+    std::string m_bytes;
+    std::vector<Row> m_rows;
 };
-// Stable: by key 1, then key 2 (bytes, with case), then by group when byGroup; equal rows keep their order.
-void SortDupliData(std::vector<TDupliData>& rows, bool byGroup);
-// The RecNo of every row that has a partner, run by run (see the duplicate view).
-std::vector<qint32> DuplicateRuns(const std::vector<TDupliData>& sortedRows, int viewGroup);
+// The RecNo of every row that shares its keys with another: the runs in the byte order of key 1, then key 2,
+// each run in the order the rows were added.
+std::vector<qint32> DuplicateRuns(const TDupliKeys& keys);
 
 // What the cell texts need besides the row.
 struct TAdrsCellContext

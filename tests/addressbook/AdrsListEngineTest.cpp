@@ -249,6 +249,47 @@ TEST(AdrsListEngine, DuplicateViewOnAddressAndName)
     EXPECT_EQ(engine.NarrowPanelState(), TNarrowPanelState::Duplicates);
 }
 
+TEST(AdrsListEngine, DuplicateKeysCompareWholeAndByByte)
+{
+    struct Row
+    {
+        QByteArray key1, key2;
+    };
+    struct Case
+    {
+        const char* name;
+        bool twoKeys;
+        std::vector<Row> rows; // RecNo is the position + 1
+        std::vector<qint32> expected;
+    } cases[] = {
+        {"where one key ends and the next begins counts", true, {{"AB", "C"}, {"A", "BC"}, {"ABC", ""}}, {}},
+        {"the second key is ignored with one item", false, {{"A", "x"}, {"A", "y"}}, {1, 2}},
+        {"rows without keys take no part", true, {{"", ""}, {"", ""}, {"", "Z"}, {"", "Z"}}, {3, 4}},
+        // Double-byte characters order after ASCII, as unsigned bytes.
+        {"runs in byte order, each in the order added",
+         true,
+         {{"\x88\x9f", "1"}, {"A", "1"}, {"\x88\x9f", "1"}, {"A", "1"}, {"A", "2"}, {"A", "1"}},
+         {2, 4, 6, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDupliKeys keys(c.twoKeys);
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            keys.Add(qint32(i + 1), c.rows[i].key1, c.rows[i].key2);
+        EXPECT_EQ(DuplicateRuns(keys), c.expected);
+    }
+
+    // Many rows: every run found whole, whatever their hashes.
+    TDupliKeys keys;
+    std::vector<qint32> expected;
+    for (int i = 0; i < 20000; ++i)
+        keys.Add(i + 1, QByteArray::number(i % 9973 + 100000));
+    for (int k = 0; k < 9973; ++k)
+        for (int i = k; i < 20000; i += 9973)
+            expected.push_back(i + 1);
+    EXPECT_EQ(DuplicateRuns(keys), expected);
+}
+
 TEST(AdrsListEngine, SelectionAccessorsAndClamping)
 {
     AdrsTableFixture db;
