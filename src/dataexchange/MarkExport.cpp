@@ -11,6 +11,7 @@
 #include "core/WindowPlace.h"
 #include "dataexchange/TargetChoice.h"
 #include "links/AtlasMateView.h"
+#include "platform/FileSync.h"
 #include "platform/IniFile.h"
 
 #include <QApplication>
@@ -25,7 +26,11 @@
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 QPointer<TMarkExport> MarkExport;
 
@@ -148,12 +153,47 @@ int TMarkExport::ChooseTarget()
     return ChooseOutputTarget(this, m_markFile, false, [this](QString& name) { return ShowSaveDialog(name); });
 }
 
+namespace {
+
+// Whether the disc of file has room for one more mark record.
+bool roomForOneMark(const QString& file)
+{
+    struct statvfs fs
+    {
+    };
+    if (::statvfs(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &fs) != 0)
+        return true;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize) >= qint64(sizeof(TAtlasMarkRec));
+}
+
+// fsync of a file the library wrote by name; 0 or the errno.
+int syncFile(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+} // namespace
+
 int TMarkExport::WriteMarks(TAtlasMateView& view, const QString& file)
 {
     int written = 0;
     for (const TMarkEntry& mark : std::as_const(m_marks)) {
-        if (view.SaveMark(file, quint32(mark.Latitude), quint32(mark.Longitude), mark.Name))
+        const qint64 before = QFileInfo(file).size();
+        if (view.SaveMark(file, quint32(mark.Latitude), quint32(mark.Longitude), mark.Name)) {
             ++written;
+        } else {
+            // The library tells no cause: a part record it may have left goes, and a failure on a disc
+            // without room for one more record ends the run as a full disc.
+            if (QFileInfo(file).size() != before && !QFile::resize(file, before))
+                return -ENOSPC;
+            if (!roomForOneMark(file))
+                return -ENOSPC;
+        }
         m_pgbarExport->setValue(m_pgbarExport->value() + 1);
     }
     return written;
@@ -179,13 +219,16 @@ int TMarkExport::WriteTarget(int choice)
     const QString target = m_markFile;
     const QString shown = QDir::toNativeSeparators(target) + QStringLiteral("  ");
     const QString cannotWrite = QStringLiteral("ファイルに書き込めませんでした  \r\n") + shown;
+    const auto failWith = [&](const QString& cause) {
+        return fail(cannotWrite + QStringLiteral("\r\n") + cause + QStringLiteral("  "));
+    };
     QTemporaryFile work(target + QStringLiteral(".XXXXXX"));
     if (!work.open())
-        return fail(cannotWrite + QStringLiteral("\r\n") + work.errorString());
+        return failWith(FileSync::CauseText(work));
     if (choice == tcAppend) {
         QFile old(target);
         if (!old.open(QIODevice::ReadOnly) || work.write(old.readAll()) != old.size() || !work.flush())
-            return fail(cannotWrite);
+            return failWith(FileSync::CauseText(work));
     }
     work.close();
 
@@ -193,10 +236,18 @@ int TMarkExport::WriteTarget(int choice)
     m_pgbarExport->setValue(0);
     m_pgbarExport->repaint();
     const int written = WriteMarks(view, work.fileName());
+    if (written < 0)
+        return failWith(FileSync::CauseText(-written));
+    // A run that wrote no mark leaves the old file as it was.
+    if (written == 0)
+        return 0;
+    if (const int error = syncFile(work.fileName()); error != 0)
+        return failWith(FileSync::CauseText(error));
     // The finished copy takes the target's place in one step.
-    if (std::rename(QFile::encodeName(work.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        return fail(cannotWrite);
+    if (!FileSync::RenameOver(work.fileName(), target))
+        return failWith(FileSync::CauseText(errno));
     work.setAutoRemove(false);
+    FileSync::SyncFolder(QFileInfo(target).absolutePath());
     return written;
 }
 

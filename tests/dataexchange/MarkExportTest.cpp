@@ -11,6 +11,7 @@
 #include "support/FakeListRows.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
+#include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
 #include <QFileDialog>
@@ -187,6 +188,33 @@ TEST_F(MarkExportTest, MissingLibrariesLeaveTheOldFileAndSayItOnce)
     ASSERT_EQ(messages.count(), 4);
     EXPECT_EQ(messages.last().text, QStringLiteral("MarkDll.dll LoadLibrary Error\r\nDLLのロードに失敗しました"));
     EXPECT_EQ(ReadFileBytes(target), old);
+}
+
+TEST_F(MarkExportTest, AFullDiscKeepsTheOldFileAndSaysSo)
+{
+    if (SmallDisk::Folder().isEmpty())
+        return SmallDisk::RunInner(256);
+    // The old file ends 266 bytes before a page boundary, with one page free: appending, the copy takes
+    // that page and the first mark fits only in part. Then the disc is filled: overwriting fits no mark.
+    const QString target = SmallDisk::Folder() + QStringLiteral("/old.mri");
+    const QByteArray old(4096 - 266, 'o');
+    WriteFileBytes(target, old);
+    settings({{"File", target}});
+    ASSERT_TRUE(SmallDisk::Leave(SmallDisk::Folder(), 4096));
+    open();
+    for (const int overwrite : {MsgSeam::IdNo, MsgSeam::IdYes}) {
+        if (overwrite == MsgSeam::IdYes)
+            ASSERT_TRUE(SmallDisk::Fill(SmallDisk::Folder()));
+        MessageRecorder messages;
+        messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdNo).answer(overwrite).answer(MsgSeam::IdOk);
+        m_window->btnExportClick();
+        ASSERT_EQ(messages.count(), 4);
+        EXPECT_TRUE(messages.last().text.contains(QStringLiteral("ディスクの空き容量が足りません")))
+            << messages.last().text.toStdString();
+        EXPECT_EQ(ReadFileBytes(target), old);
+        EXPECT_EQ(QDir(SmallDisk::Folder()).entryList({"old.mri*"}, QDir::Files), QStringList{"old.mri"});
+        ASSERT_TRUE(m_window); // stays open
+    }
 }
 
 TEST_F(MarkExportTest, NoRecordWithAPositionKeepsTheWindowOpen)
