@@ -2,6 +2,7 @@
 #include "platform/FileSync.h"
 
 #include "platform/KillPoint.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,21 +146,15 @@ bool WholeFile::Open(bool append)
     if (mode >= 0 && ::fchmod(m_fd, mode_t(mode)) != 0)
         return fail(errno);
     m_path = target;
-    return !append || !hadOld || copyOld(encoded);
+    return !append || !hadOld || copyOld();
 }
 
-bool WholeFile::copyOld(const QByteArray& encodedTarget)
+bool WholeFile::copyOld()
 {
-    const int fd = ::open(encodedTarget.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    RegularFile::TKind kind = RegularFile::TKind::Regular;
+    const int fd = RegularFile::OpenForRead(m_path, &kind);
     if (fd < 0)
-        return fail(errno);
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(EISDIR);
-    }
+        return fail(kind == RegularFile::TKind::Regular ? errno : EISDIR);
     QByteArray block(BufferSize, Qt::Uninitialized);
     for (;;) {
         const ssize_t n = ::read(fd, block.data(), size_t(block.size()));

@@ -54,7 +54,8 @@ public:
 private:
     bool fail(int errorNumber);
     bool flushBuffer();
-    bool copyOld(const QByteArray& encodedTarget);
+    // Copies the target's present bytes into the temporary file.
+    bool copyOld();
 
     QString m_path;
     int m_mode;
