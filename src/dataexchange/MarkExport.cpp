@@ -11,6 +11,7 @@
 #include "core/WindowPlace.h"
 #include "dataexchange/TargetChoice.h"
 #include "links/AtlasMateView.h"
+#include "platform/DiskSpace.h"
 #include "platform/FileSync.h"
 #include "platform/IniFile.h"
 
@@ -29,7 +30,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 QPointer<TMarkExport> MarkExport;
@@ -158,12 +158,9 @@ namespace {
 // Whether the disc of file has room for one more mark record.
 bool roomForOneMark(const QString& file)
 {
-    struct statvfs fs
-    {
-    };
-    if (::statvfs(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &fs) != 0)
-        return true;
-    return qint64(fs.f_bavail) * qint64(fs.f_frsize) >= qint64(sizeof(TAtlasMarkRec));
+    const DiskSpace::TVolumeSpace space = DiskSpace::Query(QFileInfo(file).absolutePath());
+    // A volume that cannot be asked is not taken for a full one.
+    return space.clusterSize == 0 || space.freeBytes >= qint64(sizeof(TAtlasMarkRec));
 }
 
 // fsync of a file the library wrote by name; 0 or the errno.
