@@ -212,6 +212,23 @@ TPostalFit PostalFit(TPosSearch& postal, TContinualAdrsSearch& converter, const 
     return TPostalFit::OtherAddress;
 }
 
+// Long work between whose steps the window handles its events now and then.
+class TEventBreaks
+{
+public:
+    TEventBreaks() { m_since.start(); }
+    bool Due()
+    {
+        if (m_since.elapsed() < TFileImport::RunEventsEveryMs)
+            return false;
+        m_since.restart();
+        return true;
+    }
+
+private:
+    QElapsedTimer m_since;
+};
+
 // The limit's unread lines, or nothing.
 QString UnreadText(const TImportRunResult& result)
 {
@@ -1085,7 +1102,13 @@ bool TFileImport::CheckBeforeRun(qint64& lineCount)
         try {
             if (!file.open(QIODevice::ReadOnly))
                 throw EImportReadError(file.errorString().toStdString());
-            lineCount = CountImportLines(file, m_encoding, m_chkSkipRecord->isChecked());
+            // A large file takes a while to count: the window answers meanwhile, as during the run.
+            TRunState counting(*this);
+            TEventBreaks breaks;
+            lineCount = CountImportLines(file, m_encoding, m_chkSkipRecord->isChecked(), [&] {
+                if (breaks.Due())
+                    QCoreApplication::processEvents();
+            });
         } catch (const EImportReadError& e) {
             MessageBoxPos(this,
                           m_loadedFileName + QStringLiteral("  \r\n") + QString::fromLocal8Bit(e.what()),
@@ -1203,14 +1226,12 @@ bool TFileImport::RunImport(qint64 lineCount)
     TImportRun run(settings, m_mapping, lookups, table, errors, histories);
     // The run goes on between lines, so the window paints, shows the counts and takes input (the group boxes
     // and buttons are off, closing is refused) every few hundredths of a second.
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
+    TEventBreaks breaks;
     m_result = run.Run(file, [&](const TImportRunResult& counts) {
-        if (sinceEvents.elapsed() < RunEventsEveryMs)
+        if (!breaks.Due())
             return;
         ShowRunCounts(counts, lineCount);
         QCoreApplication::processEvents();
-        sinceEvents.restart();
     });
     file.close();
     ShowRunCounts(m_result, lineCount);

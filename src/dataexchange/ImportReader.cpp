@@ -476,13 +476,17 @@ QList<AnsiString> ImportPreviewFields(const AnsiString& firstLine)
     return record.rawFields;
 }
 
-qint64 CountImportLines(QIODevice& device, TImportEncoding encoding, bool skipFirst)
+qint64 CountImportLines(QIODevice& device, TImportEncoding encoding, bool skipFirst,
+                        const std::function<void()>& step)
 {
     TImportRecordReader reader(device, encoding);
     TImportRecord record;
     qint64 count = 0;
-    while (reader.ReadRecord(record))
+    while (reader.ReadRecord(record)) {
         ++count;
+        if (step)
+            step();
+    }
     return skipFirst ? qMax<qint64>(count - 1, 0) : count;
 }
 

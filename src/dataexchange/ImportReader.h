@@ -6,6 +6,7 @@
 
 #include <QIODevice>
 
+#include <functional>
 #include <memory>
 
 #include <stdexcept>
@@ -108,8 +109,9 @@ bool IsBlankImportRecord(const TImportRecord& record);
 
 // The first record's fields with enclosing quotes kept (the preview); for tests and tools.
 QList<AnsiString> ImportPreviewFields(const AnsiString& firstLine);
-// Records of the file, less one when the first is skipped (never below 0).
-qint64 CountImportLines(QIODevice& device, TImportEncoding encoding, bool skipFirst);
+// Records of the file, less one when the first is skipped (never below 0); step follows every record.
+qint64 CountImportLines(QIODevice& device, TImportEncoding encoding, bool skipFirst,
+                        const std::function<void()>& step = {});
 
 inline constexpr int ImportColumnCountError = 1;
 inline constexpr int ImportOpenQuoteError = 2;

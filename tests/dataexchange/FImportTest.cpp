@@ -639,7 +639,8 @@ TEST_F(FImportTest, ALongRunKeepsTheWindowAnsweringAndCannotBeClosed)
     QTimer user;
     user.setInterval(10);
     QObject::connect(&user, &QTimer::timeout, [&] {
-        if (!w.Running())
+        // The count before the run answers as well; the safety copy between the two is not measured.
+        if (!w.Running() || counts->text().isEmpty())
             return;
         const qint64 now = clock.elapsed();
         if (last >= 0)
