@@ -280,7 +280,8 @@ AnsiString BuildRecordLine(const TExportLayout& layout, const TAdrsRow& row, con
     if (replaced && !whole) {
         // One "?" per character, a pair of surrogates being one.
         for (qsizetype i = 0; i < line.size(); ++i) {
-            const bool pair = line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate();
+            const bool pair =
+                line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate();
             if (!Cp932::canEncode(line.mid(i, pair ? 2 : 1)))
                 ++*replaced;
             i += pair ? 1 : 0;

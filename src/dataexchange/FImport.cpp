@@ -181,7 +181,8 @@ TPostalFit PostalFit(TPosSearch& postal, TContinualAdrsSearch& converter, const 
                 for (int t = 0; t < postal.TownCount(); ++t) {
                     const TPosTownRec town = postal.GetTown(t);
                     if (FieldText(town.PostalCode) == code)
-                        places.append({FieldText(city.JisCode), FieldText(town.Reading), FieldText(town.Name)});
+                        places.append(
+                            {FieldText(city.JisCode), FieldText(town.Reading), FieldText(town.Name)});
                 }
             }
         }
@@ -202,7 +203,8 @@ TPostalFit PostalFit(TPosSearch& postal, TContinualAdrsSearch& converter, const 
         const AnsiString reading = FieldText(r.RestKana);
         for (const TPlace& p : places) {
             // A place without a town is the municipality's own code.
-            const bool town = rc == 1 || p.name.isEmpty() || (p.reading == reading && rest.startsWith(p.name));
+            const bool town =
+                rc == 1 || p.name.isEmpty() || (p.reading == reading && rest.startsWith(p.name));
             if (p.jis == jis && town)
                 return TPostalFit::Fits;
         }
@@ -1258,19 +1260,20 @@ bool TFileImport::RunImport(qint64 lineCount)
 void TFileImport::ShowRunCounts(const TImportRunResult& counts, qint64 lineCount)
 {
     m_pgbarImport->setValue(int(std::min<qint64>(counts.readCount, m_pgbarImport->maximum())));
-    m_lblImportCount->setText(QStringLiteral("読込件数 : %1 / %2 件　%3 : %4 件")
-                                  .arg(counts.readCount)
-                                  .arg(lineCount)
-                                  .arg(m_rbImportUpdate->isChecked() ? QStringLiteral("更新件数")
-                                                                     : QStringLiteral("登録件数"))
-                                  .arg(counts.doneCount));
+    m_lblImportCount->setText(
+        QStringLiteral("読込件数 : %1 / %2 件　%3 : %4 件")
+            .arg(counts.readCount)
+            .arg(lineCount)
+            .arg(m_rbImportUpdate->isChecked() ? QStringLiteral("更新件数") : QStringLiteral("登録件数"))
+            .arg(counts.doneCount));
 }
 
 TFileImport::TRunState::TRunState(TFileImport& window) : m_window(window)
 {
     m_window.m_running = true;
     m_window.SetGroupsEnabled(false);
-    for (QWidget* w : {static_cast<QWidget*>(m_window.m_btnImport), static_cast<QWidget*>(m_window.m_btnCancel)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_window.m_btnImport), static_cast<QWidget*>(m_window.m_btnCancel)})
         w->setEnabled(false);
 }
 

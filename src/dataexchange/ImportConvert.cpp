@@ -249,14 +249,16 @@ std::optional<QDateTime> ImportTimestamp(const AnsiString& date, const AnsiStrin
     return QDateTime(day, clock);
 }
 
-AnsiString ImportPostalDigits(const AnsiString& text, const AnsiString& address, const TImportLookups& lookups)
+AnsiString ImportPostalDigits(const AnsiString& text, const AnsiString& address,
+                              const TImportLookups& lookups)
 {
     // Spreadsheets write full-width digits as readily as half-width ones.
     const AnsiString digits = ImportDigits(ToHalfWidth(text));
     if (digits.size() != 6)
         return digits;
     const AnsiString code = '0' + digits;
-    const TPostalFit fit = lookups.postalFit ? lookups.postalFit(code, trim(address)) : TPostalFit::UnknownCode;
+    const TPostalFit fit =
+        lookups.postalFit ? lookups.postalFit(code, trim(address)) : TPostalFit::UnknownCode;
     if (fit != TPostalFit::Fits)
         throw EImportPostalError(fit);
     return code;

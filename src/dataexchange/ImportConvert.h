@@ -58,10 +58,11 @@ AnsiString ImportDigits(const AnsiString& text);
 // The digits of a telephone, fax or mobile text; "+81" and the number without its leading 0 give the domestic
 // number.
 AnsiString ImportPhoneDigits(const AnsiString& text);
-// The digits of a postal text, full-width ones included. Six digits are a code whose leading 0 a spreadsheet dropped: it is put back
-// when the postal data holds the code (for the address, when there is one); otherwise throws
-// EImportPostalError.
-AnsiString ImportPostalDigits(const AnsiString& text, const AnsiString& address, const TImportLookups& lookups);
+// The digits of a postal text, full-width ones included. Six digits are a code whose leading 0 a spreadsheet
+// dropped: it is put back when the postal data holds the code (for the address, when there is one); otherwise
+// throws EImportPostalError.
+AnsiString ImportPostalDigits(const AnsiString& text, const AnsiString& address,
+                              const TImportLookups& lookups);
 AnsiString RenumberPhone(const AnsiString& digits);
 AnsiString Convert0720Prefix(const AnsiString& digits, const QDate& today);
 AnsiString ImportPhone(const AnsiString& text, const QDate& today);

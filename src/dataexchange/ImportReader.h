@@ -64,12 +64,12 @@ struct TImportRecord
     qint64 Columns() const { return separators + 1; }
 };
 
-// Records over a device as RFC 4180 writes them, blank ones passed over: a field in double quotes may hold separators, doubled quotes
-// and line breaks; CR LF, LF or CR ends a record outside quotes. A line that is no valid RFC 4180 (text after
-// a closing quote, blanks before an opening one) is the older export's: one line split at the separators
-// outside quotes, one pair of enclosing quotes removed, inner quotes kept as written. A quote that never
-// closes refuses its first line only, and reading goes on with the next. Holds one chunk and at most one
-// bounded record, never the whole file; UTF-16 is read as UTF-8.
+// Records over a device as RFC 4180 writes them, blank ones passed over: a field in double quotes may hold
+// separators, doubled quotes and line breaks; CR LF, LF or CR ends a record outside quotes. A line that is no
+// valid RFC 4180 (text after a closing quote, blanks before an opening one) is the older export's: one line
+// split at the separators outside quotes, one pair of enclosing quotes removed, inner quotes kept as written.
+// A quote that never closes refuses its first line only, and reading goes on with the next. Holds one chunk
+// and at most one bounded record, never the whole file; UTF-16 is read as UTF-8.
 class TImportRecordReader
 {
 public:

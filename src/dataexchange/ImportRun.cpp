@@ -224,7 +224,8 @@ int TImportRun::UpdateRecord(const TImportLine& line)
     }
 }
 
-TImportRunResult TImportRun::Run(QIODevice& file, const std::function<void(const TImportRunResult&)>& progress)
+TImportRunResult TImportRun::Run(QIODevice& file,
+                                 const std::function<void(const TImportRunResult&)>& progress)
 {
     TImportRunResult result;
     TImportRecordReader reader(file, m_settings.encoding);

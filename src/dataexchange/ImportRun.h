@@ -14,8 +14,8 @@ inline constexpr int Stop = 9;
 inline constexpr int ColumnCount = 1;
 inline constexpr int OpenQuote = 2;
 inline constexpr int TooLong = 3;
-inline constexpr int PostalUnknown = 4; // a 6-digit postal code that the postal data cannot complete
-inline constexpr int PostalElsewhere = 5; // ... whose completed code is not one of the line's address
+inline constexpr int PostalUnknown = 4;   // a 6-digit postal code whose 0 put back gives no known code
+inline constexpr int PostalElsewhere = 5; // ... or a code that is not one of the address's codes
 inline constexpr int AppendBadCode = 11;
 inline constexpr int AppendCodeUsed = 12;
 inline constexpr int AppendRefused = 19;
@@ -113,7 +113,7 @@ struct TImportRunResult
     bool limitReached = false;
     qint64 unreadCount = 0;     // at the limit: the lines left unread, the one that met it included
     qint64 firstUnreadLine = 0; // at the limit: the file line that line starts on
-    QString failure; // why the run stopped early; empty when it read the whole file
+    QString failure;            // why the run stopped early; empty when it read the whole file
 };
 
 // 0, -1 (a character not allowed) or -2 (another record holds the code).

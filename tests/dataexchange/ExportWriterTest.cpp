@@ -270,8 +270,8 @@ TEST(ExportWriterTest, CharactersShiftJisLacksAreCountedAsTheyBecomeQuestionMark
     };
     const Case cases[] = {
         {QStringLiteral("山田　太郎"), "山田　太郎", 0},
-        {QStringLiteral("𠮷田　太郎"), "?田　太郎", 1},      // one character of two UTF-16 units
-        {QStringLiteral("𠮷𩸽髙"), "??髙", 2},               // 髙 has a CP932 form
+        {QStringLiteral("𠮷田　太郎"), "?田　太郎", 1},        // one character of two UTF-16 units
+        {QStringLiteral("𠮷𩸽髙"), "??髙", 2},                 // 髙 has a CP932 form
         {QStringLiteral("a") + QChar(0xD842) + "b", "a?b", 1}, // a surrogate without its pair
     };
     for (const Case& c : cases) {

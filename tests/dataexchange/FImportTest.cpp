@@ -132,10 +132,11 @@ protected:
     }
     static QString report(int read, int done, int refused = 0)
     {
-        QString text = QStringLiteral("テキストファイルの追加取り込みが完了しました  \r\n\r\n読込件数 : %1 件  \r\n"
-                                      "登録件数 : %2 件  ")
-                           .arg(read)
-                           .arg(done);
+        QString text =
+            QStringLiteral("テキストファイルの追加取り込みが完了しました  \r\n\r\n読込件数 : %1 件  \r\n"
+                           "登録件数 : %2 件  ")
+                .arg(read)
+                .arg(done);
         if (refused > 0)
             text += QStringLiteral("\r\n\r\n取り込めなかった件数 : %1 件  \r\n"
                                    "理由と内容は「InError.txt」に出力しました  \r\n")
@@ -592,23 +593,23 @@ TEST_F(FImportTest, SpreadsheetFilesMakeNoRecordsOfBlankLines)
 TEST_F(FImportTest, APostalCodeWithoutItsLeadingZeroIsRestoredOrRefusedNeverErased)
 {
     // 札幌市中央区北一条西 has two codes, 0600001 and 0640821; 函館市本町 has one, 0400011.
-    const QString file = QStringLiteral(
-        "名前,郵便番号,住所\r\n"
-        "札幌,600001,北海道札幌市中央区北一条西２丁目\r\n"
-        "無住所,600001,\r\n"
-        "二十丁目,640821,北海道札幌市中央区北一条西２０丁目\r\n"
-        "七桁,0640821,北海道札幌市中央区北一条西２丁目\r\n"
-        "空,,北海道札幌市中央区北一条西２丁目\r\n"
-        "函館,,北海道函館市本町\r\n"
-        "違う,600001,北海道函館市本町\r\n"
-        "無い,000001,\r\n");
+    const QString file = QStringLiteral("名前,郵便番号,住所\r\n"
+                                        "札幌,600001,北海道札幌市中央区北一条西２丁目\r\n"
+                                        "無住所,600001,\r\n"
+                                        "二十丁目,640821,北海道札幌市中央区北一条西２０丁目\r\n"
+                                        "七桁,0640821,北海道札幌市中央区北一条西２丁目\r\n"
+                                        "空,,北海道札幌市中央区北一条西２丁目\r\n"
+                                        "函館,,北海道函館市本町\r\n"
+                                        "違う,600001,北海道函館市本町\r\n"
+                                        "無い,000001,\r\n");
     EXPECT_EQ(importUtf8(file.toUtf8()), report(8, 6, 2));
     EXPECT_EQ(added(), (QStringList{"札幌/0600001", "無住所/0600001", "二十丁目/0640821", "七桁/0640821",
                                     "空/", "函館/0400011"}));
-    EXPECT_EQ(ToWide(ReadFileBytes(DataFolder + "InError.txt")),
-              QStringLiteral("7,郵便番号が６桁で、先頭に０を補った番号が住所の郵便番号と一致しない,"
-                             "違う,600001,北海道函館市本町\r\n"
-                             "8,郵便番号が６桁で、先頭に０を補った番号が郵便番号データに無い,無い,000001,\r\n"));
+    EXPECT_EQ(
+        ToWide(ReadFileBytes(DataFolder + "InError.txt")),
+        QStringLiteral("7,郵便番号が６桁で、先頭に０を補った番号が住所の郵便番号と一致しない,"
+                       "違う,600001,北海道函館市本町\r\n"
+                       "8,郵便番号が６桁で、先頭に０を補った番号が郵便番号データに無い,無い,000001,\r\n"));
 }
 
 TEST_F(FImportTest, ALongRunKeepsTheWindowAnsweringAndCannotBeClosed)
@@ -668,7 +669,8 @@ TEST_F(FImportTest, ALongRunKeepsTheWindowAnsweringAndCannotBeClosed)
     EXPECT_TRUE(importOff);
     EXPECT_LT(positions.first(), positions.last());
     EXPECT_NE(countTexts.first(), countTexts.last());
-    EXPECT_TRUE(countTexts.last().startsWith(QStringLiteral("読込件数 : "))) << countTexts.last().toStdString();
+    EXPECT_TRUE(countTexts.last().startsWith(QStringLiteral("読込件数 : ")))
+        << countTexts.last().toStdString();
     EXPECT_TRUE(countTexts.last().contains(QStringLiteral(" / 4000 件"))) << countTexts.last().toStdString();
 }
 
