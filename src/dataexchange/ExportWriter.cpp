@@ -245,7 +245,8 @@ AnsiString BuildHeaderLine(const TExportLayout& layout, const TExportContext& co
     return line;
 }
 
-AnsiString BuildRecordLine(const TExportLayout& layout, const TAdrsRow& row, const TExportContext& context)
+AnsiString BuildRecordLine(const TExportLayout& layout, const TAdrsRow& row, const TExportContext& context,
+                           qint64* replaced)
 {
     const bool quote = context.Options.BindDblQuote;
     QString line;
@@ -274,12 +275,25 @@ AnsiString BuildRecordLine(const TExportLayout& layout, const TAdrsRow& row, con
     }
     if (!first)
         close();
-    return Cp932::fromUnicode(line);
+    bool whole = true;
+    AnsiString bytes = Cp932::fromUnicode(line, &whole);
+    if (replaced && !whole) {
+        // One "?" per character, a pair of surrogates being one.
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const bool pair =
+                line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate();
+            if (!Cp932::canEncode(line.mid(i, pair ? 2 : 1)))
+                ++*replaced;
+            i += pair ? 1 : 0;
+        }
+    }
+    return bytes;
 }
 
 int WriteRecords(const TExportLayout& layout, const TExportContext& context, const TRecordRange& range,
                  const TAddressListRows& rows, TAdrsTableCursor& cursor,
-                 const std::function<void(const AnsiString&)>& writeLine, const std::function<void()>& step)
+                 const std::function<void(const AnsiString&)>& writeLine, const std::function<void()>& step,
+                 TExportReplacements* replacements)
 {
     if (context.Options.OutHeader)
         writeLine(BuildHeaderLine(layout, context));
@@ -294,7 +308,12 @@ int WriteRecords(const TExportLayout& layout, const TExportContext& context, con
     } batch(cursor);
     constexpr int BatchRows = 1000;
     WalkRecordRange(range, rows, cursor, [&] {
-        writeLine(BuildRecordLine(layout, cursor, context));
+        qint64 replaced = 0;
+        writeLine(BuildRecordLine(layout, cursor, context, &replaced));
+        if (replacements && replaced > 0) {
+            ++replacements->Lines;
+            replacements->Characters += replaced;
+        }
         ++written;
         if (written % BatchRows == 0) {
             cursor.EndReadBatch();

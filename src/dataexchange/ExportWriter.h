@@ -58,14 +58,23 @@ public:
 QString ExportValue(int item, const TAdrsRow& row, const TExportContext& context);
 // The captions without blanks, "," before a column, "＋" before a joined entry.
 AnsiString BuildHeaderLine(const TExportLayout& layout, const TExportContext& context);
-// The line of the row, without line end, as CP932 ("?" for characters CP932 lacks).
-AnsiString BuildRecordLine(const TExportLayout& layout, const TAdrsRow& row, const TExportContext& context);
+// The line of the row, without line end, as CP932 ("?" for characters CP932 lacks, counted in *replaced).
+AnsiString BuildRecordLine(const TExportLayout& layout, const TAdrsRow& row, const TExportContext& context,
+                           qint64* replaced = nullptr);
+
+// The record lines that got "?" for characters CP932 lacks, and those characters.
+struct TExportReplacements
+{
+    int Lines = 0;
+    qint64 Characters = 0;
+};
 
 // Writes the header line when asked and one line per record of the range; step runs after each record
-// line. Answers the record lines written.
+// line. Answers the record lines written; *replacements (when given) gets what was written as "?".
 int WriteRecords(const TExportLayout& layout, const TExportContext& context, const TRecordRange& range,
                  const TAddressListRows& rows, TAdrsTableCursor& cursor,
-                 const std::function<void(const AnsiString&)>& writeLine, const std::function<void()>& step);
+                 const std::function<void(const AnsiString&)>& writeLine, const std::function<void()>& step,
+                 TExportReplacements* replacements = nullptr);
 
 // The output file: lines go into a temporary file beside the target that replaces it only on Commit.
 // Appending starts the temporary file with the target's bytes.

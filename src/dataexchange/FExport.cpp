@@ -681,6 +681,7 @@ bool TFileExport::WriteTo(TExportTextFile& file, const QString& shownName)
     m_pgbarExport->setValue(0);
     m_pgbarExport->repaint();
     QString error;
+    m_replaced = {};
     try {
         m_written = WriteRecords(
             m_layout, Context(), m_range->Range(), *m_source.Rows, *cursor,
@@ -689,7 +690,7 @@ bool TFileExport::WriteTo(TExportTextFile& file, const QString& shownName)
                     BeforeWriteLine();
                 file.WriteLine(line);
             },
-            [this] { m_pgbarExport->setValue(m_pgbarExport->value() + 1); });
+            [this] { m_pgbarExport->setValue(m_pgbarExport->value() + 1); }, &m_replaced);
         if (file.Commit(&error))
             return true;
     } catch (const EExportDecipherError& e) {
@@ -783,7 +784,12 @@ void TFileExport::Report()
     MessageBoxPos(this,
                   QStringLiteral("テキストファイルの出力が完了しました  \r\n\r\n対象件数 : ") +
                       QString::number(TargetCount()) + QStringLiteral(" 件  \r\n出力件数 : ") +
-                      QString::number(m_written) + QStringLiteral(" 件  "),
+                      QString::number(m_written) + QStringLiteral(" 件  ") +
+                      (m_replaced.Lines == 0
+                           ? QString()
+                           : QStringLiteral("\r\n\r\nShift-JISにない文字を「?」にした件数 : ") +
+                                 QString::number(m_replaced.Lines) + QStringLiteral(" 件（") +
+                                 QString::number(m_replaced.Characters) + QStringLiteral(" 文字）  ")),
                   ProductTitle, MsgSeam::MbIconInformation);
 }
 

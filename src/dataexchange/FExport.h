@@ -101,6 +101,7 @@ private:
     QString m_fileEncrypt;
     QString m_fileNormal;
     int m_written = 0;
+    TExportReplacements m_replaced;
 
     TRecordRangeGroup* m_range = nullptr;
     QTableWidget* m_sgDest = nullptr;

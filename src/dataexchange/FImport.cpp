@@ -21,12 +21,14 @@
 #include "maintenance/TableTools.h"
 #include "platform/IniFile.h"
 #include "search/ConAdrsDicClass.h"
+#include "search/PosDicClass.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -155,6 +157,88 @@ std::optional<TImportCompletion> Complete(TContinualAdrsSearch& converter, const
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// Whether the postal data holds a 7-digit code and, for an address, whether the code is one of its own: the
+// code's towns are compared with the municipality and town the converter reads from the address. A town the
+// converter does not know leaves the municipality to decide.
+TPostalFit PostalFit(TPosSearch& postal, TContinualAdrsSearch& converter, const AnsiString& code,
+                     const AnsiString& address)
+{
+    struct TPlace
+    {
+        AnsiString jis, reading, name;
+    };
+    QList<TPlace> places;
+    try {
+        if (postal.Search(code) != 0)
+            return TPostalFit::UnknownCode;
+        for (int c = 0; c < postal.CityCount(); ++c) {
+            const TPosCityRec city = postal.GetCity(c);
+            for (int kind = 0; kind < 2; ++kind) {
+                if ((kind == 0 ? city.TownCount : city.OfficeCount) == 0 || postal.ListTowns(c, kind) != 0)
+                    continue;
+                for (int t = 0; t < postal.TownCount(); ++t) {
+                    const TPosTownRec town = postal.GetTown(t);
+                    if (FieldText(town.PostalCode) == code)
+                        places.append(
+                            {FieldText(city.JisCode), FieldText(town.Reading), FieldText(town.Name)});
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        return TPostalFit::UnknownCode;
+    }
+    if (places.isEmpty())
+        return TPostalFit::UnknownCode;
+    if (address.isEmpty())
+        return TPostalFit::Fits;
+    try {
+        const int rc = converter.Search(address);
+        if (rc != 0 && rc != 1)
+            return TPostalFit::OtherAddress;
+        const TAdrsConvResultRec& r = converter.GetResult(false);
+        const AnsiString jis = FieldText(r.JisCode);
+        const AnsiString rest = FieldText(r.Rest);
+        const AnsiString reading = FieldText(r.RestKana);
+        for (const TPlace& p : places) {
+            // A place without a town is the municipality's own code.
+            const bool town =
+                rc == 1 || p.name.isEmpty() || (p.reading == reading && rest.startsWith(p.name));
+            if (p.jis == jis && town)
+                return TPostalFit::Fits;
+        }
+    } catch (const std::exception&) {
+        return TPostalFit::OtherAddress;
+    }
+    return TPostalFit::OtherAddress;
+}
+
+// Long work between whose steps the window handles its events now and then.
+class TEventBreaks
+{
+public:
+    TEventBreaks() { m_since.start(); }
+    bool Due()
+    {
+        if (m_since.elapsed() < TFileImport::RunEventsEveryMs)
+            return false;
+        m_since.restart();
+        return true;
+    }
+
+private:
+    QElapsedTimer m_since;
+};
+
+// The limit's unread lines, or nothing.
+QString UnreadText(const TImportRunResult& result)
+{
+    if (!result.limitReached)
+        return QString();
+    return QStringLiteral("\r\n\r\n読み込まなかった件数 : ") + QString::number(result.unreadCount) +
+           QStringLiteral(" 件  \r\n読み込まなかった最初の行 : ファイルの ") +
+           QString::number(result.firstUnreadLine) + QStringLiteral(" 行目  ");
 }
 
 } // namespace
@@ -361,6 +445,7 @@ void TFileImport::BuildWindow()
     m_pgbarImport = Named<QProgressBar>(this, "pgbarImport");
     m_pgbarImport->setTextVisible(false);
     m_pgbarImport->setValue(0);
+    m_lblImportCount = Named<QLabel>(this, "lblImportCount", QString());
     m_btnImport = MakeButton(this, "btnImport", QStringLiteral("取り込み"));
     m_btnCancel = MakeButton(this, "btnCancel", QStringLiteral("キャンセル"));
     auto* bottom = new QHBoxLayout;
@@ -369,6 +454,7 @@ void TFileImport::BuildWindow()
     bottom->addWidget(m_btnImport);
     bottom->addWidget(m_btnCancel);
     root->addWidget(m_pgbarImport);
+    root->addWidget(m_lblImportCount);
     root->addLayout(bottom);
 
     m_pmDest = new QMenu(this);
@@ -1018,7 +1104,13 @@ bool TFileImport::CheckBeforeRun(qint64& lineCount)
         try {
             if (!file.open(QIODevice::ReadOnly))
                 throw EImportReadError(file.errorString().toStdString());
-            lineCount = CountImportLines(file, m_encoding, m_chkSkipRecord->isChecked());
+            // A large file takes a while to count: the window answers meanwhile, as during the run.
+            TRunState counting(*this);
+            TEventBreaks breaks;
+            lineCount = CountImportLines(file, m_encoding, m_chkSkipRecord->isChecked(), [&] {
+                if (breaks.Due())
+                    QCoreApplication::processEvents();
+            });
         } catch (const EImportReadError& e) {
             MessageBoxPos(this,
                           m_loadedFileName + QStringLiteral("  \r\n") + QString::fromLocal8Bit(e.what()),
@@ -1054,6 +1146,8 @@ bool TFileImport::CheckBeforeRun(qint64& lineCount)
 
 void TFileImport::btnImportClick()
 {
+    if (m_running)
+        return;
     qint64 lineCount = 0;
     if (!CheckBeforeRun(lineCount))
         return;
@@ -1073,7 +1167,7 @@ void TFileImport::btnImportClick()
             QString::number(m_result.readCount) + QStringLiteral(" 件  \r\n") +
             (update ? QStringLiteral("更新件数 : ") : QStringLiteral("登録件数 : ")) +
             QString::number(m_result.doneCount) + QStringLiteral(" 件  ") + LostText(m_result) +
-            RefusedText(m_result),
+            RefusedText(m_result) + UnreadText(m_result),
         ProductTitle, MsgSeam::MbIconInformation);
     SaveSettings();
     accept();
@@ -1090,17 +1184,15 @@ bool TFileImport::RunImport(qint64 lineCount)
     if (!m_source.Adrs)
         return false;
     std::unique_ptr<TContinualAdrsSearch> converter;
+    std::unique_ptr<TPosSearch> postal;
     try {
         converter =
             std::make_unique<TContinualAdrsSearch>(ProgramFolder, ProgramFolder + QStringLiteral("Dic/"));
+        postal = std::make_unique<TPosSearch>(ProgramFolder, ProgramFolder + QStringLiteral("Dic/"));
     } catch (const std::exception& e) {
         MessageBoxPos(this, QString::fromUtf8(e.what()), ProductTitle, MsgSeam::MbIconStop);
         return false;
     }
-    SetGroupsEnabled(false);
-    m_pgbarImport->setRange(0, int(std::min<qint64>(lineCount, INT_MAX)));
-    m_pgbarImport->setValue(0);
-
     TImportRunSettings settings;
     settings.update = m_rbImportUpdate->isChecked();
     settings.matchByRecNo = m_rbRecNo->isChecked();
@@ -1114,30 +1206,39 @@ bool TFileImport::RunImport(qint64 lineCount)
     settings.options.privCorpFirst = m_chkPriorityClass->isChecked();
     TImportLookups lookups = m_source.Lookups;
     lookups.complete = [&converter](const AnsiString& address) { return Complete(*converter, address); };
+    lookups.postalFit = [&](const AnsiString& code, const AnsiString& address) {
+        return PostalFit(*postal, *converter, code, address);
+    };
     lookups.now = QDateTime::currentDateTime();
     lookups.today = lookups.now.date();
 
     QFile file(m_loadedFileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        SetGroupsEnabled(true);
         MessageBoxPos(this, m_loadedFileName + QStringLiteral("  \r\n") + file.errorString(), ProductTitle,
                       MsgSeam::MbIconStop);
         return false;
     }
+    TRunState running(*this);
+    m_pgbarImport->setRange(0, int(std::min<qint64>(lineCount, INT_MAX)));
+    m_pgbarImport->setValue(0);
+    ShowRunCounts({}, lineCount);
     TAdrsImportTable table(*m_source.Adrs);
     TImportErrorFile errors(ErrorFilePath());
     TImportHistories histories(m_source.Histories);
     TImportRun run(settings, m_mapping, lookups, table, errors, histories);
-    const int step = std::max<qint64>(1, lineCount / 200);
-    m_result = run.Run(file, [this, step](qint64 read) {
-        m_pgbarImport->setValue(int(std::min<qint64>(read, m_pgbarImport->maximum())));
-        // The run does not return to the event loop: paint the bar now and then.
-        if (read % step == 0)
-            m_pgbarImport->repaint();
+    // The run goes on between lines, so the window paints, shows the counts and takes input (the group boxes
+    // and buttons are off, closing is refused) every few hundredths of a second.
+    TEventBreaks breaks;
+    m_result = run.Run(file, [&](const TImportRunResult& counts) {
+        if (!breaks.Due())
+            return;
+        ShowRunCounts(counts, lineCount);
+        QCoreApplication::processEvents();
     });
     file.close();
-    SetGroupsEnabled(true);
+    ShowRunCounts(m_result, lineCount);
     m_stored = m_stored || m_result.doneCount > 0;
+    running.End();
 
     if (m_result.limitReached)
         MessageBoxPos(this, QStringLiteral("最大登録件数10万件に達しました  \r\nこれ以上登録できません  "),
@@ -1148,11 +1249,49 @@ bool TFileImport::RunImport(qint64 lineCount)
                       QStringLiteral("テキストファイルの取り込みを中断しました  \r\n") + m_result.failure +
                           QStringLiteral("  \r\n\r\n読込件数 : ") + QString::number(m_result.readCount) +
                           QStringLiteral(" 件  \r\n") + done + QString::number(m_result.doneCount) +
-                          QStringLiteral(" 件  ") + LostText(m_result) + RefusedText(m_result),
+                          QStringLiteral(" 件  ") + LostText(m_result) + RefusedText(m_result) +
+                          UnreadText(m_result),
                       ProductTitle, MsgSeam::MbIconStop);
         return false;
     }
     return true;
+}
+
+void TFileImport::ShowRunCounts(const TImportRunResult& counts, qint64 lineCount)
+{
+    m_pgbarImport->setValue(int(std::min<qint64>(counts.readCount, m_pgbarImport->maximum())));
+    m_lblImportCount->setText(
+        QStringLiteral("読込件数 : %1 / %2 件　%3 : %4 件")
+            .arg(counts.readCount)
+            .arg(lineCount)
+            .arg(m_rbImportUpdate->isChecked() ? QStringLiteral("更新件数") : QStringLiteral("登録件数"))
+            .arg(counts.doneCount));
+}
+
+TFileImport::TRunState::TRunState(TFileImport& window) : m_window(window)
+{
+    m_window.m_running = true;
+    m_window.SetGroupsEnabled(false);
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_window.m_btnImport), static_cast<QWidget*>(m_window.m_btnCancel)})
+        w->setEnabled(false);
+}
+
+void TFileImport::TRunState::End()
+{
+    if (!m_window.m_running)
+        return;
+    m_window.m_running = false;
+    m_window.SetGroupsEnabled(true);
+    m_window.m_btnImport->setEnabled(m_window.m_fileLoaded);
+    m_window.m_btnCancel->setEnabled(true);
+}
+
+void TFileImport::reject()
+{
+    // Closing during a run would leave the book with a half-read file and no report.
+    if (!m_running)
+        QDialog::reject();
 }
 
 // ---- the address list's road to the window ----

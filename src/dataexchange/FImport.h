@@ -57,6 +57,10 @@ public:
     qint64 DoneCount() const { return m_result.doneCount; }
     // Records were stored, also by a run that failed.
     bool Stored() const { return m_stored; }
+    // A run is reading the file.
+    bool Running() const { return m_running; }
+    // How often a run lets the window handle its events.
+    static constexpr int RunEventsEveryMs = 40;
     // The item selected in sgDest (1..81).
     int SelectedItem() const;
     void SelectItem(int item);
@@ -93,6 +97,19 @@ private:
 
     bool CheckBeforeRun(qint64& lineCount);
     bool RunImport(qint64 lineCount);
+    void ShowRunCounts(const TImportRunResult& counts, qint64 lineCount);
+    void reject() override;
+    // The window's state while a run lasts: groups and buttons off, closing refused.
+    class TRunState
+    {
+    public:
+        explicit TRunState(TFileImport& window);
+        ~TRunState() { End(); }
+        void End();
+
+    private:
+        TFileImport& m_window;
+    };
     void SetGroupsEnabled(bool enabled);
     int SrcColumn() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -107,6 +124,7 @@ private:
     TImportEncoding m_encoding = TImportEncoding::Cp932;
     TImportRunResult m_result;
     bool m_stored = false;
+    bool m_running = false;
     QPoint m_pressPos;
 
     QLineEdit* m_edtFile = nullptr;
@@ -137,6 +155,7 @@ private:
     QWidget* m_gbxItem = nullptr;
     QWidget* m_gbxOption = nullptr;
     QProgressBar* m_pgbarImport = nullptr;
+    QLabel* m_lblImportCount = nullptr;
     QPushButton* m_btnImport = nullptr;
     QPushButton* m_btnCancel = nullptr;
     QMenu* m_pmDest = nullptr;

@@ -1,5 +1,7 @@
 #include "dataexchange/ImportConvert.h"
 
+#include "core/FontSub.h"
+
 namespace {
 
 // Widths of the table's phone and month fields.
@@ -247,6 +249,21 @@ std::optional<QDateTime> ImportTimestamp(const AnsiString& date, const AnsiStrin
     return QDateTime(day, clock);
 }
 
+AnsiString ImportPostalDigits(const AnsiString& text, const AnsiString& address,
+                              const TImportLookups& lookups)
+{
+    // Spreadsheets write full-width digits as readily as half-width ones.
+    const AnsiString digits = ImportDigits(ToHalfWidth(text));
+    if (digits.size() != 6)
+        return digits;
+    const AnsiString code = '0' + digits;
+    const TPostalFit fit =
+        lookups.postalFit ? lookups.postalFit(code, trim(address)) : TPostalFit::UnknownCode;
+    if (fit != TPostalFit::Fits)
+        throw EImportPostalError(fit);
+    return code;
+}
+
 TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& options,
                                const TImportLookups& lookups, const TImportWideTexts& wide)
 {
@@ -271,21 +288,22 @@ TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& 
     rec.Adrs3 = trim(address.adrs3);
     rec.AdrsKana = cut(trimmed(13), 100);
 
-    AnsiString postal = ImportDigits(text(9));
+    const AnsiString whole = WholeImportAddress(address);
+    AnsiString postal = ImportPostalDigits(text(9), whole, lookups);
     AnsiString jis = trimmed(14);
     AnsiString kajo;
     rec.Latitude = ImportCoordinate(text(15));
     rec.Longitude = ImportCoordinate(text(16));
-    const AnsiString whole =
-        trim(address.tdfkn) + trim(address.adrs1) + trim(address.adrs2) + trim(address.adrs3);
     const bool postalDone = postal.size() == 7;
     const bool jisDone = ImportDigits(jis).size() == 5;
     const bool coordsDone = rec.Latitude != 0 && rec.Longitude != 0;
     if (!options.noCompletion && lookups.complete && !whole.isEmpty() &&
         !(postalDone && jisDone && coordsDone)) {
         if (const std::optional<TImportCompletion> found = lookups.complete(whole)) {
-            if (!postalDone)
-                postal = ImportDigits(found->postal.left(9));
+            // A town under several codes gets none: the file's own code stands then.
+            const AnsiString completed = ImportDigits(found->postal.left(9));
+            if (!postalDone && !completed.isEmpty())
+                postal = completed;
             if (!jisDone) {
                 jis = trim(found->municipality);
                 kajo = trim(found->block);
@@ -420,9 +438,10 @@ bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
         write(rec.Portable1, cut(ImportPhoneDigits(text(7)), PhoneWidth));
     if (set(8))
         write(rec.Portable2, cut(ImportPhoneDigits(text(8)), PhoneWidth));
-    if (set(9))
-        write(rec.Pos, cut(ImportDigits(text(9)), 7));
     const TImportAddress address = SplitImportAddress(text(10), text(11), text(12));
+    if (set(9)) {
+        write(rec.Pos, cut(ImportPostalDigits(text(9), WholeImportAddress(address), lookups), 7));
+    }
     if (set(10)) {
         write(rec.Tdfkn, trim(address.tdfkn));
         write(rec.Adrs1, trim(address.adrs1));

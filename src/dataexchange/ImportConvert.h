@@ -7,6 +7,7 @@
 #include <QDate>
 
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 struct TImportOptions
@@ -27,6 +28,17 @@ struct TImportCompletion
     qint32 longitude = 0;
 };
 
+// What the postal data says of a 7-digit code and a line's address.
+enum class TPostalFit { Fits, UnknownCode, OtherAddress };
+
+// A 6-digit postal code whose leading 0, put back, gives no code of the postal data or of the line's address.
+class EImportPostalError : public std::runtime_error
+{
+public:
+    explicit EImportPostalError(TPostalFit fit) : std::runtime_error("postal code does not fit"), Fit(fit) {}
+    TPostalFit Fit;
+};
+
 struct TImportLookups
 {
     QStringList groupNames;                       // index 0..10
@@ -35,6 +47,9 @@ struct TImportLookups
     std::function<bool(int, int)> isMinorCode;    // (major, major * 100 + minor) in its list
     // Null, or the converter: nothing when it does not resolve the address (its errors are swallowed).
     std::function<std::optional<TImportCompletion>(const AnsiString&)> complete;
+    // Null, or the postal data: whether a 7-digit code exists and, for a non-empty address, is one of the
+    // address's codes.
+    std::function<TPostalFit(const AnsiString& code, const AnsiString& address)> postalFit;
     QDate today;   // for the 0720 prefix
     QDateTime now; // timestamps
 };
@@ -43,6 +58,11 @@ AnsiString ImportDigits(const AnsiString& text);
 // The digits of a telephone, fax or mobile text; "+81" and the number without its leading 0 give the domestic
 // number.
 AnsiString ImportPhoneDigits(const AnsiString& text);
+// The digits of a postal text, full-width ones included. Six digits are a code whose leading 0 a spreadsheet
+// dropped: it is put back when the postal data holds the code (for the address, when there is one); otherwise
+// throws EImportPostalError.
+AnsiString ImportPostalDigits(const AnsiString& text, const AnsiString& address,
+                              const TImportLookups& lookups);
 AnsiString RenumberPhone(const AnsiString& digits);
 AnsiString Convert0720Prefix(const AnsiString& digits, const QDate& today);
 AnsiString ImportPhone(const AnsiString& text, const QDate& today);
@@ -65,6 +85,11 @@ struct TImportAddress
 };
 TImportAddress SplitImportAddress(const AnsiString& item10, const AnsiString& item11,
                                   const AnsiString& item12);
+// The split address as one text, each part trimmed.
+inline AnsiString WholeImportAddress(const TImportAddress& a)
+{
+    return TrimAnsiText(a.tdfkn) + TrimAnsiText(a.adrs1) + TrimAnsiText(a.adrs2) + TrimAnsiText(a.adrs3);
+}
 
 // 0 for the name itself, "本人" or "0"; k for a joint k that has a name and matches it, "連名k" or k;
 // -1 when t matches nothing.
@@ -78,9 +103,11 @@ using TImportTexts = std::array<AnsiString, ImportItemCount>;
 using TImportWideTexts = std::vector<QString>;
 
 // The complete record image of an appended line (RecNo left 0); every text fits its table field. Throws
-// EConvertError on a bad coordinate.
+// EConvertError on a bad coordinate, EImportPostalError on a 6-digit postal code that cannot be completed.
+// The completion fills a postal code only where the file has none, or a shorter one, and never empties it.
 TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& options,
                                const TImportLookups& lookups, const TImportWideTexts& wide = {});
-// Writes the set items into the stored record; true when a value changed (UpdDateTime then set).
+// Writes the set items into the stored record; true when a value changed (UpdDateTime then set). Throws as
+// BuildAppendRecord does.
 bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
                        const TImportLookups& lookups, TAdrsDataRec& rec, const TImportWideTexts& wide = {});

@@ -69,6 +69,22 @@ qsizetype utf8Boundary(const QByteArray& bytes)
 
 } // namespace
 
+bool IsBlankImportRecord(const TImportRecord& record)
+{
+    const AnsiString fullWidthBlank("\x81\x40");
+    for (const AnsiString& field : record.fields) {
+        for (qsizetype i = 0; i < field.size();) {
+            if (field[i] == ' ' || field[i] == '\t')
+                ++i;
+            else if (QByteArrayView(field).sliced(i).startsWith(fullWidthBlank))
+                i += 2;
+            else
+                return false;
+        }
+    }
+    return true;
+}
+
 TImportFileCheck CheckImportFile(QIODevice& device)
 {
     TImportFileCheck check;
@@ -192,6 +208,16 @@ bool TImportRecordReader::fill()
 }
 
 bool TImportRecordReader::ReadRecord(TImportRecord& r)
+{
+    while (readOne(r)) {
+        if (r.problem != TImportRecord::Fine || !IsBlankImportRecord(r))
+            return true;
+        ++m_blankLines;
+    }
+    return false;
+}
+
+bool TImportRecordReader::readOne(TImportRecord& r)
 {
     if (!m_started) {
         m_started = true;
@@ -450,13 +476,17 @@ QList<AnsiString> ImportPreviewFields(const AnsiString& firstLine)
     return record.rawFields;
 }
 
-qint64 CountImportLines(QIODevice& device, TImportEncoding encoding, bool skipFirst)
+qint64 CountImportLines(QIODevice& device, TImportEncoding encoding, bool skipFirst,
+                        const std::function<void()>& step)
 {
     TImportRecordReader reader(device, encoding);
     TImportRecord record;
     qint64 count = 0;
-    while (reader.ReadRecord(record))
+    while (reader.ReadRecord(record)) {
         ++count;
+        if (step)
+            step();
+    }
     return skipFirst ? qMax<qint64>(count - 1, 0) : count;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QIODevice>
 
+#include <functional>
 #include <memory>
 
 #include <stdexcept>
@@ -63,21 +64,25 @@ struct TImportRecord
     qint64 Columns() const { return separators + 1; }
 };
 
-// Records over a device as RFC 4180 writes them: a field in double quotes may hold separators, doubled quotes
-// and line breaks; CR LF, LF or CR ends a record outside quotes. A line that is no valid RFC 4180 (text after
-// a closing quote, blanks before an opening one) is the older export's: one line split at the separators
-// outside quotes, one pair of enclosing quotes removed, inner quotes kept as written. A quote that never
-// closes refuses its first line only, and reading goes on with the next. Holds one chunk and at most one
-// bounded record, never the whole file; UTF-16 is read as UTF-8.
+// Records over a device as RFC 4180 writes them, blank ones passed over: a field in double quotes may hold
+// separators, doubled quotes and line breaks; CR LF, LF or CR ends a record outside quotes. A line that is no
+// valid RFC 4180 (text after a closing quote, blanks before an opening one) is the older export's: one line
+// split at the separators outside quotes, one pair of enclosing quotes removed, inner quotes kept as written.
+// A quote that never closes refuses its first line only, and reading goes on with the next. Holds one chunk
+// and at most one bounded record, never the whole file; UTF-16 is read as UTF-8.
 class TImportRecordReader
 {
 public:
     TImportRecordReader(QIODevice& device, TImportEncoding encoding, bool keepRaw = false);
     ~TImportRecordReader();
-    // False at the end of the file; throws EImportReadError when the device fails.
+    // The next record that is not blank; false at the end of the file. Throws EImportReadError when the
+    // device fails.
     bool ReadRecord(TImportRecord& record);
+    // Blank records passed over so far.
+    qint64 BlankLines() const { return m_blankLines; }
 
 private:
+    bool readOne(TImportRecord& record);
     enum class Scan { Record, OldLine, Refuse };
     bool fill();
     Scan scanRfc(TImportRecord& record, TImportRecord::Problem& refusal);
@@ -95,12 +100,18 @@ private:
     bool m_started = false;
     bool m_skipLf = false; // the last record ended with CR: an LF right after it belongs to it
     qint64 m_line = 1;
+    qint64 m_blankLines = 0;
 };
+
+// A record of blanks and separators only (an empty line, or a spreadsheet's empty row): no record at all.
+// A quoted field that holds a line break is not blank.
+bool IsBlankImportRecord(const TImportRecord& record);
 
 // The first record's fields with enclosing quotes kept (the preview); for tests and tools.
 QList<AnsiString> ImportPreviewFields(const AnsiString& firstLine);
-// Records of the file, less one when the first is skipped (never below 0).
-qint64 CountImportLines(QIODevice& device, TImportEncoding encoding, bool skipFirst);
+// Records of the file, less one when the first is skipped (never below 0); step follows every record.
+qint64 CountImportLines(QIODevice& device, TImportEncoding encoding, bool skipFirst,
+                        const std::function<void()>& step = {});
 
 inline constexpr int ImportColumnCountError = 1;
 inline constexpr int ImportOpenQuoteError = 2;

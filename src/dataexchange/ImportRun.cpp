@@ -31,6 +31,11 @@ struct THistoryFeed
 constexpr std::array<THistoryFeed, 11> HistoryFeeds{
     {{21, 0}, {22, 1}, {26, 2}, {36, 2}, {37, 2}, {38, 2}, {39, 2}, {40, 2}, {60, 3}, {61, 4}, {62, 5}}};
 
+int PostalErrorCode(const EImportPostalError& e)
+{
+    return e.Fit == TPostalFit::OtherAddress ? ImportError::PostalElsewhere : ImportError::PostalUnknown;
+}
+
 } // namespace
 
 QString ImportErrorReason(int code)
@@ -42,6 +47,10 @@ QString ImportErrorReason(int code)
         return QStringLiteral("「\"」が閉じられていない");
     case ImportError::TooLong:
         return QStringLiteral("１件が1MBを超えている");
+    case ImportError::PostalUnknown:
+        return QStringLiteral("郵便番号が６桁で、先頭に０を補った番号が郵便番号データに無い");
+    case ImportError::PostalElsewhere:
+        return QStringLiteral("郵便番号が６桁で、先頭に０を補った番号が住所の郵便番号と一致しない");
     case ImportError::AppendBadCode:
     case ImportError::UpdateBadCode:
         return QStringLiteral("顧客コードに使用不可な文字が含まれていた");
@@ -162,6 +171,8 @@ int TImportRun::AppendRecord(const TImportLine& line)
         throw;
     } catch (const EImportCommitError&) {
         throw;
+    } catch (const EImportPostalError& e) {
+        return PostalErrorCode(e);
     } catch (const std::exception&) {
         return ImportError::Other;
     }
@@ -206,12 +217,15 @@ int TImportRun::UpdateRecord(const TImportLine& line)
         throw;
     } catch (const EImportCommitError&) {
         throw;
+    } catch (const EImportPostalError& e) {
+        return PostalErrorCode(e);
     } catch (const std::exception&) {
         return ImportError::Other;
     }
 }
 
-TImportRunResult TImportRun::Run(QIODevice& file, const std::function<void(qint64)>& progress)
+TImportRunResult TImportRun::Run(QIODevice& file,
+                                 const std::function<void(const TImportRunResult&)>& progress)
 {
     TImportRunResult result;
     TImportRecordReader reader(file, m_settings.encoding);
@@ -293,7 +307,12 @@ TImportRunResult TImportRun::Run(QIODevice& file, const std::function<void(qint6
                 }
             }
             if (code == ImportError::Stop) {
+                --result.readCount;
                 result.limitReached = true;
+                result.firstUnreadLine = line.fileLine;
+                result.unreadCount = 1;
+                while (reader.ReadRecord(record))
+                    ++result.unreadCount;
                 break;
             }
             if (code == ImportError::Stored) {
@@ -312,7 +331,7 @@ TImportRunResult TImportRun::Run(QIODevice& file, const std::function<void(qint6
                 open = true;
             }
             if (progress)
-                progress(result.readCount);
+                progress(result);
         }
     } catch (const std::exception& e) {
         result.failure = QString::fromLocal8Bit(e.what());

@@ -14,6 +14,8 @@ inline constexpr int Stop = 9;
 inline constexpr int ColumnCount = 1;
 inline constexpr int OpenQuote = 2;
 inline constexpr int TooLong = 3;
+inline constexpr int PostalUnknown = 4;   // a 6-digit postal code whose 0 put back gives no known code
+inline constexpr int PostalElsewhere = 5; // ... or a code that is not one of the address's codes
 inline constexpr int AppendBadCode = 11;
 inline constexpr int AppendCodeUsed = 12;
 inline constexpr int AppendRefused = 19;
@@ -109,7 +111,9 @@ struct TImportRunResult
     bool errorFileWritten = false;
     bool errorFileCut = false; // the error file could not take every refused line
     bool limitReached = false;
-    QString failure; // why the run stopped early; empty when it read the whole file
+    qint64 unreadCount = 0;     // at the limit: the lines left unread, the one that met it included
+    qint64 firstUnreadLine = 0; // at the limit: the file line that line starts on
+    QString failure;            // why the run stopped early; empty when it read the whole file
 };
 
 // 0, -1 (a character not allowed) or -2 (another record holds the code).
@@ -130,8 +134,10 @@ public:
 
     // Reads the file to its end or to the limit; stored lines are committed every 1,000 lines and at the end,
     // also when a failure ends the run early. A batch the table could not commit counts as not stored: its
-    // lines go to the error file with the cause, and the run ends. progress gets the lines read so far.
-    TImportRunResult Run(QIODevice& file, const std::function<void(qint64)>& progress = {});
+    // lines go to the error file with the cause, and the run ends. progress follows every line with the
+    // counts so far. The line that meets the record limit is not read: it and the lines after it are counted
+    // as unread.
+    TImportRunResult Run(QIODevice& file, const std::function<void(const TImportRunResult&)>& progress = {});
 
     int AppendRecord(const TImportLine& line);
     int UpdateRecord(const TImportLine& line);

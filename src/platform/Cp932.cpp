@@ -108,8 +108,13 @@ QByteArray fromUnicode(const QString& text, bool* ok)
         char16_t unit;
         std::memcpy(&unit, in, 2);
         size_t skip = 2;
-        if (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4)
-            skip = 4;
+        if (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4) {
+            // A pair is one character; a high half alone must not take the unit after it along.
+            char16_t next;
+            std::memcpy(&next, in + 2, 2);
+            if (next >= 0xDC00 && next <= 0xDFFF)
+                skip = 4;
+        }
         in += skip;
         inLeft -= skip;
         c.reset();

@@ -259,3 +259,27 @@ TEST(ExportWriterTest, ManyRecordsComeOutInListOrderWithTheirOwnNumbers)
     EXPECT_EQ(lines[2], "3,03-10000002,09-02");
     EXPECT_EQ(lines[3], "4,03-10000003,");
 }
+
+TEST(ExportWriterTest, CharactersShiftJisLacksAreCountedAsTheyBecomeQuestionMarks)
+{
+    struct Case
+    {
+        QString name;
+        const char* line;
+        qint64 replaced;
+    };
+    const Case cases[] = {
+        {QStringLiteral("山田　太郎"), "山田　太郎", 0},
+        {QStringLiteral("𠮷田　太郎"), "?田　太郎", 1},        // one character of two UTF-16 units
+        {QStringLiteral("𠮷𩸽髙"), "??髙", 2},                 // 髙 has a CP932 form
+        {QStringLiteral("a") + QChar(0xD842) + "b", "a?b", 1}, // a surrogate without its pair
+    };
+    for (const Case& c : cases) {
+        FakeAdrsRow row;
+        row.set("NameKanji", WideToHexText(c.name));
+        qint64 replaced = 0;
+        EXPECT_EQ(ToWide(BuildRecordLine(LayoutOf("23"), row, TestContext(), &replaced)),
+                  QString::fromUtf8(c.line));
+        EXPECT_EQ(replaced, c.replaced) << c.line;
+    }
+}

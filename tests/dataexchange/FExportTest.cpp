@@ -153,6 +153,10 @@ TEST_F(FExportTest, ThePlainRunWritesTheChosenFileReportsItsCountsAndSavesTheSet
 {
     settings({{"Layout1", "23"}, {"Layout2", "3"}, {"Type", "1"}, {"EditHyphen", "0"}});
     m_rows.selected = {0, 2};
+    m_book.adrs().findKey({m_rows.recNos[0]});
+    m_book.adrs().edit();
+    m_book.adrs().fieldByName("NameKanji").setAnsi(WideToHexText(QStringLiteral("𠮷田")));
+    m_book.adrs().post();
     TFileExport& window = open();
     EXPECT_EQ(window.TargetCount(), 2);
     MessageRecorder messages;
@@ -167,9 +171,10 @@ TEST_F(FExportTest, ThePlainRunWritesTheChosenFileReportsItsCountsAndSavesTheSet
     window.btnExportClick();
     const QString target = path("list.csv");
     EXPECT_EQ(ReadFileBytes(target),
-              ToAnsi(QStringLiteral("名前,電話番号\r\n山田,0312345678\r\n鈴木,0312345678\r\n")));
+              ToAnsi(QStringLiteral("名前,電話番号\r\n?田,0312345678\r\n鈴木,0312345678\r\n")));
     EXPECT_EQ(texts(messages).last(),
-              "テキストファイルの出力が完了しました  \r\n\r\n対象件数 : 2 件  \r\n出力件数 : 2 件  ");
+              "テキストファイルの出力が完了しました  \r\n\r\n対象件数 : 2 件  \r\n出力件数 : 2 件  "
+              "\r\n\r\nShift-JISにない文字を「?」にした件数 : 1 件（1 文字）  ");
     EXPECT_EQ(stored("FileNormal"), target);
     EXPECT_EQ(stored("Layout2"), "3");
 
@@ -278,6 +283,10 @@ TEST_F(FExportTest, TheEncipheredRunMakesAProgramThatRestoresTheText)
     m_book.adrs().edit();
     m_book.adrs().fieldByName("MyNumber").setAnsi(EncryptFieldText("123456789018", FieldCipherKey));
     m_book.adrs().post();
+    m_book.adrs().findKey({m_rows.recNos[2]});
+    m_book.adrs().edit();
+    m_book.adrs().fieldByName("NameKanji").setAnsi(WideToHexText(QStringLiteral("𠮷木𩸽")));
+    m_book.adrs().post();
     TFileExport& window = open();
     MessageRecorder messages;
     messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdNo).answer(MsgSeam::IdOk);
@@ -289,7 +298,8 @@ TEST_F(FExportTest, TheEncipheredRunMakesAProgramThatRestoresTheText)
     });
     window.btnExportClick();
     EXPECT_EQ(texts(messages).last(),
-              "テキストファイルの出力が完了しました  \r\n\r\n対象件数 : 3 件  \r\n出力件数 : 3 件  ");
+              "テキストファイルの出力が完了しました  \r\n\r\n対象件数 : 3 件  \r\n出力件数 : 3 件  "
+              "\r\n\r\nShift-JISにない文字を「?」にした件数 : 1 件（2 文字）  ");
     EXPECT_EQ(QDir(m_dir.path()).entryList({"Encrypt.Tmp*"}, QDir::Dirs), QStringList());
 
     QProcess restorer;
@@ -301,7 +311,7 @@ TEST_F(FExportTest, TheEncipheredRunMakesAProgramThatRestoresTheText)
     EXPECT_EQ(restorer.exitCode(), 0);
     EXPECT_EQ(ReadFileBytes(path("book.txt")),
               ToAnsi(QStringLiteral("名前＋マイナンバー,電話番号\r\n山田,0312345678\r\n佐藤123456789018,"
-                                    "0312345678\r\n鈴木,0312345678\r\n")));
+                                    "0312345678\r\n?木?,0312345678\r\n")));
 }
 
 TEST_F(FExportTest, LibraryFailuresAndUndecipherableValuesLeaveNoFileAndNoWorkFolder)

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,50 @@ protected:
         return child<QTableWidget>("sgDest")->item(item - 1, part - 1)->text();
     }
     void selectColumn(int column) const { child<QTableWidget>("sgSrc")->setCurrentCell(column, 1); }
+
+    // Name and postal code of every record after the first skip ones.
+    QStringList added(int skip = 2) const
+    {
+        QStringList out;
+        Table& t = *dm->AdrsTable();
+        t.refresh();
+        int n = 0;
+        for (t.first(); !t.eof(); t.next())
+            if (++n > skip)
+                out << HexTextToWide(t.fieldByName(QStringLiteral("NameKanji")).asAnsi()) + "/" +
+                           ToWide(t.fieldByName(QStringLiteral("Pos")).asAnsi());
+        return out;
+    }
+    // Loads a UTF-8 file with a header, maps it by its header and runs it; the report's text.
+    QString importUtf8(const QByteArray& bytes, bool completion = true)
+    {
+        MessageRecorder messages;
+        TFileImport& w = open();
+        const QString file = DataFolder + "sheet.csv";
+        WriteFileBytes(file, bytes);
+        if (!w.LoadFilePreview(file))
+            return "<refused>";
+        messages.answer(MsgSeam::IdYes);
+        button("bbtnAllSet")->click();
+        child<QCheckBox>("chkNotAutoSupplement")->setChecked(!completion);
+        messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+        w.btnImportClick();
+        return messages.messages().isEmpty() ? QString() : messages.last().text;
+    }
+    static QString report(int read, int done, int refused = 0)
+    {
+        QString text =
+            QStringLiteral("テキストファイルの追加取り込みが完了しました  \r\n\r\n読込件数 : %1 件  \r\n"
+                           "登録件数 : %2 件  ")
+                .arg(read)
+                .arg(done);
+        if (refused > 0)
+            text += QStringLiteral("\r\n\r\n取り込めなかった件数 : %1 件  \r\n"
+                                   "理由と内容は「InError.txt」に出力しました  \r\n")
+                        .arg(refused) +
+                    DataFolder + "InError.txt  ";
+        return text;
+    }
 
     QStringList names() const
     {
@@ -184,7 +230,7 @@ TEST_F(FImportTest, PreviewRefusalsKeepTheLoadedFile)
     child<QLineEdit>("edtFile")->setText(file);
     QTest::keyClick(child<QLineEdit>("edtFile"), Qt::Key_Return);
     EXPECT_TRUE(w.Mapping().IsSet(1));
-    child<QLineEdit>("edtFile")->setText(csv("b.csv", "\r\n"));
+    child<QLineEdit>("edtFile")->setText(csv("b.csv", "x\r\n"));
     QTest::keyClick(child<QLineEdit>("edtFile"), Qt::Key_Return);
     EXPECT_FALSE(w.Mapping().IsSet(1));
     EXPECT_EQ(src->rowCount(), 1);
@@ -498,7 +544,7 @@ TEST_F(FImportTest, AFirstLineBeyondTheBoundsIsRefusedNamingTheLine)
     MessageRecorder messages;
     TFileImport& w = open();
     messages.answer(MsgSeam::IdOk).answer(MsgSeam::IdOk).answer(MsgSeam::IdOk);
-    EXPECT_FALSE(w.LoadFilePreview(csv("wide.csv", QString(1000, QLatin1Char(',')) + "\r\n")));
+    EXPECT_FALSE(w.LoadFilePreview(csv("wide.csv", "x" + QString(1000, QLatin1Char(',')) + "\r\n")));
     EXPECT_EQ(messages.last().text, "指定したテキストファイルの１行目は項目数が 1001 あります  \r\n"
                                     "読み込める項目数は 1000 までです  ");
     EXPECT_EQ(child<QTableWidget>("sgSrc")->rowCount(), 20);
@@ -509,8 +555,123 @@ TEST_F(FImportTest, AFirstLineBeyondTheBoundsIsRefusedNamingTheLine)
     EXPECT_TRUE(messages.last().text.contains("1MBを超えている"));
     EXPECT_FALSE(w.FileLoaded());
     // A thousand columns are still a header.
-    EXPECT_TRUE(w.LoadFilePreview(csv("ok.csv", QString(999, QLatin1Char(',')) + "\r\n")));
+    EXPECT_TRUE(w.LoadFilePreview(csv("ok.csv", "x" + QString(999, QLatin1Char(',')) + "\r\n")));
     EXPECT_EQ(child<QTableWidget>("sgSrc")->rowCount(), 1000);
+}
+
+TEST_F(FImportTest, SpreadsheetFilesMakeNoRecordsOfBlankLines)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    struct Case
+    {
+        const char* what;
+        QByteArray file;
+        QStringList added;
+    };
+    const Case cases[] = {
+        {"BOM, CR LF, a blank row inside and two at the end",
+         bom + QStringLiteral("名前,部署\r\n青木,営業\r\n\r\n井上,総務\r\n上田,\r\n\r\n\r\n").toUtf8(),
+         {"青木/", "井上/", "上田/"}},
+        {"blank lines before the header, rows of separators and blanks",
+         bom + QStringLiteral("\r\n\r\n名前,部署\r\n,\r\n青木,営業\r\n　, \r\n\"\",\"\"\r\n").toUtf8(),
+         {"青木/"}},
+        {"empty lines inside a quoted cell stay in it",
+         QStringLiteral("名前,部署\n\"青木\",\"営業\n\n第一\"\n\n井上,\"\n\n\"\n").toUtf8(),
+         {"青木/", "井上/"}},
+    };
+    int before = 2;
+    for (const Case& c : cases) {
+        const qint64 count = c.added.size();
+        EXPECT_EQ(importUtf8(c.file, false), report(int(count), int(count))) << c.what;
+        EXPECT_EQ(added(before), c.added) << c.what;
+        EXPECT_FALSE(QFile::exists(DataFolder + "InError.txt")) << c.what;
+        before += int(count);
+        m_window.reset();
+    }
+}
+
+TEST_F(FImportTest, APostalCodeWithoutItsLeadingZeroIsRestoredOrRefusedNeverErased)
+{
+    // 札幌市中央区北一条西 has two codes, 0600001 and 0640821; 函館市本町 has one, 0400011.
+    const QString file = QStringLiteral("名前,郵便番号,住所\r\n"
+                                        "札幌,600001,北海道札幌市中央区北一条西２丁目\r\n"
+                                        "無住所,600001,\r\n"
+                                        "二十丁目,640821,北海道札幌市中央区北一条西２０丁目\r\n"
+                                        "七桁,0640821,北海道札幌市中央区北一条西２丁目\r\n"
+                                        "空,,北海道札幌市中央区北一条西２丁目\r\n"
+                                        "函館,,北海道函館市本町\r\n"
+                                        "違う,600001,北海道函館市本町\r\n"
+                                        "無い,000001,\r\n");
+    EXPECT_EQ(importUtf8(file.toUtf8()), report(8, 6, 2));
+    EXPECT_EQ(added(), (QStringList{"札幌/0600001", "無住所/0600001", "二十丁目/0640821", "七桁/0640821",
+                                    "空/", "函館/0400011"}));
+    EXPECT_EQ(
+        ToWide(ReadFileBytes(DataFolder + "InError.txt")),
+        QStringLiteral("7,郵便番号が６桁で、先頭に０を補った番号が住所の郵便番号と一致しない,"
+                       "違う,600001,北海道函館市本町\r\n"
+                       "8,郵便番号が６桁で、先頭に０を補った番号が郵便番号データに無い,無い,000001,\r\n"));
+}
+
+TEST_F(FImportTest, ALongRunKeepsTheWindowAnsweringAndCannotBeClosed)
+{
+    QByteArray bytes = ToAnsi(QStringLiteral("名前,部署\r\n"));
+    for (int i = 0; i < 4000; ++i)
+        bytes += "n" + QByteArray::number(i) + "," + ToAnsi(QStringLiteral("営業")) + "\r\n";
+    const QString file = DataFolder + "long.csv";
+    WriteFileBytes(file, bytes);
+    MessageRecorder messages;
+    TFileImport& w = open();
+    ASSERT_TRUE(w.LoadFilePreview(file));
+    messages.answer(MsgSeam::IdYes);
+    button("bbtnAllSet")->click();
+    child<QCheckBox>("chkNotAutoSupplement")->setChecked(true);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    // A timer stands for the user: it must be served while the run lasts, and what it sends must not end it.
+    auto* bar = child<QProgressBar>("pgbarImport");
+    auto* counts = child<QLabel>("lblImportCount");
+    QElapsedTimer clock;
+    qint64 last = -1, longest = 0;
+    int served = 0;
+    QList<int> positions;
+    QStringList countTexts;
+    bool refusedClose = true, importOff = true;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        // The count before the run answers as well; the safety copy between the two is not measured.
+        if (!w.Running() || counts->text().isEmpty())
+            return;
+        const qint64 now = clock.elapsed();
+        if (last >= 0)
+            longest = std::max(longest, now - last);
+        last = now;
+        ++served;
+        positions << bar->value();
+        countTexts << counts->text();
+        importOff = importOff && !child<QPushButton>("btnImport")->isEnabled() &&
+                    !child<QPushButton>("btnCancel")->isEnabled();
+        QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
+        w.close();
+        refusedClose = refusedClose && w.isVisible() && w.result() == 0;
+    });
+    messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+    clock.start();
+    user.start();
+    w.btnImportClick();
+    user.stop();
+    EXPECT_EQ(messages.last().text, report(4000, 4000));
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    ASSERT_GE(served, 3);
+    EXPECT_LE(longest, 200) << "the window answered only after " << longest << " ms";
+    EXPECT_TRUE(refusedClose);
+    EXPECT_TRUE(importOff);
+    EXPECT_LT(positions.first(), positions.last());
+    EXPECT_NE(countTexts.first(), countTexts.last());
+    EXPECT_TRUE(countTexts.last().startsWith(QStringLiteral("読込件数 : ")))
+        << countTexts.last().toStdString();
+    EXPECT_TRUE(countTexts.last().contains(QStringLiteral(" / 4000 件"))) << countTexts.last().toStdString();
 }
 
 } // namespace

@@ -241,3 +241,76 @@ TEST(ImportConvertTest, UpdateWritesOnlySetItemsThatDiffer)
     EXPECT_EQ(FromTDateTime(rec.AddDateTime), QDateTime(QDate(2023, 4, 5), QTime(1, 2, 3)));
     EXPECT_EQ(rec.Group, 0);
 }
+
+TEST(ImportConvertTest, APostalCodeWithoutItsLeadingZeroIsCompletedOrRefusedNeverErased)
+{
+    // The postal data: 0600001 serves 北一条西 of 札幌市中央区; 0400011 is 函館市本町's.
+    const AnsiString sapporo = A("北海道札幌市中央区北一条西２丁目");
+    TImportLookups lookups = Lookups();
+    lookups.postalFit = [&](const AnsiString& code, const AnsiString& address) {
+        if (code != "0600001" && code != "0400011")
+            return TPostalFit::UnknownCode;
+        if (address.isEmpty() || (code == "0600001") == (address == sapporo))
+            return TPostalFit::Fits;
+        return TPostalFit::OtherAddress;
+    };
+    // The converter knows the town but not which of its codes: it answers no postal code.
+    lookups.complete = [&](const AnsiString& address) -> std::optional<TImportCompletion> {
+        if (address == sapporo)
+            return TImportCompletion{"", "01101", "0010002", 1, 2};
+        return TImportCompletion{"040-0011", "01202", "0020000", 3, 4};
+    };
+    struct Case
+    {
+        const char* postal;
+        const char* address;
+        bool completion;
+        const char* stored;  // nullptr: refused with the fit below
+        const char* updated; // what an update writes (it completes nothing)
+        TPostalFit refusal;
+    };
+    const char* sapporoText = "北海道札幌市中央区北一条西２丁目";
+    const Case cases[] = {
+        {"600001", sapporoText, true, "0600001", "0600001", {}},
+        {"600001", sapporoText, false, "0600001", "0600001", {}},
+        {"600001", "", true, "0600001", "0600001", {}},
+        {"400011", "北海道函館市本町", true, "0400011", "0400011", {}},
+        {"〒０６０－０００１", sapporoText, true, "0600001", "0600001", {}},
+        {"６００００１", sapporoText, true, "0600001", "0600001", {}},
+        {"0600001", sapporoText, true, "0600001", "0600001", {}},
+        {"", sapporoText, true, "", "", {}},
+        {"", "北海道函館市本町", true, "0400011", "", {}},
+        {"060", "北海道函館市本町", true, "0400011", "060", {}},
+        {"600001", "北海道函館市本町", true, nullptr, nullptr, TPostalFit::OtherAddress},
+        {"123456", "", true, nullptr, nullptr, TPostalFit::UnknownCode},
+    };
+    for (const Case& c : cases) {
+        Line line;
+        line.set(9, A(c.postal)).set(10, A(c.address));
+        const TImportOptions options{!c.completion};
+        const std::string what = std::string(c.postal) + " " + c.address;
+        if (c.stored) {
+            EXPECT_EQ(BuildAppendRecord(line.texts, options, lookups).Pos.text(), c.stored) << what;
+            TAdrsDataRec rec;
+            ApplyUpdateFields(line.texts, line.mapping, lookups, rec);
+            EXPECT_EQ(rec.Pos.text(), c.updated) << what;
+            continue;
+        }
+        for (bool update : {false, true}) {
+            try {
+                TAdrsDataRec rec;
+                if (update)
+                    ApplyUpdateFields(line.texts, line.mapping, lookups, rec);
+                else
+                    BuildAppendRecord(line.texts, options, lookups);
+                ADD_FAILURE() << what << " was stored";
+            } catch (const EImportPostalError& e) {
+                EXPECT_EQ(e.Fit, c.refusal) << what;
+            }
+        }
+    }
+    // Without the postal data nothing vouches for a 6-digit code.
+    Line line;
+    line.set(9, "600001");
+    EXPECT_THROW(BuildAppendRecord(line.texts, {}, Lookups()), EImportPostalError);
+}

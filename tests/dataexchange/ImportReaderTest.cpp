@@ -72,8 +72,7 @@ private:
 TEST(ImportReaderTest, EveryLineEndEndsALine)
 {
     EXPECT_EQ(ReadAll("a\r\nb\nc\rd"), QList<AnsiString>({"a", "b", "c", "d"}));
-    EXPECT_EQ(ReadAll("a\r\n\r\n"), QList<AnsiString>({"a", ""}));
-    EXPECT_EQ(ReadAll("\r\r"), QList<AnsiString>({"", ""}));
+    EXPECT_EQ(ReadAll("a\r\n\r\nb"), QList<AnsiString>({"a", "b"}));
     EXPECT_EQ(ReadAll(""), QList<AnsiString>());
     // A CR LF split across the reader's chunks is one line end.
     QByteArray big(64 * 1024 - 1, 'x');
@@ -85,6 +84,62 @@ TEST(ImportReaderTest, EveryLineEndEndsALine)
     QBuffer buffer(&device);
     buffer.open(QIODevice::ReadOnly);
     EXPECT_EQ(CountImportLines(buffer, TImportEncoding::Cp932, true), 2);
+}
+
+TEST(ImportReaderTest, BlankLinesAreNoRecordsWhereverTheyStand)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const AnsiString blank = A("　");
+    struct Case
+    {
+        const char* what;
+        QByteArray file;
+        QList<QList<AnsiString>> fields;
+        QList<qint64> lines; // the file line each record starts on
+        qint64 blanks;
+    };
+    const Case cases[] = {
+        {"spreadsheet: BOM, CR LF, an empty row inside and two at the end",
+         bom + "a,b\r\n1,2\r\n\r\n3,4\r\n\r\n\r\n",
+         {{"a", "b"}, {"1", "2"}, {"3", "4"}},
+         {1, 2, 4},
+         3},
+        {"blank lines first, LF and CR", "\n\r\r\na,b\nc,d\r", {{"a", "b"}, {"c", "d"}}, {4, 5}, 3},
+        {"separators, blanks, tabs and full-width blanks only",
+         "a,b\r\n,\r\n , \t\r\n" + blank + "," + blank + "\r\n\"\",\"\"\r\nc,d",
+         {{"a", "b"}, {"c", "d"}},
+         {1, 6},
+         4},
+        {"an empty line inside a quoted cell belongs to the cell",
+         "a,\"x\r\n\r\ny\"\r\n\r\nb,c",
+         {{"a", "x\r\n\r\ny"}, {"b", "c"}},
+         {1, 5},
+         1},
+        {"a quoted cell of a line break is no blank", "\"\r\n\",\r\n", {{"\r\n", ""}}, {1}, 0},
+        {"blanks in a field with text are kept", "  ,x\r\n", {{"  ", "x"}}, {1}, 0},
+        {"only blank lines", "\r\n,,\r\n\r\n", {}, {}, 3},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = c.file;
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        const TImportEncoding encoding = DetectImportEncoding(device);
+        TImportRecordReader reader(device, encoding);
+        QList<QList<AnsiString>> fields;
+        QList<qint64> lines;
+        TImportRecord record;
+        while (reader.ReadRecord(record)) {
+            fields.append(record.fields);
+            lines.append(record.line);
+        }
+        EXPECT_EQ(fields, c.fields) << c.what;
+        EXPECT_EQ(lines, c.lines) << c.what;
+        EXPECT_EQ(reader.BlankLines(), c.blanks) << c.what;
+        device.seek(0);
+        EXPECT_EQ(CountImportLines(device, encoding, false), c.fields.size()) << c.what;
+    }
+    // A blank first line leaves the header to the first line that has one.
+    EXPECT_EQ(ImportPreviewFields("\r\n,\r\nname,tel\r\n"), QList<AnsiString>({"name", "tel"}));
 }
 
 TEST(ImportReaderTest, QuotedFieldsHoldSeparatorsQuotesAndLineBreaks)
@@ -167,7 +222,7 @@ TEST(ImportReaderTest, OpenQuoteAndOverlongRecordsAreRefusedAlone)
     EXPECT_EQ(utf8[0].text, "xy" + A("あ").repeated((ImportRecordMaxBytes - 2) / 3));
 
     // A million columns keep the bound's worth of fields; all separators are counted.
-    const QList<TImportRecord> wide = Records(QByteArray(1000000, ','));
+    const QList<TImportRecord> wide = Records("x" + QByteArray(1000000, ','));
     ASSERT_EQ(wide.size(), 1);
     EXPECT_EQ(wide[0].Columns(), 1000001);
     EXPECT_EQ(wide[0].fields.size(), ImportMaxColumns + 1);
@@ -303,7 +358,7 @@ TEST(ImportReaderTest, SeparatorsOutsideQuotesAndDoubleByteCharacters)
     };
     for (const Case& c : {Case{"", 0}, Case{"a,\"b,c\",d", 2}, Case{"\"open,a,b", 0}, Case{A("表,ソ,x"), 2},
                           // A comma is never a trail byte: after a lone lead byte it still separates.
-                          Case{"\x82,", 1}, Case{"a,\x82", 1}, Case{QByteArray(3000, ','), 3000}}) {
+                          Case{"\x82,", 1}, Case{"a,\x82", 1}, Case{"x" + QByteArray(3000, ','), 3000}}) {
         const QList<TImportRecord> records = Records(c.line);
         EXPECT_EQ(records.isEmpty() ? 0 : records[0].separators, c.count) << c.line.toStdString();
     }

@@ -169,17 +169,19 @@ TEST_F(ImportRunTest, AppendRecordsRefusalsWithTheirLineNumbers)
                             "A-1,one," +
                             A("課長") +
                             ",\r\n"
+                            ", , ,\r\n"
                             "1,2,3,4,5\r\n"
                             "A_1,x,,\r\n"
                             "USED,x,,\r\n"
                             "B 2,two,,north\r\n"
                             "REFUSE,x,,\r\n"
                             "\r\n";
+    // Blank lines are no lines: not read, not stored, not numbered.
     const TImportRunResult result = run(file);
-    EXPECT_EQ(result.readCount, 7);
-    EXPECT_EQ(result.doneCount, 2);
+    EXPECT_EQ(result.readCount, 6);
+    EXPECT_EQ(result.doneCount, 1);
     EXPECT_TRUE(result.failure.isEmpty());
-    EXPECT_EQ(table.rows.size(), 3u);
+    EXPECT_EQ(table.rows.size(), 2u);
     EXPECT_EQ(table.rows.at(2).CorpKanji.text(), "one");
     EXPECT_EQ(errorFile(), "2," + A("１件目と項目数が不一致") +
                                ",1,2,3,4,5\r\n"
@@ -201,7 +203,7 @@ TEST_F(ImportRunTest, AppendRecordsRefusalsWithTheirLineNumbers)
 
     // The same file again: every stored line is now a used code; the error file is replaced.
     const TImportRunResult again = run(file);
-    EXPECT_EQ(again.doneCount, 1); // the empty line has no code
+    EXPECT_EQ(again.doneCount, 0);
     EXPECT_TRUE(errorFile().startsWith("1," + A("同じ顧客コードのデータが登録済み") + ",A-1"));
 }
 
@@ -220,10 +222,13 @@ TEST_F(ImportRunTest, TheRecordLimitStopsTheRun)
 {
     table.extraCount = ImportRecordLimit - 1;
     settings.skipFirst = false;
-    const TImportRunResult result = run("a,,,\r\nb,,,\r\nc,,,\r\n");
+    const TImportRunResult result = run("a,,,\r\n\r\nb,,,\r\nc,,,\r\n\r\n");
     EXPECT_TRUE(result.limitReached);
-    EXPECT_EQ(result.readCount, 2);
+    // The line that meets the limit is not read: it and the one after it are left, from file line 3 on.
+    EXPECT_EQ(result.readCount, 1);
     EXPECT_EQ(result.doneCount, 1);
+    EXPECT_EQ(result.unreadCount, 2);
+    EXPECT_EQ(result.firstUnreadLine, 3);
     EXPECT_EQ(errorFile(), "<none>");
 }
 

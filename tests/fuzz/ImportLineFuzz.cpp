@@ -1,7 +1,7 @@
 // Fuzz target: the import file reader; the file is checked and its encoding detected (UTF-16 included), the
 // first record fixes the columns, every later record (RFC 4180 or the older export's lines) is prepared
 // against a mapping of all columns; records stay within their bounds, a refused record is its first line
-// alone, and the counter counts them alike.
+// alone, no record is blank, and the counter counts them alike.
 #include "FuzzSupport.h"
 
 #include "dataexchange/ImportConvert.h"
@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Fuzz::Check(!r.text.contains('\r') && !r.text.contains('\n'));
             return;
         }
+        Fuzz::Check(!IsBlankImportRecord(r));
         Fuzz::Check(r.fields.size() == std::min<qint64>(r.Columns(), ImportMaxColumns + 1));
         Fuzz::Check(r.rawFields.size() == r.fields.size());
         if (encoding != TImportEncoding::Cp932)
@@ -71,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ApplyUpdateFields(prepared.itemTexts, mapping, lookups, stored, prepared.wideTexts);
         } catch (const EConvertError&) {
             // a coordinate that is no number refuses the line
+        } catch (const EImportPostalError&) {
+            // so does a 6-digit postal code that nothing completes
         }
     }
     QBuffer again(&bytes);
