@@ -73,6 +73,11 @@ TEST_F(BackupLayoutTest, BackupGivesTheFolderLayoutAndResultLines)
                                     {"印刷系カスタム用紙ファイル", 0},
                                     {"差出人情報ファイル", 0}}));
     EXPECT_EQ(ReadFileBytes(backup() + QStringLiteral("Sender.ini")), "Sender.ini");
+    // The backup lists the books it holds, by the names it holds them under; the one pending deletion is
+    // neither listed nor held.
+    const TMemIniFile list(backup() + QStringLiteral("Adrs/AdrsMng.ini"));
+    EXPECT_EQ(list.ReadSectionValues(QStringLiteral("SORT")),
+              QStringList({QStringLiteral("1=アドレス"), QStringLiteral("2=仕事")}));
     EXPECT_EQ(bookNames(backup() + QStringLiteral("Adrs/アドレス/Adrs.DB")),
               QStringList({QStringLiteral("山田"), QStringLiteral("佐藤")}));
 }
@@ -84,7 +89,10 @@ TEST_F(BackupLayoutTest, NeededSizeCountsWhatTheBackupCopies)
     qint64 copied = 0;
     for (const QByteArray& bytes : tree(backup()))
         copied += bytes.size();
-    // The table copies are page for page the size of their tables.
+    // The table copies are page for page the size of their tables; the backup's book list leaves out the
+    // book pending deletion.
+    copied += QFileInfo(AdrsFolder + AdrsMngFileName).size() -
+              QFileInfo(backup() + QStringLiteral("Adrs/") + AdrsMngFileName).size();
     EXPECT_EQ(MeasureData(parts, BackupBooks(), 0), copied);
     EXPECT_EQ(MeasureData(parts, BackupBooks(), 1 << 20), qint64(tree(backup()).size()) << 20);
 }
@@ -94,7 +102,8 @@ TEST_F(BackupLayoutTest, FailedGroupIsMarkedAndASecondBackupOverwrites)
     SetCopyFaultHook(
         [](TCopyStep, const QString& target) { return target.endsWith(QLatin1String("Other/Sender.DB")); });
     TCopyReport report = runBackup();
-    EXPECT_EQ(report.tables[2], (TCopyLine{QStringLiteral("差出人ファイル"), crFailed}));
+    EXPECT_EQ(report.tables[2], (TCopyLine{QStringLiteral("差出人ファイル"), crFailed,
+                                           QStringLiteral("書き込みが完了しませんでした")}));
     EXPECT_EQ(CopyResultMark(report.tables[2].code), QStringLiteral("×"));
     EXPECT_EQ(CopyResultReason(report.tables[2].code), QStringLiteral("コピー失敗"));
     QStringList other = QDir(backup() + QStringLiteral("Other")).entryList(QDir::Files | QDir::Hidden);
