@@ -81,7 +81,7 @@ QTreeWidget* MakeResultList(QWidget* parent)
     list->setRootIsDecorated(false);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setColumnWidth(0, 220);
+    list->setColumnWidth(0, 200);
     list->setColumnWidth(1, 48);
     list->header()->setStretchLastSection(true);
     return list;
@@ -205,7 +205,7 @@ TBackupData::TBackupData(QWidget* owner, const QStringList& keywordNames)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages, 1);
     layout->addLayout(ButtonRow({btnPrior, btnNext, btnBackup, btnCancel, btnClose}));
-    resize(520, 340);
+    resize(600, 340);
 
     connect(btnNext, &QPushButton::clicked, this, &TBackupData::btnNextClick);
     connect(btnPrior, &QPushButton::clicked, this, &TBackupData::btnPriorClick);

@@ -125,7 +125,7 @@ TRestoreData::TRestoreData(QWidget* owner, const QStringList& keywordNames,
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages, 1);
     layout->addLayout(ButtonRow({btnPrior, btnNext, btnRestore, btnCancel, btnClose}));
-    resize(540, 380);
+    resize(600, 380);
 
     connect(btnNext, &QPushButton::clicked, this, &TRestoreData::btnNextClick);
     connect(btnPrior, &QPushButton::clicked, this, &TRestoreData::btnPriorClick);
@@ -261,9 +261,9 @@ bool TRestoreData::sourceAccepted()
     if (!missing.isEmpty()) {
         for (QString& name : missing)
             name = QStringLiteral("「%1」").arg(name);
-        inform(this, QStringLiteral("復元元フォルダーのバックアップには次のアドレス帳のテーブルがないため"
-                                    "復元できません  \r\n\r\n") +
-                         listedLines(missing));
+        inform(this,
+               QStringLiteral("復元元フォルダーにアドレス帳のテーブルがないため復元できません  \r\n\r\n") +
+                   listedLines(missing));
         TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
         return false;
     }

@@ -295,8 +295,7 @@ TEST_F(WizardTest, RestoreRefusesAHostileBackupNamingWhatItFound)
     EXPECT_EQ(page(&wizard), 0);
     EXPECT_EQ(
         messages.last().text,
-        QStringLiteral("復元元フォルダーのバックアップには次のアドレス帳のテーブルがないため復元できません  "
-                       "\r\n\r\n「仕事」  "));
+        QStringLiteral("復元元フォルダーにアドレス帳のテーブルがないため復元できません  \r\n\r\n「仕事」  "));
     ASSERT_TRUE(QFile::rename(m_root + QStringLiteral("saved.DB"), table));
     wizard.btnNextClick();
     EXPECT_EQ(page(&wizard), 1);
