@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <optional>
 #include <unistd.h>
 
@@ -155,16 +156,25 @@ namespace {
 
 const QString SortSection = QStringLiteral("SORT");
 
-// The bytes of a small file of a backup or a data folder: a regular file of at most BackupFileMaxBytes.
-std::optional<QByteArray> readSmallFile(const QString& path)
+// The bytes of a small file of a data folder: a regular file of at most BackupFileMaxBytes; nothing, with
+// why in *cause ("AdrsMng.ini：名前付きパイプです"), otherwise.
+std::optional<QByteArray> readSmallFile(const QString& path, QString* cause)
 {
-    const int fd = RegularFile::OpenForRead(path);
-    if (fd < 0)
+    const QString name = QFileInfo(path).fileName() + QStringLiteral("：");
+    RegularFile::TKind kind = RegularFile::TKind::Regular;
+    const int fd = RegularFile::OpenForRead(path, &kind);
+    if (fd < 0) {
+        *cause = kind == RegularFile::TKind::Regular ? FileSync::CauseText(errno)
+                                                     : name + RegularFile::KindText(kind);
         return std::nullopt;
+    }
     const QByteArray bytes = FileSync::ReadRest(fd, BackupFileMaxBytes);
     ::close(fd);
-    if (bytes.isEmpty() && QFileInfo(path).size() != 0)
+    if (bytes.isEmpty() && QFileInfo(path).size() != 0) {
+        *cause = QFileInfo(path).size() > BackupFileMaxBytes ? name + QStringLiteral("大きすぎるファイルです")
+                                                             : FileSync::CauseText(EIO);
         return std::nullopt;
+    }
     return bytes;
 }
 
@@ -180,11 +190,9 @@ TCopyLine writeBookList(const TDataParts& from, const TDataParts& to, const QLis
     }
     TMemIniFile list{QString()};
     if (FileSync::Exists(from.adrs + AdrsMngFileName)) {
-        const std::optional<QByteArray> bytes = readSmallFile(from.adrs + AdrsMngFileName);
+        const std::optional<QByteArray> bytes = readSmallFile(from.adrs + AdrsMngFileName, &line.cause);
         if (!bytes) {
             line.code = crFailed;
-            line.cause = QFileInfo(from.adrs + AdrsMngFileName).fileName() + QStringLiteral("：") +
-                         RegularFile::KindText(RegularFile::KindOf(from.adrs + AdrsMngFileName));
             return line;
         }
         list.SetBytes(*bytes);

@@ -2,6 +2,9 @@
 #include "maintenance/BackupLayout.h"
 
 #include "maintenance/DataFolderFixture.h"
+#include "support/ChildDeadline.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -116,6 +119,30 @@ TEST_F(BackupLayoutTest, FailedGroupIsMarkedAndASecondBackupOverwrites)
         EXPECT_EQ(line.code, crOk) << line.label.toStdString();
     EXPECT_EQ(ReadFileBytes(backup() + QStringLiteral("Layout/b.gpl")), "changed since");
     EXPECT_TRUE(QFileInfo::exists(backup() + QStringLiteral("Other/Sender.DB")));
+}
+
+// A FIFO in place of the data folder's book list fails the list's line, named, at once; the backup says it
+// failed, and what it placed goes.
+TEST_F(BackupLayoutTest, AFifoAsTheBookListFailsTheBackupNamed)
+{
+    ASSERT_TRUE(QFile::remove(AdrsFolder + AdrsMngFileName));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(AdrsFolder + AdrsMngFileName).constData(), 0644), 0);
+    const std::optional<QByteArray> answer = ChildDeadline::Run(60000, [&] {
+        QStringList placed;
+        const TCopyReport report =
+            CopyData(TDataParts::OfDataFolder(DataFolder, CategoryFolder), TDataParts::OfBackup(backup()),
+                     BackupBooks(), keywordLabels(), TCopyDirection::Backup, &placed);
+        QStringList said = {report.failed() ? QStringLiteral("failed") : QStringLiteral("whole")};
+        for (const TCopyLine& line : report.others)
+            if (line.label == QStringLiteral("アドレス帳管理ファイル"))
+                said.append(CopyResultText(line));
+        RemoveBackupCopies(TDataParts::OfBackup(backup()), BackupBooks(), placed, true);
+        return said.join(u'|').toUtf8();
+    });
+    ASSERT_TRUE(answer) << "the backup waited past its deadline";
+    EXPECT_EQ(QString::fromUtf8(*answer),
+              QStringLiteral("failed|コピー失敗：AdrsMng.ini：名前付きパイプです"));
+    EXPECT_FALSE(QFileInfo::exists(backup()));
 }
 
 TEST_F(BackupLayoutTest, BooksThatCannotBeFoldersAreNotCopied)
