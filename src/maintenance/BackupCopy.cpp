@@ -19,6 +19,8 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -65,32 +67,75 @@ QByteArray hashOf(QFile& file)
     return hash.addData(&file) ? hash.result() : QByteArray();
 }
 
-// Writes source's bytes to the new file staged, synced and read back; false (nothing left) on any failure.
-bool copyBytes(const QString& source, const QString& staged)
+// Why path cannot be read as a file: "Adrs.DB-journal：名前付きパイプです"; empty for a regular file or none.
+QString irregularCause(const QString& path)
+{
+    const RegularFile::TKind kind = RegularFile::KindOf(path);
+    if (kind == RegularFile::TKind::Regular || kind == RegularFile::TKind::Missing)
+        return QString();
+    return QFileInfo(path).fileName() + QStringLiteral("：") + RegularFile::KindText(kind);
+}
+
+// Why a table could not be copied, in the user's words.
+QString tableCause(const TableError& e)
+{
+    if (e.errorNumber())
+        return FileSync::CauseText(e.errorNumber());
+    if (e.code() == TableErrorCode::Locked)
+        return QStringLiteral("テーブルが使用中です");
+    return QStringLiteral("テーブルが壊れているか、このプログラムのテーブルではありません");
+}
+
+// Writes source's bytes to the new file staged, synced and read back; false (nothing left, the cause in
+// *cause) on any failure.
+bool copyBytes(const QString& source, const QString& staged, QString* cause)
 {
     // Only a regular file is read: a FIFO would hold the copy for good, a device has no end.
     QFile in;
-    if (!RegularFile::OpenFile(source, in))
+    if (!RegularFile::OpenFile(source, in)) {
+        const int error = errno;
+        *cause = irregularCause(source);
+        if (cause->isEmpty())
+            *cause = FileSync::CauseText(error);
         return false;
+    }
     const QByteArray path = QFile::encodeName(staged);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        *cause = FileSync::CauseText(errno);
         return false;
+    }
     bool ok = true;
+    int error = 0;
     QCryptographicHash written(QCryptographicHash::Sha256);
     QByteArray chunk;
     while (ok && !(chunk = in.read(1 << 20)).isEmpty()) {
         written.addData(chunk);
         ok = FileSync::WriteAll(fd, chunk);
+        if (!ok)
+            error = errno;
     }
-    ok = ok && in.error() == QFile::NoError && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    if (ok && in.error() != QFile::NoError) {
+        ok = false;
+        *cause = FileSync::CauseText(in);
+    }
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     if (ok) {
         QFile back(staged);
         ok = back.open(QIODevice::ReadOnly) && hashOf(back) == written.result();
     }
-    if (!ok)
+    if (!ok) {
+        if (cause->isEmpty())
+            *cause = FileSync::CauseText(error);
         ::unlink(path.constData());
+    }
     return ok;
 }
 
@@ -101,6 +146,7 @@ bool copyBytes(const QString& source, const QString& staged)
 class TStagedGroup
 {
 public:
+    // A restore's group (keepReplaced) reads its tables from a backup: each from its file alone.
     explicit TStagedGroup(bool keepReplaced) : m_keepReplaced(keepReplaced) {}
     ~TStagedGroup()
     {
@@ -129,10 +175,13 @@ public:
         m_items.append(item);
     }
 
+    // Why the group failed, in the user's words.
+    const QString& cause() const { return m_cause; }
+
     bool run()
     {
         if (!m_journal.Write({FilePlacement::TState::Staging, files()}))
-            return false;
+            return fail(errno);
         for (Item& item : m_items) {
             if (!stage(item))
                 return false;
@@ -140,10 +189,11 @@ public:
         }
         syncFolders();
         if (!m_journal.Write({FilePlacement::TState::Placing, files()}))
-            return false;
+            return fail(errno);
         bool ok = true;
         for (Item& item : m_items) {
             if (!place(item)) {
+                fail(errno);
                 ok = false;
                 break;
             }
@@ -194,21 +244,42 @@ private:
         }
     }
 
+    bool fail(int error)
+    {
+        if (m_cause.isEmpty())
+            m_cause = FileSync::CauseText(error);
+        return false;
+    }
+
     bool stage(const Item& item)
     {
         if (injectedFault(TCopyStep::Stage, item.file.target))
-            return false;
+            return fail(0);
         if (!item.file.journal.isEmpty()) {
+            // A live table's companions are opened with it: each must be a regular file or missing. A
+            // backup's table is read alone, so what lies beside it never matters.
+            QStringList checked = {item.source};
+            if (!m_keepReplaced)
+                checked += Table::companionFiles(item.source);
+            for (const QString& file : checked) {
+                m_cause = irregularCause(file);
+                if (!m_cause.isEmpty())
+                    return false;
+            }
             // Only what proves to be the table of its name, by the program's own definition, is copied.
             const std::optional<TableDef> def = TableDefByFileName(QFileInfo(item.file.target).fileName());
             try {
-                Table::copyTableFile(item.source, item.file.staged, def ? &*def : nullptr);
-            } catch (const std::exception&) {
+                Table::copyTableFile(item.source, item.file.staged, def ? &*def : nullptr,
+                                     m_keepReplaced ? Table::Source::Detached : Table::Source::Live);
+            } catch (const TableError& e) {
+                m_cause = tableCause(e);
                 return false;
+            } catch (const std::exception&) {
+                return fail(0);
             }
             return true;
         }
-        return copyBytes(item.source, item.file.staged);
+        return copyBytes(item.source, item.file.staged, &m_cause);
     }
 
     bool place(Item& item)
@@ -260,17 +331,18 @@ private:
     }
 
     bool m_keepReplaced;
+    QString m_cause;
     QList<Item> m_items;
     FilePlacement::TJournal m_journal;
 };
 
-// The names of the list that exist in the folder; journals never count: the engine's copy holds their
-// committed state.
+// The names of the list that are there in the folder, as whatever they are (what is no regular file fails
+// its copy, named); journals never count: the engine's copy holds their committed state.
 QStringList presentNames(const QString& folder, const QStringList& names)
 {
     QStringList present;
     for (const QString& name : names)
-        if (!isJournal(name) && QFileInfo(folder + name).isFile())
+        if (!isJournal(name) && FileSync::Exists(folder + name))
             present.append(name);
     return present;
 }
@@ -284,9 +356,15 @@ QStringList matchingNames(const QString& folder, const QString& pattern)
     return names;
 }
 
+void keepCause(QString* cause, const QString& found)
+{
+    if (cause && cause->isEmpty())
+        *cause = found;
+}
+
 // Backup: each file on its own, counted.
 int copyEach(const QString& sourceFolder, const QString& destFolder, const QStringList& names,
-             QStringList* placed = nullptr)
+             QStringList* placed, QString* cause)
 {
     int copied = 0;
     for (const QString& name : names) {
@@ -296,6 +374,8 @@ int copyEach(const QString& sourceFolder, const QString& destFolder, const QStri
             ++copied;
             if (placed)
                 placed->append(destFolder + name);
+        } else {
+            keepCause(cause, one.cause());
         }
     }
     if (copied == names.size())
@@ -304,12 +384,26 @@ int copyEach(const QString& sourceFolder, const QString& destFolder, const QStri
 }
 
 // Restore: all files or none.
-int restoreAll(const QString& sourceFolder, const QString& destFolder, const QStringList& names)
+int restoreAll(const QString& sourceFolder, const QString& destFolder, const QStringList& names,
+               QString* cause)
 {
     TStagedGroup group(true);
     for (const QString& name : names)
         group.add(sourceFolder + name, destFolder + name);
-    return group.run() ? crOk : crFailed;
+    if (group.run())
+        return crOk;
+    keepCause(cause, group.cause());
+    return crFailed;
+}
+
+// Makes folder with its parents; false with the cause kept when that fails.
+bool makeFolder(const QString& folder, QString* cause)
+{
+    errno = 0;
+    if (QDir().mkpath(folder))
+        return true;
+    keepCause(cause, FileSync::CauseText(errno ? errno : EACCES));
+    return false;
 }
 
 QStringList firstNames(const QStringList& names, int lastIndex)
@@ -334,6 +428,21 @@ QString CopyResultMark(int code)
     default:
         return QStringLiteral("×");
     }
+}
+
+QString CopyResultText(const TCopyLine& line)
+{
+    const QString reason = CopyResultReason(line.code);
+    if (reason.isEmpty() || line.cause.isEmpty())
+        return reason;
+    return reason + QStringLiteral("：") + line.cause;
+}
+
+bool TCopyReport::failed() const
+{
+    const QList<TCopyLine> lines = all();
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const TCopyLine& line) { return line.code != crOk && line.code != crNoFiles; });
 }
 
 QString CopyResultReason(int code)
@@ -410,43 +519,45 @@ const QStringList& DataFolderFileLabels()
 }
 
 int CopyFiles(const QString& sourceFolder, const QString& destFolder, int lastIndex, const QStringList& names,
-              QStringList* placed)
+              QStringList* placed, QString* cause)
 {
-    if (!QDir().mkpath(destFolder))
+    if (!makeFolder(destFolder, cause))
         return crNoFolder;
     return copyEach(sourceFolder, destFolder, presentNames(sourceFolder, firstNames(names, lastIndex)),
-                    placed);
+                    placed, cause);
 }
 
-int CopyMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern)
+int CopyMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern,
+                      QStringList* placed, QString* cause)
 {
     const QStringList names = matchingNames(sourceFolder, pattern);
     if (names.isEmpty())
         return crNoFiles;
-    if (!QDir().mkpath(destFolder))
+    if (!makeFolder(destFolder, cause))
         return crNoFolder;
-    return copyEach(sourceFolder, destFolder, names);
+    return copyEach(sourceFolder, destFolder, names, placed, cause);
 }
 
 int RestoreFiles(const QString& sourceFolder, const QString& destFolder, int lastIndex,
-                 const QStringList& names)
+                 const QStringList& names, QString* cause)
 {
     const QStringList present = presentNames(sourceFolder, firstNames(names, lastIndex));
     if (present.isEmpty())
         return crNoFiles;
-    if (!QDir().mkpath(destFolder))
+    if (!makeFolder(destFolder, cause))
         return crNoFolder;
-    return restoreAll(sourceFolder, destFolder, present);
+    return restoreAll(sourceFolder, destFolder, present, cause);
 }
 
-int RestoreMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern)
+int RestoreMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern,
+                         QString* cause)
 {
     const QStringList names = matchingNames(sourceFolder, pattern);
     if (names.isEmpty())
         return crNoFiles;
-    if (!QDir().mkpath(destFolder))
+    if (!makeFolder(destFolder, cause))
         return crNoFolder;
-    return restoreAll(sourceFolder, destFolder, names);
+    return restoreAll(sourceFolder, destFolder, names, cause);
 }
 
 void SetCopyFaultHook(TCopyFaultHook hook)

@@ -24,13 +24,17 @@ enum TCopyCode {
 QString CopyResultMark(int code);
 QString CopyResultReason(int code);
 
-// One line of a result list: the group's label and its code.
+// One line of a result list: the group's label, its code and, for a failure, why
+// ("ディスクの空き容量が足りません").
 struct TCopyLine
 {
     QString label;
     int code = crOk;
+    QString cause;
     bool operator==(const TCopyLine&) const = default;
 };
+// The text of the column "要因": the code's reason, followed by the cause where one is known.
+QString CopyResultText(const TCopyLine& line);
 
 // The result lines of one backup or restore, in their three lists.
 struct TCopyReport
@@ -39,6 +43,8 @@ struct TCopyReport
     QList<TCopyLine> printFiles;
     QList<TCopyLine> others;
     QList<TCopyLine> all() const { return tables + printFiles + others; }
+    // True when a line says that something was not copied.
+    bool failed() const;
 };
 
 // The table file families of the copies: each table's file and its journal.
@@ -68,20 +74,25 @@ const QStringList& DataFolderFileLabels();
 // engine's consistent copy, kept only when it proves to be the table of its name by the program's own
 // definition (Table::verifyTableFile), any other file as bytes, read only from a regular file. crOk when
 // every file found was copied (also when none was found), crPartial when some were, crFailed when none were.
-// A failed copy leaves no file behind. placed, when given, receives the path of every file put in place.
+// A failed copy leaves no file behind. placed, when given, receives the path of every file put in place;
+// cause, the cause of the first failure. A table is copied only while nothing beside it (its journal,
+// write-ahead log or index) is there as anything but a regular file.
 int CopyFiles(const QString& sourceFolder, const QString& destFolder, int lastIndex, const QStringList& names,
-              QStringList* placed = nullptr);
+              QStringList* placed = nullptr, QString* cause = nullptr);
 // Copies the files of sourceFolder that match pattern the same way ("$$" names left out: PrintFileSave);
 // crNoFiles when none matches.
-int CopyMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern);
+int CopyMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern,
+                      QStringList* placed = nullptr, QString* cause = nullptr);
 // Restores names[0..lastIndex] from sourceFolder into destFolder as one group: crNoFiles when the source
 // holds none of them, crNoFolder as above; otherwise every file is staged beside its target and checked
 // first, then renamed over it, each replaced file kept aside until the group is complete. Any failure puts
 // back every replaced file and removes what was staged (crFailed). Restored files are plain writable files.
+// A table is read from its file alone, as it lies: nothing beside it in the source is ever opened.
 int RestoreFiles(const QString& sourceFolder, const QString& destFolder, int lastIndex,
-                 const QStringList& names);
+                 const QStringList& names, QString* cause = nullptr);
 // The same for the files matching pattern (crNoFiles when none matches).
-int RestoreMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern);
+int RestoreMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern,
+                         QString* cause = nullptr);
 
 // Test hook: asked before each step of a single file; true makes the step fail. Staging writes the file
 // beside its target; replacing renames it over the target.

@@ -3,9 +3,16 @@
 
 #include "core/AdrsFolderList.h"
 #include "core/TableDefs.h"
+#include "platform/FileSync.h"
+#include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -36,26 +43,35 @@ bool isJournal(const QString& name)
     return name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive);
 }
 
-// The copy routines of one direction.
+// The copy routines of one direction; a backup keeps the paths it placed.
 struct TCopier
 {
     TCopyDirection direction;
+    QStringList* placed;
 
-    int files(const QString& from, const QString& to, const QStringList& names) const
+    TCopyLine files(const QString& label, const QString& from, const QString& to,
+                    const QStringList& names) const
     {
         const int last = int(names.size()) - 1;
-        return direction == TCopyDirection::Backup ? CopyFiles(from, to, last, names)
-                                                   : RestoreFiles(from, to, last, names);
+        TCopyLine line{label};
+        line.code = direction == TCopyDirection::Backup
+                        ? CopyFiles(from, to, last, names, placed, &line.cause)
+                        : RestoreFiles(from, to, last, names, &line.cause);
+        return line;
     }
-    int matching(const QString& from, const QString& to, const QString& pattern) const
+    TCopyLine matching(const QString& label, const QString& from, const QString& to,
+                       const QString& pattern) const
     {
-        return direction == TCopyDirection::Backup ? CopyMatchingFiles(from, to, pattern)
-                                                   : RestoreMatchingFiles(from, to, pattern);
+        TCopyLine line{label};
+        line.code = direction == TCopyDirection::Backup
+                        ? CopyMatchingFiles(from, to, pattern, placed, &line.cause)
+                        : RestoreMatchingFiles(from, to, pattern, &line.cause);
+        return line;
     }
-    // One file known to exist: 0 or 8 (9 when its folder cannot be made).
-    int single(const QString& from, const QString& to, const QString& name) const
+    // One file known to be there: 0 or 8 (9 when its folder cannot be made).
+    TCopyLine single(const QString& label, const QString& from, const QString& to, const QString& name) const
     {
-        return files(from, to, {name});
+        return files(label, from, to, {name});
     }
     // A restore lists only what the backup held.
     bool listed(int code) const { return direction == TCopyDirection::Backup || code != crNoFiles; }
@@ -136,11 +152,76 @@ qint64 MeasureData(const TDataParts& from, const QList<TBookCopy>& books, qint64
     return sum.total();
 }
 
-TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<TBookCopy>& books,
-                     const QStringList& historyLabels, TCopyDirection direction)
+namespace {
+
+const QString SortSection = QStringLiteral("SORT");
+
+// The bytes of a small file of a data folder: a regular file of at most BackupFileMaxBytes; nothing, with
+// why in *cause ("AdrsMng.ini：名前付きパイプです"), otherwise.
+std::optional<QByteArray> readSmallFile(const QString& path, QString* cause)
 {
-    const TCopier copier{direction};
+    const QString name = QFileInfo(path).fileName() + QStringLiteral("：");
+    RegularFile::TKind kind = RegularFile::TKind::Regular;
+    const int fd = RegularFile::OpenForRead(path, &kind);
+    if (fd < 0) {
+        *cause = kind == RegularFile::TKind::Regular ? FileSync::CauseText(errno)
+                                                     : name + RegularFile::KindText(kind);
+        return std::nullopt;
+    }
+    const QByteArray bytes = FileSync::ReadRest(fd, BackupFileMaxBytes);
+    ::close(fd);
+    if (bytes.isEmpty() && QFileInfo(path).size() != 0) {
+        *cause = QFileInfo(path).size() > BackupFileMaxBytes ? name + QStringLiteral("大きすぎるファイルです")
+                                                             : FileSync::CauseText(EIO);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The backup's "AdrsMng.ini": the data folder's, its order listing the books under the names the backup
+// stores them by, so that a restore knows every book the backup must hold.
+TCopyLine writeBookList(const TDataParts& from, const TDataParts& to, const QList<TBookCopy>& books,
+                        QStringList* placed)
+{
+    TCopyLine line{QStringLiteral("アドレス帳管理ファイル")};
+    if (!QDir().mkpath(to.adrs)) {
+        line.code = crNoFolder;
+        return line;
+    }
+    TMemIniFile list{QString()};
+    if (FileSync::Exists(from.adrs + AdrsMngFileName)) {
+        const std::optional<QByteArray> bytes = readSmallFile(from.adrs + AdrsMngFileName, &line.cause);
+        if (!bytes) {
+            line.code = crFailed;
+            return line;
+        }
+        list.SetBytes(*bytes);
+    }
+    list.EraseSection(SortSection);
+    for (int i = 0; i < books.size(); ++i)
+        list.WriteString(SortSection, QString::number(i + 1), books[i].target);
+    const QString target = to.adrs + AdrsMngFileName;
+    if (!FileSync::SaveWhole(target, list.ToBytes(), &line.cause)) {
+        line.code = crFailed;
+        return line;
+    }
+    line.cause.clear();
+    if (placed)
+        placed->append(target);
+    return line;
+}
+
+} // namespace
+
+TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<TBookCopy>& books,
+                     const QStringList& historyLabels, TCopyDirection direction, QStringList* placed)
+{
+    const TCopier copier{direction, placed};
     TCopyReport report;
+
+    // A backup lists its books before it copies them: one cut short lacks a table its list names.
+    const bool backup = direction == TCopyDirection::Backup;
+    const TCopyLine bookList = backup ? writeBookList(from, to, books, placed) : TCopyLine();
 
     // Tables, with each book's group file.
     for (const TBookCopy& book : books) {
@@ -152,51 +233,74 @@ TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<T
         }
         const QString source = from.adrs + book.source + QLatin1Char('/');
         const QString target = to.adrs + book.target + QLatin1Char('/');
-        const int code = copier.files(source, target, AdrsTableFiles());
-        if (copier.listed(code))
-            report.tables.append({tableLabel, code});
-        if (code == crNoFolder)
-            report.others.append({groupLabel, crNoFolder});
-        else if (direction == TCopyDirection::Restore && code == crFailed)
+        const TCopyLine table = copier.files(tableLabel, source, target, AdrsTableFiles());
+        if (copier.listed(table.code))
+            report.tables.append(table);
+        if (table.code == crNoFolder)
+            report.others.append({groupLabel, crNoFolder, table.cause});
+        else if (!backup && table.code == crFailed)
             continue; // the book's groups go with its table
-        else if (QFileInfo(source + GroupFileName).isFile())
-            report.others.append({groupLabel, copier.single(source, target, GroupFileName)});
+        else if (FileSync::Exists(source + GroupFileName))
+            report.others.append(copier.single(groupLabel, source, target, GroupFileName));
     }
     const QString mngLabel = QStringLiteral("アドレス帳管理ファイル");
-    if (!QDir().mkpath(to.adrs))
+    if (backup)
+        report.others.append(bookList);
+    else if (!QDir().mkpath(to.adrs))
         report.others.append({mngLabel, crNoFolder});
-    else if (QFileInfo(from.adrs + AdrsMngFileName).isFile())
-        report.others.append({mngLabel, copier.single(from.adrs, to.adrs, AdrsMngFileName)});
+    else if (FileSync::Exists(from.adrs + AdrsMngFileName))
+        report.others.append(copier.single(mngLabel, from.adrs, to.adrs, AdrsMngFileName));
     for (const TTableGroup& group : TableGroups) {
-        const int code = group.inCategory ? copier.files(from.category, to.category, group.names())
-                                          : copier.files(from.other, to.other, group.names());
-        if (copier.listed(code))
-            report.tables.append({QString::fromUtf8(group.label), code});
+        const QString label = QString::fromUtf8(group.label);
+        const TCopyLine line = group.inCategory
+                                   ? copier.files(label, from.category, to.category, group.names())
+                                   : copier.files(label, from.other, to.other, group.names());
+        if (copier.listed(line.code))
+            report.tables.append(line);
     }
 
     // Print files: a pattern nothing matches gets no line.
     for (const TPrintFilePattern& p : PrintFilePatterns()) {
-        const int code = copier.matching(from.root + p.folder, to.root + p.folder, p.pattern);
-        if (code != crNoFiles)
-            report.printFiles.append({p.label, code});
+        const TCopyLine line = copier.matching(p.label, from.root + p.folder, to.root + p.folder, p.pattern);
+        if (line.code != crNoFiles)
+            report.printFiles.append(line);
     }
 
     // History files and the single files of the data folder.
     const bool historyFolder = QDir().mkpath(to.history);
     const QStringList& histories = BackupHistoryFileNames();
     for (int i = 0; i < histories.size(); ++i) {
-        if (!QFileInfo(from.history + histories[i]).isFile())
+        if (!FileSync::Exists(from.history + histories[i]))
             continue;
         report.others.append(
-            {historyLabels.value(i),
-             historyFolder ? copier.single(from.history, to.history, histories[i]) : int(crNoFolder)});
+            historyFolder ? copier.single(historyLabels.value(i), from.history, to.history, histories[i])
+                          : TCopyLine{historyLabels.value(i), crNoFolder});
     }
     for (int i = 0; i < DataFolderFiles().size(); ++i) {
         const QString& name = DataFolderFiles()[i];
-        if (QFileInfo(from.root + name).isFile())
-            report.others.append({DataFolderFileLabels()[i], copier.single(from.root, to.root, name)});
+        if (FileSync::Exists(from.root + name))
+            report.others.append(copier.single(DataFolderFileLabels()[i], from.root, to.root, name));
     }
     return report;
+}
+
+void RemoveBackupCopies(const TDataParts& to, const QList<TBookCopy>& books, const QStringList& placed,
+                        bool withRoot)
+{
+    for (const QString& path : placed)
+        FileSync::Remove(path);
+    // Folders the copy made stay only when something else is in them.
+    QStringList folders;
+    for (const TBookCopy& book : books)
+        if (IsPlainFolderName(book.target))
+            folders.append(to.adrs + book.target);
+    folders += {to.adrs, to.other, to.category, to.history};
+    for (const TPrintFilePattern& p : PrintFilePatterns())
+        folders.append(to.root + p.folder);
+    if (withRoot)
+        folders.append(to.root);
+    for (const QString& folder : folders)
+        QDir().rmdir(folder);
 }
 
 namespace {

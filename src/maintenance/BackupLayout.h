@@ -38,12 +38,24 @@ QStringList HistoryLabels(const QStringList& keywordNames);
 // The bytes the copy of these parts takes, each file rounded up to whole clusters.
 qint64 MeasureData(const TDataParts& from, const QList<TBookCopy>& books, qint64 clusterSize);
 
+// The largest file of a backup other than a table that a backup or restore reads, and the largest table (or
+// file beside one) a restore accepts.
+inline constexpr qint64 BackupFileMaxBytes = qint64(64) << 20;
+inline constexpr qint64 BackupTableMaxBytes = qint64(4) << 30;
+
 enum class TCopyDirection { Backup, Restore };
-// Copies the parts group by group and answers the result lines. A restore stages each group and leaves
+// Copies the parts group by group and answers the result lines, each failure with its cause. A backup
+// first writes its "AdrsMng.ini": the data folder's, its order listing the books by the names the backup
+// stores them under; placed receives every file it puts in place. A restore stages each group and leaves
 // out the groups the source does not hold; a book whose target is no plain folder name is not copied, and
 // the group file of a book whose table was not restored stays as it was.
 TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<TBookCopy>& books,
-                     const QStringList& historyLabels, TCopyDirection direction);
+                     const QStringList& historyLabels, TCopyDirection direction,
+                     QStringList* placed = nullptr);
+// A backup that failed goes: the files it placed, the part folders left empty, and with withRoot the
+// backup folder itself when nothing else is in it.
+void RemoveBackupCopies(const TDataParts& to, const QList<TBookCopy>& books, const QStringList& placed,
+                        bool withRoot);
 
 // A table of a backup that does not prove to be the program's own.
 struct TRefusedTable

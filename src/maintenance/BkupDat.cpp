@@ -81,10 +81,9 @@ QTreeWidget* MakeResultList(QWidget* parent)
     list->setRootIsDecorated(false);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    list->header()->setStretchLastSection(false);
+    list->setColumnWidth(0, 200);
     list->setColumnWidth(1, 48);
-    list->setColumnWidth(2, 160);
+    list->header()->setStretchLastSection(true);
     return list;
 }
 
@@ -92,8 +91,8 @@ void FillResultList(QTreeWidget* list, const TCopyReport& report)
 {
     list->clear();
     for (const TCopyLine& line : report.all()) {
-        auto* item =
-            new QTreeWidgetItem(list, {line.label, CopyResultMark(line.code), CopyResultReason(line.code)});
+        auto* item = new QTreeWidgetItem(list, {line.label, CopyResultMark(line.code), CopyResultText(line)});
+        item->setToolTip(2, CopyResultText(line));
         item->setTextAlignment(1, Qt::AlignCenter);
     }
 }
@@ -187,8 +186,14 @@ TBackupData::TBackupData(QWidget* owner, const QStringList& keywordNames)
     confirmLayout->addWidget(CopyWizard::MakeSizeRow(confirmPage, pnlNeedSize, pnlFreeSize));
     confirmLayout->addStretch();
 
-    QWidget* resultPage =
-        CopyWizard::MakePage(m_pages, "tabstResult", {QStringLiteral("バックアップが完了しました")});
+    QWidget* resultPage = CopyWizard::MakePage(m_pages, "tabstResult",
+                                               {QStringLiteral("バックアップが完了しました"), QString()});
+    const QList<QLabel*> headings = resultPage->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    lblResult = headings.value(0);
+    lblResult->setObjectName(QStringLiteral("lblResult"));
+    lblRemoved = headings.value(1);
+    lblRemoved->setObjectName(QStringLiteral("lblRemoved"));
+    lblRemoved->hide();
     lvResult = CopyWizard::MakeResultList(resultPage);
     resultPage->layout()->addWidget(lvResult);
 
@@ -200,7 +205,7 @@ TBackupData::TBackupData(QWidget* owner, const QStringList& keywordNames)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages, 1);
     layout->addLayout(ButtonRow({btnPrior, btnNext, btnBackup, btnCancel, btnClose}));
-    resize(520, 340);
+    resize(600, 340);
 
     connect(btnNext, &QPushButton::clicked, this, &TBackupData::btnNextClick);
     connect(btnPrior, &QPushButton::clicked, this, &TBackupData::btnPriorClick);
@@ -290,6 +295,7 @@ void TBackupData::btnPriorClick()
 
 void TBackupData::btnBackupClick()
 {
+    const bool destExisted = QFileInfo(m_dest).isDir();
     if (!CopyWizard::ConfirmCopy(this, m_needSize, m_freeSize,
                                  QStringLiteral("データのバックアップを行います  \r\nよろしいですか？  "),
                                  m_dest, QStringLiteral("保存先"), btnPrior))
@@ -297,8 +303,20 @@ void TBackupData::btnBackupClick()
     repaint();
     {
         TBusyCursor busy;
-        m_report = CopyData(TDataParts::OfDataFolder(m_source, CategoryFolder), TDataParts::OfBackup(m_dest),
-                            BackupBooks(), m_historyLabels, TCopyDirection::Backup);
+        const TDataParts to = TDataParts::OfBackup(m_dest);
+        const QList<TBookCopy> books = BackupBooks();
+        QStringList placed;
+        m_report = CopyData(TDataParts::OfDataFolder(m_source, CategoryFolder), to, books, m_historyLabels,
+                            TCopyDirection::Backup, &placed);
+        // A backup cut short is never left to pass for a whole one.
+        if (m_report.failed())
+            RemoveBackupCopies(to, books, placed, !destExisted);
     }
+    const bool failed = m_report.failed();
+    lblResult->setText(failed ? QStringLiteral("バックアップに失敗しました")
+                              : QStringLiteral("バックアップが完了しました"));
+    lblResult->setStyleSheet(failed ? QStringLiteral("color: red") : QString());
+    lblRemoved->setText(QStringLiteral("保存先にコピーしたファイルは削除しました"));
+    lblRemoved->setVisible(failed);
     CopyWizard::ShowResult(m_pages, lvResult, m_report, btnPrior, btnBackup, btnCancel, btnClose);
 }

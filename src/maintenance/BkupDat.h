@@ -73,6 +73,8 @@ private:
     QLabel* pnlConfirmationDest = nullptr;
     QLabel* pnlNeedSize = nullptr;
     QLabel* pnlFreeSize = nullptr;
+    QLabel* lblResult = nullptr;
+    QLabel* lblRemoved = nullptr;
     QTreeWidget* lvResult = nullptr;
     QPushButton* btnPrior = nullptr;
     QPushButton* btnNext = nullptr;

@@ -125,7 +125,7 @@ TRestoreData::TRestoreData(QWidget* owner, const QStringList& keywordNames,
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages, 1);
     layout->addLayout(ButtonRow({btnPrior, btnNext, btnRestore, btnCancel, btnClose}));
-    resize(540, 380);
+    resize(600, 380);
 
     connect(btnNext, &QPushButton::clicked, this, &TRestoreData::btnNextClick);
     connect(btnPrior, &QPushButton::clicked, this, &TRestoreData::btnPriorClick);
@@ -216,6 +216,13 @@ void TRestoreData::btnNextClick()
     m_books = RestoreBookNames(m_source);
     if (!sourceAccepted())
         return;
+    if (const QString irregular = IrregularPendingOpsFile(m_dest); !irregular.isEmpty()) {
+        inform(this, QStringLiteral(
+                         "復元先フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
+                         listedLines({irregular}));
+        TEnterMovesFocus::focusWithCaretAtEnd(edtDest->isEnabled() ? edtDest : edtSrc);
+        return;
+    }
     pnlConfirmationSrc->setText(m_source);
     pnlConfirmationDest->setText(m_dest);
     const std::optional<TDiskSpace> space = DiskSpaceOf(destText);
@@ -246,6 +253,17 @@ bool TRestoreData::sourceAccepted()
         inform(this, QStringLiteral(
                          "復元元フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
                          listedLines(irregular));
+        TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
+        return false;
+    }
+    // A backup cut short lacks a table of a book it lists.
+    QStringList missing = MissingListedBooks(m_source);
+    if (!missing.isEmpty()) {
+        for (QString& name : missing)
+            name = QStringLiteral("「%1」").arg(name);
+        inform(this,
+               QStringLiteral("復元元フォルダーにアドレス帳のテーブルがないため復元できません  \r\n\r\n") +
+                   listedLines(missing));
         TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
         return false;
     }

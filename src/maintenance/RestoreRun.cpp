@@ -5,8 +5,10 @@
 #include "core/MainSettings.h"
 #include "core/PrintFileSave.h"
 #include "platform/Cp932.h"
+#include "platform/FileSync.h"
 #include "platform/IniFile.h"
 #include "platform/RegularFile.h"
+#include "platform/TableEngine.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -240,13 +243,18 @@ QStringList FindIrregularBackupFiles(const QString& backupFolder)
     using RegularFile::TKind;
     const QString root = backupFolder.endsWith(u'/') ? backupFolder : backupFolder + u'/';
     QStringList found;
-    // True when relative is there as what it should be; anything else there is named.
-    const auto check = [&](const QString& relative, bool folder) {
+    // True when relative is there as what it should be; anything else there is named. A file larger than
+    // limit is named too: no backup holds one, and reading it would take without end.
+    const auto check = [&](const QString& relative, bool folder, qint64 limit = BackupFileMaxBytes) {
         const TKind kind = RegularFile::KindOf(root + relative);
         if (kind == TKind::Missing)
             return false;
-        if (kind == (folder ? TKind::Folder : TKind::Regular))
-            return true;
+        if (kind == (folder ? TKind::Folder : TKind::Regular)) {
+            if (folder || QFileInfo(root + relative).size() <= limit)
+                return true;
+            found.append(relative + QStringLiteral("：大きすぎるファイルです"));
+            return false;
+        }
         const QString why = folder && kind == TKind::Regular ? QStringLiteral("フォルダーではありません")
                                                              : RegularFile::KindText(kind);
         found.append(relative + QStringLiteral("：") + why);
@@ -256,35 +264,40 @@ QStringList FindIrregularBackupFiles(const QString& backupFolder)
         return QDir(root + relative)
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     };
-    const auto checkNamed = [&](const QString& folder, const QStringList& names) {
-        for (const QString& name : names)
-            if (!name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive))
-                check(folder + name, false);
+    // A table, the files SQLite would open beside it and the other named files of a folder, in whatever
+    // case the backup spells them.
+    const auto checkFolder = [&](const QString& folder, const QStringList& tables,
+                                 const QStringList& others) {
+        QStringList tableFiles;
+        for (const QString& table : tables)
+            tableFiles += QStringList{table} + Table::companionFiles(table);
+        for (const QString& name : entries(folder)) {
+            if (contains(tableFiles, name))
+                check(folder + u'/' + name, false, BackupTableMaxBytes);
+            else if (contains(others, name))
+                check(folder + u'/' + name, false);
+        }
     };
+    const QString adrsTable = AdrsTableFiles().first();
     if (check(QStringLiteral("Adrs"), true)) {
-        checkNamed(QStringLiteral("Adrs/"), {AdrsMngFileName});
-        const QStringList bookFiles = AdrsTableFiles() + QStringList{QStringLiteral("Group.dat")};
+        checkFolder(QStringLiteral("Adrs"), {}, {AdrsMngFileName});
         for (const QString& entry : entries(QStringLiteral("Adrs"))) {
             const QString book = QStringLiteral("Adrs/") + entry;
             const TKind kind = RegularFile::KindOf(root + book);
-            if (kind == TKind::Link) {
+            if (kind == TKind::Link)
                 check(book, true);
-            } else if (kind == TKind::Folder) {
-                // The files a book is restored from, in whatever case the backup spells them.
-                for (const QString& name : entries(book))
-                    if (contains(bookFiles, name) &&
-                        !name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive))
-                        check(book + u'/' + name, false);
-            }
+            else if (kind == TKind::Folder)
+                checkFolder(book, {adrsTable}, {QStringLiteral("Group.dat")});
         }
     }
     if (check(QStringLiteral("Other"), true))
-        checkNamed(QStringLiteral("Other/"), SenderTableFiles() + OriginalTableFiles());
+        checkFolder(QStringLiteral("Other"), {SenderTableFiles().first(), OriginalTableFiles().first()}, {});
     if (check(QStringLiteral("Category"), true))
-        checkNamed(QStringLiteral("Category/"),
-                   CategoryTableFiles() + TargetTableFiles() + ExceptionTableFiles());
+        checkFolder(QStringLiteral("Category"),
+                    {CategoryTableFiles().first(), TargetTableFiles().first(), ExceptionTableFiles().first()},
+                    {});
     if (check(QStringLiteral("History"), true))
-        checkNamed(QStringLiteral("History/"), BackupHistoryFileNames());
+        checkFolder(QStringLiteral("History"), {}, BackupHistoryFileNames());
     for (const TPrintFilePattern& p : PrintFilePatterns()) {
         const QString folder = p.folder.chopped(1);
         if (!check(folder, true))
@@ -297,8 +310,51 @@ QStringList FindIrregularBackupFiles(const QString& backupFolder)
             if (!PrintFileSave::IsCopyName(name))
                 check(p.folder + name, false);
     }
-    checkNamed(QString(), DataFolderFiles());
+    for (const QString& name : entries(QString()))
+        if (contains(DataFolderFiles(), name))
+            check(name, false);
     return found;
+}
+
+QStringList BackupListedBooks(const QString& backupFolder)
+{
+    const QString root = backupFolder.endsWith(u'/') ? backupFolder : backupFolder + u'/';
+    const QString path = root + QStringLiteral("Adrs/") + AdrsMngFileName;
+    QStringList listed;
+    const int fd = RegularFile::OpenForRead(path);
+    if (fd < 0)
+        return listed;
+    const QByteArray bytes = FileSync::ReadRest(fd, BackupFileMaxBytes);
+    ::close(fd);
+    TMemIniFile list{QString()};
+    list.SetBytes(bytes);
+    const QString sort = QStringLiteral("SORT");
+    for (const QString& key : list.ReadSection(sort)) {
+        const QString name = list.ReadString(sort, key, QString());
+        if (!name.isEmpty() && !contains(listed, name))
+            listed.append(name);
+    }
+    return listed;
+}
+
+QStringList MissingListedBooks(const QString& backupFolder)
+{
+    const QStringList books = RestoreBookNames(backupFolder);
+    QStringList missing;
+    for (const QString& name : BackupListedBooks(backupFolder))
+        if (!contains(books, name))
+            missing.append(name);
+    return missing;
+}
+
+QString IrregularPendingOpsFile(const QString& dest)
+{
+    const QString relative = QStringLiteral("Adrs/") + AdrsOpFileName;
+    const RegularFile::TKind kind =
+        RegularFile::KindOf((dest.endsWith(u'/') ? dest : dest + u'/') + relative);
+    if (kind == RegularFile::TKind::Regular || kind == RegularFile::TKind::Missing)
+        return QString();
+    return relative + QStringLiteral("：") + RegularFile::KindText(kind);
 }
 
 bool RestoreAffectsCurrentBook(const QString& dest, const QStringList& books)
@@ -314,6 +370,11 @@ TCopyReport RunRestore(const QString& source, const QString& dest, const QString
         throw std::runtime_error("the backup holds symbolic links");
     if (!FindIrregularBackupFiles(source).isEmpty())
         throw std::runtime_error("the backup holds files that are not regular");
+    if (!MissingListedBooks(source).isEmpty())
+        throw std::runtime_error("the backup lacks the table of a book it lists");
+    // The pending operations are read whole: only from a regular file.
+    if (!IrregularPendingOpsFile(dest).isEmpty())
+        throw std::runtime_error("the destination's pending operations are not a regular file");
     // Every table proven before anything is placed: a refused book is not restored at all.
     const QList<TRefusedTable> refusedTables = CheckBackupTables(source, books);
     if (refused)
@@ -351,14 +412,22 @@ TCopyReport RunRestore(const QString& source, const QString& dest, const QString
     QDir().mkpath(to.adrs);
     TCopyReport report =
         CopyData(TDataParts::OfBackup(source), to, copies, historyLabels, TCopyDirection::Restore);
-    if (refusedBooks.isEmpty())
-        return report;
-    // The refused books keep their places among the lines of the books, in the order of books.
+    // Every book has its line, those not restored in their places among the others, in the order of books.
     QList<TCopyLine> bookLines, rest;
     for (const TCopyLine& line : report.tables)
         (line.label.startsWith(bookPrefix) ? bookLines : rest).append(line);
-    for (const QString& name : refusedBooks)
-        bookLines.append({bookPrefix + name, crFailed});
+    for (const QString& name : books) {
+        const bool listed = std::any_of(bookLines.begin(), bookLines.end(), [&](const TCopyLine& line) {
+            return line.label == bookPrefix + name;
+        });
+        if (listed)
+            continue;
+        QString cause = RestoreBookNameProblem(name);
+        for (const TRefusedTable& r : refusedTables)
+            if (r.label == bookPrefix + name)
+                cause = r.reason;
+        bookLines.append({bookPrefix + name, crFailed, cause});
+    }
     std::stable_sort(bookLines.begin(), bookLines.end(), [&](const TCopyLine& a, const TCopyLine& b) {
         return books.indexOf(a.label.mid(bookPrefix.size())) < books.indexOf(b.label.mid(bookPrefix.size()));
     });

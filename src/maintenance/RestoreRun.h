@@ -57,17 +57,20 @@ QString RestoreBookNameProblem(const QString& name);
 // folders.
 QStringList FindBackupLinks(const QString& backupFolder);
 
-// What a restore of backupFolder would read that is not what it should be, as "relative path：why" lines: a
-// part folder that is no folder, and a file of a part (a book's table and group file, the tables, the
-// history and single files, the print files) that is not a regular file (a FIFO, a device, a socket, a
-// folder, a symbolic link). Nothing of these is ever opened.
+// What a restore of backupFolder would read, or what SQLite would open beside a table of it, that is not
+// what it should be, as "relative path：why" lines: a part folder that is no folder, and a file of a part (a
+// book's table and group file, the tables and their journals, write-ahead logs and indexes, the history and
+// single files, the print files) that is not a regular file (a FIFO, a device, a socket, a folder, a
+// symbolic link) or is larger than any backup holds. Nothing of these is ever opened.
 QStringList FindIrregularBackupFiles(const QString& backupFolder);
+// The books a backup lists in its "Adrs/AdrsMng.ini" (its order), none when it has no such file.
+QStringList BackupListedBooks(const QString& backupFolder);
+// The books the backup lists whose table it lacks (a backup cut short).
+QStringList MissingListedBooks(const QString& backupFolder);
 
-// What a restore of backupFolder would read that is not what it should be, as "relative path：why" lines: a
-// part folder that is no folder, and a file of a part (a book's tables and group file, the tables, the
-// history and single files, the print files) that is not a regular file (a FIFO, a device, a socket, a
-// folder, a symbolic link). Nothing of these is ever opened.
-QStringList FindIrregularBackupFiles(const QString& backupFolder);
+// "Adrs/AdrsOp.ini：why" when the destination's pending operations are there as anything but a regular file
+// (which a restore reads and writes back); empty otherwise.
+QString IrregularPendingOpsFile(const QString& dest);
 
 // True when restoring books into dest replaces the open book's tables.
 bool RestoreAffectsCurrentBook(const QString& dest, const QStringList& books);
@@ -75,8 +78,9 @@ bool RestoreAffectsCurrentBook(const QString& dest, const QStringList& books);
 // The restore of backup folder source into data folder dest: every table of the data module closed, the
 // pending operations read, each book's folder chosen, the parts copied group by group, the renames written
 // back and the tables opened again, whatever happens on the way. A backup holding symbolic links or other
-// files that are not regular is refused (an exception, nothing copied); books whose names cannot be
-// restored are passed over. Every table is proven first (CheckBackupTables): a refused book or table group
-// is not restored at all (its line "×"), the live one stays as it was, and refused receives them.
+// files that are not regular, or lacking the table of a book it lists, is refused (an exception, nothing
+// copied); books whose names cannot be restored are passed over. Every table is proven first
+// (CheckBackupTables): a refused book or table group is not restored at all, the live one stays as it was,
+// and refused receives them. Every book of books has its line.
 TCopyReport RunRestore(const QString& source, const QString& dest, const QStringList& books,
                        const QStringList& historyLabels, QList<TRefusedTable>* refused = nullptr);

@@ -124,6 +124,68 @@ int compareCells(const Cell& a, const Cell& b, bool fold)
     return 0;
 }
 
+// What SQLite opens by itself beside a database file.
+constexpr const char* kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// True when nothing is there or a regular file is: lstat never waits, where opening a FIFO would.
+bool regularOrMissing(const char* name)
+{
+    struct stat st;
+    if (::lstat(name, &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
+sqlite3_vfs* g_baseVfs = nullptr;
+
+// Every file SQLite opens goes through here: a name that is there as anything but a regular file (a FIFO
+// would hold the open for good, a device has no end, a link leads elsewhere) is refused, and a database is
+// opened only while its companions are regular files or missing (the shared-memory index is opened by name
+// later, past this check). An immutable database never opens them.
+int guardedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    if (name) {
+        bool regular = regularOrMissing(name);
+        if ((flags & SQLITE_OPEN_MAIN_DB) && !sqlite3_uri_boolean(name, "immutable", 0))
+            for (const char* suffix : kCompanionSuffixes)
+                regular = regular && regularOrMissing((QByteArray(name) + suffix).constData());
+        if (!regular) {
+            file->pMethods = nullptr;
+            return SQLITE_CANTOPEN;
+        }
+    }
+    return g_baseVfs->xOpen(g_baseVfs, name, file, flags, outFlags);
+}
+
+// The name of the guarding file system layer, registered once over the default one.
+const char* guardedVfs()
+{
+    static const char* const name = [] {
+        static sqlite3_vfs guard;
+        g_baseVfs = sqlite3_vfs_find(nullptr);
+        guard = *g_baseVfs;
+        guard.pNext = nullptr;
+        guard.zName = "tovarel-regular";
+        guard.xOpen = guardedOpen;
+        sqlite3_vfs_register(&guard, 0);
+        return guard.zName;
+    }();
+    return name;
+}
+
+// Opens path through the guarding layer; a Detached file read-only as it lies (no lock, no journal).
+int openDatabase(const QString& path, sqlite3** db, int flags, Table::Source from = Table::Source::Live)
+{
+    QByteArray name = QFile::encodeName(path);
+    if (from == Table::Source::Detached) {
+        name = "file:" +
+               QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).toPercentEncoding("/") +
+               "?immutable=1";
+        flags = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    }
+    return sqlite3_open_v2(name.constData(), db, flags, guardedVfs());
+}
+
 int collate(void*, int an, const void* a, int bn, const void* b)
 {
     return TableEngine::compareIgnoringCase(static_cast<const char*>(a), an, static_cast<const char*>(b), bn);
@@ -1394,7 +1456,7 @@ void Table::createTable(const QString& path, const TableDef& def, const QString&
                              QStringLiteral("creation stopped at step %1").arg(step));
     };
     try {
-        const int rc = sqlite3_open_v2(tmp.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        const int rc = openDatabase(QFile::decodeName(tmp), &db, SQLITE_OPEN_READWRITE);
         if (rc != SQLITE_OK)
             raise(db, rc, QStringLiteral("%1: create").arg(path));
         configure(db);
@@ -1582,8 +1644,7 @@ void Table::verifyTableFile(const QString& path, const TableDef& expected, const
     ::close(fd);
     sqlite3* db = nullptr;
     try {
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+        const int rc = openDatabase(path, &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, Source::Detached);
         if (rc != SQLITE_OK)
             raise(db, rc, path);
         sqlite3_extended_result_codes(db, 1);
@@ -1604,13 +1665,20 @@ void Table::verifyTableFile(const QString& path, const TableDef& expected, const
     sqlite3_close_v2(db);
 }
 
-void Table::copyTableFile(const QString& source, const QString& target, const TableDef* expected,
+QStringList Table::companionFiles(const QString& path)
+{
+    QStringList files;
+    for (const char* suffix : kCompanionSuffixes)
+        files.append(path + QLatin1String(suffix));
+    return files;
+}
+
+void Table::copyTableFile(const QString& source, const QString& target, const TableDef* expected, Source from,
                           const TableSession& session)
 {
-    const QByteArray src = QFile::encodeName(source);
     const QByteArray dst = QFile::encodeName(target);
-    if (const int in = RegularFile::OpenForRead(source); in >= 0) {
-        ::close(in);
+    if (const int check = RegularFile::OpenForRead(source); check >= 0) {
+        ::close(check);
     } else if (RegularFile::KindOf(source) == RegularFile::TKind::Missing) {
         throw TableMissingError(QStringLiteral("%1: the table does not exist").arg(source));
     } else {
@@ -1619,31 +1687,32 @@ void Table::copyTableFile(const QString& source, const QString& target, const Ta
     }
     // The target is made here, so that an existing file is never taken over.
     const int fd = ::open(dst.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw TableError(errno == EEXIST ? TableErrorCode::Exists : TableErrorCode::General,
-                         QStringLiteral("%1: cannot create: %2").arg(target, qt_error_string(errno)));
-    sqlite3* from = nullptr;
+    if (fd < 0) {
+        const int error = errno;
+        throw TableError(error == EEXIST ? TableErrorCode::Exists : TableErrorCode::General,
+                         QStringLiteral("%1: cannot create: %2").arg(target, qt_error_string(error)), error);
+    }
+    sqlite3* in = nullptr;
     sqlite3* to = nullptr;
     auto closeBoth = [&] {
-        if (from)
-            sqlite3_close_v2(from);
+        if (in)
+            sqlite3_close_v2(in);
         if (to)
             sqlite3_close_v2(to);
-        from = to = nullptr;
+        in = to = nullptr;
     };
     try {
-        // Read-write, so that a journal left by an interrupted write is rolled back first; a file the user
-        // may not write opens read-only.
-        int rc =
-            sqlite3_open_v2(src.constData(), &from, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        // A live table read-write, so that a journal left by an interrupted write is rolled back first; a
+        // file the user may not write opens read-only.
+        int rc = openDatabase(source, &in, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, from);
         if (rc != SQLITE_OK)
-            raise(from, rc, source);
-        sqlite3_busy_timeout(from, 5000);
-        rc = sqlite3_open_v2(dst.constData(), &to, SQLITE_OPEN_READWRITE, nullptr);
+            raise(in, rc, source);
+        sqlite3_busy_timeout(in, 5000);
+        rc = openDatabase(target, &to, SQLITE_OPEN_READWRITE);
         if (rc != SQLITE_OK)
             raise(to, rc, target);
         configure(to);
-        sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+        sqlite3_backup* backup = sqlite3_backup_init(to, "main", in, "main");
         if (!backup)
             raise(to, sqlite3_errcode(to), target);
         rc = sqlite3_backup_step(backup, -1);
@@ -1652,6 +1721,8 @@ void Table::copyTableFile(const QString& source, const QString& target, const Ta
             raise(to, rc, source);
         if (finishRc != SQLITE_OK)
             raise(to, finishRc, target);
+        // A source marked for a write-ahead log would hand its mark on: the copy keeps its journal in place.
+        exec(to, QStringLiteral("PRAGMA journal_mode=DELETE"), "copy");
         {
             Stmt q(to, QStringLiteral("PRAGMA integrity_check"));
             if (!q.step("integrity check") ||
@@ -1665,9 +1736,11 @@ void Table::copyTableFile(const QString& source, const QString& target, const Ta
         if (rc != SQLITE_OK)
             raise(nullptr, rc, target);
         closeBoth();
-        if (::fsync(fd) != 0)
+        if (::fsync(fd) != 0) {
+            const int error = errno;
             throw TableError(TableErrorCode::General,
-                             QStringLiteral("%1: sync: %2").arg(target, qt_error_string(errno)));
+                             QStringLiteral("%1: sync: %2").arg(target, qt_error_string(error)), error);
+        }
         ::close(fd);
     } catch (...) {
         closeBoth();
@@ -1752,8 +1825,7 @@ void Table::open()
         if (::flock(d->lockFd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
             throw TableLockedError(QStringLiteral("%1: the table is in use").arg(path));
 
-        const int rc =
-            sqlite3_open_v2(QFile::encodeName(path).constData(), &d->db, SQLITE_OPEN_READWRITE, nullptr);
+        const int rc = openDatabase(path, &d->db, SQLITE_OPEN_READWRITE);
         if (rc != SQLITE_OK)
             raise(d->db, rc, path);
         configure(d->db);

@@ -196,15 +196,21 @@ public:
     // On failure no target is left behind.
     // With expected, the copy must also prove to be a table of that definition (verifyTableFile) before it
     // is kept.
+    // A Live source is opened as the engine opens a table (its journal rolled back first); a Detached one
+    // (a backup's) is read as it lies: nothing beside it, journal or write-ahead log, is ever opened.
+    enum class Source { Live, Detached };
     static void copyTableFile(const QString& source, const QString& target,
-                              const TableDef* expected = nullptr,
+                              const TableDef* expected = nullptr, Source from = Source::Live,
                               const TableSession& session = TableSession::global());
     // Proves that path holds a table of expected before anything takes it for one: a regular file, sound,
     // its stored definition, its schema (table, key and indexes, nothing more) those of expected, its
     // password verifier, where one is set, matching a password of session, and every record holding values
-    // of its fields' kinds and sizes. Opened read-only, without a lock file. Throws a TableError naming why.
+    // of its fields' kinds and sizes. Read as it lies, without a lock file, nothing beside it opened (as a
+    // Detached source). Throws a TableError naming why.
     static void verifyTableFile(const QString& path, const TableDef& expected,
                                 const TableSession& session = TableSession::global());
+    // The files SQLite opens by itself beside the table file path: its journal, write-ahead log and index.
+    static QStringList companionFiles(const QString& path);
 
     // The session whose passwords open the table; another object on the same file uses it too.
     TableSession& session() const { return m_session; }

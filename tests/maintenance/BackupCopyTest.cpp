@@ -2,8 +2,11 @@
 #include "maintenance/BackupCopy.h"
 
 #include "maintenance/DataFolderFixture.h"
+#include "support/ChildDeadline.h"
 
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -117,6 +120,34 @@ TEST_F(BackupCopyTest, RestoreFaultsLeaveTheTargetsAsTheyWere)
     EXPECT_EQ(RestoreFiles(m_root + QStringLiteral("nothing/"), target, 3, names), crNoFiles);
     EXPECT_EQ(RestoreMatchingFiles(source, m_root + QStringLiteral("x/"), QStringLiteral("*.gpd")),
               crNoFiles);
+}
+
+// What the data folder holds in place of a file, beside a table or as a print file, fails its group named,
+// at once: a child with a deadline fails the case instead of waiting for good.
+TEST_F(BackupCopyTest, AFifoInTheDataFolderFailsItsGroupNamed)
+{
+    const QString live = AdrsFolder + QStringLiteral("アドレス/");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(live + QStringLiteral("Adrs.DB-journal")).constData(), 0644), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(LayoutFolder + QStringLiteral("pipe.gpl")).constData(), 0644), 0);
+    const std::optional<QByteArray> answer = ChildDeadline::Run(30000, [&] {
+        QString tableCause, printCause;
+        QStringList placed;
+        const int table =
+            CopyFiles(live, dest() + QStringLiteral("book/"), 1, AdrsTableFiles(), &placed, &tableCause);
+        const int print = CopyMatchingFiles(LayoutFolder, dest() + QStringLiteral("Layout/"),
+                                            QStringLiteral("*.gpl"), &placed, &printCause);
+        return QStringList({QString::number(table), tableCause, QString::number(print), printCause,
+                            QString::number(placed.size())})
+            .join(u'|')
+            .toUtf8();
+    });
+    ASSERT_TRUE(answer) << "the copy waited past its deadline";
+    EXPECT_EQ(QString::fromUtf8(*answer),
+              QStringLiteral("8|Adrs.DB-journal：名前付きパイプです|2|pipe.gpl：名前付きパイプです|2"));
+    EXPECT_FALSE(QFileInfo::exists(dest() + QStringLiteral("book/Adrs.DB")));
+    EXPECT_EQ(
+        CopyResultText({QStringLiteral("x"), crFailed, QStringLiteral("ディスクの空き容量が足りません")}),
+        QStringLiteral("コピー失敗：ディスクの空き容量が足りません"));
 }
 
 TEST_F(BackupCopyTest, SafetyCopiesGoIntoTheToolsFolders)

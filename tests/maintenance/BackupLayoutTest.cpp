@@ -2,6 +2,9 @@
 #include "maintenance/BackupLayout.h"
 
 #include "maintenance/DataFolderFixture.h"
+#include "support/ChildDeadline.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -73,6 +76,11 @@ TEST_F(BackupLayoutTest, BackupGivesTheFolderLayoutAndResultLines)
                                     {"印刷系カスタム用紙ファイル", 0},
                                     {"差出人情報ファイル", 0}}));
     EXPECT_EQ(ReadFileBytes(backup() + QStringLiteral("Sender.ini")), "Sender.ini");
+    // The backup lists the books it holds, by the names it holds them under; the one pending deletion is
+    // neither listed nor held.
+    const TMemIniFile list(backup() + QStringLiteral("Adrs/AdrsMng.ini"));
+    EXPECT_EQ(list.ReadSectionValues(QStringLiteral("SORT")),
+              QStringList({QStringLiteral("1=アドレス"), QStringLiteral("2=仕事")}));
     EXPECT_EQ(bookNames(backup() + QStringLiteral("Adrs/アドレス/Adrs.DB")),
               QStringList({QStringLiteral("山田"), QStringLiteral("佐藤")}));
 }
@@ -84,7 +92,10 @@ TEST_F(BackupLayoutTest, NeededSizeCountsWhatTheBackupCopies)
     qint64 copied = 0;
     for (const QByteArray& bytes : tree(backup()))
         copied += bytes.size();
-    // The table copies are page for page the size of their tables.
+    // The table copies are page for page the size of their tables; the backup's book list leaves out the
+    // book pending deletion.
+    copied += QFileInfo(AdrsFolder + AdrsMngFileName).size() -
+              QFileInfo(backup() + QStringLiteral("Adrs/") + AdrsMngFileName).size();
     EXPECT_EQ(MeasureData(parts, BackupBooks(), 0), copied);
     EXPECT_EQ(MeasureData(parts, BackupBooks(), 1 << 20), qint64(tree(backup()).size()) << 20);
 }
@@ -94,7 +105,8 @@ TEST_F(BackupLayoutTest, FailedGroupIsMarkedAndASecondBackupOverwrites)
     SetCopyFaultHook(
         [](TCopyStep, const QString& target) { return target.endsWith(QLatin1String("Other/Sender.DB")); });
     TCopyReport report = runBackup();
-    EXPECT_EQ(report.tables[2], (TCopyLine{QStringLiteral("差出人ファイル"), crFailed}));
+    EXPECT_EQ(report.tables[2], (TCopyLine{QStringLiteral("差出人ファイル"), crFailed,
+                                           QStringLiteral("書き込みが完了しませんでした")}));
     EXPECT_EQ(CopyResultMark(report.tables[2].code), QStringLiteral("×"));
     EXPECT_EQ(CopyResultReason(report.tables[2].code), QStringLiteral("コピー失敗"));
     QStringList other = QDir(backup() + QStringLiteral("Other")).entryList(QDir::Files | QDir::Hidden);
@@ -107,6 +119,30 @@ TEST_F(BackupLayoutTest, FailedGroupIsMarkedAndASecondBackupOverwrites)
         EXPECT_EQ(line.code, crOk) << line.label.toStdString();
     EXPECT_EQ(ReadFileBytes(backup() + QStringLiteral("Layout/b.gpl")), "changed since");
     EXPECT_TRUE(QFileInfo::exists(backup() + QStringLiteral("Other/Sender.DB")));
+}
+
+// A FIFO in place of the data folder's book list fails the list's line, named, at once; the backup says it
+// failed, and what it placed goes.
+TEST_F(BackupLayoutTest, AFifoAsTheBookListFailsTheBackupNamed)
+{
+    ASSERT_TRUE(QFile::remove(AdrsFolder + AdrsMngFileName));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(AdrsFolder + AdrsMngFileName).constData(), 0644), 0);
+    const std::optional<QByteArray> answer = ChildDeadline::Run(60000, [&] {
+        QStringList placed;
+        const TCopyReport report =
+            CopyData(TDataParts::OfDataFolder(DataFolder, CategoryFolder), TDataParts::OfBackup(backup()),
+                     BackupBooks(), keywordLabels(), TCopyDirection::Backup, &placed);
+        QStringList said = {report.failed() ? QStringLiteral("failed") : QStringLiteral("whole")};
+        for (const TCopyLine& line : report.others)
+            if (line.label == QStringLiteral("アドレス帳管理ファイル"))
+                said.append(CopyResultText(line));
+        RemoveBackupCopies(TDataParts::OfBackup(backup()), BackupBooks(), placed, true);
+        return said.join(u'|').toUtf8();
+    });
+    ASSERT_TRUE(answer) << "the backup waited past its deadline";
+    EXPECT_EQ(QString::fromUtf8(*answer),
+              QStringLiteral("failed|コピー失敗：AdrsMng.ini：名前付きパイプです"));
+    EXPECT_FALSE(QFileInfo::exists(backup()));
 }
 
 TEST_F(BackupLayoutTest, BooksThatCannotBeFoldersAreNotCopied)

@@ -6,6 +6,8 @@
 #include "maintenance/MaintenanceCommands.h"
 #include "maintenance/RestDat.h"
 #include "support/MessageRecorder.h"
+#include "support/SmallDisk.h"
+#include "support/WindowInput.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -15,6 +17,8 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -109,6 +113,38 @@ TEST_F(WizardTest, BackupRunsThroughItsThreePages)
     shot(&wizard, "backup-3");
     child<QPushButton>(&wizard, "btnClose")->click();
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
+}
+
+// A backup onto a real small disc that fills after the size check: the page says the backup failed, the lines
+// that failed name the cause, and nothing of the backup is left to pass for a whole one.
+TEST_F(WizardTest, ABackupOntoADiscThatFillsSaysItFailedAndLeavesNothing)
+{
+    if (SmallDisk::Folder().isEmpty())
+        return SmallDisk::RunInner(8192);
+    MessageRecorder messages;
+    TBackupData wizard(nullptr, keywords());
+    wizard.show();
+    const QString dest = SmallDisk::Folder() + QStringLiteral("/backup/");
+    child<QLineEdit>(&wizard, "edtDest")->setText(dest);
+    WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
+    ASSERT_EQ(page(&wizard), 1);
+    ASSERT_GT(wizard.NeedSize(), 16384);
+    ASSERT_TRUE(SmallDisk::Leave(SmallDisk::Folder(), 8192));
+    messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdYes);
+    WindowInput::Click(child<QPushButton>(&wizard, "btnBackup"));
+    ASSERT_EQ(page(&wizard), 2);
+    EXPECT_EQ(child<QLabel>(&wizard, "lblResult")->text(), QStringLiteral("バックアップに失敗しました"));
+    EXPECT_TRUE(child<QLabel>(&wizard, "lblRemoved")->isVisible());
+    const QStringList rows = resultRows(&wizard);
+    EXPECT_TRUE(
+        rows.contains(QStringLiteral("アドレス帳： アドレス|×|コピー失敗：ディスクの空き容量が足りません")))
+        << rows.join(u'\n').toStdString();
+    for (const QString& row : rows)
+        EXPECT_TRUE(row.contains(QStringLiteral("|○|")) ||
+                    row.endsWith(QStringLiteral("ディスクの空き容量が足りません")))
+            << row.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dest)) << tree(dest).keys().join(u' ').toStdString();
+    shot(&wizard, "backup-failed");
 }
 
 TEST_F(WizardTest, RestoreChecksItsFoldersAndSwitchesTheDataFolder)
@@ -238,6 +274,29 @@ TEST_F(WizardTest, RestoreRefusesAHostileBackupNamingWhatItFound)
               QStringLiteral("復元元フォルダーに復元できないアドレス帳があります  \r\n\r\n"
                              "「 」：空白だけの名前です  "));
     QDir(backup + QStringLiteral("Adrs/ ")).removeRecursively();
+
+    // A FIFO where SQLite would find the book's journal is named, and never opened.
+    wizard.show();
+    const QString journal = backup + QStringLiteral("Adrs/アドレス/Adrs.DB-journal");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(journal).constData(), 0644), 0);
+    messages.answer(MsgSeam::IdOk);
+    WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
+    EXPECT_EQ(page(&wizard), 0);
+    EXPECT_EQ(messages.last().text,
+              QStringLiteral("復元元フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n"
+                             "Adrs/アドレス/Adrs.DB-journal：名前付きパイプです  "));
+    QFile::remove(journal);
+
+    // A backup cut short: its list names a book whose table it lacks.
+    const QString table = backup + QStringLiteral("Adrs/仕事/Adrs.DB");
+    ASSERT_TRUE(QFile::rename(table, m_root + QStringLiteral("saved.DB")));
+    messages.answer(MsgSeam::IdOk);
+    WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
+    EXPECT_EQ(page(&wizard), 0);
+    EXPECT_EQ(
+        messages.last().text,
+        QStringLiteral("復元元フォルダーにアドレス帳のテーブルがないため復元できません  \r\n\r\n「仕事」  "));
+    ASSERT_TRUE(QFile::rename(m_root + QStringLiteral("saved.DB"), table));
     wizard.btnNextClick();
     EXPECT_EQ(page(&wizard), 1);
 }

@@ -2,11 +2,14 @@
 #include "maintenance/RestoreRun.h"
 
 #include "core/DBInfo.h"
+#include "platform/FileSync.h"
 #include "maintenance/DataFolderFixture.h"
+#include "support/ChildDeadline.h"
 #include "support/MessageRecorder.h"
 #include "support/TableFaults.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <sys/socket.h>
@@ -460,6 +463,143 @@ TEST_F(RestoreRunTest, FilesThatAreNotRegularRefuseTheRestore)
     EXPECT_TRUE(FindIrregularBackupFiles(backup()).isEmpty());
 }
 
+// Beside every table of every folder, each file SQLite would open by itself, planted as what a backup never
+// holds, refuses the restore named; no step of it waits for good (a child killed at a deadline fails the
+// case instead), not even the proof or the copy of the table reached without the scan.
+TEST_F(RestoreRunTest, HostileFilesBesideEveryTableNeverHoldTheRestore)
+{
+    struct Kind
+    {
+        const char* what;
+        const char* reason;
+        std::function<bool(const QByteArray& path)> make; // false: cannot be made here
+    };
+    const QList<Kind> kinds = {
+        {"a FIFO", "名前付きパイプです",
+         [](const QByteArray& p) { return ::mkfifo(p.constData(), 0644) == 0; }},
+        {"a link", "シンボリックリンクです",
+         [](const QByteArray& p) { return ::symlink("/dev/zero", p.constData()) == 0; }},
+        {"a device", "デバイスファイルです",
+         [](const QByteArray& p) {
+             return ::geteuid() == 0 && ::mknod(p.constData(), S_IFCHR | 0644, makedev(1, 5)) == 0;
+         }},
+        {"a folder", "ファイルではなくフォルダーです",
+         [](const QByteArray& p) { return ::mkdir(p.constData(), 0755) == 0; }},
+        {"an oversized file", "大きすぎるファイルです",
+         [](const QByteArray& p) {
+             const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+             const bool made = fd >= 0 && ::ftruncate(fd, BackupTableMaxBytes + 1) == 0;
+             if (fd >= 0)
+                 ::close(fd);
+             return made;
+         }},
+    };
+    const char* const tables[] = {"Adrs/アドレス/Adrs.DB", "Other/Sender.DB",    "Other/Original.DB",
+                                  "Category/Category.DB",  "Category/Target.DB", "Category/Exception.DB"};
+    makeBackup();
+    const QMap<QString, QByteArray> before = liveFiles();
+    const QStringList books = RestoreBookNames(backup());
+    int made = 0;
+    for (const char* table : tables) {
+        const QFileInfo info(backup() + QString::fromUtf8(table));
+        for (const QString& companion : Table::companionFiles(QString::fromUtf8(table))) {
+            SCOPED_TRACE(companion.toStdString());
+            const QString path = backup() + companion;
+            // Each kind planted, met and taken away again in one child: one line per kind.
+            const std::optional<QByteArray> answer = ChildDeadline::Run(120000, [&] {
+                QStringList lines;
+                for (const Kind& kind : kinds) {
+                    if (!kind.make(QFile::encodeName(path))) {
+                        lines.append(QStringLiteral("-"));
+                        continue;
+                    }
+                    QStringList said = FindIrregularBackupFiles(backup());
+                    try {
+                        RunRestore(backup(), DataFolder, books, labels());
+                        said.append(QStringLiteral("restored"));
+                    } catch (const std::runtime_error&) {
+                        said.append(QStringLiteral("refused"));
+                    }
+                    // The table proven and copied on its own, past the scan: beside it nothing is opened.
+                    try {
+                        Table::verifyTableFile(info.filePath(), *TableDefByFileName(info.fileName()));
+                        said.append(QStringLiteral("proven"));
+                    } catch (const TableError&) {
+                        said.append(QStringLiteral("not proven"));
+                    }
+                    said.append(QString::number(
+                        RestoreFiles(info.absolutePath() + u'/', m_root + "one/", 0, {info.fileName()})));
+                    lines.append(said.join(u'|'));
+                    QDir(m_root + "one/").removeRecursively();
+                    if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+                        QDir().rmdir(path);
+                    else
+                        ::unlink(QFile::encodeName(path).constData());
+                }
+                return lines.join(u'\n').toUtf8();
+            });
+            ASSERT_TRUE(answer) << "a step waited past its deadline";
+            const QStringList lines = QString::fromUtf8(*answer).split(u'\n');
+            ASSERT_EQ(lines.size(), kinds.size());
+            for (int k = 0; k < kinds.size(); ++k) {
+                if (lines[k] == QStringLiteral("-"))
+                    continue;
+                ++made;
+                EXPECT_EQ(lines[k], companion + u'：' + QString::fromUtf8(kinds[k].reason) +
+                                        QStringLiteral("|refused|proven|") + QString::number(crOk))
+                    << kinds[k].what;
+            }
+            EXPECT_FALSE(FileSync::Exists(path));
+            EXPECT_EQ(liveFiles(), before);
+        }
+    }
+    EXPECT_GE(made, 6 * 3 * 4);
+    EXPECT_TRUE(FindIrregularBackupFiles(backup()).isEmpty());
+}
+
+// A regular journal or write-ahead log beside a backup's table is never read nor played: the table comes
+// back as it lies in the backup, and the backup stays as it was.
+TEST_F(RestoreRunTest, ARegularFileBesideABackupTableIsNeverOpened)
+{
+    makeBackup();
+    const QString table = backup() + QStringLiteral("Adrs/アドレス/Adrs.DB");
+    for (const QString& companion : Table::companionFiles(table))
+        WriteFileBytes(companion, QByteArray(8192, 'j'));
+    const QMap<QString, QByteArray> backupBefore = tree(backup());
+    const std::optional<QByteArray> answer = ChildDeadline::Run(60000, [&] {
+        const TCopyReport report = RunRestore(backup(), DataFolder, RestoreBookNames(backup()), labels());
+        return QByteArray(report.failed() ? "failed" : "restored");
+    });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "restored");
+    EXPECT_EQ(bookNames(AdrsFolder + QStringLiteral("アドレス/Adrs.DB")),
+              QStringList({QStringLiteral("山田"), QStringLiteral("佐藤")}));
+    EXPECT_EQ(tree(backup()), backupBefore);
+}
+
+// A backup that lacks the table of a book its list names (one cut short) is refused naming the book; the
+// books' lines of a restore name every book, a book left out with its reason.
+TEST_F(RestoreRunTest, ABackupLackingAListedBooksTableIsRefused)
+{
+    makeBackup();
+    EXPECT_EQ(BackupListedBooks(backup()), QStringList({QStringLiteral("アドレス"), QStringLiteral("仕事")}));
+    EXPECT_TRUE(MissingListedBooks(backup()).isEmpty());
+    const QMap<QString, QByteArray> before = liveFiles();
+    ASSERT_TRUE(QFile::remove(backup() + QStringLiteral("Adrs/仕事/Adrs.DB")));
+    EXPECT_EQ(MissingListedBooks(backup()), QStringList{QStringLiteral("仕事")});
+    EXPECT_THROW(RunRestore(backup(), DataFolder, RestoreBookNames(backup()), labels()), std::runtime_error);
+    EXPECT_EQ(liveFiles(), before);
+
+    // A backup without a list (an older one) lists nothing and is taken for what it holds.
+    ASSERT_TRUE(QFile::remove(backup() + QStringLiteral("Adrs/") + AdrsMngFileName));
+    EXPECT_TRUE(MissingListedBooks(backup()).isEmpty());
+    const TCopyReport report =
+        RunRestore(backup(), DataFolder, {QStringLiteral("アドレス"), QStringLiteral("仕事")}, labels());
+    EXPECT_EQ(report.tables.value(0), (TCopyLine{QStringLiteral("アドレス帳： アドレス"), crOk}));
+    EXPECT_EQ(report.tables.value(1).label, QStringLiteral("アドレス帳： 仕事"));
+    EXPECT_EQ(report.tables.value(1).code, crFailed);
+}
+
 TEST_F(RestoreRunTest, BookNamesThatCannotBeBooksGiveTheirReason)
 {
     struct NameCase
@@ -492,7 +632,10 @@ TEST_F(RestoreRunTest, BookNamesThatCannotBeBooksGiveTheirReason)
     const TCopyReport report = RunRestore(backup(), DataFolder, books, labels());
     EXPECT_FALSE(QFileInfo::exists(AdrsFolder + QStringLiteral(" ")));
     for (const TCopyLine& line : report.all())
-        EXPECT_EQ(line.code, crOk) << line.label.toStdString();
+        EXPECT_EQ(line, (line.label == QStringLiteral("アドレス帳：  ")
+                             ? TCopyLine{line.label, crFailed, QStringLiteral("空白だけの名前です")}
+                             : TCopyLine{line.label, crOk}))
+            << line.label.toStdString();
 }
 
 TEST_F(RestoreRunTest, ADamagedCountReadsOnlyTheKeysThere)

@@ -1,6 +1,7 @@
 // Table engine: creation, order of the indexes, keys and ranges, passwords, locks, edits, packing and damage.
 #include "core/TableDefs.h"
 #include "platform/TableEngine.h"
+#include "support/ChildDeadline.h"
 #include "support/HolderProcess.h"
 #include "support/TableFaults.h"
 #include "support/TestFiles.h"
@@ -893,6 +894,77 @@ TEST_F(TableEngineTest, DamagedAndMissingFilesAreTold)
         FAIL() << "the damaged records were read";
     } catch (const TableDamagedError&) {
     }
+}
+
+// A FIFO, a link or a folder where SQLite opens a table's journal, write-ahead log or index never holds an
+// open: a table opened, proven or copied as it lives is refused at once; a detached copy reads the table
+// alone. Each step runs in a child with a deadline, so that a wait for good fails instead of hanging.
+TEST_F(TableEngineTest, WhatLiesBesideATableNeverHoldsItsOpen)
+{
+    {
+        auto t = openNew(AdrsTableDef());
+        AppendRow(*t, {{"NameKana", QByteArray("A")}});
+    }
+    const QString table = path(QStringLiteral("Adrs.DB"));
+    const std::function<bool(const QByteArray&)> kinds[] = {
+        [](const QByteArray& p) { return ::mkfifo(p.constData(), 0644) == 0; },
+        [](const QByteArray& p) { return ::symlink("/dev/zero", p.constData()) == 0; },
+        [](const QByteArray& p) { return ::mkdir(p.constData(), 0755) == 0; },
+    };
+    for (const QString& companion : Table::companionFiles(table)) {
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(QFileInfo(companion).fileName().toStdString() + " kind " + std::to_string(k));
+            ASSERT_TRUE(kinds[k](QFile::encodeName(companion)));
+            const std::optional<QByteArray> answer = ChildDeadline::Run(30000, [&] {
+                QByteArray said;
+                const auto attempt = [&](const std::function<void()>& step) {
+                    try {
+                        step();
+                        said += "done ";
+                    } catch (const TableError&) {
+                        said += "refused ";
+                    }
+                };
+                attempt([&] { openExisting(QStringLiteral("Adrs.DB")); });
+                attempt([&] { Table::copyTableFile(table, path(QStringLiteral("live.DB")), nullptr); });
+                attempt([&] { Table::verifyTableFile(table, AdrsTableDef(), m_session); });
+                attempt([&] {
+                    Table::copyTableFile(table, path(QStringLiteral("detached.DB")), nullptr,
+                                         Table::Source::Detached, m_session);
+                });
+                return said;
+            });
+            ASSERT_TRUE(answer) << "a step waited past its deadline";
+            EXPECT_EQ(*answer, "refused refused done done ");
+            EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("live.DB"))));
+            QFile::remove(path(QStringLiteral("detached.DB")));
+            if (k == 2)
+                ASSERT_TRUE(QDir().rmdir(companion));
+            else
+                ASSERT_EQ(::unlink(QFile::encodeName(companion).constData()), 0);
+        }
+    }
+    EXPECT_NO_THROW(openExisting(QStringLiteral("Adrs.DB")));
+}
+
+// A table marked for a write-ahead log is copied as a table that keeps its journal in place.
+TEST_F(TableEngineTest, ACopyKeepsItsJournalInPlace)
+{
+    openNew(AdrsTableDef());
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path(QStringLiteral("Adrs.DB"))).constData(), &db),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_EQ(ReadFileBytes(path(QStringLiteral("Adrs.DB"))).mid(18, 2), QByteArray("\x02\x02"));
+    const QString copy = path(QStringLiteral("copy/Adrs.DB"));
+    QDir().mkpath(path(QStringLiteral("copy")));
+    Table::copyTableFile(path(QStringLiteral("Adrs.DB")), copy, nullptr, Table::Source::Detached, m_session);
+    EXPECT_EQ(ReadFileBytes(copy).mid(18, 2), QByteArray("\x01\x01"));
+    EXPECT_EQ(QDir(path(QStringLiteral("copy"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("Adrs.DB")});
 }
 
 TEST_F(TableEngineTest, BatchPostsCommitTogetherOrNotAtAll)
