@@ -1,12 +1,13 @@
 // layoutrender SCENE.json OUT.pdf: prints the frames of a layout scene on one full PDF page.
 // layoutrender (--layout FILE | --new INDEX [--manual]) [--adrs ADRS.DB] [--sender SENDER.DB] [--save FILE]
-// [--pdf OUT.pdf [print choices]] [--png OUT.png]: opens a layout (".gpl", label ".gpa" or card ".gpc") or
-// makes a new one on a "Lyt.fmt" record (negative: a custom paper; a label sheet or card paper makes a label
-// or card layout), with --manual in the manual frame set as the details dialog leaves it with the automatic
-// layout off, merges the table's records, read one at a time, and saves it. Every layout prints through the
-// print loop with the print wizard's choices (its defaults when not given): every record, or a card's sender
-// once.
-// --png writes a label or card layout's preview picture.
+// [--barcode SIZE] [--pdf OUT.pdf [print choices]] [--png OUT.png]: opens a layout (".gpl", label ".gpa" or
+// card ".gpc") or makes a new one on a "Lyt.fmt" record (negative: a custom paper of "CstmL.fmt" in the
+// data folder the program uses, which the tool only reads; a label sheet or card paper makes a label or card
+// layout), with --manual in the manual frame set as the details dialog leaves it with the automatic layout
+// off, shows the customer barcode as the designers offer it (refusing a paper or size they do not offer),
+// merges the table's records, read one at a time, and saves it. Every layout prints through the print loop
+// with the print wizard's choices (its defaults when not given): every record, or a card's sender once.
+// --png writes the layout's preview picture.
 #include "platform/IniFile.h"
 #include "core/Dlhyp.h"
 #include "core/MainSettings.h"
@@ -107,6 +108,34 @@ quint8 PaperMode(int index)
     return kind == PaperLabel ? LabelModeLabel : kind == PaperCard ? LabelModeCard : 0;
 }
 
+// Why the customer barcode cannot show at a size index, in the words of the designers' choices.
+QString BarcodeRefusal(const TLayoutDocument& document, int sizeIndex)
+{
+    const auto mm = [](int tenths) { return QString::number(tenths / 10.0, 'f', 1); };
+    const int points = BarcodeSizes[size_t(sizeIndex)];
+    const QString what = document.LabelMode ? QStringLiteral("label") : QStringLiteral("paper");
+    switch (PaperBarcodeOffer(document, sizeIndex)) {
+    case TBarcodeOffer::NotOffered:
+        return document.IsCardMode()
+                   ? QStringLiteral("a card takes no customer barcode")
+                   : QStringLiteral("the layout shows only the sender: it takes no customer barcode");
+    case TBarcodeOffer::NoRoom:
+        return QStringLiteral("the %1 has no room for the customer barcode: the 8-point symbol needs more "
+                              "than %2 mm, the %1 offers %3 mm")
+            .arg(what, mm(BarcodeSpan(0)), mm(document.BarcodeRoom()));
+    case TBarcodeOffer::TooLarge:
+        return QStringLiteral("the %1 has room for the customer barcode up to %2 points: the %3-point symbol "
+                              "needs more than %4 mm, the %1 offers %5 mm")
+            .arg(what)
+            .arg(BarcodeSizes[size_t(document.MaxBarcodeSize)])
+            .arg(points)
+            .arg(mm(BarcodeSpan(sizeIndex)), mm(document.BarcodeRoom()));
+    case TBarcodeOffer::Offered:
+        break;
+    }
+    return {};
+}
+
 // Prints the layout into the PDF with the wizard's choices: every record of the table, or the layout as shown
 // when it does not merge records.
 int printPdf(TLayoutDocument& document, TPrinter& printer, const QCommandLineParser& options,
@@ -141,13 +170,13 @@ int renderLayout(const QCommandLineParser& options)
     if (isNew && !isNumber)
         return fail(QStringLiteral("--new takes a paper index"));
 
+    // Custom papers ("CstmL.fmt") come from the data folder the program uses, which the tool only reads;
+    // what printing writes on its way (printer settings, the barcode picture) goes to a scratch folder.
     QTemporaryDir work;
-    if (ProgramFolder.isEmpty())
-        ProgramFolder = QCoreApplication::applicationDirPath() + u'/';
-    if (DataRootFolder.isEmpty())
-        DataRootFolder = work.path() + u'/';
-    if (DataFolder.isEmpty())
-        DataFolder = DataRootFolder;
+    ProgramFolder = QCoreApplication::applicationDirPath() + u'/';
+    const QString dataRoot = ExistingDataRootFolder();
+    DataFolder = StoredDataFolder(TMemIniFile(dataRoot + MainSettingsFileName), dataRoot);
+    DataRootFolder = work.path() + u'/';
 
     // Sender telephone numbers are hyphenated as in the program; without the library they stay as stored.
     LoadHyphenLibrary(ProgramFolder, ProgramFolder + QStringLiteral("Dic/"));
@@ -187,49 +216,49 @@ int renderLayout(const QCommandLineParser& options)
     context.AddressList = &list;
     context.Senders = &senders;
     const quint8 mode = isNew ? PaperMode(newIndex) : FileMode(options.value("layout"));
+    std::unique_ptr<TLayoutDocument> document;
     if (mode != 0) {
-        std::unique_ptr<TLayoutDocument> label =
-            isNew ? NewLabelDocument(context, mode, newIndex, mode == LabelModeCard ? 2 : 1)
-                  : LoadLabelDocument(context, mode, options.value("layout"));
-        if (!label)
+        document = isNew ? NewLabelDocument(context, mode, newIndex, mode == LabelModeCard ? 2 : 1)
+                         : LoadLabelDocument(context, mode, options.value("layout"));
+        if (!document)
             return isNew ? fail(QStringLiteral("no paper of index %1").arg(newIndex)) : 1;
         if (manual)
-            label->UseManualLayout();
-        if (options.isSet("save") && !label->SaveToFile(options.value("save")))
+            document->UseManualLayout();
+    } else {
+        document = std::make_unique<TLayoutDocument>(context);
+        if (isNew) {
+            document->PaperIndex = newIndex;
+            const bool found = newIndex < 0 ? document->LoadCustomPaperFormat() : document->LoadPaperFormat();
+            if (!found)
+                return fail(QStringLiteral("no paper of index %1").arg(newIndex));
+            document->FitPaperBarcode();
+            document->SenderDisplayMode = document->Paper.Count1 < 5 ? 1 : 0;
+            document->SetIndividualLayout(false, true);
+            document->NewLayout();
+            if (manual)
+                document->UseManualLayout();
+        } else if (!document->LoadFromFile(options.value("layout"))) {
             return 1;
-        if (!pdf.isEmpty())
-            if (const int failed = printPdf(*label, *printer, options, list, LabelTitle(mode)))
-                return failed;
-        if (options.isSet("png") && !label->CreateThumbnail(1).save(options.value("png")))
-            return fail(QStringLiteral("cannot write %1").arg(options.value("png")));
-        return 0;
-    }
-    TLayoutDocument document(context);
-    if (isNew) {
-        document.PaperIndex = newIndex;
-        const bool found = newIndex < 0 ? document.LoadCustomPaperFormat() : document.LoadPaperFormat();
-        if (!found)
-            return fail(QStringLiteral("no paper of index %1").arg(newIndex));
-        document.FitPaperBarcode();
-        document.SenderDisplayMode = document.Paper.Count1 < 5 ? 1 : 0;
-        document.SetIndividualLayout(false, true);
-        document.NewLayout();
-        if (manual)
-            document.UseManualLayout();
-    } else if (!document.LoadFromFile(options.value("layout"))) {
-        return 1;
+        }
     }
     if (options.isSet("barcode")) {
         const int points = options.value("barcode").toInt();
         const auto size = std::find(BarcodeSizes.begin(), BarcodeSizes.end(), points);
         if (size == BarcodeSizes.end())
             return fail(QStringLiteral("--barcode takes a size of 8, 9, 10 or 11 points"));
-        if (!ShowPaperBarcode(document, int(size - BarcodeSizes.begin())))
-            return fail(QStringLiteral("the paper has no room for the customer barcode"));
+        const int index = int(size - BarcodeSizes.begin());
+        if (!ShowPaperBarcode(*document, index))
+            return fail(BarcodeRefusal(*document, index));
     }
-    if (options.isSet("save") && !document.SaveToFile(options.value("save")))
+    if (options.isSet("save") && !document->SaveToFile(options.value("save")))
         return 1;
-    return pdf.isEmpty() ? 0 : printPdf(document, *printer, options, list, QStringLiteral("宛名印刷"));
+    if (!pdf.isEmpty())
+        if (const int failed =
+                printPdf(*document, *printer, options, list, mode != 0 ? LabelTitle(mode) : QStringLiteral("宛名印刷")))
+            return failed;
+    if (options.isSet("png") && !document->CreateThumbnail(1).save(options.value("png")))
+        return fail(QStringLiteral("cannot write %1").arg(options.value("png")));
+    return 0;
 }
 
 } // namespace

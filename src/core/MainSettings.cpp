@@ -110,6 +110,25 @@ QString GetDataRootFolder()
     return ProgramFolder;
 }
 
+QString ExistingDataRootFolder()
+{
+    const QString appData = GetAppDataFolder();
+    const QString root = appData + QStringLiteral("Morvane/Quenrid215/");
+    return !appData.isEmpty() && QFileInfo(root).isDir() ? root : ProgramFolder;
+}
+
+QString StoredDataFolder(const TMemIniFile& ini, const QString& dataRoot, bool* reset)
+{
+    const QString stored =
+        DecodeDataPath(ini.ReadString(QStringLiteral("BASE"), QStringLiteral("DataPath"), QString()));
+    const QString withSlash = SystemPaths::WithSlash(QDir::fromNativeSeparators(stored));
+    const bool usable = !stored.isEmpty() && QDir::isAbsolutePath(withSlash) && QFileInfo(withSlash).isDir() &&
+                        Cp932::byteLength(withSlash) <= DataPathMax;
+    if (reset)
+        *reset = !usable;
+    return usable ? withSlash : dataRoot + QStringLiteral("Data/");
+}
+
 bool ReadViewSplash()
 {
     const TMemIniFile ini(mainSettingsPath());
@@ -185,17 +204,8 @@ void ReadMainSettings(QWidget* messageOwner)
             DiscFolder = DriveList.isEmpty() ? QString() : DriveList.first();
     }
 
-    DataPathReset = false;
     AdrsNameDefaulted = false;
-    const QString stored = DecodeDataPath(ini.ReadString(base, QStringLiteral("DataPath"), QString()));
-    const QString withSlash = SystemPaths::WithSlash(QDir::fromNativeSeparators(stored));
-    if (stored.isEmpty() || !QDir::isAbsolutePath(withSlash) || !QFileInfo(withSlash).isDir() ||
-        Cp932::byteLength(withSlash) > DataPathMax) {
-        DataFolder = DataRootFolder + QStringLiteral("Data/");
-        DataPathReset = true;
-    } else {
-        DataFolder = withSlash;
-    }
+    DataFolder = StoredDataFolder(ini, DataRootFolder, &DataPathReset);
     QDir().mkpath(DataFolder);
 
     if (DataPathReset) {

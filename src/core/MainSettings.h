@@ -77,6 +77,12 @@ constexpr int DataPathMax = 200;
 // The per-machine data root: the application-data folder + "Morvane/Quenrid215/", created when missing;
 // ProgramFolder when it cannot be created.
 QString GetDataRootFolder();
+// The same folder found without creating anything: the application-data folder + "Morvane/Quenrid215/"
+// when it exists, else ProgramFolder.
+QString ExistingDataRootFolder();
+// The data folder that the main settings file in dataRoot names: [BASE] DataPath when it is an existing
+// absolute folder of at most DataPathMax bytes, else dataRoot + "Data/" (*reset set). Reads only.
+QString StoredDataFolder(const TMemIniFile& ini, const QString& dataRoot, bool* reset = nullptr);
 
 // [OPERATION] ViewSplash of the main settings file, read by the program entry.
 bool ReadViewSplash();

@@ -610,7 +610,7 @@ QWidget* TListPrint::BuildContentPage()
 
     for (QCheckBox* check : {m_chkIgnoreTdfkn, m_chkViewDate, m_chkViewPage})
         PaintCheckedBlue(check);
-    connect(m_chkIgnoreTdfkn, &QCheckBox::toggled, this, [this] { OptionChanged(false); });
+    connect(m_chkIgnoreTdfkn, &QCheckBox::toggled, this, [this] { OptionChanged(false, true); });
     for (QCheckBox* check : {m_chkViewDate, m_chkViewPage})
         connect(check, &QCheckBox::toggled, this, [this] {
             UpdateOptionControls();
@@ -676,7 +676,7 @@ QWidget* TListPrint::BuildFormatPage()
 
     connect(m_lbxFontName, &QListWidget::currentRowChanged, this, [this] {
         ShowFontSample();
-        OptionChanged(false);
+        OptionChanged(false, true);
     });
     connect(m_cbxFontSize, &QComboBox::activated, this, [this] {
         ShowFontSample();
@@ -686,11 +686,12 @@ QWidget* TListPrint::BuildFormatPage()
         PaintCheckedBlue(c);
         connect(c, &QCheckBox::toggled, this, [this] {
             ShowFontSample();
-            OptionChanged(false);
+            OptionChanged(false, true);
         });
     }
     connect(m_cbxRows, &QComboBox::activated, this, [this] { OptionChanged(true); });
-    m_edtOffsetX->Applied = [this](int) { OptionChanged(false); };
+    // The left margin moves the page's right edge across the columns it cuts.
+    m_edtOffsetX->Applied = [this](int) { OptionChanged(false, true); };
     // The recount runs once the up-down holds its new position.
     m_edtOffsetY->Applied = [this](int) {
         OptionChanged(false);
@@ -1318,15 +1319,17 @@ void TListPrint::UpdateOptionControls()
         w->setEnabled(m_chkViewPage->isChecked());
 }
 
-void TListPrint::OptionChanged(bool recount)
+void TListPrint::OptionChanged(bool recount, bool wraps)
 {
     if (m_filling)
         return;
     if (recount)
         RecountRows();
+    else if (wraps)
+        CountPages();
     if (m_preview) {
         CollectSettings();
-        RefreshPreview();
+        RebuildPreview();
     }
 }
 
@@ -1366,7 +1369,8 @@ void TListPrint::LinesChanged(const TRuleLines& before)
     const bool recount = before.On[lrTop] != m_lines.On[lrTop] || before.Type[lrTop] != m_lines.Type[lrTop] ||
                          before.On[lrBottom] != m_lines.On[lrBottom] ||
                          before.Type[lrBottom] != m_lines.Type[lrBottom];
-    OptionChanged(recount);
+    // The left and right rules' insets move the columns the page's edge cuts.
+    OptionChanged(recount, true);
 }
 
 void TListPrint::SetHeaderColor(bool on, qint32 color)
@@ -1471,33 +1475,51 @@ void TListPrint::ChoosePrinter()
     m_printer->SetCopies(m_edtCopies->Value());
     ShowPrinter();
     RecountRows();
-    RefreshPreview();
+    RebuildPreview();
+}
+
+TListPrintLayout TListPrint::ShownLayout()
+{
+    TListPrintLayout current = m_layout;
+    std::swap(current, m_layout);
+    CollectSettings();
+    std::swap(current, m_layout);
+    return current;
 }
 
 void TListPrint::RecountRows()
 {
     if (m_filling)
         return;
-    TListPrintLayout current = m_layout;
-    std::swap(current, m_layout);
-    CollectSettings();
-    std::swap(current, m_layout);
+    const TListPrintLayout current = ShownLayout();
     const int pageBottom = ListPrintArea(*m_printer).height();
     const int y0 = m_printer->TenthMmToDevice(QPoint(0, current.OffsetY)).y();
     m_rowsPerPage = m_printer->DpiY > 0 ? CountRowsPerPage(current, m_printer->DpiY, pageBottom, y0) : 0;
     m_lblLineCount->setText(QString::asprintf("%d", std::max(m_rowsPerPage, 0)) + QStringLiteral(" 件"));
+    CountPages();
+}
+
+void TListPrint::CountPages()
+{
+    if (m_filling)
+        return;
+    // As the print lays the pages out: a record whose texts wrap over more lines than the layout's takes
+    // them, so a page may hold fewer records than the rows per page.
+    const TListPrintLayout current = ShownLayout();
+    TListPageSource source = PageSource();
+    source.Layout = &current;
+    source.Values.IgnoreTdfkn = current.IgnoreTdfkn;
+    m_pageCount = CountListPages(source, *m_printer);
     ShowSheetCount();
 }
 
 void TListPrint::ShowSheetCount()
 {
-    m_pageCount = ListPageCount(TargetCount(), m_rowsPerPage);
     m_lblPaperCount->setText(QString::number(m_edtCopies->Value() * m_pageCount) + QStringLiteral(" 枚"));
 }
 
 void TListPrint::UpdateTargetCount()
 {
-    ShowSheetCount();
     RefreshPreview();
     UpdateActionButtons();
 }
@@ -1646,6 +1668,12 @@ void TListPrint::PreviewShown(bool shown)
 }
 
 void TListPrint::RefreshPreview()
+{
+    CountPages();
+    RebuildPreview();
+}
+
+void TListPrint::RebuildPreview()
 {
     if (m_preview && !m_filling)
         m_preview->Rebuild();

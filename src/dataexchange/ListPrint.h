@@ -53,6 +53,8 @@ public:
     void UpdateListLayoutTemplate() override;
 
     void RecountRows();
+    // The pages the range prints, counted as the print lays them out; the sheet count shows them.
+    void CountPages();
     void CollectSettings();
     void SaveSettings();
     // The print button: checks, question, run, settings, message.
@@ -120,7 +122,12 @@ private:
     void ChooseHeaderColor();
     void SetHeaderColor(bool on, qint32 color);
     void LayoutChanged();
-    void OptionChanged(bool recount);
+    // recount: the rows per page may change; wraps: the lines the texts wrap over may change.
+    void OptionChanged(bool recount, bool wraps = false);
+    // The layout as the controls show it (the settings are collected into it only before a preview or
+    // print).
+    TListPrintLayout ShownLayout();
+    void RebuildPreview();
     void UpdateOptionControls();
     TListValueContext ValueContext(bool mask) const;
     // Places a dialog 15 pixels right of and below the window, inside the work area.

@@ -10,7 +10,9 @@
 #include "platform/Printers.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 namespace {
@@ -42,52 +44,42 @@ QRect Edges(int left, int top, int right, int bottom)
     return QRect(left, top, right - left, bottom - top);
 }
 
-// Text in lines of the given pitch from the top of rect, broken at word boundaries (anywhere in a word too
-// long for the line); lines that do not fit the rect's height are left out.
-void DrawLines(QPainter& p, const QRect& rect, int align, const QString& text, int pitch, bool wrap)
+// A text that fits its column's characters is narrowed to the column at most this far before it breaks.
+constexpr qreal NarrowestScale = 0.5;
+
+bool IsHyphen(QChar c)
 {
-    if (text.isEmpty() || rect.width() <= 0 || pitch <= 0)
-        return;
-    QTextOption option{Qt::Alignment(align)};
-    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    QTextLayout layout(text, p.font(), p.device());
-    layout.setTextOption(option);
-    // Every line's baseline sits where the font's own puts it: a character drawn from a fall-back face with
-    // a taller line would otherwise push its line below the rest of the row.
-    const qreal ascent = QFontMetricsF(p.font(), p.device()).ascent();
-    layout.beginLayout();
-    const int lines = std::max(1, rect.height() / pitch);
-    for (int i = 0; i < lines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(rect.width());
-        line.setPosition(QPointF(0, i * pitch + ascent - line.ascent()));
-    }
-    layout.endLayout();
-    p.save();
-    p.setClipRect(rect.adjusted(0, 0, 0, pitch), Qt::IntersectClip);
-    layout.draw(&p, rect.topLeft());
-    p.restore();
+    return c == u'-' || c == QChar(0x2010) || c == QChar(0x2013) || c == QChar(0xFF0D);
 }
 
-// Lines the text takes when wrapped as DrawLines wraps it.
-int WrappedLineCount(const QFont& font, QPaintDevice* device, int width, const QString& text)
+// Lines of the cell's text from the top of rect, pitch apart, each on the font's own baseline (a character
+// drawn from a fall-back face with a taller line would otherwise push its line below the rest of the row);
+// lines that do not fit the rect's height are left out.
+void DrawCell(QPainter& p, const QRect& rect, int align, const TListCellLines& cell, int pitch)
 {
-    if (text.isEmpty() || width <= 0)
-        return 1;
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QTextLayout layout(text, font, device);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        ++lines;
+    if (cell.Lines.isEmpty() || rect.width() <= 0 || pitch <= 0)
+        return;
+    const qreal ascent = QFontMetricsF(p.font(), p.device()).ascent();
+    const int count = std::min(int(cell.Lines.size()), std::max(1, rect.height() / pitch));
+    QTextOption option{Qt::Alignment(align)};
+    option.setWrapMode(QTextOption::NoWrap);
+    p.save();
+    p.setClipRect(rect.adjusted(0, 0, 0, pitch), Qt::IntersectClip);
+    p.translate(rect.topLeft());
+    p.scale(cell.Scale, 1);
+    for (int i = 0; i < count; ++i) {
+        QTextLayout layout(cell.Lines[i], p.font(), p.device());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(rect.width() / cell.Scale);
+            line.setPosition(QPointF(0, i * pitch + ascent - line.ascent()));
+        }
+        layout.endLayout();
+        layout.draw(&p, QPointF());
     }
-    layout.endLayout();
-    return std::max(lines, 1);
+    p.restore();
 }
 
 // The export's value rule where the printed text is the same.
@@ -419,6 +411,85 @@ QString ListPrintItemValue(int item, const TAdrsRow& row, const TListValueContex
 
 // ---- drawing ----
 
+int HalfWidthChars(const QString& text)
+{
+    int chars = 0;
+    for (const char32_t c : text.toUcs4())
+        chars += (c >= 0x20 && c < 0x7F) || (c >= 0xFF61 && c <= 0xFF9F) ? 1 : 2;
+    return chars;
+}
+
+TListCellLines ListCellLines(const QFont& font, QPaintDevice* device, const QString& text, int chars, int width)
+{
+    TListCellLines cell;
+    if (text.isEmpty())
+        return cell;
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine whole = layout.createLine();
+    layout.endLayout();
+    const qreal natural = whole.naturalTextWidth();
+    if (natural <= width || width <= 0) {
+        cell.Lines << text;
+        return cell;
+    }
+    // A text within its column's characters: the face draws it wider than the column's half-width
+    // characters (proportional Latin letters and digits), so it is narrowed rather than broken.
+    if (HalfWidthChars(text) <= chars && natural * NarrowestScale <= width) {
+        cell.Lines << text;
+        cell.Scale = width / natural;
+        return cell;
+    }
+    const auto x = [&](int position) { return whole.cursorToX(position); };
+    const int n = int(text.size());
+    // Where a line may end: the text's line-break opportunities (between words, between ideographs, never
+    // inside a number) and after a hyphen; failing those, any character boundary.
+    std::vector<int> breaks, characters;
+    QTextBoundaryFinder lineFinder(QTextBoundaryFinder::Line, text);
+    for (qsizetype at = lineFinder.toNextBoundary(); at > 0 && at < n; at = lineFinder.toNextBoundary())
+        breaks.push_back(int(at));
+    for (int i = 0; i + 1 < n; ++i)
+        if (IsHyphen(text[i]) && !IsHyphen(text[i + 1]))
+            breaks.push_back(i + 1);
+    std::sort(breaks.begin(), breaks.end());
+    breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+    QTextBoundaryFinder characterFinder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = characterFinder.toNextBoundary(); at > 0 && at < n;
+         at = characterFinder.toNextBoundary())
+        characters.push_back(int(at));
+    // A line's width without the blanks it ends with.
+    const auto lineWidth = [&](int from, int to) {
+        while (to > from && text[to - 1].isSpace())
+            --to;
+        return x(to) - x(from);
+    };
+    int from = 0;
+    while (from < n) {
+        if (lineWidth(from, n) <= width) {
+            cell.Lines << text.mid(from).trimmed();
+            break;
+        }
+        int end = -1;
+        for (const int at : breaks)
+            if (at > from && lineWidth(from, at) <= width)
+                end = at;
+        if (end < 0)
+            for (const int at : characters)
+                if (at > from && (end < 0 || lineWidth(from, at) <= width))
+                    end = at;
+        if (end < 0)
+            end = n;
+        cell.Lines << text.mid(from, end - from).trimmed();
+        from = end;
+        while (from < n && text[from].isSpace())
+            ++from;
+    }
+    return cell;
+}
+
 QFont ListPrintFont(const TListPrintLayout& layout, int dpiY)
 {
     TFontSpec spec;
@@ -426,6 +497,9 @@ QFont ListPrintFont(const TListPrintLayout& layout, int dpiY)
                       layout.FontStyle);
     QFont font = ToQFont(spec);
     font.setPixelSize(std::max(1, layout.FontSize * dpiY / 72));
+    // Unhinted advances are the same on every device: the window counts pages on its own picture with the
+    // widths the printer's page will have.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
@@ -658,8 +732,8 @@ int TListPageDrawer::drawPage(int first, int page, int total)
         if (cellLeft(i) > cellsRight)
             break;
         if (columns[i].ItemNo != 0 && draw)
-            DrawLines(p, Edges(cellLeft(i), y, cellRight(i), y + h), AlignFlag(columns[i].Align),
-                      ListPrintHeading(columns[i].ItemNo, *m_src.Catalogue), h, false);
+            DrawCell(p, Edges(cellLeft(i), y, cellRight(i), y + h), AlignFlag(columns[i].Align),
+                     {{ListPrintHeading(columns[i].ItemNo, *m_src.Catalogue)}}, h);
         lastCellRight = cellRight(i);
     }
     const int headBottom = y + h;
@@ -692,14 +766,15 @@ int TListPageDrawer::drawPage(int first, int page, int total)
         const int recNo = m_src.Rows->GetRecNo(index);
         if (recNo < 0 || !m_src.Cursor || !m_src.Cursor->FindRecNo(recNo))
             continue;
-        QStringList texts;
-        for (const ListPrintColumn& c : columns)
-            texts.append(c.ItemNo == 1 ? QString::number(m_numbered + j + 1)
-                                       : value(c.ItemNo, *m_src.Cursor));
+        QList<TListCellLines> cells;
         int lines = l.RowCount;
-        for (int i = 0; i < columns.size() && cellLeft(i) < cellsRight; ++i)
-            lines =
-                std::max(lines, WrappedLineCount(m_base, p.device(), cellRight(i) - cellLeft(i), texts[i]));
+        for (int i = 0; i < columns.size() && cellLeft(i) < cellsRight; ++i) {
+            const ListPrintColumn& c = columns[i];
+            const QString text =
+                c.ItemNo == 1 ? QString::number(m_numbered + j + 1) : value(c.ItemNo, *m_src.Cursor);
+            cells.append(ListCellLines(m_base, p.device(), text, c.Width, cellRight(i) - cellLeft(i)));
+            lines = std::max(lines, int(cells.last().Lines.size()));
+        }
         lines = std::min(lines, mostLines);
         if (j > 0 && (y - rowsTop) + lines * h + g > budget)
             break; // the next page starts with this record
@@ -717,12 +792,9 @@ int TListPageDrawer::drawPage(int first, int page, int total)
             if (!l.Colors.isEmpty())
                 p.fillRect(Edges(x0, bandTop, R, rowBottom + g / 2),
                            ColorFromValue(l.Colors[j % l.Colors.size()]));
-            for (int i = 0; i < columns.size(); ++i) {
-                if (cellLeft(i) >= cellsRight)
-                    break;
-                DrawLines(p, Edges(cellLeft(i), y, cellRight(i), rowBottom), AlignFlag(columns[i].Align),
-                          texts[i], h, true);
-            }
+            for (int i = 0; i < cells.size(); ++i)
+                DrawCell(p, Edges(cellLeft(i), y, cellRight(i), rowBottom), AlignFlag(columns[i].Align),
+                         cells[i], h);
         }
         y = rowBottom + g;
         ++j;
@@ -753,6 +825,17 @@ int TListPageDrawer::drawPage(int first, int page, int total)
         }
     }
     return index;
+}
+
+int CountListPages(const TListPageSource& source, const TPrinterInfo& printer)
+{
+    if (source.RowsPerPage <= 0 || printer.DpiX <= 0 || printer.DpiY <= 0)
+        return 0;
+    // Pages are laid out without drawing: any device does, the page font's advances being unhinted.
+    QImage device(1, 1, QImage::Format_RGB32);
+    QPainter painter(&device);
+    TListPageDrawer drawer(source, painter, ListPrintArea(printer), printer.DpiX, printer.DpiY);
+    return drawer.CountPages();
 }
 
 bool ListColumnsFitPage(const TListPrintLayout& layout, const TListPrintColumns& columns, int pageWidth,

@@ -130,6 +130,22 @@ QFont ListPrintFont(const TListPrintLayout& layout, int dpiY);
 QRect ListPrintArea(QSize paper, QRect printable, int dpiX, int dpiY);
 QRect ListPrintArea(const TPrinterInfo& printer);
 
+// Half-width characters a text takes, as column widths count them: one for ASCII and half-width katakana,
+// two for any other character.
+int HalfWidthChars(const QString& text);
+// A cell's text as the page prints it: its lines, and the horizontal scale they are drawn at.
+struct TListCellLines
+{
+    QStringList Lines;
+    qreal Scale = 1.0; // below 1: a text within its column's characters, narrowed to the column
+};
+// The lines of a cell's text in a column of chars half-width characters and width pixels (what the page
+// shows of it). A text of at most chars half-width characters stays whole on one line, narrowed when the
+// face draws it wider than the column (to half its width at most); a longer one breaks at the last place
+// that fits between words or ideographs or after a hyphen, and between characters only where one word is
+// wider than the line.
+TListCellLines ListCellLines(const QFont& font, QPaintDevice* device, const QString& text, int chars, int width);
+
 // Draws pages on a painter in printer pixels. area is the printable area in the painter's coordinates.
 class TListPageDrawer
 {
@@ -168,6 +184,10 @@ private:
     bool m_dry = false; // lays pages out without drawing
     int m_numbered = 0; // records on the pages before this one
 };
+
+// The pages the range prints on the printer the information describes, counted as the print lays them out
+// (what the window and the preview show); 0 when not one record fits a page.
+int CountListPages(const TListPageSource& source, const TPrinterInfo& printer);
 
 // Whether the columns, at the layout's font, fit a page width (pixels at the resolution) with the left
 // margin.

@@ -199,16 +199,8 @@ TListPrintPreview::~TListPrintPreview()
 
 void TListPrintPreview::ComputeTotal()
 {
-    m_total = ListPageCount(m_owner->TargetCount(), m_owner->RowsPerPage());
-    TPrinterInfo& printer = m_owner->Printer();
-    if (m_total <= 0 || printer.DpiX <= 0)
-        return;
-    // Records with long texts take more lines: the pages are counted as the print lays them out.
-    PreparePage();
-    const TListPageSource source = m_owner->PageSource();
-    QPainter painter(&m_sheet);
-    TListPageDrawer drawer(source, painter, ListPrintArea(printer), printer.DpiX, printer.DpiY);
-    m_total = drawer.CountPages();
+    // The window counts the pages as the print lays them out.
+    m_total = m_owner->PageCount();
 }
 
 void TListPrintPreview::PreparePage()

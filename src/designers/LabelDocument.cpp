@@ -335,13 +335,6 @@ void TLayoutDocument::labelSetPrintArea(bool fromFirstPiece)
     PrintArea = TRect{left, top, left + width, top + height};
 }
 
-void TLayoutDocument::labelFitBarcode()
-{
-    int size = 0;
-    BarcodeImpossible = !FitBarcodeSize(qMax(Paper.Width, Paper.Height), &size);
-    MaxBarcodeSize = size;
-}
-
 bool TLayoutDocument::labelNewLayout()
 {
     PaperLongSide = qMax(Paper.Width, Paper.Height) / 2 * 3;
@@ -379,6 +372,41 @@ bool TLayoutDocument::labelNewLayout()
     return true;
 }
 
+std::vector<TDrawRect*> TLayoutDocument::MakeRoomForBarcode(const std::function<void(TDrawRect&)>& before)
+{
+    std::vector<TDrawRect*> changed;
+    TBarcodeRect* barcode = DetailedSet ? m_d.Barcode : m_s.Barcode;
+    if (LabelMode != LabelModeLabel || Paper.Kind != PaperLabel || !barcode || !barcode->Visible())
+        return changed;
+    const TRect clear = barcode->ClearRect();
+    constexpr int Smallest = 10; // the least side a preset rectangle keeps
+    for (TDrawRect* frame : m_current) {
+        if (frame == barcode || !frame->Visible())
+            continue;
+        const TRect r = frame->GetDesignRect();
+        if (r.right <= clear.left || clear.right <= r.left || r.bottom <= clear.top || clear.bottom <= r.top)
+            continue;
+        TRect room = r;
+        if (barcode->Horizontal()) {
+            if (r.top + r.bottom < clear.top + clear.bottom)
+                room.bottom = clear.top;
+            else
+                room.top = clear.bottom;
+        } else if (r.left + r.right < clear.left + clear.right) {
+            room.right = clear.left;
+        } else {
+            room.left = clear.right;
+        }
+        if (room.Width() < Smallest || room.Height() < Smallest)
+            continue;
+        if (before)
+            before(*frame);
+        frame->SetDesignRect(room);
+        changed.push_back(frame);
+    }
+    return changed;
+}
+
 void TLayoutDocument::labelSetIndividualLayout(bool individual, bool fromNewOrFile)
 {
     TBarcodeRect* chosen = takeFrameSet(individual, fromNewOrFile);
@@ -397,8 +425,10 @@ void TLayoutDocument::labelSetIndividualLayout(bool individual, bool fromNewOrFi
     stackRecipientFrames(individual);
     for (TAdditionRect* item : m_additions[individual])
         InsertIntoStacking(item, true);
-    if (chosen && Paper.Kind == PaperLabel)
+    if (chosen && Paper.Kind == PaperLabel) {
         stackBarcode(chosen);
+        MakeRoomForBarcode();
+    }
 }
 
 void TLayoutDocument::labelApplySettings()

@@ -595,6 +595,7 @@ void TLayoutEditor::DefaultLayout()
     StoreUndoSelection(*action, 0);
     const auto& set = d.CurrentSet();
     const bool all = focused() == nullptr;
+    std::vector<TDrawRect*> moved; // the frame of each recorded item
     for (int i = 0; i < int(set.size()); ++i) {
         TDrawRect* frame = set[size_t(i)];
         if (!all && std::find(d.Selection.begin(), d.Selection.end(), frame) == d.Selection.end())
@@ -612,8 +613,17 @@ void TLayoutEditor::DefaultLayout()
         if (frame->GetKind() == KindBarcode)
             r = CentredRect(r, old.Width(), old.Height());
         frame->SetDesignRect(r);
-        action->StoreRect(action->Count() - 1, frame->GetDesignRect(), 1);
+        moved.push_back(frame);
     }
+    // A label's placed barcode keeps its clear space from the frames at their preset places.
+    d.MakeRoomForBarcode([&](TDrawRect& frame) {
+        if (std::find(moved.begin(), moved.end(), &frame) != moved.end())
+            return;
+        action->AddRect(frame.GetDesignRect(), d.StackingIndex(&frame), fixedIndex(&frame), 0);
+        moved.push_back(&frame);
+    });
+    for (int i = 0; i < action->Count(); ++i)
+        action->StoreRect(i, moved[size_t(i)]->GetDesignRect(), 1);
     finish(std::move(action));
 }
 
@@ -717,6 +727,16 @@ void TLayoutEditor::changePlaced(TUndoDatas& action, TDrawRect& frame, bool plac
     action.StoreObject(action.Count() - 1, frame, 1);
 }
 
+void TLayoutEditor::makeRoomForBarcode(TUndoDatas& action)
+{
+    const int first = action.Count();
+    const std::vector<TDrawRect*> changed = d.MakeRoomForBarcode([&](TDrawRect& frame) {
+        action.AddDrawRect(frame, d.StackingIndex(&frame), fixedIndex(&frame), 0);
+    });
+    for (size_t i = 0; i < changed.size(); ++i)
+        action.StoreObject(first + int(i), *changed[i], 1);
+}
+
 namespace {
 
 TBarcodeRect* barcodeOf(const std::vector<TDrawRect*>& set)
@@ -765,8 +785,10 @@ bool TLayoutEditor::SetAdditions(const std::array<TAdditionChoice, 4>& items, bo
         });
     }
     TBarcodeRect* barcode = barcodeOf(d.CurrentSet());
-    if (barcode && (barcode->Visible() != barcodeOn || barcode->SizeIndex() != barcodeSize))
+    if (barcode && (barcode->Visible() != barcodeOn || barcode->SizeIndex() != barcodeSize)) {
         changePlaced(*action, *barcode, barcodeOn, first, [&] { barcode->SetSizeIndex(barcodeSize); });
+        makeRoomForBarcode(*action);
+    }
     if (action->Count() == 0)
         return false;
     remerge();

@@ -160,6 +160,8 @@ private:
     // own change between the recorded sides.
     void changePlaced(TUndoDatas& action, TDrawRect& frame, bool placed, bool& first,
                       const std::function<void()>& change);
+    // A label's frames give the placed barcode its clear space, as recorded into action.
+    void makeRoomForBarcode(TUndoDatas& action);
     void remerge();
     TDrawRect* fixedAt(int index) const;
     template <class Change> bool moveEach(const std::vector<TDrawRect*>& frames, Change change);

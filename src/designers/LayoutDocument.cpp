@@ -310,12 +310,17 @@ void TLayoutDocument::SetPrintArea(bool fromFirstPiece)
                       top + qint32(RoundHalfAway(pageHeight / printer->ScaleY))};
 }
 
-void TLayoutDocument::FitPaperBarcode()
+int TLayoutDocument::BarcodeRoom() const
 {
     if (LabelMode)
-        return labelFitBarcode();
+        return LabelBarcodeLength(Paper, PaperIndex < 0);
+    return Paper.Direction != 0 ? Paper.Width : Paper.Height;
+}
+
+void TLayoutDocument::FitPaperBarcode()
+{
     int size = 0;
-    BarcodeImpossible = !FitBarcodeSize(Paper.Direction != 0 ? Paper.Width : Paper.Height, &size);
+    BarcodeImpossible = !FitBarcodeSize(BarcodeRoom(), &size);
     MaxBarcodeSize = size;
 }
 

@@ -144,7 +144,10 @@ public:
     bool LoadCustomPaperFormat();
     // A label sheet's area counts from its first piece, else (the preview of the sheet) from its corner.
     void SetPrintArea(bool fromFirstPiece = true);
-    // The barcode bytes of the paper: the largest fitting size along the writing direction.
+    // The length in 0.1 mm the paper offers the customer barcode: along the writing direction of an address
+    // side, along a label as the label paper dialog measures it.
+    int BarcodeRoom() const;
+    // The barcode bytes of the paper: the largest size that fits its room.
     void FitPaperBarcode();
     bool NewLayout();
     // fromNewOrFile: the caller places the frames.
@@ -172,6 +175,11 @@ public:
         quint8 DataSource = 1;
     };
     bool ChangeLabelPaper(const TLabelPaper& chosen, const std::function<bool()>& scale);
+    // Label sheets with the customer barcode placed: the placed fixed frames of the set in use that reach into
+    // the barcode's clear space (TBarcodeRect::ClearRect) give it up on the side facing the barcode, so that
+    // nothing prints within 2 mm of its bars. before(frame) runs before a frame changes; the frames changed
+    // are answered.
+    std::vector<TDrawRect*> MakeRoomForBarcode(const std::function<void(TDrawRect&)>& before = {});
 
     // Reads a ".gpl" file into this fresh document; false (message shown) for a file that is not a valid
     // layout. PaperFound says whether the file's paper still exists; when not, the paper set before the call
@@ -259,7 +267,6 @@ private:
     void labelClearLayout();
     bool labelLoadPaper(bool custom);
     void labelSetPrintArea(bool fromFirstPiece);
-    void labelFitBarcode();
     bool labelNewLayout();
     void labelSetIndividualLayout(bool individual, bool fromNewOrFile);
     void labelApplySettings();

@@ -150,6 +150,7 @@ bool TLayoutDocument::ChangeLabelPaper(const TLabelPaper& chosen, const std::fun
         InsertIntoStacking(item, true);
     if (barcode)
         InsertIntoStacking(barcode, true);
+    MakeRoomForBarcode();
 
     labelMerge();
     Selection.clear();

@@ -403,17 +403,29 @@ void TakePrinterChange(TLayoutDocument& document, QPoint rememberedDpi)
         frame->UpdateImage(true);
 }
 
+TBarcodeOffer PaperBarcodeOffer(const TLayoutDocument& document, int sizeIndex)
+{
+    const TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    const bool shown = document.LabelMode ? document.Paper.Kind == PaperLabel : document.SenderDisplayMode != 2;
+    if (!barcode || !shown || sizeIndex < 0 || sizeIndex >= int(BarcodeSizes.size()))
+        return TBarcodeOffer::NotOffered;
+    if (document.BarcodeImpossible)
+        return TBarcodeOffer::NoRoom;
+    return sizeIndex > document.MaxBarcodeSize ? TBarcodeOffer::TooLarge : TBarcodeOffer::Offered;
+}
+
 bool ShowPaperBarcode(TLayoutDocument& document, int sizeIndex)
 {
-    if (document.BarcodeImpossible)
+    if (PaperBarcodeOffer(document, sizeIndex) != TBarcodeOffer::Offered)
         return false;
     TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
-    barcode->SetSizeIndex(std::clamp(sizeIndex, 0, document.MaxBarcodeSize));
+    barcode->SetSizeIndex(sizeIndex);
     if (!barcode->Visible()) {
         barcode->SetVisible(true);
         barcode->SetZoom(document.Zoom);
         document.InsertIntoStacking(barcode, false);
     }
+    document.MakeRoomForBarcode();
     document.RefreshData();
     return true;
 }

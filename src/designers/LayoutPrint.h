@@ -176,8 +176,13 @@ TRect PrintContentBounds(TLayoutDocument& document);
 // After a printer change: the printer information and printable area follow the current printer and every
 // placed frame rebuilds its image when the resolution differs from rememberedDpi.
 void TakePrinterChange(TLayoutDocument& document, QPoint rememberedDpi);
-// Shows the current set's customer barcode on top at a size index (lowered to the paper's largest) and
-// merges the record again, as the barcode command does; false when the paper has no room for it.
+// Whether the designers offer the current set's customer barcode at a size index: the address printing
+// window's barcode command on a layout that shows a recipient, the label window's additional information on
+// a label sheet (never on a card), each only at the sizes that fit the paper's room.
+enum class TBarcodeOffer { Offered, NotOffered, NoRoom, TooLarge };
+TBarcodeOffer PaperBarcodeOffer(const TLayoutDocument& document, int sizeIndex);
+// Shows the current set's customer barcode on top at a size index and merges the record again, as those
+// commands do; false, with nothing changed, when it is not offered at that size.
 bool ShowPaperBarcode(TLayoutDocument& document, int sizeIndex);
 // The sheet (or paper) size in 96-dpi units; a turned label or card sheet lies.
 QSize SheetSize96(const TLayoutDocument& document);

@@ -45,13 +45,18 @@ double BarcodeSymbolLengthMm(int sizeIndex, int barCount)
     return (std::max(barCount, 1) - 0.5) * BarcodePitchMm(sizeIndex);
 }
 
+int BarcodeSpan(int sizeIndex)
+{
+    const double frame = std::ceil(BarcodeHeight(sizeIndex) / 96.0 * 254 * LengthRatio);
+    const double symbol = std::ceil((BarcodeSymbolLengthMm(sizeIndex) + 2 * BarcodeQuietZoneMm) * 10);
+    return int(std::max(frame, symbol));
+}
+
 bool FitBarcodeSize(int available, int* sizeIndex)
 {
     int fitting = -1;
     for (int i = 0; i < int(BarcodeSizes.size()); ++i) {
-        const double frame = std::ceil(BarcodeHeight(i) / 96.0 * 254 * LengthRatio);
-        const double symbol = std::ceil((BarcodeSymbolLengthMm(i) + 2 * BarcodeQuietZoneMm) * 10);
-        if (!(std::max(frame, symbol) < available))
+        if (!(BarcodeSpan(i) < available))
             break;
         fitting = i;
     }
@@ -196,6 +201,18 @@ void TBarcodeRect::Rotate180()
     m_pageTurned = !m_pageTurned;
     if (!m_image.isNull())
         m_image = m_image.transformed(QTransform().rotate(180));
+}
+
+TRect TBarcodeRect::ClearRect() const
+{
+    const TRect r = GetDesignRect();
+    const double perMm = 96 / 25.4;
+    const double along = (BarcodeSymbolLengthMm(m_sizeIndex) / 2 + BarcodeQuietZoneMm) * perMm;
+    const double across = (1.5 * BarcodePitchMm(m_sizeIndex) + BarcodeQuietZoneMm) * perMm;
+    const double halfWidth = m_horizontal ? along : across, halfHeight = m_horizontal ? across : along;
+    const double x = r.left + r.Width() / 2.0, y = r.top + r.Height() / 2.0;
+    return {qint32(std::floor(x - halfWidth)), qint32(std::floor(y - halfHeight)), qint32(std::ceil(x + halfWidth)),
+            qint32(std::ceil(y + halfHeight))};
 }
 
 void TBarcodeRect::drawBars(QPainter& painter, const TRect& rect, double perMmX, double perMmY) const

@@ -24,8 +24,10 @@ double BarcodePitchMm(int sizeIndex);
 double BarcodeSymbolLengthMm(int sizeIndex, int barCount = 67);
 // Clear space the symbol needs on each side, in mm.
 constexpr double BarcodeQuietZoneMm = 2.0;
-// The largest size whose length (0.1 mm), and whose symbol with its quiet zones, is less than available;
-// false (index untouched) when none fits.
+// What a size needs along the paper in 0.1 mm: its frame's length or its symbol with the quiet zones,
+// whichever is longer, rounded up.
+int BarcodeSpan(int sizeIndex);
+// The largest size whose span is less than available; false (index untouched) when none fits.
 bool FitBarcodeSize(int available, int* sizeIndex);
 
 // The bars of a symbol in reading order.
@@ -93,6 +95,9 @@ public:
     bool Horizontal() const { return m_horizontal != 0; }
     // Takes effect at the next SetDesignRect.
     void SetHorizontal(bool horizontal) { m_horizontal = horizontal ? 1 : 0; }
+    // The bars as they print, centred on the frame, with the clear space they need on every side
+    // (BarcodeQuietZoneMm), in design units rounded outward.
+    TRect ClearRect() const;
     // The page is turned upside down: the picture turns a half turn, and so does every later one.
     void Rotate180();
     bool PageTurned() const { return m_pageTurned; }

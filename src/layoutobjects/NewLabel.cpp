@@ -218,10 +218,8 @@ void TNewLabelDialog::SelectFormat()
 
 void TNewLabelDialog::FitBarcode(bool custom)
 {
-    const int length = custom ? (Paper.Direction != 0 ? Paper.Height : Paper.Width)
-                              : std::max(Paper.Width, Paper.Height);
     int size = 0;
-    NoBarcode = !PaperBarcodeFits(length, size);
+    NoBarcode = !PaperBarcodeFits(LabelBarcodeLength(Paper, custom), size);
     BarcodeSize = NoBarcode ? 0 : uint8_t(size);
 }
 

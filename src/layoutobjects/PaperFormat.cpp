@@ -491,3 +491,10 @@ bool PaperBarcodeFits(int available, int& sizeIndex)
 {
     return FitBarcodeSize(available, &sizeIndex);
 }
+
+int LabelBarcodeLength(const TPaperFormat& label, bool custom)
+{
+    if (custom)
+        return label.Direction != 0 ? label.Height : label.Width;
+    return std::max(label.Width, label.Height);
+}

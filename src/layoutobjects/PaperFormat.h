@@ -182,3 +182,6 @@ AnsiString CustomPaperName(const QString& text);
 
 // Whether any barcode size fits an available length in 0.1 mm; sets the largest fitting size index.
 bool PaperBarcodeFits(int available, int& sizeIndex);
+// The length in 0.1 mm a label's customer barcode may take: along the longer side of a shipped label, along
+// the width of an upright custom label and the height of a turned one.
+int LabelBarcodeLength(const TPaperFormat& label, bool custom);

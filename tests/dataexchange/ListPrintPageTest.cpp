@@ -10,7 +10,10 @@
 #include "support/FakeListRows.h"
 #include "support/ToolRun.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -598,4 +601,94 @@ TEST_F(ListPrintPageTest, RowKeepsOneBaselineWhenACharacterComesFromTheFallbackF
     ASSERT_EQ(baselines.size(), 4) << shown();
     for (const QStringList& texts : baselines)
         EXPECT_TRUE(texts.contains(QStringLiteral("100-0001"))) << texts.join(u'|').toStdString();
+}
+
+TEST(ListCellLinesTest, HalfWidthCharactersCountAsColumnsDo)
+{
+    const std::pair<QString, int> cases[] = {
+        {QStringLiteral("980-0871"), 8},    {QStringLiteral("ﾔﾏﾀﾞ ﾀﾛｳ"), 8}, {QStringLiteral("山田 太郎"), 9},
+        {QStringLiteral("𠮷田"), 4},         {QStringLiteral("０３－"), 6},  {QString(), 0},
+    };
+    for (const auto& [text, chars] : cases)
+        EXPECT_EQ(HalfWidthChars(text), chars) << text.toStdString();
+}
+
+// A value within its column's declared characters stays whole on one line in every face the window offers,
+// narrowed where a proportional face draws it wider; a longer one breaks between words or after a hyphen,
+// between characters only inside one word too long for the line.
+TEST(ListCellLinesTest, ValuesWithinTheirColumnsStayWholeAndLongerOnesBreakAtWords)
+{
+    struct Case
+    {
+        const char* face;
+        const char* text;
+        int chars; // the column's declared width
+        QStringList lines;
+        bool narrowed;
+    };
+    const Case cases[] = {
+        {"ＭＳ ゴシック", "980-0871", 8, {"980-0871"}, false},
+        {"ＭＳ Ｐゴシック", "980-0871", 8, {"980-0871"}, true},
+        {"ＭＳ Ｐゴシック", "022-271-1001", 13, {"022-271-1001"}, true},
+        {"ＭＳ Ｐゴシック", "090-3000-0001", 13, {"090-3000-0001"}, true},
+        {"ＭＳ Ｐ明朝", "2024/04/01 09:05:07", 19, {"2024/04/01 09:05:07"}, true},
+        {"Noto Sans CJK JP", "022-271-1001", 13, {"022-271-1001"}, false},
+        {"IPAPMincho", "info@example.co.jp", 18, {"info@example.co.jp"}, true},
+        {"ＭＳ ゴシック", "ﾔﾏﾀﾞ ﾀﾛｳ", 9, {"ﾔﾏﾀﾞ ﾀﾛｳ"}, false},
+        {"ＭＳ ゴシック", "山田 太郎", 10, {"山田 太郎"}, false},
+        // Longer than the column.
+        {"ＭＳ ゴシック", "022-271-1001", 10, {"022-271-", "1001"}, false},
+        {"ＭＳ Ｐゴシック", "022-271-1001", 10, {"022-271-", "1001"}, false},
+        {"ＭＳ ゴシック", "山田 太郎", 6, {"山田", "太郎"}, false},
+        {"ＭＳ ゴシック", "Sendai Aoba Ichibancho", 12, {"Sendai Aoba", "Ichibancho"}, false},
+        {"ＭＳ ゴシック", "0123456789012", 8, {"01234567", "89012"}, false},
+        {"ＭＳ ゴシック", "東京都千代田区霞が関", 10, {"東京都千代", "田区霞が関"}, false},
+    };
+    TListPrintLayout layout;
+    QImage device(1, 1, QImage::Format_RGB32);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + c.text + " in " + std::to_string(c.chars));
+        layout.FontName = QString::fromUtf8(c.face);
+        const QFont font = ListPrintFont(layout, 600);
+        const int w = QFontMetrics(font, &device).horizontalAdvance(QStringLiteral("ｳ"));
+        const TListCellLines cell = ListCellLines(font, &device, QString::fromUtf8(c.text), c.chars, c.chars * w);
+        EXPECT_EQ(cell.Lines, c.lines);
+        EXPECT_EQ(cell.Scale < 1, c.narrowed) << cell.Scale;
+        EXPECT_GE(cell.Scale, 0.5);
+        for (const QString& line : cell.Lines)
+            EXPECT_LE(QFontMetricsF(font, &device).horizontalAdvance(line) * cell.Scale, c.chars * w + 0.5)
+                << line.toStdString();
+    }
+}
+
+TEST_F(ListPrintPageTest, ValuesAtTheirDeclaredWidthsPrintWholeInAProportionalFace)
+{
+    // 〒 8, TEL 13, 携帯 13, 登録日時 19 and 更新日付 10 wide, each value as long as its column, in the
+    // proportional Gothic whose digits are wider than a half-width character: one line a record.
+    m_columns = {{1, 4, 0}, {10, 8, 0}, {4, 13, 0}, {8, 13, 0}, {57, 19, 0}, {61, 10, 0}};
+    m_layout = TListPrintLayout();
+    m_layout.FontName = QStringLiteral("ＭＳ Ｐゴシック");
+    m_rows.recNos.clear();
+    const int records = 30;
+    for (int i = 0; i < records; ++i) {
+        m_rows.recNos.append(900 + i);
+        m_cursor.addRow(900 + i, {{"Pos", QByteArray("9800871")},
+                                  {"Tel", QByteArray("022-271-1001")},
+                                  {"Portable1", QByteArray("090-3000-0001")},
+                                  {"AddDateTime", QDateTime(QDate(2024, 4, 1), QTime(9, 5, 7))},
+                                  {"UpdDateTime", QDateTime(QDate(2024, 12, 31), QTime(23, 59, 0))}});
+    }
+    QTemporaryDir dir;
+    TPdfPrinter printer(VirtualPdfPrinterName, dir.path(), true, 600);
+    const QRect area = ListPrintArea(printer.PhysicalSize(), QRect(QPoint(), printer.PageSize()), 600, 600);
+    TListPageSource source = Source(600);
+    source.RowsPerPage = CountRowsPerPage(m_layout, 600, area.height(), 0);
+    ASSERT_GE(source.RowsPerPage, records);
+    QString file;
+    ASSERT_EQ(PrintListPages(source, printer, &file), lpOk);
+    QMap<QString, int> whole;
+    for (const WordBox& w : PdfWords(file, 1))
+        ++whole[w.text];
+    for (const char* value : {"980-0871", "022-271-1001", "090-3000-0001", "2024/04/01", "09:05:07", "2024/12/31"})
+        EXPECT_EQ(whole.value(QString::fromUtf8(value)), records) << value;
 }

@@ -12,17 +12,20 @@
 #include "support/FakeListRows.h"
 #include "support/MessageRecorder.h"
 #include "support/SessionFixture.h"
+#include "support/ToolRun.h"
 #include "support/XvfbShot.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -261,6 +264,75 @@ TEST_F(ListPrintTest, PrintsAfterTheQuestionAndSavesTheSettings)
     EXPECT_EQ(ini.ReadString(ListPrintLayoutSection, "Title", {}), QStringLiteral("名簿"));
     EXPECT_EQ(ini.ReadString(ListPrintSection, "DataSelect", {}), QStringLiteral("2"));
     EXPECT_TRUE(QFile::exists(DataRootFolder + ListPrintPrinterFile));
+}
+
+// The sheet count the window shows is the printed PDF's page count: records whose texts wrap over more lines
+// than the layout's take them, in every face and with one or more lines a record.
+TEST_F(ListPrintTest, SheetCountIsWhatThePrintedPdfHolds)
+{
+    m_rows.recNos.clear();
+    const int records = 150;
+    for (int i = 0; i < records; ++i) {
+        m_rows.recNos.append(2000 + i);
+        QString address = QStringLiteral("宮城県仙台市青葉区一番町四丁目");
+        for (int k = 0; k < i % 4; ++k)
+            address += QStringLiteral("第%1ビル").arg(k + 2);
+        m_cursor.addRow(2000 + i, {{"NameKanji", WideToHexText(i % 3 ? QStringLiteral("長谷川原田 左右衛門")
+                                                                      : QStringLiteral("山田 一郎"))},
+                                   {"Pos", QByteArray("9800871")},
+                                   {"Tel", QByteArray("022-271-1001")},
+                                   {"Adrs1", ToAnsi(address)}});
+    }
+    struct Case
+    {
+        const char* face;
+        int lines; // a record's lines
+    };
+    const Case cases[] = {{"ＭＳ ゴシック", 1}, {"ＭＳ Ｐゴシック", 2}, {"ＭＳ 明朝", 1}, {"ＭＳ Ｐ明朝", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + ", " + std::to_string(c.lines) + " line(s)");
+        settings({{"ItemNo", "1,21,10,4,11"},
+                  {"ItemSize", "4,10,8,13,24"},
+                  {"ItemAlign", "0,0,0,0,0"},
+                  {"FontName", QString::fromUtf8(c.face)},
+                  {"iRowCount", QString::number(c.lines - 1)}});
+        settings({{"DataSelect", "2"}}, ListPrintSection);
+        QTemporaryDir out;
+        {
+            std::vector<std::unique_ptr<TPrinter>> printers;
+            printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, out.path(), true, 600));
+            TPrinterList::Instance().SetPrinters(std::move(printers));
+        }
+        open();
+        const QString shown = child<QLabel>("lblPaperCount")->text();
+        ASSERT_TRUE(shown.endsWith(QStringLiteral(" 枚"))) << shown.toStdString();
+        const int sheets = shown.chopped(2).toInt();
+        // With one line a record, more than the records divided by the rows per page: the wrapped lines
+        // are counted.
+        if (c.lines == 1) {
+            EXPECT_GT(sheets, ListPageCount(records, m_window->RowsPerPage()));
+        }
+        m_window->TogglePreview();
+        ASSERT_NE(m_window->Preview(), nullptr);
+        // The preview pages through the same count.
+        EXPECT_EQ(m_window->Preview()->findChild<QLabel*>(QStringLiteral("lblTotalPage"))->text(),
+                  QString::number(sheets));
+        m_window->TogglePreview();
+        {
+            MessageRecorder messages;
+            messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+            m_window->btnPrintClick();
+        }
+        const QStringList pdfs = QDir(out.path()).entryList({QStringLiteral("*.pdf")});
+        ASSERT_EQ(pdfs.size(), 1);
+        const QString info =
+            QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {out.filePath(pdfs.first())}).out);
+        const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral(R"(Pages:\s+(\d+))")).match(info);
+        ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
+        EXPECT_EQ(pages.captured(1).toInt(), sheets);
+        delete m_window;
+        TPrinterList::Instance().SetPrinters({});
+    }
 }
 
 TEST_F(ListPrintTest, ColumnsWiderThanThePaperAreToldBeforePrinting)

@@ -3,7 +3,9 @@
 // entries, damaged files, the safe save), the mode's names and the window settings.
 #include "core/MainSettings.h"
 #include "designers/LabelDocument.h"
+#include "designers/LayoutCommands.h"
 #include "designers/LayoutDocument.h"
+#include "designers/LayoutPrint.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/IniFile.h"
 #include "platform/Printers.h"
@@ -244,6 +246,96 @@ TEST_F(LabelDocumentTest, ImpossibleBarcodeIsUnplaced)
     document->SetIndividualLayout(true);
     EXPECT_FALSE(document->Detailed().Barcode->Visible());
     EXPECT_LT(document->StackingIndex(document->Detailed().Barcode), 0);
+}
+
+// The barcode's room as the label paper dialog measures it: the longer side of a shipped label, the width of
+// an upright custom label and the height of a turned one.
+TEST_F(LabelDocumentTest, BarcodeRoomIsMeasuredAsThePaperDialogMeasuresIt)
+{
+    struct Case
+    {
+        int paper; // -1: a custom paper from the shipped one of this direction
+        int direction;
+        int width, height;
+        int room;
+        int largest; // -1: none fits
+    };
+    const Case cases[] = {{Shipped(PaperLabel, 0), 0, 0, 0, 864, 2},
+                          {Shipped(PaperLabel, 1), 1, 0, 0, 864, 2},
+                          {-1, 0, 700, 900, 700, 0},
+                          {-1, 1, 900, 700, 700, 0},
+                          {-1, 0, 680, 900, 680, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.paper) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        int index = c.paper;
+        if (index < 0) {
+            TCustomFormats custom;
+            LoadCustomFormats(CustomFormatPath(), custom);
+            TCustomPaperFormat format;
+            format.Format = m_formats.Formats[size_t(Shipped(PaperLabel, c.direction))];
+            format.Format.Width = c.width;
+            format.Format.Height = c.height;
+            index = -custom.Add(format, TMultiUpSheet{});
+            ASSERT_TRUE(SaveCustomFormats(CustomFormatPath(), custom));
+        }
+        auto document = New(LabelModeLabel, index);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->BarcodeRoom(), c.room);
+        EXPECT_EQ(document->BarcodeImpossible, c.largest < 0);
+        if (c.largest >= 0) {
+            EXPECT_EQ(document->MaxBarcodeSize, c.largest);
+        }
+        EXPECT_EQ(LabelBarcodeLength(document->Paper, index < 0), c.room);
+    }
+}
+
+// A label sheet's placed barcode keeps the 2 mm around its bars free: the fixed frames at their preset places
+// give up that room on the barcode's side, in both sets, upright and turned, at every size the sheet takes;
+// the label window's command records it, so that undo gives the frames back.
+TEST_F(LabelDocumentTest, PlacedBarcodeKeepsItsClearSpaceFromTheFrames)
+{
+    int checked = 0;
+    for (size_t paper = 0; paper < m_formats.Formats.size(); ++paper) {
+        if (m_formats.Formats[paper].Kind != PaperLabel)
+            continue;
+        for (const bool individual : {false, true}) {
+            auto probe = New(LabelModeLabel, int(paper));
+            if (probe->BarcodeImpossible)
+                continue;
+            for (int size = 0; size <= probe->MaxBarcodeSize; ++size) {
+                SCOPED_TRACE(std::to_string(paper) + (individual ? " individual" : " combined") + " size " +
+                             std::to_string(size));
+                auto document = New(LabelModeLabel, int(paper));
+                document->SetIndividualLayout(individual);
+                ASSERT_TRUE(ShowPaperBarcode(*document, size));
+                const TBarcodeRect* barcode =
+                    individual ? document->Detailed().Barcode : document->Simple().Barcode;
+                const TRect clear = barcode->ClearRect();
+                for (TDrawRect* frame : document->CurrentSet()) {
+                    if (frame == barcode || !frame->Visible())
+                        continue;
+                    const TRect r = frame->GetDesignRect();
+                    EXPECT_TRUE(r.right <= clear.left || clear.right <= r.left || r.bottom <= clear.top ||
+                                clear.bottom <= r.top)
+                        << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+                    EXPECT_GE(r.Width(), 10);
+                    EXPECT_GE(r.Height(), 10);
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 100); // 12面, 21面 and 10面, upright and turned
+
+    // The label window's additional information: one action, undone with the frames' places.
+    auto document = New(LabelModeLabel, Shipped(PaperLabel, 1));
+    const TRect before = document->Simple().Name->GetDesignRect();
+    TLayoutEditor editor(*document);
+    ASSERT_TRUE(editor.SetAdditions({}, true, 1));
+    EXPECT_NE(document->Simple().Name->GetDesignRect(), before);
+    ASSERT_TRUE(editor.UndoRedo(false));
+    EXPECT_EQ(document->Simple().Name->GetDesignRect(), before);
+    EXPECT_FALSE(document->Simple().Barcode->Visible());
 }
 
 TEST_F(LabelDocumentTest, PrintableAreaOfATurnedSheet)

@@ -96,6 +96,7 @@ protected:
         auto document = std::make_unique<TLayoutDocument>(m_context);
         document->PaperIndex = index;
         EXPECT_TRUE(document->LoadPaperFormat());
+        document->FitPaperBarcode();
         document->SenderDisplayMode = mode;
         document->SetIndividualLayout(false, true);
         document->NewLayout();

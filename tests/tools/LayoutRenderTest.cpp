@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -153,6 +154,21 @@ TEST_F(LayoutRender, SceneErrorsNameWhatIsWrong)
 class LayoutRenderDocument : public ::testing::Test
 {
 protected:
+    // The program's data folders lie in the test's folder: the tool reads its custom papers from there.
+    void SetUp() override
+    {
+        for (const char* name : {"TOVAREL_COMMON_APPDATA", "TOVAREL_USER_APPDATA"})
+            m_env.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        qputenv("TOVAREL_COMMON_APPDATA", QFile::encodeName(m_dir.filePath("common")));
+        qputenv("TOVAREL_USER_APPDATA", QFile::encodeName(m_dir.filePath("user")));
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, set, value] : m_env)
+            set ? void(qputenv(name, value)) : void(qunsetenv(name));
+    }
+    // Where the program keeps its settings file and, by default, its data folder.
+    QString dataRoot() const { return m_dir.filePath("common/Morvane/Quenrid215/"); }
     ToolRun render(const QStringList& args)
     {
         return RunTool(QStringLiteral(TOVAREL_PROGRAM_DIR "layoutrender"), args, m_dir.path());
@@ -165,6 +181,7 @@ protected:
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     }
     QTemporaryDir m_dir;
+    std::vector<std::tuple<const char*, bool, QByteArray>> m_env;
 };
 
 TEST_F(LayoutRenderDocument, NewLayoutResavesIdenticallyBarThePreview)
@@ -339,6 +356,252 @@ TEST_F(LayoutRenderDocument, RefusesWhatItCannotUse)
         EXPECT_NE(r.exitCode, 0) << args.join(' ').toStdString();
         EXPECT_TRUE(QString::fromUtf8(r.err).contains(QString::fromUtf8(named)))
             << args.join(' ').toStdString() << " -> " << r.err.toStdString();
+    }
+}
+
+// A custom paper as the paper dialogs make it: a shipped paper with a size of its own, its presets rescaled.
+TCustomPaperFormat CustomPaper(const TStandardFormats& standard, int source, int width, int height)
+{
+    TCustomPaperFormat paper;
+    paper.Source = source;
+    paper.Format = standard.Formats[size_t(source)];
+    paper.Format.Width = width;
+    paper.Format.Height = height;
+    RescalePresets(standard.Formats[size_t(source)], paper.Format);
+    paper.Horizontal = paper.Format.Kind >= PaperLabel && width >= height ? 1 : 0;
+    return paper;
+}
+
+// Page sizes in points as pdfinfo reports them.
+QSizeF PdfPageSize(const QString& pdf)
+{
+    static const QRegularExpression size(QStringLiteral(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)"));
+    const QRegularExpressionMatch m = size.match(QString::fromUtf8(RunTool("pdfinfo", {pdf}).out));
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+// Every file under a folder with its size and time, to tell that nothing was written there.
+QStringList FolderState(const QString& folder)
+{
+    QStringList state;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        state << QStringLiteral("%1 %2 %3")
+                     .arg(info.filePath())
+                     .arg(info.size())
+                     .arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    state.sort();
+    return state;
+}
+
+TEST_F(LayoutRenderDocument, CustomPapersComeFromTheProgramsDataFolder)
+{
+    load("Adrs.DB", "Adrs.csv");
+    TStandardFormats standard;
+    ASSERT_EQ(LoadLayoutFormats(QStringLiteral(TOVAREL_PROGRAM_DIR "Common/Lyt.fmt"), standard),
+              FormatFileState::Read);
+    const auto mm = [](double v) { return v * 72 / 25.4; };
+
+    // The program's start leaves its data folder in the data root; "CstmL.fmt" there holds a small
+    // postcard written horizontally, a 90 × 205 mm envelope and a label sheet, ids 1 to 3.
+    TCustomFormats custom;
+    custom.Add(CustomPaper(standard, 1, 800, 1200), {});
+    custom.Add(CustomPaper(standard, 6, 900, 2050), {});
+    custom.Add(CustomPaper(standard, 18, 864, 423), standard.SheetOf(standard.Formats[18]));
+    ASSERT_TRUE(QDir().mkpath(dataRoot() + "Data"));
+    ASSERT_TRUE(SaveCustomFormats(dataRoot() + "Data/CstmL.fmt", custom));
+    struct Case
+    {
+        const char* index;
+        QSizeF page; // mm
+        const char* printed;
+    };
+    const Case cases[] = {{"-1", {80, 120}, "3 page(s), 3 piece(s)"},
+                          {"-2", {90, 205}, "3 page(s), 3 piece(s)"},
+                          {"-3", {210, 297}, "1 page(s), 3 piece(s)"}};
+    const QStringList before = FolderState(m_dir.filePath("common"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const ToolRun r = render({"--new", c.index, "--adrs", "Adrs.DB", "--pdf", "custom.pdf"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.printed)) << r.out.toStdString();
+        const QSizeF page = PdfPageSize(m_dir.filePath("custom.pdf"));
+        EXPECT_NEAR(page.width(), mm(c.page.width()), 1);
+        EXPECT_NEAR(page.height(), mm(c.page.height()), 1);
+    }
+    ToolRun r = render({"--new", "-4"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("no paper of index -4")) << r.err.toStdString();
+    // The tool only reads the program's folders.
+    EXPECT_EQ(FolderState(m_dir.filePath("common")), before);
+
+    // A data folder elsewhere, as the settings dialog stores it, holds other custom papers.
+    TCustomFormats elsewhere;
+    elsewhere.Add(CustomPaper(standard, 0, 1000, 1480), {});
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath("elsewhere")));
+    ASSERT_TRUE(SaveCustomFormats(m_dir.filePath("elsewhere/CstmL.fmt"), elsewhere));
+    WriteFileBytes(dataRoot() + "Quenrid215.ini",
+                   "[BASE]\r\nDataPath=" + QFile::encodeName(m_dir.filePath("elsewhere")) + "\r\n");
+    r = render({"--new", "-1", "--adrs", "Adrs.DB", "--pdf", "custom.pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_NEAR(PdfPageSize(m_dir.filePath("custom.pdf")).height(), mm(148), 1);
+    r = render({"--new", "-2"});
+    EXPECT_TRUE(r.err.contains("no paper of index -2")) << r.err.toStdString();
+
+    // Without the program's folders there are no custom papers, and the tool makes none of the folders.
+    QDir(m_dir.filePath("common")).removeRecursively();
+    r = render({"--new", "-1"});
+    EXPECT_TRUE(r.err.contains("no paper of index -1")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("common")));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("user")));
+}
+
+// One printed bar, in mm on the page.
+struct PrintedBar
+{
+    double left, right, top, bottom;
+};
+
+// A page region (mm) as a grey picture at 2,400 dpi, and the position of its top-left pixel in mm.
+QImage RegionPicture(const QString& pdf, const QRectF& region, const QString& png, QPointF* origin)
+{
+    const auto px = [](double v) { return int(v / 25.4 * 2400); };
+    const ToolRun run = RunTool("pdftoppm", {"-r", "2400", "-gray", "-png", "-singlefile", "-x",
+                                             QString::number(px(region.left())), "-y",
+                                             QString::number(px(region.top())), "-W",
+                                             QString::number(px(region.width())), "-H",
+                                             QString::number(px(region.height())), pdf, png});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    *origin = QPointF(px(region.left()), px(region.top())) * 25.4 / 2400;
+    return QImage(png + ".png").convertToFormat(QImage::Format_Grayscale8);
+}
+
+bool Dark(const QImage& image, int x, int y)
+{
+    return qGray(image.pixel(x, y)) < 128;
+}
+
+// The bars of a picture read along x, on the pixel row that crosses the most separate dark runs.
+std::vector<PrintedBar> BarsIn(const QImage& image, QPointF origin)
+{
+    const double mm = 25.4 / 2400;
+    int middle = 0, most = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        int runs = 0;
+        for (int x = 0; x < image.width(); ++x)
+            runs += Dark(image, x, y) && (x == 0 || !Dark(image, x - 1, y));
+        if (runs > most)
+            most = runs, middle = y;
+    }
+    std::vector<PrintedBar> bars;
+    for (int x = 0; x < image.width(); ++x) {
+        if (!Dark(image, x, middle))
+            continue;
+        int right = x;
+        while (right + 1 < image.width() && Dark(image, right + 1, middle))
+            ++right;
+        const int centre = (x + right) / 2;
+        int top = middle, bottom = middle;
+        while (top > 0 && Dark(image, centre, top - 1))
+            --top;
+        while (bottom + 1 < image.height() && Dark(image, centre, bottom + 1))
+            ++bottom;
+        bars.push_back({origin.x() + x * mm, origin.x() + (right + 1) * mm, origin.y() + top * mm,
+                        origin.y() + (bottom + 1) * mm});
+        x = right;
+    }
+    return bars;
+}
+
+int DarkPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += Dark(image, x, y);
+    return n;
+}
+
+// --barcode as the label window's additional information and the address window's barcode command offer it:
+// on every label of a sheet with room for it, at a size that fits; otherwise refused with the reason, and
+// nothing printed.
+TEST_F(LayoutRenderDocument, BarcodeOnEveryLabelOrRefusedWithTheReason)
+{
+    load("Adrs.DB", "Adrs.csv");
+    const std::pair<QStringList, const char*> refused[] = {
+        {{"--new", "22", "--barcode", "8"}, "the label has no room for the customer barcode"}, // 24面, 66 mm
+        {{"--new", "23", "--barcode", "8"}, "the label has no room for the customer barcode"}, // turned
+        {{"--new", "18", "--barcode", "11"}, "room for the customer barcode up to 10 points"}, // 12面
+        {{"--new", "20", "--barcode", "9"}, "room for the customer barcode up to 8 points"},   // 21面
+        {{"--new", "26", "--barcode", "8"}, "a card takes no customer barcode"},
+        {{"--new", "10", "--barcode", "11"}, "the paper has room for the customer barcode up to 10 points"},
+    };
+    for (const auto& [args, reason] : refused) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const ToolRun r = render(args + QStringList{"--adrs", "Adrs.DB", "--pdf", "refused.pdf"});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.err.contains(reason)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(m_dir.filePath("refused.pdf")));
+    }
+
+    TStandardFormats standard;
+    ASSERT_EQ(LoadLayoutFormats(QStringLiteral(TOVAREL_PROGRAM_DIR "Common/Lyt.fmt"), standard),
+              FormatFileState::Read);
+    struct Case
+    {
+        int paper;
+        int points;
+    };
+    // 12面 86.4 mm and 10面 86.4 mm wide (up to 10 points), 21面 70 mm (8 points).
+    const Case printed[] = {{18, 10}, {18, 8}, {24, 9}, {20, 8}};
+    for (const Case& c : printed) {
+        SCOPED_TRACE(std::to_string(c.paper) + " at " + std::to_string(c.points) + " pt");
+        const ToolRun r = render({"--new", QString::number(c.paper), "--adrs", "Adrs.DB", "--barcode",
+                                  QString::number(c.points), "--pdf", "labels.pdf"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("1 page(s), 3 piece(s)")) << r.out.toStdString();
+        const TPaperFormat& paper = standard.Formats[size_t(c.paper)];
+        const TMultiUpSheet sheet = standard.SheetOf(paper);
+        const double pitch = 0.12 * c.points, w = paper.Width / 10.0, h = paper.Height / 10.0;
+        // The three records fill the first three labels, row by row; each shows its barcode in the band
+        // below the name, 2 mm clear of anything at both ends.
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE("label " + std::to_string(k + 1));
+            const int column = k % sheet.Columns, row = k / sheet.Columns;
+            const QRectF label((sheet.LeftMargin + column * (paper.Width + sheet.HorzGap)) / 10.0,
+                               (sheet.TopMargin + row * (paper.Height + sheet.VertGap)) / 10.0, w, h);
+            QPointF origin;
+            const QImage band = RegionPicture(m_dir.filePath("labels.pdf"), label.adjusted(0, h - 8, 0, 0),
+                                              m_dir.filePath(QStringLiteral("bars%1").arg(k)), &origin);
+            ASSERT_FALSE(band.isNull());
+            const std::vector<PrintedBar> bars = BarsIn(band, origin);
+            ASSERT_EQ(bars.size(), 67u);
+            EXPECT_NEAR((bars.back().left - bars.front().left) / 66, pitch, 0.005);
+            double longest = 0, shortest = 1e9, top = 1e9, bottom = 0;
+            for (const PrintedBar& bar : bars) {
+                EXPECT_NEAR(bar.right - bar.left, pitch / 2, 0.03);
+                longest = std::max(longest, bar.bottom - bar.top);
+                shortest = std::min(shortest, bar.bottom - bar.top);
+                top = std::min(top, bar.top);
+                bottom = std::max(bottom, bar.bottom);
+            }
+            EXPECT_NEAR(longest, 3 * pitch, 0.03);
+            EXPECT_NEAR(shortest, pitch, 0.03);
+            EXPECT_LE(bottom, label.bottom());
+            // The clear zones: nothing dark within 2 mm of the first and last bar, and the label's edge no
+            // nearer.
+            EXPECT_GE(bars.front().left - label.left(), 2.0);
+            EXPECT_GE(label.right() - bars.back().right, 2.0);
+            for (const QRectF zone : {QRectF(bars.front().left - 2, top, 1.95, bottom - top),
+                                      QRectF(bars.back().right + 0.05, top, 1.95, bottom - top)}) {
+                const QImage clear = RegionPicture(m_dir.filePath("labels.pdf"), zone, m_dir.filePath("zone"),
+                                                   &origin);
+                ASSERT_FALSE(clear.isNull());
+                EXPECT_EQ(DarkPixels(clear), 0) << zone.left() << " mm";
+            }
+        }
     }
 }
 
