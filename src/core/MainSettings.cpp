@@ -189,7 +189,7 @@ void ReadMainSettings(QWidget* messageOwner)
     AdrsNameDefaulted = false;
     const QString stored = DecodeDataPath(ini.ReadString(base, QStringLiteral("DataPath"), QString()));
     const QString withSlash = SystemPaths::WithSlash(QDir::fromNativeSeparators(stored));
-    if (stored.isEmpty() || !QDir::isAbsolutePath(withSlash) || !QFileInfo(withSlash).isDir() ||
+    if (stored.isEmpty() || !SystemPaths::IsAbsolutePath(withSlash) || !QFileInfo(withSlash).isDir() ||
         Cp932::byteLength(withSlash) > DataPathMax) {
         DataFolder = DataRootFolder + QStringLiteral("Data/");
         DataPathReset = true;
