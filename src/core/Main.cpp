@@ -227,7 +227,7 @@ void LoadInstallState()
             HddInstallFolder = DataRootFolder;
             if (slot.Length > 0) {
                 const QString folder = SystemPaths::WithSlash(QDir::fromNativeSeparators(ToWide(slot.Path)));
-                if (QFileInfo(folder).isDir())
+                if (SystemPaths::IsAbsolutePath(folder) && QFileInfo(folder).isDir())
                     HddInstallFolder = folder;
             }
         }

@@ -122,8 +122,8 @@ QString StoredDataFolder(const TMemIniFile& ini, const QString& dataRoot, bool* 
     const QString stored =
         DecodeDataPath(ini.ReadString(QStringLiteral("BASE"), QStringLiteral("DataPath"), QString()));
     const QString withSlash = SystemPaths::WithSlash(QDir::fromNativeSeparators(stored));
-    const bool usable = !stored.isEmpty() && QDir::isAbsolutePath(withSlash) && QFileInfo(withSlash).isDir() &&
-                        Cp932::byteLength(withSlash) <= DataPathMax;
+    const bool usable = !stored.isEmpty() && SystemPaths::IsAbsolutePath(withSlash) &&
+                        QFileInfo(withSlash).isDir() && Cp932::byteLength(withSlash) <= DataPathMax;
     if (reset)
         *reset = !usable;
     return usable ? withSlash : dataRoot + QStringLiteral("Data/");

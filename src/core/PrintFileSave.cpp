@@ -5,6 +5,7 @@
 #include "platform/FileSync.h"
 #include "platform/KillPoint.h"
 #include "platform/RegularFile.h"
+#include "platform/SystemPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,7 +126,7 @@ QString DecodeRecord(const QByteArray& bytes)
     const QString path = QString::fromUtf8(rest);
     const QFileInfo info(path);
     // Only a clean absolute path of a file, itself no copy, is ever settled.
-    if (!info.isAbsolute() || QDir::cleanPath(path) != path || info.fileName().isEmpty() ||
+    if (!SystemPaths::IsAbsolutePath(path) || QDir::cleanPath(path) != path || info.fileName().isEmpty() ||
         IsCopyName(info.fileName()) || path.toUtf8() != rest)
         return QString();
     return path;

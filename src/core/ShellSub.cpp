@@ -24,7 +24,7 @@ namespace {
 int startErrorFor(const QString& program)
 {
     const QFileInfo info(program);
-    if (info.isAbsolute() || program.contains(u'/')) {
+    if (program.contains(u'/')) {
         if (!info.exists())
             return ENOENT;
         if (!info.isFile() || !info.isExecutable())

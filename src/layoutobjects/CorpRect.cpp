@@ -12,6 +12,9 @@ int rnd(double value)
     return int(RoundHalfAway(value));
 }
 
+// The last item kind of the old numbering (it becomes 22).
+constexpr quint8 OldLastItemKind = 11;
+
 } // namespace
 
 // ---- company line ----
@@ -206,9 +209,9 @@ void TAdditionRect::Assign(const TDrawRect& source)
     }
 }
 
-void TAdditionRect::ReadKind(TFrameReader& stream)
+void TAdditionRect::ReadKind(TFrameReader& stream, quint8 highest)
 {
-    m_itemKind = stream.ReadByte();
+    m_itemKind = stream.ReadByteIn(highest);
     if (m_itemKind == AdditionFixedText)
         m_text = ToWide(ReadInvertedString(stream));
 }
@@ -226,9 +229,10 @@ void TAdditionRect::ReadFields(TFrameReader& stream)
     if (LoadedFileVersion <= 200)
         SetVisible(stream.ReadByte() != 0);
     if (LoadedFileVersion >= 103) {
-        ReadKind(stream);
         // The old item numbering had no address-book items between 3 and 10 nor between 16 and 18.
-        if (LoadedFileVersion <= 200 && m_itemKind > 2) {
+        const bool older = LoadedFileVersion <= 200;
+        ReadKind(stream, older ? OldLastItemKind : AdditionSenderContact4);
+        if (older && m_itemKind > 2) {
             m_itemKind = quint8(m_itemKind + 8);
             if (m_itemKind > 15)
                 m_itemKind = quint8(m_itemKind + 3);

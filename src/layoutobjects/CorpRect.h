@@ -9,6 +9,7 @@ constexpr quint8 KindAddition = 8;
 // Item kinds of the additional-item frame.
 constexpr quint8 AdditionFixedText = 0;
 constexpr quint8 AdditionSenderContact1 = 19;
+constexpr quint8 AdditionSenderContact4 = 22;
 
 class TCorpRect : public TFrameClass<TCorpRect, TMetaRect>
 {
@@ -72,8 +73,9 @@ public:
     void SetItemKind(quint8 kind) { m_itemKind = kind; }
     int Level() const { return m_level; }
     void SetLevel(int level) { m_level = level; }
-    // Reads an item kind and its fixed text as the frame and the sender block store them.
-    void ReadKind(TFrameReader& stream);
+    // Reads an item kind and its fixed text as the frame and the sender block store them; a kind above
+    // highest is a damaged record.
+    void ReadKind(TFrameReader& stream, quint8 highest = AdditionSenderContact4);
     void WriteKind(TFrameWriter& stream) const;
 
 protected:

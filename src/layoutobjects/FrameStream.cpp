@@ -30,6 +30,22 @@ quint32 TFrameReader::ReadUInt32()
     return value;
 }
 
+qint32 TFrameReader::ReadInt32In(qint32 low, qint32 high)
+{
+    const qint32 value = ReadInt32();
+    if (value < low || value > high)
+        throw EFrameStreamError("frame record value out of range");
+    return value;
+}
+
+quint8 TFrameReader::ReadByteIn(quint8 high)
+{
+    const quint8 value = ReadByte();
+    if (value > high)
+        throw EFrameStreamError("frame record value out of range");
+    return value;
+}
+
 quint8 TFrameReader::ReadByte()
 {
     require(1);

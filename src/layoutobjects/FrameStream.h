@@ -28,6 +28,9 @@ public:
     quint32 ReadUInt32();
     quint8 ReadByte();
     double ReadDouble();
+    // A count, index or code that must lie in [low, high]; any other value is a damaged record.
+    qint32 ReadInt32In(qint32 low, qint32 high);
+    quint8 ReadByteIn(quint8 high);
     // Exactly count bytes; throws when fewer remain (nothing is allocated before that check).
     QByteArray ReadBytes(qint64 count);
 

@@ -503,8 +503,10 @@ void TIllustRect::ReadFields(TFrameReader& stream)
     TDrawRect::ReadFields(stream);
     m_picture.Read(stream);
     m_resolution = stream.ReadInt32();
-    qint32 index = stream.ReadInt32();
-    if (LoadedFileVersion < 300 && index > 0)
+    // Older files knew one shape less: their indexes past the first move up by one.
+    const bool older = LoadedFileVersion < 300;
+    qint32 index = stream.ReadInt32In(-1, FrameMetafileCount - (older ? 2 : 1));
+    if (older && index > 0)
         ++index;
     if (LoadedFileVersion > 200) {
         TRect r;
@@ -521,7 +523,7 @@ void TIllustRect::ReadFields(TFrameReader& stream)
     m_upsideDown = LoadedFileVersion > 300 ? stream.ReadByte() != 0 : false;
     SetFrameIndex(-1);
     SetTransparentColor(NoTransparentColor);
-    SetFrameIndex(index < 0 ? -1 : index);
+    SetFrameIndex(index);
     SetTransparentColor(color);
     updateImageScreenRect();
     dropScreenCache();

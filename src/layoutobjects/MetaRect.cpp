@@ -286,9 +286,7 @@ void TMetaRect::ReadFields(TFrameReader& stream)
     const qint32 style = stream.ReadInt32();
     m_color = stream.ReadUInt32();
     SetFontAttributes(&m_font, charset & 0xFF, ToWide(name), size, style);
-    const int fixed = LoadedFileVersion >= 600 ? stream.ReadInt32() : 0;
-    // An index outside the table means the record was damaged: fit the frame instead.
-    m_fixedSizeIndex = fixed >= 0 && fixed <= MaxFixedSizeIndex ? fixed : 0;
+    m_fixedSizeIndex = LoadedFileVersion >= 600 ? stream.ReadInt32In(0, MaxFixedSizeIndex) : 0;
     m_horizontal = stream.ReadByte() != 0;
     m_upsideDown = LoadedFileVersion >= 200 ? stream.ReadByte() != 0 : false;
     m_valid = false;

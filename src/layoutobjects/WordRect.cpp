@@ -247,7 +247,7 @@ void TRectFrame::LoadFromStream(TFrameReader& stream)
     m_fillOn = record.ReadByte() != 0;
     m_doubleLine = record.ReadByte() != 0;
     m_roundCorner = record.ReadByte() != 0;
-    m_widthIndex = record.ReadByte();
+    m_widthIndex = record.ReadByteIn(MaxFrameWidthIndex);
     m_lineColor = record.ReadUInt32();
     m_fillColor = record.ReadUInt32();
 }
@@ -370,15 +370,14 @@ void TWordRect::ReadFields(TFrameReader& stream)
         m_lines << (LoadedFileVersion <= 500 ? ToWide(ReadInvertedString(stream))
                                              : ReadInvertedWideString(stream));
     if (LoadedFileVersion >= 200 && LoadedFileVersion < 600) {
-        const qint32 fixed = stream.ReadInt32();
-        SetFixedFontSize(fixed >= 0 && fixed <= MaxFixedSizeIndex ? fixed : 0);
+        SetFixedFontSize(stream.ReadInt32In(0, MaxFixedSizeIndex));
     } else if (LoadedFileVersion < 200) {
         SetFixedFontSize(0);
     }
     m_aspect = LoadedFileVersion >= 400 ? stream.ReadInt32() : 100;
-    m_alignment = stream.ReadInt32();
+    m_alignment = stream.ReadInt32In(0, MaxTextAlignment);
     m_wrap = stream.ReadByte() != 0;
-    m_spacing = LoadedFileVersion >= 200 ? stream.ReadByte() : 3;
+    m_spacing = LoadedFileVersion >= 200 ? stream.ReadByteIn(MaxLineSpacing) : 3;
     m_frame.LoadFromStream(stream);
 }
 

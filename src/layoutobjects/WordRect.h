@@ -12,6 +12,10 @@ class QPainter;
 
 constexpr quint8 KindWord = 11;
 constexpr int RectFrameRecordSize = 13;
+constexpr quint8 MaxFrameWidthIndex = 2;
+// Vertical index x 3 + horizontal index.
+constexpr int MaxTextAlignment = 8;
+constexpr quint8 MaxLineSpacing = 5;
 
 class TRectFrame
 {

@@ -130,7 +130,7 @@ QString CheckDataFolderText(const QString& text)
         return QStringLiteral("フォルダーを指定してください  ");
     const QString folder = SystemPaths::WithSlash(QDir::cleanPath(text));
     // The start-up takes a longer stored folder for a damaged one, so it is never stored.
-    if (!QDir::isAbsolutePath(text) || Cp932::byteLength(EncodeDataPath(folder)) > DataPathMax)
+    if (!SystemPaths::IsAbsolutePath(text) || Cp932::byteLength(EncodeDataPath(folder)) > DataPathMax)
         return QStringLiteral("指定したフォルダーは無効です  ");
     if (DiskSpace::IsNetworkFolder(folder))
         return QStringLiteral("ハードディスクドライブか  \r\nリムーバブルドライブを指定してください  ");
@@ -621,7 +621,7 @@ void TEnvironment::edtMyNumberChange()
 void TEnvironment::bbtnBrowseDataPathClick()
 {
     const QString typed = cbxDataPath->currentText().trimmed();
-    QString folder = QFileInfo(typed).isDir() && QDir::isAbsolutePath(typed) ? typed : DataRootFolder;
+    QString folder = SystemPaths::IsAbsolutePath(typed) && QFileInfo(typed).isDir() ? typed : DataRootFolder;
     if (SelectFolder(folder, this, QStringLiteral("データの保存先を指定してください"), false, true)) {
         cbxDataPath->setEditText(folder);
         cbxDataPath->lineEdit()->setCursorPosition(int(folder.size()));

@@ -4,6 +4,7 @@
 #include "core/MainSettings.h"
 #include "core/PrintFileSave.h"
 #include "platform/FileSync.h"
+#include "platform/SystemPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +52,8 @@ bool copyOf(const QString& copy, const QString& target, TCopyKind kind)
     if (copy.isEmpty())
         return true;
     const QFileInfo c(copy), t(target);
-    if (!c.isAbsolute() || !t.isAbsolute() || c.absolutePath() != t.absolutePath())
+    if (!SystemPaths::IsAbsolutePath(copy) || !SystemPaths::IsAbsolutePath(target) ||
+        c.absolutePath() != t.absolutePath())
         return false;
     const TCopyName name = ParseCopyName(c.fileName());
     return name.kind == kind && name.targetName == t.fileName() && !c.fileName().endsWith(JournalSuffix);
@@ -60,7 +62,7 @@ bool copyOf(const QString& copy, const QString& target, TCopyKind kind)
 bool soundItem(const TItem& item)
 {
     const QFileInfo target(item.target);
-    if (!target.isAbsolute() || target.fileName().isEmpty() || item.staged.isEmpty())
+    if (!SystemPaths::IsAbsolutePath(item.target) || target.fileName().isEmpty() || item.staged.isEmpty())
         return false;
     if (!item.journal.isEmpty() && item.journal != item.target + JournalSuffix)
         return false;

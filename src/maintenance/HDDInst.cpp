@@ -163,7 +163,7 @@ bool SaveInstallState()
 bool RemoveInstalledData(const QString& folder)
 {
     const QFileInfo base(folder);
-    if (folder.isEmpty() || !base.isAbsolute() || !base.isDir())
+    if (!SystemPaths::IsAbsolutePath(folder) || !base.isDir())
         return false;
     const QString canonical = base.canonicalFilePath();
     if (canonical == QStringLiteral("/") || canonical == QDir(QDir::homePath()).canonicalPath())

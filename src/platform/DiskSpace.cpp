@@ -1,6 +1,8 @@
 // Volume space from statvfs and file-system kinds from the mount table.
 #include "platform/DiskSpace.h"
 
+#include "platform/SystemPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,7 +48,7 @@ void SetSpaceSource(TSpaceSource source)
 
 QString NearestExistingFolder(const QString& path)
 {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+    if (!SystemPaths::IsAbsolutePath(path))
         return {};
     QString folder = QDir::cleanPath(path);
     while (!QFileInfo(folder).isDir()) {

@@ -15,6 +15,11 @@ QString WithSlash(const QString& path)
     return path + u'/';
 }
 
+bool IsAbsolutePath(const QString& path)
+{
+    return path.startsWith(u'/');
+}
+
 QString UserAppData()
 {
     if (qEnvironmentVariableIsSet("TOVAREL_USER_APPDATA"))

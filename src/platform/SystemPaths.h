@@ -25,5 +25,8 @@ std::optional<QString> DriveVolumeLabel(const QString& drive);
 QString ExecutableFolder();
 // path with exactly one final "/".
 QString WithSlash(const QString& path);
+// True for an absolute path of the file system ("/" first). Qt's own test also takes a resource path
+// (":..." or "qrc:..."), which names nothing on disc and may never come out of a file or a record.
+bool IsAbsolutePath(const QString& path);
 
 } // namespace SystemPaths

@@ -158,7 +158,9 @@ TEST_F(MainSettingsTest, DataPathLengthLimitCountsTheFinalSlash)
 
 TEST_F(MainSettingsTest, DataPathThatIsNoFolderOrRelativeIsReset)
 {
-    for (const QString& stored : {m_root + "missing", QStringLiteral("relative"), QStringLiteral("@00")}) {
+    // ":" is Qt's resource root, a folder to QFileInfo but nothing on the disc.
+    for (const QString& stored : {m_root + "missing", QStringLiteral("relative"), QStringLiteral("@00"),
+                                  QStringLiteral(":"), QStringLiteral(":/")}) {
         SCOPED_TRACE(stored.toStdString());
         QDir(m_root).mkpath("relative");
         writeSettings({{"BASE", "DataPath", stored}});

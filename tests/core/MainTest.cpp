@@ -101,6 +101,8 @@ TEST_F(MainTest, InstallStateFromTheRecord)
          elsewhere, ""},
         {"folder gone, root has the data", record("Quenrid215", 9, "/gone/abc"), true, true, DataRootFolder,
          ""},
+        {"a resource path, no folder of the disc", record("Quenrid215", 2, ":/"), true, true, DataRootFolder,
+         ""},
         {"data gone", record("Quenrid215", 0), false, false, DataRootFolder,
          "HDDインストールしたSelvane Specialの電話帳データが"},
         {"another program", record("Quenrid999", 0), false, false, "",

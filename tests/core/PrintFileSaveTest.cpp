@@ -84,6 +84,29 @@ TEST(PrintFileSaveChild, SavesUntilKilled)
     std::_Exit(0);
 }
 
+// A record names a clean absolute path of the disc: Qt's resource paths (":", "qrc:") and relative paths name
+// nothing a save wrote, and decode to nothing.
+TEST(PrintFileSaveRecord, OnlyAnAbsolutePathOfTheDiscDecodes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/u/Data/a.gpl", "/home/u/Data/a.gpl"},
+        {":", ""},
+        {":/a.gpl", ""},
+        {"qrc:/a.gpl", ""},
+        {"a.gpl", ""},
+        {"./a.gpl", ""},
+        {"/home/u/../a.gpl", ""},
+        {"/home/u/$$a.gpl", ""},
+        {"/", ""},
+    };
+    for (const auto& [path, decoded] : cases) {
+        const QByteArray record = QByteArray("print file save 1\n") + path;
+        EXPECT_EQ(PrintFileSave::DecodeRecord(record), QString::fromUtf8(decoded)) << path;
+    }
+    EXPECT_EQ(PrintFileSave::DecodeRecord(PrintFileSave::EncodeRecord(QStringLiteral("/home/u/a.gpl"))),
+              QStringLiteral("/home/u/a.gpl"));
+}
+
 TEST_F(PrintFileSaveTest, AUsersOwnDollarFileIsNeverTouched)
 {
     const QString own = LayoutFolder + QStringLiteral("$$宛名.gpl");

@@ -287,6 +287,8 @@ TEST_F(LayoutDocumentTest, DamagedFilesAreRefused)
     TFrameReader reader(good, body + 4);
     document->Simple().Postal->LoadFromStream(reader);
     const qsizetype second = reader.Position();
+    document->Simple().Postal->SetFixedFontSize(MaxFixedSizeIndex + 1);
+    const QByteArray indexOutOfRange = document->EncodeLayoutFile(QByteArray());
     const std::pair<const char*, QByteArray> cases[] = {
         {"empty", QByteArray()},
         {"signature only", good.left(18)},
@@ -299,6 +301,7 @@ TEST_F(LayoutDocumentTest, DamagedFilesAreRefused)
         {"illustration without bytes", withInt(22 + 8, 1)},
         {"stacking index used twice", withInt(second, 0)},
         {"stacking index past the entries", withInt(body, 30)},
+        {"fixed size index past the table", indexOutOfRange},
     };
     for (const auto& [what, bytes] : cases) {
         WriteFileBytes(Path("bad.gpl"), bytes);

@@ -1,8 +1,9 @@
 // Fuzz target: the record of a "$$" save read back at the start. Whatever decodes names a clean absolute path
-// of a file that is no "$$" copy, and encodes to the same bytes.
+// of the disc (no resource path) of a file that is no "$$" copy, and encodes to the same bytes.
 #include "FuzzSupport.h"
 
 #include "core/PrintFileSave.h"
+#include "platform/SystemPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (path.isEmpty())
         return 0;
     const QFileInfo info(path);
-    Fuzz::Check(info.isAbsolute() && QDir::cleanPath(path) == path);
+    Fuzz::Check(SystemPaths::IsAbsolutePath(path) && QDir::cleanPath(path) == path);
     Fuzz::Check(!PrintFileSave::IsCopyName(info.fileName()));
     Fuzz::Check(PrintFileSave::EncodeRecord(path) == bytes);
     return 0;

@@ -1,10 +1,14 @@
 // Frame base: coordinate conversions, printer rectangles, handle zones and cursors, the stream records of
 // every format version, damaged records, and the shared text routines.
+#include "layoutobjects/IllustRect.h"
 #include "layoutobjects/PosRect.h"
+#include "layoutobjects/SenderRect.h"
 
 #include "support/DrawingFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -211,6 +215,66 @@ TEST(DrawRect, DamagedRecordsThrowAndKeepTheFrame)
         EXPECT_THROW(frame.LoadFromStream(reader), EFrameStreamError) << length;
     }
     EXPECT_EQ(saved(frame), before);
+}
+
+// A frame of the class with one setting made.
+template <class Frame> std::function<std::unique_ptr<TDrawRect>()> made(std::function<void(Frame&)> set)
+{
+    return [set] {
+        auto frame = std::make_unique<Frame>();
+        set(*frame);
+        return std::unique_ptr<TDrawRect>(std::move(frame));
+    };
+}
+
+// A count, index or code outside its range is a damaged record in every frame kind: the frame is refused and
+// stays as it was. The setters take any value, so each frame is saved with one such value and read back.
+TEST(DrawRect, OutOfRangeIndexesRefuseTheFrame)
+{
+    const std::pair<const char*, std::function<std::unique_ptr<TDrawRect>()>> cases[] = {
+        {"postal fixed size index",
+         made<TPosRect>([](auto& f) { f.SetFixedFontSize(MaxFixedSizeIndex + 1); })},
+        {"text fixed size index", made<TWordRect>([](auto& f) { f.SetFixedFontSize(-1); })},
+        {"text alignment", made<TWordRect>([](auto& f) { f.SetAlignment(MaxTextAlignment + 1); })},
+        {"text line spacing", made<TWordRect>([](auto& f) { f.SetLineSpacing(MaxLineSpacing + 1); })},
+        {"text frame line width",
+         made<TWordRect>([](auto& f) { f.Frame().SetWidthIndex(MaxFrameWidthIndex + 1); })},
+        {"illustration cut-out index",
+         made<TIllustRect>([](auto& f) { f.SetFrameIndex(FrameMetafileCount); })},
+        {"illustration frame line width", made<TIllustRect>([](auto& f) { f.Frame().SetWidthIndex(0xFF); })},
+        {"additional item kind",
+         made<TAdditionRect>([](auto& f) { f.SetItemKind(AdditionSenderContact4 + 1); })},
+        {"sender contact item kind",
+         made<TSenderRect>([](auto& f) { f.GetSimpleAddition(1)->SetItemKind(0xFF); })},
+        {"sender frame line width",
+         made<TSenderRect>([](auto& f) { f.Frame().SetWidthIndex(MaxFrameWidthIndex + 1); })},
+    };
+    for (const auto& [what, make] : cases) {
+        const QByteArray bad = saved(*make());
+        std::unique_ptr<TDrawRect> frame = make();
+        frame->SetDesignRect({5, 6, 70, 80});
+        const QByteArray before = saved(*frame);
+        TFrameReader reader(bad);
+        EXPECT_THROW(frame->LoadFromStream(reader), EFrameStreamError) << what;
+        EXPECT_EQ(saved(*frame), before) << what;
+    }
+
+    // The old item numbering ends at 11, which becomes 22.
+    VersionScope scope(200);
+    const std::pair<int, int> oldKinds[] = {{11, 22}, {12, -1}, {0xFF, -1}};
+    for (const auto& [kind, loaded] : oldKinds) {
+        QByteArray bytes = hexBytes(VersionCases[1].hex);
+        bytes.append(char(1)); // visible
+        bytes.append(char(kind));
+        TAdditionRect frame;
+        TFrameReader reader(bytes);
+        if (loaded < 0) {
+            EXPECT_THROW(frame.LoadFromStream(reader), EFrameStreamError) << kind;
+        } else {
+            frame.LoadFromStream(reader);
+            EXPECT_EQ(frame.ItemKind(), loaded);
+        }
+    }
 }
 
 TEST(DrawRect, InvertedStrings)

@@ -179,6 +179,54 @@ TEST(IllustFrame, OlderRecords)
     EXPECT_EQ(frame.TransparentColor(), 0x00FF00u);
 }
 
+// A cut-out index names one of the shapes or none: any other is a damaged record, refused before the older
+// files' shift could overflow it, and the frame stays as it was.
+TEST(IllustFrame, CutOutIndexOutsideTheShapesIsRefused)
+{
+    const TRect design{20, 30, 220, 130};
+    struct Case
+    {
+        int version;
+        qint32 index;
+        int loaded; // -2: refused
+    };
+    const Case cases[] = {
+        {250, -1, -1},
+        {250, 0, 0},
+        {250, FrameMetafileCount - 2, FrameMetafileCount - 1},
+        {250, FrameMetafileCount - 1, -2},
+        {250, 0x7FFFFFFF, -2},
+        {250, -2, -2},
+        {600, FrameMetafileCount - 1, FrameMetafileCount - 1},
+        {600, FrameMetafileCount, -2},
+        {600, 0x7FFFFFFF, -2},
+        {600, -2, -2},
+        {600, qint32(0x80000000), -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.version << " " << c.index);
+        VersionScope v(c.version);
+        TIllustRect frame;
+        frame.SetDesignRect({1, 1, 9, 9});
+        const QByteArray before = saved(frame);
+        TFrameReader reader(oldRecord(c.version, design, c.index, NoTransparentColor));
+        if (c.loaded == -2) {
+            EXPECT_THROW(frame.LoadFromStream(reader), EFrameStreamError);
+            EXPECT_EQ(saved(frame), before);
+        } else {
+            frame.LoadFromStream(reader);
+            EXPECT_EQ(frame.FrameIndex(), c.loaded);
+        }
+    }
+    // The fuzzer's picture frame: index 0x7FFFFFFF in a file of version 103 (its first byte chose it).
+    const QByteArray found =
+        QByteArray::fromBase64("AGE+AGE+AAAmBfr+////BQoAAAAA/v///////38AAAAAAAEAAAA=").mid(1);
+    VersionScope v(103);
+    TIllustRect frame;
+    TFrameReader reader(found);
+    EXPECT_THROW(frame.LoadFromStream(reader), EFrameStreamError);
+}
+
 TEST(IllustFrame, DamagedPictureIsRefusedAndTheFrameKept)
 {
     const TGraphic graphic = jpegGraphic(8, 8);

@@ -583,9 +583,9 @@ TEST_F(NameFrames, AdditionRecords)
         EXPECT_EQ(frame.Level(), c.version >= 500 ? 5 : 3);
     }
 
-    // The old form's second visible byte replaces the first.
+    // The old form's second visible byte replaces the first (old kind 8 is the sender's first contact).
     TAdditionRect hidden;
-    load(hidden, metaRecord(200) + QByteArray(1, '\0') + kindAndText(19, ""), 200);
+    load(hidden, metaRecord(200) + QByteArray(1, '\0') + kindAndText(8, ""), 200);
     EXPECT_FALSE(hidden.Visible());
 
     // A fixed text survives a clear and is saved.

@@ -107,6 +107,8 @@ TEST_F(EnvTest, DataFolderTextsAreChecked)
     } cases[] = {
         {QString(), QStringLiteral("フォルダーを指定してください  ")},
         {QStringLiteral("data"), invalid},
+        {QStringLiteral(":/data"), invalid},
+        {QStringLiteral("qrc:/data"), invalid},
         {QStringLiteral("\\\\server\\share"), invalid},
         {QStringLiteral("/") + QString(DataPathMax, u'a'), invalid},
         {m_root + QStringLiteral("net/not/yet"),

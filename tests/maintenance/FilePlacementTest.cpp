@@ -72,6 +72,14 @@ TEST(FilePlacementJournal, RoundTripsAndRefusesCopiesAwayFromTheirTarget)
     EXPECT_FALSE(with([](TItem& i) { i.staged = "/d/.Sender.DB.stage-AAAAAA"; }));
     EXPECT_FALSE(with([](TItem& i) { i.journal = "/d/other-journal"; }));
     EXPECT_FALSE(with([](TItem& i) { i.target = "relative/Adrs.DB"; }));
+    // Qt takes resource paths for absolute ones; they name nothing on the disc.
+    for (const QString& prefix : {QStringLiteral(":"), QStringLiteral("qrc:")}) {
+        TJournalData resource = data;
+        for (QString* path : {&resource.items[0].target, &resource.items[0].staged, &resource.items[0].aside,
+                              &resource.items[0].journal, &resource.items[0].journalAside})
+            path->prepend(prefix);
+        EXPECT_FALSE(DecodeJournal(EncodeJournal(resource))) << prefix.toStdString();
+    }
     EXPECT_FALSE(DecodeJournal("{\"state\":\"placing\"}"));
     EXPECT_FALSE(DecodeJournal("not json"));
 }

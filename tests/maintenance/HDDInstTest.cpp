@@ -208,6 +208,7 @@ TEST_F(HDDInstTest, RecordWriterAndUninstallGuards)
     EXPECT_FALSE(RemoveInstalledData(QDir::homePath()));
     EXPECT_FALSE(RemoveInstalledData(m_root + QStringLiteral("gone/")));
     EXPECT_FALSE(RemoveInstalledData(QStringLiteral("relative")));
+    EXPECT_FALSE(RemoveInstalledData(QStringLiteral(":/")));
     WriteFileBytes(m_root + QStringLiteral("elsewhere/Dt00/x"), "x");
     WriteFileBytes(m_root + QStringLiteral("elsewhere/keep"), "k");
     EXPECT_TRUE(RemoveInstalledData(m_root + QStringLiteral("elsewhere/")));
