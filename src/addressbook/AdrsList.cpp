@@ -26,6 +26,7 @@
 #include "core/ShellSub.h"
 #include "core/StartupServices.h"
 #include "platform/IniFile.h"
+#include "platform/ModalRun.h"
 #include "platform/Printers.h"
 #include "platform/TableEngine.h"
 
@@ -1023,6 +1024,19 @@ void TAddressList::keyPressEvent(QKeyEvent* event)
 
 void TAddressList::done(int result)
 {
+    // A child asking whether to keep its work answers first: the quit waits, and goes on only when the
+    // child may go (a close of it now would come back at once as done, and its work would be lost).
+    if (QWidget* asking = ChildAsking()) {
+        if (!m_quitWaiting) {
+            m_quitWaiting = true;
+            AfterLeaveQuestion(asking, this, [this, result](bool mayGo) {
+                m_quitWaiting = false;
+                if (mayGo && isVisible())
+                    done(result);
+            });
+        }
+        return;
+    }
     // The close query: every modeless child must have closed first.
     if (!CloseChildWindows())
         return;
@@ -1176,8 +1190,20 @@ void TAddressList::ReopenDataFolder()
     UpdateStatusPanels();
 }
 
+QWidget* TAddressList::ChildAsking() const
+{
+    QList<QWidget*> windows;
+    for (int child = 0; child < ListChildCount; ++child)
+        if (QWidget* window = ChildWindow(TListChild(child)))
+            windows.append(window);
+    return LeaveQuestionAsker(windows);
+}
+
 bool TAddressList::CloseChildWindows()
 {
+    // A child still asking whether to keep its work stays; so does everything else.
+    if (ChildAsking())
+        return false;
     for (TListChild child :
          {TListChild::NameAdrsSearch, TListChild::CategorySearch, TListChild::DataInquiry,
           TListChild::AddressCopy, TListChild::FileExport, TListChild::MarkExport, TListChild::ListPrint}) {
@@ -1204,6 +1230,8 @@ bool TAddressList::CloseDesignWindows(int kind)
         QWidget* window = ChildWindow(child);
         if (!window)
             continue;
+        if (LeaveQuestionOpen(window))
+            return false;
         QPointer<QWidget> guard(window);
         if (!window->close() && guard)
             return false;

@@ -213,6 +213,8 @@ private:
     void FocusList();
     // The modeless child while it exists.
     QWidget* ChildWindow(TListChild child) const;
+    // The child that asks whether to keep its work, while one does.
+    QWidget* ChildAsking() const;
     bool RecordCardAvailable() const { return true; }
     bool AddressCopyAvailable() const { return true; }
     // Whether the record card walks this list and shows one of its rows.
@@ -233,6 +235,8 @@ private:
     // The start-up's notices are asking the server: the commands wait, Esc cancels, a close ends the start.
     bool m_startupChecking = false;
     bool m_closedWhileChecking = false;
+    // A quit waits for a child's answer whether to keep its work.
+    bool m_quitWaiting = false;
     QString m_searchWord;
     int m_busy = 0;
 

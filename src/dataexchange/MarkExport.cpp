@@ -28,9 +28,6 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 QPointer<TMarkExport> MarkExport;
 
@@ -163,17 +160,6 @@ bool roomForOneMark(const QString& file)
     return space.clusterSize == 0 || space.freeBytes >= qint64(sizeof(TAtlasMarkRec));
 }
 
-// fsync of a file the library wrote by name; 0 or the errno.
-int syncFile(const QString& file)
-{
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int error = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
-}
-
 } // namespace
 
 int TMarkExport::WriteMarks(TAtlasMateView& view, const QString& file)
@@ -219,32 +205,37 @@ int TMarkExport::WriteTarget(int choice)
     const auto failWith = [&](const QString& cause) {
         return fail(cannotWrite + QStringLiteral("\r\n") + cause + QStringLiteral("  "));
     };
-    QTemporaryFile work(target + QStringLiteral(".XXXXXX"));
-    if (!work.open())
-        return failWith(FileSync::CauseText(work));
-    if (choice == tcAppend) {
-        QFile old(target);
-        if (!old.open(QIODevice::ReadOnly) || work.write(old.readAll()) != old.size() || !work.flush())
-            return failWith(FileSync::CauseText(work));
-    }
-    work.close();
+    // The library writes the marks by name into a scratch file beside the target; the target then takes
+    // them whole (after its old bytes when appending) or keeps what it held.
+    QTemporaryFile scratch(target + QStringLiteral(".XXXXXX"));
+    if (!scratch.open())
+        return failWith(FileSync::CauseText(scratch));
+    scratch.close();
 
     m_pgbarExport->setRange(0, int(m_marks.size()));
     m_pgbarExport->setValue(0);
     m_pgbarExport->repaint();
-    const int written = WriteMarks(view, work.fileName());
+    const int written = WriteMarks(view, scratch.fileName());
     if (written < 0)
         return failWith(FileSync::CauseText(-written));
-    // A run that wrote no mark leaves the old file as it was.
-    if (written == 0)
+    // An append of no mark changes nothing; an overwrite leaves exactly this run's marks, none included.
+    if (choice == tcAppend && written == 0)
         return 0;
-    if (const int error = syncFile(work.fileName()); error != 0)
-        return failWith(FileSync::CauseText(error));
-    // The finished copy takes the target's place in one step.
-    if (!FileSync::RenameOver(work.fileName(), target))
-        return failWith(FileSync::CauseText(errno));
-    work.setAutoRemove(false);
-    FileSync::SyncFolder(QFileInfo(target).absolutePath());
+    FileSync::WholeFile file(target);
+    if (!file.Open(choice == tcAppend))
+        return failWith(file.ErrorString());
+    QFile marks(scratch.fileName());
+    if (!marks.open(QIODevice::ReadOnly))
+        return failWith(FileSync::CauseText(marks));
+    while (!marks.atEnd()) {
+        const QByteArray block = marks.read(64 * 1024);
+        if (block.isEmpty())
+            return failWith(FileSync::CauseText(marks));
+        if (!file.Write(block))
+            return failWith(file.ErrorString());
+    }
+    if (!file.Commit())
+        return failWith(file.ErrorString());
     return written;
 }
 

@@ -58,8 +58,8 @@ public:
 
 private:
     bool ShowSaveDialog(QString& name);
-    // Writes the marks into a copy of the target (of the old file when appending) and puts it in place;
-    // the count written, or -1 when nothing changed (the reason was shown).
+    // Saves the target whole: this run's marks, after the old bytes when appending (an append of no mark
+    // leaves it as it was); the count written, or -1 when nothing changed (the reason was shown).
     int WriteTarget(int choice);
 
     TMarkExportSource m_source;

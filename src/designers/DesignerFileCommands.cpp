@@ -4,6 +4,7 @@
 #include "core/MsgBoxPos.h"
 #include "designers/DesignerWindow.h"
 #include "layoutobjects/PrintDataDlg.h"
+#include "platform/ModalRun.h"
 
 #include <QWidget>
 
@@ -12,19 +13,23 @@ bool ConfirmDesignerSave(QWidget* owner, const QString& question, const QString&
 {
     if (!modified)
         return true;
+    // A quit of the program meanwhile waits for the answer.
+    TLeaveQuestion asking(owner ? owner->window() : nullptr);
     if (owner && owner->isMinimized())
         owner->showNormal();
     const int answer =
         MessageBoxPos(owner, question, ProductTitle, MsgSeam::MbYesNoCancel | MsgSeam::MbIconQuestion);
-    if (answer == MsgSeam::IdCancel)
-        return false;
-    if (answer == MsgSeam::IdYes)
-        return save() && !modified;
-    if (MessageBoxPos(owner, second, ProductTitle, MsgSeam::MbYesNo | MsgSeam::MbIconQuestion |
-                                                       MsgSeam::MbDefButton2) != MsgSeam::IdYes)
-        return false;
-    modified = false;
-    return true;
+    bool mayGo = false;
+    if (answer == MsgSeam::IdYes) {
+        mayGo = save() && !modified;
+    } else if (answer != MsgSeam::IdCancel && MessageBoxPos(owner, second, ProductTitle,
+                                                            MsgSeam::MbYesNo | MsgSeam::MbIconQuestion |
+                                                                MsgSeam::MbDefButton2) == MsgSeam::IdYes) {
+        modified = false;
+        mayGo = true;
+    }
+    asking.SetAnswer(mayGo);
+    return mayGo;
 }
 
 namespace {

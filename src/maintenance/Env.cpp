@@ -674,6 +674,12 @@ void TEnvironment::bbtnUpdateClick()
             info(this, QStringLiteral("最新のプログラムを使用しています  "));
             return;
         }
+        // Only a set its signed file list vouches for is offered.
+        if (!update->VerifyUpdates()) {
+            info(this, UpdateCheckFailureText(QStringLiteral("アップデートの確認がおこなえません"),
+                                              update->LastCode(), update->LastMessage()));
+            return;
+        }
     }
     QString question = QStringLiteral(
         "最新のアップデートが見つかりました  \r\nこのアップデートを適用してもよろしいですか？  \r\n\r\n");

@@ -205,7 +205,8 @@ void TInfoDialog::saveCachedNotice() const
 
 void TInfoDialog::RunUpdate()
 {
-    if (!m_update.FindUpdates())
+    // A set its signed file list does not vouch for is never offered; the start-up says nothing of it.
+    if (!m_update.FindUpdates() || !m_update.VerifyUpdates())
         return;
     QWidget* list = parentWidget();
     const QString uac = QStringLiteral("※Windows 10 / 8 / 7 / Vista の場合、アップデートの途中で  \r\n"

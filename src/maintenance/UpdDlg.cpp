@@ -126,6 +126,14 @@ QUrl requestUrl(const QString& path)
     return url.isValid() ? url : QUrl();
 }
 
+// A listed file's path relative to ProgramFolder, with "/".
+QString listedPath(const TUpdateFileRec& f)
+{
+    QString relative = f.path + f.name;
+    relative.replace(u'\\', u'/');
+    return relative;
+}
+
 bool unsafeRelative(QString path, bool allowSeparators)
 {
     if (path.contains(u'\\') || path.contains(u'/')) {
@@ -175,8 +183,8 @@ QString UpdateCheckFailureText(const QString& head, int code, const QString& las
 {
     QString text = head + QStringLiteral("  \r\n\r\n") + lastMessage + u'(' + QString::number(code) +
                    QStringLiteral(")  ");
-    // An answer came and was refused: the connection is not what to check.
-    if (!IsRefusedAnswer(code))
+    // An answer came and was refused, or could not be proven: the connection is not what to check.
+    if (!IsRefusedAnswer(code) && !IsSignatureFailure(code))
         text += QStringLiteral("\r\n\r\n次の内容を確認をしてみてください  \r\n"
                                "・インターネットに接続できる状態か  \r\n"
                                "・セキュリティソフトなどで接続の制限をかけていないか  ");
@@ -599,6 +607,12 @@ bool TUpdateDialog::ConnectAndCheck()
     }
     Disconnect();
     m_info = {};
+    checkFailed(code);
+    return false;
+}
+
+void TUpdateDialog::checkFailed(int code)
+{
     switch (code) {
     case ueTimeout:
         code = urTimeout;
@@ -613,10 +627,12 @@ bool TUpdateDialog::ConnectAndCheck()
         break;
     }
     m_lastCode = code;
-    m_lastMessage = IsRefusedAnswer(code)
-                        ? QStringLiteral("サーバーの応答が正しくないため受け付けませんでした  ")
-                        : QStringLiteral("接続できませんでした  ");
-    return false;
+    if (code == ueNoUpdateKey)
+        m_lastMessage = QStringLiteral("アップデートを確認する鍵がインストールされていません  ");
+    else if (IsRefusedAnswer(code))
+        m_lastMessage = QStringLiteral("サーバーの応答が正しくないため受け付けませんでした  ");
+    else
+        m_lastMessage = QStringLiteral("接続できませんでした  ");
 }
 
 bool TUpdateDialog::FindUpdates()
@@ -625,8 +641,7 @@ bool TUpdateDialog::FindUpdates()
         return false;
     bool any = false;
     for (TUpdateFileRec& f : m_info.files) {
-        QString relative = f.path + f.name;
-        relative.replace(u'\\', u'/');
+        const QString relative = listedPath(f);
         f.toUpdate = false;
         if (!f.version.isEmpty() && VersionGreater(f.version, InstalledFileVersion(relative))) {
             f.toUpdate = true;
@@ -658,13 +673,12 @@ bool TUpdateDialog::DownloadUpdates()
     }
     // A hand-over file exists only for a complete set of downloads.
     QFile::remove(folder + UpdateInfoFileName);
-    for (const TUpdateFileRec& f : std::as_const(m_info.files)) {
-        if (IsUnsafeUpdateFile(f)) {
-            m_lastCode = ueUnsafeName;
-            return false;
-        }
-    }
-    int code = fetchManifest();
+    int code = unsafeListing();
+    // The list the offer was checked against, or one fetched now.
+    if (!code && !m_manifest)
+        code = fetchManifest();
+    if (!code)
+        code = checkListing();
     if (!code)
         code = downloadSet();
     if (!code && !writeUpdateInfo())
@@ -702,25 +716,55 @@ int TUpdateDialog::fetchManifest()
     return m_manifest ? 0 : ueBadSignature;
 }
 
+bool TUpdateDialog::VerifyUpdates()
+{
+    m_verified = false;
+    int code = m_connected ? unsafeListing() : int(ueNotConnected);
+    if (!code)
+        code = fetchManifest();
+    if (!code)
+        code = checkListing();
+    if (!code)
+        return true;
+    m_manifest.reset();
+    checkFailed(code);
+    return false;
+}
+
+int TUpdateDialog::unsafeListing() const
+{
+    for (const TUpdateFileRec& f : m_info.files)
+        if (IsUnsafeUpdateFile(f))
+            return ueUnsafeName;
+    return 0;
+}
+
+int TUpdateDialog::checkListing() const
+{
+    // The listing decides what is newer: each marked file must say what the signed list says.
+    for (const TUpdateFileRec& f : m_info.files) {
+        if (!f.toUpdate)
+            continue;
+        const auto it = m_manifest->files.constFind(listedPath(f));
+        if (it == m_manifest->files.cend() || it->size != f.size || it->datetime != f.datetime ||
+            it->version != f.version)
+            return ueBadSignature;
+    }
+    return m_manifest->updater ? 0 : int(ueBadSignature);
+}
+
 int TUpdateDialog::downloadSet()
 {
     const QString folder = UpdateFolder();
     for (TUpdateFileRec& f : m_info.files) {
         if (!f.toUpdate)
             continue;
-        QString relative = f.path + f.name;
-        relative.replace(u'\\', u'/');
-        // The listing decides what is newer: it must say what the signed list says.
-        const auto it = m_manifest->files.constFind(relative);
-        if (it == m_manifest->files.cend() || it->size != f.size || it->datetime != f.datetime ||
-            it->version != f.version)
-            return ueBadSignature;
-        if (const int code = downloadFile(m_info.downloadPath + f.dlparam + u'/', folder + f.dlfile, *it))
+        const TSignedUpdateFile& signedFile = *m_manifest->files.constFind(listedPath(f));
+        if (const int code =
+                downloadFile(m_info.downloadPath + f.dlparam + u'/', folder + f.dlfile, signedFile))
             return code;
         f.downloaded = true;
     }
-    if (!m_manifest->updater)
-        return ueBadSignature;
     return downloadFile(UpdateAppPath, folder + UpdaterFileName, *m_manifest->updater);
 }
 

@@ -166,8 +166,13 @@ public:
     bool ConnectAndCheck();
     // Marks the listed files newer than the installed ones; true when any.
     bool FindUpdates();
-    // Fetches the signed file list, downloads the marked files and the updater, each checked against it
-    // before it is kept, then writes "updateinfo.dat". A set that fails anywhere is removed whole.
+    // Fetches the signed file list and checks that its signature holds and that it vouches for every marked
+    // file and for the updater; false with LastCode and LastMessage when not. Nothing is offered before this
+    // answered true.
+    bool VerifyUpdates();
+    // Downloads the marked files and the updater, each checked against the signed file list (the verified
+    // one, else fetched now) before it is kept, then writes "updateinfo.dat". A set that fails anywhere is
+    // removed whole.
     bool DownloadUpdates();
     // Starts the updater: 0 started (and ended, unless a restart is needed), 9 refused, 1 other failure.
     // Only an updater this object downloaded and verified is started.
@@ -204,7 +209,12 @@ private:
     int getAll(const QString& path, QByteArray& body, qint64 limit = -1);
     int downloadFile(const QString& path, const QString& target, const TSignedUpdateFile& signedFile);
     int fetchManifest();
+    int unsafeListing() const;
+    // Whether the signed list vouches for every marked file and names the updater.
+    int checkListing() const;
     int downloadSet();
+    // Sets LastCode and LastMessage for a failed check.
+    void checkFailed(int code);
     void removeSet();
     static void writeRunLog(const QString& folder, int error);
     void recordBadAnswer(int code, const QByteArray& answer) const;

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QHash>
+#include <QWidget>
 
 namespace {
 
@@ -102,4 +103,68 @@ int ExecModal(QDialog& dialog)
 {
     const TModalScope scope(dialog.parentWidget(), &dialog);
     return dialog.exec();
+}
+
+// ---- leave questions ----
+
+namespace {
+
+struct TAsking
+{
+    int depth = 0;
+    QList<std::pair<QPointer<QObject>, std::function<void(bool)>>> waiters;
+};
+
+QHash<const QWidget*, TAsking>& asking()
+{
+    static QHash<const QWidget*, TAsking> map;
+    return map;
+}
+
+} // namespace
+
+TLeaveQuestion::TLeaveQuestion(QWidget* window) : m_window(window)
+{
+    if (m_window)
+        ++asking()[m_window].depth;
+}
+
+TLeaveQuestion::~TLeaveQuestion()
+{
+    if (!m_window)
+        return;
+    const auto it = asking().find(m_window);
+    if (it == asking().end() || --it->depth > 0)
+        return;
+    const auto waiters = std::move(it->waiters);
+    asking().erase(it);
+    // Queued: the window finishes what the answer decided (closing, or staying) before anyone acts on it.
+    for (const auto& [context, then] : waiters)
+        if (context)
+            QMetaObject::invokeMethod(
+                context, [then = then, mayGo = m_mayGo] { then(mayGo); }, Qt::QueuedConnection);
+}
+
+bool LeaveQuestionOpen(const QWidget* window)
+{
+    return window && asking().contains(window);
+}
+
+QWidget* LeaveQuestionAsker(const QList<QWidget*>& windows)
+{
+    for (QWidget* w : windows)
+        if (LeaveQuestionOpen(w))
+            return w;
+    return nullptr;
+}
+
+void AfterLeaveQuestion(const QWidget* window, QObject* context, std::function<void(bool)> then)
+{
+    const auto it = asking().find(window);
+    if (it == asking().end()) {
+        QMetaObject::invokeMethod(
+            context, [then = std::move(then)] { then(true); }, Qt::QueuedConnection);
+        return;
+    }
+    it->waiters.append({context, std::move(then)});
 }

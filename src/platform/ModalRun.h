@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 class QDialog;
 class QObject;
 class QWidget;
@@ -30,3 +32,31 @@ private:
 
 // dialog.exec() within a scope over the dialog's parent.
 int ExecModal(QDialog& dialog);
+
+// The question a window asks before it may go (whether to save its work). While it runs, a close of the
+// window from outside comes back at once as if the window had gone (Qt does not close a window twice):
+// whoever closes windows for the program asks LeaveQuestionOpen first and waits with AfterLeaveQuestion.
+class TLeaveQuestion
+{
+public:
+    explicit TLeaveQuestion(QWidget* window);
+    // Hands the answer to those who wait, once the asking call has returned to the event loop.
+    ~TLeaveQuestion();
+    TLeaveQuestion(const TLeaveQuestion&) = delete;
+    TLeaveQuestion& operator=(const TLeaveQuestion&) = delete;
+
+    // Whether the window may go (the work was saved or let go); false keeps it.
+    void SetAnswer(bool mayGo) { m_mayGo = mayGo; }
+
+private:
+    QWidget* m_window;
+    bool m_mayGo = false;
+};
+
+// Whether window asks its leave question now.
+bool LeaveQuestionOpen(const QWidget* window);
+// The first of windows that asks its leave question now; null when none does.
+QWidget* LeaveQuestionAsker(const QList<QWidget*>& windows);
+// Runs then(mayGo) in context's thread after window's open question was answered and its asking call
+// returned; not at all when context has gone meanwhile.
+void AfterLeaveQuestion(const QWidget* window, QObject* context, std::function<void(bool)> then);

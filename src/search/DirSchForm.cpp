@@ -1300,12 +1300,13 @@ void TDirSearchForm::sbtnFileExportClick()
     if (choice == 9)
         return;
     m_writeHeader = choice == 0;
-    // The file takes the lines whole or keeps what it held.
+    // The file takes the lines whole or keeps what it held; an append of no line leaves it as it was.
     FileSync::WholeFile file(name);
     bool written = false;
     {
         TBusyCursor busy;
-        written = file.Open(choice == 1) && WriteSelectedLines(false, file) && file.Commit();
+        written = file.Open(choice == 1) && WriteSelectedLines(false, file) &&
+                  ((choice == 1 && m_linesWritten == 0) || file.Commit());
     }
     if (!written) {
         MessageBoxPos(this,

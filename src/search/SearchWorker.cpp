@@ -390,9 +390,10 @@ void TDirSearchWorker::RunExport()
         }
     }
     m_result = rc == KELVOR_NONE && m_hitTotal > 0 ? KELVOR_OK : rc;
-    // The lines of a stopped or failed search stay; a job that wrote nothing, or whose file could not take
-    // the lines, leaves the file as it was.
-    if (m_result != SearchExportFileError && m_exportWritten && !m_exportFile->Commit()) {
+    // The lines of a stopped or failed search stay. An overwrite leaves exactly this job's lines, none when
+    // it found nothing; an append that wrote nothing, or a file that could not take the lines, leaves the
+    // file as it was.
+    if (m_result != SearchExportFileError && (m_exportWritten || !m_append) && !m_exportFile->Commit()) {
         ExportFileFailed();
         m_result = SearchExportFileError;
     }

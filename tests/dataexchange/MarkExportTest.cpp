@@ -6,6 +6,7 @@
 #include "core/AppSub.h"
 #include "core/MainSettings.h"
 #include "platform/IniFile.h"
+#include "platform/FileSync.h"
 #include "platform/LibraryLoader.h"
 #include "support/AdrsTableFixture.h"
 #include "support/FakeListRows.h"
@@ -213,6 +214,78 @@ TEST_F(MarkExportTest, AFullDiscKeepsTheOldFileAndSaysSo)
             << messages.last().text.toStdString();
         EXPECT_EQ(ReadFileBytes(target), old);
         EXPECT_EQ(QDir(SmallDisk::Folder()).entryList({"old.mri*"}, QDir::Files), QStringList{"old.mri"});
+        ASSERT_TRUE(m_window); // stays open
+    }
+}
+
+TEST_F(MarkExportTest, AnOverwriteOfNoMarkEmptiesTheFileAndAnAppendLeavesIt)
+{
+    // Two records whose positions lie outside every map mesh: the library writes no mark for them.
+    for (int i = 0; i < 2; ++i)
+        m_rows.recNos.append(
+            m_book.add({{"PrivCorp", QVariant(true)},
+                        {"NameKanji", QVariant(WideToHexText(QStringLiteral("外%1").arg(i)))},
+                        {"Latitude", QVariant(1000)},
+                        {"Longitude", QVariant(1000)}}));
+    m_rows.selected = {10, 11};
+    settings({{"DataSelect", "0"}});
+    const QString target = existingTarget();
+    const QByteArray old = ReadFileBytes(target);
+    for (const auto& [answer, after] :
+         {std::pair{MsgSeam::IdNo, old}, std::pair{MsgSeam::IdYes, QByteArray()}}) {
+        SCOPED_TRACE(answer);
+        MessageRecorder messages;
+        messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdNo).answer(answer).answer(MsgSeam::IdOk);
+        open().btnExportClick();
+        EXPECT_EQ(texts(messages).last(), QStringLiteral("マークファイルの出力が完了しました  \r\n\r\n"
+                                                         "対象件数 : 2 件  \r\n出力件数 : 0 件  "));
+        EXPECT_TRUE(QFileInfo(target).isFile());
+        EXPECT_EQ(ReadFileBytes(target), after);
+        EXPECT_EQ(QDir(m_dir.path()).entryList({"old.mri*"}, QDir::Files | QDir::Hidden),
+                  QStringList{"old.mri"});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(MarkExportTest, AnOverwriteTheFileCannotTakeKeepsTheOldFileAndNamesTheCause)
+{
+    const QString NoSpace = QStringLiteral("ディスクの空き容量が足りません");
+    const QString NotAllowed = QStringLiteral("書き込みが許可されていません");
+    const struct
+    {
+        int overwriteOrAppend;
+        FileSync::Step step;
+        int error;
+        QString cause;
+    } cases[] = {
+        {MsgSeam::IdYes, FileSync::Step::Open, EROFS, NotAllowed},
+        {MsgSeam::IdYes, FileSync::Step::Write, ENOSPC, NoSpace},
+        {MsgSeam::IdYes, FileSync::Step::Sync, ENOSPC, NoSpace},
+        {MsgSeam::IdYes, FileSync::Step::Rename, EACCES, NotAllowed},
+        {MsgSeam::IdNo, FileSync::Step::Write, ENOSPC, NoSpace},
+    };
+    const QString target = existingTarget();
+    const QByteArray old = ReadFileBytes(target);
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("answer %1, step %2").arg(c.overwriteOrAppend).arg(int(c.step)).toStdString());
+        MessageRecorder messages;
+        messages.answer(MsgSeam::IdYes)
+            .answer(MsgSeam::IdNo)
+            .answer(c.overwriteOrAppend)
+            .answer(MsgSeam::IdOk);
+        FileSync::InjectFailure(c.step, c.error);
+        m_window->btnExportClick();
+        FileSync::InjectFailure(c.step, 0);
+        ASSERT_EQ(messages.count(), 4);
+        EXPECT_EQ(messages.last().text, QStringLiteral("ファイルに書き込めませんでした  \r\n") +
+                                            QDir::toNativeSeparators(target) + QStringLiteral("  \r\n") +
+                                            c.cause + QStringLiteral("  "));
+        EXPECT_EQ(messages.last().flags & 0xF0, unsigned(MsgSeam::MbIconStop));
+        EXPECT_EQ(ReadFileBytes(target), old);
+        EXPECT_EQ(QDir(m_dir.path()).entryList({"old.mri*"}, QDir::Files | QDir::Hidden),
+                  QStringList{"old.mri"});
         ASSERT_TRUE(m_window); // stays open
     }
 }

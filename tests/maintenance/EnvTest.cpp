@@ -17,6 +17,7 @@
 #include "support/ModalDriver.h"
 #include "support/StartupFixture.h"
 #include "support/TestFiles.h"
+#include "support/UpdateSigning.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -337,6 +338,18 @@ TEST_F(EnvTest, UpdateCheckReportsEachOutcome)
     LoopbackServer server;
     server.route(QStringLiteral("/check/quenrid215/"),
                  QByteArray("<?xml version=\"1.0\"?>\r\n<update><app>Quenrid215</app></update>\r\n"));
+    // A second server offers one new file under a list signed by a key other than the installed one.
+    LoopbackServer unproven;
+    unproven.route(QStringLiteral("/check/quenrid215/"),
+                   QByteArray("<?xml version=\"1.0\"?>\r\n<update><app>Quenrid215</app><count>1</count>"
+                              "<dlpath>/dl/</dlpath><file><name>new.dat</name><size>3</size>"
+                              "<datetime>2030/01/01 00:00:00</datetime><dlfile>new.dat</dlfile>"
+                              "<dlparam>n</dlparam></file></update>\r\n"));
+    const UpdateSigner installed;
+    installed.install();
+    UpdateSigner().serve(
+        unproven, UpdateSigner::manifest(UpdateSigner::fileLine("new.dat", "new", "2030/01/01 00:00:00") +
+                                         UpdateSigner::updaterLine("#!/bin/sh\n")));
     const struct
     {
         const char* what;
@@ -350,6 +363,10 @@ TEST_F(EnvTest, UpdateCheckReportsEachOutcome)
         {"no server", true, QStringLiteral("127.0.0.1:%1").arg(LoopbackServer::closedPort()),
          QStringLiteral("アップデートの確認がおこなえません  "), MsgSeam::MbIconInformation},
         {"up to date", true, server.host(), QStringLiteral("最新のプログラムを使用しています  "),
+         MsgSeam::MbIconInformation},
+        {"signed by another key: not offered", true, unproven.host(),
+         QStringLiteral("アップデートの確認がおこなえません  \r\n\r\n"
+                        "サーバーの応答が正しくないため受け付けませんでした  (3008)  "),
          MsgSeam::MbIconInformation},
     };
     for (const auto& c : cases) {
@@ -365,6 +382,10 @@ TEST_F(EnvTest, UpdateCheckReportsEachOutcome)
         EXPECT_EQ(messages.last().flags & 0xF0, c.icon);
         EXPECT_FALSE(env.RestartRequested);
     }
+    unproven.settle();
+    EXPECT_TRUE(unproven.paths().contains("/dl/manifest.sig/"));
+    EXPECT_FALSE(unproven.paths().contains("/dl/n/"));
+    EXPECT_FALSE(unproven.paths().contains("/app/"));
     SetNetworkCheck({});
     UpdateDomain = DefaultUpdateDomain;
 }

@@ -147,7 +147,8 @@ TEST_F(InfoTest, FirstRunShowsTheGreetingOnlyThenOffersTheUpdate)
     EXPECT_EQ(driver.handled(), 1) << "the notice is not shown again at the first start";
     EXPECT_FALSE(result.updaterStarted);
     EXPECT_EQ(result.noticeAtStart, true);
-    EXPECT_EQ(m_server.paths(), QStringList{Check});
+    // The signed list is fetched and proven before the offer.
+    EXPECT_EQ(m_server.paths(), (QStringList{Check, "/dl/manifest/", "/dl/manifest.sig/"}));
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.last().flags, MsgSeam::MbYesNo | MsgSeam::MbIconQuestion);
     EXPECT_EQ(messages.last().owner, &m_list);
@@ -268,21 +269,19 @@ TEST_F(InfoTest, UpdateOfferOutcomes)
              "サーバーの応答が正しくないため  \r\nアップデートファイルを受け付けませんでした(404)"),
          false},
         {"start refused", true, false, true, QStringLiteral("アップデートを中止しました  "), false},
-        {"bad signature", true, false, false,
+        {"the updater's bytes differ from the signed ones", true, false, false,
          QStringLiteral("アップデートファイルの署名が確認できないため  "
                         "\r\nダウンロードしたファイルを削除しました(3008)"),
          false, true},
     };
-    const UpdateSigner stranger;
     MainSettings.Info = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_server.route(Check, answer("", true, c.restart));
         LoopbackServer::Route updater;
         updater.status = c.updaterMissing ? 404 : 200;
-        updater.body = "#!/bin/sh\n";
+        updater.body = c.badSignature ? "#!/bin/sx\n" : "#!/bin/sh\n";
         m_server.route("/app/", updater);
-        (c.badSignature ? stranger : m_signer).serve(m_server, manifest());
         QList<TShellOpenRequest> starts;
         if (c.refuse)
             SetShellOpener(std::make_unique<Refusing>());
@@ -303,6 +302,61 @@ TEST_F(InfoTest, UpdateOfferOutcomes)
         }
         EXPECT_EQ(starts.size(), c.refuse || c.updaterMissing || c.badSignature ? 0 : 1);
         EXPECT_TRUE(m_list.isEnabled());
+    }
+}
+
+TEST_F(InfoTest, AnUpdateItsSignedListDoesNotVouchForIsNeverOffered)
+{
+    const UpdateSigner stranger;
+    const QString list = QStringLiteral("/dl/manifest/");
+    const QString signature = QStringLiteral("/dl/manifest.sig/");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> serve;
+        bool offered;
+    };
+    const QList<Case> cases = {
+        {"no signature", [&] { m_server.route(signature, LoopbackServer::Route{404}); }, false},
+        {"an empty signature", [&] { m_server.route(signature, QByteArray()); }, false},
+        {"no signed list", [&] { m_server.route(list, LoopbackServer::Route{404}); }, false},
+        {"another key's signature", [&] { stranger.serve(m_server, manifest()); }, false},
+        {"a valid signature over other bytes",
+         [&] { m_server.route(signature, m_signer.sign(manifest() + "updater\t00\t1\n")); }, false},
+        {"a signed list that does not list the file",
+         [&] { m_signer.serve(m_server, UpdateSigner::manifest(UpdateSigner::updaterLine("#!/bin/sh\n"))); },
+         false},
+        {"a correctly signed set", [] {}, true},
+    };
+    MainSettings.Info = false;
+    m_server.route(Check, answer("", true, true));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_signer.serve(m_server, manifest());
+        c.serve();
+        m_server.settle();
+        const qsizetype before = m_server.requests().size();
+        QList<TShellOpenRequest> starts;
+        SetShellOpener(std::make_unique<RecordingOpener>(&starts));
+        MessageRecorder messages;
+        if (c.offered)
+            messages.answer(MsgSeam::IdYes);
+        const TListCommandResult result = RunStartupNotices(&m_list);
+        EXPECT_TRUE(result.ok);
+        const QStringList asked = m_server.paths().mid(before);
+        EXPECT_TRUE(asked.contains(list)) << "the list is fetched before anything is offered";
+        if (!c.offered) {
+            EXPECT_EQ(messages.count(), 0) << "neither offered nor told at start-up";
+            EXPECT_FALSE(asked.contains("/dl/n/"));
+            EXPECT_FALSE(asked.contains("/app/"));
+            EXPECT_TRUE(starts.isEmpty());
+            EXPECT_FALSE(result.updaterStarted);
+            continue;
+        }
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("最新のアップデートが見つかりました")));
+        EXPECT_EQ(starts.size(), 1);
+        EXPECT_TRUE(result.updaterStarted);
     }
 }
 

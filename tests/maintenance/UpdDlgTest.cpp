@@ -365,6 +365,8 @@ TEST_F(UpdDlgDownloadTest, NewerFilesAreDownloadedAndHandedOver)
         << "3.2.0.3 is not newer than 3.2.0.10, but its later date marks it";
     EXPECT_TRUE(update.RestartNeeded());
 
+    // The offer's verified list is the one the downloads are checked against.
+    ASSERT_TRUE(update.VerifyUpdates());
     ASSERT_TRUE(update.DownloadUpdates());
     EXPECT_EQ(ReadFileBytes(updateFolder() + "a.dll"), "AAA");
     EXPECT_EQ(ReadFileBytes(updateFolder() + "c.exe"), "CCCCC");
@@ -605,7 +607,7 @@ TEST_F(UpdDlgDownloadTest, OnlyASetTheSignedListVouchesForIsKeptAndRun)
          ueBadSignature, false},
         {"a signed list without the updater",
          [&] { m_signer.serve(m_server, manifest().replace(UpdateSigner::updaterLine(m_updater), "")); },
-         ueBadSignature, true},
+         ueBadSignature, false},
         {"a malformed signed list", [&] { m_signer.serve(m_server, manifest() + "file\tzz\n"); },
          ueBadSignature, false},
         {"no key installed", [&] { QFile::remove(ProgramFolder + UpdateKeyFileName); }, ueNoUpdateKey, false},
@@ -622,6 +624,19 @@ TEST_F(UpdDlgDownloadTest, OnlyASetTheSignedListVouchesForIsKeptAndRun)
         const qsizetype requests = m_server.requests().size();
         QList<TShellOpenRequest> starts;
         SetShellOpener(std::make_unique<RecordingOpener>(&starts));
+        // What can be known before anything is offered: the signature and the listing against the list.
+        {
+            TUpdateDialog offer;
+            ASSERT_TRUE(check(offer, answer("1")));
+            ASSERT_TRUE(offer.FindUpdates());
+            const bool vouched = c.code == 0 || c.anyDownload;
+            EXPECT_EQ(offer.VerifyUpdates(), vouched);
+            if (!vouched) {
+                EXPECT_EQ(offer.LastCode(), c.code);
+                EXPECT_FALSE(offer.LastMessage().isEmpty());
+            }
+            EXPECT_FALSE(m_server.paths().mid(requests).contains("/dl/pa/")) << "nothing is downloaded";
+        }
         TUpdateDialog update;
         ASSERT_TRUE(check(update, answer("1")));
         ASSERT_TRUE(update.FindUpdates());

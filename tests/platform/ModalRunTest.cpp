@@ -1,5 +1,5 @@
 // A window deleted while one of its modal dialogs runs: the dialog is rejected and the window goes only after
-// the dialog has returned.
+// the dialog has returned. A window's question before it goes: who waits hears the answer afterwards.
 #include "platform/ModalRun.h"
 
 #include <QApplication>
@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -88,6 +90,52 @@ TEST(ModalRunTest, ChildWidgetDroppedUnderADialogAndUndisturbedWindows)
     }
     EXPECT_EQ(window.children(), before);
     EXPECT_TRUE(window.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ModalRunTest, ThoseWaitingForALeaveQuestionHearItsAnswerOnceTheAskingReturned)
+{
+    QWidget window;
+    struct Case
+    {
+        const char* what;
+        bool asked; // a question is open when the waiter comes
+        bool nested;
+        bool answer;
+    };
+    for (const Case& c : {Case{"kept", true, false, false}, Case{"let go", true, false, true},
+                          Case{"a question inside another waits for the outer one", true, true, false},
+                          Case{"no question: go on", false, false, true}}) {
+        SCOPED_TRACE(c.what);
+        std::optional<bool> heard;
+        QObject context;
+        auto gone = std::make_unique<QObject>();
+        bool goneHeard = false;
+        {
+            std::optional<TLeaveQuestion> question;
+            if (c.asked)
+                question.emplace(&window);
+            EXPECT_EQ(LeaveQuestionOpen(&window), c.asked);
+            AfterLeaveQuestion(&window, &context, [&](bool mayGo) { heard = mayGo; });
+            AfterLeaveQuestion(&window, gone.get(), [&](bool) { goneHeard = true; });
+            gone.reset();
+            if (c.nested) {
+                TLeaveQuestion inner(&window);
+                inner.SetAnswer(true);
+            }
+            EXPECT_EQ(LeaveQuestionOpen(&window), c.asked);
+            if (question)
+                question->SetAnswer(c.answer);
+        }
+        EXPECT_FALSE(LeaveQuestionOpen(&window));
+        EXPECT_FALSE(heard) << "not before the asking call returned";
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(heard, std::optional<bool>(c.answer));
+        EXPECT_FALSE(goneHeard) << "a waiter that went hears nothing";
+    }
 }
 
 } // namespace

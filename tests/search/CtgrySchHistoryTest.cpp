@@ -351,6 +351,7 @@ TEST_F(CtgrySchHistoryTest, ASelectionExportTheDiscRefusesKeepsTheFileAndNamesTh
         QString cause;
     } cases[] = {
         {MsgSeam::IdYes, FileSync::Step::Sync, ENOSPC, QStringLiteral("ディスクの空き容量が足りません")},
+        {MsgSeam::IdYes, FileSync::Step::Rename, EACCES, QStringLiteral("書き込みが許可されていません")},
         {MsgSeam::IdNo, FileSync::Step::Open, EROFS, QStringLiteral("書き込みが許可されていません")},
     };
     for (const Case& c : cases) {
@@ -370,6 +371,58 @@ TEST_F(CtgrySchHistoryTest, ASelectionExportTheDiscRefusesKeepsTheFileAndNamesTh
                   QDir::toNativeSeparators(path) + QStringLiteral("  \r\n") + c.cause + QStringLiteral("  "));
         EXPECT_TRUE(messages.last().flags & MsgSeam::MbIconStop);
         EXPECT_EQ(ReadFileBytes(path), old);
+        EXPECT_EQ(QDir(DataFolder).entryList({QStringLiteral("hits.csv*")}, QDir::Files | QDir::Hidden),
+                  QStringList{"hits.csv"});
+    }
+}
+
+TEST_F(CtgrySchHistoryTest, ASelectionThatGivesNoLineOverwritesWithTheHeaderAloneAndAppendsNothing)
+{
+    const QString path = DataFolder + QStringLiteral("hits.csv");
+    const QByteArray old = "old\r\n";
+    delete window.data();
+    {
+        // The phone item alone, and the file remembered.
+        TMemIniFile ini(DataRootFolder + MainSettingsFileName);
+        const QString section = QStringLiteral("CATEGORY SEARCH");
+        ini.WriteString(section, QStringLiteral("ExportFile"), path);
+        QStringList numbers;
+        QStringList chosen;
+        for (int i = 0; i < 19; ++i) {
+            numbers << QString::number(i);
+            chosen << (i == 0 ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+        ini.WriteString(section, QStringLiteral("ExportItemIndex"), numbers.join(u','));
+        ini.WriteString(section, QStringLiteral("ExportItemExport"), chosen.join(u','));
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    window = new TCategorySearch(nullptr, nullptr);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    SearchCities("", {"13101"});
+    ASSERT_EQ(window->RowText(2, TDirSearchForm::ColKind), "Fax");
+    auto* list = window->findChild<QTableView*>("lvResult");
+    list->selectionModel()->select(list->model()->index(2, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const struct
+    {
+        int overwriteOrAppend;
+        QByteArray after;
+    } cases[] = {
+        {MsgSeam::IdNo, old},
+        {MsgSeam::IdYes, ToAnsi(QStringLiteral("電話番号\r\n"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overwriteOrAppend);
+        WriteFileBytes(path, old);
+        messages.allowUnexpected(false);
+        messages.answer(MsgSeam::IdYes)
+            .answer(MsgSeam::IdNo)
+            .answer(c.overwriteOrAppend)
+            .answer(MsgSeam::IdOk);
+        WindowInput::Click(window->findChild<QToolButton*>("sbtnFileExport"));
+        EXPECT_EQ(messages.last().text, QStringLiteral("0 件のデータを出力しました  "));
+        EXPECT_EQ(ReadFileBytes(path), c.after);
         EXPECT_EQ(QDir(DataFolder).entryList({QStringLiteral("hits.csv*")}, QDir::Files | QDir::Hidden),
                   QStringList{"hits.csv"});
     }

@@ -393,19 +393,43 @@ TEST_F(SearchWorkerTest, AnExportTheFileCannotTakeKeepsTheOldFileAndNamesTheCaus
     }
 }
 
-TEST_F(SearchWorkerTest, AnExportThatFindsNothingLeavesTheFileAsItWas)
+TEST_F(SearchWorkerTest, AnOverwriteThatFindsNothingEmptiesTheFileAndAnAppendLeavesIt)
 {
-    QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("out.csv"));
-    WriteFileBytes(file, "kept\r\n");
-    TDirSearchWorker& w = Make(Conds({"13102"}), SearchModeExport);
-    w.SetExportFile(false, file, true);
-    w.SetExportItems(DefaultDirExportItems());
-    owner.run(w);
-    EXPECT_EQ(w.Result(), 1);
-    w.CloseExportFile();
-    EXPECT_EQ(ReadFileBytes(file), "kept\r\n");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
+    struct Case
+    {
+        const char* what;
+        bool append;
+        FileSync::Step step; // injected failure (error 0: none)
+        int error;
+        int result;
+        QByteArray after;
+    } cases[] = {
+        {"overwrite: no line, no header", false, FileSync::Step::Open, 0, 1, ""},
+        {"append: nothing to add", true, FileSync::Step::Open, 0, 1, "kept\r\n"},
+        {"overwrite that cannot sync", false, FileSync::Step::Sync, ENOSPC, SearchExportFileError,
+         "kept\r\n"},
+        {"overwrite that cannot take the name", false, FileSync::Step::Rename, EACCES, SearchExportFileError,
+         "kept\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("out.csv"));
+        WriteFileBytes(file, "kept\r\n");
+        TDirSearchWorker& w = Make(Conds({"13102"}), SearchModeExport);
+        w.SetExportFile(c.append, file, !c.append);
+        w.SetExportItems(DefaultDirExportItems());
+        FileSync::InjectFailure(c.step, c.error);
+        owner.run(w);
+        FileSync::InjectFailure(c.step, 0);
+        EXPECT_EQ(w.Result(), c.result);
+        EXPECT_EQ(w.LinesWritten(), 0);
+        if (c.error)
+            EXPECT_TRUE(w.ExportFileError().startsWith(file + QStringLiteral("\r\n")));
+        w.CloseExportFile();
+        EXPECT_EQ(ReadFileBytes(file), c.after);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
+    }
 }
 
 TEST_F(SearchWorkerTest, AnExportStoppedWritesTheRowsOfTheInterruptedCall)
