@@ -1,11 +1,15 @@
 // The line protocol between the designers and the picture picker "ImgView.exe" over local sockets: the
-// picker listens under one name per user; a requester sends "select <its server name>" or "close", and the
+// picker listens under one name per user; a requester sends "select <its server name>" (followed by the
+// left, top, width and height of the requesting window on the screen, over which the picker opens) or
+// "close", and the
 // picker answers a choice by connecting to the requester and sending the picture's path. Lines are UTF-8
 // and end with "\n". Shared by the picker, the designers' link and the tests.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
+#include <QRect>
+#include <QStringList>
 #include <QString>
 #include <QStringDecoder>
 
@@ -95,6 +99,7 @@ struct TCommand
 {
     enum Kind { Unknown, Select, Close } kind = Unknown;
     QString server; // of Select
+    QRect over;     // of Select: the requesting window, null when not told
 };
 
 // A line sent to the picker: "select <server name>" or "close".
@@ -107,11 +112,23 @@ inline TCommand ParseCommand(const QByteArray& line)
     if (text == QLatin1String("close")) {
         command.kind = TCommand::Close;
     } else if (text.startsWith(QLatin1String("select "))) {
-        const QString server = text.mid(7);
-        if (ValidServerName(server)) {
-            command.kind = TCommand::Select;
-            command.server = server;
+        const QStringList words = text.mid(7).split(u' ');
+        if (!ValidServerName(words.first()) || (words.size() != 1 && words.size() != 5))
+            return command;
+        if (words.size() == 5) {
+            int values[4];
+            for (int i = 0; i < 4; ++i) {
+                bool ok = false;
+                values[i] = words[i + 1].toInt(&ok);
+                if (!ok || values[i] < -100000 || values[i] > 100000)
+                    return command;
+            }
+            if (values[2] <= 0 || values[3] <= 0)
+                return command;
+            command.over = QRect(values[0], values[1], values[2], values[3]);
         }
+        command.kind = TCommand::Select;
+        command.server = words.first();
     }
     return command;
 }
@@ -122,9 +139,13 @@ inline bool ParsePath(const QByteArray& line, QString& path)
     return DecodeLine(line, path) && path.startsWith(u'/');
 }
 
-inline QByteArray SelectLine(const QString& server)
+inline QByteArray SelectLine(const QString& server, const QRect& over = {})
 {
-    return "select " + server.toUtf8() + '\n';
+    QByteArray line = "select " + server.toUtf8();
+    if (over.isValid())
+        line += ' ' + QByteArray::number(over.x()) + ' ' + QByteArray::number(over.y()) + ' ' +
+                QByteArray::number(over.width()) + ' ' + QByteArray::number(over.height());
+    return line + '\n';
 }
 inline QByteArray CloseLine()
 {

@@ -13,7 +13,7 @@
 void ProgramDesk::SetUp()
 {
     ASSERT_TRUE(m_root.isValid());
-    const QString started = desk.Start();
+    const QString started = desk.Start(ScreenSize());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
 
     for (const QString& folder :
@@ -23,6 +23,7 @@ void ProgramDesk::SetUp()
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     TMemIniFile ini(CommonFolder() + QStringLiteral("Quenrid215.ini"));
     ini.WriteString(QStringLiteral("OPERATION"), QStringLiteral("ViewSplash"), QStringLiteral("0"));
+    PrepareSettings(ini);
     ASSERT_TRUE(ini.UpdateFile());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -40,6 +41,7 @@ void ProgramDesk::SetUp()
     // The picture picker takes the first picture of the run's own folder.
     env.insert(QStringLiteral("TOVAREL_IMGVIEW_FOLDER"), PictureFolder());
     env.insert(QStringLiteral("TOVAREL_IMGVIEW_AUTOCHOOSE"), QStringLiteral("1"));
+    PrepareEnvironment(env);
     m_program.setProcessEnvironment(env);
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.setStandardOutputFile(Root() + QStringLiteral("program.log"));

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "e2e/XDesk.h"
+#include "platform/IniFile.h"
 
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,11 @@ protected:
     // Pastes text into the focused field through the clipboard (typing cannot give Japanese characters).
     void Paste(const QString& text);
 
+    // The desk's screen.
+    virtual QSize ScreenSize() const { return QSize(1280, 1024); }
+    // The main settings file before the first start, and the program's environment: a test may add to them.
+    virtual void PrepareSettings(TMemIniFile& ini) { Q_UNUSED(ini) }
+    virtual void PrepareEnvironment(QProcessEnvironment& env) { Q_UNUSED(env) }
     // How the program is started: a test may put a command in front of it (program, arguments).
     virtual void Wrap(QString& program, QStringList& arguments)
     {
