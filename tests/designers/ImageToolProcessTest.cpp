@@ -128,9 +128,21 @@ TEST(ImageToolProtocol, Lines)
         {"select ", ImageTool::TCommand::Unknown},      {"select /tmp/sock", ImageTool::TCommand::Unknown},
         {"select a b", ImageTool::TCommand::Unknown},   {"select ..", ImageTool::TCommand::Unknown},
         {"close ", ImageTool::TCommand::Unknown},       {"\xff\xfe", ImageTool::TCommand::Unknown},
-        {"select x.y_z-1", ImageTool::TCommand::Select}};
+        {"select x.y_z-1", ImageTool::TCommand::Select},
+        {"select x 10 -20 300 200", ImageTool::TCommand::Select},
+        {"select x 10 20 300", ImageTool::TCommand::Unknown},
+        {"select x 10 20 0 200", ImageTool::TCommand::Unknown},
+        {"select x 10 20 3e2 200", ImageTool::TCommand::Unknown},
+        {"select x 99999999999 20 300 200", ImageTool::TCommand::Unknown},
+        {"select x  10 20 300 200", ImageTool::TCommand::Unknown}};
     for (const auto& c : commands)
         EXPECT_EQ(ImageTool::ParseCommand(c.line).kind, c.kind) << c.line.toStdString();
+    // The requesting window's place goes with the request, and comes back as it was sent.
+    const QRect over(10, -20, 300, 200);
+    const ImageTool::TCommand select = ImageTool::ParseCommand(ImageTool::SelectLine(QStringLiteral("x"), over).chopped(1));
+    EXPECT_EQ(select.server, QStringLiteral("x"));
+    EXPECT_EQ(select.over, over);
+    EXPECT_TRUE(ImageTool::ParseCommand("select x").over.isNull());
     for (const QByteArray& bad :
          {QByteArray("relative.bmp"), QByteArray("/a\tb.bmp"), QByteArray("/\xc3"), QByteArray()})
         EXPECT_FALSE(ImageTool::ParsePath(bad, path)) << bad.toStdString();

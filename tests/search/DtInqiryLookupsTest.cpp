@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 TEST(DtInqiryLookupsLogicTest, StartsWithText)
 {
@@ -259,10 +260,10 @@ TEST_F(DtInqiryLookupsTest, DecidingATownOfSeveralCodesWithNoRowChosenKeepsThePo
             rows = dialog->lvAdrsTown->topLevelItemCount();
             chosen = !dialog->lvAdrsTown->selectedItems().isEmpty();
             if (clickUnderTheRows)
-                Click(dialog->lvAdrsTown->viewport(), QPoint(40, dialog->lvAdrsTown->viewport()->height() - 5));
-            QTimer::singleShot(0, dialog, [dialog] { Click(dialog->btnDecision); });
+                WindowInput::Click(dialog->lvAdrsTown->viewport(), QPoint(40, dialog->lvAdrsTown->viewport()->height() - 5));
+            QTimer::singleShot(0, dialog, [dialog] { WindowInput::Click(dialog->btnDecision); });
         });
-        Click(card->bbtnAdrsSearch);
+        WindowInput::Click(card->bbtnAdrsSearch);
         EXPECT_EQ(modal.handled(), 1);
         EXPECT_EQ(rows, 2) << "the town is listed once per code";
         EXPECT_FALSE(chosen) << "no code is chosen for the user";
