@@ -67,15 +67,8 @@ TEST_F(PicturePickerTest, APictureChosenAfterAFolderChangeArrivesAsAFrameAndAsAB
     ASSERT_TRUE(MakePicture(sub + QStringLiteral("/blue.bmp"), QColor(0, 0, 255)));
 
     // A new message side.
-    FocusList();
-    ASSERT_TRUE(desk.Keys({QStringLiteral("alt+p"), QStringLiteral("d")}));
-    const QString menu = WaitWindow(QStringLiteral("^文面印刷　メニュー"), QStringLiteral("start menu"));
-    ASSERT_FALSE(menu.isEmpty());
-    ASSERT_TRUE(desk.ClickScreen(desk.Geometry(menu).bottomRight() - QPoint(140, 25)));
-    const QString paper = WaitWindow(QStringLiteral("^用紙の設定"), QStringLiteral("new paper"));
-    ASSERT_FALSE(paper.isEmpty());
-    ASSERT_TRUE(desk.ClickScreen(desk.Geometry(paper).bottomRight() - QPoint(138, 22)));
-    const QString designer = WaitWindow(QStringLiteral("^文面印刷 - 新規"), QStringLiteral("designer"));
+    const QString designer =
+        OpenNewDesigner(QStringLiteral("d"), QStringLiteral("文面印刷"), QStringLiteral("用紙の設定"));
     ASSERT_FALSE(designer.isEmpty());
 
     // イラストの選択: the picker starts over the designer.

@@ -147,6 +147,21 @@ bool ProgramDesk::WaitChanged(const QString& window, const QImage& before, const
     return changed;
 }
 
+QString ProgramDesk::OpenNewDesigner(const QString& key, const QString& caption, const QString& paperTitle)
+{
+    FocusList();
+    EXPECT_TRUE(desk.Keys({QStringLiteral("alt+p"), key}));
+    const QString menu = WaitWindow(u'^' + caption + QStringLiteral("　メニュー"), caption + QStringLiteral(" start menu"));
+    if (menu.isEmpty())
+        return QString();
+    EXPECT_TRUE(desk.ClickScreen(desk.Geometry(menu).bottomRight() - QPoint(140, 25)));
+    const QString paper = WaitWindow(u'^' + paperTitle, caption + QStringLiteral(" new paper"));
+    if (paper.isEmpty())
+        return QString();
+    EXPECT_TRUE(desk.ClickScreen(desk.Geometry(paper).bottomRight() - QPoint(138, 22)));
+    return WaitWindow(u'^' + caption + QStringLiteral(" - 新規"), caption + QStringLiteral(" new layout"));
+}
+
 QString ProgramDesk::FocusList()
 {
     EXPECT_TRUE(desk.Activate(list)) << "the address list cannot be activated";

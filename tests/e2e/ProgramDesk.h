@@ -33,6 +33,9 @@ protected:
     // Waits until the window's picture differs from before (input arrived and was drawn).
     bool WaitChanged(const QString& window, const QImage& before, const QString& step, QRect part = {});
     QImage WindowPicture(const QString& window) const;
+    // A designer of the print menu (its key there) with a new paper: the start menu's first choice, the paper
+    // dialog's OK; the designer's window, or empty (and a failure) when a step does not come.
+    QString OpenNewDesigner(const QString& key, const QString& caption, const QString& paperTitle);
     // The list window, brought to the front with the keyboard focus.
     QString FocusList();
     // Keeps a picture of the screen for the report of a failure.

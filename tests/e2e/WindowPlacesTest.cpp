@@ -134,6 +134,7 @@ protected:
         place("LAYOUT", 1215, 380, 690, 680);
         place("LABEL", 1100, 200, 690, 680);
         place("DESIGN", 1200, 350, 760, 700);
+        place("LIST PRINT", 575, 324, 0, 0);
     }
 
     void ExpectOnScreen(const QString& window, const QString& name)
@@ -146,12 +147,13 @@ protected:
                                              << ' ' << framed.width() << 'x' << framed.height();
     }
 
-    // The list clicked where the window leaves it uncovered: the window stays above it.
+    // The list clicked where the window leaves its rows uncovered: the window stays above it.
     void ExpectAboveTheList(const QString& window, const QString& name)
     {
         const QRect over = desk.FramedGeometry(window), under = desk.Geometry(list);
         QPoint free;
-        for (int y = under.top() + 40; y < under.bottom() && free.isNull(); y += 20)
+        // Upwards from above the status bar: the rows of the list, never its toolbar's buttons.
+        for (int y = under.bottom() - 60; y > under.top() + 120 && free.isNull(); y -= 20)
             for (int x = under.left() + 20; x < under.right(); x += 20)
                 if (!over.contains(x, y)) {
                     free = QPoint(x, y);
@@ -193,9 +195,20 @@ TEST_F(SmallScreenTest, WindowsSavedOnALargerScreenOpenWhollyOnIt)
     WaitGone(QStringLiteral("^検索 "), QStringLiteral("number search cancelled"));
     ExpectOnScreen(card, QStringLiteral("record card"));
     ExpectAboveTheList(card, QStringLiteral("record card"));
-    desk.Activate(card);
-    desk.Keys({QStringLiteral("Escape")});
-    WaitGone(QStringLiteral("^アドレス帳情報登録"), QStringLiteral("record card closed"));
+    // One record registered, for the list printing.
+    ASSERT_TRUE(desk.Activate(card));
+    ASSERT_TRUE(desk.Click(card, QPoint(132, 370)));
+    ASSERT_TRUE(desk.Type(QStringLiteral("Oikawa")));
+    ASSERT_TRUE(desk.ClickScreen(desk.Geometry(card).bottomRight() - QPoint(299, 18)));
+    ASSERT_TRUE(WaitGone(QStringLiteral("^アドレス帳情報登録"), QStringLiteral("record registered")));
+
+    FocusList();
+    ASSERT_TRUE(desk.Keys({QStringLiteral("alt+p"), QStringLiteral("l")}));
+    const QString printing = WaitWindow(QStringLiteral("^一覧表の印刷"), QStringLiteral("list printing"));
+    ExpectOnScreen(printing, QStringLiteral("list printing"));
+    ExpectAboveTheList(printing, QStringLiteral("list printing"));
+    desk.ClickFrameClose(printing);
+    WaitGone(QStringLiteral("^一覧表の印刷"), QStringLiteral("list printing closed"));
 
     FocusList();
     ASSERT_TRUE(desk.Keys({QStringLiteral("ctrl+s")}));
