@@ -165,10 +165,14 @@ private:
     void command(const ImageTool::TCommand& command)
     {
         switch (command.kind) {
+        case ImageTool::TCommand::Place:
+            m_over = command.over;
+            break;
         case ImageTool::TCommand::Select:
             m_requester = command.server;
             if (!isVisible())
-                placeOver(command.over);
+                placeOver(m_over);
+            m_over = QRect();
             showNormal();
             raise();
             activateWindow();
@@ -232,6 +236,7 @@ private:
     QTimer m_thumbTimer;
     QString m_folder;
     QString m_requester;
+    QRect m_over; // the window of the request that follows
     int m_nextThumb = 0;
     bool m_autoChoose = false;
 };

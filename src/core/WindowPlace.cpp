@@ -16,8 +16,14 @@
 namespace {
 
 // The frame taken for a window that has none yet and no other window to learn it from: a title bar and thin
-// borders, rather more than most window managers draw.
-const QMargins GuessedFrame(6, 32, 6, 6);
+// borders, rather more than most window managers draw; none where no window manager draws frames.
+QMargins GuessedFrame()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))
+               ? QMargins(6, 32, 6, 6)
+               : QMargins();
+}
 
 QList<QRect> ScreenAreas()
 {
@@ -53,7 +59,7 @@ QMargins FrameMargins(const QWidget* window)
         if (!m.isNull())
             return m;
     }
-    return GuessedFrame;
+    return GuessedFrame();
 }
 
 // Moves [start, start + length) the least into [low, high), shrunk to fit but not below minimum; a span that
