@@ -248,8 +248,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The folder dialog's own texts in Japanese, as in the program.
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTexts);
     const QString name = ImageTool::PickerServerName();
     // One picker per user: a second start leaves the running one to the requests.

@@ -80,7 +80,8 @@ QRect WindowBounds(const QWidget* window)
                                                                                     : window->geometry();
 }
 
-QRect FittedOnScreen(const QRect& bounds, const QList<QRect>& areas, const QMargins& frame, const QSize& minimum)
+QRect FittedOnScreen(const QRect& bounds, const QList<QRect>& areas, const QMargins& frame,
+                     const QSize& minimum)
 {
     if (areas.isEmpty())
         return bounds;
@@ -98,8 +99,10 @@ QRect FittedOnScreen(const QRect& bounds, const QList<QRect>& areas, const QMarg
     if (most == 0)
         framed.moveCenter(area->center());
     int left = framed.left(), top = framed.top(), width = framed.width(), height = framed.height();
-    FitSpan(left, width, area->left(), area->left() + area->width(), minimum.width() + frame.left() + frame.right());
-    FitSpan(top, height, area->top(), area->top() + area->height(), minimum.height() + frame.top() + frame.bottom());
+    FitSpan(left, width, area->left(), area->left() + area->width(),
+            minimum.width() + frame.left() + frame.right());
+    FitSpan(top, height, area->top(), area->top() + area->height(),
+            minimum.height() + frame.top() + frame.bottom());
     return QRect(left, top, width, height).marginsRemoved(frame);
 }
 

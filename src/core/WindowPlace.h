@@ -29,8 +29,9 @@ void FitSizeOnScreen(QWidget* window);
 
 // The flags of a window that has an owner: a window of its own (title, system menu, minimise, maximise and
 // close), kept above its owner by the window manager.
-inline constexpr Qt::WindowFlags OwnedWindowFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+inline constexpr Qt::WindowFlags OwnedWindowFlags = Qt::Dialog | Qt::WindowTitleHint |
+                                                    Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                                                    Qt::WindowCloseButtonHint;
 
 // Places the window at the section's Left and Top (96-dpi units), or centres it on the screen when either is
 // missing; fitted onto the screen either way.

@@ -42,7 +42,8 @@ TEST(WindowPlaceTest, APlaceIsFittedWhollyOntoTheScreenItOpensOn)
         // A window that cannot shrink below its minimum keeps its top left corner on the area.
         {"minimum larger than the area", QRect(1400, 100, 1900, 1000), QRect(1284, 24, 1200, 900),
          QSize(1200, 900)},
-        {"minimum within the area", QRect(1400, 100, 1900, 1000), QRect(1284, 24, 1016, 740), QSize(700, 500)},
+        {"minimum within the area", QRect(1400, 100, 1900, 1000), QRect(1284, 24, 1016, 740),
+         QSize(700, 500)},
     };
     for (const PlaceCase& c : cases)
         EXPECT_EQ(FittedOnScreen(c.bounds, areas, frame, c.minimum), c.expected) << c.name;

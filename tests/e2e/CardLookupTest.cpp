@@ -20,11 +20,14 @@ protected:
         desk.Click(card, field);
         desk.Keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")});
         QString text;
-        WaitUntil([&] {
-            text = desk.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")})
-                       .value_or(QString());
-            return !text.isEmpty() && text != m_lastClip;
-        }, 5000);
+        WaitUntil(
+            [&] {
+                text = desk.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"),
+                                                          QStringLiteral("clipboard"), QStringLiteral("-o")})
+                           .value_or(QString());
+                return !text.isEmpty() && text != m_lastClip;
+            },
+            5000);
         m_lastClip = text;
         return text;
     }
@@ -56,7 +59,8 @@ TEST_F(CardLookupTest, DecidingWithNoRowChosenKeepsThePostalCode)
         Paste(text);
     }
     for (const bool clickUnderTheRows : {false, true}) {
-        const QString step = clickUnderTheRows ? QStringLiteral("click under the rows") : QStringLiteral("no click");
+        const QString step =
+            clickUnderTheRows ? QStringLiteral("click under the rows") : QStringLiteral("no click");
         ASSERT_TRUE(desk.Activate(card));
         ASSERT_TRUE(desk.Click(card, AddressSearch));
         const QString lookup = WaitWindow(QStringLiteral("^検索 "), step + QStringLiteral(" lookup"));

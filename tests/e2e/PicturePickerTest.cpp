@@ -1,5 +1,6 @@
 // The picture picker as a person uses it from the message-side designer: it opens over the designer, and a
-// picture chosen after its folder was changed arrives as an illustration, and as the background of 背景の選択.
+// picture chosen after its folder was changed arrives as an illustration, and as the background of
+// 背景の選択.
 #include "e2e/ProgramDesk.h"
 
 #include <QDir>
@@ -41,7 +42,8 @@ protected:
     {
         ASSERT_TRUE(desk.Activate(picker));
         ASSERT_TRUE(desk.Click(picker, QPoint(desk.Geometry(picker).width() - 72, 21)));
-        const QString dialog = WaitWindow(QStringLiteral("^フォルダの選択"), step + QStringLiteral(" folder dialog"));
+        const QString dialog =
+            WaitWindow(QStringLiteral("^フォルダの選択"), step + QStringLiteral(" folder dialog"));
         ASSERT_FALSE(dialog.isEmpty());
         ASSERT_TRUE(desk.Type(folder));
         ASSERT_TRUE(desk.Keys({QStringLiteral("Return")}));
@@ -102,7 +104,8 @@ TEST_F(PicturePickerTest, APictureChosenAfterAFolderChangeArrivesAsAFrameAndAsAB
     ASSERT_TRUE(WaitUntil([&] { return !desk.Windows(QStringLiteral("^画像参照ツール")).isEmpty(); }));
     ChangeFolder(picker, PictureFolder().chopped(1), QStringLiteral("background"));
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_FALSE(desk.Windows(QStringLiteral("^背景の選択")).isEmpty()) << "the folder change closed the dialog";
+    EXPECT_FALSE(desk.Windows(QStringLiteral("^背景の選択")).isEmpty())
+        << "the folder change closed the dialog";
     Choose(picker, QStringLiteral("red chosen"));
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(WaitUntil([&] {

@@ -151,7 +151,8 @@ QString ProgramDesk::OpenNewDesigner(const QString& key, const QString& caption,
 {
     FocusList();
     EXPECT_TRUE(desk.Keys({QStringLiteral("alt+p"), key}));
-    const QString menu = WaitWindow(u'^' + caption + QStringLiteral("　メニュー"), caption + QStringLiteral(" start menu"));
+    const QString menu =
+        WaitWindow(u'^' + caption + QStringLiteral("　メニュー"), caption + QStringLiteral(" start menu"));
     if (menu.isEmpty())
         return QString();
     EXPECT_TRUE(desk.ClickScreen(desk.Geometry(menu).bottomRight() - QPoint(140, 25)));

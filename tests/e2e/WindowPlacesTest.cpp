@@ -143,8 +143,8 @@ protected:
         QRect framed;
         WaitUntil([&] { return !(framed = desk.FramedGeometry(window)).isNull(); });
         const QRect screen(QPoint(0, 0), ScreenSize());
-        EXPECT_TRUE(screen.contains(framed)) << name.toStdString() << " at " << framed.x() << ',' << framed.y()
-                                             << ' ' << framed.width() << 'x' << framed.height();
+        EXPECT_TRUE(screen.contains(framed)) << name.toStdString() << " at " << framed.x() << ','
+                                             << framed.y() << ' ' << framed.width() << 'x' << framed.height();
     }
 
     // The list clicked where the window leaves its rows uncovered: the window stays above it.
@@ -172,7 +172,8 @@ protected:
     {
         FocusList();
         EXPECT_TRUE(desk.Keys({QStringLiteral("alt+p"), key}));
-        const QString menu = WaitWindow(u'^' + caption + QStringLiteral("　メニュー"), caption + QStringLiteral(" menu"));
+        const QString menu =
+            WaitWindow(u'^' + caption + QStringLiteral("　メニュー"), caption + QStringLiteral(" menu"));
         if (menu.isEmpty())
             return QString();
         desk.Keys({QStringLiteral("Escape")});
@@ -221,7 +222,9 @@ TEST_F(SmallScreenTest, WindowsSavedOnALargerScreenOpenWhollyOnIt)
     {
         const char* key;
         QString caption;
-    } designers[] = {{"a", QStringLiteral("宛名印刷")}, {"b", QStringLiteral("ラベル印刷")}, {"d", QStringLiteral("文面印刷")}};
+    } designers[] = {{"a", QStringLiteral("宛名印刷")},
+                     {"b", QStringLiteral("ラベル印刷")},
+                     {"d", QStringLiteral("文面印刷")}};
     for (const auto& d : designers) {
         const QString window = OpenDesigner(QString::fromLatin1(d.key), d.caption);
         ExpectOnScreen(window, d.caption);

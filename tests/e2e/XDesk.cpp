@@ -62,10 +62,11 @@ QString XDesk::StartOnce(int attempt, QSize screen)
 {
     // -displayfd 1: the server picks a free display and tells its number on its standard output.
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
-    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"),
-                                            QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()), QStringLiteral("-fbdir"),
-                                            m_dir.path(), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    m_server.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                    QStringLiteral("-fbdir"), m_dir.path(), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")});
     if (!m_server.waitForStarted(10000))
         return QStringLiteral("Xvfb did not start: ") + m_server.errorString();
     QByteArray number;
@@ -185,7 +186,8 @@ QRect XDesk::FramedGeometry(const QString& window) const
 
 QStringList XDesk::Stacking() const
 {
-    const auto out = Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    const auto out =
+        Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
     QStringList windows;
     if (out && out->contains(u'#')) {
         for (const QString& id : out->section(u'#', 1).split(u',', Qt::SkipEmptyParts))

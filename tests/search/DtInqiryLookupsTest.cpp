@@ -260,14 +260,16 @@ TEST_F(DtInqiryLookupsTest, DecidingATownOfSeveralCodesWithNoRowChosenKeepsThePo
             rows = dialog->lvAdrsTown->topLevelItemCount();
             chosen = !dialog->lvAdrsTown->selectedItems().isEmpty();
             if (clickUnderTheRows)
-                WindowInput::Click(dialog->lvAdrsTown->viewport(), QPoint(40, dialog->lvAdrsTown->viewport()->height() - 5));
+                WindowInput::Click(dialog->lvAdrsTown->viewport(),
+                                   QPoint(40, dialog->lvAdrsTown->viewport()->height() - 5));
             QTimer::singleShot(0, dialog, [dialog] { WindowInput::Click(dialog->btnDecision); });
         });
         WindowInput::Click(card->bbtnAdrsSearch);
         EXPECT_EQ(modal.handled(), 1);
         EXPECT_EQ(rows, 2) << "the town is listed once per code";
         EXPECT_FALSE(chosen) << "no code is chosen for the user";
-        EXPECT_EQ(card->edtPos->text(), QStringLiteral("100-0003")) << "click under the rows: " << clickUnderTheRows;
+        EXPECT_EQ(card->edtPos->text(), QStringLiteral("100-0003"))
+            << "click under the rows: " << clickUnderTheRows;
         EXPECT_EQ(card->edtTdfkn->text() + card->edtAdrs1->text() + card->edtAdrs2->text(),
                   QStringLiteral("東京都千代田区一ツ橋２－１"));
     }
