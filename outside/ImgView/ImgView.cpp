@@ -9,23 +9,34 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QListWidget>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int ThumbSide = 96;
 constexpr int ThumbsPerTick = 4;
 constexpr int SendWaitMs = 3000;
+// Started to choose, the window waits this long for the request that says where to open.
+constexpr int RequestWaitMs = 3000;
+// The window manager's frame until the window has one.
+const QMargins GuessedFrame(6, 32, 6, 6);
 
 bool pickerRunning(const QString& name)
 {
@@ -154,8 +165,14 @@ private:
     void command(const ImageTool::TCommand& command)
     {
         switch (command.kind) {
+        case ImageTool::TCommand::Place:
+            m_over = command.over;
+            break;
         case ImageTool::TCommand::Select:
             m_requester = command.server;
+            if (!isVisible())
+                placeOver(m_over);
+            m_over = QRect();
             showNormal();
             raise();
             activateWindow();
@@ -168,6 +185,26 @@ private:
         case ImageTool::TCommand::Unknown:
             break;
         }
+    }
+
+    // Centres the window over the requesting window, kept on the available area of that window's screen.
+    void placeOver(const QRect& over)
+    {
+        if (!over.isValid())
+            return;
+        QScreen* screen = QGuiApplication::screenAt(over.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        QRect frame = frameGeometry();
+        if (!testAttribute(Qt::WA_WState_Created) || frame == geometry())
+            frame = geometry().marginsAdded(GuessedFrame);
+        frame.moveCenter(over.center());
+        if (screen) {
+            const QRect area = screen->availableGeometry();
+            frame.moveLeft(std::max(std::min(frame.left(), area.right() + 1 - frame.width()), area.left()));
+            frame.moveTop(std::max(std::min(frame.top(), area.bottom() + 1 - frame.height()), area.top()));
+        }
+        move(frame.topLeft());
     }
 
     void chooseItem(QListWidgetItem* item)
@@ -199,6 +236,7 @@ private:
     QTimer m_thumbTimer;
     QString m_folder;
     QString m_requester;
+    QRect m_over; // the window of the request that follows
     int m_nextThumb = 0;
     bool m_autoChoose = false;
 };
@@ -208,6 +246,11 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The folder dialog's own texts in Japanese, as in the program.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     const QString name = ImageTool::PickerServerName();
     // One picker per user: a second start leaves the running one to the requests.
     if (pickerRunning(name))
@@ -220,6 +263,13 @@ int main(int argc, char** argv)
             return 1;
     }
     TImgViewForm form(server);
-    form.show();
+    // Started to choose: shown by the request, over the window that sent it.
+    if (app.arguments().contains(ImageTool::SelectArgument))
+        QTimer::singleShot(RequestWaitMs, &form, [&form] {
+            if (!form.isVisible())
+                form.show();
+        });
+    else
+        form.show();
     return app.exec();
 }

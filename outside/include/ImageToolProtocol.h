@@ -1,11 +1,15 @@
 // The line protocol between the designers and the picture picker "ImgView.exe" over local sockets: the
-// picker listens under one name per user; a requester sends "select <its server name>" or "close", and the
-// picker answers a choice by connecting to the requester and sending the picture's path. Lines are UTF-8
-// and end with "\n". Shared by the picker, the designers' link and the tests.
+// picker listens under one name per user; a requester sends "place <left> <top> <width> <height>" (the
+// requesting window on the screen, over which the picker opens; a picker that does not know the line passes
+// over it) and "select <its server name>", or "close", and the picker answers a choice by connecting to the
+// requester and sending the picture's path. Lines are UTF-8 and end with "\n". Shared by the picker, the
+// designers' link and the tests.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
+#include <QRect>
+#include <QStringList>
 #include <QString>
 #include <QStringDecoder>
 
@@ -93,11 +97,12 @@ inline bool DecodeLine(const QByteArray& line, QString& text)
 
 struct TCommand
 {
-    enum Kind { Unknown, Select, Close } kind = Unknown;
+    enum Kind { Unknown, Select, Place, Close } kind = Unknown;
     QString server; // of Select
+    QRect over;     // of Place: the requesting window
 };
 
-// A line sent to the picker: "select <server name>" or "close".
+// A line sent to the picker: "select <server name>", "place <left> <top> <width> <height>" or "close".
 inline TCommand ParseCommand(const QByteArray& line)
 {
     TCommand command;
@@ -112,6 +117,21 @@ inline TCommand ParseCommand(const QByteArray& line)
             command.kind = TCommand::Select;
             command.server = server;
         }
+    } else if (text.startsWith(QLatin1String("place "))) {
+        const QStringList words = text.mid(6).split(u' ');
+        if (words.size() != 4)
+            return command;
+        int values[4];
+        for (int i = 0; i < 4; ++i) {
+            bool ok = false;
+            values[i] = words[i].toInt(&ok);
+            if (!ok || values[i] < -100000 || values[i] > 100000)
+                return command;
+        }
+        if (values[2] <= 0 || values[3] <= 0)
+            return command;
+        command.kind = TCommand::Place;
+        command.over = QRect(values[0], values[1], values[2], values[3]);
     }
     return command;
 }
@@ -122,9 +142,14 @@ inline bool ParsePath(const QByteArray& line, QString& path)
     return DecodeLine(line, path) && path.startsWith(u'/');
 }
 
-inline QByteArray SelectLine(const QString& server)
+// The request: the "place" line for a requesting window on the screen, then "select".
+inline QByteArray SelectLine(const QString& server, const QRect& over = {})
 {
-    return "select " + server.toUtf8() + '\n';
+    QByteArray lines;
+    if (over.isValid())
+        lines = "place " + QByteArray::number(over.x()) + ' ' + QByteArray::number(over.y()) + ' ' +
+                QByteArray::number(over.width()) + ' ' + QByteArray::number(over.height()) + '\n';
+    return lines + "select " + server.toUtf8() + '\n';
 }
 inline QByteArray CloseLine()
 {

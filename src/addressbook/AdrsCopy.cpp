@@ -647,7 +647,8 @@ bool DigitsOnly(const QString& text)
 
 } // namespace
 
-TAddressCopy::TAddressCopy(QWidget* owner, TAddressListRows& rows) : QWidget(owner, Qt::Window), m_rows(rows)
+TAddressCopy::TAddressCopy(QWidget* owner, TAddressListRows& rows)
+    : QWidget(owner, OwnedWindowFlags), m_rows(rows)
 {
     setObjectName(QStringLiteral("AddressCopy"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -166,7 +166,7 @@ private:
 // Construction
 
 TDataInquiry::TDataInquiry(TCardAddressBook* addressList, TCardDataModule& data, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_book(addressList), m_data(data)
+    : QWidget(parent, OwnedWindowFlags), m_book(addressList), m_data(data)
 {
     setObjectName(QStringLiteral("DataInquiry"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -6,6 +6,7 @@
 #include "core/ShellSub.h"
 #include "platform/IniFile.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -14,9 +15,15 @@
 
 namespace {
 
-// How much of the top edge must lie on an area for the title bar above it to be taken with the mouse.
-constexpr int GripWidth = 100;
-constexpr int GripHeight = 30;
+// The frame taken for a window that has none yet and no other window to learn it from: a title bar and thin
+// borders, rather more than most window managers draw; none where no window manager draws frames.
+QMargins GuessedFrame()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))
+               ? QMargins(6, 32, 6, 6)
+               : QMargins();
+}
 
 QList<QRect> ScreenAreas()
 {
@@ -29,6 +36,40 @@ QList<QRect> ScreenAreas()
     return areas;
 }
 
+QMargins FrameOf(const QWidget* window)
+{
+    if (!window || !window->isVisible())
+        return {};
+    const QRect frame = window->frameGeometry(), client = window->geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+// The window manager's frame around the window: its own once shown and framed, else that of its owner or of
+// another framed window of the program.
+QMargins FrameMargins(const QWidget* window)
+{
+    QList<const QWidget*> candidates{window};
+    if (window->parentWidget())
+        candidates << window->parentWidget()->window();
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        candidates << w;
+    for (const QWidget* w : candidates) {
+        const QMargins m = FrameOf(w);
+        if (!m.isNull())
+            return m;
+    }
+    return GuessedFrame();
+}
+
+// Moves [start, start + length) the least into [low, high), shrunk to fit but not below minimum; a span that
+// cannot fit starts at low.
+void FitSpan(int& start, int& length, int low, int high, int minimum)
+{
+    length = std::max(std::min(length, high - low), std::min(minimum, length));
+    start = std::max(std::min(start, high - length), low);
+}
+
 } // namespace
 
 QRect WindowBounds(const QWidget* window)
@@ -39,28 +80,49 @@ QRect WindowBounds(const QWidget* window)
                                                                                     : window->geometry();
 }
 
-QRect BroughtOnScreen(const QRect& bounds, const QList<QRect>& areas)
+QRect FittedOnScreen(const QRect& bounds, const QList<QRect>& areas, const QMargins& frame,
+                     const QSize& minimum)
 {
     if (areas.isEmpty())
         return bounds;
-    for (const QRect& area : areas) {
-        const int overlap = std::min(bounds.right(), area.right()) - std::max(bounds.left(), area.left()) + 1;
-        if (bounds.top() >= area.top() && bounds.top() <= area.bottom() - GripHeight &&
-            overlap >= std::min(GripWidth, bounds.width()))
-            return bounds;
+    QRect framed = bounds.marginsAdded(frame);
+    const QRect* area = &areas.first();
+    qint64 most = 0;
+    for (const QRect& a : areas) {
+        const QRect common = a.intersected(framed);
+        const qint64 overlap = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (overlap > most) {
+            most = overlap;
+            area = &a;
+        }
     }
-    const QRect& primary = areas.first();
-    QRect placed = bounds;
-    placed.moveTopLeft(QPoint(primary.left() + std::max(0, (primary.width() - bounds.width()) / 2),
-                              primary.top() + std::max(0, (primary.height() - bounds.height()) / 2)));
-    return placed;
+    if (most == 0)
+        framed.moveCenter(area->center());
+    int left = framed.left(), top = framed.top(), width = framed.width(), height = framed.height();
+    FitSpan(left, width, area->left(), area->left() + area->width(),
+            minimum.width() + frame.left() + frame.right());
+    FitSpan(top, height, area->top(), area->top() + area->height(),
+            minimum.height() + frame.top() + frame.bottom());
+    return QRect(left, top, width, height).marginsRemoved(frame);
 }
 
 void PlaceWindow(QWidget* window, const QRect& bounds)
 {
     // setGeometry places the client area whether or not the native window exists yet; move() would place
     // the frame before it exists and the client after, and the window would creep by its title bar.
-    window->setGeometry(BroughtOnScreen(bounds, ScreenAreas()));
+    window->setGeometry(FittedOnScreen(bounds, ScreenAreas(), FrameMargins(window), window->minimumSize()));
+}
+
+void FitSizeOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect fitted = FittedOnScreen(QRect(area.topLeft(), window->size()), {area}, FrameMargins(window),
+                                        window->minimumSize());
+    if (fitted.size() != window->size())
+        window->resize(fitted.size());
 }
 
 void PlaceFromSettings(QWidget* window, const TMemIniFile& ini, const QString& section)
@@ -72,8 +134,10 @@ void PlaceFromSettings(QWidget* window, const TMemIniFile& ini, const QString& s
         PlaceWindow(window, QRect(QPoint(ScaleByDpi(ini.ReadInteger(section, left, 0), 1),
                                          ScaleByDpi(ini.ReadInteger(section, top, 0), 1)),
                                   window->size()));
-    else
+    else {
+        FitSizeOnScreen(window);
         CenterForm(window, nullptr);
+    }
 }
 
 void SaveWindowPosition(const QWidget* window, const QString& section)

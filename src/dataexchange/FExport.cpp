@@ -99,7 +99,7 @@ QString ApplyTargetExtension(const QString& name, int type, int filterIndex)
 // ---- creation ----
 
 TFileExport::TFileExport(QWidget* owner, TFileExportSource source)
-    : QWidget(owner, Qt::Window), m_source(std::move(source))
+    : QWidget(owner, OwnedWindowFlags), m_source(std::move(source))
 {
     setObjectName(QStringLiteral("FileExport"));
     setAttribute(Qt::WA_DeleteOnClose);

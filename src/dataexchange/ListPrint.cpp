@@ -392,7 +392,7 @@ TListNumEdit* MarginEdit(QWidget* parent, const char* name)
 // ---- creation ----
 
 TListPrint::TListPrint(QWidget* owner, TListPrintSource source)
-    : QWidget(owner, Qt::Window), m_source(std::move(source))
+    : QWidget(owner, OwnedWindowFlags), m_source(std::move(source))
 {
     setObjectName(QStringLiteral("ListPrint"));
     setAttribute(Qt::WA_DeleteOnClose);

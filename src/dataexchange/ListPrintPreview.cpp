@@ -75,7 +75,7 @@ QToolButton* PageButton(QWidget* parent, const char* name, const QString& glyph,
 
 } // namespace
 
-TListPrintPreview::TListPrintPreview(TListPrint* owner) : QWidget(owner, Qt::Window), m_owner(owner)
+TListPrintPreview::TListPrintPreview(TListPrint* owner) : QWidget(owner, OwnedWindowFlags), m_owner(owner)
 {
     setObjectName(QStringLiteral("ListPrintPreview"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -61,7 +61,7 @@ std::optional<TMarkEntry> MarkOfRow(const TAdrsRow& row)
 // ---- creation ----
 
 TMarkExport::TMarkExport(QWidget* owner, TMarkExportSource source)
-    : QWidget(owner, Qt::Window), m_source(std::move(source))
+    : QWidget(owner, OwnedWindowFlags), m_source(std::move(source))
 {
     setObjectName(QStringLiteral("MarkExport"));
     setAttribute(Qt::WA_DeleteOnClose);

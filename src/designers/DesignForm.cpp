@@ -87,7 +87,7 @@ TPaperModel DesignPaperModel(TDesignDocument& d)
 } // namespace
 
 TDesignForm::TDesignForm(TDesignSources sources, QWidget* owner)
-    : QMainWindow(owner, Qt::Window), m_sources(std::move(sources)),
+    : QMainWindow(owner, OwnedWindowFlags), m_sources(std::move(sources)),
       m_prototypes(std::make_shared<TDesignPrototypes>())
 {
     setObjectName(QStringLiteral("DesignForm"));

@@ -221,8 +221,10 @@ void PlaceDesignerWindow(QMainWindow& window, const TDesignerWindowSettings& set
     window.resize(frame.size());
     if (settings.HasBounds())
         PlaceWindow(&window, frame);
-    else
+    else {
+        FitSizeOnScreen(&window);
         CenterForm(&window);
+    }
     if (settings.Max)
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }

@@ -96,7 +96,9 @@ bool TImageToolProcess::RequestSelect(QWidget* owner)
     };
     if (!listen())
         return missing();
-    const QByteArray request = ImageTool::SelectLine(m_server->serverName());
+    // The picker opens over the window that asked.
+    const QByteArray request =
+        ImageTool::SelectLine(m_server->serverName(), owner ? owner->window()->frameGeometry() : QRect());
     if (sendToPicker(request))
         return true;
 

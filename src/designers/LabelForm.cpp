@@ -7,6 +7,7 @@
 #include "core/MainSettings.h"
 #include "core/PDFHelp.h"
 #include "core/ShellSub.h"
+#include "core/WindowPlace.h"
 #include "designers/DesignerFileCommands.h"
 #include "designers/ImageToolProcess.h"
 #include "designers/PaperView.h"
@@ -38,7 +39,7 @@ QString titleOf(const QString& path)
 } // namespace
 
 TLabelForm::TLabelForm(TLayoutSources sources, QWidget* owner)
-    : QMainWindow(owner, Qt::Window), m_sources(std::move(sources)),
+    : QMainWindow(owner, OwnedWindowFlags), m_sources(std::move(sources)),
       m_prototypes(std::make_shared<TDefaultRects>())
 {
     setObjectName(QStringLiteral("LabelForm"));

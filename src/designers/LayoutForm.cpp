@@ -9,6 +9,7 @@
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
 #include "core/ShellSub.h"
+#include "core/WindowPlace.h"
 #include "designers/DesignerFileCommands.h"
 #include "designers/DesignerWindow.h"
 #include "designers/DesignerWindowSettings.h"
@@ -61,7 +62,7 @@ QString titleOf(const QString& path)
 } // namespace
 
 TLayoutForm::TLayoutForm(TLayoutSources sources, QWidget* owner)
-    : QMainWindow(owner, Qt::Window), m_sources(std::move(sources)),
+    : QMainWindow(owner, OwnedWindowFlags), m_sources(std::move(sources)),
       m_prototypes(std::make_shared<TDefaultRects>())
 {
     setObjectName(QStringLiteral("LayoutForm"));

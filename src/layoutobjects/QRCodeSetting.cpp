@@ -14,6 +14,7 @@
 #include "core/PrivateMessages.h"
 #include "core/ShellSub.h"
 #include "core/TntNMDEdit.h"
+#include "core/WindowPlace.h"
 #include "platform/IniFile.h"
 #include "platform/TableEngine.h"
 
@@ -305,8 +306,10 @@ void TQRCodeSettingDialog::LoadSettings()
     const TMemIniFile ini(DataRootFolder + MainSettingsFileName);
     const int width = ini.ReadInteger(DesignSection, QStringLiteral("QRWidth"), UnsetSize);
     const int height = ini.ReadInteger(DesignSection, QStringLiteral("QRHeight"), UnsetSize);
-    if (width != UnsetSize && height != UnsetSize)
+    if (width != UnsetSize && height != UnsetSize) {
         resize(ScaleByDpi(qMax(width, MinWidth), 1), ScaleByDpi(qMax(height, MinHeight), 1));
+        FitSizeOnScreen(this);
+    }
 }
 
 void TQRCodeSettingDialog::SaveSettings() const

@@ -116,6 +116,7 @@ public:
     int StartSearch(int kind, const QString& text) override { return m_dialog.StartSearch(kind, text); }
     bool Exec() override { return ExecModal(m_dialog) == QDialog::Accepted; }
     TDicResultRec GetResult() const override { return m_dialog.GetResult(); }
+    bool RowChosen() const override { return m_dialog.RowChosen(); }
 
 private:
     TDicSearch m_dialog;
@@ -1048,8 +1049,9 @@ void TSenderForm::bbtnSearchClick(int tag)
             return;
         }
         const TDicResultRec result = lookup->GetResult();
+        const bool rowChosen = lookup->RowChosen();
         lookup.reset();
-        ApplyLookup(tag, result);
+        ApplyLookup(tag, result, rowChosen);
     } catch (const EDictionaryError& e) {
         MessageBoxPos(this, e.Message(), ProductTitle, MsgSeam::MbIconStop);
     } catch (const std::exception& e) {
@@ -1057,7 +1059,7 @@ void TSenderForm::bbtnSearchClick(int tag)
     }
 }
 
-void TSenderForm::ApplyLookup(int tag, const TDicResultRec& r)
+void TSenderForm::ApplyLookup(int tag, const TDicResultRec& r, bool rowChosen)
 {
     if (!r.Name.isEmpty()) {
         if (r.IsPerson) {
@@ -1084,8 +1086,12 @@ void TSenderForm::ApplyLookup(int tag, const TDicResultRec& r)
             break;
         }
     }
-    edPos->setText(ShowPos(KeepNumberChars(r.PostalCode, KeepDigits)));
-    if (!(r.Prefecture + r.Address1 + r.Address2 + r.Address3).isEmpty()) {
+    // With no row chosen the answer fills only what the form lacks.
+    if (rowChosen || edPos->text().trimmed().isEmpty())
+        edPos->setText(ShowPos(KeepNumberChars(r.PostalCode, KeepDigits)));
+    const QString held = edTdfkn->text() + edAdrs1->text() + edAdrs2->text() + edAdrs3->text();
+    if (!(r.Prefecture + r.Address1 + r.Address2 + r.Address3).isEmpty() &&
+        (rowChosen || held.trimmed().isEmpty())) {
         edTdfkn->setText(ToWide(r.Prefecture));
         edAdrs1->setText(ToWide(r.Address1));
         if (!edAdrs2->text().startsWith(ToWide(r.Address2))) {

@@ -40,6 +40,8 @@ public:
     virtual int StartSearch(int kind, const QString& text) = 0;
     virtual bool Exec() = 0;
     virtual TDicResultRec GetResult() const = 0;
+    // False when the answer was decided with no row chosen: it then fills only what the form lacks.
+    virtual bool RowChosen() const { return true; }
 };
 using TSenderLookupFactory = std::function<std::unique_ptr<TSenderLookup>(QWidget* owner)>;
 // Replaces the lookup (tests); an empty factory restores the dictionary lookup dialog.
@@ -139,7 +141,7 @@ private:
     void ckbSelInfoClick(QCheckBox* box);
     void ckbDefaultClick();
     void SetPrintGlyph(QToolButton* button);
-    void ApplyLookup(int tag, const TDicResultRec& r);
+    void ApplyLookup(int tag, const TDicResultRec& r, bool rowChosen);
     void NameConvertNeed(int tag, int kind, bool show, const QString& value);
     TTntNMDEdit* NameEditByTag(int tag) const;
     bool AppendSender(qint32 recNo, const QString& title);

@@ -6,6 +6,7 @@
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
 #include "core/PDFHelp.h"
+#include "core/WindowPlace.h"
 #include "platform/IniFile.h"
 
 #include <QFile>
@@ -176,6 +177,7 @@ void TWordEditDialog::LoadSettings()
         const int h = ini.ReadInteger(Section, height, 0);
         resize(ScaleByDpi(qMax(w, MinWidth), 1),
                ScaleByDpi(qMax(h, m_example == 1 ? MinHeightShown : MinHeightHidden), 1));
+        FitSizeOnScreen(this);
     }
 }
 

@@ -792,6 +792,7 @@ void TDicSearch::FillHitList()
 bool TDicSearch::BuildResult()
 {
     m_result = TDicResultRec();
+    m_rowChosen = true;
     try {
         switch (ResultKind) {
         case TabTel:
@@ -800,6 +801,7 @@ bool TDicSearch::BuildResult()
             {
                 const QList<QTreeWidgetItem*> sel = lvTelTown->selectedItems();
                 const int town = sel.isEmpty() ? -1 : sel.first()->data(0, TownIndexRole).toInt();
+                m_rowChosen = town >= 0;
                 m_result = DicResultFromKykbn(m_kykbn->GetResult(town, true));
             }
             return true;
@@ -810,6 +812,7 @@ bool TDicSearch::BuildResult()
                 return false;
             const QList<QTreeWidgetItem*> sel = t.town->selectedItems();
             const int town = sel.isEmpty() ? -1 : sel.first()->data(0, TownIndexRole).toInt();
+            m_rowChosen = town >= 0;
             if (ResultKind == TabPos && m_pos)
                 m_result = DicResultFromDicAdrs(m_pos->GetResult(town, true));
             else if (ResultKind == TabAdrs && m_adrs)

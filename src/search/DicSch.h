@@ -55,6 +55,9 @@ public:
     // 0 show the dialog, 1 decided without showing it, other values: abandon.
     int StartSearch(int kind, const QString& text);
     TDicResultRec GetResult() const { return m_result; }
+    // False when the result was built with no row of the second-level list chosen: it then holds only what
+    // the first-level row tells (no postal code, no town, no position).
+    bool RowChosen() const { return m_rowChosen; }
     int GetChosenRecNo() const;
     int ResultKind = 0;
 
@@ -123,6 +126,7 @@ private:
     bool m_decided = false;
     bool m_notDisplayable = false;
     TDicResultRec m_result;
+    bool m_rowChosen = false;
     QList<TAdrsSchInfo> m_adrsHits;
     QList<qint32> m_adrsRecNos;
     bool m_haveAdrsHits = false;

@@ -19,22 +19,28 @@ bool StartsWithText(const QString& text, const QString& start)
     return !text.trimmed().isEmpty() && text.startsWith(start, Qt::CaseSensitive);
 }
 
-void ApplyDicResult(TCardValues& v, const TDicResultRec& r, int kind)
+void ApplyDicResult(TCardValues& v, const TDicResultRec& r, int kind, bool rowChosen)
 {
+    // With no row chosen the answer only fills what the card does not hold yet.
+    const auto take = [rowChosen](QString& item, const QString& answer) {
+        if (rowChosen || item.trimmed().isEmpty())
+            item = answer;
+    };
     // Postal and address answers carry no telephone, name or category: those items stay as they are.
     if (kind == 0 || kind == TDicSearch::rkDirectory) {
         const QString tel = ToWide(r.Tel).trimmed();
         if (r.PhoneKind != 1)
-            v.Tel = tel;
+            take(v.Tel, tel);
         if (r.PhoneKind == 1 || r.PhoneKind == 2)
-            v.Fax = tel;
-        v.MainNumber = r.PhoneKind == 3;
-        v.PubDate = FormatPubDate(ToWide(r.FirstListing).trimmed());
+            take(v.Fax, tel);
+        if (rowChosen)
+            v.MainNumber = r.PhoneKind == 3;
+        take(v.PubDate, FormatPubDate(ToWide(r.FirstListing).trimmed()));
     }
-    v.Pos = ToWide(r.PostalCode);
+    take(v.Pos, ToWide(r.PostalCode));
     const QString present = v.Tdfkn + v.Adrs1 + v.Adrs2 + v.Adrs3;
     const QString answer = ToWide(r.Prefecture + r.Address1 + r.Address2 + r.Address3);
-    if (!StartsWithText(present, answer)) {
+    if (!StartsWithText(present, answer) && (rowChosen || present.trimmed().isEmpty())) {
         v.Tdfkn = ToWide(r.Prefecture);
         v.Adrs1 = ToWide(r.Address1);
         v.Adrs2 = ToWide(r.Address2);
@@ -42,11 +48,13 @@ void ApplyDicResult(TCardValues& v, const TDicResultRec& r, int kind)
     }
     const QString kana = ToWide(r.AddressKana);
     if (!StartsWithText(v.AdrsKana, kana))
-        v.AdrsKana = kana;
-    v.JisCode = ToWide(r.JisCode);
-    v.KajoCode = ToWide(r.BlockCode);
-    v.Latitude = r.Latitude;
-    v.Longitude = r.Longitude;
+        take(v.AdrsKana, kana);
+    take(v.JisCode, ToWide(r.JisCode));
+    take(v.KajoCode, ToWide(r.BlockCode));
+    if (rowChosen || (v.Latitude == 0 && v.Longitude == 0)) {
+        v.Latitude = r.Latitude;
+        v.Longitude = r.Longitude;
+    }
     if (kind == TDicSearch::rkDirectory) {
         v.Priv = r.IsPerson != 0;
         if (v.Priv) {
@@ -118,7 +126,7 @@ void OpenDicSearch(TDataInquiry& card, int kind, const QString& text, bool keepA
             return;
         }
         TCardValues values = card.FormValues();
-        ApplyDicResult(values, dialog.GetResult(), dialog.ResultKind);
+        ApplyDicResult(values, dialog.GetResult(), dialog.ResultKind, dialog.RowChosen());
         card.SetFormValues(values);
         card.FormToRecord(MainSettings.OutOfTarget);
     } catch (const EDictionaryError& e) {

@@ -11,8 +11,10 @@ struct TCardValues;
 
 // True when the text is not blank and, as it stands, begins with start (case-sensitive).
 bool StartsWithText(const QString& text, const QString& start);
-// Puts a lookup answer of the given result kind (0, 1, 2, 9) on the card's values.
-void ApplyDicResult(TCardValues& values, const TDicResultRec& result, int kind);
+// Puts a lookup answer of the given result kind (0, 1, 2, 9) on the card's values. An answer decided with no
+// row chosen (rowChosen false) never empties an item the card holds: where it has nothing, the card keeps
+// what it has.
+void ApplyDicResult(TCardValues& values, const TDicResultRec& result, int kind, bool rowChosen = true);
 
 // The three lookup buttons: tag 0 telephone, 1 postal code, 2 address.
 void bbtnDicSchClick(TDataInquiry& card, int tag);

@@ -124,13 +124,34 @@ TEST(ImageToolProtocol, Lines)
     {
         QByteArray line;
         ImageTool::TCommand::Kind kind;
-    } commands[] = {
-        {"select ", ImageTool::TCommand::Unknown},      {"select /tmp/sock", ImageTool::TCommand::Unknown},
-        {"select a b", ImageTool::TCommand::Unknown},   {"select ..", ImageTool::TCommand::Unknown},
-        {"close ", ImageTool::TCommand::Unknown},       {"\xff\xfe", ImageTool::TCommand::Unknown},
-        {"select x.y_z-1", ImageTool::TCommand::Select}};
+    } commands[] = {{"select ", ImageTool::TCommand::Unknown},
+                    {"select /tmp/sock", ImageTool::TCommand::Unknown},
+                    {"select a b", ImageTool::TCommand::Unknown},
+                    {"select ..", ImageTool::TCommand::Unknown},
+                    {"close ", ImageTool::TCommand::Unknown},
+                    {"\xff\xfe", ImageTool::TCommand::Unknown},
+                    {"select x.y_z-1", ImageTool::TCommand::Select},
+                    {"place 10 -20 300 200", ImageTool::TCommand::Place},
+                    {"place 10 20 300", ImageTool::TCommand::Unknown},
+                    {"place 10 20 0 200", ImageTool::TCommand::Unknown},
+                    {"place 10 20 3e2 200", ImageTool::TCommand::Unknown},
+                    {"place 99999999999 20 300 200", ImageTool::TCommand::Unknown},
+                    {"place  10 20 300 200", ImageTool::TCommand::Unknown},
+                    {"select x 10 20 300 200", ImageTool::TCommand::Unknown}};
     for (const auto& c : commands)
         EXPECT_EQ(ImageTool::ParseCommand(c.line).kind, c.kind) << c.line.toStdString();
+    // The requesting window's place goes before the request, as a line of its own that an older picker
+    // passes over.
+    const QRect over(10, -20, 300, 200);
+    ImageTool::TLineReader requestReader;
+    requestReader.Append(ImageTool::SelectLine(QStringLiteral("x"), over));
+    const QList<QByteArray> request = requestReader.TakeLines();
+    ASSERT_EQ(request.size(), 2);
+    EXPECT_EQ(ImageTool::ParseCommand(request[0]).kind, ImageTool::TCommand::Place);
+    EXPECT_EQ(ImageTool::ParseCommand(request[0]).over, over);
+    EXPECT_EQ(ImageTool::ParseCommand(request[1]).kind, ImageTool::TCommand::Select);
+    EXPECT_EQ(ImageTool::ParseCommand(request[1]).server, QStringLiteral("x"));
+    EXPECT_EQ(ImageTool::SelectLine(QStringLiteral("x")), QByteArray("select x\n"));
     for (const QByteArray& bad :
          {QByteArray("relative.bmp"), QByteArray("/a\tb.bmp"), QByteArray("/\xc3"), QByteArray()})
         EXPECT_FALSE(ImageTool::ParsePath(bad, path)) << bad.toStdString();

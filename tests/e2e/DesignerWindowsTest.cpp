@@ -36,16 +36,7 @@ TEST_P(DesignerWindowTest, MakesANewLayoutSavesItWithCtrlSAndCloses)
 {
     const DesignerCase& c = GetParam();
     const QString name = QString::fromLatin1(c.name);
-    FocusList();
-    ASSERT_TRUE(desk.Keys(c.open));
-    // Its start menu: "新規に…作成する" is chosen; OK.
-    const QString menu = WaitWindow(u'^' + c.caption + QStringLiteral("　メニュー"), name + QStringLiteral(" start menu"));
-    ASSERT_FALSE(menu.isEmpty());
-    ASSERT_TRUE(desk.ClickScreen(desk.Geometry(menu).bottomRight() - QPoint(140, 25)));
-    const QString paper = WaitWindow(u'^' + c.paper, name + QStringLiteral(" new paper"));
-    ASSERT_FALSE(paper.isEmpty());
-    ASSERT_TRUE(desk.ClickScreen(desk.Geometry(paper).bottomRight() - QPoint(138, 22)));
-    const QString designer = WaitWindow(u'^' + c.caption + QStringLiteral(" - 新規"), name + QStringLiteral(" new layout"));
+    const QString designer = OpenNewDesigner(c.open.last(), c.caption, c.paper);
     ASSERT_FALSE(designer.isEmpty());
 
     const QStringList before = Layouts();

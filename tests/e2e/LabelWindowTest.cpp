@@ -19,15 +19,8 @@ protected:
 
 TEST_F(LabelWindowTest, PickedPictureLandsOnThePaperAndTheFrameMovesWithShiftArrow)
 {
-    FocusList();
-    ASSERT_TRUE(desk.Keys({QStringLiteral("alt+p"), QStringLiteral("b")}));
-    const QString menu = WaitWindow(QStringLiteral("^ラベル印刷　メニュー"), QStringLiteral("start menu"));
-    ASSERT_FALSE(menu.isEmpty());
-    ASSERT_TRUE(desk.ClickScreen(desk.Geometry(menu).bottomRight() - QPoint(140, 25)));
-    const QString paper = WaitWindow(QStringLiteral("^新規作成"), QStringLiteral("new paper"));
-    ASSERT_FALSE(paper.isEmpty());
-    ASSERT_TRUE(desk.ClickScreen(desk.Geometry(paper).bottomRight() - QPoint(138, 22)));
-    const QString window = WaitWindow(QStringLiteral("^ラベル印刷 - 新規"), QStringLiteral("new layout"));
+    const QString window =
+        OpenNewDesigner(QStringLiteral("b"), QStringLiteral("ラベル印刷"), QStringLiteral("新規作成"));
     ASSERT_FALSE(window.isEmpty());
 
     // Saved once under a name, so that every later change shows in the caption.

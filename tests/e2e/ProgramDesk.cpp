@@ -13,7 +13,7 @@
 void ProgramDesk::SetUp()
 {
     ASSERT_TRUE(m_root.isValid());
-    const QString started = desk.Start();
+    const QString started = desk.Start(ScreenSize());
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
 
     for (const QString& folder :
@@ -23,6 +23,7 @@ void ProgramDesk::SetUp()
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     TMemIniFile ini(CommonFolder() + QStringLiteral("Quenrid215.ini"));
     ini.WriteString(QStringLiteral("OPERATION"), QStringLiteral("ViewSplash"), QStringLiteral("0"));
+    PrepareSettings(ini);
     ASSERT_TRUE(ini.UpdateFile());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -40,6 +41,7 @@ void ProgramDesk::SetUp()
     // The picture picker takes the first picture of the run's own folder.
     env.insert(QStringLiteral("TOVAREL_IMGVIEW_FOLDER"), PictureFolder());
     env.insert(QStringLiteral("TOVAREL_IMGVIEW_AUTOCHOOSE"), QStringLiteral("1"));
+    PrepareEnvironment(env);
     m_program.setProcessEnvironment(env);
     m_program.setProcessChannelMode(QProcess::MergedChannels);
     m_program.setStandardOutputFile(Root() + QStringLiteral("program.log"));
@@ -143,6 +145,22 @@ bool ProgramDesk::WaitChanged(const QString& window, const QImage& before, const
     EXPECT_TRUE(changed) << "window " << desk.Title(window).toStdString() << " shows no change at "
                          << step.toStdString();
     return changed;
+}
+
+QString ProgramDesk::OpenNewDesigner(const QString& key, const QString& caption, const QString& paperTitle)
+{
+    FocusList();
+    EXPECT_TRUE(desk.Keys({QStringLiteral("alt+p"), key}));
+    const QString menu =
+        WaitWindow(u'^' + caption + QStringLiteral("　メニュー"), caption + QStringLiteral(" start menu"));
+    if (menu.isEmpty())
+        return QString();
+    EXPECT_TRUE(desk.ClickScreen(desk.Geometry(menu).bottomRight() - QPoint(140, 25)));
+    const QString paper = WaitWindow(u'^' + paperTitle, caption + QStringLiteral(" new paper"));
+    if (paper.isEmpty())
+        return QString();
+    EXPECT_TRUE(desk.ClickScreen(desk.Geometry(paper).bottomRight() - QPoint(138, 22)));
+    return WaitWindow(u'^' + caption + QStringLiteral(" - 新規"), caption + QStringLiteral(" new layout"));
 }
 
 QString ProgramDesk::FocusList()

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "e2e/XDesk.h"
+#include "platform/IniFile.h"
 
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,9 @@ protected:
     // Waits until the window's picture differs from before (input arrived and was drawn).
     bool WaitChanged(const QString& window, const QImage& before, const QString& step, QRect part = {});
     QImage WindowPicture(const QString& window) const;
+    // A designer of the print menu (its key there) with a new paper: the start menu's first choice, the paper
+    // dialog's OK; the designer's window, or empty (and a failure) when a step does not come.
+    QString OpenNewDesigner(const QString& key, const QString& caption, const QString& paperTitle);
     // The list window, brought to the front with the keyboard focus.
     QString FocusList();
     // Keeps a picture of the screen for the report of a failure.
@@ -41,6 +46,11 @@ protected:
     // Pastes text into the focused field through the clipboard (typing cannot give Japanese characters).
     void Paste(const QString& text);
 
+    // The desk's screen.
+    virtual QSize ScreenSize() const { return QSize(1280, 1024); }
+    // The main settings file before the first start, and the program's environment: a test may add to them.
+    virtual void PrepareSettings(TMemIniFile& ini) { Q_UNUSED(ini) }
+    virtual void PrepareEnvironment(QProcessEnvironment& env) { Q_UNUSED(env) }
     // How the program is started: a test may put a command in front of it (program, arguments).
     virtual void Wrap(QString& program, QStringList& arguments)
     {

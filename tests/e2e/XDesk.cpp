@@ -31,14 +31,14 @@ XDesk::~XDesk()
             Stop(*p);
 }
 
-QString XDesk::Start()
+QString XDesk::Start(QSize screen)
 {
     if (!m_dir.isValid())
         return QStringLiteral("no temporary folder");
     // A desk whose window manager never takes the screen is started anew, server and all.
     QString failure;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        failure = StartOnce(attempt);
+        failure = StartOnce(attempt, screen);
         if (failure.isEmpty())
             return failure;
         Stop(m_manager);
@@ -58,13 +58,15 @@ void XDesk::Stop(QProcess& process)
     }
 }
 
-QString XDesk::StartOnce(int attempt)
+QString XDesk::StartOnce(int attempt, QSize screen)
 {
     // -displayfd 1: the server picks a free display and tells its number on its standard output.
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
-    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-fbdir"),
-                                            m_dir.path(), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    m_server.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                    QStringLiteral("-fbdir"), m_dir.path(), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp")});
     if (!m_server.waitForStarted(10000))
         return QStringLiteral("Xvfb did not start: ") + m_server.errorString();
     QByteArray number;
@@ -171,6 +173,27 @@ QList<int> XDesk::FrameExtents(const QString& window) const
             extents << n.trimmed().toInt();
     }
     return extents.size() == 4 ? extents : QList<int>{};
+}
+
+QRect XDesk::FramedGeometry(const QString& window) const
+{
+    const QRect client = Geometry(window);
+    const QList<int> frame = FrameExtents(window);
+    if (client.isNull() || frame.isEmpty())
+        return {};
+    return client.adjusted(-frame[0], -frame[2], frame[1], frame[3]);
+}
+
+QStringList XDesk::Stacking() const
+{
+    const auto out =
+        Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    QStringList windows;
+    if (out && out->contains(u'#')) {
+        for (const QString& id : out->section(u'#', 1).split(u',', Qt::SkipEmptyParts))
+            windows << QString::number(id.trimmed().toULongLong(nullptr, 0));
+    }
+    return windows;
 }
 
 bool XDesk::IsViewable(const QString& window) const

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,8 +22,9 @@ public:
     XDesk(const XDesk&) = delete;
     XDesk& operator=(const XDesk&) = delete;
 
-    // Starts the server and the window manager; empty on success, else what went wrong.
-    QString Start();
+    // Starts the server and the window manager with a screen of the given size (1280×1024 unless told);
+    // empty on success, else what went wrong.
+    QString Start(QSize screen = QSize(1280, 1024));
     QString Display() const { return m_display; }
 
     // Runs a tool of the desk (xdotool, xprop, ...) on this display and answers its standard output;
@@ -38,6 +40,10 @@ public:
     // Left, right, top and bottom of the window manager's frame around a window.
     QList<int> FrameExtents(const QString& window) const;
     bool IsViewable(const QString& window) const;
+    // The client area with the window manager's frame around it; null when either is unknown.
+    QRect FramedGeometry(const QString& window) const;
+    // The managed windows from the bottom of the stack to its top.
+    QStringList Stacking() const;
 
     // Input, through the server's test extension as if from the devices.
     bool Click(const QString& window, QPoint at, int button = 1) const;
@@ -56,7 +62,7 @@ public:
     QImage Screen() const;
 
 private:
-    QString StartOnce(int attempt);
+    QString StartOnce(int attempt, QSize screen);
     static void Stop(QProcess& process);
 
     QTemporaryDir m_dir;

@@ -42,6 +42,7 @@ struct ScriptedLookup
     int start = 1;
     bool exec = true;
     TDicResultRec result;
+    bool rowChosen = true;
     int runs = 0;
     QString text;
 };
@@ -125,6 +126,7 @@ protected:
             }
             bool Exec() override { return s.exec; }
             TDicResultRec GetResult() const override { return s.result; }
+            bool RowChosen() const override { return s.rowChosen; }
         };
         SetSenderLookupFactory([&script](QWidget*) { return std::make_unique<Lookup>(script); });
     }
@@ -386,6 +388,21 @@ TEST_F(SenderFormTest, LookupsFillTheirFields)
     EXPECT_EQ(f.edName->text(), QStringLiteral("別人")) << "0 and OK take the answer";
     EXPECT_EQ(f.edTel->text(), QStringLiteral("0399999999"));
     EXPECT_EQ(f.edFax->text(), QString());
+
+    // Decided with no row chosen, the answer (a municipality, no postal code) fills only what the form lacks.
+    script.result = {};
+    script.result.Prefecture = ToAnsi(QStringLiteral("宮城県"));
+    script.result.Address1 = ToAnsi(QStringLiteral("仙台市青葉区"));
+    script.rowChosen = false;
+    const QStringList held = snapshot();
+    f.bbtnSearchClick(2);
+    EXPECT_EQ(snapshot(), held) << "the postal code and the address are kept";
+    f.edPos->clear();
+    for (QLineEdit* e : {f.edTdfkn, f.edAdrs1, f.edAdrs2, f.edAdrs3})
+        e->clear();
+    f.bbtnSearchClick(2);
+    EXPECT_EQ(f.edTdfkn->text() + f.edAdrs1->text(), QStringLiteral("宮城県仙台市青葉区"));
+    EXPECT_EQ(f.edPos->text(), QString());
 }
 
 TEST_F(SenderFormTest, PostListShowsEachHistoryEntryOnce)

@@ -7,13 +7,16 @@
 #include "support/CardFixtures.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
+#include "support/WindowInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 TEST(DtInqiryLookupsLogicTest, StartsWithText)
 {
@@ -61,6 +64,64 @@ TEST(DtInqiryLookupsLogicTest, AddressIsKeptOnlyWhereItGoesOnFromTheAnswer)
         EXPECT_TRUE(v.MainNumber);
         EXPECT_EQ(v.CodeMain, 3);
     }
+}
+
+TEST(DtInqiryLookupsLogicTest, AnAnswerWithNoRowChosenNeverEmptiesWhatTheCardHolds)
+{
+    // What a lookup decided with no town row gives: the municipality only.
+    TDicResultRec r;
+    r.Prefecture = A("宮城県");
+    r.Address1 = A("仙台市青葉区");
+    r.AddressKana = A("ﾐﾔｷﾞｹﾝｾﾝﾀﾞｲｼｱｵﾊﾞｸ");
+    r.JisCode = "04101";
+    r.Tel = "022-222";
+    TCardValues held;
+    held.Pos = QStringLiteral("980-0845");
+    held.Tdfkn = QStringLiteral("宮城県");
+    held.Adrs1 = QStringLiteral("仙台市青葉区");
+    held.Adrs2 = QStringLiteral("荒巻３－５－２");
+    held.AdrsKana = QStringLiteral("ﾐﾔｷﾞｹﾝｾﾝﾀﾞｲｼｱｵﾊﾞｸｱﾗﾏｷ");
+    held.JisCode = QStringLiteral("04101");
+    held.KajoCode = QStringLiteral("123000");
+    held.Latitude = 138000000;
+    held.Longitude = 504000000;
+    held.Tel = QStringLiteral("022-222-1234");
+    held.MainNumber = true;
+    held.PubDate = QStringLiteral(" 2001年04月");
+    TCardValues elsewhere = held;
+    elsewhere.Tdfkn = QStringLiteral("大阪府");
+    elsewhere.Adrs1 = QStringLiteral("大阪市北区");
+    elsewhere.Adrs2 = QStringLiteral("梅田");
+    for (int kind : {0, 1, 2}) {
+        for (const TCardValues& card : {held, elsewhere}) {
+            TCardValues v = card;
+            ApplyDicResult(v, r, kind, false);
+            const std::string what = "kind " + std::to_string(kind) + ", " + card.Tdfkn.toStdString();
+            EXPECT_EQ(v.Pos, card.Pos) << what;
+            EXPECT_EQ(v.Tdfkn + v.Adrs1 + v.Adrs2 + v.Adrs3, card.Tdfkn + card.Adrs1 + card.Adrs2) << what;
+            EXPECT_EQ(v.AdrsKana, card.AdrsKana) << what;
+            EXPECT_EQ(v.KajoCode, card.KajoCode) << what;
+            EXPECT_EQ(v.Latitude, card.Latitude) << what;
+            EXPECT_EQ(v.Longitude, card.Longitude) << what;
+            EXPECT_EQ(v.Tel, card.Tel) << what;
+            EXPECT_EQ(v.MainNumber, card.MainNumber) << what;
+            EXPECT_EQ(v.PubDate, card.PubDate) << what;
+        }
+    }
+    // An empty card is filled with what the answer has.
+    TCardValues empty;
+    ApplyDicResult(empty, r, 2, false);
+    EXPECT_EQ(empty.Tdfkn + empty.Adrs1, QStringLiteral("宮城県仙台市青葉区"));
+    EXPECT_EQ(empty.JisCode, QStringLiteral("04101"));
+    EXPECT_EQ(empty.Pos, QString());
+    // A row chosen puts the whole answer on the card, as before.
+    TCardValues chosen = elsewhere;
+    r.PostalCode = "981-0945";
+    r.Address2 = A("荒巻");
+    ApplyDicResult(chosen, r, 2, true);
+    EXPECT_EQ(chosen.Pos, QStringLiteral("981-0945"));
+    EXPECT_EQ(chosen.Tdfkn + chosen.Adrs1 + chosen.Adrs2, QStringLiteral("宮城県仙台市青葉区荒巻"));
+    EXPECT_EQ(chosen.KajoCode, QString());
 }
 
 namespace {
@@ -182,4 +243,34 @@ TEST_F(DtInqiryLookupsTest, DictionaryFailureOfALookupIsShownAndChangesNothing)
     EXPECT_EQ(messages.count(), 1);
     EXPECT_EQ(card->edtPos->text(), QStringLiteral("100-0001"));
     EXPECT_EQ(card->edtTdfkn->text(), QString());
+}
+
+TEST_F(DtInqiryLookupsTest, DecidingATownOfSeveralCodesWithNoRowChosenKeepsThePostalCode)
+{
+    card->edtPos->setText(QStringLiteral("100-0003"));
+    card->edtTdfkn->setText(QStringLiteral("東京都"));
+    card->edtAdrs1->setText(QStringLiteral("千代田区"));
+    card->edtAdrs2->setText(QStringLiteral("一ツ橋２－１"));
+    for (const bool clickUnderTheRows : {false, true}) {
+        int rows = -1;
+        bool chosen = true;
+        ModalDriver modal;
+        modal.on(QStringLiteral("DicSearch"), [&](QWidget* w) {
+            auto* dialog = static_cast<TDicSearch*>(w);
+            rows = dialog->lvAdrsTown->topLevelItemCount();
+            chosen = !dialog->lvAdrsTown->selectedItems().isEmpty();
+            if (clickUnderTheRows)
+                WindowInput::Click(dialog->lvAdrsTown->viewport(),
+                                   QPoint(40, dialog->lvAdrsTown->viewport()->height() - 5));
+            QTimer::singleShot(0, dialog, [dialog] { WindowInput::Click(dialog->btnDecision); });
+        });
+        WindowInput::Click(card->bbtnAdrsSearch);
+        EXPECT_EQ(modal.handled(), 1);
+        EXPECT_EQ(rows, 2) << "the town is listed once per code";
+        EXPECT_FALSE(chosen) << "no code is chosen for the user";
+        EXPECT_EQ(card->edtPos->text(), QStringLiteral("100-0003"))
+            << "click under the rows: " << clickUnderTheRows;
+        EXPECT_EQ(card->edtTdfkn->text() + card->edtAdrs1->text() + card->edtAdrs2->text(),
+                  QStringLiteral("東京都千代田区一ツ橋２－１"));
+    }
 }
