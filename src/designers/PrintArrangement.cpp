@@ -417,14 +417,33 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     // The lines get one text height; a name face that reads smaller at that height than the address's or
     // the contacts' takes a larger share until its names read at least as large as they do.
     // The names read no larger than the largest of the lines beside them as designed.
-    std::vector<double> designed{0};
+    std::vector<double> designed{0}, designedLeast{0};
     double designedLines = 0;
     for (size_t i = 1; i < band.size(); ++i) {
-        designed.push_back(EmRangeMm(*static_cast<TMetaRect*>(band[i].first)).second);
-        designedLines = std::max(designedLines, designed.back());
+        const auto [least, most] = EmRangeMm(*static_cast<TMetaRect*>(band[i].first));
+        designed.push_back(most);
+        designedLeast.push_back(least < 0 ? 0 : least);
+        designedLines = std::max(designedLines, most);
     }
     const size_t before = m_designed.size();
+    // The name's share grows only while every line keeps the sender's readable size (or the size it had).
+    const auto starved = [&] {
+        for (size_t i = 1; i < band.size(); ++i) {
+            const double least = SmallestEmMm(*static_cast<TMetaRect*>(band[i].first));
+            if (least >= 0 && least < std::min(1.5, designedLeast[i]))
+                return true;
+        }
+        return false;
+    };
+    double weight = band.front().second;
     for (int round = 0; share(document, band, moved); ++round) {
+        if (round > 0 && starved()) {
+            undo(before);
+            band.front().second = weight;
+            share(document, band, moved);
+            break;
+        }
+        weight = band.front().second;
         const double names = SmallestEmMm(*name);
         double lines = 0;
         for (size_t i = 1; i < band.size(); ++i)

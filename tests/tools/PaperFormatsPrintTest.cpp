@@ -564,13 +564,19 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
             // Where the face has no room left for a text at its readable size, the print wizard says the
             // content may not fit; then something does print below, and nothing is ever printed below
             // silently.
+            // One record a page on postcards and envelopes: each page its own notice; a sheet one for all.
             TDataList recNos;
             for (const TMemoryRow& row : m_list.Rows)
                 recNos.push_back(row.RecNo());
-            const bool noticed = PrintsBelowFloor(*document, recNos);
-            if (noticed)
+            std::vector<bool> noticed(pdf.pages.size(), false);
+            const bool perPage = !label && !card && !toSender && pdf.pages.size() == recNos.size();
+            for (size_t page = 0; page < pdf.pages.size(); ++page)
+                noticed[page] = perPage     ? PrintsBelowFloor(*document, {recNos[page]})
+                                : page == 0 ? PrintsBelowFloor(*document, recNos)
+                                            : noticed[0];
+            if (std::find(noticed.begin(), noticed.end(), true) != noticed.end())
                 crowded << QString::fromStdString(PaperName(format, manual));
-            double smallest = 100;
+            std::vector<double> smallest(pdf.pages.size(), 100);
             for (const Word& word : pdf.words) {
                 const QSizeF page = pdf.pages[size_t(word.page)];
                 EXPECT_TRUE(QRectF(QPointF(), page).contains(word.box))
@@ -583,13 +589,16 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                 const bool big =
                     chars.intersects(recipient) || ((toSender || card) && chars.intersects(senderWords));
                 const double least = big ? RecipientFloor : SenderFloor;
-                smallest = qMin(smallest, EmMm(word) - least);
-                if (!noticed)
+                smallest[size_t(word.page)] = qMin(smallest[size_t(word.page)], EmMm(word) - least);
+                if (!noticed[size_t(word.page)])
                     EXPECT_GE(EmMm(word), least)
                         << word.text.toStdString() << " set at " << EmMm(word) << " mm";
             }
-            if (noticed)
-                EXPECT_LT(smallest, 0.01) << "the notice shown though everything reads";
+            if (!perPage)
+                smallest.assign(smallest.size(), *std::min_element(smallest.begin(), smallest.end()));
+            for (size_t page = 0; page < pdf.pages.size(); ++page)
+                if (noticed[page])
+                    EXPECT_LT(smallest[page], 0.01) << "the notice shown though page " << page << " reads";
             for (const QString& text : expected)
                 for (const uint c : Characters(text))
                     EXPECT_TRUE(printed.contains(c))
@@ -631,7 +640,7 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                 }
                 // The sender's names read at least as large as its own address and contact lines (to a pixel
                 // of the rendering) where the face holds them at a readable size at all.
-                if (look.senderName >= SenderFloor || (!noticed && look.senderName > 0))
+                if (look.senderName >= SenderFloor)
                     EXPECT_GE(look.senderName, look.senderLines * 0.97)
                         << "the sender's names at " << look.senderName << " mm beside its lines at "
                         << look.senderLines << " mm";
