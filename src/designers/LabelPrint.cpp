@@ -26,8 +26,9 @@ std::optional<TLabelGrid> GetLabelSheetGrid(const TPaperFormat& paper, const TMu
     grid.Columns = sheet.Rows;
     grid.Rows = sheet.Columns;
     grid.LeftMargin = toDevice(sheet.TopMargin, dpiX);
-    grid.TopMargin = toDevice(
-        sheet.Width - paper.Height * sheet.Columns - (sheet.Columns - 1) * sheet.HorzGap - sheet.LeftMargin, dpiY);
+    grid.TopMargin = toDevice(sheet.Width - paper.Height * sheet.Columns -
+                                  (sheet.Columns - 1) * sheet.HorzGap - sheet.LeftMargin,
+                              dpiY);
     grid.HorzGap = toDevice(sheet.VertGap, dpiX);
     grid.VertGap = toDevice(sheet.HorzGap, dpiY);
     return grid;
@@ -45,8 +46,11 @@ bool TLabelPrintClient::MergesRecords() const
 
 bool TLabelPrintClient::MergeRecord(qint32 recNo)
 {
-    if (!m_doc.ShowRecordData(recNo))
+    if (!m_doc.ShowRecordData(recNo)) {
+        AppendFrames(m_moved, m_arrangement.Restore());
         return false;
+    }
+    AppendFrames(m_moved, m_arrangement.Arrange(m_doc));
     for (TDrawRect* frame : m_doc.CurrentSet())
         frame->UpdateImage(false);
     return true;
@@ -54,6 +58,8 @@ bool TLabelPrintClient::MergeRecord(qint32 recNo)
 
 void TLabelPrintClient::RestoreMerge()
 {
+    m_arrangement.Restore();
+    m_moved.clear();
     m_doc.ShowRecordData(-1);
     for (TDrawRect* frame : m_doc.CurrentSet())
         frame->UpdateImage(false);

@@ -62,10 +62,12 @@ public:
     ~TJobRestore()
     {
         EndFramePrinting(m_client.AllFrames());
-        if (m_turned)
-            m_client.TurnLayout();
+        // The designed places first, on the layout as it was turned.
+        m_client.EndArrangement();
         if (m_merge)
             m_client.RestoreMerge();
+        if (m_turned)
+            m_client.TurnLayout();
     }
     void Turn()
     {
@@ -158,6 +160,8 @@ TPrintResult RunPrintJob(TPrintClient& client, TPrinter& printer, const TPrintSe
     if (settings.Reverse)
         restore.Turn();
     const QPoint offset(settings.Offset.x(), settings.Offset.y() + settings.Flap);
+    if (!merge)
+        client.ArrangeShown();
     for (TDrawRect* frame : client.AllFrames()) {
         frame->CalcPrintRect(offset, grid.has_value());
         if (auto* illust = dynamic_cast<TIllustRect*>(frame))
@@ -174,6 +178,8 @@ TPrintResult RunPrintJob(TPrintClient& client, TPrinter& printer, const TPrintSe
         for (size_t j = 0; j < records.size() && ok; ++j) {
             if (merge && !client.MergeRecord(records[j]))
                 continue;
+            for (TDrawRect* frame : client.TakeMovedFrames())
+                frame->CalcPrintRect(offset, grid.has_value());
             for (int i = 0; i < prints && ok; ++i) {
                 // A new page only when something goes on it: no empty page before a record or at the end.
                 if (pageFull) {
@@ -305,10 +311,10 @@ void TPrintPreview::Close()
         if (auto* illust = dynamic_cast<TIllustRect*>(stacking[i]))
             illust->SetSmoothScaling(false);
     }
-    if (m_settings.Reverse)
-        m_client.TurnLayout();
     if (m_merge)
         m_client.RestoreMerge();
+    if (m_settings.Reverse)
+        m_client.TurnLayout();
     m_page.Reset({}, 96, 96);
     m_pageCount = 0;
     m_current = -1;
@@ -347,12 +353,33 @@ bool TLayoutPrintClient::CanLocate(qint32 recNo) const
 
 bool TLayoutPrintClient::MergeRecord(qint32 recNo)
 {
-    if (!m_doc.ShowRecordData(recNo))
+    if (!m_doc.ShowRecordData(recNo)) {
+        AppendFrames(m_moved, m_arrangement.Restore());
         return false;
+    }
     m_doc.ShowSenderData();
+    AppendFrames(m_moved, m_arrangement.Arrange(m_doc));
     for (TDrawRect* frame : m_doc.CurrentSet())
         frame->UpdateImage(false);
     return true;
+}
+
+std::vector<TDrawRect*> TLayoutPrintClient::TakeMovedFrames()
+{
+    return std::exchange(m_moved, {});
+}
+
+void TLayoutPrintClient::ArrangeShown()
+{
+    AppendFrames(m_moved, m_arrangement.Arrange(m_doc));
+    for (TDrawRect* frame : m_doc.CurrentSet())
+        frame->UpdateImage(false);
+}
+
+void TLayoutPrintClient::EndArrangement()
+{
+    m_arrangement.Restore();
+    m_moved.clear();
 }
 
 void TLayoutPrintClient::TurnLayout()
@@ -362,6 +389,8 @@ void TLayoutPrintClient::TurnLayout()
 
 void TLayoutPrintClient::RestoreMerge()
 {
+    m_arrangement.Restore();
+    m_moved.clear();
     m_doc.ShowRecordData(-1);
     m_doc.ShowSenderData();
     for (TDrawRect* frame : m_doc.CurrentSet())

@@ -3,6 +3,7 @@
 // client over its document (half turn, merge per record, printer change).
 #pragma once
 
+#include "designers/PrintArrangement.h"
 #include "layoutobjects/DrawRect.h"
 #include "layoutobjects/PaperFormat.h"
 #include "platform/DisplayList.h"
@@ -52,11 +53,11 @@ void EndFramePrinting(const std::vector<TDrawRect*>& frames);
 struct TPrintSettings
 {
     TDataList RecNos;
-    QPoint Offset;      // 0.1 mm, x horizontal, y vertical
-    qint32 Flap = 0;    // 0.1 mm, envelopes only
+    QPoint Offset;   // 0.1 mm, x horizontal, y vertical
+    qint32 Flap = 0; // 0.1 mm, envelopes only
     bool Reverse = false;
-    qint32 Start = 1;   // 1-based face of the first sheet
-    qint32 Prints = 1;  // per record
+    qint32 Start = 1;  // 1-based face of the first sheet
+    qint32 Prints = 1; // per record
     bool LimitedPrinter = false;
 };
 
@@ -98,13 +99,18 @@ public:
     virtual void TurnLayout() = 0;
     // Merges the address list's current record again after the job or the preview.
     virtual void RestoreMerge() = 0;
+    // The frames the last merge moved for its record (or put back); their printer rects follow.
+    virtual std::vector<TDrawRect*> TakeMovedFrames() { return {}; }
+    // Without merging: the places the shown data's frames take in print, and the designed ones back.
+    virtual void ArrangeShown() {}
+    virtual void EndArrangement() {}
 };
 
 struct TPrintResult
 {
     bool Ok = false;
-    int Pages = 0;   // device pages begun
-    int Pieces = 0;  // pieces printed
+    int Pages = 0;  // device pages begun
+    int Pieces = 0; // pieces printed
     QString Error;
 };
 
@@ -163,9 +169,14 @@ public:
     bool MergeRecord(qint32 recNo) override;
     void TurnLayout() override;
     void RestoreMerge() override;
+    std::vector<TDrawRect*> TakeMovedFrames() override;
+    void ArrangeShown() override;
+    void EndArrangement() override;
 
 protected:
     TLayoutDocument& m_doc;
+    TPrintArrangement m_arrangement;
+    std::vector<TDrawRect*> m_moved;
 };
 
 // Turns every placed frame by 180 degrees about the paper's centre.

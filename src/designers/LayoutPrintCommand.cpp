@@ -3,13 +3,15 @@
 
 #include "designers/LabelPrint.h"
 #include "designers/LayoutDocument.h"
+#include "designers/PrintArrangement.h"
 #include "layoutobjects/LayoutPrintDialog.h"
 #include "platform/Printers.h"
 
 QString LayoutPrintRefusal(TLayoutDocument& document)
 {
-    const bool noRecord = MakePrintClient(document)->MergesRecords() &&
-                          (!document.Context.AddressList || document.Context.AddressList->GetRecordCount() <= 0);
+    const bool noRecord =
+        MakePrintClient(document)->MergesRecords() &&
+        (!document.Context.AddressList || document.Context.AddressList->GetRecordCount() <= 0);
     // A label or card showing the sender needs one.
     const bool noSender = document.LabelMode && document.DataSource == 2 && document.SenderRecNo == 0;
     if (document.Stacking.empty() || noRecord || noSender)
@@ -27,6 +29,9 @@ void SetUpPrintWizard(TLayoutPrintDialog& wizard, TLayoutDocument& document)
     const std::optional<TLabelGrid> grid = client->Grid(96, 96);
     wizard.SetFacesPerSheet(grid ? grid->Faces() : 1);
     wizard.SetContentBounds(PrintContentBounds(document));
+    wizard.ContentCrowded = [&document](const TDataList& recNos) {
+        return PrintsBelowFloor(document, recNos);
+    };
 }
 
 TPrintSettings TakePrintWizard(const TLayoutPrintDialog& wizard, const TLayoutDocument& document)

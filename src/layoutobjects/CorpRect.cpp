@@ -6,6 +6,8 @@
 namespace {
 
 const QString One = QStringLiteral("一");
+// The most lines a long company line breaks over before it shrinks instead.
+constexpr int MaxCorpLines = 4;
 
 int rnd(double value)
 {
@@ -126,25 +128,67 @@ void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
         honorificPart();
     if (b > s && !FitFontHeight(canvas, s, b, false))
         return;
+    QStringList parts{first};
+    if (two)
+        parts << second;
 
+    // A line that would print below a readable size breaks over further lines, the longest part first, as
+    // long as that reads larger.
+    const double floorMm = m_sender && !m_inBlock ? 1.5 : 2.0;
+    if (-canvas.FontHeight() < floorMm * canvas.DpiY() / 25.4) {
+        const int plain = canvas.FontHeight();
+        int best = plain;
+        QStringList chosen = parts;
+        QStringList wrapped{text};
+        for (int lines = 2; lines <= MaxCorpLines; ++lines) {
+            qsizetype longest = 0;
+            for (qsizetype i = 1; i < wrapped.size(); ++i)
+                if (SplitCharacters(wrapped[i]).size() > SplitCharacters(wrapped[longest]).size())
+                    longest = i;
+            const auto broken = BreakNearMiddle(wrapped[longest]);
+            if (!broken)
+                break;
+            wrapped[longest] = broken->first;
+            wrapped.insert(longest + 1, broken->second);
+            canvas.SetFontHeight(prepared);
+            if (!FitFontHeight(canvas, l, lines * canvas.TextHeight(), false))
+                break;
+            int widest = 0;
+            for (const QString& part : wrapped)
+                widest = qMax(widest, MeasuredWidth(canvas, part));
+            const int along = widest + canvas.TextWidth(One) + honorificPart();
+            if (along > s && !FitFontHeight(canvas, s, along, false))
+                break;
+            if (canvas.FontHeight() < best) {
+                best = canvas.FontHeight();
+                chosen = wrapped;
+            }
+        }
+        canvas.SetFontHeight(best);
+        parts = chosen;
+    }
+
+    // The lines centred across; every line but the last from the start, the last flush with the far end
+    // with the honorific after it.
     const int TH = canvas.TextHeight();
-    int across;
-    if (area.vertical)
-        across = two ? TH + l / 2 + area.mx : area.mx + l - (l - TH) / 2;
-    else
-        across = two ? l / 2 + area.my - TH : (l - TH) / 2 + area.my;
+    const int k = int(parts.size());
+    const int across = area.vertical ? area.mx + (l + k * TH) / 2 : (l - k * TH) / 2 + area.my;
+    const int step = area.vertical ? -TH : TH;
     auto place = [&](int along, int acrossPos, const QString& part) {
         const QPoint at = area.At(along, acrossPos);
         PlaceText(canvas, at.x(), at.y(), part);
     };
-    place(0, across, first);
-    if (two) {
-        const int next = across + (area.vertical ? -TH : TH);
-        place(s - MeasuredWidth(canvas, second) - honorificPart(), next, second);
+    for (int i = 0; i < k - 1; ++i)
+        place(0, across + i * step, parts[i]);
+    const int last = across + (k - 1) * step;
+    if (k > 1) {
+        place(s - MeasuredWidth(canvas, parts.back()) - honorificPart(), last, parts.back());
         if (!honorific.isEmpty())
-            place(s - MeasuredWidth(canvas, honorific), next, honorific);
-    } else if (!honorific.isEmpty()) {
-        place(MeasuredWidth(canvas, first) + rnd(canvas.TextWidth(One) / 3.0), across, honorific);
+            place(s - MeasuredWidth(canvas, honorific), last, honorific);
+    } else {
+        place(0, last, parts.back());
+        if (!honorific.isEmpty())
+            place(MeasuredWidth(canvas, parts.back()) + rnd(canvas.TextWidth(One) / 3.0), last, honorific);
     }
 }
 

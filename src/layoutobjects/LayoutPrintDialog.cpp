@@ -626,6 +626,12 @@ void TLayoutPrintDialog::RefreshRecordCount()
     QApplication::restoreOverrideCursor();
     m_lblCount->setText(QStringLiteral("%1 件").arg(RecNos.size()));
     UpdateSheetCount();
+    if (ContentCrowded) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_crowded = ContentCrowded(RecNos);
+        QApplication::restoreOverrideCursor();
+        CheckPrintableArea();
+    }
 }
 
 void TLayoutPrintDialog::UpdateSheetCount()
@@ -716,7 +722,7 @@ void TLayoutPrintDialog::CheckPrintableArea()
                                         PaperKind == 1 ? m_edFlap->Value() : 0, printer->DpiX(),
                                         printer->DpiY(), printable);
     }
-    m_lblWarning->setVisible(leaves);
+    m_lblWarning->setVisible(leaves || m_crowded);
 }
 
 void TLayoutPrintDialog::FillPrinterPanels()

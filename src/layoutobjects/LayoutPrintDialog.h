@@ -64,6 +64,8 @@ public:
     quint8 PaperKind = 0;
     TDataList RecNos;
     TRect ContentBounds;
+    // Whether any of the records would print a text below its readable size; the notice then shows too.
+    std::function<bool(const TDataList&)> ContentCrowded;
     int PrintFilter = 0;
     int RangeKind = -1;
     bool PrinterChanged = false;
@@ -79,6 +81,7 @@ public:
     void SetPaperKind(int kind);
     void SetFacesPerSheet(int faces);
     void SetContentBounds(const TRect& bounds);
+    bool Crowded() const { return m_crowded; }
 
     // Read back after OK.
     QPoint GetOffset() const;
@@ -147,6 +150,7 @@ private:
     TUpDownEdit* m_edLabelStart = nullptr;
     TUpDownEdit* m_edLabelCount = nullptr;
     QLabel* m_lblWarning = nullptr;
+    bool m_crowded = false;
     QLabel* m_pnlPrinter = nullptr;
     QLabel* m_pnlPaper = nullptr;
     QLabel* m_pnlOrientation = nullptr;

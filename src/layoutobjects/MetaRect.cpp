@@ -53,6 +53,37 @@ int MeasuredWidth(const TCanvas& canvas, const QString& text)
     return canvas.TextWidth(ShiftJisForm(text));
 }
 
+std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text)
+{
+    const QStringList chars = SplitCharacters(text);
+    const qsizetype n = chars.size();
+    if (n < 4)
+        return std::nullopt;
+    static const QString noStart = QStringLiteral("ーッャュョァィゥェォっゃゅょぁぃぅぇぉ、。）」』－");
+    const QString wideSpace = QStringLiteral("　");
+    const auto digit = [&](qsizetype at) {
+        return chars[at].size() == 1 && (chars[at][0].isDigit() || chars[at][0] == u'-');
+    };
+    const auto split = [&](qsizetype at, qsizetype skip) {
+        return std::make_pair(chars.mid(0, at).join(QString()).trimmed(),
+                              chars.mid(at + skip).join(QString()).trimmed());
+    };
+    // A full-width space near the middle is the break itself.
+    for (qsizetype d = 0; d <= n / 4; ++d)
+        for (const qsizetype c : {n / 2 + d, n / 2 - d})
+            if (c >= 2 && c <= n - 3 && chars[c] == wideSpace)
+                return split(c, 1);
+    const auto breakable = [&](qsizetype at) {
+        return !(digit(at - 1) && digit(at)) && !noStart.contains(chars[at]) && chars[at] != u" " &&
+               chars[at] != wideSpace;
+    };
+    for (qsizetype d = 0; d < n / 2 - 1; ++d)
+        for (const qsizetype c : {n / 2 + d, n / 2 - d})
+            if (c >= 2 && c <= n - 2 && breakable(c))
+                return split(c, 0);
+    return std::nullopt;
+}
+
 TMetaRect::TMetaRect() : m_metafile(std::make_shared<TDisplayList>())
 {
     m_font.size = 12;

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 
 // Text heights (negative: character height in design pixels) by frame kind, side and size level 1-5, the
 // line widths of decorative frames and the postal-code box geometry (0.1 mm).
@@ -109,3 +111,7 @@ private:
 QString ShiftJisForm(const QString& text);
 // Width of a text as the name layouts measure it, on its CP932 form; they draw the text itself.
 int MeasuredWidth(const TCanvas& canvas, const QString& text);
+// A text broken near its middle: at a full-width space (dropped) when one is near, else where no number is
+// cut and the second part starts with no small kana, long mark or closing mark; none for fewer than four
+// characters or no such place.
+std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text);

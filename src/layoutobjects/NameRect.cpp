@@ -20,6 +20,9 @@ int characterCount(const QString& text)
     return int(SplitCharacters(text).size());
 }
 
+// The most wraps the company lines of a name frame take before they shrink instead.
+constexpr int MaxCompanyWraps = 4;
+
 // Surname (before the first half-width space, empty without one) and given name.
 std::pair<QString, QString> splitName(const QString& name)
 {
@@ -494,6 +497,8 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         QString first;
         QString second; // the part after a break
         bool title = false;
+        QStringList middle; // lines between first and second of a line wrapped to stay readable
+        bool wrapped = false;
     };
     std::array<Item, 4> items = {Item{m_company}, Item{m_corpLines[0]}, Item{m_corpLines[1]},
                                  Item{m_corpLines[2], {}, true}};
@@ -598,7 +603,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
             hb += thi + (first ? th / 4 : th / 16);
             first = false;
             if (!items[i].second.isEmpty())
-                hb += thi;
+                hb += thi * (1 + int(items[i].middle.size()));
         }
         return hb;
     };
@@ -607,104 +612,158 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         second.clear();
     };
 
-    for (;;) {
-        canvas.SetFontHeight(r);
-        int tw = canvas.TextWidth(One);
-        if (!nameSecond.isEmpty()) {
-            const int need = qMax(MeasuredWidth(canvas, nameFirst), MeasuredWidth(canvas, nameSecond)) + tw +
-                             honorificPart() + (a > 0 ? tw / 2 : 0);
-            if (!FitFontHeight(canvas, s, need, false))
-                return;
-        } else if (plainLine) {
-            // An unbroken plain line shrinks like any name rather than running out of the frame.
-            const int G = required();
-            if (G > s && !FitFontHeight(canvas, s, G, false))
-                return;
-        }
-        const int hb = blockHeight(canvas.FontHeight(), ratios);
-        if (hb > l && !FitFontHeight(canvas, l, hb, false))
-            return;
-        const int rPrime = canvas.FontHeight();
-        tw = canvas.TextWidth(One);
-
-        // Rejoin the broken line that would be narrowest joined, if it then fits.
-        int best = -2; // -1 the name line, 0-3 an item
-        int bestWidth = 0;
-        if (!nameSecond.isEmpty()) {
-            const int joined =
-                MeasuredWidth(canvas, nameFirst) + MeasuredWidth(canvas, nameSecond) - tw + honorificPart();
-            if (joined < s) {
-                best = -1;
-                bestWidth = joined;
+    // A company line that would print below a readable size wraps over further lines, as long as that reads
+    // larger and the name stays readable.
+    const double floorMm = m_sender && !m_inBlock ? 1.5 : 2.0;
+    const double floorPx = floorMm * canvas.DpiY() / 25.4;
+    const int unwrapped = r;
+    std::array<double, 4> adjusted = ratios;
+    std::optional<std::pair<std::array<Item, 4>, int>> before; // the items and height before the last wrap
+    size_t wrappedItem = 0;
+    for (int round = 0;; ++round) {
+        r = unwrapped;
+        for (;;) {
+            canvas.SetFontHeight(r);
+            int tw = canvas.TextWidth(One);
+            if (!nameSecond.isEmpty()) {
+                const int need = qMax(MeasuredWidth(canvas, nameFirst), MeasuredWidth(canvas, nameSecond)) +
+                                 tw + honorificPart() + (a > 0 ? tw / 2 : 0);
+                if (!FitFontHeight(canvas, s, need, false))
+                    return;
+            } else if (plainLine) {
+                // An unbroken plain line shrinks like any name rather than running out of the frame.
+                const int G = required();
+                if (G > s && !FitFontHeight(canvas, s, G, false))
+                    return;
             }
-        }
-        int indent = 0;
-        for (size_t i = 0; i < items.size(); ++i) {
-            const Item& item = items[i];
-            if (!inBlock(i) || item.second.isEmpty())
+            const int hb = blockHeight(canvas.FontHeight(), ratios);
+            if (hb > l && !FitFontHeight(canvas, l, hb, false))
+                return;
+            const int rPrime = canvas.FontHeight();
+            tw = canvas.TextWidth(One);
+
+            // Rejoin the broken line that would be narrowest joined, if it then fits.
+            int best = -2; // -1 the name line, 0-3 an item
+            int bestWidth = 0;
+            if (!nameSecond.isEmpty()) {
+                const int joined = MeasuredWidth(canvas, nameFirst) + MeasuredWidth(canvas, nameSecond) - tw +
+                                   honorificPart();
+                if (joined < s) {
+                    best = -1;
+                    bestWidth = joined;
+                }
+            }
+            int indent = 0;
+            for (size_t i = 0; i < items.size(); ++i) {
+                const Item& item = items[i];
+                if (!inBlock(i) || item.second.isEmpty() || item.wrapped)
+                    continue;
+                const int hi = itemHeight(rPrime, ratios[i]);
+                const int joined = widthAt(hi, item.first) + widthAt(hi, item.second) - oneAt(hi) +
+                                   (item.title ? 0 : indent);
+                if (!item.title)
+                    indent += tw / 4;
+                if (joined < s && (best == -2 || joined < bestWidth)) {
+                    best = int(i);
+                    bestWidth = joined;
+                }
+            }
+            if (best == -1) {
+                join(nameFirst, nameSecond);
                 continue;
-            const int hi = itemHeight(rPrime, ratios[i]);
-            const int joined =
-                widthAt(hi, item.first) + widthAt(hi, item.second) - oneAt(hi) + (item.title ? 0 : indent);
-            if (!item.title)
-                indent += tw / 4;
-            if (joined < s && (best == -2 || joined < bestWidth)) {
-                best = int(i);
-                bestWidth = joined;
+            }
+            if (best >= 0) {
+                join(items[size_t(best)].first, items[size_t(best)].second);
+                continue;
+            }
+            r = rPrime;
+            break;
+        }
+
+        canvas.SetFontHeight(r);
+        const int TW = canvas.TextWidth(One);
+        // Ratios shrunk so that every item fits the line.
+        adjusted = ratios;
+        {
+            int indent = 0;
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (!inBlock(i))
+                    continue;
+                // Widths at the name's height, so that their ratio to s is the item's size ratio.
+                const Item& item = items[i];
+                int width;
+                if (item.second.isEmpty()) {
+                    width = MeasuredWidth(canvas, item.first);
+                } else {
+                    width = 0;
+                    for (const QString& line : QStringList{item.first, item.second} + item.middle)
+                        width = qMax(width, MeasuredWidth(canvas, line + One));
+                }
+                if (!item.title)
+                    width += indent;
+                const double fit = double(s) / (width + TW);
+                if (fit < adjusted[i]) {
+                    adjusted[i] = fit;
+                    if (i == 0) {
+                        adjusted[1] = qMin(adjusted[1], fit);
+                        adjusted[2] = qMin(adjusted[2], fit);
+                    } else if (i == 1) {
+                        adjusted[2] = qMin(adjusted[2], fit);
+                    } else if (i == 2) {
+                        adjusted[1] = qMin(adjusted[1], fit);
+                    }
+                }
+                if (!item.title)
+                    indent += TW / 4;
             }
         }
-        if (best == -1) {
-            join(nameFirst, nameSecond);
-            continue;
-        }
-        if (best >= 0) {
-            join(items[size_t(best)].first, items[size_t(best)].second);
-            continue;
-        }
-        r = rPrime;
-        break;
-    }
 
+        // The smallest company line below the floor wraps once more; a wrap that reads no larger, or that
+        // sets the name below the floor, is taken back.
+        if (before) {
+            const bool larger = -itemHeight(r, adjusted[wrappedItem]) > -before->second && -r >= floorPx;
+            if (!larger) {
+                // Once more without it, then no further wrap.
+                items = before->first;
+                before.reset();
+                round = MaxCompanyWraps;
+                continue;
+            }
+        }
+        if (round >= MaxCompanyWraps)
+            break;
+        std::optional<size_t> smallest;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const int hi = itemHeight(r, adjusted[i]);
+            if (inBlock(i) && -hi < floorPx && (!smallest || hi > itemHeight(r, adjusted[*smallest])))
+                smallest = i;
+        }
+        if (!smallest)
+            break;
+        Item& item = items[*smallest];
+        QStringList lines{item.first};
+        lines << item.middle;
+        if (!item.second.isEmpty())
+            lines << item.second;
+        qsizetype longest = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            if (characterCount(lines[i]) > characterCount(lines[longest]))
+                longest = i;
+        const auto broken = BreakNearMiddle(lines[longest]);
+        if (!broken)
+            break;
+        before = std::make_pair(items, itemHeight(r, adjusted[*smallest]));
+        wrappedItem = *smallest;
+        lines[longest] = broken->first;
+        lines.insert(longest + 1, broken->second);
+        item.first = lines.front();
+        item.second = lines.back();
+        item.middle = lines.mid(1, lines.size() - 2);
+        item.wrapped = true;
+    }
     canvas.SetFontHeight(r);
     const int TH = canvas.TextHeight();
     const int TW = canvas.TextWidth(One);
-    // Ratios shrunk so that every item fits the line.
-    std::array<double, 4> adjusted = ratios;
-    {
-        int indent = 0;
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (!inBlock(i))
-                continue;
-            // Widths at the name's height, so that their ratio to s is the item's size ratio.
-            const Item& item = items[i];
-            int width;
-            if (item.second.isEmpty()) {
-                width = MeasuredWidth(canvas, item.first);
-            } else {
-                const QString& longer = MeasuredWidth(canvas, item.second) > MeasuredWidth(canvas, item.first)
-                                            ? item.second
-                                            : item.first;
-                width = MeasuredWidth(canvas, longer + One);
-            }
-            if (!item.title)
-                width += indent;
-            const double fit = double(s) / (width + TW);
-            if (fit < adjusted[i]) {
-                adjusted[i] = fit;
-                if (i == 0) {
-                    adjusted[1] = qMin(adjusted[1], fit);
-                    adjusted[2] = qMin(adjusted[2], fit);
-                } else if (i == 1) {
-                    adjusted[2] = qMin(adjusted[2], fit);
-                } else if (i == 2) {
-                    adjusted[1] = qMin(adjusted[1], fit);
-                }
-            }
-            if (!item.title)
-                indent += TW / 4;
-        }
-    }
-
     const int hb = blockHeight(r, adjusted);
     const int dir = area.vertical ? -1 : 1;
     const int blockStart = area.vertical ? area.mx + l - (l - hb) / 2 : (l - hb) / 2 + area.my;
@@ -727,6 +786,10 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
             c += dir * (step - gap16);
         place(item.title ? 0 : v, c, item.first);
         c += dir * (thi + gap16);
+        for (const QString& line : item.middle) {
+            place(item.title ? 0 : v, c, line);
+            c += dir * thi;
+        }
         if (!item.second.isEmpty()) {
             place(s - MeasuredWidth(canvas, item.second) - canvas.TextWidth(One), c, item.second);
             c += dir * thi;

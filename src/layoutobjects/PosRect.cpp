@@ -10,6 +10,8 @@
 namespace {
 
 const QString One = QStringLiteral("一");
+// The most breaks a long address takes before it shrinks instead.
+constexpr int MaxAddressBreaks = 4;
 
 int characterCount(const QString& text)
 {
@@ -279,70 +281,68 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
         else
             renderVertical(canvas, margins, H, W, set);
     };
-    // A line that would set the address below a readable size breaks onto a further line when that reads
-    // larger. One line per frame (a line of a group) keeps its line.
+    // A line that would set the address below a readable size breaks onto further lines, the longest line
+    // first, as long as that reads larger; a line of a group does so in its own frame, and the group takes
+    // the size its smallest member reads at that way.
     const double floorMm = m_sender && !m_inBlock ? 1.5 : 2.0;
-    if (!m_measuring && m_group.empty() && !lines.isEmpty()) {
-        m_measuring = true;
-        m_measured = 0;
-        render(lines);
-        const int plain = m_measured;
-        const std::vector<TWrappedLine> wrapped = wrapLongest(lines);
-        bool stacked = false;
-        if (plain < 0 && -plain < floorMm * canvas.DpiY() / 25.4 && !wrapped.empty()) {
+    const bool measuringOnly = m_measuring;
+    m_measuring = true;
+    m_measured = 0;
+    render(lines);
+    int best = m_measured;
+    std::vector<TWrappedLine> chosen;
+    if (best < 0 && -best < floorMm * canvas.DpiY() / 25.4) {
+        std::vector<TWrappedLine> wrapped;
+        for (const QString& line : lines)
+            wrapped.push_back({line, false});
+        for (int round = 0; round < MaxAddressBreaks; ++round) {
+            wrapped = wrapLongest(wrapped);
+            if (wrapped.empty())
+                break;
             m_measured = 0;
             renderStacked(canvas, margins, W, H, wrapped);
-            stacked = m_measured < plain;
-        }
-        m_measuring = false;
-        if (stacked) {
-            renderStacked(canvas, margins, W, H, wrapped);
-            return;
+            if (m_measured < best) {
+                best = m_measured;
+                chosen = wrapped;
+            }
         }
     }
-    render(lines);
+    m_measuring = measuringOnly;
+    if (measuringOnly) {
+        m_measured = best;
+        return;
+    }
+    if (!chosen.empty())
+        renderStacked(canvas, margins, W, H, chosen);
+    else
+        render(lines);
 }
 
 // The lines with the longest one (in characters) broken near its middle, where no number is cut and the
 // second part starts with no small kana or long mark; empty when it cannot break.
-std::vector<TAddressRect::TWrappedLine> TAddressRect::wrapLongest(const QStringList& lines)
+std::vector<TAddressRect::TWrappedLine> TAddressRect::wrapLongest(const std::vector<TWrappedLine>& lines)
 {
     int longest = -1;
     qsizetype most = 0;
-    for (int i = 0; i < lines.size(); ++i) {
-        const qsizetype n = SplitCharacters(lines[i]).size();
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const qsizetype n = SplitCharacters(lines[size_t(i)].text).size();
         if (n > most) {
             most = n;
             longest = i;
         }
     }
-    if (longest < 0 || most < 6)
-        return {};
-    const QStringList chars = SplitCharacters(lines[longest]);
-    static const QString noStart = QStringLiteral("ーッャュョァィゥェォっゃゅょぁぃぅぇぉ、。）」－");
-    auto breakable = [&](qsizetype at) {
-        const bool digitBefore = chars[at - 1].size() == 1 && chars[at - 1][0].isDigit();
-        const bool digitAfter = chars[at].size() == 1 && chars[at][0].isDigit();
-        return !(digitBefore && digitAfter) && !noStart.contains(chars[at]) && chars[at] != u" " &&
-               chars[at] != QStringLiteral("　");
-    };
-    qsizetype at = -1;
-    for (qsizetype d = 0; d < most / 2 - 1 && at < 0; ++d)
-        for (const qsizetype c : {most / 2 + d, most / 2 - d})
-            if (c >= 2 && c <= most - 2 && breakable(c)) {
-                at = c;
-                break;
-            }
-    if (at < 0)
+    const std::optional<std::pair<QString, QString>> parts =
+        longest < 0 ? std::nullopt : BreakNearMiddle(lines[size_t(longest)].text);
+    if (!parts)
         return {};
     std::vector<TWrappedLine> out;
-    for (int i = 0; i < lines.size(); ++i) {
+    for (int i = 0; i < int(lines.size()); ++i) {
         if (i != longest) {
-            out.push_back({lines[i], false});
+            out.push_back(lines[size_t(i)]);
             continue;
         }
-        out.push_back({chars.mid(0, at).join(QString()).trimmed(), false});
-        out.push_back({chars.mid(at).join(QString()).trimmed(), true});
+        out.push_back({parts->first, lines[size_t(i)].continued});
+        out.push_back({parts->second, true});
     }
     return out;
 }

@@ -305,6 +305,28 @@ TEST_F(LayoutPrintDialogTest, PrintableAreaWarning)
     EXPECT_TRUE(dialog->WarningShown());
 }
 
+// The notice also says the content may not fit when one of the chosen records would print a text below its
+// readable size, as the document's check answers for the records the wizard has chosen.
+TEST_F(LayoutPrintDialogTest, NoticeShowsWhenARecordPrintsBelowItsReadableSize)
+{
+    TScopedPrinter printer(600);
+    for (const bool crowded : {false, true}) {
+        SCOPED_TRACE(crowded);
+        std::vector<TDataList> asked;
+        auto dialog =
+            std::make_unique<TLayoutPrintDialog>(nullptr, &m_rows, TablePrintTargetReader(m_table.adrs()));
+        dialog->SetRecordSelection(true);
+        dialog->ContentCrowded = [&](const TDataList& recNos) {
+            asked.push_back(recNos);
+            return crowded;
+        };
+        dialog->show();
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back(), dialog->RecNos);
+        EXPECT_EQ(dialog->WarningShown(), crowded);
+    }
+}
+
 TEST_F(LayoutPrintDialogTest, CopiesAndPageRestoredAfterAPreview)
 {
     m_rows.selected = {0};

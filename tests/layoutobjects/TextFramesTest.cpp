@@ -1,5 +1,7 @@
 // Text frames on the display list: render sizes, font heights and fitting, stale and valid renderings,
 // clipping, the postal code boxes and string, and the address layouts in rows and columns.
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/NameRect.h"
 #include "layoutobjects/PosRect.h"
 
 #include "support/DrawingFixture.h"
@@ -8,6 +10,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -383,24 +386,84 @@ double emMm(const TDisplayItem& item)
     return item.font.pixelSize() * 25.4 / 600;
 }
 
-TEST_F(TextFrames, LongAddressLineWrapsBeforeItFallsBelowTwoMillimetres)
+TEST_F(TextFrames, LongLinesWrapBeforeTheyFallBelowTwoMillimetres)
 {
-    const QString building = QStringLiteral("霞が関見本第二ビルディング東館二十階２１３室");
-    for (const bool horizontal : {true, false}) {
-        SCOPED_TRACE(horizontal ? "rows" : "columns");
-        TAddressRect frame;
-        frame.SetHorizontal(horizontal);
-        frame.SetDesignRect(horizontal ? TRect{0, 0, 120, 90} : TRect{0, 0, 90, 120});
-        frame.SetLine(0, QStringLiteral("東京都千代田区"));
-        frame.SetLine(1, building);
-        frame.UpdateImage(false);
-        QString drawn;
-        for (const TDisplayItem* item : texts(frame)) {
-            EXPECT_GE(emMm(*item), 2.0) << item->text.toStdString();
-            drawn += item->text;
+    // An address at the limits of its fields, a long company line, and a company block above a name.
+    const QStringList limits = {
+        QStringLiteral("北海道札幌市中央区北三条西二十一丁目１"),
+        QStringLiteral("北海道大学北キャンパス総合研究棟第二号館西側別棟四階四〇三号室国際"
+                       "交流推進センター分室内第七研究室内"),
+        QStringLiteral("一般財団法人北海道地域文化振興財団気付　国際交流事業部　観光振興担"
+                       "当　第三事業推進グループ宛（総務課文書係受付窓口）")};
+    const QString association =
+        QStringLiteral("一般社団法人日本国際観光振興ならびに地域文化交流推進協議会東日本統括支部事務局");
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<TMetaRect>()> make;
+        QStringList texts; // every character of these is drawn
+        int longSide, shortSide;
+    };
+    const Case cases[] = {
+        {"a short address line and a long one",
+         [] {
+             auto frame = std::make_unique<TAddressRect>();
+             frame->SetLine(0, QStringLiteral("東京都千代田区"));
+             frame->SetLine(1, QStringLiteral("霞が関見本第二ビルディング東館二十階２１３室"));
+             return frame;
+         },
+         {QStringLiteral("東京都千代田区"), QStringLiteral("霞が関見本第二ビルディング東館二十階２１３室")},
+         120,
+         90},
+        {"an address at its field limits",
+         [&] {
+             auto frame = std::make_unique<TAddressRect>();
+             for (int i = 0; i < 3; ++i)
+                 frame->SetLine(i, limits[i]);
+             return frame;
+         },
+         limits, 360, 120},
+        {"a long company line",
+         [&] {
+             auto frame = std::make_unique<TCorpRect>();
+             frame->SetText(association);
+             return frame;
+         },
+         {association},
+         240,
+         60},
+        {"a long company above a name",
+         [&] {
+             auto frame = std::make_unique<TNameRect>();
+             frame->SetNameKind(NameKindCompany);
+             frame->SetName(QStringLiteral("森 昭"));
+             frame->SetHonorific(QStringLiteral("様"));
+             frame->SetCompany(association);
+             return frame;
+         },
+         {association, QStringLiteral("森昭様")},
+         300,
+         160},
+    };
+    for (const Case& c : cases) {
+        for (const bool horizontal : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (horizontal ? " in rows" : " in columns"));
+            std::unique_ptr<TMetaRect> frame = c.make();
+            frame->SetHorizontal(horizontal);
+            frame->SetDesignRect(horizontal ? TRect{0, 0, c.longSide, c.shortSide}
+                                            : TRect{0, 0, c.shortSide, c.longSide});
+            frame->UpdateImage(false);
+            QString drawn;
+            for (const TDisplayItem* item : texts(*frame)) {
+                EXPECT_GE(emMm(*item), 2.0) << item->text.toStdString();
+                drawn += item->text;
+            }
+            drawn.remove(u' ').remove(QStringLiteral("　"));
+            QString expected = c.texts.join(QString());
+            expected.remove(QStringLiteral("　"));
+            // Nothing is lost in the breaks (short numbers in columns are set in half-width digits).
+            EXPECT_EQ(drawn.size(), expected.size()) << drawn.toStdString();
         }
-        // Nothing is lost in the break (the number is set in half-width digits).
-        EXPECT_EQ(drawn.size(), 7 + building.size());
     }
 }
 

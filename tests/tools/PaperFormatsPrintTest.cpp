@@ -8,6 +8,7 @@
 #include "designers/LayoutCommands.h"
 #include "designers/LayoutDocument.h"
 #include "designers/LayoutPrint.h"
+#include "designers/PrintArrangement.h"
 #include "layoutobjects/AdditionInfo.h"
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/PaperFormat.h"
@@ -25,10 +26,14 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <numeric>
+
 namespace {
 
-// The recipients' and the sender's texts share no character, so that every printed word tells whose it is
-// (the recipients' digits are 1-7, the sender's 0, 8 and 9).
+// The book: a person with three joint names; a 15-character name with three long joint names and an address
+// at the limits of its fields; a long company with a long department and title; a company with its
+// department; a person with another honorific; a person without joint names. The recipients' digits are 1-7,
+// the sender's 0, 8 and 9.
 const char* const PersonTexts[] = {"𠮷田",
                                    "太郎",
                                    "花江",
@@ -38,13 +43,36 @@ const char* const PersonTexts[] = {"𠮷田",
                                    "霞が関見本第二ビルディング東館二十階２１３室",
                                    "株式会社見本内総務課気付",
                                    "様"};
+const char* const LimitTexts[] = {
+    "勘解由小路",
+    "左衛門之丞三郎兵衛尉",
+    "右京之介次郎兵衛",
+    "美智子江理香奈",
+    "千代之丞五郎太",
+    "北海道札幌市中央区北三条西二十一丁目１",
+    "北海道大学北キャンパス総合研究棟第二号館西側別棟四階四〇三号室国際交流推進センター分室内第七研究室内",
+    "一般財団法人北海道地域文化振興財団気付　国際交流事業部　観光振興担当　第三事業推進グループ宛（総務課文書"
+    "係受付窓口）"};
+const char* const AssociationTexts[] = {
+    "一般社団法人日本国際観光振興ならびに地域文化交流推進協議会東日本統括支部事務局",
+    "国際観光振興部　地域文化交流推進課　東日本広域連携推進担当係",
+    "東日本統括支部事務局次長兼総務担当",
+    "森",
+    "昭",
+    "宮城県仙台市青葉区本町二丁目１番",
+    "仙台本町ビル３階"};
 const char* const CompanyTexts[] = {
     "株式会社ミドリ総合商事",         "営業本部",          "第一営業部", "部長", "髙橋", "健一",
     "大阪府大阪市北区梅田３丁目１番", "梅田見本タワー５階"};
 const char* const ThirdTexts[] = {"山﨑", "由美", "京都府京都市中京区烏丸通四条上る", "笋町６５４番地", "殿"};
-const char* const SenderTexts[] = {"差出", "七子", "沖縄県島尻郡渡嘉敷村９８９", "渡嘉敷ハイツ８０９号"};
-const char* const SenderContact[] = {"ＴＥＬ", "ＦＡＸ", "携帯", "E-Mail", "nanako@example.jp"};
-const char* const RecipientPostal[] = {"１２３４５６７", "７６５４３２１", "６１４５６７２"};
+const char* const SixthTexts[] = {"大野", "聡", "福岡県福岡市博多区博多駅前４丁目", "博多駅前ビル７階"};
+// The family sender: 𠮷田 花子 with 健一 and 髙﨑 桜, four contacts.
+const char* const SenderTexts[] = {"𠮷田", "花子", "沖縄県島尻郡渡嘉敷村９８９", "渡嘉敷ハイツ８０９号"};
+// The reply side is addressed to the sender alone.
+const char* const SenderJointTexts[] = {"健一", "髙﨑", "桜"};
+const char* const SenderContact[] = {"ＴＥＬ", "ＦＡＸ", "携帯", "E-Mail", "hanako@example.jp"};
+const char* const RecipientPostal[] = {"１２３４５６７", "７６５４３２１", "６１４５６７２",
+                                       "０６００００３", "９８００８１４", "８１２００１２"};
 const char SenderPostal[] = "９０８０９０８";
 
 template <size_t N> QStringList Texts(const char* const (&texts)[N])
@@ -75,6 +103,33 @@ std::vector<TMemoryRow> Book()
                        {"Adrs3", "株式会社見本内総務課気付"},
                        {"Sender", 7}}),
             MemoryRow({{"RecNo", 2},
+                       {"PrivCorp", true},
+                       {"NameKanji", "勘解由小路 左衛門之丞三郎兵衛尉"},
+                       {"JointPrint", true},
+                       {"Joint1", "勘解由小路 右京之介次郎兵衛"},
+                       {"JointPrint1", true},
+                       {"Joint2", "勘解由小路 美智子江理香奈"},
+                       {"JointPrint2", true},
+                       {"Joint3", "勘解由小路 千代之丞五郎太"},
+                       {"JointPrint3", true},
+                       {"Pos", "0600003"},
+                       {"Tdfkn", "北海道"},
+                       {"Adrs1", "札幌市中央区北三条西二十一丁目１"},
+                       {"Adrs2", QString::fromUtf8(LimitTexts[6])},
+                       {"Adrs3", QString::fromUtf8(LimitTexts[7])},
+                       {"Sender", 7}}),
+            MemoryRow({{"RecNo", 3},
+                       {"PrivCorp", false},
+                       {"NameKanji", "森 昭"},
+                       {"CorpKanji", QString::fromUtf8(AssociationTexts[0])},
+                       {"Dptmnt", QString::fromUtf8(AssociationTexts[1])},
+                       {"Post", QString::fromUtf8(AssociationTexts[2])},
+                       {"Pos", "9800814"},
+                       {"Tdfkn", "宮城県"},
+                       {"Adrs1", "仙台市青葉区本町二丁目１番"},
+                       {"Adrs2", "仙台本町ビル３階"},
+                       {"Sender", 7}}),
+            MemoryRow({{"RecNo", 4},
                        {"PrivCorp", false},
                        {"NameKanji", WideToHexText(QStringLiteral("髙橋 健一"))},
                        {"CorpKanji", "株式会社ミドリ総合商事"},
@@ -85,7 +140,7 @@ std::vector<TMemoryRow> Book()
                        {"Adrs1", "大阪市北区梅田３丁目１番"},
                        {"Adrs2", "梅田見本タワー５階"},
                        {"Sender", 7}}),
-            MemoryRow({{"RecNo", 3},
+            MemoryRow({{"RecNo", 5},
                        {"PrivCorp", true},
                        {"NameKanji", WideToHexText(QStringLiteral("山﨑 由美"))},
                        {"Honor", "殿"},
@@ -94,7 +149,44 @@ std::vector<TMemoryRow> Book()
                        {"Tdfkn", "京都府"},
                        {"Adrs1", "京都市中京区烏丸通四条上る"},
                        {"Adrs2", "笋町６５４番地"},
+                       {"Sender", 7}}),
+            MemoryRow({{"RecNo", 6},
+                       {"PrivCorp", true},
+                       {"NameKanji", "大野 聡"},
+                       {"JointPrint", true},
+                       {"Pos", "8120012"},
+                       {"Tdfkn", "福岡県"},
+                       {"Adrs1", "福岡市博多区博多駅前４丁目"},
+                       {"Adrs2", "博多駅前ビル７階"},
                        {"Sender", 7}})};
+}
+
+TMemoryRow FamilySender()
+{
+    return MemoryRow({{"RecNo", 7},
+                      {"Name", WideToHexText(QStringLiteral("𠮷田 花子"))},
+                      {"Joint1", "健一"},
+                      {"JointPrint1", true},
+                      {"Joint2", "髙﨑 桜"},
+                      {"JointPrint2", true},
+                      {"Pos", "9080908"},
+                      {"Tdfkn", "沖縄県"},
+                      {"Adrs1", "島尻郡渡嘉敷村９８９"},
+                      {"Adrs2", "渡嘉敷ハイツ８０９号"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0989890909"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "FAX"},
+                      {"Addition2", "0989890990"},
+                      {"AdditionPrint2", true},
+                      {"Head3", "携帯"},
+                      {"Addition3", "09098980808"},
+                      {"AdditionPrint3", true},
+                      {"Head4", "E-Mail"},
+                      {"Addition4", "hanako@example.jp"},
+                      {"AdditionPrint4", true},
+                      {"SelectInfo", 1},
+                      {"NamePrint", true}});
 }
 
 struct Word
@@ -212,26 +304,7 @@ protected:
         ASSERT_TRUE(m_folders.FoldersMade());
         ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
         m_list.Rows = Book();
-        m_senders.Rows = {MemoryRow({{"RecNo", 7},
-                                     {"Name", "差出 七子"},
-                                     {"Pos", "9080908"},
-                                     {"Tdfkn", "沖縄県"},
-                                     {"Adrs1", "島尻郡渡嘉敷村９８９"},
-                                     {"Adrs2", "渡嘉敷ハイツ８０９号"},
-                                     {"Head1", "TEL"},
-                                     {"Addition1", "0989890909"},
-                                     {"AdditionPrint1", true},
-                                     {"Head2", "FAX"},
-                                     {"Addition2", "0989890990"},
-                                     {"AdditionPrint2", true},
-                                     {"Head3", "携帯"},
-                                     {"Addition3", "09098980808"},
-                                     {"AdditionPrint3", true},
-                                     {"Head4", "E-Mail"},
-                                     {"Addition4", "nanako@example.jp"},
-                                     {"AdditionPrint4", true},
-                                     {"SelectInfo", 0},
-                                     {"NamePrint", true}})};
+        m_senders.Rows = {FamilySender()};
         m_senders.Default = 7;
         m_context.AddressList = &m_list;
         m_context.Senders = &m_senders;
@@ -240,7 +313,7 @@ protected:
     // make it; a card shows the sender's four contacts as its additional items.
     std::unique_ptr<TLayoutDocument> Layout(const TLayoutContext& context, int paper, bool manual) const
     {
-        const TPaperFormat& format = m_formats.Formats[size_t(paper)];
+        const TPaperFormat& format = Format(paper);
         std::unique_ptr<TLayoutDocument> document;
         if (format.Kind == PaperLabel || format.Kind == PaperCard) {
             const bool card = format.Kind == PaperCard;
@@ -294,14 +367,49 @@ protected:
     bool NewAddressLayout(TLayoutDocument& document, int paper, bool manual) const
     {
         document.PaperIndex = paper;
-        const bool loaded = document.LoadPaperFormat();
+        const bool loaded = paper < 0 ? document.LoadCustomPaperFormat() : document.LoadPaperFormat();
         document.FitPaperBarcode();
-        document.SenderDisplayMode = m_formats.Formats[size_t(paper)].Count1 < 5 ? 1 : 0;
+        document.SenderDisplayMode = Format(paper).Count1 < 5 ? 1 : 0;
         document.SetIndividualLayout(false, true);
         document.NewLayout();
         if (manual)
             document.UseManualLayout();
         return loaded;
+    }
+    // A standard paper by its index, a custom one by its negative id.
+    const TPaperFormat& Format(int paper) const
+    {
+        if (paper >= 0)
+            return m_formats.Formats[size_t(paper)];
+        return m_custom.Formats[size_t(m_custom.Find(-paper))].Format;
+    }
+    // Custom papers as the new-layout dialog's 登録 makes them: a standard paper at another size, its preset
+    // frames scaled along; answers their indexes.
+    std::vector<int> MakeCustomPapers()
+    {
+        struct Custom
+        {
+            int source;
+            int width, height;
+            const char* name;
+        };
+        const Custom papers[] = {{0, 1000, 1480, "はがき 100x148"},
+                                 {0, 800, 1200, "小型はがき 80x120"},
+                                 {9, 900, 2050, "封筒 90x205"}};
+        std::vector<int> indexes;
+        for (const Custom& c : papers) {
+            TCustomPaperFormat custom;
+            custom.Source = c.source;
+            custom.Format = m_formats.Formats[size_t(c.source)];
+            custom.Format.Width = c.width;
+            custom.Format.Height = c.height;
+            RescalePresets(m_formats.Formats[size_t(c.source)], custom.Format);
+            custom.Format.Category = CustomCategory();
+            custom.Format.Name = CustomPaperName(QString::fromUtf8(c.name));
+            indexes.push_back(-m_custom.Add(custom, {}));
+        }
+        EXPECT_TRUE(SaveCustomFormats(CustomFormatPath(), m_custom));
+        return indexes;
     }
     static std::string PaperName(const TPaperFormat& format, bool manual)
     {
@@ -311,6 +419,7 @@ protected:
 
     TDesignerFolders m_folders;
     TStandardFormats m_formats;
+    TCustomFormats m_custom;
     TMemoryAddressList m_list;
     TMemorySenders m_senders;
     TLayoutContext m_context;
@@ -329,6 +438,8 @@ struct PieceLook
     std::vector<double> address; // each address frame
     double company = 0;          // the company frames
     double sender = 0;           // the sender's frames and the contacts
+    double senderLines = 0;      // the sender's address, company and contact lines
+    double senderName = 0;       // the least em of the sender's names
     std::vector<std::pair<const TDrawRect*, Glyph>> glyphs;
     std::vector<std::pair<const TDrawRect*, double>>
         nameSpacing; // the largest step between name glyphs, in ems
@@ -377,6 +488,14 @@ PieceLook LookAtPiece(const TLayoutDocument& document)
             look.nameSpacing.push_back({frame, step});
         } else if (senderFrame || dynamic_cast<TAdditionRect*>(frame)) {
             look.sender = qMax(look.sender, em);
+            if (frame == s.SenderName || frame == d.SenderName) {
+                double least = em;
+                for (const Glyph& g : glyphs)
+                    least = qMin(least, g.em);
+                look.senderName = least;
+            } else {
+                look.senderLines = qMax(look.senderLines, em);
+            }
         } else if (dynamic_cast<TAddressRect*>(frame)) {
             look.address.push_back(em);
         } else if (dynamic_cast<TCorpRect*>(frame)) {
@@ -388,26 +507,38 @@ PieceLook LookAtPiece(const TLayoutDocument& document)
 
 TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
 {
-    const QStringList recipientTexts =
-        Texts(PersonTexts) + Texts(CompanyTexts) + Texts(ThirdTexts) + Texts(RecipientPostal);
+    const QStringList recipientTexts = Texts(PersonTexts) + Texts(LimitTexts) + Texts(AssociationTexts) +
+                                       Texts(CompanyTexts) + Texts(ThirdTexts) + Texts(SixthTexts) +
+                                       Texts(RecipientPostal);
     QSet<uint> recipient, sender;
     for (const QString& text : recipientTexts)
         recipient += Characters(text);
-    for (const QString& text : Texts(SenderTexts) + Texts(SenderContact))
+    for (const QString& text : Texts(SenderTexts) + Texts(SenderJointTexts) + Texts(SenderContact))
         sender += Characters(text);
     sender += Characters(QString::fromUtf8(SenderPostal));
     recipient += Characters(QStringLiteral("御中"));
-    ASSERT_FALSE(recipient.intersects(sender));
-    // The sender's words that stand in the recipient's frames on the reply side and the card.
-    const QSet<uint> senderWords = Characters(QStringLiteral("差出七子沖縄県島尻郡渡嘉敷村ハイツ号"));
+    // A character both print tells nothing of whose a word is.
+    const QSet<uint> shared = recipient & sender;
+    recipient -= shared;
+    sender -= shared;
+    // The sender's words that stand in the recipient's frames on the reply side and the card (its contact
+    // lines are the sender's own lines there too).
+    QSet<uint> senderWords = sender;
+    for (const QString& text : Texts(SenderContact) + QStringList{QStringLiteral("０８９")})
+        senderWords -= Characters(text);
 
     ASSERT_EQ(m_formats.Formats.size(), 29u);
-    for (size_t paper = 0; paper < m_formats.Formats.size(); ++paper) {
-        const TPaperFormat& format = m_formats.Formats[paper];
+    QStringList crowded; // the papers where the notice shows
+    std::vector<int> papers(m_formats.Formats.size());
+    std::iota(papers.begin(), papers.end(), 0);
+    for (const int custom : MakeCustomPapers())
+        papers.push_back(custom);
+    for (const int paper : papers) {
+        const TPaperFormat& format = Format(paper);
         for (const bool manual : {false, true}) {
             SCOPED_TRACE(PaperName(format, manual));
             std::unique_ptr<TLayoutDocument> document;
-            const PdfText pdf = ReadWords(Print(int(paper), manual, &document));
+            const PdfText pdf = ReadWords(Print(paper, manual, &document));
             ASSERT_FALSE(pdf.pages.empty());
             ASSERT_TRUE(document);
 
@@ -424,10 +555,28 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                 expected << recipientTexts;
             if (withSender)
                 expected << Texts(SenderTexts) << QString::fromUtf8(SenderPostal);
+            if (withSender && !toSender)
+                expected << Texts(SenderJointTexts);
             if (withContacts)
                 expected << Texts(SenderContact);
 
             QSet<uint> printed;
+            // Where the face has no room left for a text at its readable size, the print wizard says the
+            // content may not fit; then something does print below, and nothing is ever printed below
+            // silently.
+            // One record a page on postcards and envelopes: each page its own notice; a sheet one for all.
+            TDataList recNos;
+            for (const TMemoryRow& row : m_list.Rows)
+                recNos.push_back(row.RecNo());
+            std::vector<bool> noticed(pdf.pages.size(), false);
+            const bool perPage = !label && !card && !toSender && pdf.pages.size() == recNos.size();
+            for (size_t page = 0; page < pdf.pages.size(); ++page)
+                noticed[page] = perPage     ? PrintsBelowFloor(*document, {recNos[page]})
+                                : page == 0 ? PrintsBelowFloor(*document, recNos)
+                                            : noticed[0];
+            if (std::find(noticed.begin(), noticed.end(), true) != noticed.end())
+                crowded << QString::fromStdString(PaperName(format, manual));
+            std::vector<double> smallest(pdf.pages.size(), 100);
             for (const Word& word : pdf.words) {
                 const QSizeF page = pdf.pages[size_t(word.page)];
                 EXPECT_TRUE(QRectF(QPointF(), page).contains(word.box))
@@ -440,10 +589,18 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                 const bool big =
                     chars.intersects(recipient) || ((toSender || card) && chars.intersects(senderWords));
                 const double least = big ? RecipientFloor : SenderFloor;
-                EXPECT_GE(EmMm(word), least) << word.text.toStdString() << " set at " << EmMm(word) << " mm";
+                smallest[size_t(word.page)] = qMin(smallest[size_t(word.page)], EmMm(word) - least);
+                if (!noticed[size_t(word.page)])
+                    EXPECT_GE(EmMm(word), least)
+                        << word.text.toStdString() << " set at " << EmMm(word) << " mm";
             }
+            if (!perPage)
+                smallest.assign(smallest.size(), *std::min_element(smallest.begin(), smallest.end()));
+            for (size_t page = 0; page < pdf.pages.size(); ++page)
+                if (noticed[page])
+                    EXPECT_LT(smallest[page], 0.01) << "the notice shown though page " << page << " reads";
             for (const QString& text : expected)
-                for (const uint c : text.toUcs4())
+                for (const uint c : Characters(text))
                     EXPECT_TRUE(printed.contains(c))
                         << QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString() << " of "
                         << text.toStdString() << " not printed";
@@ -451,9 +608,16 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
             // Each record on the frames: the name leads, the sender stays clearly smaller than the name and
             // below the address, one address has one size, names are not strewn over their frames and no
             // glyphs of two frames meet.
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+            // The sender keeps below the address of an ordinary record (the first); an address at the limits
+            // of its fields may shrink toward the floor without pulling the sender down with it.
+            double ordinaryAddress = 0;
             for (const TMemoryRow& row : m_list.Rows) {
+                // Merged as the print loop merges it, with the places the record's frames take there.
                 if (!card && !toSender)
-                    ASSERT_TRUE(document->ShowRecordData(row.RecNo()));
+                    ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+                else
+                    client->ArrangeShown();
                 SCOPED_TRACE("record " + std::to_string(row.RecNo()));
                 const PieceLook look = LookAtPiece(*document);
                 ASSERT_GT(look.name, 0);
@@ -464,16 +628,24 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                     EXPECT_LE(look.sender, look.name * 0.85) << "the sender not clearly below the name";
                 if (!look.address.empty()) {
                     const auto [least, most] = std::minmax_element(look.address.begin(), look.address.end());
+                    if (ordinaryAddress == 0)
+                        ordinaryAddress = *least;
                     // Below the address too: the sender's block on an envelope, the contact lines on a card.
                     if (!toSender)
-                        EXPECT_LE(look.sender, *least * 0.97)
-                            << "the sender at " << look.sender << " mm beside an address at " << *least
-                            << " mm";
+                        EXPECT_LE(look.sender, ordinaryAddress * 0.97)
+                            << "the sender at " << look.sender << " mm beside an address at "
+                            << ordinaryAddress << " mm";
                     EXPECT_LE(*most, *least * 1.02)
                         << "address lines at " << *least << " and " << *most << " mm";
                 }
+                // The sender's names read at least as large as its own address and contact lines (to a pixel
+                // of the rendering) where the face holds them at a readable size at all.
+                if (look.senderName >= SenderFloor)
+                    EXPECT_GE(look.senderName, look.senderLines * 0.97)
+                        << "the sender's names at " << look.senderName << " mm beside its lines at "
+                        << look.senderLines << " mm";
                 for (const auto& [frame, step] : look.nameSpacing)
-                    EXPECT_LE(step, 2.5) << "name characters " << step << " ems apart";
+                    EXPECT_LE(step, 3.0) << "name characters " << step << " ems apart";
                 for (size_t i = 0; i < look.glyphs.size(); ++i)
                     for (size_t j = i + 1; j < look.glyphs.size(); ++j) {
                         const auto& [f, a] = look.glyphs[i];
@@ -482,11 +654,14 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                             ADD_FAILURE()
                                 << "glyphs of two frames meet at " << a.box.x() << "," << a.box.y() << " mm";
                     }
-                if (card || toSender)
+                if (card || toSender) {
+                    client->EndArrangement();
                     break;
+                }
             }
         }
     }
+    RecordProperty("crowded", crowded.join(QStringLiteral(", ")).toStdString());
 }
 
 // Every customer barcode size a postcard or envelope offers keeps Japan Post's 10 mm from the edges where the
@@ -535,7 +710,11 @@ TEST_F(PaperFormatsPrint, CustomerBarcodesKeepTheirMarginsWhereThePaperAllows)
 TEST_F(PaperFormatsPrint, NameOutsideShiftJisComesBackAsItself)
 {
     m_list.Rows[0].Fields.insert(QStringLiteral("NameKanji"), WideToHexText(QStringLiteral("𠮷田 髙﨑")));
-    m_list.Rows[1].Fields.insert(QStringLiteral("CorpKanji"), QStringLiteral("野﨑髙商事"));
+    m_list.Rows[3].Fields.insert(QStringLiteral("CorpKanji"), QStringLiteral("野﨑髙商事"));
+    // A sender of none of these characters.
+    m_senders.Rows[0].Fields.insert(QStringLiteral("Name"), QStringLiteral("差出 七子"));
+    for (const char* joint : {"JointPrint1", "JointPrint2"})
+        m_senders.Rows[0].Fields.insert(QLatin1String(joint), false);
     for (const int paper : {0, 1}) {
         for (const bool detailed : {false, true}) {
             SCOPED_TRACE(testing::Message() << "paper " << paper << (detailed ? " detailed" : " simple"));

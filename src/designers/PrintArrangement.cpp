@@ -1,0 +1,474 @@
+// The print-time places of frames: the sender's band shared line by line when its name has joint names.
+#include "designers/PrintArrangement.h"
+
+#include "designers/LabelPrint.h"
+#include "designers/LayoutDocument.h"
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/NameRect.h"
+#include "layoutobjects/PosRect.h"
+
+#include <QLineF>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+struct TSpan
+{
+    qint32 from;
+    qint32 to;
+};
+
+TSpan acrossOf(const TRect& r, bool acrossX)
+{
+    return acrossX ? TSpan{r.left, r.right} : TSpan{r.top, r.bottom};
+}
+
+TSpan alongOf(const TRect& r, bool acrossX)
+{
+    return acrossX ? TSpan{r.top, r.bottom} : TSpan{r.left, r.right};
+}
+
+TRect withAcross(const TRect& r, bool acrossX, TSpan span)
+{
+    return acrossX ? TRect{span.from, r.top, span.to, r.bottom} : TRect{r.left, span.from, r.right, span.to};
+}
+
+qint32 overlap(TSpan a, TSpan b)
+{
+    return std::min(a.to, b.to) - std::max(a.from, b.from);
+}
+
+bool intersects(const TRect& a, const TRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The frames' margin on each side, in design pixels.
+constexpr int FrameMargin = 4;
+// How often the name's share grows to read as large as the lines beside it.
+constexpr int MaxNameRounds = 4;
+
+// Text heights across: n lines of a name, c lines of an address and one line of the others, with the gaps
+// their layouts leave between lines.
+double nameUnits(int lines)
+{
+    return lines + (lines - 1) / 8.0;
+}
+
+double addressUnits(const TAddressRect& address)
+{
+    int lines = 0;
+    for (int i = 0; i < 3; ++i)
+        lines += address.GetLine(i).isEmpty() ? 0 : 1;
+    return lines * 1.1;
+}
+
+// The lines a one-line frame wants so that its text reads at a little above the floor, at most four.
+int wantedLines(const TMetaRect& frame, const QString& text, double floorMm)
+{
+    if (text.isEmpty())
+        return 0;
+    const TRect r = frame.GetDesignRect();
+    const double along = (frame.Horizontal() ? r.Width() : r.Height()) - 2.0 * FrameMargin;
+    const double em = floorMm * 1.2 * 96 / 25.4;
+    if (along <= 0)
+        return 1;
+    return std::clamp(int(std::ceil(SplitCharacters(text).size() * em / along)), 1, 4);
+}
+
+} // namespace
+
+void AppendFrames(std::vector<TDrawRect*>& to, const std::vector<TDrawRect*>& frames)
+{
+    for (TDrawRect* frame : frames)
+        if (std::find(to.begin(), to.end(), frame) == to.end())
+            to.push_back(frame);
+}
+
+double emOf(const TDisplayItem& item, const TDisplayList& list)
+{
+    const double px =
+        item.font.pixelSize() > 0 ? item.font.pixelSize() : item.font.pointSizeF() * list.DpiY() / 72;
+    return px * item.transform.map(QLineF(0, 0, 0, 1)).length() * 25.4 / list.DpiY();
+}
+
+std::pair<double, double> EmRangeMm(TMetaRect& frame)
+{
+    if (!frame.Visible() || frame.GetDesignRect().IsEmpty())
+        return {-1, -1};
+    frame.UpdateImage(false);
+    const TDisplayList& list = frame.Metafile();
+    double least = -1, most = -1;
+    for (const TDisplayItem& item : list.Items()) {
+        if (item.kind != TDisplayItem::Text || item.text.trimmed().isEmpty())
+            continue;
+        const double mm = emOf(item, list);
+        least = least < 0 ? mm : std::min(least, mm);
+        most = std::max(most, mm);
+    }
+    return {least, most};
+}
+
+double SmallestEmMm(TMetaRect& frame)
+{
+    return EmRangeMm(frame).first;
+}
+
+bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recNos)
+{
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(document);
+    const bool merge = client->MergesRecords();
+    bool below = false;
+    for (const qint32 recNo : merge ? recNos : std::vector<qint32>{0}) {
+        if (!merge)
+            client->ArrangeShown();
+        else if (!client->MergeRecord(recNo))
+            continue;
+        for (TDrawRect* frame : document.Stacking) {
+            auto* text = dynamic_cast<TMetaRect*>(frame);
+            if (!text || !frame->Visible())
+                continue;
+            const quint8 kind = frame->GetKind();
+            const bool sender = kind == KindSenderPostal || kind == KindSenderAddress ||
+                                kind == KindSenderName || kind == KindAddition;
+            const double em = SmallestEmMm(*text);
+            below = below || (em >= 0 && em < (sender ? 1.5 : 2.0) - 0.005);
+        }
+        if (below)
+            break;
+    }
+    client->EndArrangement();
+    if (merge)
+        client->RestoreMerge();
+    return below;
+}
+
+std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frames, bool acrossX, int margin)
+{
+    if (frames.empty())
+        return std::nullopt;
+    std::vector<size_t> order(frames.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return acrossOf(frames[a].Rect, acrossX).from < acrossOf(frames[b].Rect, acrossX).from;
+    });
+    struct TRow
+    {
+        TSpan span;
+        double units;
+        std::vector<size_t> frames;
+    };
+    std::vector<TRow> rows;
+    for (const size_t i : order) {
+        const TSpan s = acrossOf(frames[i].Rect, acrossX);
+        if (!rows.empty()) {
+            TRow& row = rows.back();
+            const qint32 shorter = std::min(s.to - s.from, row.span.to - row.span.from);
+            if (overlap(s, row.span) * 2 > shorter) {
+                row.span = {std::min(row.span.from, s.from), std::max(row.span.to, s.to)};
+                row.units = std::max(row.units, frames[i].Units);
+                row.frames.push_back(i);
+                continue;
+            }
+        }
+        rows.push_back({s, frames[i].Units, {i}});
+    }
+    const qint32 from = rows.front().span.from;
+    const qint32 to = std::max_element(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
+                          return a.span.to < b.span.to;
+                      })->span.to;
+    double units = 0;
+    int filled = 0;
+    for (const TRow& row : rows)
+        if (row.units > 0) {
+            units += row.units;
+            ++filled;
+        }
+    if (filled == 0)
+        return std::nullopt;
+    const double height = (double(to - from) - 2.0 * margin * filled) / units;
+    if (height <= 0)
+        return std::nullopt;
+    // Each row its margins and its lines at that height; the pixels rounding leaves go to the row of the
+    // most lines, so that the name never reads smaller than the lines beside it.
+    std::vector<qint32> extents;
+    size_t most = 0;
+    qint32 used = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        extents.push_back(rows[r].units > 0 ? qint32(std::floor(2 * margin + rows[r].units * height)) : 0);
+        used += extents.back();
+        if (rows[r].units > rows[most].units)
+            most = r;
+    }
+    extents[most] += to - from - used;
+    std::vector<TRect> out(frames.size());
+    qint32 at = from;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (const size_t i : rows[r].frames)
+            out[i] = withAcross(frames[i].Rect, acrossX, {at, at + extents[r]});
+        at += extents[r];
+    }
+    return out;
+}
+
+void TPrintArrangement::undo(size_t count)
+{
+    for (size_t i = m_designed.size(); i-- > count;)
+        m_designed[i].first->SetDesignRect(m_designed[i].second);
+    m_designed.resize(count);
+}
+
+std::vector<TDrawRect*> TPrintArrangement::Restore()
+{
+    std::vector<TDrawRect*> moved;
+    for (const auto& [frame, rect] : m_designed) {
+        frame->SetDesignRect(rect);
+        moved.push_back(frame);
+    }
+    m_designed.clear();
+    return moved;
+}
+
+bool TPrintArrangement::share(TLayoutDocument& document,
+                              const std::vector<std::pair<TDrawRect*, double>>& band,
+                              std::vector<TDrawRect*>& moved)
+{
+    // Lines stand side by side along x in vertical writing.
+    const bool acrossX = !static_cast<const TMetaRect*>(band.front().first)->Horizontal();
+    std::vector<TBandFrame> frames;
+    for (const auto& [frame, units] : band)
+        frames.push_back({frame->GetDesignRect(), units});
+    const std::optional<std::vector<TRect>> shared = ShareBand(frames, acrossX, FrameMargin);
+    if (!shared)
+        return false;
+    // The band must be these frames' alone: no other frame stands in it.
+    TRect whole = frames.front().Rect;
+    for (const TBandFrame& f : frames)
+        whole = {std::min(whole.left, f.Rect.left), std::min(whole.top, f.Rect.top),
+                 std::max(whole.right, f.Rect.right), std::max(whole.bottom, f.Rect.bottom)};
+    for (const TDrawRect* other : document.Stacking)
+        if (other->Visible() &&
+            std::none_of(band.begin(), band.end(),
+                         [&](const auto& member) { return member.first == other; }) &&
+            intersects(other->GetDesignRect(), whole))
+            return false;
+    for (size_t i = 0; i < band.size(); ++i) {
+        if ((*shared)[i] == frames[i].Rect)
+            continue;
+        m_designed.push_back({band[i].first, frames[i].Rect});
+        band[i].first->SetDesignRect((*shared)[i]);
+        AppendFrames(moved, {band[i].first});
+    }
+    return true;
+}
+
+void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // The manual set's address and company lines, one frame each: when one would print below the floor,
+    // they share their band by the lines each wants, an empty one giving its room up.
+    const TDetailedSet& d = document.Detailed();
+    constexpr double Floor = 2.0;
+    std::vector<TMetaRect*> lines(d.Address.begin(), d.Address.end());
+    lines.insert(lines.end(), d.Corp.begin(), d.Corp.end());
+    const auto placed = [&](const TDrawRect* frame) {
+        return frame->Visible() && document.StackingIndex(frame) >= 0 && !frame->GetDesignRect().IsEmpty();
+    };
+    std::vector<std::pair<TDrawRect*, double>> band;
+    // The least em of the lines as designed and as shared, -1 while none drew.
+    const auto least = [&] {
+        double em = -1;
+        for (const auto& [frame, units] : band)
+            if (const double e = SmallestEmMm(*static_cast<TMetaRect*>(frame)); e >= 0)
+                em = em < 0 ? e : std::min(em, e);
+        return em;
+    };
+    for (TMetaRect* frame : lines) {
+        if (!placed(frame))
+            continue;
+        QString text;
+        double unit = 1;
+        if (auto* address = dynamic_cast<TAddressRect*>(frame)) {
+            text = address->GetLine(0);
+            unit = 1.1;
+        } else if (auto* corp = dynamic_cast<TCorpRect*>(frame)) {
+            text = corp->Text();
+        }
+        band.push_back({frame, unit * wantedLines(*frame, text, Floor)});
+    }
+    const double designed = least();
+    if (band.empty() || designed < 0 || designed >= Floor)
+        return;
+    const size_t before = m_designed.size();
+    std::vector<TDrawRect*> changed;
+    if (!share(document, band, changed))
+        return;
+    // Kept only when the lines then read larger than as designed.
+    if (least() <= designed) {
+        undo(before);
+        return;
+    }
+    AppendFrames(moved, changed);
+}
+
+bool TPrintArrangement::capAcross(TMetaRect& frame, double target)
+{
+    const double em = EmRangeMm(frame).second;
+    if (em <= 0 || target <= 0 || em <= target * 1.001)
+        return false;
+    const TRect r = frame.GetDesignRect();
+    const bool acrossX = !frame.Horizontal();
+    const TSpan span = acrossOf(r, acrossX);
+    const auto narrowed = [&](qint32 kept) {
+        const qint32 from = span.from + (span.to - span.from - kept) / 2;
+        return withAcross(r, acrossX, {from, from + kept});
+    };
+    // The widest extent at which the text reads no larger than the target.
+    qint32 low = 2 * FrameMargin + 1, high = span.to - span.from;
+    while (low < high) {
+        const qint32 middle = (low + high + 1) / 2;
+        frame.SetDesignRect(narrowed(middle));
+        const double at = EmRangeMm(frame).second;
+        if (at > 0 && at > target * 1.001)
+            high = middle - 1;
+        else
+            low = middle;
+    }
+    if (std::none_of(m_designed.begin(), m_designed.end(),
+                     [&](const auto& designed) { return designed.first == &frame; }))
+        m_designed.push_back({&frame, r});
+    frame.SetDesignRect(narrowed(low));
+    return true;
+}
+
+void TPrintArrangement::capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // The recipient's name is the largest text: an address or company line that would read larger keeps to
+    // the name's size.
+    TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
+    if (!name->Visible() || document.StackingIndex(name) < 0)
+        return;
+    std::vector<TMetaRect*> lines;
+    if (document.DetailedSet) {
+        lines.assign(document.Detailed().Address.begin(), document.Detailed().Address.end());
+        lines.insert(lines.end(), document.Detailed().Corp.begin(), document.Detailed().Corp.end());
+    } else {
+        lines.push_back(document.Simple().Address);
+    }
+    name->UpdateImage(false);
+    double nameEm = 0;
+    for (const TDisplayItem& item : name->Metafile().Items())
+        if (item.kind == TDisplayItem::Text && !item.text.trimmed().isEmpty())
+            nameEm = std::max(nameEm, emOf(item, name->Metafile()));
+    for (TMetaRect* line : lines)
+        if (line->Visible() && capAcross(*line, nameEm))
+            AppendFrames(moved, {line});
+}
+
+std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
+{
+    std::vector<TDrawRect*> moved = Restore();
+    if (document.DetailedSet)
+        shareRecipientLines(document, moved);
+    capToName(document, moved);
+    if (!document.LabelMode)
+        arrangeSender(document, moved);
+    return moved;
+}
+
+void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    TNameRect* name;
+    std::vector<std::pair<TDrawRect*, double>> members;
+    if (document.DetailedSet) {
+        const TDetailedSet& d = document.Detailed();
+        name = d.SenderName;
+        for (TAddressRect* line : d.SenderAddress)
+            members.push_back({line, addressUnits(*line)});
+        for (TCorpRect* corp : d.SenderCorp)
+            members.push_back({corp, corp->Text().isEmpty() ? 0.0 : 1.0});
+        for (TAdditionRect* contact : d.Contacts)
+            members.push_back({contact, contact->Text().isEmpty() ? 0.0 : 1.0});
+    } else {
+        const TSimpleSet& s = document.Simple();
+        name = s.SenderName;
+        members.push_back({s.SenderAddress, addressUnits(*s.SenderAddress)});
+        for (TAdditionRect* contact : s.Contacts)
+            members.push_back(
+                {contact, contact->Text().isEmpty() && contact->FollowingText().isEmpty() ? 0.0 : 1.0});
+    }
+    // Only a person's name with joint names needs more lines than its frame was drawn for.
+    const auto placed = [&](const TDrawRect* frame) {
+        return frame->Visible() && document.StackingIndex(frame) >= 0 && !frame->GetDesignRect().IsEmpty();
+    };
+    if (!placed(name) || name->NameKind() == NameKindCompany || name->Name().isEmpty() ||
+        name->GetJointCount() == 0)
+        return;
+    const bool acrossX = !name->Horizontal();
+    const TSpan nameAlong = alongOf(name->GetDesignRect(), acrossX);
+    std::vector<std::pair<TDrawRect*, double>> band{{name, nameUnits(1 + name->GetJointCount())}};
+    for (const auto& [frame, units] : members) {
+        // Frames beside the name along belong to its band; those elsewhere on the face keep their places.
+        if (placed(frame) && overlap(alongOf(frame->GetDesignRect(), acrossX), nameAlong) > 0)
+            band.push_back({frame, units});
+    }
+    // The lines get one text height; a name face that reads smaller at that height than the address's or
+    // the contacts' takes a larger share until its names read at least as large as they do.
+    // The names read no larger than the largest of the lines beside them as designed.
+    std::vector<double> designed{0}, designedLeast{0};
+    double designedLines = 0;
+    for (size_t i = 1; i < band.size(); ++i) {
+        const auto [least, most] = EmRangeMm(*static_cast<TMetaRect*>(band[i].first));
+        designed.push_back(most);
+        designedLeast.push_back(least < 0 ? 0 : least);
+        designedLines = std::max(designedLines, most);
+    }
+    const size_t before = m_designed.size();
+    // The name's share grows only while every line keeps the sender's readable size (or the size it had).
+    const auto starved = [&] {
+        for (size_t i = 1; i < band.size(); ++i) {
+            const double least = SmallestEmMm(*static_cast<TMetaRect*>(band[i].first));
+            if (least >= 0 && least < std::min(1.5, designedLeast[i]))
+                return true;
+        }
+        return false;
+    };
+    double weight = band.front().second;
+    for (int round = 0; share(document, band, moved); ++round) {
+        if (round > 0 && starved()) {
+            undo(before);
+            band.front().second = weight;
+            share(document, band, moved);
+            break;
+        }
+        weight = band.front().second;
+        const double names = SmallestEmMm(*name);
+        double lines = 0;
+        for (size_t i = 1; i < band.size(); ++i)
+            lines = std::max(lines, EmRangeMm(*static_cast<TMetaRect*>(band[i].first)).second);
+        if (names <= 0 || names >= lines || round == MaxNameRounds)
+            break;
+        undo(before);
+        band.front().second *= lines / names * 1.02;
+    }
+    // No line reads larger than it was designed to, nor larger than the names (while they read at all);
+    // the names no larger than the largest line as designed. The room they do not need stays free on both
+    // sides of them.
+    if (m_designed.size() == before)
+        return;
+    const double names = std::max(SmallestEmMm(*name), 1.5);
+    for (const auto& member : members) {
+        TDrawRect* frame = member.first;
+        auto* line = static_cast<TMetaRect*>(frame);
+        const auto inBand =
+            std::find_if(band.begin(), band.end(), [&](const auto& b) { return b.first == frame; });
+        const double target =
+            inBand == band.end() ? names : std::min(designed[size_t(inBand - band.begin())], names);
+        if (placed(frame) && capAcross(*line, target))
+            AppendFrames(moved, {line});
+    }
+    if (capAcross(*name, designedLines))
+        AppendFrames(moved, {name});
+}

@@ -1,0 +1,66 @@
+// The places frames take for one printed record: a family sender's joint names share the sender's band with
+// its address and contacts line by line, without changing the designed layout.
+#pragma once
+
+#include "core/Canvas.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class TDrawRect;
+class TLayoutDocument;
+class TMetaRect;
+
+// One frame of a band: its rect and the text heights its content needs across its lines (0 when empty).
+struct TBandFrame
+{
+    TRect Rect;
+    double Units = 0;
+};
+
+// The frames' rects when the rows they stand in (frames overlapping across, side by side along) divide the
+// band's across extent so that every row's lines get the same text height, each row keeping its margins on
+// both sides; an empty row gives its room up. acrossX: the lines stand side by side along x (vertical
+// writing). None when no row has content or the margins take the whole band.
+std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frames, bool acrossX, int margin);
+
+// Adds to a list the frames it does not hold yet.
+void AppendFrames(std::vector<TDrawRect*>& to, const std::vector<TDrawRect*>& frames);
+
+struct TDisplayItem;
+class TDisplayList;
+// The em in mm of a text item of a rendering.
+double emOf(const TDisplayItem& item, const TDisplayList& list);
+// The least and the largest em in mm of the text a frame draws; -1 when it draws none.
+std::pair<double, double> EmRangeMm(TMetaRect& frame);
+double SmallestEmMm(TMetaRect& frame);
+
+// Whether one of the records, merged as the print loop merges it, prints a text below its readable size:
+// 2 mm for the recipient's, 1.5 mm for the sender's and the additional items.
+bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recNos);
+
+class TPrintArrangement
+{
+public:
+    // Arranges the merged record's frames; answers every frame whose rect changed since the last call.
+    std::vector<TDrawRect*> Arrange(TLayoutDocument& document);
+    // Puts the designed rects back; answers the frames it moved.
+    std::vector<TDrawRect*> Restore();
+
+private:
+    // Gives the frames their share of the band they stand in; false, with nothing moved, when the band is not
+    // theirs alone or cannot be shared.
+    bool share(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
+               std::vector<TDrawRect*>& moved);
+    void shareRecipientLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    void capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Narrows the frame across its lines, about its middle, so that its text reads no larger than target
+    // mm; true when it changed.
+    bool capAcross(TMetaRect& frame, double target);
+    // Puts back the rects of every share after the first count.
+    void undo(size_t count);
+
+    std::vector<std::pair<TDrawRect*, TRect>> m_designed;
+};
