@@ -122,7 +122,11 @@ bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recN
     const std::unique_ptr<TPrintClient> client = MakePrintClient(document);
     const bool merge = client->MergesRecords();
     bool below = false;
-    for (const qint32 recNo : merge ? recNos : std::vector<qint32>{0}) {
+    // The notice is a hint: the first records stand for a large book, whose whole walk would hold the wizard.
+    std::vector<qint32> checked = merge ? recNos : std::vector<qint32>{0};
+    if (checked.size() > FloorCheckRecords)
+        checked.resize(FloorCheckRecords);
+    for (const qint32 recNo : checked) {
         if (!merge)
             client->ArrangeShown();
         else if (!client->MergeRecord(recNo))

@@ -36,7 +36,10 @@ double emOf(const TDisplayItem& item, const TDisplayList& list);
 std::pair<double, double> EmRangeMm(TMetaRect& frame);
 double SmallestEmMm(TMetaRect& frame);
 
-// Whether one of the records, merged as the print loop merges it, prints a text below its readable size:
+// How many of the chosen records the print wizard's notice looks at.
+constexpr size_t FloorCheckRecords = 500;
+
+// Whether one of the first records, merged as the print loop merges it, prints a text below its readable size:
 // 2 mm for the recipient's, 1.5 mm for the sender's and the additional items.
 bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recNos);
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTableView>
@@ -410,11 +411,13 @@ TEST_F(CtgrySchTest, SettingsAreWrittenAtTheEndAndReadBackWithDefaults)
 {
     window->findChild<QCheckBox*>("chkOmissionAdrs")->setChecked(false);
     Results()->setColumnWidth(TDirSearchForm::ColName, ScaleByDpi(222, 1));
+    // The default width, narrowed to the test screen where that is smaller.
+    const int width = std::min(960, window->screen()->availableGeometry().width());
     delete window.data();
     TMemIniFile ini(DataRootFolder + MainSettingsFileName);
     EXPECT_EQ(ini.ReadInteger("CATEGORY SEARCH", "HeaderWidth4", 0), 222);
     EXPECT_FALSE(ini.ReadBool("CATEGORY SEARCH", "OmissionAdrs", true));
-    EXPECT_EQ(ini.ReadInteger("CATEGORY SEARCH", "Width", 0), 960);
+    EXPECT_EQ(ini.ReadInteger("CATEGORY SEARCH", "Width", 0), width);
     ini.WriteInteger("CATEGORY SEARCH", "HeaderWidth1", 0);
     ASSERT_TRUE(ini.UpdateFile());
 
