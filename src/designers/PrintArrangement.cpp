@@ -1,6 +1,7 @@
 // The print-time places of frames: the sender's band shared line by line when its name has joint names.
 #include "designers/PrintArrangement.h"
 
+#include "designers/LabelArrangement.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutDocument.h"
 #include "layoutobjects/CorpRect.h"
@@ -374,7 +375,9 @@ void TPrintArrangement::capToName(TLayoutDocument& document, std::vector<TDrawRe
 std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
 {
     std::vector<TDrawRect*> moved = Restore();
-    if (document.DetailedSet)
+    // A label re-divides its own room where its frames cannot hold the record; else the lines share their
+    // band.
+    if (!ArrangeLabel(document, m_designed, moved) && document.DetailedSet)
         shareRecipientLines(document, moved);
     capToName(document, moved);
     if (!document.LabelMode)
