@@ -5,6 +5,7 @@
 #include "designers/LabelDocument.h"
 #include "designers/LayoutDocument.h"
 #include "designers/PrintArrangement.h"
+#include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/CorpRect.h"
 #include "layoutobjects/NameRect.h"
 #include "layoutobjects/PaperFormat.h"
@@ -137,11 +138,6 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TDrawRect*>& te
         text = {std::min(text.left, r.left), std::min(text.top, r.top), std::max(text.right, r.right),
                 std::max(text.bottom, r.bottom)};
     }
-    // A designed margin wider than the label's keeps its width.
-    room = {std::max(room.left, std::min(text.left, size.width() / 2)),
-            std::max(room.top, std::min(text.top, size.height() / 2)),
-            std::min(room.right, std::max(text.right, size.width() / 2)),
-            std::min(room.bottom, std::max(text.bottom, size.height() / 2))};
     const TSpan middle = acrossOf(text, acrossX);
     const qint32 centre = (middle.from + middle.to) / 2;
     TSpan across = acrossOf(room, acrossX);
@@ -149,7 +145,9 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TDrawRect*>& te
         if (!other->Visible() || other->GetDesignRect().IsEmpty() ||
             std::find(textFrames.begin(), textFrames.end(), other) != textFrames.end())
             continue;
-        const TRect r = other->GetDesignRect();
+        // A barcode keeps its quiet zone clear.
+        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
+        const TRect r = barcode ? barcode->ClearRect() : other->GetDesignRect();
         if (!intersects(r, room))
             continue;
         // The other frame's side of the text keeps it: the room ends before it, the text frames' margins
