@@ -65,62 +65,48 @@ double floorOf(const TDrawRect& frame)
     return frame.GetKind() == KindAddition ? AdditionFloor : RecipientFloor;
 }
 
-// A block: frames standing across one another's lines (side by side along share a block), in the order
-// across the label (down in horizontal writing, right to left in vertical writing).
+// A frame re-divided with the label: its share across and what it reads at there.
 struct TBlock
 {
-    std::vector<TMetaRect*> frames;
-    TSpan across;
+    TMetaRect* frame;
     double weight = 0;
-    double least = -1; // the least em its frames read at, -1 none
-    double most = -1;
+    double least = -1; // the least em in mm, scaled to the recipient's floor; -1 when it draws nothing
+    double most = -1;  // the largest em in mm
     bool name = false;
 };
 
-// The text of a frame measured at its current rect.
 void measure(TBlock& block)
 {
-    block.least = block.most = -1;
-    for (TMetaRect* frame : block.frames) {
-        const auto [least, most] = EmRangeMm(*frame);
-        if (least < 0)
-            continue;
-        const double ratio = least / floorOf(*frame) * RecipientFloor;
-        block.least = block.least < 0 ? ratio : std::min(block.least, ratio);
-        block.most = std::max(block.most, most);
-    }
+    const auto [least, most] = EmRangeMm(*block.frame);
+    block.least = least < 0 ? -1 : least / floorOf(*block.frame) * RecipientFloor;
+    block.most = most;
 }
 
-// The lines a block's text wants at the floor across a length (design pixels): each line of an address,
-// each company line, a name and its joint names.
-double wantedUnits(const TBlock& block, qint32 length)
+// The text heights a frame's text wants a little above the floor across a length (design pixels): each line
+// of an address, each company line, a name with its joint names and its company lines, the name larger.
+double wantedUnits(TMetaRect* frame, qint32 length)
 {
     const double em = RecipientFloor * Headroom * 96 / 25.4;
     const auto lines = [&](const QString& text) {
         const qsizetype n = SplitCharacters(text).size();
         return n == 0 ? 0.0 : std::max(1.0, std::ceil(n * em / std::max(1, length - 2 * BlockMargin)));
     };
-    double units = 0;
-    for (TMetaRect* frame : block.frames) {
-        double u = 0;
-        if (auto* address = dynamic_cast<TAddressRect*>(frame)) {
-            for (int i = 0; i < 3; ++i)
-                u += lines(address->GetLine(i)) * 1.1;
-        } else if (auto* corp = dynamic_cast<TCorpRect*>(frame)) {
-            u = lines(corp->Text());
-        } else if (auto* name = dynamic_cast<TNameRect*>(frame)) {
-            const int joints = name->NameKind() == NameKindCompany ? 0 : name->GetJointCount();
-            u = (1 + joints) * 1.125;
-            for (int i = 0; i < 3; ++i)
-                u += lines(name->GetCorpLine(i)) * 0.8;
-            u += lines(name->Company()) * 0.9;
-            u *= NameLead;
-        } else {
-            u = 1;
-        }
-        units = std::max(units, u);
+    if (auto* address = dynamic_cast<TAddressRect*>(frame)) {
+        double units = 0;
+        for (int i = 0; i < 3; ++i)
+            units += lines(address->GetLine(i)) * 1.1;
+        return units;
     }
-    return units;
+    if (auto* corp = dynamic_cast<TCorpRect*>(frame))
+        return lines(corp->Text());
+    if (auto* name = dynamic_cast<TNameRect*>(frame)) {
+        const int joints = name->NameKind() == NameKindCompany ? 0 : name->GetJointCount();
+        double units = (1 + joints) * 1.125 + lines(name->Company()) * 0.9;
+        for (int i = 0; i < 3; ++i)
+            units += lines(name->GetCorpLine(i)) * 0.8;
+        return units * NameLead;
+    }
+    return 1;
 }
 
 } // namespace
@@ -249,7 +235,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     }
     std::vector<TBlock> blocks;
     for (TMetaRect* frame : order)
-        blocks.push_back({{frame}, acrossOf(frame->GetDesignRect(), acrossX), 0, -1, -1, frame == name});
+        blocks.push_back({frame, 0, -1, -1, frame == name});
     if (blocks.empty())
         return false;
     // A block beside a frame of the other writing (not across from it) takes the room's whole length.
@@ -278,34 +264,35 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 units += block.weight;
                 ++filled;
             }
+        if (units <= 0)
+            return;
         const double height = (double(across.to - across.from) - double(BlockGap) * (filled - 1)) / units;
         qint32 at = acrossX ? across.to : across.from;
         int placed = 0;
         for (TBlock& block : blocks) {
             if (block.weight <= 0) {
-                for (TMetaRect* frame : block.frames)
-                    frame->SetDesignRect(TRect{});
+                block.frame->SetDesignRect(TRect{});
                 continue;
             }
-            // The block of the most lines takes the pixels rounding leaves.
+            // The last block takes the pixels rounding leaves.
             qint32 extent = qint32(std::floor(block.weight * height));
             if (++placed == filled)
                 extent = acrossX ? at - across.from : across.to - at;
             const TSpan text = acrossX ? TSpan{at - extent, at} : TSpan{at, at + extent};
             const TSpan span{text.from - BlockMargin, text.to + BlockMargin};
             at = acrossX ? text.from - BlockGap : text.to + BlockGap;
-            for (TMetaRect* frame : block.frames) {
-                const TSpan own = dynamic_cast<TPosRect*>(frame) ? alongOf(frame->GetDesignRect(), acrossX)
-                                                                 : alongFor(span);
-                frame->SetDesignRect(make(acrossX, span, own));
-            }
+            // A postal code keeps its boxes' length.
+            const TSpan own = dynamic_cast<TPosRect*>(block.frame)
+                                  ? alongOf(block.frame->GetDesignRect(), acrossX)
+                                  : alongFor(span);
+            block.frame->SetDesignRect(make(acrossX, span, own));
         }
         for (TBlock& block : blocks)
             measure(block);
     };
     for (TBlock& block : blocks) {
         measure(block);
-        block.weight = block.least < 0 ? 0 : wantedUnits(block, along.to - along.from);
+        block.weight = block.least < 0 ? 0 : wantedUnits(block.frame, along.to - along.from);
     }
     // The least of the blocks against their floors, and whether the name leads.
     const auto score = [&] {
@@ -354,10 +341,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         if (settled)
             break;
     }
-    for (size_t b = 0; b < blocks.size(); ++b)
+    for (size_t b = 0; b < bestWeights.size(); ++b)
         blocks[b].weight = bestWeights[b];
     apply();
-    if (best.first <= designedLeast + 0.005) {
+    if (bestWeights.empty() || best.first <= designedLeast + 0.005) {
         for (size_t i = designed.size(); i-- > before;)
             designed[i].first->SetDesignRect(designed[i].second);
         designed.resize(before);
