@@ -83,7 +83,8 @@ void measure(TBlock& block)
 }
 
 // The text heights a frame's text wants a little above the floor across a length (design pixels): each line
-// of an address, each company line, a name with its joint names and its company lines, the name larger.
+// of an address, each company line, a name with its joint names and its company lines, the name larger; 0
+// for a frame without text (one whose text does not fit its designed rect at all still wants its room).
 double wantedUnits(TMetaRect* frame, qint32 length)
 {
     const double em = RecipientFloor * Headroom * 96 / 25.4;
@@ -91,6 +92,8 @@ double wantedUnits(TMetaRect* frame, qint32 length)
         const qsizetype n = SplitCharacters(text).size();
         return n == 0 ? 0.0 : std::max(1.0, std::ceil(n * em / std::max(1, length - 2 * BlockMargin)));
     };
+    if (auto* postal = dynamic_cast<TPosRect*>(frame))
+        return postal->Text().isEmpty() ? 0 : 1;
     if (auto* address = dynamic_cast<TAddressRect*>(frame)) {
         double units = 0;
         for (int i = 0; i < 3; ++i)
@@ -100,12 +103,17 @@ double wantedUnits(TMetaRect* frame, qint32 length)
     if (auto* corp = dynamic_cast<TCorpRect*>(frame))
         return lines(corp->Text());
     if (auto* name = dynamic_cast<TNameRect*>(frame)) {
+        if (name->Name().isEmpty() && name->Company().isEmpty() && name->GetCorpLine(0).isEmpty() &&
+            name->GetCorpLine(1).isEmpty() && name->GetCorpLine(2).isEmpty())
+            return 0;
         const int joints = name->NameKind() == NameKindCompany ? 0 : name->GetJointCount();
         double units = (1 + joints) * 1.125 + lines(name->Company()) * 0.9;
         for (int i = 0; i < 3; ++i)
             units += lines(name->GetCorpLine(i)) * 0.8;
         return units * NameLead;
     }
+    if (auto* item = dynamic_cast<TAdditionRect*>(frame))
+        return item->Text().isEmpty() && item->Heading().isEmpty() && item->FollowingText().isEmpty() ? 0 : 1;
     return 1;
 }
 
@@ -292,15 +300,16 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     };
     for (TBlock& block : blocks) {
         measure(block);
-        block.weight = block.least < 0 ? 0 : wantedUnits(block.frame, along.to - along.from);
+        block.weight = wantedUnits(block.frame, along.to - along.from);
     }
     // The least of the blocks against their floors, and whether the name leads.
     const auto score = [&] {
         double least = 100, others = 0, names = 0;
         for (const TBlock& block : blocks) {
-            if (block.least < 0)
+            if (block.weight <= 0)
                 continue;
-            least = std::min(least, block.least / RecipientFloor);
+            // A text that draws nothing reads at none.
+            least = std::min(least, std::max(block.least, 0.0) / RecipientFloor);
             if (block.name)
                 names = block.most;
             else
@@ -327,11 +336,11 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         // floor or, the name, below the lines beside it grow, those above shrink.
         bool settled = true;
         for (TBlock& block : blocks) {
-            if (block.least < 0 || block.weight <= 0)
+            if (block.weight <= 0)
                 continue;
-            double need = RecipientFloor * Headroom / block.least;
+            double need = block.least > 0 ? RecipientFloor * Headroom / block.least : 2.0;
             if (block.name)
-                need = std::max(need, others * NameLead / block.most);
+                need = std::max(need, block.most > 0 ? others * NameLead / block.most : 2.0);
             const double factor = std::clamp(need, 0.6, 1.8);
             if (factor > 1.0 || factor < 0.95) {
                 block.weight *= factor;
