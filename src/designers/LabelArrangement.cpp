@@ -1,6 +1,7 @@
 // A label's text blocks re-divided over the label's free room when its frames would print below a readable
 // size.
 #include "designers/LabelArrangement.h"
+#include "designers/BandSpans.h"
 
 #include "designers/LabelDocument.h"
 #include "designers/LayoutDocument.h"
@@ -28,36 +29,10 @@ constexpr int MaxRounds = 10;
 constexpr int BlockMargin = 4;
 constexpr int BlockGap = 2;
 
-struct TSpan
-{
-    qint32 from;
-    qint32 to;
-};
-
-TSpan acrossOf(const TRect& r, bool acrossX)
-{
-    return acrossX ? TSpan{r.left, r.right} : TSpan{r.top, r.bottom};
-}
-
-TSpan alongOf(const TRect& r, bool acrossX)
-{
-    return acrossX ? TSpan{r.top, r.bottom} : TSpan{r.left, r.right};
-}
-
 TRect make(bool acrossX, TSpan across, TSpan along)
 {
     return acrossX ? TRect{across.from, along.from, across.to, along.to}
                    : TRect{along.from, across.from, along.to, across.to};
-}
-
-qint32 overlap(TSpan a, TSpan b)
-{
-    return std::min(a.to, b.to) - std::max(a.from, b.from);
-}
-
-bool intersects(const TRect& a, const TRect& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 double floorOf(const TDrawRect& frame)
