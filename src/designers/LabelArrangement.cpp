@@ -1,8 +1,8 @@
 // A label's text blocks re-divided over the label's free room when its frames would print below a readable
 // size.
 #include "designers/LabelArrangement.h"
-#include "designers/BandSpans.h"
 
+#include "designers/BandSpans.h"
 #include "designers/LabelDocument.h"
 #include "designers/LayoutDocument.h"
 #include "designers/PrintArrangement.h"

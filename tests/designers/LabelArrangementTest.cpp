@@ -70,6 +70,7 @@ protected:
             MemoryRow({{"RecNo", 7},
                        {"PrivCorp", true},
                        {"NameKanji", "勘解由小路 左衛門之丞三郎兵衛"},
+                       {"JointPrint", true},
                        {"Pos", "0600003"},
                        {"Adrs1", "北海道札幌市中央区北三条西二十一丁目１"},
                        {"Adrs2", "北海道大学北キャンパス総合研究棟第二号館西側別棟四階四〇三号室国際交流推進"
@@ -144,6 +145,7 @@ void ExpectLegible(TLayoutDocument& document)
         else if (!dynamic_cast<TPosRect*>(text))
             others = std::max(others, most);
     }
+    EXPECT_GE(nameEm, others * 0.999) << "the name below a line beside it";
 }
 
 TEST_F(LabelArrangement, LongRecordsReadAboveTheFloorWhereTheLabelHoldsThem)
