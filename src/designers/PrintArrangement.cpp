@@ -1,6 +1,8 @@
 // The print-time places of frames: the sender's band shared line by line when its name has joint names.
 #include "designers/PrintArrangement.h"
 
+#include "designers/BandSpans.h"
+#include "designers/LabelArrangement.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutDocument.h"
 #include "layoutobjects/CorpRect.h"
@@ -15,35 +17,9 @@
 
 namespace {
 
-struct TSpan
-{
-    qint32 from;
-    qint32 to;
-};
-
-TSpan acrossOf(const TRect& r, bool acrossX)
-{
-    return acrossX ? TSpan{r.left, r.right} : TSpan{r.top, r.bottom};
-}
-
-TSpan alongOf(const TRect& r, bool acrossX)
-{
-    return acrossX ? TSpan{r.top, r.bottom} : TSpan{r.left, r.right};
-}
-
 TRect withAcross(const TRect& r, bool acrossX, TSpan span)
 {
     return acrossX ? TRect{span.from, r.top, span.to, r.bottom} : TRect{r.left, span.from, r.right, span.to};
-}
-
-qint32 overlap(TSpan a, TSpan b)
-{
-    return std::min(a.to, b.to) - std::max(a.from, b.from);
-}
-
-bool intersects(const TRect& a, const TRect& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 // The frames' margin on each side, in design pixels.
@@ -374,7 +350,9 @@ void TPrintArrangement::capToName(TLayoutDocument& document, std::vector<TDrawRe
 std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
 {
     std::vector<TDrawRect*> moved = Restore();
-    if (document.DetailedSet)
+    // A label re-divides its own room where its frames cannot hold the record; else the lines share their
+    // band.
+    if (!ArrangeLabel(document, m_designed, moved) && document.DetailedSet)
         shareRecipientLines(document, moved);
     capToName(document, moved);
     if (!document.LabelMode)

@@ -11,7 +11,7 @@ namespace {
 
 const QString One = QStringLiteral("一");
 // The most breaks a long address takes before it shrinks instead.
-constexpr int MaxAddressBreaks = 4;
+constexpr int MaxAddressBreaks = 6;
 
 int characterCount(const QString& text)
 {

@@ -1,0 +1,33 @@
+// A frame's extent across its lines and along them, for the print arrangements that share bands and labels.
+#pragma once
+
+#include "core/Canvas.h"
+
+#include <algorithm>
+
+struct TSpan
+{
+    qint32 from;
+    qint32 to;
+};
+
+// acrossX: the lines stand side by side along x (vertical writing).
+inline TSpan acrossOf(const TRect& r, bool acrossX)
+{
+    return acrossX ? TSpan{r.left, r.right} : TSpan{r.top, r.bottom};
+}
+
+inline TSpan alongOf(const TRect& r, bool acrossX)
+{
+    return acrossX ? TSpan{r.top, r.bottom} : TSpan{r.left, r.right};
+}
+
+inline qint32 overlap(TSpan a, TSpan b)
+{
+    return std::min(a.to, b.to) - std::max(a.from, b.from);
+}
+
+inline bool intersects(const TRect& a, const TRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}

@@ -1,0 +1,348 @@
+// A label's text blocks re-divided over the label's free room when its frames would print below a readable
+// size.
+#include "designers/LabelArrangement.h"
+
+#include "designers/BandSpans.h"
+#include "designers/LabelDocument.h"
+#include "designers/LayoutDocument.h"
+#include "designers/PrintArrangement.h"
+#include "layoutobjects/BarcodeRect.h"
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/NameRect.h"
+#include "layoutobjects/PaperFormat.h"
+#include "layoutobjects/PosRect.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double RecipientFloor = 2.0;
+constexpr double AdditionFloor = 1.5;
+// A little above the floor, so that a block rounded to pixels still reads at it.
+constexpr double Headroom = 1.04;
+// The name reads this much larger than the largest line beside it where the label has the room.
+constexpr double NameLead = 1.1;
+constexpr int MaxRounds = 10;
+// The blank margin of a frame on each side (its layouts keep their text inside it), and the least gap between
+// the texts of two blocks, in design pixels.
+constexpr int BlockMargin = 4;
+constexpr int BlockGap = 2;
+
+TRect make(bool acrossX, TSpan across, TSpan along)
+{
+    return acrossX ? TRect{across.from, along.from, across.to, along.to}
+                   : TRect{along.from, across.from, along.to, across.to};
+}
+
+double floorOf(const TDrawRect& frame)
+{
+    return frame.GetKind() == KindAddition ? AdditionFloor : RecipientFloor;
+}
+
+// A frame re-divided with the label: its share across and what it reads at there.
+struct TBlock
+{
+    TMetaRect* frame;
+    double weight = 0;
+    double least = -1; // the least em in mm, scaled to the recipient's floor; -1 when it draws nothing
+    double most = -1;  // the largest em in mm
+    bool name = false;
+};
+
+void measure(TBlock& block)
+{
+    const auto [least, most] = EmRangeMm(*block.frame);
+    block.least = least < 0 ? -1 : least / floorOf(*block.frame) * RecipientFloor;
+    block.most = most;
+}
+
+// The text heights a frame's text wants a little above the floor across a length (design pixels): each line
+// of an address, each company line, a name with its joint names and its company lines, the name larger; 0
+// for a frame without text (one whose text does not fit its designed rect at all still wants its room).
+double wantedUnits(TMetaRect* frame, qint32 length)
+{
+    const double em = RecipientFloor * Headroom * 96 / 25.4;
+    const auto lines = [&](const QString& text) {
+        const qsizetype n = SplitCharacters(text).size();
+        return n == 0 ? 0.0 : std::max(1.0, std::ceil(n * em / std::max(1, length - 2 * BlockMargin)));
+    };
+    if (auto* postal = dynamic_cast<TPosRect*>(frame))
+        return postal->Text().isEmpty() ? 0 : 1;
+    if (auto* address = dynamic_cast<TAddressRect*>(frame)) {
+        double units = 0;
+        for (int i = 0; i < 3; ++i)
+            units += lines(address->GetLine(i)) * 1.1;
+        return units;
+    }
+    if (auto* corp = dynamic_cast<TCorpRect*>(frame))
+        return lines(corp->Text());
+    if (auto* name = dynamic_cast<TNameRect*>(frame)) {
+        if (name->Name().isEmpty() && name->Company().isEmpty() && name->GetCorpLine(0).isEmpty() &&
+            name->GetCorpLine(1).isEmpty() && name->GetCorpLine(2).isEmpty())
+            return 0;
+        const int joints = name->NameKind() == NameKindCompany ? 0 : name->GetJointCount();
+        double units = (1 + joints) * 1.125 + lines(name->Company()) * 0.9;
+        for (int i = 0; i < 3; ++i)
+            units += lines(name->GetCorpLine(i)) * 0.8;
+        return units * NameLead;
+    }
+    if (auto* item = dynamic_cast<TAdditionRect*>(frame))
+        return item->Text().isEmpty() && item->Heading().isEmpty() && item->FollowingText().isEmpty() ? 0 : 1;
+    return 1;
+}
+
+} // namespace
+
+TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TDrawRect*>& textFrames, bool acrossX)
+{
+    const QSize size = document.DesignSize;
+    TRect room{LabelEdgeMargin, LabelEdgeMargin, size.width() - LabelEdgeMargin,
+               size.height() - LabelEdgeMargin};
+    if (textFrames.empty())
+        return room;
+    TRect text = textFrames.front()->GetDesignRect();
+    for (const TDrawRect* frame : textFrames) {
+        const TRect r = frame->GetDesignRect();
+        text = {std::min(text.left, r.left), std::min(text.top, r.top), std::max(text.right, r.right),
+                std::max(text.bottom, r.bottom)};
+    }
+    const TSpan middle = acrossOf(text, acrossX);
+    const qint32 centre = (middle.from + middle.to) / 2;
+    TSpan across = acrossOf(room, acrossX);
+    for (TDrawRect* other : document.Stacking) {
+        if (!other->Visible() || other->GetDesignRect().IsEmpty() ||
+            std::find(textFrames.begin(), textFrames.end(), other) != textFrames.end())
+            continue;
+        // A barcode keeps its quiet zone clear.
+        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
+        const TRect r = barcode ? barcode->ClearRect() : other->GetDesignRect();
+        if (!intersects(r, room))
+            continue;
+        // The other frame's side of the text keeps it: the room ends before it, the text frames' margins
+        // included.
+        const TSpan s = acrossOf(r, acrossX);
+        if ((s.from + s.to) / 2 >= centre)
+            across.to = std::min(across.to, s.from - 2 * BlockMargin);
+        else
+            across.from = std::max(across.from, s.to + 2 * BlockMargin);
+    }
+    const TSpan along = alongOf(room, acrossX);
+    return make(acrossX, across, along);
+}
+
+bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
+                  std::vector<TDrawRect*>& moved)
+{
+    if (document.LabelMode != LabelModeLabel || document.Paper.Kind != PaperLabel)
+        return false;
+    const TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
+    const std::vector<TDrawRect*>& set = document.CurrentSet();
+    std::vector<TMetaRect*> texts;
+    std::vector<TDrawRect*> textFrames;
+    for (TDrawRect* frame : document.Stacking) {
+        auto* text = dynamic_cast<TMetaRect*>(frame);
+        if (!text || !frame->Visible() || frame->GetDesignRect().IsEmpty() ||
+            std::find(set.begin(), set.end(), frame) == set.end())
+            continue;
+        texts.push_back(text);
+        textFrames.push_back(frame);
+    }
+    if (texts.empty() || !name->Visible())
+        return false;
+    const bool acrossX = !name->Horizontal();
+    // The postal code's boxes always run across the label: above columns it keeps its place, and the
+    // columns beside it along begin after it.
+    const auto crosses = [&](const TMetaRect* text) {
+        return text->Horizontal() != name->Horizontal() || (acrossX && dynamic_cast<const TPosRect*>(text));
+    };
+    std::vector<TMetaRect*> blocksOf;
+    for (TMetaRect* text : texts)
+        if (!crosses(text))
+            blocksOf.push_back(text);
+
+    // As designed.
+    double designedLeast = -1;
+    for (TMetaRect* text : texts) {
+        const double em = SmallestEmMm(*text);
+        if (em >= 0) {
+            const double ratio = em / floorOf(*text);
+            designedLeast = designedLeast < 0 ? ratio : std::min(designedLeast, ratio);
+        }
+    }
+    if (designedLeast < 0 || designedLeast >= 1.0 - 0.0025)
+        return false;
+
+    TRect room = LabelTextRoom(document, textFrames, acrossX);
+    TSpan along = alongOf(room, acrossX);
+    for (TMetaRect* text : texts) {
+        if (!crosses(text))
+            continue;
+        const TRect r = text->GetDesignRect();
+        const TSpan s = alongOf(r, acrossX);
+        if ((s.from + s.to) / 2 < (along.from + along.to) / 2)
+            along.from = std::max(along.from, s.to + BlockMargin);
+        else
+            along.to = std::min(along.to, s.from - BlockMargin);
+    }
+    const TSpan across = acrossOf(room, acrossX);
+    if (along.to - along.from <= 2 * BlockMargin || across.to - across.from <= 2 * BlockMargin)
+        return false;
+
+    // Each frame a block of its own, in the design's reading order: across the label (down in horizontal
+    // writing, right to left in vertical writing), frames side by side in a row from its start.
+    std::vector<TMetaRect*> byAcross = blocksOf;
+    std::stable_sort(byAcross.begin(), byAcross.end(), [&](const TMetaRect* a, const TMetaRect* b) {
+        const TSpan sa = acrossOf(a->GetDesignRect(), acrossX), sb = acrossOf(b->GetDesignRect(), acrossX);
+        return acrossX ? sa.from + sa.to > sb.from + sb.to : sa.from + sa.to < sb.from + sb.to;
+    });
+    std::vector<std::pair<TSpan, std::vector<TMetaRect*>>> rows;
+    for (TMetaRect* frame : byAcross) {
+        const TSpan s = acrossOf(frame->GetDesignRect(), acrossX);
+        if (!rows.empty()) {
+            auto& [span, members] = rows.back();
+            if (overlap(s, span) * 2 > std::min(s.to - s.from, span.to - span.from)) {
+                span = {std::min(span.from, s.from), std::max(span.to, s.to)};
+                members.push_back(frame);
+                continue;
+            }
+        }
+        rows.push_back({s, {frame}});
+    }
+    std::vector<TMetaRect*> order;
+    for (auto& [span, members] : rows) {
+        std::stable_sort(members.begin(), members.end(), [&](const TMetaRect* a, const TMetaRect* b) {
+            return alongOf(a->GetDesignRect(), acrossX).from < alongOf(b->GetDesignRect(), acrossX).from;
+        });
+        order.insert(order.end(), members.begin(), members.end());
+    }
+    std::vector<TBlock> blocks;
+    for (TMetaRect* frame : order)
+        blocks.push_back({frame, 0, -1, -1, frame == name});
+    if (blocks.empty())
+        return false;
+    // A block beside a frame of the other writing (not across from it) takes the room's whole length.
+    std::vector<TRect> crossing;
+    for (TMetaRect* text : texts)
+        if (crosses(text))
+            crossing.push_back(text->GetDesignRect());
+    const TSpan fullAlong = alongOf(room, acrossX);
+    const auto alongFor = [&](TSpan span) {
+        for (const TRect& r : crossing)
+            if (overlap(acrossOf(r, acrossX), span) > 0)
+                return along;
+        return fullAlong;
+    };
+
+    const size_t before = designed.size();
+    for (TMetaRect* frame : blocksOf)
+        designed.push_back({frame, frame->GetDesignRect()});
+    // Shares the room across by the blocks' weights: rows of one text height, an empty block none.
+    // A frame's margins are blank: the blocks' rects overlap by them, their text a small gap apart.
+    const auto apply = [&] {
+        double units = 0;
+        int filled = 0;
+        for (const TBlock& block : blocks)
+            if (block.weight > 0) {
+                units += block.weight;
+                ++filled;
+            }
+        if (units <= 0)
+            return;
+        const double height = (double(across.to - across.from) - double(BlockGap) * (filled - 1)) / units;
+        qint32 at = acrossX ? across.to : across.from;
+        int placed = 0;
+        for (TBlock& block : blocks) {
+            if (block.weight <= 0) {
+                block.frame->SetDesignRect(TRect{});
+                continue;
+            }
+            // The last block takes the pixels rounding leaves.
+            qint32 extent = qint32(std::floor(block.weight * height));
+            if (++placed == filled)
+                extent = acrossX ? at - across.from : across.to - at;
+            const TSpan text = acrossX ? TSpan{at - extent, at} : TSpan{at, at + extent};
+            const TSpan span{text.from - BlockMargin, text.to + BlockMargin};
+            at = acrossX ? text.from - BlockGap : text.to + BlockGap;
+            // A postal code keeps its boxes' length.
+            const TSpan own = dynamic_cast<TPosRect*>(block.frame)
+                                  ? alongOf(block.frame->GetDesignRect(), acrossX)
+                                  : alongFor(span);
+            block.frame->SetDesignRect(make(acrossX, span, own));
+        }
+        for (TBlock& block : blocks)
+            measure(block);
+    };
+    for (TBlock& block : blocks) {
+        measure(block);
+        block.weight = wantedUnits(block.frame, along.to - along.from);
+    }
+    // The least of the blocks against their floors, and whether the name leads.
+    const auto score = [&] {
+        double least = 100, others = 0, names = 0;
+        for (const TBlock& block : blocks) {
+            if (block.weight <= 0)
+                continue;
+            // A text that draws nothing reads at none.
+            least = std::min(least, std::max(block.least, 0.0) / RecipientFloor);
+            if (block.name)
+                names = block.most;
+            else
+                others = std::max(others, block.most);
+        }
+        return std::pair{std::min(least, 1.0), names >= others ? 1 : 0};
+    };
+    std::vector<double> bestWeights;
+    std::pair<double, int> best{-1, 0};
+    for (int round = 0; round < MaxRounds; ++round) {
+        apply();
+        const auto now = score();
+        if (now > best) {
+            best = now;
+            bestWeights.clear();
+            for (const TBlock& block : blocks)
+                bestWeights.push_back(block.weight);
+        }
+        double others = 0;
+        for (const TBlock& block : blocks)
+            if (!block.name)
+                others = std::max(others, block.most);
+        // A block reads about in proportion to its share (a line that breaks anew steps): those below their
+        // floor or, the name, below the lines beside it grow, those above shrink.
+        bool settled = true;
+        for (TBlock& block : blocks) {
+            if (block.weight <= 0)
+                continue;
+            double need = block.least > 0 ? RecipientFloor * Headroom / block.least : 2.0;
+            if (block.name)
+                need = std::max(need, block.most > 0 ? others * NameLead / block.most : 2.0);
+            const double factor = std::clamp(need, 0.6, 1.8);
+            if (factor > 1.0 || factor < 0.95) {
+                block.weight *= factor;
+                settled = false;
+            }
+        }
+        if (settled)
+            break;
+    }
+    for (size_t b = 0; b < bestWeights.size(); ++b)
+        blocks[b].weight = bestWeights[b];
+    apply();
+    if (bestWeights.empty() || best.first <= designedLeast + 0.005) {
+        for (size_t i = designed.size(); i-- > before;)
+            designed[i].first->SetDesignRect(designed[i].second);
+        designed.resize(before);
+        return false;
+    }
+    // Only the frames that moved stay to be put back.
+    std::vector<std::pair<TDrawRect*, TRect>> kept;
+    for (size_t i = before; i < designed.size(); ++i) {
+        if (designed[i].first->GetDesignRect() == designed[i].second)
+            continue;
+        kept.push_back(designed[i]);
+        AppendFrames(moved, {designed[i].first});
+    }
+    designed.resize(before);
+    designed.insert(designed.end(), kept.begin(), kept.end());
+    return !kept.empty();
+}

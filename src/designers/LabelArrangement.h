@@ -1,0 +1,29 @@
+// A label's record re-divided over the label where its frames cannot hold the text at a readable size: the
+// text blocks in their designed order take the label's free room, each at a readable size where it fits.
+#pragma once
+
+#include "core/Canvas.h"
+
+#include <utility>
+#include <vector>
+
+class TDrawRect;
+class TLayoutDocument;
+
+// The least distance of a re-divided block's text to the label's edges, in design pixels (2 mm); the frames'
+// blank margins may reach into it.
+constexpr int LabelEdgeMargin = 8;
+
+// The room of a label's text: the label less its margins, less the across extent of every other placed frame
+// the text frames' blocks would meet (the barcode with its quiet zone, illustrations). acrossX: blocks stand
+// side by side along x (vertical writing).
+TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TDrawRect*>& textFrames, bool acrossX);
+
+// Where a text frame of a label sheet's record prints below its readable size (2 mm for the recipient's text,
+// 1.5 mm for the additional items), its frames re-divide the label's text room in the design's reading order:
+// an empty frame gives its room up, every other takes the room's whole length (a postal code keeps its
+// boxes') and its share across by the lines its text needs, the name the largest. Kept only when the least
+// text then reads larger than as designed. Every frame moved is added to designed with its rect before, and
+// to moved; false when nothing moved.
+bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
+                  std::vector<TDrawRect*>& moved);

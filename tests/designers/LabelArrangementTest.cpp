@@ -1,0 +1,270 @@
+// A label's record that its frames cannot hold at a readable size re-divides the label: long records read
+// above the floor where the label has the room, the name leads, empty frames give their room up, frames
+// side by side take the label's length, and nothing leaves the label or meets the barcode; only where no
+// room is left does the print wizard's notice show.
+#include "core/AppSub.h"
+#include "designers/LabelDocument.h"
+#include "designers/LabelPrint.h"
+#include "designers/LayoutDocument.h"
+#include "designers/LabelArrangement.h"
+#include "designers/LayoutPrint.h"
+#include "designers/PrintArrangement.h"
+#include "layoutobjects/BarcodeRect.h"
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/PaperFormat.h"
+#include "layoutobjects/PrinterInfo.h"
+#include "platform/Printers.h"
+#include "support/DesignerFolders.h"
+#include "support/MemoryRows.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+namespace {
+
+class LabelArrangement : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folders.FoldersMade());
+        ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
+        m_list.Rows = {
+            MemoryRow({{"RecNo", 2},
+                       {"PrivCorp", true},
+                       {"NameKanji", "勘解由小路 左衛門之丞三郎兵衛尉"},
+                       {"JointPrint", true},
+                       {"Joint1", "勘解由小路 右京之介次郎兵衛"},
+                       {"JointPrint1", true},
+                       {"Joint2", "勘解由小路 美智子江理香奈"},
+                       {"JointPrint2", true},
+                       {"Joint3", "勘解由小路 千代之丞五郎太"},
+                       {"JointPrint3", true},
+                       {"Pos", "0600003"},
+                       {"Tdfkn", "北海道"},
+                       {"Adrs1", "札幌市中央区北三条西二十一丁目１"},
+                       {"Adrs2", "北海道大学北キャンパス総合研究棟第二号館西側別棟四階四〇三号室国際交流推進"
+                                 "センター分室内第七研究室内"},
+                       {"Adrs3", "一般財団法人北海道地域文化振興財団気付　国際交流事業部　観光振興担当　第三"
+                                 "事業推進グループ宛（総務課文書係受付窓口）"}}),
+            MemoryRow({{"RecNo", 3},
+                       {"PrivCorp", false},
+                       {"NameKanji", "森 昭"},
+                       {"CorpKanji",
+                        "一般社団法人日本国際観光振興ならびに地域文化交流推進協議会東日本統括支部事務局"},
+                       {"Dptmnt", "国際観光振興部　地域文化交流推進課　東日本広域連携推進担当係"},
+                       {"Post", "東日本統括支部事務局次長兼総務担当"},
+                       {"Pos", "9800814"},
+                       {"Tdfkn", "宮城県"},
+                       {"Adrs1", "仙台市青葉区本町二丁目１番"},
+                       {"Adrs2", "仙台本町ビル３階"}}),
+            MemoryRow({{"RecNo", 6},
+                       {"PrivCorp", true},
+                       {"NameKanji", "大野 聡"},
+                       {"JointPrint", true},
+                       {"Pos", "8120012"},
+                       {"Tdfkn", "福岡県"},
+                       {"Adrs1", "福岡市博多区博多駅前４丁目"},
+                       {"Adrs2", "博多駅前ビル７階"}}),
+            MemoryRow({{"RecNo", 7},
+                       {"PrivCorp", true},
+                       {"NameKanji", "勘解由小路 左衛門之丞三郎兵衛"},
+                       {"JointPrint", true},
+                       {"Pos", "0600003"},
+                       {"Adrs1", "北海道札幌市中央区北三条西二十一丁目１"},
+                       {"Adrs2", "北海道大学北キャンパス総合研究棟第二号館西側別棟四階四〇三号室国際交流推進"
+                                 "センター分室内第七研究室内"},
+                       {"Adrs3", "一般財団法人北海道地域文化振興財団気付　国際交流事業部　観光振興担当　第三"
+                                 "事業推進グループ宛（総務課文書係受付窓口）"}})};
+        m_context.AddressList = &m_list;
+        m_context.Senders = &m_senders;
+        std::vector<std::unique_ptr<TPrinter>> printers;
+        printers.push_back(
+            std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, m_folders.FilePath("x.pdf"), false));
+        TPrinterList::Instance().SetPrinters(std::move(printers));
+        m_printerInfo = std::make_unique<TPrinterInfo>(m_folders.FilePath(QStringLiteral("Label.pi")));
+        m_context.Printer = m_printerInfo.get();
+    }
+
+    // A new label document on the sheet whose name starts with prefix, in a direction and a frame set.
+    std::unique_ptr<TLayoutDocument> Label(const char* prefix, int direction, bool manual)
+    {
+        for (size_t p = 0; p < m_formats.Formats.size(); ++p) {
+            const TPaperFormat& f = m_formats.Formats[p];
+            if (f.Kind != PaperLabel || f.Direction != direction ||
+                !Cp932::toUnicode(f.Name).startsWith(QString::fromUtf8(prefix)))
+                continue;
+            auto document = NewLabelDocument(m_context, LabelModeLabel, int(p), 1);
+            if (document && manual)
+                document->UseManualLayout();
+            if (document)
+                document->RefreshData();
+            return document;
+        }
+        ADD_FAILURE() << "no sheet " << prefix;
+        return nullptr;
+    }
+
+    TDesignerFolders m_folders;
+    TStandardFormats m_formats;
+    TMemoryAddressList m_list;
+    TMemorySenders m_senders;
+    TLayoutContext m_context;
+    std::unique_ptr<TPrinterInfo> m_printerInfo;
+};
+
+std::vector<TMetaRect*> TextFrames(const TLayoutDocument& document)
+{
+    std::vector<TMetaRect*> texts;
+    for (TDrawRect* frame : document.Stacking)
+        if (auto* text = dynamic_cast<TMetaRect*>(frame); text && frame->Visible())
+            texts.push_back(text);
+    return texts;
+}
+
+bool Inside(const TRect& r, QSize label)
+{
+    return r.left >= 0 && r.top >= 0 && r.right <= label.width() && r.bottom <= label.height();
+}
+
+// Every text of the merged record at its floor, the name the largest, every frame inside the label.
+void ExpectLegible(TLayoutDocument& document)
+{
+    const TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
+    double nameEm = 0, others = 0;
+    for (TMetaRect* text : TextFrames(document)) {
+        EXPECT_TRUE(text->GetDesignRect().IsEmpty() || Inside(text->GetDesignRect(), document.DesignSize))
+            << "a frame leaves the label";
+        const auto [least, most] = EmRangeMm(*text);
+        if (least < 0)
+            continue;
+        EXPECT_GE(least, text->GetKind() == KindAddition ? 1.5 : 2.0) << "kind " << int(text->GetKind());
+        if (text == name)
+            nameEm = most;
+        else if (!dynamic_cast<TPosRect*>(text))
+            others = std::max(others, most);
+    }
+    EXPECT_GE(nameEm, others * 0.999) << "the name below a line beside it";
+}
+
+TEST_F(LabelArrangement, LongRecordsReadAboveTheFloorWhereTheLabelHoldsThem)
+{
+    struct Case
+    {
+        const char* sheet;
+        int direction;
+        bool manual;
+        qint32 record; // 2 the field limits, 3 the association, 6 an ordinary person, 7 as 2 alone
+        bool fits;     // false: the wizard's notice
+    };
+    const Case cases[] = {
+        {"24面", 0, false, 2, true},
+        {"24面", 0, true, 2, true},
+        {"24面", 0, true, 3, true},
+        {"24面", 1, true, 3, true},
+        {"21面", 0, true, 3, true},
+        {"21面", 1, false, 2, true},
+        {"12面", 0, false, 2, true},
+        {"12面", 1, true, 2, true},
+        {"10面", 1, true, 2, true},
+        {"10面", 0, true, 3, true},
+        {"24面", 0, true, 6, true},
+        // The same without joint names, as a spreadsheet's columns bring it: one address frame breaks its
+        // lines into short columns; three frames of one size cannot (1.95 mm).
+        {"24面", 1, false, 7, true},
+        {"24面", 1, true, 7, false},
+        // Four long joint names beside nine address columns need 2 mm more than the label's 28 mm across.
+        {"24面", 1, false, 2, false},
+        {"24面", 1, true, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sheet << " direction " << c.direction
+                                        << (c.manual ? " manual" : "") << " record " << c.record);
+        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, c.direction, c.manual);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(PrintsBelowFloor(*document, {c.record}), !c.fits);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(c.record));
+        if (c.fits) {
+            ExpectLegible(*document);
+        } else {
+            for (TMetaRect* text : TextFrames(*document))
+                EXPECT_TRUE(text->GetDesignRect().IsEmpty() ||
+                            Inside(text->GetDesignRect(), document->DesignSize));
+        }
+        client->RestoreMerge();
+    }
+}
+
+// The association on 24-up in the manual set: company, department and title, designed side by side in one
+// row, each take the label's length in the design's order; the empty third address line gives its room up;
+// an ordinary record keeps the design, and the designed rects come back after the print.
+TEST_F(LabelArrangement, BlocksTakeTheLabelsFreeRoomInTheDesignsOrder)
+{
+    std::unique_ptr<TLayoutDocument> document = Label("24面", 0, true);
+    ASSERT_TRUE(document);
+    const TDetailedSet& d = document->Detailed();
+    std::vector<TRect> designed;
+    for (TDrawRect* frame : document->CurrentSet())
+        designed.push_back(frame->GetDesignRect());
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+
+    ASSERT_TRUE(client->MergeRecord(6));
+    for (size_t i = 0; i < designed.size(); ++i)
+        EXPECT_EQ(document->CurrentSet()[i]->GetDesignRect(), designed[i]) << "frame " << i;
+
+    ASSERT_TRUE(client->MergeRecord(3));
+    const int length = d.Corp[0]->GetDesignRect().Width();
+    EXPECT_GT(length, document->DesignSize.width() * 3 / 4);
+    for (TCorpRect* corp : d.Corp)
+        EXPECT_EQ(corp->GetDesignRect().Width(), length);
+    // Down the label: postal code, address, company, department, title, name.
+    const std::vector<TMetaRect*> order{d.Postal,  d.Address[0], d.Address[1], d.Corp[0],
+                                        d.Corp[1], d.Corp[2],    d.Name};
+    for (size_t i = 1; i < order.size(); ++i)
+        EXPECT_LT(order[i - 1]->GetDesignRect().top, order[i]->GetDesignRect().top) << "block " << i;
+    EXPECT_TRUE(d.Address[2]->GetDesignRect().IsEmpty());
+    ExpectLegible(*document);
+
+    client->RestoreMerge();
+    for (size_t i = 0; i < designed.size(); ++i)
+        EXPECT_EQ(document->CurrentSet()[i]->GetDesignRect(), designed[i]) << "frame " << i;
+}
+
+// With the customer barcode shown, the re-divided blocks keep clear of it and inside the label.
+TEST_F(LabelArrangement, BlocksKeepClearOfTheBarcode)
+{
+    int checked = 0;
+    for (const char* sheet : {"12面", "10面", "21面", "24面"})
+        for (const int direction : {0, 1})
+            for (const bool manual : {false, true}) {
+                std::unique_ptr<TLayoutDocument> document = Label(sheet, direction, manual);
+                ASSERT_TRUE(document);
+                if (!ShowPaperBarcode(*document, 0))
+                    continue;
+                SCOPED_TRACE(testing::Message()
+                             << sheet << " direction " << direction << (manual ? " manual" : ""));
+                const TBarcodeRect* barcode =
+                    manual ? document->Detailed().Barcode : document->Simple().Barcode;
+                const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+                for (const qint32 record : {2, 3}) {
+                    ASSERT_TRUE(client->MergeRecord(record));
+                    const TRect clear = barcode->ClearRect();
+                    for (TMetaRect* text : TextFrames(*document)) {
+                        const TRect r = text->GetDesignRect();
+                        if (text == static_cast<const TDrawRect*>(barcode) || r.IsEmpty())
+                            continue;
+                        EXPECT_TRUE(Inside(r, document->DesignSize));
+                        EXPECT_FALSE(r.left < clear.right && clear.left < r.right && r.top < clear.bottom &&
+                                     clear.top < r.bottom)
+                            << "kind " << int(text->GetKind()) << " over the barcode";
+                    }
+                }
+                client->RestoreMerge();
+                ++checked;
+            }
+    EXPECT_GT(checked, 0);
+}
+
+} // namespace
