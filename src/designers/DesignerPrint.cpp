@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QShortcut>
@@ -154,6 +155,12 @@ TDesignerPreview::TDesignerPreview(QMainWindow& window, TDesignerViewActions& vi
         m_paper->SetZoomIndex(index);
     });
     m_bar->addWidget(m_ratio);
+    // The wizard's notice stays in sight while its pages show.
+    auto* notice = new QLabel(PrintAreaNotice, m_bar);
+    notice->setObjectName(QStringLiteral("lblPreviewWarning"));
+    notice->setStyleSheet(QStringLiteral("color: red; padding-left: 8px;"));
+    m_notice = m_bar->addWidget(notice);
+    m_notice->setVisible(false);
     auto* spacer = new QWidget(m_bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_bar->addWidget(spacer);
@@ -221,6 +228,7 @@ void TDesignerPreview::Start(TPaperView& paper, std::unique_ptr<TPrintClient> cl
     m_paper = &paper;
     setBars(true);
     m_client = std::move(client);
+    m_notice->setVisible(settings.Crowded);
     m_preview = std::make_unique<TPrintPreview>(*m_client);
     {
         TBusyCursor busy;

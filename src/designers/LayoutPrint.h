@@ -59,6 +59,8 @@ struct TPrintSettings
     qint32 Start = 1;  // 1-based face of the first sheet
     qint32 Prints = 1; // per record
     bool LimitedPrinter = false;
+    // The wizard's notice: a text of the chosen records prints below its readable size.
+    bool Crowded = false;
 };
 
 // The next piece's place: the faces of a sheet row by row, or one piece per page without a grid.
