@@ -95,6 +95,7 @@ int main(int argc, char** argv)
         ini.WriteString(ListPrintLayoutSection, QStringLiteral("ItemSize"), QStringLiteral("4,14,8,13,50"));
         ini.WriteString(ListPrintLayoutSection, QStringLiteral("ItemAlign"), QStringLiteral("0,0,0,0,0"));
         ini.WriteString(ListPrintLayoutSection, QStringLiteral("FontName"), QStringLiteral("ＭＳ Ｐゴシック"));
+        ini.WriteString(ListPrintSection, QStringLiteral("DataSelect"), QStringLiteral("2"));
         ini.UpdateFile();
     }
 

@@ -929,9 +929,8 @@ void TListPrint::InitControls()
     for (const TFontNameEntry& f : fonts)
         if (f.charset == ShiftJisCharset)
             names << f.name;
-    InstallFontSubstitutions();
-    for (const QString& face : QFont::substitutions())
-        if (!face.startsWith(u'@') && face.front().unicode() > 0x7F && !names.contains(face))
+    for (const QString& face : JapaneseDocumentFaces())
+        if (!names.contains(face))
             names << face;
     names.sort();
     m_lbxFontName->clear();

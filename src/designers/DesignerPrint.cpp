@@ -23,6 +23,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -155,18 +156,21 @@ TDesignerPreview::TDesignerPreview(QMainWindow& window, TDesignerViewActions& vi
         m_paper->SetZoomIndex(index);
     });
     m_bar->addWidget(m_ratio);
-    // The wizard's notice stays in sight while its pages show.
-    auto* notice = new QLabel(PrintAreaNotice, m_bar);
-    notice->setObjectName(QStringLiteral("lblPreviewWarning"));
-    notice->setStyleSheet(QStringLiteral("color: red; padding-left: 8px;"));
-    m_notice = m_bar->addWidget(notice);
-    m_notice->setVisible(false);
     auto* spacer = new QWidget(m_bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_bar->addWidget(spacer);
     button("tbtnPreviewClose", QStringLiteral(" 閉じる "), &TDesignerPreview::closeRequested);
     window.addToolBar(m_bar);
     m_bar->hide();
+    // The wizard's notice stays in sight while its pages show: in the status bar, where no hint covers it and
+    // a narrow window clips it rather than pushing the tool bar's buttons away.
+    m_notice = new QLabel(PrintAreaNotice, &window);
+    m_notice->setObjectName(QStringLiteral("lblPreviewWarning"));
+    m_notice->setStyleSheet(QStringLiteral("color: red;"));
+    m_notice->setToolTip(PrintAreaNotice);
+    m_notice->setMinimumWidth(1);
+    window.statusBar()->addPermanentWidget(m_notice);
+    m_notice->hide();
 
     for (const QKeySequence& key : closeKeys + ignoredKeys) {
         auto* s = new QShortcut(key, &window);
@@ -279,6 +283,7 @@ void TDesignerPreview::End()
     m_paper->SetPreviewPage(nullptr, {});
     m_preview.reset();
     m_client.reset();
+    m_notice->hide();
     setBars(false);
     m_paper->SetZoomIndex(m_view.Ratio()->currentIndex());
 }

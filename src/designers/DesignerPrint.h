@@ -11,8 +11,8 @@
 
 #include <functional>
 
-class QAction;
 class QComboBox;
+class QLabel;
 class QMainWindow;
 class QShortcut;
 class QToolBar;
@@ -45,7 +45,8 @@ bool RunDesignerPrintSetup(QWidget* window, TLayoutDocument& document);
 
 // The preview mode of a designer window: its pages on the paper view and the tool bar "PreviewToolBar"
 // ("次ページ", "前ページ", the zoom box cbxRatio2 and " 閉じる ") shown in place of the window's tool bars
-// and menu, with the wizard's notice "lblPreviewWarning" when the pages print a text below its readable size.
+// and menu; the status bar keeps the wizard's notice "lblPreviewWarning" in sight while the pages show a text
+// below its readable size.
 class TDesignerPreview : public QObject
 {
     Q_OBJECT
@@ -85,7 +86,7 @@ private:
     QToolButton* m_next;
     QToolButton* m_prior;
     QComboBox* m_ratio;
-    QAction* m_notice;
+    QLabel* m_notice;
     QList<QShortcut*> m_keys;
     // Bars and short cuts switched off while the preview shows.
     QList<QPointer<QObject>> m_off;

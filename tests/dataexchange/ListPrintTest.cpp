@@ -341,6 +341,25 @@ TEST_F(ListPrintTest, SheetCountIsWhatThePrintedPdfHolds)
     }
 }
 
+// The font list offers the document faces as files name them, and the stored face stays chosen: it is what
+// the count and the print use.
+TEST_F(ListPrintTest, TheStoredFaceStaysChosenInItsOwnSpelling)
+{
+    TScopedPrinter printer(600);
+    for (const char* face : {"ＭＳ ゴシック", "ＭＳ Ｐゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝"}) {
+        SCOPED_TRACE(face);
+        settings({{"FontName", QString::fromUtf8(face)}});
+        open();
+        auto* fonts = child<QListWidget>("lbxFontName");
+        ASSERT_TRUE(fonts->currentItem());
+        EXPECT_EQ(fonts->currentItem()->text(), QString::fromUtf8(face));
+        EXPECT_TRUE(fonts->findItems(QString::fromUtf8(face).toLower(), Qt::MatchExactly).isEmpty());
+        m_window->CollectSettings();
+        EXPECT_EQ(m_window->Layout().FontName, QString::fromUtf8(face));
+        delete m_window;
+    }
+}
+
 // A count that outlasts its budget goes on from the event loop: the window shows its progress and stays
 // usable, a preview opened meanwhile takes the total when the count is done, and the count is the one a
 // count in one go gives.
