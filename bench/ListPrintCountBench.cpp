@@ -27,14 +27,15 @@ void Populate(Table& table)
     table.startTransaction();
     for (int i = 0; i < Rows; ++i) {
         table.append();
-        table.fieldByName("NameKanji").setAnsi(
-            WideToHexText(QString::fromUtf8(surnames[i % 4]) + QStringLiteral(" 太郎%1").arg(i)));
+        table.fieldByName("NameKanji")
+            .setAnsi(WideToHexText(QString::fromUtf8(surnames[i % 4]) + QStringLiteral(" 太郎%1").arg(i)));
         table.fieldByName("Pos").setAnsi(QByteArray::number(9800000 + i % 1000));
         table.fieldByName("Tdfkn").setString(QStringLiteral("宮城県"));
         table.fieldByName("Adrs1").setString(QStringLiteral("仙台市青葉区中央"));
         // Every seventh address is long enough to wrap.
-        table.fieldByName("Adrs2").setString(i % 7 == 0 ? QStringLiteral("一丁目２番３号 見本ビルディング東館１２階")
-                                                        : QStringLiteral("%1丁目").arg(i % 9 + 1));
+        table.fieldByName("Adrs2").setString(i % 7 == 0
+                                                 ? QStringLiteral("一丁目２番３号 見本ビルディング東館１２階")
+                                                 : QStringLiteral("%1丁目").arg(i % 9 + 1));
         table.fieldByName("Tel").setAnsi(QByteArray("022") + QByteArray::number(2710000 + i % 10000));
         table.post();
     }
@@ -94,7 +95,8 @@ int main(int argc, char** argv)
         ini.WriteString(ListPrintLayoutSection, QStringLiteral("ItemNo"), QStringLiteral("1,21,10,4,11"));
         ini.WriteString(ListPrintLayoutSection, QStringLiteral("ItemSize"), QStringLiteral("4,14,8,13,50"));
         ini.WriteString(ListPrintLayoutSection, QStringLiteral("ItemAlign"), QStringLiteral("0,0,0,0,0"));
-        ini.WriteString(ListPrintLayoutSection, QStringLiteral("FontName"), QStringLiteral("ＭＳ Ｐゴシック"));
+        ini.WriteString(ListPrintLayoutSection, QStringLiteral("FontName"),
+                        QStringLiteral("ＭＳ Ｐゴシック"));
         ini.WriteString(ListPrintSection, QStringLiteral("DataSelect"), QStringLiteral("2"));
         ini.UpdateFile();
     }
@@ -117,11 +119,12 @@ int main(int argc, char** argv)
             auto* size = window->findChild<QComboBox*>(QStringLiteral("cbxFontSize"));
             const Run first = Change(*window, size, 3);  // 10 points
             const Run second = Change(*window, size, 2); // 9 points
-            std::printf("%6d records, %s: opening %.0f ms; change 1: shown after %.0f ms, held at most %.0f ms, "
-                        "%d pages; change 2: shown after %.0f ms, held at most %.0f ms, %d pages (%s)\n",
-                        n, stepped ? "in steps" : "in one step", openMs, first.showsMs, first.holdMs, first.pages,
-                        second.showsMs, second.holdMs, second.pages,
-                        qPrintable(window->findChild<QLabel*>(QStringLiteral("lblPaperCount"))->text()));
+            std::printf(
+                "%6d records, %s: opening %.0f ms; change 1: shown after %.0f ms, held at most %.0f ms, "
+                "%d pages; change 2: shown after %.0f ms, held at most %.0f ms, %d pages (%s)\n",
+                n, stepped ? "in steps" : "in one step", openMs, first.showsMs, first.holdMs, first.pages,
+                second.showsMs, second.holdMs, second.pages,
+                qPrintable(window->findChild<QLabel*>(QStringLiteral("lblPaperCount"))->text()));
             std::fflush(stdout);
             delete window;
         }

@@ -122,8 +122,9 @@ struct TPrintResult
 TPrintResult RunPrintJob(TPrintClient& client, TPrinter& printer, const TPrintSettings& settings,
                          const QString& title);
 
-// The preview: one page at a time as a display list at 96 dpi. Start turns the layout when reversing,
-// gives every frame zoom 1.0 and smooth illustrations; Close undoes that and merges the current record.
+// The preview: one page at a time as a display list at 96 dpi. Start turns the layout when reversing, puts
+// a face printed as shown in its print places, gives every frame zoom 1.0 and smooth illustrations; Close
+// undoes that and merges the current record.
 class TPrintPreview
 {
 public:

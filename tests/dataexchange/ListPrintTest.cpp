@@ -108,11 +108,12 @@ protected:
             QString address = QStringLiteral("宮城県仙台市青葉区一番町四丁目");
             for (int k = 0; k < i % 4; ++k)
                 address += QStringLiteral("第%1ビル").arg(k + 2);
-            m_cursor.addRow(2000 + i, {{"NameKanji", WideToHexText(i % 3 ? QStringLiteral("長谷川原田 左右衛門")
-                                                                          : QStringLiteral("山田 一郎"))},
-                                       {"Pos", QByteArray("9800871")},
-                                       {"Tel", QByteArray("022-271-1001")},
-                                       {"Adrs1", ToAnsi(address)}});
+            m_cursor.addRow(2000 + i,
+                            {{"NameKanji", WideToHexText(i % 3 ? QStringLiteral("長谷川原田 左右衛門")
+                                                               : QStringLiteral("山田 一郎"))},
+                             {"Pos", QByteArray("9800871")},
+                             {"Tel", QByteArray("022-271-1001")},
+                             {"Adrs1", ToAnsi(address)}});
         }
     }
     QStringList destRows() const

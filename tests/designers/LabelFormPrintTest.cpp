@@ -247,9 +247,8 @@ TEST_F(LabelFormPrintTest, ACardWhoseContactsCannotBeReadShowsTheNoticeInTheWiza
         KeepXvfbScreen(QStringLiteral("card-preview-notice-%1.xwd").arg(int(squeezed)));
 
         // Esc leaves the preview for the wizard, which is cancelled with its own Esc.
-        driver.on(QStringLiteral("LayoutPrintDialog"), [](QWidget* w) {
-            WindowInput::Key(Qt::Key_Escape, {}, WindowInput::HandleOf(w));
-        });
+        driver.on(QStringLiteral("LayoutPrintDialog"),
+                  [](QWidget* w) { WindowInput::Key(Qt::Key_Escape, {}, WindowInput::HandleOf(w)); });
         ASSERT_TRUE(WindowInput::Activate(&window));
         WindowInput::Key(Qt::Key_Escape, {}, WindowInput::HandleOf(&window));
         ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.PreviewShown(); }));
