@@ -189,6 +189,15 @@ void InstallFontSubstitutions()
     });
 }
 
+QStringList JapaneseDocumentFaces()
+{
+    QStringList faces;
+    for (const FaceSubstitution& s : FaceSubstitutions)
+        if (s.documentFace[0] > 0x7F)
+            faces << QString::fromUtf16(s.documentFace);
+    return faces;
+}
+
 QFont ToQFont(const TFontSpec& font, const QPaintDevice* device)
 {
     InstallFontSubstitutions();

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QFont;
 class QPaintDevice;
@@ -52,6 +53,9 @@ struct TFontNameEntry
 
 // Maps the document face names ("ＭＳ 明朝" and kin) to the installed IPA faces; safe to call repeatedly.
 void InstallFontSubstitutions();
+// The document faces in their Japanese spelling ("ＭＳ Ｐゴシック"), as files and the font lists name them;
+// QFont::substitutions() answers them lowercased.
+QStringList JapaneseDocumentFaces();
 // The Qt font for a spec, drawn on the given device (null: the screen). A leading "@" is dropped: vertical
 // placement is done glyph by glyph by the callers, not by the face.
 QFont ToQFont(const TFontSpec& font, const QPaintDevice* device = nullptr);

@@ -44,6 +44,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -928,9 +929,8 @@ void TListPrint::InitControls()
     for (const TFontNameEntry& f : fonts)
         if (f.charset == ShiftJisCharset)
             names << f.name;
-    InstallFontSubstitutions();
-    for (const QString& face : QFont::substitutions())
-        if (!face.startsWith(u'@') && face.front().unicode() > 0x7F && !names.contains(face))
+    for (const QString& face : JapaneseDocumentFaces())
+        if (!names.contains(face))
             names << face;
     names.sort();
     m_lbxFontName->clear();
@@ -1509,13 +1509,50 @@ void TListPrint::CountPages()
     TListPageSource source = PageSource();
     source.Layout = &current;
     source.Values.IgnoreTdfkn = current.IgnoreTdfkn;
-    m_pageCount = CountListPages(source, *m_printer);
+    m_counter = std::make_unique<TListPageCounter>(source, *m_printer);
+    if (!m_countTimer) {
+        m_countTimer = new QTimer(this);
+        m_countTimer->setInterval(0);
+        connect(m_countTimer, &QTimer::timeout, this, &TListPrint::StepCount);
+    }
+    m_countTimer->stop();
+    StepCount();
+    if (m_counter)
+        m_countTimer->start();
+}
+
+void TListPrint::StepCount()
+{
+    if (!m_counter)
+        return;
+    // The book may have closed or changed under a long count: then it starts over on the current one.
+    TAdrsTableCursor* cursor = m_source.Cursor ? m_source.Cursor() : nullptr;
+    if (m_counter->Source().Cursor != cursor) {
+        CountPages();
+        return;
+    }
+    // The first step takes the whole budget, so that a small book shows its count at once; later steps
+    // leave the event loop room.
+    const bool first = m_counter->Pages() == 0;
+    if (!m_counter->Step(first ? CountBudgetMs : std::min(CountBudgetMs, 30))) {
+        ShowSheetCount();
+        return;
+    }
+    m_pageCount = m_counter->Pages();
+    m_counter.reset();
+    m_countTimer->stop();
     ShowSheetCount();
+    if (m_preview && !first)
+        m_preview->TakePageTotal();
 }
 
 void TListPrint::ShowSheetCount()
 {
-    m_lblPaperCount->setText(QString::number(m_edtCopies->Value() * m_pageCount) + QStringLiteral(" 枚"));
+    const int copies = m_edtCopies->Value();
+    if (m_counter)
+        m_lblPaperCount->setText(QStringLiteral("計算中… %1 枚").arg(copies * m_counter->Pages()));
+    else
+        m_lblPaperCount->setText(QString::number(copies * m_pageCount) + QStringLiteral(" 枚"));
 }
 
 void TListPrint::UpdateTargetCount()

@@ -53,8 +53,12 @@ public:
     void UpdateListLayoutTemplate() override;
 
     void RecountRows();
-    // The pages the range prints, counted as the print lays them out; the sheet count shows them.
+    // The pages the range prints, counted as the print lays them out; the sheet count shows them. A count
+    // that takes longer than CountBudgetMs goes on in steps from the event loop, the window showing its
+    // progress, and tells the preview its total when done.
     void CountPages();
+    bool CountingPages() const { return m_counter != nullptr; }
+    static inline int CountBudgetMs = 100;
     void CollectSettings();
     void SaveSettings();
     // The print button: checks, question, run, settings, message.
@@ -117,6 +121,7 @@ private:
     void ChoosePrinter();
     void UpdateTargetCount();
     void ShowSheetCount();
+    void StepCount();
     void AddDataColor();
     void DeleteDataColor();
     void ChooseHeaderColor();
@@ -145,6 +150,8 @@ private:
     std::unique_ptr<TPrinterInfo> m_printer;
     int m_rowsPerPage = 0;
     int m_pageCount = 0;
+    std::unique_ptr<TListPageCounter> m_counter;
+    class QTimer* m_countTimer = nullptr;
     int m_templateType = -1;
     int m_templateIndex = -1;
     bool m_filling = false;

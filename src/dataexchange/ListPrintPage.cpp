@@ -9,6 +9,7 @@
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Printers.h"
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -612,21 +613,28 @@ int TListPageDrawer::DrawPage(int first, int page, int total)
 
 int TListPageDrawer::CountPages()
 {
-    m_preview = false;
-    m_dry = true;
-    m_numbered = 0;
     int first = 0, last = -1;
     RangeIndexBounds(m_src.Range, *m_src.Rows, first, last);
     int pages = 0;
     while (first <= last && m_src.RowsPerPage > 0) {
-        const int next = drawPage(first, ++pages, 0);
+        const int next = LayOutPage(first, ++pages);
         if (next <= first)
             break;
         first = next;
     }
-    m_dry = false;
     m_numbered = 0;
     return pages;
+}
+
+int TListPageDrawer::LayOutPage(int first, int page)
+{
+    m_preview = false;
+    if (page <= 1)
+        m_numbered = 0;
+    m_dry = true;
+    const int next = drawPage(first, page, 0);
+    m_dry = false;
+    return next;
 }
 
 void TListPageDrawer::DrawPreviewPage(int page, int total)
@@ -829,13 +837,43 @@ int TListPageDrawer::drawPage(int first, int page, int total)
 
 int CountListPages(const TListPageSource& source, const TPrinterInfo& printer)
 {
-    if (source.RowsPerPage <= 0 || printer.DpiX <= 0 || printer.DpiY <= 0)
-        return 0;
+    TListPageCounter counter(source, printer);
+    while (!counter.Step(1000)) {
+    }
+    return counter.Pages();
+}
+
+TListPageCounter::TListPageCounter(const TListPageSource& source, const TPrinterInfo& printer)
+    : m_layout(*source.Layout), m_columns(*source.Columns), m_source(source)
+{
+    m_source.Layout = &m_layout;
+    m_source.Columns = &m_columns;
+    m_done = source.RowsPerPage <= 0 || printer.DpiX <= 0 || printer.DpiY <= 0 || !source.Rows;
+    if (m_done)
+        return;
+    RangeIndexBounds(m_source.Range, *m_source.Rows, m_first, m_last);
+    m_done = m_first > m_last;
     // Pages are laid out without drawing: any device does, the page font's advances being unhinted.
-    QImage device(1, 1, QImage::Format_RGB32);
-    QPainter painter(&device);
-    TListPageDrawer drawer(source, painter, ListPrintArea(printer), printer.DpiX, printer.DpiY);
-    return drawer.CountPages();
+    m_device = QImage(1, 1, QImage::Format_RGB32);
+    m_painter = std::make_unique<QPainter>(&m_device);
+    m_drawer = std::make_unique<TListPageDrawer>(m_source, *m_painter, ListPrintArea(printer), printer.DpiX,
+                                                 printer.DpiY);
+}
+
+TListPageCounter::~TListPageCounter() = default;
+
+bool TListPageCounter::Step(int budgetMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_done) {
+        const int next = m_drawer->LayOutPage(m_first, ++m_pages);
+        m_done = next <= m_first || next > m_last;
+        m_first = next;
+        if (timer.elapsed() >= budgetMs)
+            break;
+    }
+    return m_done;
 }
 
 bool ListColumnsFitPage(const TListPrintLayout& layout, const TListPrintColumns& columns, int pageWidth,

@@ -9,10 +9,12 @@
 #include <QColor>
 #include <QDate>
 #include <QFont>
+#include <QImage>
 #include <QRect>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QPainter;
 class TMemIniFile;
@@ -158,6 +160,8 @@ public:
     // The pages the range takes when printed: a record whose texts need more lines than the layout's takes
     // them, so a page may hold fewer records than the rows per page.
     int CountPages();
+    // Lays a page out without drawing, as DrawPage would draw it; answers the index after the last record.
+    int LayOutPage(int first, int page);
     // The preview's page: the earlier pages are laid out without drawing, then this one is drawn.
     void DrawPreviewPage(int page, int total);
     // Draws rule k inside rect and narrows rect to the pixel rows (or columns) it covered.
@@ -188,6 +192,36 @@ private:
 // The pages the range prints on the printer the information describes, counted as the print lays them out
 // (what the window and the preview show); 0 when not one record fits a page.
 int CountListPages(const TListPageSource& source, const TPrinterInfo& printer);
+
+// The same count a few pages at a time, so that a large book's count leaves the window responsive. Keeps its
+// own copy of the layout and the columns; the rows, the cursor and the catalogue must outlive it.
+class TListPageCounter
+{
+public:
+    TListPageCounter(const TListPageSource& source, const TPrinterInfo& printer);
+    ~TListPageCounter();
+    TListPageCounter(const TListPageCounter&) = delete;
+    TListPageCounter& operator=(const TListPageCounter&) = delete;
+
+    // Lays pages out, at least one, until budgetMs have passed or the range is done; true when done.
+    bool Step(int budgetMs);
+    bool Done() const { return m_done; }
+    // The pages laid out so far; the count once done.
+    int Pages() const { return m_pages; }
+    const TListPageSource& Source() const { return m_source; }
+
+private:
+    TListPrintLayout m_layout;
+    TListPrintColumns m_columns;
+    TListPageSource m_source;
+    QImage m_device;
+    std::unique_ptr<QPainter> m_painter;
+    std::unique_ptr<TListPageDrawer> m_drawer;
+    int m_first = 0;
+    int m_last = -1;
+    int m_pages = 0;
+    bool m_done = false;
+};
 
 // Whether the columns, at the layout's font, fit a page width (pixels at the resolution) with the left
 // margin.

@@ -241,6 +241,13 @@ void TListPrintPreview::GoToPage(int page)
     DrawCurrentPage();
 }
 
+void TListPrintPreview::TakePageTotal()
+{
+    const int page = m_page;
+    ComputeTotal();
+    GoToPage(std::max(page, 1));
+}
+
 void TListPrintPreview::Rebuild()
 {
     m_sizedZoom = -1;

@@ -27,6 +27,8 @@ public:
 
     // After a change of the list-print settings: back to page 1, drawn again.
     void Rebuild();
+    // The window's count is done: the total and the shown page's running numbers follow it, the page stays.
+    void TakePageTotal();
     void GoToPage(int page);
     void ChooseZoom(int index);
     void FitImage();

@@ -19,9 +19,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -160,6 +162,15 @@ TDesignerPreview::TDesignerPreview(QMainWindow& window, TDesignerViewActions& vi
     button("tbtnPreviewClose", QStringLiteral(" 閉じる "), &TDesignerPreview::closeRequested);
     window.addToolBar(m_bar);
     m_bar->hide();
+    // The wizard's notice stays in sight while its pages show: in the status bar, where no hint covers it and
+    // a narrow window clips it rather than pushing the tool bar's buttons away.
+    m_notice = new QLabel(PrintAreaNotice, &window);
+    m_notice->setObjectName(QStringLiteral("lblPreviewWarning"));
+    m_notice->setStyleSheet(QStringLiteral("color: red;"));
+    m_notice->setToolTip(PrintAreaNotice);
+    m_notice->setMinimumWidth(1);
+    window.statusBar()->addPermanentWidget(m_notice);
+    m_notice->hide();
 
     for (const QKeySequence& key : closeKeys + ignoredKeys) {
         auto* s = new QShortcut(key, &window);
@@ -221,6 +232,7 @@ void TDesignerPreview::Start(TPaperView& paper, std::unique_ptr<TPrintClient> cl
     m_paper = &paper;
     setBars(true);
     m_client = std::move(client);
+    m_notice->setVisible(settings.Crowded);
     m_preview = std::make_unique<TPrintPreview>(*m_client);
     {
         TBusyCursor busy;
@@ -271,6 +283,7 @@ void TDesignerPreview::End()
     m_paper->SetPreviewPage(nullptr, {});
     m_preview.reset();
     m_client.reset();
+    m_notice->hide();
     setBars(false);
     m_paper->SetZoomIndex(m_view.Ratio()->currentIndex());
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QMainWindow;
 class QShortcut;
 class QToolBar;
@@ -44,7 +45,8 @@ bool RunDesignerPrintSetup(QWidget* window, TLayoutDocument& document);
 
 // The preview mode of a designer window: its pages on the paper view and the tool bar "PreviewToolBar"
 // ("次ページ", "前ページ", the zoom box cbxRatio2 and " 閉じる ") shown in place of the window's tool bars
-// and menu.
+// and menu; the status bar keeps the wizard's notice "lblPreviewWarning" in sight while the pages show a text
+// below its readable size.
 class TDesignerPreview : public QObject
 {
     Q_OBJECT
@@ -84,6 +86,7 @@ private:
     QToolButton* m_next;
     QToolButton* m_prior;
     QComboBox* m_ratio;
+    QLabel* m_notice;
     QList<QShortcut*> m_keys;
     // Bars and short cuts switched off while the preview shows.
     QList<QPointer<QObject>> m_off;

@@ -227,6 +227,9 @@ void TPrintPreview::Start(const TPrintSettings& settings, QSize pieceSize, QSize
     m_active = true;
     if (m_settings.Reverse)
         m_client.TurnLayout();
+    // The shown face in the places it takes in print.
+    if (!m_merge)
+        m_client.ArrangeShown();
     m_zooms.clear();
     for (TDrawRect* frame : m_client.Stacking()) {
         m_zooms.push_back(frame->Zoom());
@@ -313,6 +316,8 @@ void TPrintPreview::Close()
     }
     if (m_merge)
         m_client.RestoreMerge();
+    else
+        m_client.EndArrangement();
     if (m_settings.Reverse)
         m_client.TurnLayout();
     m_page.Reset({}, 96, 96);

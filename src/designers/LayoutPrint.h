@@ -59,6 +59,8 @@ struct TPrintSettings
     qint32 Start = 1;  // 1-based face of the first sheet
     qint32 Prints = 1; // per record
     bool LimitedPrinter = false;
+    // The wizard's notice: a text of the chosen records prints below its readable size.
+    bool Crowded = false;
 };
 
 // The next piece's place: the faces of a sheet row by row, or one piece per page without a grid.
@@ -120,8 +122,9 @@ struct TPrintResult
 TPrintResult RunPrintJob(TPrintClient& client, TPrinter& printer, const TPrintSettings& settings,
                          const QString& title);
 
-// The preview: one page at a time as a display list at 96 dpi. Start turns the layout when reversing,
-// gives every frame zoom 1.0 and smooth illustrations; Close undoes that and merges the current record.
+// The preview: one page at a time as a display list at 96 dpi. Start turns the layout when reversing, puts
+// a face printed as shown in its print places, gives every frame zoom 1.0 and smooth illustrations; Close
+// undoes that and merges the current record.
 class TPrintPreview
 {
 public:

@@ -46,5 +46,6 @@ TPrintSettings TakePrintWizard(const TLayoutPrintDialog& wizard, const TLayoutDo
     settings.Start = wizard.GetLabelStart();
     settings.Prints = wizard.GetLabelCount();
     settings.LimitedPrinter = wizard.GetLimitedPrinter();
+    settings.Crowded = wizard.Crowded();
     return settings;
 }

@@ -368,8 +368,7 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
     sheetRow->addWidget(m_edLabelCount);
     p2->addWidget(m_sheet);
 
-    m_lblWarning = label(QStringLiteral("lblWarning"),
-                         QStringLiteral("※※ 印刷内容が、印刷可能領域に入りきらない可能性があります ※※"), page2);
+    m_lblWarning = label(QStringLiteral("lblWarning"), PrintAreaNotice, page2);
     m_lblWarning->setStyleSheet(QStringLiteral("color: red;"));
     m_lblWarning->hide();
     p2->addWidget(m_lblWarning);
@@ -527,10 +526,13 @@ void TLayoutPrintDialog::FormShow()
             ShowPage(page);
         SetCopies(ini.ReadInteger(section, QStringLiteral("Copy"), 1), !MultiFace);
     }
-    if (SelectRecords)
+    if (SelectRecords) {
         RefreshRecordCount();
-    else
+    } else {
         UpdateSheetCount();
+        // The shown face prints: no record choice changes it.
+        CheckCrowded();
+    }
 }
 
 void TLayoutPrintDialog::LoadSettings(const TMemIniFile& ini)
@@ -626,12 +628,17 @@ void TLayoutPrintDialog::RefreshRecordCount()
     QApplication::restoreOverrideCursor();
     m_lblCount->setText(QStringLiteral("%1 件").arg(RecNos.size()));
     UpdateSheetCount();
-    if (ContentCrowded) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_crowded = ContentCrowded(RecNos);
-        QApplication::restoreOverrideCursor();
-        CheckPrintableArea();
-    }
+    CheckCrowded();
+}
+
+void TLayoutPrintDialog::CheckCrowded()
+{
+    if (!ContentCrowded)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_crowded = ContentCrowded(RecNos);
+    QApplication::restoreOverrideCursor();
+    CheckPrintableArea();
 }
 
 void TLayoutPrintDialog::UpdateSheetCount()

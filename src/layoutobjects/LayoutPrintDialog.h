@@ -54,6 +54,10 @@ bool ContentLeavesPrintable(const TRect& bounds, QPoint positions, int flap, int
 // Settings sections by paper kind.
 QString LayoutPrintSection(int paperKind);
 
+// The notice that the content may not fit: it leaves the printable area or prints below its readable size.
+inline const QString PrintAreaNotice =
+    QStringLiteral("※※ 印刷内容が、印刷可能領域に入りきらない可能性があります ※※");
+
 class TLayoutPrintDialog : public QDialog
 {
     Q_OBJECT
@@ -111,6 +115,8 @@ private:
     void ChooseRange(int kind);
     void ChooseFilter(int filter);
     void RefreshRecordCount();
+    // Asks ContentCrowded about the chosen records and shows the notice accordingly.
+    void CheckCrowded();
     void UpdateSheetCount();
     void ShowRange();
     void UpdateOffsetLabels();

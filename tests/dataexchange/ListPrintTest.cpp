@@ -13,6 +13,7 @@
 #include "support/MessageRecorder.h"
 #include "support/SessionFixture.h"
 #include "support/ToolRun.h"
+#include "support/WindowInput.h"
 #include "support/XvfbShot.h"
 
 #include <QAction>
@@ -97,6 +98,23 @@ protected:
         QFocusEvent out(QEvent::FocusOut);
         QCoreApplication::sendEvent(edit, &out);
         return edit->text();
+    }
+    // Records whose names and addresses wrap in some faces, in place of the fixture's.
+    void wrappingRows(int records)
+    {
+        m_rows.recNos.clear();
+        for (int i = 0; i < records; ++i) {
+            m_rows.recNos.append(2000 + i);
+            QString address = QStringLiteral("宮城県仙台市青葉区一番町四丁目");
+            for (int k = 0; k < i % 4; ++k)
+                address += QStringLiteral("第%1ビル").arg(k + 2);
+            m_cursor.addRow(2000 + i,
+                            {{"NameKanji", WideToHexText(i % 3 ? QStringLiteral("長谷川原田 左右衛門")
+                                                               : QStringLiteral("山田 一郎"))},
+                             {"Pos", QByteArray("9800871")},
+                             {"Tel", QByteArray("022-271-1001")},
+                             {"Adrs1", ToAnsi(address)}});
+        }
     }
     QStringList destRows() const
     {
@@ -270,19 +288,8 @@ TEST_F(ListPrintTest, PrintsAfterTheQuestionAndSavesTheSettings)
 // than the layout's take them, in every face and with one or more lines a record.
 TEST_F(ListPrintTest, SheetCountIsWhatThePrintedPdfHolds)
 {
-    m_rows.recNos.clear();
     const int records = 150;
-    for (int i = 0; i < records; ++i) {
-        m_rows.recNos.append(2000 + i);
-        QString address = QStringLiteral("宮城県仙台市青葉区一番町四丁目");
-        for (int k = 0; k < i % 4; ++k)
-            address += QStringLiteral("第%1ビル").arg(k + 2);
-        m_cursor.addRow(2000 + i, {{"NameKanji", WideToHexText(i % 3 ? QStringLiteral("長谷川原田 左右衛門")
-                                                                      : QStringLiteral("山田 一郎"))},
-                                   {"Pos", QByteArray("9800871")},
-                                   {"Tel", QByteArray("022-271-1001")},
-                                   {"Adrs1", ToAnsi(address)}});
-    }
+    wrappingRows(records);
     struct Case
     {
         const char* face;
@@ -333,6 +340,61 @@ TEST_F(ListPrintTest, SheetCountIsWhatThePrintedPdfHolds)
         delete m_window;
         TPrinterList::Instance().SetPrinters({});
     }
+}
+
+// The font list offers the document faces as files name them, and the stored face stays chosen: it is what
+// the count and the print use.
+TEST_F(ListPrintTest, TheStoredFaceStaysChosenInItsOwnSpelling)
+{
+    TScopedPrinter printer(600);
+    for (const char* face : {"ＭＳ ゴシック", "ＭＳ Ｐゴシック", "ＭＳ 明朝", "ＭＳ Ｐ明朝"}) {
+        SCOPED_TRACE(face);
+        settings({{"FontName", QString::fromUtf8(face)}});
+        open();
+        auto* fonts = child<QListWidget>("lbxFontName");
+        ASSERT_TRUE(fonts->currentItem());
+        EXPECT_EQ(fonts->currentItem()->text(), QString::fromUtf8(face));
+        EXPECT_TRUE(fonts->findItems(QString::fromUtf8(face).toLower(), Qt::MatchExactly).isEmpty());
+        m_window->CollectSettings();
+        EXPECT_EQ(m_window->Layout().FontName, QString::fromUtf8(face));
+        delete m_window;
+    }
+}
+
+// A count that outlasts its budget goes on from the event loop: the window shows its progress and stays
+// usable, a preview opened meanwhile takes the total when the count is done, and the count is the one a
+// count in one go gives.
+TEST_F(ListPrintTest, ALongCountGoesOnInStepsToTheSameSheets)
+{
+    wrappingRows(150);
+    settings({{"ItemNo", "1,21,10,4,11"},
+              {"ItemSize", "4,10,8,13,24"},
+              {"ItemAlign", "0,0,0,0,0"},
+              {"FontName", QStringLiteral("ＭＳ Ｐゴシック")}});
+    settings({{"DataSelect", "2"}}, ListPrintSection);
+    TScopedPrinter printer(600);
+    open();
+    ASSERT_FALSE(m_window->CountingPages());
+    const QString whole = child<QLabel>("lblPaperCount")->text();
+    const int pages = m_window->PageCount();
+    ASSERT_GT(pages, 2);
+    delete m_window;
+
+    const int budget = std::exchange(TListPrint::CountBudgetMs, 0);
+    open();
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    EXPECT_TRUE(m_window->CountingPages());
+    EXPECT_TRUE(child<QLabel>("lblPaperCount")->text().startsWith(QStringLiteral("計算中")))
+        << child<QLabel>("lblPaperCount")->text().toStdString();
+    WindowInput::Click(child<QPushButton>("btnPreview"));
+    ASSERT_NE(m_window->Preview(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_window->CountingPages(); }));
+    TListPrint::CountBudgetMs = budget;
+    EXPECT_EQ(child<QLabel>("lblPaperCount")->text(), whole);
+    EXPECT_EQ(m_window->PageCount(), pages);
+    EXPECT_EQ(m_window->Preview()->PageTotal(), pages);
+    EXPECT_EQ(m_window->Preview()->Page(), 1);
 }
 
 TEST_F(ListPrintTest, ColumnsWiderThanThePaperAreToldBeforePrinting)

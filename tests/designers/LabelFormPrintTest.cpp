@@ -4,19 +4,26 @@
 #include "core/MainSettings.h"
 #include "core/PDFHelp.h"
 #include "designers/LabelForm.h"
+#include "designers/LayoutCommands.h"
 #include "designers/PaperView.h"
+#include "layoutobjects/AdditionInfo.h"
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/LayoutPrintDialog.h"
 #include "layoutobjects/PaperFormat.h"
 #include "platform/Printers.h"
 #include "support/DrawingFixture.h"
 #include "support/DesignerFolders.h"
 #include "support/FakeListRows.h"
+#include "support/MemoryRows.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
+#include "support/WindowInput.h"
 #include "support/XvfbShot.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -38,7 +45,8 @@ protected:
     }
     void TearDown() override { delete m_window.data(); }
     // The shown window over 13 records with the new label layout the start menu offers.
-    TLabelForm& Window(ModalDriver& driver, quint8 mode = LabelModeLabel)
+    TLabelForm& Window(ModalDriver& driver, quint8 mode = LabelModeLabel,
+                       std::vector<TMemoryRow> senders = {})
     {
         auto list = std::make_unique<TMemoryAddressList>();
         for (int i = 0; i < 13; ++i) {
@@ -48,6 +56,12 @@ protected:
         }
         TLayoutSources sources;
         sources.AddressList = std::move(list);
+        if (!senders.empty()) {
+            auto table = std::make_unique<TMemorySenders>();
+            table->Default = senders.front().RecNo();
+            table->Rows = std::move(senders);
+            sources.Senders = std::move(table);
+        }
         m_window = new TLabelForm(std::move(sources));
         m_window->SetCardMode(mode == LabelModeCard);
         m_window->SetPrintRows(&m_rows);
@@ -192,6 +206,54 @@ TEST_F(LabelFormPrintTest, CtrlF4ClosesThePreviewAndReopensTheWizard)
         EXPECT_EQ(m_messages.count(), asked + 1);
         EXPECT_EQ(reopened, 1);
         EXPECT_TRUE(window.Document().DocumentOpen);
+        delete m_window.data();
+    }
+}
+
+// A card of the sender whose contact lines are squeezed too low to read: the wizard shows its notice and the
+// preview keeps it in sight; a card that reads shows neither. Driven as a person does, through the windows.
+TEST_F(LabelFormPrintTest, ACardWhoseContactsCannotBeReadShowsTheNoticeInTheWizardAndThePreview)
+{
+    TScopedPrinter printer(300);
+    for (const bool squeezed : {false, true}) {
+        SCOPED_TRACE(squeezed);
+        ModalDriver driver;
+        TLabelForm& window = Window(driver, LabelModeCard, {FamilySenderRow()});
+        TLayoutDocument& card = window.Document();
+        ASSERT_EQ(card.DataSource, 2);
+        std::array<TAdditionChoice, 4> contacts;
+        for (int i = 0; i < 4; ++i)
+            contacts[size_t(i)] = {true, AdditionCode::FirstContact + i, {}};
+        TLayoutEditor(card).SetAdditions(contacts, false, 0);
+        if (squeezed)
+            for (TAdditionRect* item : card.Additions(card.DetailedSet)) {
+                const TRect r = item->GetDesignRect();
+                item->SetDesignRect({r.left, r.top, r.right, r.top + 10});
+            }
+        card.RefreshData();
+        bool wizardNotice = !squeezed;
+        driver.on(QStringLiteral("LayoutPrintDialog"), [&wizardNotice](QWidget* w) {
+            wizardNotice = w->findChild<QLabel*>(QStringLiteral("lblWarning"))->isVisible();
+            WindowInput::Click(w->findChild<QPushButton*>(QStringLiteral("btnPreview2")));
+        });
+        ASSERT_TRUE(WindowInput::Activate(&window));
+        WindowInput::Key(Qt::Key_P, Qt::ControlModifier, WindowInput::HandleOf(&window));
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return window.PreviewShown(); }));
+        EXPECT_EQ(wizardNotice, squeezed);
+        auto* notice = window.findChild<QLabel*>(QStringLiteral("lblPreviewWarning"));
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->isVisible(), squeezed);
+        EXPECT_EQ(notice->text(), PrintAreaNotice);
+        KeepXvfbScreen(QStringLiteral("card-preview-notice-%1.xwd").arg(int(squeezed)));
+
+        // Esc leaves the preview for the wizard, which is cancelled with its own Esc.
+        driver.on(QStringLiteral("LayoutPrintDialog"),
+                  [](QWidget* w) { WindowInput::Key(Qt::Key_Escape, {}, WindowInput::HandleOf(w)); });
+        ASSERT_TRUE(WindowInput::Activate(&window));
+        WindowInput::Key(Qt::Key_Escape, {}, WindowInput::HandleOf(&window));
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.PreviewShown(); }));
+        EXPECT_FALSE(notice->isVisible());
+        card.Modified = false;
         delete m_window.data();
     }
 }

@@ -5,10 +5,15 @@
 #include "designers/LabelDocument.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutDocument.h"
+#include "designers/LayoutCommands.h"
 #include "designers/LayoutPrintCommand.h"
+#include "layoutobjects/AdditionInfo.h"
+#include "designers/PrintArrangement.h"
+#include "layoutobjects/CorpRect.h"
 #include "layoutobjects/LayoutPrintDialog.h"
 #include "platform/Printers.h"
 #include "support/DrawingFixture.h"
+#include "support/MemoryRows.h"
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
@@ -106,6 +111,15 @@ protected:
         EXPECT_TRUE(document);
         document->RefreshData();
         return document;
+    }
+    // The sender's four contacts added as the additional information command adds them.
+    static void AddContacts(TLayoutDocument& card)
+    {
+        std::array<TAdditionChoice, 4> choices;
+        for (int i = 0; i < 4; ++i)
+            choices[size_t(i)] = {true, AdditionCode::FirstContact + i, {}};
+        TLayoutEditor(card).SetAdditions(choices, false, 0);
+        card.RefreshData();
     }
     static TDataList Records(int n)
     {
@@ -273,6 +287,31 @@ TEST_F(LabelPrintTest, WizardSetUpAndRefusals)
     EXPECT_FALSE(wizard.SelectRecords);
     EXPECT_TRUE(wizard.MultiFace);
     EXPECT_EQ(wizard.CurrentPageIndex(), 1);
+}
+
+// A card of the sender whose contacts are squeezed into lines too low to read: the wizard says the content
+// may not fit and hands that on to the preview; a card that reads says nothing.
+TEST_F(LabelPrintTest, TheWizardTellsWhenACardsContactsCannotBeRead)
+{
+    TScopedPrinter printer(300);
+    m_senders.Rows = {FamilySenderRow()};
+    for (const bool squeezed : {false, true}) {
+        SCOPED_TRACE(squeezed);
+        auto card = Document(Paper(PaperCard, 2, 5, false), 2);
+        ASSERT_FALSE(MakePrintClient(*card)->MergesRecords());
+        AddContacts(*card);
+        if (squeezed)
+            for (TAdditionRect* item : card->Additions(card->DetailedSet)) {
+                const TRect r = item->GetDesignRect();
+                item->SetDesignRect({r.left, r.top, r.right, r.top + 10});
+            }
+        EXPECT_EQ(PrintsBelowFloor(*card, {}), squeezed);
+        TLayoutPrintDialog wizard(nullptr, nullptr, {});
+        SetUpPrintWizard(wizard, *card);
+        wizard.show();
+        EXPECT_EQ(wizard.WarningShown(), squeezed);
+        EXPECT_EQ(TakePrintWizard(wizard, *card).Crowded, squeezed);
+    }
 }
 
 TEST_F(LabelPrintTest, ResolutionChangeRebuildsTheLabelFrames)

@@ -241,6 +241,35 @@ TEST_F(LayoutPrintTest, SenderOnlyLayoutPrintsAsShown)
     EXPECT_TRUE(document->Simple().Name->Name().isEmpty());
 }
 
+// A family sender printed as shown: the preview shows the face in the places the print gives it, and the
+// designed places come back when it closes.
+TEST_F(LayoutPrintTest, PreviewOfALayoutPrintedAsShownTakesThePrintsPlaces)
+{
+    TScopedPrinter printer(300);
+    m_senders.Rows = {FamilySenderRow()};
+    auto document = Layout(0, 2);
+    TLayoutPrintClient client(*document);
+    ASSERT_FALSE(client.MergesRecords());
+    const auto rects = [&document] {
+        std::vector<TRect> all;
+        for (TDrawRect* frame : document->Stacking)
+            all.push_back(frame->GetDesignRect());
+        return all;
+    };
+    const std::vector<TRect> designed = rects();
+    client.ArrangeShown();
+    const std::vector<TRect> printed = rects();
+    client.EndArrangement();
+    ASSERT_NE(printed, designed) << "the joint names share the sender's band in print";
+    ASSERT_EQ(rects(), designed);
+
+    TPrintPreview preview(client);
+    preview.Start({}, document->DesignSize, SheetSize96(*document));
+    EXPECT_EQ(rects(), printed);
+    preview.Close();
+    EXPECT_EQ(rects(), designed);
+}
+
 TEST_F(LayoutPrintTest, OffsetAndFlapMoveEveryFrameOnPaper)
 {
     TPrintSettings settings;

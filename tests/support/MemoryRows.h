@@ -16,3 +16,31 @@ inline TMemoryRow MemoryRow(std::initializer_list<std::pair<const char*, QVarian
         row.Fields.insert(QString::fromLatin1(name), value);
     return row;
 }
+
+// A family sender: 𠮷田 花子 with the joint names 健一 and 髙﨑 桜 and four contacts.
+inline TMemoryRow FamilySenderRow(qint32 recNo = 7)
+{
+    return MemoryRow({{"RecNo", recNo},
+                      {"Name", "𠮷田 花子"},
+                      {"Joint1", "健一"},
+                      {"JointPrint1", true},
+                      {"Joint2", "髙﨑 桜"},
+                      {"JointPrint2", true},
+                      {"Pos", "9080908"},
+                      {"Tdfkn", "沖縄県"},
+                      {"Adrs1", "島尻郡渡嘉敷村９８９"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0989890909"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "FAX"},
+                      {"Addition2", "0989890990"},
+                      {"AdditionPrint2", true},
+                      {"Head3", "携帯"},
+                      {"Addition3", "09098980808"},
+                      {"AdditionPrint3", true},
+                      {"Head4", "E-Mail"},
+                      {"Addition4", "hanako@example.jp"},
+                      {"AdditionPrint4", true},
+                      {"SelectInfo", 1},
+                      {"NamePrint", true}});
+}
