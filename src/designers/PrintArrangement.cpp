@@ -48,6 +48,11 @@ bool intersects(const TRect& a, const TRect& b)
 
 // The frames' margin on each side, in design pixels.
 constexpr int FrameMargin = 4;
+// The sender's readable size in mm.
+constexpr double SenderFloor = 1.5;
+// A sender's band keeps this far from the paper's edges and from the frames beside it, in design pixels.
+constexpr qint32 PaperMargin = 19;
+constexpr qint32 BandGap = 8;
 // How often the name's share grows to read as large as the lines beside it.
 constexpr int MaxNameRounds = 4;
 
@@ -248,17 +253,21 @@ bool TPrintArrangement::share(TLayoutDocument& document,
     const std::optional<std::vector<TRect>> shared = ShareBand(frames, acrossX, FrameMargin);
     if (!shared)
         return false;
-    // The band must be these frames' alone: no other frame stands in it.
+    // The band must be these frames' alone: no other frame stands in it, but a text frame with nothing to
+    // print for this record.
     TRect whole = frames.front().Rect;
     for (const TBandFrame& f : frames)
         whole = {std::min(whole.left, f.Rect.left), std::min(whole.top, f.Rect.top),
                  std::max(whole.right, f.Rect.right), std::max(whole.bottom, f.Rect.bottom)};
-    for (const TDrawRect* other : document.Stacking)
-        if (other->Visible() &&
-            std::none_of(band.begin(), band.end(),
-                         [&](const auto& member) { return member.first == other; }) &&
-            intersects(other->GetDesignRect(), whole))
-            return false;
+    for (TDrawRect* other : document.Stacking) {
+        if (!other->Visible() ||
+            std::any_of(band.begin(), band.end(), [&](const auto& member) { return member.first == other; }) ||
+            !intersects(other->GetDesignRect(), whole))
+            continue;
+        if (auto* text = dynamic_cast<TMetaRect*>(other); text && SmallestEmMm(*text) < 0)
+            continue;
+        return false;
+    }
     for (size_t i = 0; i < band.size(); ++i) {
         if ((*shared)[i] == frames[i].Rect)
             continue;
@@ -371,6 +380,71 @@ void TPrintArrangement::capToName(TLayoutDocument& document, std::vector<TDrawRe
             AppendFrames(moved, {line});
 }
 
+bool TPrintArrangement::growBand(TLayoutDocument& document,
+                                 const std::vector<std::pair<TDrawRect*, double>>& band, bool acrossX,
+                                 double factor)
+{
+    const auto inBand = [&](const TDrawRect* frame) {
+        return std::any_of(band.begin(), band.end(), [&](const auto& member) { return member.first == frame; });
+    };
+    TRect whole = band.front().first->GetDesignRect();
+    int rows = 0;
+    for (const auto& [frame, units] : band) {
+        const TRect r = frame->GetDesignRect();
+        whole = {std::min(whole.left, r.left), std::min(whole.top, r.top), std::max(whole.right, r.right),
+                 std::max(whole.bottom, r.bottom)};
+        rows += units > 0 ? 1 : 0;
+    }
+    const TSpan across = acrossOf(whole, acrossX);
+    const TSpan along = alongOf(whole, acrossX);
+    // The room between the paper's margins and the nearest frame that draws beside the band, a gap from it;
+    // a text frame with nothing to print for this record gives its room up.
+    const qint32 extent = acrossX ? document.DesignSize.width() : document.DesignSize.height();
+    qint32 low = std::min(across.from, PaperMargin), high = std::max(across.to, extent - PaperMargin);
+    for (const TDrawRect* other : document.Stacking) {
+        if (!other->Visible() || inBand(other) || other->GetDesignRect().IsEmpty())
+            continue;
+        if (auto* text = dynamic_cast<TMetaRect*>(const_cast<TDrawRect*>(other));
+            text && SmallestEmMm(*text) < 0)
+            continue;
+        const TRect r = other->GetDesignRect();
+        if (overlap(alongOf(r, acrossX), {along.from - BandGap, along.to + BandGap}) <= 0)
+            continue;
+        const TSpan o = acrossOf(r, acrossX);
+        if (o.to <= across.from)
+            low = std::max(low, o.to + BandGap);
+        else if (o.from >= across.to)
+            high = std::min(high, o.from - BandGap);
+        else
+            return false;
+    }
+    // The lines' part of the band grows by the factor; the margins stay.
+    const qint32 margins = 2 * FrameMargin * rows;
+    const qint32 wanted = qint32(std::ceil((across.to - across.from - margins) * (factor - 1)));
+    const qint32 room = std::max(0, across.from - low) + std::max(0, high - across.to);
+    if (wanted <= 0 || room <= 0)
+        return false;
+    const qint32 grow = std::min(wanted, room);
+    qint32 before = std::min(std::max(0, across.from - low), grow / 2);
+    const qint32 after = std::min(std::max(0, high - across.to), grow - before);
+    before = std::min(std::max(0, across.from - low), grow - after);
+    const TSpan grown{across.from - before, across.to + after};
+    for (const auto& member : band) {
+        TDrawRect* frame = member.first;
+        const TRect r = frame->GetDesignRect();
+        TSpan span = acrossOf(r, acrossX);
+        if (span.from == across.from)
+            span.from = grown.from;
+        if (span.to == across.to)
+            span.to = grown.to;
+        if (span.from == acrossOf(r, acrossX).from && span.to == acrossOf(r, acrossX).to)
+            continue;
+        m_designed.push_back({frame, r});
+        frame->SetDesignRect(withAcross(r, acrossX, span));
+    }
+    return true;
+}
+
 std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
 {
     std::vector<TDrawRect*> moved = Restore();
@@ -403,12 +477,10 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
             members.push_back(
                 {contact, contact->Text().isEmpty() && contact->FollowingText().isEmpty() ? 0.0 : 1.0});
     }
-    // Only a person's name with joint names needs more lines than its frame was drawn for.
     const auto placed = [&](const TDrawRect* frame) {
         return frame->Visible() && document.StackingIndex(frame) >= 0 && !frame->GetDesignRect().IsEmpty();
     };
-    if (!placed(name) || name->NameKind() == NameKindCompany || name->Name().isEmpty() ||
-        name->GetJointCount() == 0)
+    if (!placed(name) || name->NameKind() == NameKindCompany || name->Name().isEmpty())
         return;
     const bool acrossX = !name->Horizontal();
     const TSpan nameAlong = alongOf(name->GetDesignRect(), acrossX);
@@ -418,6 +490,18 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         if (placed(frame) && overlap(alongOf(frame->GetDesignRect(), acrossX), nameAlong) > 0)
             band.push_back({frame, units});
     }
+    const auto bandLeast = [&] {
+        double least = -1;
+        for (const auto& member : band)
+            if (const double em = SmallestEmMm(*static_cast<TMetaRect*>(member.first)); em >= 0)
+                least = least < 0 ? em : std::min(least, em);
+        return least;
+    };
+    // A person's name with joint names needs more lines than its frame was drawn for; any other band is
+    // shared only when a line of it would print below the floor.
+    const double designedBand = bandLeast();
+    if (name->GetJointCount() == 0 && (designedBand < 0 || designedBand >= SenderFloor - 0.005))
+        return;
     // The lines get one text height; a name face that reads smaller at that height than the address's or
     // the contacts' takes a larger share until its names read at least as large as they do.
     // The names read no larger than the largest of the lines beside them as designed.
@@ -430,32 +514,51 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         designedLines = std::max(designedLines, most);
     }
     const size_t before = m_designed.size();
-    // The name's share grows only while every line keeps the sender's readable size (or the size it had).
-    const auto starved = [&] {
-        for (size_t i = 1; i < band.size(); ++i) {
-            const double least = SmallestEmMm(*static_cast<TMetaRect*>(band[i].first));
-            if (least >= 0 && least < std::min(1.5, designedLeast[i]))
-                return true;
+    const double nameWeight = band.front().second;
+    // Shares the band as its frames stand now, after the first base designed rects.
+    const auto shareRounds = [&](size_t base) {
+        // The name's share grows only while every line keeps the sender's readable size (or the size it had).
+        const auto starved = [&] {
+            for (size_t i = 1; i < band.size(); ++i) {
+                const double least = SmallestEmMm(*static_cast<TMetaRect*>(band[i].first));
+                if (least >= 0 && least < std::min(SenderFloor, designedLeast[i]))
+                    return true;
+            }
+            return false;
+        };
+        band.front().second = nameWeight;
+        double weight = nameWeight;
+        for (int round = 0; share(document, band, moved); ++round) {
+            if (round > 0 && starved()) {
+                undo(base);
+                band.front().second = weight;
+                share(document, band, moved);
+                break;
+            }
+            weight = band.front().second;
+            const double names = SmallestEmMm(*name);
+            double lines = 0;
+            for (size_t i = 1; i < band.size(); ++i)
+                lines = std::max(lines, EmRangeMm(*static_cast<TMetaRect*>(band[i].first)).second);
+            if (names <= 0 || names >= lines || round == MaxNameRounds)
+                break;
+            undo(base);
+            band.front().second *= lines / names * 1.02;
         }
-        return false;
     };
-    double weight = band.front().second;
-    for (int round = 0; share(document, band, moved); ++round) {
-        if (round > 0 && starved()) {
-            undo(before);
-            band.front().second = weight;
-            share(document, band, moved);
-            break;
-        }
-        weight = band.front().second;
-        const double names = SmallestEmMm(*name);
-        double lines = 0;
-        for (size_t i = 1; i < band.size(); ++i)
-            lines = std::max(lines, EmRangeMm(*static_cast<TMetaRect*>(band[i].first)).second);
-        if (names <= 0 || names >= lines || round == MaxNameRounds)
-            break;
+    shareRounds(before);
+    // Still below the floor: the band takes free room of the face beside it, as much as its lines need.
+    if (const double shared = bandLeast(); shared >= 0 && shared < SenderFloor - 0.005) {
         undo(before);
-        band.front().second *= lines / names * 1.02;
+        if (growBand(document, band, acrossX, SenderFloor / shared * 1.04)) {
+            shareRounds(m_designed.size());
+            if (bandLeast() <= shared) {
+                undo(before);
+                shareRounds(before);
+            }
+        } else {
+            shareRounds(before);
+        }
     }
     // No line reads larger than it was designed to, nor larger than the names (while they read at all);
     // the names no larger than the largest line as designed. The room they do not need stays free on both

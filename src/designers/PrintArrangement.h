@@ -59,6 +59,10 @@ private:
     void shareRecipientLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Widens the band across into the free room beside it on the face, so that its lines' part grows by
+    // the factor where there is room; false, with nothing moved, when there is none.
+    bool growBand(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
+                  bool acrossX, double factor);
     // Narrows the frame across its lines, about its middle, so that its text reads no larger than target
     // mm; true when it changed.
     bool capAcross(TMetaRect& frame, double target);
