@@ -232,10 +232,11 @@ void TPrintArrangement::undo(size_t count)
 
 std::vector<TDrawRect*> TPrintArrangement::Restore()
 {
+    // Latest first: a frame moved twice gets its designed rect last.
     std::vector<TDrawRect*> moved;
-    for (const auto& [frame, rect] : m_designed) {
-        frame->SetDesignRect(rect);
-        moved.push_back(frame);
+    for (auto it = m_designed.rbegin(); it != m_designed.rend(); ++it) {
+        it->first->SetDesignRect(it->second);
+        AppendFrames(moved, {it->first});
     }
     m_designed.clear();
     return moved;
@@ -326,6 +327,104 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     AppendFrames(moved, changed);
 }
 
+void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // Address or company lines still below the floor beside a name that reads larger take room from the
+    // name's frame, as long as the name stays the largest text.
+    constexpr double Floor = 2.0;
+    TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
+    const auto placed = [&](const TDrawRect* frame) {
+        return frame->Visible() && document.StackingIndex(frame) >= 0 && !frame->GetDesignRect().IsEmpty();
+    };
+    if (!placed(name))
+        return;
+    std::vector<TMetaRect*> all;
+    if (document.DetailedSet) {
+        all.assign(document.Detailed().Address.begin(), document.Detailed().Address.end());
+        all.insert(all.end(), document.Detailed().Corp.begin(), document.Detailed().Corp.end());
+    } else {
+        all.push_back(document.Simple().Address);
+    }
+    const bool acrossX = !name->Horizontal();
+    const TRect nameRect = name->GetDesignRect();
+    const TSpan nameAcross = acrossOf(nameRect, acrossX);
+    // The drawing lines beside the name along, on the side of the smallest.
+    std::vector<TMetaRect*> lines;
+    double least = -1;
+    bool before = false;
+    for (TMetaRect* line : all) {
+        const TRect r = line->GetDesignRect();
+        const double em = placed(line) ? SmallestEmMm(*line) : -1;
+        if (em < 0 || overlap(alongOf(r, acrossX), alongOf(nameRect, acrossX)) <= 0)
+            continue;
+        const TSpan a = acrossOf(r, acrossX);
+        if (a.to > nameAcross.from + FrameMargin && a.from < nameAcross.to - FrameMargin)
+            return;
+        lines.push_back(line);
+        if (least < 0 || em < least) {
+            least = em;
+            before = a.to <= nameAcross.from + FrameMargin;
+        }
+    }
+    if (least < 0 || least >= Floor - 0.005)
+        return;
+    std::erase_if(lines, [&](TMetaRect* line) {
+        return (acrossOf(line->GetDesignRect(), acrossX).to <= nameAcross.from + FrameMargin) != before;
+    });
+    const auto largest = [&] {
+        double most = 0;
+        for (TMetaRect* line : lines)
+            most = std::max(most, EmRangeMm(*line).second);
+        return most;
+    };
+    const auto smallest = [&] {
+        double em = -1;
+        for (TMetaRect* line : lines)
+            if (const double e = SmallestEmMm(*line); e >= 0)
+                em = em < 0 ? e : std::min(em, e);
+        return em;
+    };
+    // The lines' extent across and the frames touching the name's edge.
+    TSpan extent = acrossOf(lines.front()->GetDesignRect(), acrossX);
+    for (TMetaRect* line : lines) {
+        const TSpan a = acrossOf(line->GetDesignRect(), acrossX);
+        extent = {std::min(extent.from, a.from), std::max(extent.to, a.to)};
+    }
+    const qint32 edge = before ? extent.to : extent.from;
+    const qint32 full = qint32(std::ceil((extent.to - extent.from) * (Floor / least * 1.05 - 1)));
+    for (const qint32 delta : {full, full / 2}) {
+        const size_t start = m_designed.size();
+        const TSpan shrunk = before ? TSpan{nameAcross.from + delta, nameAcross.to}
+                                    : TSpan{nameAcross.from, nameAcross.to - delta};
+        if (delta <= 0 || shrunk.to - shrunk.from < 4 * FrameMargin)
+            continue;
+        m_designed.push_back({name, nameRect});
+        name->SetDesignRect(withAcross(nameRect, acrossX, shrunk));
+        for (TMetaRect* line : lines) {
+            const TRect r = line->GetDesignRect();
+            TSpan a = acrossOf(r, acrossX);
+            if (before && a.to == edge)
+                a.to += delta;
+            else if (!before && a.from == edge)
+                a.from -= delta;
+            else
+                continue;
+            m_designed.push_back({line, r});
+            line->SetDesignRect(withAcross(r, acrossX, a));
+        }
+        std::vector<TDrawRect*> shared;
+        if (document.DetailedSet)
+            shareRecipientLines(document, shared);
+        const auto [nameLeast, nameMost] = EmRangeMm(*name);
+        if (smallest() > least && nameMost >= largest() && nameLeast >= Floor) {
+            for (size_t i = start; i < m_designed.size(); ++i)
+                AppendFrames(moved, {m_designed[i].first});
+            return;
+        }
+        undo(start);
+    }
+}
+
 bool TPrintArrangement::capAcross(TMetaRect& frame, double target)
 {
     const double em = EmRangeMm(frame).second;
@@ -380,9 +479,9 @@ void TPrintArrangement::capToName(TLayoutDocument& document, std::vector<TDrawRe
             AppendFrames(moved, {line});
 }
 
-bool TPrintArrangement::growBand(TLayoutDocument& document,
-                                 const std::vector<std::pair<TDrawRect*, double>>& band, bool acrossX,
-                                 double factor)
+TPrintArrangement::TGrowth TPrintArrangement::growBand(TLayoutDocument& document,
+                                                       const std::vector<std::pair<TDrawRect*, double>>& band,
+                                                       bool acrossX, double factor, int scale)
 {
     const auto inBand = [&](const TDrawRect* frame) {
         return std::any_of(band.begin(), band.end(), [&](const auto& member) { return member.first == frame; });
@@ -416,14 +515,15 @@ bool TPrintArrangement::growBand(TLayoutDocument& document,
         else if (o.from >= across.to)
             high = std::min(high, o.from - BandGap);
         else
-            return false;
+            return TGrowth::None;
     }
-    // The lines' part of the band grows by the factor; the margins stay.
+    // The lines' part of the band grows by the factor, scale times over (fitting rounds each line's size
+    // down); the margins stay.
     const qint32 margins = 2 * FrameMargin * rows;
-    const qint32 wanted = qint32(std::ceil((across.to - across.from - margins) * (factor - 1)));
+    const qint32 wanted = scale * qint32(std::ceil((across.to - across.from - margins) * (factor - 1)));
     const qint32 room = std::max(0, across.from - low) + std::max(0, high - across.to);
     if (wanted <= 0 || room <= 0)
-        return false;
+        return TGrowth::None;
     const qint32 grow = std::min(wanted, room);
     qint32 before = std::min(std::max(0, across.from - low), grow / 2);
     const qint32 after = std::min(std::max(0, high - across.to), grow - before);
@@ -442,7 +542,7 @@ bool TPrintArrangement::growBand(TLayoutDocument& document,
         m_designed.push_back({frame, r});
         frame->SetDesignRect(withAcross(r, acrossX, span));
     }
-    return true;
+    return grow == room ? TGrowth::AllRoom : TGrowth::Grown;
 }
 
 std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
@@ -450,6 +550,8 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
     std::vector<TDrawRect*> moved = Restore();
     if (document.DetailedSet)
         shareRecipientLines(document, moved);
+    if (!document.LabelMode)
+        widenIntoName(document, moved);
     capToName(document, moved);
     if (!document.LabelMode)
         arrangeSender(document, moved);
@@ -548,14 +650,27 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     };
     shareRounds(before);
     // Still below the floor: the band takes free room of the face beside it, as much as its lines need.
+    // Still below the floor: the band takes free room of the face beside it, as much as its lines need.
     if (const double shared = bandLeast(); shared >= 0 && shared < SenderFloor - 0.005) {
-        undo(before);
-        if (growBand(document, band, acrossX, SenderFloor / shared * 1.04)) {
+        double best = shared;
+        int bestScale = 0;
+        for (int scale = 1; scale <= 16; scale *= 2) {
+            undo(before);
+            const TGrowth growth = growBand(document, band, acrossX, SenderFloor / shared, scale);
+            if (growth == TGrowth::None)
+                break;
             shareRounds(m_designed.size());
-            if (bandLeast() <= shared) {
-                undo(before);
-                shareRounds(before);
+            if (const double now = bandLeast(); now > best + 0.001) {
+                best = now;
+                bestScale = scale;
             }
+            if (best >= SenderFloor - 0.005 || growth == TGrowth::AllRoom)
+                break;
+        }
+        undo(before);
+        if (bestScale > 0) {
+            growBand(document, band, acrossX, SenderFloor / shared, bestScale);
+            shareRounds(m_designed.size());
         } else {
             shareRounds(before);
         }
@@ -565,17 +680,19 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     // sides of them.
     if (m_designed.size() == before)
         return;
-    const double names = std::max(SmallestEmMm(*name), 1.5);
+    const double names = std::max(SmallestEmMm(*name), SenderFloor);
     for (const auto& member : members) {
         TDrawRect* frame = member.first;
         auto* line = static_cast<TMetaRect*>(frame);
         const auto inBand =
             std::find_if(band.begin(), band.end(), [&](const auto& b) { return b.first == frame; });
         const double target =
-            inBand == band.end() ? names : std::min(designed[size_t(inBand - band.begin())], names);
+            inBand == band.end()
+                ? names
+                : std::min(std::max(designed[size_t(inBand - band.begin())], SenderFloor), names);
         if (placed(frame) && capAcross(*line, target))
             AppendFrames(moved, {line});
     }
-    if (capAcross(*name, designedLines))
+    if (capAcross(*name, std::max(designedLines, SenderFloor)))
         AppendFrames(moved, {name});
 }
