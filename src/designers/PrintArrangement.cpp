@@ -425,7 +425,7 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
     }
 }
 
-bool TPrintArrangement::capAcross(TMetaRect& frame, double target)
+bool TPrintArrangement::capAcross(TMetaRect& frame, double target, double floor)
 {
     const double em = EmRangeMm(frame).second;
     if (em <= 0 || target <= 0 || em <= target * 1.001)
@@ -448,6 +448,24 @@ bool TPrintArrangement::capAcross(TMetaRect& frame, double target)
         else
             low = middle;
     }
+    // Sizes step by whole pixels: where the largest size under the target reads below the floor, the frame
+    // keeps the least extent at which it reads.
+    frame.SetDesignRect(narrowed(low));
+    if (const double least = SmallestEmMm(frame); least >= 0 && least < floor - 0.005) {
+        qint32 up = low, full = span.to - span.from;
+        while (up < full) {
+            const qint32 middle = (up + full) / 2;
+            frame.SetDesignRect(narrowed(middle));
+            if (SmallestEmMm(frame) < floor - 0.005)
+                up = middle + 1;
+            else
+                full = middle;
+        }
+        low = up;
+    }
+    frame.SetDesignRect(r);
+    if (low >= span.to - span.from)
+        return false;
     if (std::none_of(m_designed.begin(), m_designed.end(),
                      [&](const auto& designed) { return designed.first == &frame; }))
         m_designed.push_back({&frame, r});
@@ -660,7 +678,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
             if (growth == TGrowth::None)
                 break;
             shareRounds(m_designed.size());
-            if (const double now = bandLeast(); now > best + 0.001) {
+                    if (const double now = bandLeast(); now > best + 0.001) {
                 best = now;
                 bestScale = scale;
             }
@@ -690,9 +708,22 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
             inBand == band.end()
                 ? names
                 : std::min(std::max(designed[size_t(inBand - band.begin())], SenderFloor), names);
-        if (placed(frame) && capAcross(*line, target))
+        if (!placed(frame))
+            continue;
+        // Kept at the floor only while it stays within a pixel of the names; else the names lead and the
+        // notice tells.
+        const TRect shared = frame->GetDesignRect();
+        if (capAcross(*line, target, SenderFloor) && EmRangeMm(*line).second > names / 0.97) {
+            frame->SetDesignRect(shared);
+            capAcross(*line, target);
+        }
+        if (frame->GetDesignRect() != shared)
             AppendFrames(moved, {line});
     }
-    if (capAcross(*name, std::max(designedLines, SenderFloor)))
+    // Lines raised to the floor raise the names' bound with them.
+    double linesNow = std::max(designedLines, SenderFloor);
+    for (size_t i = 1; i < band.size(); ++i)
+        linesNow = std::max(linesNow, EmRangeMm(*static_cast<TMetaRect*>(band[i].first)).second);
+    if (capAcross(*name, linesNow, SenderFloor))
         AppendFrames(moved, {name});
 }

@@ -71,8 +71,8 @@ private:
     TGrowth growBand(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
                      bool acrossX, double factor, int scale);
     // Narrows the frame across its lines, about its middle, so that its text reads no larger than target
-    // mm; true when it changed.
-    bool capAcross(TMetaRect& frame, double target);
+    // mm, yet not below floor mm; true when it changed.
+    bool capAcross(TMetaRect& frame, double target, double floor = 0);
     // Puts back the rects of every share after the first count.
     void undo(size_t count);
 

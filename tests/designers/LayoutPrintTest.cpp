@@ -6,6 +6,10 @@
 #include "designers/LayoutDocument.h"
 #include "designers/LayoutPrint.h"
 #include "designers/LayoutPrintCommand.h"
+#include "designers/PrintArrangement.h"
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/NameRect.h"
+#include "layoutobjects/PosRect.h"
 #include "layoutobjects/LayoutPrintDialog.h"
 #include "platform/Printers.h"
 #include "support/DrawingFixture.h"
@@ -404,3 +408,76 @@ TEST_F(LayoutPrintTest, PrintCommandAroundTheWizard)
 }
 
 } // namespace
+
+// A family sender with four contacts in a band drawn too tight for them on the postcard: shared at one text
+// height its lines would print below their readable size, so the band grows into the free room beside it on
+// the face, away from the other frames and the paper's edge, and the print wizard has nothing to say.
+TEST_F(LayoutPrintTest, AFamilySenderTakesFreeRoomBesideItsBand)
+{
+    TScopedPrinter printer(600);
+    m_senders.Rows[0] = MemoryRow({{"RecNo", 7},
+                                   {"Name", "吉田 花子"},
+                                   {"Joint1", "健一"},
+                                   {"JointPrint1", true},
+                                   {"Joint2", "高崎 桜"},
+                                   {"JointPrint2", true},
+                                   {"Pos", "9080908"},
+                                   {"Tdfkn", "沖縄県"},
+                                   {"Adrs1", "島尻郡渡嘉敷村９８９"},
+                                   {"Adrs2", "渡嘉敷ハイツ８０９号"},
+                                   {"Head1", "TEL"},
+                                   {"Addition1", "0989890909"},
+                                   {"AdditionPrint1", true},
+                                   {"Head2", "FAX"},
+                                   {"Addition2", "0989890990"},
+                                   {"AdditionPrint2", true},
+                                   {"Head3", "携帯"},
+                                   {"Addition3", "09098980808"},
+                                   {"AdditionPrint3", true},
+                                   {"Head4", "E-Mail"},
+                                   {"Addition4", "hanako@example.jp"},
+                                   {"AdditionPrint4", true},
+                                   {"SelectInfo", 1},
+                                   {"NamePrint", true}});
+    auto document = Layout(1);
+    const TSimpleSet& s = document->Simple();
+    const std::vector<TMetaRect*> band{s.SenderName, s.SenderAddress, s.Contacts[0], s.Contacts[1]};
+    const auto extent = [&] {
+        qint32 top = INT_MAX, bottom = INT_MIN;
+        for (const TMetaRect* frame : band) {
+            top = std::min(top, frame->GetDesignRect().top);
+            bottom = std::max(bottom, frame->GetDesignRect().bottom);
+        }
+        return std::pair{top, bottom};
+    };
+    // The band drawn into 60 % of its height, at its foot: the room above it is free.
+    const qint32 fullBottom = extent().second;
+    const auto squeezed = [&](qint32 y) { return fullBottom - (fullBottom - y) * 6 / 10; };
+    std::vector<TRect> designed;
+    for (TMetaRect* frame : band) {
+        const TRect r = frame->GetDesignRect();
+        frame->SetDesignRect({r.left, squeezed(r.top), r.right, squeezed(r.bottom)});
+        designed.push_back(frame->GetDesignRect());
+    }
+    const auto [designedTop, designedBottom] = extent();
+
+    TLayoutPrintClient client(*document);
+    ASSERT_TRUE(client.MergeRecord(1));
+    const auto [top, bottom] = extent();
+    EXPECT_GT(bottom - top, designedBottom - designedTop);
+    EXPECT_GE(top, 19); // 5 mm from the paper's edge
+    for (TMetaRect* frame : band) {
+        EXPECT_GE(SmallestEmMm(*frame), 1.5 - 0.005) << typeid(*frame).name();
+        for (const TDrawRect* other : document->Stacking) {
+            if (!other->Visible() ||
+                std::find(band.begin(), band.end(), other) != band.end())
+                continue;
+            const TRect a = frame->GetDesignRect(), b = other->GetDesignRect();
+            EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom);
+        }
+    }
+    EXPECT_FALSE(PrintsBelowFloor(*document, {1}));
+    client.RestoreMerge();
+    for (size_t i = 0; i < band.size(); ++i)
+        EXPECT_EQ(band[i]->GetDesignRect(), designed[i]);
+}
