@@ -262,7 +262,8 @@ bool TPrintArrangement::share(TLayoutDocument& document,
                  std::max(whole.right, f.Rect.right), std::max(whole.bottom, f.Rect.bottom)};
     for (TDrawRect* other : document.Stacking) {
         if (!other->Visible() ||
-            std::any_of(band.begin(), band.end(), [&](const auto& member) { return member.first == other; }) ||
+            std::any_of(band.begin(), band.end(),
+                        [&](const auto& member) { return member.first == other; }) ||
             !intersects(other->GetDesignRect(), whole))
             continue;
         if (auto* text = dynamic_cast<TMetaRect*>(other); text && SmallestEmMm(*text) < 0)
@@ -502,7 +503,8 @@ TPrintArrangement::TGrowth TPrintArrangement::growBand(TLayoutDocument& document
                                                        bool acrossX, double factor, int scale)
 {
     const auto inBand = [&](const TDrawRect* frame) {
-        return std::any_of(band.begin(), band.end(), [&](const auto& member) { return member.first == frame; });
+        return std::any_of(band.begin(), band.end(),
+                           [&](const auto& member) { return member.first == frame; });
     };
     TRect whole = band.front().first->GetDesignRect();
     int rows = 0;
@@ -678,7 +680,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
             if (growth == TGrowth::None)
                 break;
             shareRounds(m_designed.size());
-                    if (const double now = bandLeast(); now > best + 0.001) {
+            if (const double now = bandLeast(); now > best + 0.001) {
                 best = now;
                 bestScale = scale;
             }

@@ -60,12 +60,7 @@ private:
     void widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
-    enum class TGrowth
-    {
-        None,
-        Grown,
-        AllRoom
-    };
+    enum class TGrowth { None, Grown, AllRoom };
     // Widens the band across into the free room beside it on the face, so that its lines' part grows by
     // the factor scale times over where there is room; None, with nothing moved, when there is none.
     TGrowth growBand(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,

@@ -157,7 +157,8 @@ TEST_F(LayoutPrintTest, StartFaceWalksTheSheetRowByRow)
         faces.emplace_back(walk.Column(), walk.Row());
         full = walk.Advance();
     }
-    const std::vector<std::pair<int, int>> expected = {{1, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {0, 4}, {1, 4}};
+    const std::vector<std::pair<int, int>> expected = {{1, 1}, {0, 2}, {1, 2}, {0, 3},
+                                                       {1, 3}, {0, 4}, {1, 4}};
     EXPECT_EQ(faces, expected);
     EXPECT_EQ(TPieceWalk(grid, 99).Column() + 2 * TPieceWalk(grid, 99).Row(), 9); // the last face
 }
@@ -191,7 +192,8 @@ TEST_F(LayoutPrintTest, PagesPerRecordPrintsAndStartFace)
             settings.RecNos.push_back(i + 1);
         settings.Prints = c.prints;
         settings.Start = c.start;
-        const TPrintResult result = RunPrintJob(client, *printer.Printer(), settings, QStringLiteral("宛名印刷"));
+        const TPrintResult result =
+            RunPrintJob(client, *printer.Printer(), settings, QStringLiteral("宛名印刷"));
         EXPECT_TRUE(result.Ok) << c.what;
         EXPECT_EQ(result.Pages, c.pages) << c.what;
         EXPECT_EQ(int(printer.Printer()->Pages().size()), c.pages) << c.what;
@@ -211,7 +213,8 @@ TEST_F(LayoutPrintTest, RecordsMergeInTurnAndMissingOnesUseNoFace)
     const TPrintResult result = RunPrintJob(client, *printer.Printer(), settings, {});
     EXPECT_TRUE(result.Ok);
     // The missing record is never merged, so no face goes blank: 6 faces, two sheets.
-    EXPECT_EQ(client.Merged, (QStringList{QStringLiteral("青七"), QStringLiteral("石八"), QStringLiteral("上七")}));
+    EXPECT_EQ(client.Merged,
+              (QStringList{QStringLiteral("青七"), QStringLiteral("石八"), QStringLiteral("上七")}));
     EXPECT_EQ(result.Pieces, 6);
     ASSERT_EQ(printer.Printer()->Pages().size(), 2u);
     // The second sheet holds the third record's two faces, the top row only.
@@ -312,7 +315,8 @@ TEST_F(LayoutPrintTest, PreviewPagesOutlinesAndSenders)
     // Every face has its grey outline: 3 empty before, 7 drawn.
     EXPECT_EQ(GreyOutlines(preview.Page()), 10);
     // Each record with its own sender.
-    EXPECT_EQ(client.Merged, (QStringList{QStringLiteral("青七"), QStringLiteral("石八"), QStringLiteral("上七")}));
+    EXPECT_EQ(client.Merged,
+              (QStringList{QStringLiteral("青七"), QStringLiteral("石八"), QStringLiteral("上七")}));
     client.Merged.clear();
 
     preview.DrawPage(1);
@@ -469,8 +473,7 @@ TEST_F(LayoutPrintTest, AFamilySenderTakesFreeRoomBesideItsBand)
     for (TMetaRect* frame : band) {
         EXPECT_GE(SmallestEmMm(*frame), 1.5 - 0.005) << typeid(*frame).name();
         for (const TDrawRect* other : document->Stacking) {
-            if (!other->Visible() ||
-                std::find(band.begin(), band.end(), other) != band.end())
+            if (!other->Visible() || std::find(band.begin(), band.end(), other) != band.end())
                 continue;
             const TRect a = frame->GetDesignRect(), b = other->GetDesignRect();
             EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom);

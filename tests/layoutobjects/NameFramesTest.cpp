@@ -226,7 +226,8 @@ TEST_F(NameFrames, LongNamesWrapBetweenSurnameAndGivenName)
         {{0, 0, 120, 60}, true, true, "", false}, // the sender's floor is lower: one line each still reads
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rect.Width() << "x" << c.rect.Height() << " sender " << c.sender);
+        SCOPED_TRACE(testing::Message()
+                     << c.rect.Width() << "x" << c.rect.Height() << " sender " << c.sender);
         auto frame = c.given ? person(c.rect, name, {joint})
                              : person(c.rect, QStringLiteral("山田 太郎"), {QStringLiteral("山田 花子")});
         frame->SetSender(c.sender);
