@@ -419,30 +419,7 @@ TEST_F(LayoutPrintTest, PrintCommandAroundTheWizard)
 TEST_F(LayoutPrintTest, AFamilySenderTakesFreeRoomBesideItsBand)
 {
     TScopedPrinter printer(600);
-    m_senders.Rows[0] = MemoryRow({{"RecNo", 7},
-                                   {"Name", "吉田 花子"},
-                                   {"Joint1", "健一"},
-                                   {"JointPrint1", true},
-                                   {"Joint2", "高崎 桜"},
-                                   {"JointPrint2", true},
-                                   {"Pos", "9080908"},
-                                   {"Tdfkn", "沖縄県"},
-                                   {"Adrs1", "島尻郡渡嘉敷村９８９"},
-                                   {"Adrs2", "渡嘉敷ハイツ８０９号"},
-                                   {"Head1", "TEL"},
-                                   {"Addition1", "0989890909"},
-                                   {"AdditionPrint1", true},
-                                   {"Head2", "FAX"},
-                                   {"Addition2", "0989890990"},
-                                   {"AdditionPrint2", true},
-                                   {"Head3", "携帯"},
-                                   {"Addition3", "09098980808"},
-                                   {"AdditionPrint3", true},
-                                   {"Head4", "E-Mail"},
-                                   {"Addition4", "hanako@example.jp"},
-                                   {"AdditionPrint4", true},
-                                   {"SelectInfo", 1},
-                                   {"NamePrint", true}});
+    m_senders.Rows[0] = FamilySenderRow(7);
     auto document = Layout(1);
     const TSimpleSet& s = document->Simple();
     const std::vector<TMetaRect*> band{s.SenderName, s.SenderAddress, s.Contacts[0], s.Contacts[1]};
