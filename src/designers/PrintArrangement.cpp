@@ -84,6 +84,37 @@ int wantedLines(const TMetaRect& frame, const QString& text, double floorMm)
     return std::clamp(int(std::ceil(SplitCharacters(text).size() * em / along)), 1, 4);
 }
 
+// The lines a contact frame wants: none empty, two when its two items are too long for one line at the
+// sender's floor and it sets them a line each given room across.
+double contactUnits(TAdditionRect& contact)
+{
+    if (contact.Text().isEmpty() && contact.FollowingText().isEmpty())
+        return 0;
+    if (contact.Text().isEmpty() || contact.FollowingText().isEmpty())
+        return 1;
+    const TRect r = contact.GetDesignRect();
+    const bool acrossX = !contact.Horizontal();
+    const TSpan span = acrossOf(r, acrossX);
+    contact.SetDesignRect(withAcross(r, acrossX, {span.from, span.from + 8 * (span.to - span.from)}));
+    contact.UpdateImage(false);
+    // The lines it set: runs of text whose places across lie more than half an em apart.
+    std::vector<std::pair<double, double>> across;
+    for (const TDisplayItem& item : contact.Metafile().Items())
+        if (item.kind == TDisplayItem::Text) {
+            const QPointF at = item.DevicePosition();
+            const double px = item.font.pixelSize() > 0
+                                  ? item.font.pixelSize()
+                                  : item.font.pointSizeF() * contact.Metafile().DpiY() / 72;
+            across.push_back({acrossX ? at.x() : at.y(), px});
+        }
+    std::sort(across.begin(), across.end());
+    int lines = across.empty() ? 0 : 1;
+    for (size_t i = 1; i < across.size(); ++i)
+        lines += across[i].first - across[i - 1].first > across[i].second / 2 ? 1 : 0;
+    contact.SetDesignRect(r);
+    return lines > 1 ? 2 : 1;
+}
+
 } // namespace
 
 void AppendFrames(std::vector<TDrawRect*>& to, const std::vector<TDrawRect*>& frames)
@@ -596,8 +627,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         name = s.SenderName;
         members.push_back({s.SenderAddress, addressUnits(*s.SenderAddress)});
         for (TAdditionRect* contact : s.Contacts)
-            members.push_back(
-                {contact, contact->Text().isEmpty() && contact->FollowingText().isEmpty() ? 0.0 : 1.0});
+            members.push_back({contact, contactUnits(*contact)});
     }
     const auto placed = [&](const TDrawRect* frame) {
         return frame->Visible() && document.StackingIndex(frame) >= 0 && !frame->GetDesignRect().IsEmpty();
