@@ -558,7 +558,7 @@ TPrintArrangement::TGrowth TPrintArrangement::growBand(TLayoutDocument& document
             text && SmallestEmMm(*text) < 0)
             continue;
         const TRect r = other->GetDesignRect();
-        if (overlap(alongOf(r, acrossX), {along.from - BandGap, along.to + BandGap}) <= 0)
+        if (overlap(alongOf(r, acrossX), along) <= 0)
             continue;
         const TSpan o = acrossOf(r, acrossX);
         if (o.to <= across.from)
