@@ -24,6 +24,11 @@ TRect withAcross(const TRect& r, bool acrossX, TSpan span)
 
 // The frames' margin on each side, in design pixels.
 constexpr int FrameMargin = 4;
+// The sender's readable size in mm.
+constexpr double SenderFloor = 1.5;
+// A sender's band keeps this far from the paper's edges and from the frames beside it, in design pixels.
+constexpr qint32 PaperMargin = 19;
+constexpr qint32 BandGap = 8;
 // How often the name's share grows to read as large as the lines beside it.
 constexpr int MaxNameRounds = 4;
 
@@ -53,6 +58,37 @@ int wantedLines(const TMetaRect& frame, const QString& text, double floorMm)
     if (along <= 0)
         return 1;
     return std::clamp(int(std::ceil(SplitCharacters(text).size() * em / along)), 1, 4);
+}
+
+// The lines a contact frame wants: none empty, two when its two items are too long for one line at the
+// sender's floor and it sets them a line each given room across.
+double contactUnits(TAdditionRect& contact)
+{
+    if (contact.Text().isEmpty() && contact.FollowingText().isEmpty())
+        return 0;
+    if (contact.Text().isEmpty() || contact.FollowingText().isEmpty())
+        return 1;
+    const TRect r = contact.GetDesignRect();
+    const bool acrossX = !contact.Horizontal();
+    const TSpan span = acrossOf(r, acrossX);
+    contact.SetDesignRect(withAcross(r, acrossX, {span.from, span.from + 8 * (span.to - span.from)}));
+    contact.UpdateImage(false);
+    // The lines it set: runs of text whose places across lie more than half an em apart.
+    std::vector<std::pair<double, double>> across;
+    for (const TDisplayItem& item : contact.Metafile().Items())
+        if (item.kind == TDisplayItem::Text) {
+            const QPointF at = item.DevicePosition();
+            const double px = item.font.pixelSize() > 0
+                                  ? item.font.pixelSize()
+                                  : item.font.pointSizeF() * contact.Metafile().DpiY() / 72;
+            across.push_back({acrossX ? at.x() : at.y(), px});
+        }
+    std::sort(across.begin(), across.end());
+    int lines = across.empty() ? 0 : 1;
+    for (size_t i = 1; i < across.size(); ++i)
+        lines += across[i].first - across[i - 1].first > across[i].second / 2 ? 1 : 0;
+    contact.SetDesignRect(r);
+    return lines > 1 ? 2 : 1;
 }
 
 } // namespace
@@ -203,10 +239,11 @@ void TPrintArrangement::undo(size_t count)
 
 std::vector<TDrawRect*> TPrintArrangement::Restore()
 {
+    // Latest first: a frame moved twice gets its designed rect last.
     std::vector<TDrawRect*> moved;
-    for (const auto& [frame, rect] : m_designed) {
-        frame->SetDesignRect(rect);
-        moved.push_back(frame);
+    for (auto it = m_designed.rbegin(); it != m_designed.rend(); ++it) {
+        it->first->SetDesignRect(it->second);
+        AppendFrames(moved, {it->first});
     }
     m_designed.clear();
     return moved;
@@ -224,17 +261,22 @@ bool TPrintArrangement::share(TLayoutDocument& document,
     const std::optional<std::vector<TRect>> shared = ShareBand(frames, acrossX, FrameMargin);
     if (!shared)
         return false;
-    // The band must be these frames' alone: no other frame stands in it.
+    // The band must be these frames' alone: no other frame stands in it, but a text frame with nothing to
+    // print for this record.
     TRect whole = frames.front().Rect;
     for (const TBandFrame& f : frames)
         whole = {std::min(whole.left, f.Rect.left), std::min(whole.top, f.Rect.top),
                  std::max(whole.right, f.Rect.right), std::max(whole.bottom, f.Rect.bottom)};
-    for (const TDrawRect* other : document.Stacking)
-        if (other->Visible() &&
-            std::none_of(band.begin(), band.end(),
-                         [&](const auto& member) { return member.first == other; }) &&
-            intersects(other->GetDesignRect(), whole))
-            return false;
+    for (TDrawRect* other : document.Stacking) {
+        if (!other->Visible() ||
+            std::any_of(band.begin(), band.end(),
+                        [&](const auto& member) { return member.first == other; }) ||
+            !intersects(other->GetDesignRect(), whole))
+            continue;
+        if (auto* text = dynamic_cast<TMetaRect*>(other); text && SmallestEmMm(*text) < 0)
+            continue;
+        return false;
+    }
     for (size_t i = 0; i < band.size(); ++i) {
         if ((*shared)[i] == frames[i].Rect)
             continue;
@@ -293,7 +335,105 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     AppendFrames(moved, changed);
 }
 
-bool TPrintArrangement::capAcross(TMetaRect& frame, double target)
+void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // Address or company lines still below the floor beside a name that reads larger take room from the
+    // name's frame, as long as the name stays the largest text.
+    constexpr double Floor = 2.0;
+    TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
+    const auto placed = [&](const TDrawRect* frame) {
+        return frame->Visible() && document.StackingIndex(frame) >= 0 && !frame->GetDesignRect().IsEmpty();
+    };
+    if (!placed(name))
+        return;
+    std::vector<TMetaRect*> all;
+    if (document.DetailedSet) {
+        all.assign(document.Detailed().Address.begin(), document.Detailed().Address.end());
+        all.insert(all.end(), document.Detailed().Corp.begin(), document.Detailed().Corp.end());
+    } else {
+        all.push_back(document.Simple().Address);
+    }
+    const bool acrossX = !name->Horizontal();
+    const TRect nameRect = name->GetDesignRect();
+    const TSpan nameAcross = acrossOf(nameRect, acrossX);
+    // The drawing lines beside the name along, on the side of the smallest.
+    std::vector<TMetaRect*> lines;
+    double least = -1;
+    bool before = false;
+    for (TMetaRect* line : all) {
+        const TRect r = line->GetDesignRect();
+        const double em = placed(line) ? SmallestEmMm(*line) : -1;
+        if (em < 0 || overlap(alongOf(r, acrossX), alongOf(nameRect, acrossX)) <= 0)
+            continue;
+        const TSpan a = acrossOf(r, acrossX);
+        if (a.to > nameAcross.from + FrameMargin && a.from < nameAcross.to - FrameMargin)
+            return;
+        lines.push_back(line);
+        if (least < 0 || em < least) {
+            least = em;
+            before = a.to <= nameAcross.from + FrameMargin;
+        }
+    }
+    if (least < 0 || least >= Floor - 0.005)
+        return;
+    std::erase_if(lines, [&](TMetaRect* line) {
+        return (acrossOf(line->GetDesignRect(), acrossX).to <= nameAcross.from + FrameMargin) != before;
+    });
+    const auto largest = [&] {
+        double most = 0;
+        for (TMetaRect* line : lines)
+            most = std::max(most, EmRangeMm(*line).second);
+        return most;
+    };
+    const auto smallest = [&] {
+        double em = -1;
+        for (TMetaRect* line : lines)
+            if (const double e = SmallestEmMm(*line); e >= 0)
+                em = em < 0 ? e : std::min(em, e);
+        return em;
+    };
+    // The lines' extent across and the frames touching the name's edge.
+    TSpan extent = acrossOf(lines.front()->GetDesignRect(), acrossX);
+    for (TMetaRect* line : lines) {
+        const TSpan a = acrossOf(line->GetDesignRect(), acrossX);
+        extent = {std::min(extent.from, a.from), std::max(extent.to, a.to)};
+    }
+    const qint32 edge = before ? extent.to : extent.from;
+    const qint32 full = qint32(std::ceil((extent.to - extent.from) * (Floor / least * 1.05 - 1)));
+    for (const qint32 delta : {full, full / 2}) {
+        const size_t start = m_designed.size();
+        const TSpan shrunk = before ? TSpan{nameAcross.from + delta, nameAcross.to}
+                                    : TSpan{nameAcross.from, nameAcross.to - delta};
+        if (delta <= 0 || shrunk.to - shrunk.from < 4 * FrameMargin)
+            continue;
+        m_designed.push_back({name, nameRect});
+        name->SetDesignRect(withAcross(nameRect, acrossX, shrunk));
+        for (TMetaRect* line : lines) {
+            const TRect r = line->GetDesignRect();
+            TSpan a = acrossOf(r, acrossX);
+            if (before && a.to == edge)
+                a.to += delta;
+            else if (!before && a.from == edge)
+                a.from -= delta;
+            else
+                continue;
+            m_designed.push_back({line, r});
+            line->SetDesignRect(withAcross(r, acrossX, a));
+        }
+        std::vector<TDrawRect*> shared;
+        if (document.DetailedSet)
+            shareRecipientLines(document, shared);
+        const auto [nameLeast, nameMost] = EmRangeMm(*name);
+        if (smallest() > least && nameMost >= largest() && nameLeast >= Floor) {
+            for (size_t i = start; i < m_designed.size(); ++i)
+                AppendFrames(moved, {m_designed[i].first});
+            return;
+        }
+        undo(start);
+    }
+}
+
+bool TPrintArrangement::capAcross(TMetaRect& frame, double target, double floor)
 {
     const double em = EmRangeMm(frame).second;
     if (em <= 0 || target <= 0 || em <= target * 1.001)
@@ -316,6 +456,24 @@ bool TPrintArrangement::capAcross(TMetaRect& frame, double target)
         else
             low = middle;
     }
+    // Sizes step by whole pixels: where the largest size under the target reads below the floor, the frame
+    // keeps the least extent at which it reads.
+    frame.SetDesignRect(narrowed(low));
+    if (const double least = SmallestEmMm(frame); least >= 0 && least < floor - 0.005) {
+        qint32 up = low, full = span.to - span.from;
+        while (up < full) {
+            const qint32 middle = (up + full) / 2;
+            frame.SetDesignRect(narrowed(middle));
+            if (SmallestEmMm(frame) < floor - 0.005)
+                up = middle + 1;
+            else
+                full = middle;
+        }
+        low = up;
+    }
+    frame.SetDesignRect(r);
+    if (low >= span.to - span.from)
+        return false;
     if (std::none_of(m_designed.begin(), m_designed.end(),
                      [&](const auto& designed) { return designed.first == &frame; }))
         m_designed.push_back({&frame, r});
@@ -347,6 +505,73 @@ void TPrintArrangement::capToName(TLayoutDocument& document, std::vector<TDrawRe
             AppendFrames(moved, {line});
 }
 
+TPrintArrangement::TGrowth TPrintArrangement::growBand(TLayoutDocument& document,
+                                                       const std::vector<std::pair<TDrawRect*, double>>& band,
+                                                       bool acrossX, double factor, int scale)
+{
+    const auto inBand = [&](const TDrawRect* frame) {
+        return std::any_of(band.begin(), band.end(),
+                           [&](const auto& member) { return member.first == frame; });
+    };
+    TRect whole = band.front().first->GetDesignRect();
+    int rows = 0;
+    for (const auto& [frame, units] : band) {
+        const TRect r = frame->GetDesignRect();
+        whole = {std::min(whole.left, r.left), std::min(whole.top, r.top), std::max(whole.right, r.right),
+                 std::max(whole.bottom, r.bottom)};
+        rows += units > 0 ? 1 : 0;
+    }
+    const TSpan across = acrossOf(whole, acrossX);
+    const TSpan along = alongOf(whole, acrossX);
+    // The room between the paper's margins and the nearest frame that draws beside the band, a gap from it;
+    // a text frame with nothing to print for this record gives its room up.
+    const qint32 extent = acrossX ? document.DesignSize.width() : document.DesignSize.height();
+    qint32 low = std::min(across.from, PaperMargin), high = std::max(across.to, extent - PaperMargin);
+    for (const TDrawRect* other : document.Stacking) {
+        if (!other->Visible() || inBand(other) || other->GetDesignRect().IsEmpty())
+            continue;
+        if (auto* text = dynamic_cast<TMetaRect*>(const_cast<TDrawRect*>(other));
+            text && SmallestEmMm(*text) < 0)
+            continue;
+        const TRect r = other->GetDesignRect();
+        if (overlap(alongOf(r, acrossX), along) <= 0)
+            continue;
+        const TSpan o = acrossOf(r, acrossX);
+        if (o.to <= across.from)
+            low = std::max(low, o.to + BandGap);
+        else if (o.from >= across.to)
+            high = std::min(high, o.from - BandGap);
+        else
+            return TGrowth::None;
+    }
+    // The lines' part of the band grows by the factor, scale times over (fitting rounds each line's size
+    // down); the margins stay.
+    const qint32 margins = 2 * FrameMargin * rows;
+    const qint32 wanted = scale * qint32(std::ceil((across.to - across.from - margins) * (factor - 1)));
+    const qint32 room = std::max(0, across.from - low) + std::max(0, high - across.to);
+    if (wanted <= 0 || room <= 0)
+        return TGrowth::None;
+    const qint32 grow = std::min(wanted, room);
+    qint32 before = std::min(std::max(0, across.from - low), grow / 2);
+    const qint32 after = std::min(std::max(0, high - across.to), grow - before);
+    before = std::min(std::max(0, across.from - low), grow - after);
+    const TSpan grown{across.from - before, across.to + after};
+    for (const auto& member : band) {
+        TDrawRect* frame = member.first;
+        const TRect r = frame->GetDesignRect();
+        TSpan span = acrossOf(r, acrossX);
+        if (span.from == across.from)
+            span.from = grown.from;
+        if (span.to == across.to)
+            span.to = grown.to;
+        if (span.from == acrossOf(r, acrossX).from && span.to == acrossOf(r, acrossX).to)
+            continue;
+        m_designed.push_back({frame, r});
+        frame->SetDesignRect(withAcross(r, acrossX, span));
+    }
+    return grow == room ? TGrowth::AllRoom : TGrowth::Grown;
+}
+
 std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
 {
     std::vector<TDrawRect*> moved = Restore();
@@ -354,6 +579,8 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
     // band.
     if (!ArrangeLabel(document, m_designed, moved) && document.DetailedSet)
         shareRecipientLines(document, moved);
+    if (!document.LabelMode)
+        widenIntoName(document, moved);
     capToName(document, moved);
     if (!document.LabelMode)
         arrangeSender(document, moved);
@@ -378,15 +605,12 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         name = s.SenderName;
         members.push_back({s.SenderAddress, addressUnits(*s.SenderAddress)});
         for (TAdditionRect* contact : s.Contacts)
-            members.push_back(
-                {contact, contact->Text().isEmpty() && contact->FollowingText().isEmpty() ? 0.0 : 1.0});
+            members.push_back({contact, contactUnits(*contact)});
     }
-    // Only a person's name with joint names needs more lines than its frame was drawn for.
     const auto placed = [&](const TDrawRect* frame) {
         return frame->Visible() && document.StackingIndex(frame) >= 0 && !frame->GetDesignRect().IsEmpty();
     };
-    if (!placed(name) || name->NameKind() == NameKindCompany || name->Name().isEmpty() ||
-        name->GetJointCount() == 0)
+    if (!placed(name) || name->NameKind() == NameKindCompany || name->Name().isEmpty())
         return;
     const bool acrossX = !name->Horizontal();
     const TSpan nameAlong = alongOf(name->GetDesignRect(), acrossX);
@@ -396,6 +620,18 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         if (placed(frame) && overlap(alongOf(frame->GetDesignRect(), acrossX), nameAlong) > 0)
             band.push_back({frame, units});
     }
+    const auto bandLeast = [&] {
+        double least = -1;
+        for (const auto& member : band)
+            if (const double em = SmallestEmMm(*static_cast<TMetaRect*>(member.first)); em >= 0)
+                least = least < 0 ? em : std::min(least, em);
+        return least;
+    };
+    // A person's name with joint names needs more lines than its frame was drawn for; any other band is
+    // shared only when a line of it would print below the floor.
+    const double designedBand = bandLeast();
+    if (name->GetJointCount() == 0 && (designedBand < 0 || designedBand >= SenderFloor - 0.005))
+        return;
     // The lines get one text height; a name face that reads smaller at that height than the address's or
     // the contacts' takes a larger share until its names read at least as large as they do.
     // The names read no larger than the largest of the lines beside them as designed.
@@ -408,49 +644,96 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         designedLines = std::max(designedLines, most);
     }
     const size_t before = m_designed.size();
-    // The name's share grows only while every line keeps the sender's readable size (or the size it had).
-    const auto starved = [&] {
-        for (size_t i = 1; i < band.size(); ++i) {
-            const double least = SmallestEmMm(*static_cast<TMetaRect*>(band[i].first));
-            if (least >= 0 && least < std::min(1.5, designedLeast[i]))
-                return true;
+    const double nameWeight = band.front().second;
+    // Shares the band as its frames stand now, after the first base designed rects.
+    const auto shareRounds = [&](size_t base) {
+        // The name's share grows only while every line keeps the sender's readable size (or the size it had).
+        const auto starved = [&] {
+            for (size_t i = 1; i < band.size(); ++i) {
+                const double least = SmallestEmMm(*static_cast<TMetaRect*>(band[i].first));
+                if (least >= 0 && least < std::min(SenderFloor, designedLeast[i]))
+                    return true;
+            }
+            return false;
+        };
+        band.front().second = nameWeight;
+        double weight = nameWeight;
+        for (int round = 0; share(document, band, moved); ++round) {
+            if (round > 0 && starved()) {
+                undo(base);
+                band.front().second = weight;
+                share(document, band, moved);
+                break;
+            }
+            weight = band.front().second;
+            const double names = SmallestEmMm(*name);
+            double lines = 0;
+            for (size_t i = 1; i < band.size(); ++i)
+                lines = std::max(lines, EmRangeMm(*static_cast<TMetaRect*>(band[i].first)).second);
+            if (names <= 0 || names >= lines || round == MaxNameRounds)
+                break;
+            undo(base);
+            band.front().second *= lines / names * 1.02;
         }
-        return false;
     };
-    double weight = band.front().second;
-    for (int round = 0; share(document, band, moved); ++round) {
-        if (round > 0 && starved()) {
+    shareRounds(before);
+    // Still below the floor: the band takes free room of the face beside it, as much as its lines need.
+    // Still below the floor: the band takes free room of the face beside it, as much as its lines need.
+    if (const double shared = bandLeast(); shared >= 0 && shared < SenderFloor - 0.005) {
+        double best = shared;
+        int bestScale = 0;
+        for (int scale = 1; scale <= 16; scale *= 2) {
             undo(before);
-            band.front().second = weight;
-            share(document, band, moved);
-            break;
+            const TGrowth growth = growBand(document, band, acrossX, SenderFloor / shared, scale);
+            if (growth == TGrowth::None)
+                break;
+            shareRounds(m_designed.size());
+            if (const double now = bandLeast(); now > best + 0.001) {
+                best = now;
+                bestScale = scale;
+            }
+            if (best >= SenderFloor - 0.005 || growth == TGrowth::AllRoom)
+                break;
         }
-        weight = band.front().second;
-        const double names = SmallestEmMm(*name);
-        double lines = 0;
-        for (size_t i = 1; i < band.size(); ++i)
-            lines = std::max(lines, EmRangeMm(*static_cast<TMetaRect*>(band[i].first)).second);
-        if (names <= 0 || names >= lines || round == MaxNameRounds)
-            break;
         undo(before);
-        band.front().second *= lines / names * 1.02;
+        if (bestScale > 0) {
+            growBand(document, band, acrossX, SenderFloor / shared, bestScale);
+            shareRounds(m_designed.size());
+        } else {
+            shareRounds(before);
+        }
     }
     // No line reads larger than it was designed to, nor larger than the names (while they read at all);
     // the names no larger than the largest line as designed. The room they do not need stays free on both
     // sides of them.
     if (m_designed.size() == before)
         return;
-    const double names = std::max(SmallestEmMm(*name), 1.5);
+    const double names = std::max(SmallestEmMm(*name), SenderFloor);
     for (const auto& member : members) {
         TDrawRect* frame = member.first;
         auto* line = static_cast<TMetaRect*>(frame);
         const auto inBand =
             std::find_if(band.begin(), band.end(), [&](const auto& b) { return b.first == frame; });
         const double target =
-            inBand == band.end() ? names : std::min(designed[size_t(inBand - band.begin())], names);
-        if (placed(frame) && capAcross(*line, target))
+            inBand == band.end()
+                ? names
+                : std::min(std::max(designed[size_t(inBand - band.begin())], SenderFloor), names);
+        if (!placed(frame))
+            continue;
+        // Kept at the floor only while it stays within a pixel of the names; else the names lead and the
+        // notice tells.
+        const TRect shared = frame->GetDesignRect();
+        if (capAcross(*line, target, SenderFloor) && EmRangeMm(*line).second > names / 0.97) {
+            frame->SetDesignRect(shared);
+            capAcross(*line, target);
+        }
+        if (frame->GetDesignRect() != shared)
             AppendFrames(moved, {line});
     }
-    if (capAcross(*name, designedLines))
+    // Lines raised to the floor raise the names' bound with them.
+    double linesNow = std::max(designedLines, SenderFloor);
+    for (size_t i = 1; i < band.size(); ++i)
+        linesNow = std::max(linesNow, EmRangeMm(*static_cast<TMetaRect*>(band[i].first)).second);
+    if (capAcross(*name, linesNow, SenderFloor))
         AppendFrames(moved, {name});
 }

@@ -57,11 +57,17 @@ private:
     bool share(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
                std::vector<TDrawRect*>& moved);
     void shareRecipientLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    void widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    enum class TGrowth { None, Grown, AllRoom };
+    // Widens the band across into the free room beside it on the face, so that its lines' part grows by
+    // the factor scale times over where there is room; None, with nothing moved, when there is none.
+    TGrowth growBand(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
+                     bool acrossX, double factor, int scale);
     // Narrows the frame across its lines, about its middle, so that its text reads no larger than target
-    // mm; true when it changed.
-    bool capAcross(TMetaRect& frame, double target);
+    // mm, yet not below floor mm; true when it changed.
+    bool capAcross(TMetaRect& frame, double target, double floor = 0);
     // Puts back the rects of every share after the first count.
     void undo(size_t count);
 

@@ -303,19 +303,40 @@ void TAdditionRect::RenderContent(TCanvas& canvas, int w, int h)
             return shown;
         return ShiftJisForm(heading) + QStringLiteral("  ") + shown;
     };
-    QString printed = item(m_heading, m_text);
-    if (const QString following = item(m_followingHeading, m_followingText); !following.isEmpty())
-        printed = printed.isEmpty() ? following : printed + QStringLiteral("　　") + following;
+    QStringList parts;
+    for (const QString& part : {item(m_heading, m_text), item(m_followingHeading, m_followingText)})
+        if (!part.isEmpty())
+            parts << part;
     const TLineArea area(canvas, w, h, !Horizontal());
-    if (printed.isEmpty() || area.IsEmpty())
+    if (parts.isEmpty() || area.IsEmpty())
         return;
     PrepareFont(canvas, area.vertical);
-    if (!FitFontHeight(canvas, area.l, canvas.TextHeight(), false))
+    const int prepared = canvas.FontHeight();
+    const auto fit = [&](const QStringList& lines) {
+        canvas.SetFontHeight(prepared);
+        if (!FitFontHeight(canvas, area.l, int(lines.size()) * canvas.TextHeight(), false))
+            return false;
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = qMax(widest, canvas.TextWidth(line));
+        return FitFontHeight(canvas, area.s, widest, false);
+    };
+    QStringList lines{parts.join(QStringLiteral("　　"))};
+    if (!fit(lines))
         return;
-    if (!FitFontHeight(canvas, area.s, canvas.TextWidth(printed), false))
-        return;
+    // Two items that would print below a readable size on one line take a line each when that reads larger.
+    if (parts.size() == 2 && -canvas.FontHeight() < 1.5 * canvas.DpiY() / 25.4) {
+        const int one = canvas.FontHeight();
+        if (fit(parts) && canvas.FontHeight() < one)
+            lines = parts;
+        else
+            canvas.SetFontHeight(one);
+    }
     const int TH = canvas.TextHeight();
-    const QPoint at = area.vertical ? area.At(0, (area.l - TH) / 2 + area.mx + TH)
-                                    : area.At(0, (area.l - TH) / 2 + area.my);
-    PlaceText(canvas, at.x(), at.y(), printed);
+    const int k = int(lines.size());
+    for (int i = 0; i < k; ++i) {
+        const QPoint at = area.vertical ? area.At(0, area.mx + (area.l + k * TH) / 2 - i * TH)
+                                        : area.At(0, (area.l - k * TH) / 2 + area.my + i * TH);
+        PlaceText(canvas, at.x(), at.y(), lines[i]);
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
+
 namespace {
 
 const QString One = QStringLiteral("一");
@@ -334,69 +336,121 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
         QString text;
         QString honorific;
         QString note;
+        bool surnameOnly = false;
     };
-    std::vector<Line> lines{{m_name, m_honorific, m_note}};
-    if (lines[0].text.isEmpty())
+    std::vector<Line> names{{m_name, m_honorific, m_note}};
+    if (names[0].text.isEmpty())
         return;
     const bool joint = m_nameKind == NameKindPerson;
     if (joint) {
         for (const TJointName& j : m_joints)
-            lines.push_back({j.name, j.honorific, j.note});
+            names.push_back({j.name, j.honorific, j.note});
     }
-    const int n = int(lines.size()) - 1;
     const int s = area.s;
-
     PrepareFont(canvas, area.vertical);
-    int TH = canvas.TextHeight();
-    if (!FitFontHeight(canvas, area.l, TH * (n + 1) + (TH / 8) * n, false))
-        return;
+    const int prepared = canvas.FontHeight();
 
+    // The lines as set: one a name, or wrapped, each surname on a line of its own above its given name,
+    // which starts a step in.
+    std::vector<Line> lines;
+    bool wrapped = false;
     int ls = 0;
     int lg = 0;
-    for (const Line& line : lines) {
-        const auto [surname, given] = splitName(line.text);
-        ls = qMax(ls, characterCount(surname));
-        lg = qMax(lg, characterCount(given));
-    }
-    QString honorific = m_honorificPrinted ? lines[0].honorific : QString();
-    QString note = lines[0].note;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        if (m_honorificPrinted &&
-            MeasuredWidth(canvas, lines[i].honorific) > MeasuredWidth(canvas, honorific))
-            honorific = lines[i].honorific;
-        if (MeasuredWidth(canvas, lines[i].note) > MeasuredWidth(canvas, note))
-            note = lines[i].note;
-    }
+    QString honorific;
+    QString note;
     auto honorificWidth = [&](const QString& text) {
         return characterCount(text) > 2 ? rnd(MeasuredWidth(canvas, text) * 3 / 4.0)
                                         : MeasuredWidth(canvas, text);
     };
+    // The column the given names start at.
+    auto givenColumn = [&](int tw, int d) {
+        if (wrapped)
+            return tw + d;
+        return ls > 0 ? (tw + d) * ls + canvas.TextWidth(" ") : 0;
+    };
     auto required = [&] {
         const int tw = canvas.TextWidth(One);
-        int e = tw * (ls + lg) + (ls + lg - 1) * rnd(tw / 6.0) + (ls > 0 ? canvas.TextWidth(" ") : 0);
+        const int d = rnd(tw / 6.0);
+        int e = givenColumn(tw, d) + tw * lg + (lg - 1) * d;
         if (!honorific.isEmpty())
             e += rnd(tw / 3.0) + honorificWidth(honorific);
         if (!note.isEmpty())
             e += rnd(MeasuredWidth(canvas, note) * 2 / 3.0) + rnd(tw / 6.0);
-        return e;
+        int surnames = 0;
+        for (const Line& line : lines)
+            if (line.surnameOnly)
+                surnames = qMax(surnames, characterCount(line.text));
+        return qMax(e, tw * surnames + (surnames - 1) * d);
     };
-    const int E = required();
-    if (E > s && !FitFontHeight(canvas, s, E, false))
+    // Sets the lines and fits the canvas's font to them; false when nothing can be drawn.
+    auto setLines = [&](bool wrap) {
+        wrapped = wrap;
+        lines.clear();
+        for (const Line& name : names) {
+            const auto [surname, given] = splitName(name.text);
+            if (wrap && !surname.isEmpty()) {
+                lines.push_back({surname, {}, {}, true});
+                lines.push_back({QStringLiteral(" ") + given, name.honorific, name.note});
+            } else {
+                lines.push_back(wrap ? Line{QStringLiteral(" ") + given, name.honorific, name.note} : name);
+            }
+        }
+        ls = 0;
+        lg = 0;
+        for (const Line& line : lines) {
+            if (line.surnameOnly)
+                continue;
+            const auto [surname, given] = splitName(line.text);
+            ls = qMax(ls, characterCount(surname));
+            lg = qMax(lg, characterCount(given));
+        }
+        canvas.SetFontHeight(prepared);
+        const int n = int(lines.size()) - 1;
+        const int th = canvas.TextHeight();
+        if (!FitFontHeight(canvas, area.l, th * (n + 1) + (th / 8) * n, false))
+            return false;
+        honorific = m_honorificPrinted ? names[0].honorific : QString();
+        note = names[0].note;
+        for (size_t i = 1; i < names.size(); ++i) {
+            if (m_honorificPrinted &&
+                MeasuredWidth(canvas, names[i].honorific) > MeasuredWidth(canvas, honorific))
+                honorific = names[i].honorific;
+            if (MeasuredWidth(canvas, names[i].note) > MeasuredWidth(canvas, note))
+                note = names[i].note;
+        }
+        const int E = required();
+        return E <= s || FitFontHeight(canvas, s, E, false);
+    };
+    const bool fitted = setLines(false);
+    // Names that would print below a readable size wrap between surname and given name when that reads
+    // larger.
+    const double floorMm = m_sender && !m_inBlock ? 1.5 : 2.0;
+    const bool surnames = std::any_of(names.begin(), names.end(),
+                                      [](const Line& name) { return !splitName(name.text).first.isEmpty(); });
+    if (surnames && (!fitted || -canvas.FontHeight() < floorMm * canvas.DpiY() / 25.4)) {
+        const int plain = fitted ? canvas.FontHeight() : 0;
+        if (!setLines(true) || canvas.FontHeight() >= plain) {
+            if (!fitted || !setLines(false))
+                return;
+        }
+    } else if (!fitted) {
         return;
+    }
 
-    TH = canvas.TextHeight();
+    int TH = canvas.TextHeight();
     const int TW = canvas.TextWidth(One);
     int d = rnd(TW / 6.0);
     const int F = required();
-    if (m_widenSpacing) {
+    const int spaced = lg + (wrapped ? 0 : ls);
+    if (m_widenSpacing && !wrapped) {
         if (honorific.isEmpty())
-            d += ls + lg < 2 ? s - F : (s - F) / (ls + lg - 1);
-        else if (ls + lg > 1)
-            d += (s - F) / (ls + lg);
+            d += spaced < 2 ? s - F : (s - F) / (spaced - 1);
+        else if (spaced > 1)
+            d += (s - F) / spaced;
     }
     // Spread characters still read as one name only up to half an em apart.
     d = qMin(d, qMax(rnd(TW / 6.0), TW / 2));
-    const int g0 = ls > 0 ? (TW + d) * ls + canvas.TextWidth(" ") : 0;
+    const int g0 = givenColumn(TW, d);
     const int no = rnd(TW / 6.0) + TW * lg + g0 + (lg - 1) * d;
     // The honorifics follow the notes (whose room the required length holds) rather than cover them.
     const int notePart =
@@ -423,7 +477,7 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
     for (int i = 0; i < count; ++i) {
         const Line& line = lines[size_t(i)];
         const QStringList chars = SplitCharacters(line.text);
-        const int b = characterCount(splitName(line.text).second);
+        const int b = line.surnameOnly ? lg : characterCount(splitName(line.text).second);
         const int space = int(chars.indexOf(QStringLiteral(" ")));
         int k = 0;
         int e = d;
@@ -461,7 +515,7 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
         const QPoint start = area.At(0, across(i));
         PlaceTextWithAdvances(canvas, start.x(), start.y(), line.text, advances);
 
-        const QString lineHonorific = i == 0 || joint ? line.honorific : QString();
+        const QString& lineHonorific = line.honorific;
         if (m_honorificPrinted && !lineHonorific.isEmpty()) {
             const bool narrow = characterCount(lineHonorific) > 2;
             if (narrow)

@@ -6,6 +6,10 @@
 #include "designers/LayoutDocument.h"
 #include "designers/LayoutPrint.h"
 #include "designers/LayoutPrintCommand.h"
+#include "designers/PrintArrangement.h"
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/NameRect.h"
+#include "layoutobjects/PosRect.h"
 #include "layoutobjects/LayoutPrintDialog.h"
 #include "platform/Printers.h"
 #include "support/DrawingFixture.h"
@@ -153,7 +157,8 @@ TEST_F(LayoutPrintTest, StartFaceWalksTheSheetRowByRow)
         faces.emplace_back(walk.Column(), walk.Row());
         full = walk.Advance();
     }
-    const std::vector<std::pair<int, int>> expected = {{1, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {0, 4}, {1, 4}};
+    const std::vector<std::pair<int, int>> expected = {{1, 1}, {0, 2}, {1, 2}, {0, 3},
+                                                       {1, 3}, {0, 4}, {1, 4}};
     EXPECT_EQ(faces, expected);
     EXPECT_EQ(TPieceWalk(grid, 99).Column() + 2 * TPieceWalk(grid, 99).Row(), 9); // the last face
 }
@@ -187,7 +192,8 @@ TEST_F(LayoutPrintTest, PagesPerRecordPrintsAndStartFace)
             settings.RecNos.push_back(i + 1);
         settings.Prints = c.prints;
         settings.Start = c.start;
-        const TPrintResult result = RunPrintJob(client, *printer.Printer(), settings, QStringLiteral("宛名印刷"));
+        const TPrintResult result =
+            RunPrintJob(client, *printer.Printer(), settings, QStringLiteral("宛名印刷"));
         EXPECT_TRUE(result.Ok) << c.what;
         EXPECT_EQ(result.Pages, c.pages) << c.what;
         EXPECT_EQ(int(printer.Printer()->Pages().size()), c.pages) << c.what;
@@ -207,7 +213,8 @@ TEST_F(LayoutPrintTest, RecordsMergeInTurnAndMissingOnesUseNoFace)
     const TPrintResult result = RunPrintJob(client, *printer.Printer(), settings, {});
     EXPECT_TRUE(result.Ok);
     // The missing record is never merged, so no face goes blank: 6 faces, two sheets.
-    EXPECT_EQ(client.Merged, (QStringList{QStringLiteral("青七"), QStringLiteral("石八"), QStringLiteral("上七")}));
+    EXPECT_EQ(client.Merged,
+              (QStringList{QStringLiteral("青七"), QStringLiteral("石八"), QStringLiteral("上七")}));
     EXPECT_EQ(result.Pieces, 6);
     ASSERT_EQ(printer.Printer()->Pages().size(), 2u);
     // The second sheet holds the third record's two faces, the top row only.
@@ -337,7 +344,8 @@ TEST_F(LayoutPrintTest, PreviewPagesOutlinesAndSenders)
     // Every face has its grey outline: 3 empty before, 7 drawn.
     EXPECT_EQ(GreyOutlines(preview.Page()), 10);
     // Each record with its own sender.
-    EXPECT_EQ(client.Merged, (QStringList{QStringLiteral("青七"), QStringLiteral("石八"), QStringLiteral("上七")}));
+    EXPECT_EQ(client.Merged,
+              (QStringList{QStringLiteral("青七"), QStringLiteral("石八"), QStringLiteral("上七")}));
     client.Merged.clear();
 
     preview.DrawPage(1);
@@ -433,3 +441,52 @@ TEST_F(LayoutPrintTest, PrintCommandAroundTheWizard)
 }
 
 } // namespace
+
+// A family sender with four contacts in a band drawn too tight for them on the postcard: shared at one text
+// height its lines would print below their readable size, so the band grows into the free room beside it on
+// the face, away from the other frames and the paper's edge, and the print wizard has nothing to say.
+TEST_F(LayoutPrintTest, AFamilySenderTakesFreeRoomBesideItsBand)
+{
+    TScopedPrinter printer(600);
+    m_senders.Rows[0] = FamilySenderRow(7);
+    auto document = Layout(1);
+    const TSimpleSet& s = document->Simple();
+    const std::vector<TMetaRect*> band{s.SenderName, s.SenderAddress, s.Contacts[0], s.Contacts[1]};
+    const auto extent = [&] {
+        qint32 top = INT_MAX, bottom = INT_MIN;
+        for (const TMetaRect* frame : band) {
+            top = std::min(top, frame->GetDesignRect().top);
+            bottom = std::max(bottom, frame->GetDesignRect().bottom);
+        }
+        return std::pair{top, bottom};
+    };
+    // The band drawn into 60 % of its height, at its foot: the room above it is free.
+    const qint32 fullBottom = extent().second;
+    const auto squeezed = [&](qint32 y) { return fullBottom - (fullBottom - y) * 6 / 10; };
+    std::vector<TRect> designed;
+    for (TMetaRect* frame : band) {
+        const TRect r = frame->GetDesignRect();
+        frame->SetDesignRect({r.left, squeezed(r.top), r.right, squeezed(r.bottom)});
+        designed.push_back(frame->GetDesignRect());
+    }
+    const auto [designedTop, designedBottom] = extent();
+
+    TLayoutPrintClient client(*document);
+    ASSERT_TRUE(client.MergeRecord(1));
+    const auto [top, bottom] = extent();
+    EXPECT_GT(bottom - top, designedBottom - designedTop);
+    EXPECT_GE(top, 19); // 5 mm from the paper's edge
+    for (TMetaRect* frame : band) {
+        EXPECT_GE(SmallestEmMm(*frame), 1.5 - 0.005) << typeid(*frame).name();
+        for (const TDrawRect* other : document->Stacking) {
+            if (!other->Visible() || std::find(band.begin(), band.end(), other) != band.end())
+                continue;
+            const TRect a = frame->GetDesignRect(), b = other->GetDesignRect();
+            EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom);
+        }
+    }
+    EXPECT_FALSE(PrintsBelowFloor(*document, {1}));
+    client.RestoreMerge();
+    for (size_t i = 0; i < band.size(); ++i)
+        EXPECT_EQ(band[i]->GetDesignRect(), designed[i]);
+}

@@ -205,6 +205,60 @@ TEST_F(NameFrames, SixLinesFormACentredBlock)
     }
 }
 
+// A name too long for its frame at a readable size wraps between surname and given name, each surname on a
+// line (or column) of its own, when that reads larger; the sender's names at their own floor.
+TEST_F(NameFrames, LongNamesWrapBetweenSurnameAndGivenName)
+{
+    const QString name = QString::fromUtf8("勘解由小路 左衛門之丞三郎兵衛尉");
+    const QString joint = QString::fromUtf8("勘解由小路 右京之介次郎兵衛");
+    struct Case
+    {
+        TRect rect;
+        bool horizontal;
+        bool sender;
+        const char* given; // the name's and the joint name's given names
+        bool wrapped;
+    };
+    const Case cases[] = {
+        {{0, 0, 400, 100}, true, false, nullptr, false}, // short names fit on their lines
+        {{0, 0, 120, 60}, true, false, "", true},
+        {{0, 0, 60, 120}, false, false, "", true},
+        {{0, 0, 120, 60}, true, true, "", false}, // the sender's floor is lower: one line each still reads
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.rect.Width() << "x" << c.rect.Height() << " sender " << c.sender);
+        auto frame = c.given ? person(c.rect, name, {joint})
+                             : person(c.rect, QStringLiteral("山田 太郎"), {QStringLiteral("山田 花子")});
+        frame->SetSender(c.sender);
+        frame->UpdateFontHeight();
+        frame->SetHorizontal(c.horizontal);
+        frame->UpdateImage(false);
+        const TDisplayItem* surname = find(*frame, c.given ? QStringLiteral("勘") : QStringLiteral("山"));
+        const TDisplayItem* given = find(*frame, c.given ? QStringLiteral("左") : QStringLiteral("太"));
+        const TDisplayItem* jointGiven = find(*frame, c.given ? QStringLiteral("右") : QStringLiteral("花"));
+        ASSERT_TRUE(surname && given && jointGiven);
+        const auto across = [&](const TDisplayItem* item) {
+            return c.horizontal ? item->DevicePosition().y() : item->DevicePosition().x();
+        };
+        EXPECT_EQ(across(surname) != across(given), c.wrapped);
+        // The joint name follows on the lines after the name's, every character drawn.
+        EXPECT_NE(across(given), across(jointGiven));
+        const QString all = frame->Metafile().AllText().remove(u' ');
+        for (const QString& ch : SplitCharacters(c.given ? name + joint : QStringLiteral("山田太郎花子")))
+            if (ch != u" ")
+                EXPECT_TRUE(all.contains(ch)) << ch.toStdString();
+        if (c.wrapped) {
+            const double em = given->font.pixelSize() * 25.4 / frame->Metafile().DpiY();
+            EXPECT_GE(em, 2.0);
+            // The given name starts a step in from its surname.
+            const double along = c.horizontal ? given->DevicePosition().x() - surname->DevicePosition().x()
+                                              : given->DevicePosition().y() - surname->DevicePosition().y();
+            EXPECT_GT(along, 0);
+        }
+    }
+}
+
 TEST_F(NameFrames, Honorifics)
 {
     struct Case

@@ -1,6 +1,7 @@
 // A record of the in-memory address list or sender table, field by field.
 #pragma once
 
+#include "core/AppSub.h"
 #include "designers/DesignerData.h"
 
 #include <QString>
@@ -17,11 +18,12 @@ inline TMemoryRow MemoryRow(std::initializer_list<std::pair<const char*, QVarian
     return row;
 }
 
-// A family sender: 𠮷田 花子 with the joint names 健一 and 髙﨑 桜 and four contacts.
+// A family sender: 𠮷田 花子 (outside CP932, stored as hex text) with the joint names 健一 and 髙﨑 桜, an
+// address in two lines and four contacts.
 inline TMemoryRow FamilySenderRow(qint32 recNo = 7)
 {
     return MemoryRow({{"RecNo", recNo},
-                      {"Name", "𠮷田 花子"},
+                      {"Name", WideToHexText(QStringLiteral("𠮷田 花子"))},
                       {"Joint1", "健一"},
                       {"JointPrint1", true},
                       {"Joint2", "髙﨑 桜"},
@@ -29,6 +31,7 @@ inline TMemoryRow FamilySenderRow(qint32 recNo = 7)
                       {"Pos", "9080908"},
                       {"Tdfkn", "沖縄県"},
                       {"Adrs1", "島尻郡渡嘉敷村９８９"},
+                      {"Adrs2", "渡嘉敷ハイツ８０９号"},
                       {"Head1", "TEL"},
                       {"Addition1", "0989890909"},
                       {"AdditionPrint1", true},

@@ -51,7 +51,8 @@ const char* const LimitTexts[] = {
     "千代之丞五郎太",
     "北海道札幌市中央区北三条西二十一丁目１",
     "北海道大学北キャンパス総合研究棟第二号館西側別棟四階四〇三号室国際交流推進センター分室内第七研究室内",
-    ("一般財団法人北海道地域文化振興財団気付　国際交流事業部　観光振興担当　第三事業推進グループ宛（総務課文書"
+    ("一般財団法人北海道地域文化振興財団気付　国際交流事業部　観光振興担当　第三事業推進グループ宛（総務課文"
+     "書"
      "係受付窓口）")};
 const char* const AssociationTexts[] = {
     "一般社団法人日本国際観光振興ならびに地域文化交流推進協議会東日本統括支部事務局",
@@ -159,34 +160,6 @@ std::vector<TMemoryRow> Book()
                        {"Adrs1", "福岡市博多区博多駅前４丁目"},
                        {"Adrs2", "博多駅前ビル７階"},
                        {"Sender", 7}})};
-}
-
-TMemoryRow FamilySender()
-{
-    return MemoryRow({{"RecNo", 7},
-                      {"Name", WideToHexText(QStringLiteral("𠮷田 花子"))},
-                      {"Joint1", "健一"},
-                      {"JointPrint1", true},
-                      {"Joint2", "髙﨑 桜"},
-                      {"JointPrint2", true},
-                      {"Pos", "9080908"},
-                      {"Tdfkn", "沖縄県"},
-                      {"Adrs1", "島尻郡渡嘉敷村９８９"},
-                      {"Adrs2", "渡嘉敷ハイツ８０９号"},
-                      {"Head1", "TEL"},
-                      {"Addition1", "0989890909"},
-                      {"AdditionPrint1", true},
-                      {"Head2", "FAX"},
-                      {"Addition2", "0989890990"},
-                      {"AdditionPrint2", true},
-                      {"Head3", "携帯"},
-                      {"Addition3", "09098980808"},
-                      {"AdditionPrint3", true},
-                      {"Head4", "E-Mail"},
-                      {"Addition4", "hanako@example.jp"},
-                      {"AdditionPrint4", true},
-                      {"SelectInfo", 1},
-                      {"NamePrint", true}});
 }
 
 struct Word
@@ -304,7 +277,7 @@ protected:
         ASSERT_TRUE(m_folders.FoldersMade());
         ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
         m_list.Rows = Book();
-        m_senders.Rows = {FamilySender()};
+        m_senders.Rows = {FamilySenderRow(7)};
         m_senders.Default = 7;
         m_context.AddressList = &m_list;
         m_context.Senders = &m_senders;
