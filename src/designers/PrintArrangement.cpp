@@ -129,6 +129,24 @@ double SmallestEmMm(TMetaRect& frame)
     return EmRangeMm(frame).first;
 }
 
+namespace {
+
+// Whether a frame that draws no text where it stands has text to draw: given ample room, it draws some.
+bool dropsText(TMetaRect& frame)
+{
+    const TRect r = frame.GetDesignRect();
+    constexpr int Ample = 1200; // design pixels, about 32 cm
+    frame.SetDesignRect(
+        {r.left, r.top, r.left + std::max(Ample, r.Width()), r.top + std::max(Ample, r.Height())});
+    frame.UpdateImage(false);
+    const bool draws = SmallestEmMm(frame) >= 0;
+    frame.SetDesignRect(r);
+    frame.UpdateImage(false);
+    return draws;
+}
+
+} // namespace
+
 bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recNos)
 {
     const std::unique_ptr<TPrintClient> client = MakePrintClient(document);
@@ -151,7 +169,8 @@ bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recN
             const bool sender = kind == KindSenderPostal || kind == KindSenderAddress ||
                                 kind == KindSenderName || kind == KindAddition;
             const double em = SmallestEmMm(*text);
-            below = below || (em >= 0 && em < (sender ? 1.5 : 2.0) - 0.005);
+            // A text squeezed out of its frame altogether prints nothing at all.
+            below = below || (em >= 0 ? em < (sender ? 1.5 : 2.0) - 0.005 : dropsText(*text));
         }
         if (below)
             break;

@@ -295,16 +295,22 @@ TEST_F(LabelPrintTest, TheWizardTellsWhenACardsContactsCannotBeRead)
 {
     TScopedPrinter printer(300);
     m_senders.Rows = {FamilySenderRow()};
-    for (const bool squeezed : {false, true}) {
-        SCOPED_TRACE(squeezed);
+    // The contacts' height in design pixels, 0 as designed: 10 prints them far below a readable size, 3 not
+    // at all.
+    for (const int height : {0, 10, 3}) {
+        SCOPED_TRACE(height);
+        const bool squeezed = height > 0;
         auto card = Document(Paper(PaperCard, 2, 5, false), 2);
         ASSERT_FALSE(MakePrintClient(*card)->MergesRecords());
         AddContacts(*card);
-        if (squeezed)
-            for (TAdditionRect* item : card->Additions(card->DetailedSet)) {
-                const TRect r = item->GetDesignRect();
-                item->SetDesignRect({r.left, r.top, r.right, r.top + 10});
-            }
+        for (TAdditionRect* item : card->Additions(card->DetailedSet)) {
+            const TRect r = item->GetDesignRect();
+            if (squeezed)
+                item->SetDesignRect({r.left, r.top, r.right, r.top + height});
+            item->UpdateImage(false);
+            if (height == 3)
+                EXPECT_LT(SmallestEmMm(*item), 0) << "a contact still drawn";
+        }
         EXPECT_EQ(PrintsBelowFloor(*card, {}), squeezed);
         TLayoutPrintDialog wizard(nullptr, nullptr, {});
         SetUpPrintWizard(wizard, *card);
