@@ -697,7 +697,6 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     };
     shareRounds(before);
     // Still below the floor: the band takes free room of the face beside it, as much as its lines need.
-    // Still below the floor: the band takes free room of the face beside it, as much as its lines need.
     if (const double shared = bandLeast(); shared >= 0 && shared < SenderFloor - 0.005) {
         double best = shared;
         int bestScale = 0;
