@@ -75,14 +75,28 @@ protected:
         ASSERT_TRUE(ini.UpdateFile());
     }
 
-    TListPrint& open()
+    // counted: waits for the sheet count to be done.
+    TListPrint& open(bool counted = true)
     {
         TListPrintSource source;
         source.Rows = &m_rows;
         source.Cursor = [this]() -> TAdrsTableCursor* { return &m_cursor; };
         source.ShownColumns = [] { return QList<int>{0, 20}; };
         m_window = new TListPrint(nullptr, std::move(source));
+        // A busy machine may outlast the count's first step: the rest goes on from the event loop.
+        if (counted)
+            EXPECT_TRUE(countDone());
         return *m_window;
+    }
+    bool countDone() const
+    {
+        return QTest::qWaitFor([this] { return !m_window->CountingPages(); }, 60000);
+    }
+    // The sheet count the window shows once its count is done.
+    QString shownSheets() const
+    {
+        EXPECT_TRUE(countDone());
+        return child<QLabel>("lblPaperCount")->text();
     }
     template <class T> T* child(const char* name) const
     {
@@ -276,7 +290,7 @@ TEST_F(ListPrintTest, PrintsAfterTheQuestionAndSavesTheSettings)
     EXPECT_EQ(messages.last().text, QStringLiteral("一覧表の印刷が完了しました  "));
     const int pages = ListPageCount(40, m_window->RowsPerPage());
     EXPECT_EQ(int(printer.Printer()->Pages().size()), pages);
-    EXPECT_EQ(child<QLabel>("lblPaperCount")->text(), QStringLiteral("%1 枚").arg(pages));
+    EXPECT_EQ(shownSheets(), QStringLiteral("%1 枚").arg(pages));
     const TMemIniFile ini(DataRootFolder + MainSettingsFileName);
     EXPECT_EQ(ini.ReadString(ListPrintLayoutSection, "ItemNo", {}), QStringLiteral("1,21"));
     EXPECT_EQ(ini.ReadString(ListPrintLayoutSection, "Title", {}), QStringLiteral("名簿"));
@@ -311,7 +325,7 @@ TEST_F(ListPrintTest, SheetCountIsWhatThePrintedPdfHolds)
             TPrinterList::Instance().SetPrinters(std::move(printers));
         }
         open();
-        const QString shown = child<QLabel>("lblPaperCount")->text();
+        const QString shown = shownSheets();
         ASSERT_TRUE(shown.endsWith(QStringLiteral(" 枚"))) << shown.toStdString();
         const int sheets = shown.chopped(2).toInt();
         // With one line a record, more than the records divided by the rows per page: the wrapped lines
@@ -381,7 +395,7 @@ TEST_F(ListPrintTest, ALongCountGoesOnInStepsToTheSameSheets)
     delete m_window;
 
     const int budget = std::exchange(TListPrint::CountBudgetMs, 0);
-    open();
+    open(false);
     m_window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
     EXPECT_TRUE(m_window->CountingPages());
