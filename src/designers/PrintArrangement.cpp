@@ -91,6 +91,22 @@ double contactUnits(TAdditionRect& contact)
     return lines > 1 ? 2 : 1;
 }
 
+// Whether a frame takes part in the print: shown, in the stacking list and with a place.
+bool placedOn(TLayoutDocument& document, const TDrawRect* frame)
+{
+    return frame->Visible() && document.StackingIndex(frame) >= 0 && !frame->GetDesignRect().IsEmpty();
+}
+
+// The recipient's address and company lines of the shown frame set.
+std::vector<TMetaRect*> recipientLines(TLayoutDocument& document)
+{
+    if (!document.DetailedSet)
+        return {document.Simple().Address};
+    std::vector<TMetaRect*> lines(document.Detailed().Address.begin(), document.Detailed().Address.end());
+    lines.insert(lines.end(), document.Detailed().Corp.begin(), document.Detailed().Corp.end());
+    return lines;
+}
+
 } // namespace
 
 void AppendFrames(std::vector<TDrawRect*>& to, const std::vector<TDrawRect*>& frames)
@@ -310,13 +326,9 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
 {
     // The manual set's address and company lines, one frame each: when one would print below the floor,
     // they share their band by the lines each wants, an empty one giving its room up.
-    const TDetailedSet& d = document.Detailed();
     constexpr double Floor = 2.0;
-    std::vector<TMetaRect*> lines(d.Address.begin(), d.Address.end());
-    lines.insert(lines.end(), d.Corp.begin(), d.Corp.end());
-    const auto placed = [&](const TDrawRect* frame) {
-        return frame->Visible() && document.StackingIndex(frame) >= 0 && !frame->GetDesignRect().IsEmpty();
-    };
+    const std::vector<TMetaRect*> lines = recipientLines(document);
+    const auto placed = [&](const TDrawRect* frame) { return placedOn(document, frame); };
     std::vector<std::pair<TDrawRect*, double>> band;
     // The least em of the lines as designed and as shared, -1 while none drew.
     const auto least = [&] {
@@ -360,18 +372,10 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
     // name's frame, as long as the name stays the largest text.
     constexpr double Floor = 2.0;
     TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
-    const auto placed = [&](const TDrawRect* frame) {
-        return frame->Visible() && document.StackingIndex(frame) >= 0 && !frame->GetDesignRect().IsEmpty();
-    };
+    const auto placed = [&](const TDrawRect* frame) { return placedOn(document, frame); };
     if (!placed(name))
         return;
-    std::vector<TMetaRect*> all;
-    if (document.DetailedSet) {
-        all.assign(document.Detailed().Address.begin(), document.Detailed().Address.end());
-        all.insert(all.end(), document.Detailed().Corp.begin(), document.Detailed().Corp.end());
-    } else {
-        all.push_back(document.Simple().Address);
-    }
+    const std::vector<TMetaRect*> all = recipientLines(document);
     const bool acrossX = !name->Horizontal();
     const TRect nameRect = name->GetDesignRect();
     const TSpan nameAcross = acrossOf(nameRect, acrossX);
@@ -507,13 +511,7 @@ void TPrintArrangement::capToName(TLayoutDocument& document, std::vector<TDrawRe
     TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
     if (!name->Visible() || document.StackingIndex(name) < 0)
         return;
-    std::vector<TMetaRect*> lines;
-    if (document.DetailedSet) {
-        lines.assign(document.Detailed().Address.begin(), document.Detailed().Address.end());
-        lines.insert(lines.end(), document.Detailed().Corp.begin(), document.Detailed().Corp.end());
-    } else {
-        lines.push_back(document.Simple().Address);
-    }
+    const std::vector<TMetaRect*> lines = recipientLines(document);
     name->UpdateImage(false);
     double nameEm = 0;
     for (const TDisplayItem& item : name->Metafile().Items())
@@ -626,9 +624,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         for (TAdditionRect* contact : s.Contacts)
             members.push_back({contact, contactUnits(*contact)});
     }
-    const auto placed = [&](const TDrawRect* frame) {
-        return frame->Visible() && document.StackingIndex(frame) >= 0 && !frame->GetDesignRect().IsEmpty();
-    };
+    const auto placed = [&](const TDrawRect* frame) { return placedOn(document, frame); };
     if (!placed(name) || name->NameKind() == NameKindCompany || name->Name().isEmpty())
         return;
     const bool acrossX = !name->Horizontal();
