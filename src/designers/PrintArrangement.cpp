@@ -328,8 +328,10 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     // they share their band by the lines each wants, an empty one giving its room up.
     constexpr double Floor = 2.0;
     const std::vector<TMetaRect*> lines = recipientLines(document);
-    const auto placed = [&](const TDrawRect* frame) { return placedOn(document, frame); };
     std::vector<std::pair<TDrawRect*, double>> band;
+    // Each frame's lines: as many as it wants at the floor, or one; a line that wraps may read smaller than
+    // one that keeps to its length with the room of both.
+    std::vector<double> wanted, single;
     // The least em of the lines as designed and as shared, -1 while none drew.
     const auto least = [&] {
         double em = -1;
@@ -339,7 +341,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         return em;
     };
     for (TMetaRect* frame : lines) {
-        if (!placed(frame))
+        if (!placedOn(document, frame))
             continue;
         QString text;
         double unit = 1;
@@ -349,21 +351,43 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         } else if (auto* corp = dynamic_cast<TCorpRect*>(frame)) {
             text = corp->Text();
         }
-        band.push_back({frame, unit * wantedLines(*frame, text, Floor)});
+        band.push_back({frame, 0});
+        wanted.push_back(unit * wantedLines(*frame, text, Floor));
+        single.push_back(text.isEmpty() ? 0 : unit);
     }
     const double designed = least();
     if (band.empty() || designed < 0 || designed >= Floor)
         return;
     const size_t before = m_designed.size();
-    std::vector<TDrawRect*> changed;
-    if (!share(document, band, changed))
-        return;
-    // Kept only when the lines then read larger than as designed.
-    if (least() <= designed) {
+    // The least em the lines read at when they share the band by these lines, -1 where they cannot.
+    const auto sharedLeast = [&](const std::vector<double>& units) {
+        for (size_t i = 0; i < band.size(); ++i)
+            band[i].second = units[i];
+        std::vector<TDrawRect*> changed;
+        const double em = share(document, band, changed) ? least() : -1;
         undo(before);
-        return;
+        return em;
+    };
+    // The better of all wanted and all single, then each frame's other choice where that reads larger.
+    const double ifWanted = sharedLeast(wanted), ifSingle = sharedLeast(single);
+    double best = std::max(ifWanted, ifSingle);
+    std::vector<double> chosen = ifWanted >= ifSingle ? wanted : single;
+    for (size_t i = 0; i < band.size(); ++i) {
+        if (wanted[i] == single[i])
+            continue;
+        std::vector<double> other = chosen;
+        other[i] = chosen[i] == wanted[i] ? single[i] : wanted[i];
+        if (const double em = sharedLeast(other); em > best) {
+            best = em;
+            chosen = other;
+        }
     }
-    AppendFrames(moved, changed);
+    // Kept only when the lines then read larger than as designed.
+    if (best <= designed)
+        return;
+    for (size_t i = 0; i < band.size(); ++i)
+        band[i].second = chosen[i];
+    share(document, band, moved);
 }
 
 void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)

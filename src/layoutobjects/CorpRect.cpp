@@ -139,6 +139,19 @@ void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
         const int plain = canvas.FontHeight();
         int best = plain;
         QStringList chosen = parts;
+        // The font height a set of lines reads at; none where they do not fit.
+        const auto fitted = [&](const QStringList& lines) -> std::optional<int> {
+            canvas.SetFontHeight(prepared);
+            if (!FitFontHeight(canvas, l, int(lines.size()) * canvas.TextHeight(), false))
+                return std::nullopt;
+            int widest = 0;
+            for (const QString& part : lines)
+                widest = qMax(widest, MeasuredWidth(canvas, part));
+            const int along = widest + canvas.TextWidth(One) + honorificPart();
+            if (along > s && !FitFontHeight(canvas, s, along, false))
+                return std::nullopt;
+            return canvas.FontHeight();
+        };
         QStringList wrapped{text};
         for (int lines = 2; lines <= MaxCorpLines; ++lines) {
             qsizetype longest = 0;
@@ -150,19 +163,20 @@ void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
                 break;
             wrapped[longest] = broken->first;
             wrapped.insert(longest + 1, broken->second);
-            canvas.SetFontHeight(prepared);
-            if (!FitFontHeight(canvas, l, lines * canvas.TextHeight(), false))
-                break;
-            int widest = 0;
-            for (const QString& part : wrapped)
-                widest = qMax(widest, MeasuredWidth(canvas, part));
-            const int along = widest + canvas.TextWidth(One) + honorificPart();
-            if (along > s && !FitFontHeight(canvas, s, along, false))
-                break;
-            if (canvas.FontHeight() < best) {
-                best = canvas.FontHeight();
-                chosen = wrapped;
+            // Halving the longest part can leave one part long; parts of even length may read larger.
+            const std::optional<QStringList> even = BreakEvenly(text, lines);
+            bool fits = false;
+            for (const QStringList* candidate :
+                 {static_cast<const QStringList*>(&wrapped), even ? &*even : nullptr}) {
+                const std::optional<int> height = candidate ? fitted(*candidate) : std::nullopt;
+                fits = fits || height;
+                if (height && *height < best) {
+                    best = *height;
+                    chosen = *candidate;
+                }
             }
+            if (!fits)
+                break;
         }
         canvas.SetFontHeight(best);
         parts = chosen;

@@ -53,7 +53,7 @@ int MeasuredWidth(const TCanvas& canvas, const QString& text)
     return canvas.TextWidth(ShiftJisForm(text));
 }
 
-std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text)
+std::optional<std::pair<QString, QString>> BreakNear(const QString& text, double share)
 {
     const QStringList chars = SplitCharacters(text);
     const qsizetype n = chars.size();
@@ -68,20 +68,42 @@ std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text)
         return std::make_pair(chars.mid(0, at).join(QString()).trimmed(),
                               chars.mid(at + skip).join(QString()).trimmed());
     };
-    // A full-width space near the middle is the break itself.
-    for (qsizetype d = 0; d <= n / 4; ++d)
-        for (const qsizetype c : {n / 2 + d, n / 2 - d})
+    const qsizetype target = qsizetype(n * share + 1e-9);
+    // A full-width space near the place is the break itself.
+    const qsizetype near = qsizetype(std::min(share, 1 - share) * n / 2 + 1e-9);
+    for (qsizetype d = 0; d <= near; ++d)
+        for (const qsizetype c : {target + d, target - d})
             if (c >= 2 && c <= n - 3 && chars[c] == wideSpace)
                 return split(c, 1);
     const auto breakable = [&](qsizetype at) {
         return !(digit(at - 1) && digit(at)) && !noStart.contains(chars[at]) && chars[at] != u" " &&
                chars[at] != wideSpace;
     };
-    for (qsizetype d = 0; d < n / 2 - 1; ++d)
-        for (const qsizetype c : {n / 2 + d, n / 2 - d})
+    for (qsizetype d = 0; d < n; ++d)
+        for (const qsizetype c : {target + d, target - d})
             if (c >= 2 && c <= n - 2 && breakable(c))
                 return split(c, 0);
     return std::nullopt;
+}
+
+std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text)
+{
+    return BreakNear(text, 0.5);
+}
+
+std::optional<QStringList> BreakEvenly(const QString& text, int parts)
+{
+    QStringList out;
+    QString rest = text;
+    for (int left = parts; left > 1; --left) {
+        const auto broken = BreakNear(rest, 1.0 / left);
+        if (!broken)
+            return std::nullopt;
+        out << broken->first;
+        rest = broken->second;
+    }
+    out << rest;
+    return out;
 }
 
 TMetaRect::TMetaRect() : m_metafile(std::make_shared<TDisplayList>())

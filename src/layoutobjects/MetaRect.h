@@ -115,3 +115,7 @@ int MeasuredWidth(const TCanvas& canvas, const QString& text);
 // cut and the second part starts with no small kana, long mark or closing mark; none for fewer than four
 // characters or no such place.
 std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text);
+// The same, near the given share of its characters.
+std::optional<std::pair<QString, QString>> BreakNear(const QString& text, double share);
+// A text broken so into parts of about even length, by the same rules; none where a part finds no place.
+std::optional<QStringList> BreakEvenly(const QString& text, int parts);

@@ -432,6 +432,15 @@ TEST_F(TextFrames, LongLinesWrapBeforeTheyFallBelowTwoMillimetres)
          {association},
          240,
          60},
+        {"a long title in a narrow frame beside others",
+         [] {
+             auto frame = std::make_unique<TCorpRect>();
+             frame->SetText(QStringLiteral("東日本統括支部事務局次長兼総務担当"));
+             return frame;
+         },
+         {QStringLiteral("東日本統括支部事務局次長兼総務担当")},
+         75,
+         38},
         {"a long company above a name",
          [&] {
              auto frame = std::make_unique<TNameRect>();
