@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr double RecipientFloor = 2.0;
-constexpr double AdditionFloor = 1.5;
 // A little above the floor, so that a block rounded to pixels still reads at it.
 constexpr double Headroom = 1.04;
 // The name reads this much larger than the largest line beside it where the label has the room.
@@ -37,7 +35,7 @@ TRect make(bool acrossX, TSpan across, TSpan along)
 
 double floorOf(const TDrawRect& frame)
 {
-    return frame.GetKind() == KindAddition ? AdditionFloor : RecipientFloor;
+    return FloorMm(frame.GetKind() == KindAddition);
 }
 
 // A frame re-divided with the label: its share across and what it reads at there.
@@ -53,7 +51,7 @@ struct TBlock
 void measure(TBlock& block)
 {
     const auto [least, most] = EmRangeMm(*block.frame);
-    block.least = least < 0 ? -1 : least / floorOf(*block.frame) * RecipientFloor;
+    block.least = least < 0 ? -1 : least / floorOf(*block.frame) * RecipientFloorMm;
     block.most = most;
 }
 
@@ -62,7 +60,7 @@ void measure(TBlock& block)
 // for a frame without text (one whose text does not fit its designed rect at all still wants its room).
 double wantedUnits(TMetaRect* frame, qint32 length)
 {
-    const double em = RecipientFloor * Headroom * 96 / 25.4;
+    const double em = RecipientFloorMm * Headroom * 96 / 25.4;
     const auto lines = [&](const QString& text) {
         const qsizetype n = SplitCharacters(text).size();
         return n == 0 ? 0.0 : std::max(1.0, std::ceil(n * em / std::max(1, length - 2 * BlockMargin)));
@@ -284,7 +282,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             if (block.weight <= 0)
                 continue;
             // A text that draws nothing reads at none.
-            least = std::min(least, std::max(block.least, 0.0) / RecipientFloor);
+            least = std::min(least, std::max(block.least, 0.0) / RecipientFloorMm);
             if (block.name)
                 names = block.most;
             else
@@ -313,7 +311,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         for (TBlock& block : blocks) {
             if (block.weight <= 0)
                 continue;
-            double need = block.least > 0 ? RecipientFloor * Headroom / block.least : 2.0;
+            double need = block.least > 0 ? RecipientFloorMm * Headroom / block.least : 2.0;
             if (block.name)
                 need = std::max(need, block.most > 0 ? others * NameLead / block.most : 2.0);
             const double factor = std::clamp(need, 0.6, 1.8);

@@ -24,8 +24,6 @@ TRect withAcross(const TRect& r, bool acrossX, TSpan span)
 
 // The frames' margin on each side, in design pixels.
 constexpr int FrameMargin = 4;
-// The sender's readable size in mm.
-constexpr double SenderFloor = 1.5;
 // A sender's band keeps this far from the paper's edges and from the frames beside it, in design pixels.
 constexpr qint32 PaperMargin = 19;
 constexpr qint32 BandGap = 8;
@@ -186,7 +184,7 @@ bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recN
                                 kind == KindSenderName || kind == KindAddition;
             const double em = SmallestEmMm(*text);
             // A text squeezed out of its frame altogether prints nothing at all.
-            below = below || (em >= 0 ? em < (sender ? 1.5 : 2.0) - 0.005 : dropsText(*text));
+            below = below || (em >= 0 ? em < FloorMm(sender) - 0.005 : dropsText(*text));
         }
         if (below)
             break;
@@ -326,7 +324,6 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
 {
     // The manual set's address and company lines, one frame each: when one would print below the floor,
     // they share their band by the lines each wants, an empty one giving its room up.
-    constexpr double Floor = 2.0;
     const std::vector<TMetaRect*> lines = recipientLines(document);
     std::vector<std::pair<TDrawRect*, double>> band;
     // Each frame's lines: as many as it wants at the floor, or one; a line that wraps may read smaller than
@@ -352,11 +349,11 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
             text = corp->Text();
         }
         band.push_back({frame, 0});
-        wanted.push_back(unit * wantedLines(*frame, text, Floor));
+        wanted.push_back(unit * wantedLines(*frame, text, RecipientFloorMm));
         single.push_back(text.isEmpty() ? 0 : unit);
     }
     const double designed = least();
-    if (band.empty() || designed < 0 || designed >= Floor)
+    if (band.empty() || designed < 0 || designed >= RecipientFloorMm)
         return;
     const size_t before = m_designed.size();
     // The least em the lines read at when they share the band by these lines, -1 where they cannot.
@@ -394,7 +391,6 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
 {
     // Address or company lines still below the floor beside a name that reads larger take room from the
     // name's frame, as long as the name stays the largest text.
-    constexpr double Floor = 2.0;
     TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
     const auto placed = [&](const TDrawRect* frame) { return placedOn(document, frame); };
     if (!placed(name))
@@ -421,7 +417,7 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
             before = a.to <= nameAcross.from + FrameMargin;
         }
     }
-    if (least < 0 || least >= Floor - 0.005)
+    if (least < 0 || least >= RecipientFloorMm - 0.005)
         return;
     std::erase_if(lines, [&](TMetaRect* line) {
         return (acrossOf(line->GetDesignRect(), acrossX).to <= nameAcross.from + FrameMargin) != before;
@@ -446,7 +442,7 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
         extent = {std::min(extent.from, a.from), std::max(extent.to, a.to)};
     }
     const qint32 edge = before ? extent.to : extent.from;
-    const qint32 full = qint32(std::ceil((extent.to - extent.from) * (Floor / least * 1.05 - 1)));
+    const qint32 full = qint32(std::ceil((extent.to - extent.from) * (RecipientFloorMm / least * 1.05 - 1)));
     for (const qint32 delta : {full, full / 2}) {
         const size_t start = m_designed.size();
         const TSpan shrunk = before ? TSpan{nameAcross.from + delta, nameAcross.to}
@@ -471,7 +467,7 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
         if (document.DetailedSet)
             shareRecipientLines(document, shared);
         const auto [nameLeast, nameMost] = EmRangeMm(*name);
-        if (smallest() > least && nameMost >= largest() && nameLeast >= Floor) {
+        if (smallest() > least && nameMost >= largest() && nameLeast >= RecipientFloorMm) {
             for (size_t i = start; i < m_designed.size(); ++i)
                 AppendFrames(moved, {m_designed[i].first});
             return;
@@ -669,7 +665,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     // A person's name with joint names needs more lines than its frame was drawn for; any other band is
     // shared only when a line of it would print below the floor.
     const double designedBand = bandLeast();
-    if (name->GetJointCount() == 0 && (designedBand < 0 || designedBand >= SenderFloor - 0.005))
+    if (name->GetJointCount() == 0 && (designedBand < 0 || designedBand >= SenderFloorMm - 0.005))
         return;
     // The lines get one text height; a name face that reads smaller at that height than the address's or
     // the contacts' takes a larger share until its names read at least as large as they do.
@@ -690,7 +686,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         const auto starved = [&] {
             for (size_t i = 1; i < band.size(); ++i) {
                 const double least = SmallestEmMm(*static_cast<TMetaRect*>(band[i].first));
-                if (least >= 0 && least < std::min(SenderFloor, designedLeast[i]))
+                if (least >= 0 && least < std::min(SenderFloorMm, designedLeast[i]))
                     return true;
             }
             return false;
@@ -717,12 +713,12 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     };
     shareRounds(before);
     // Still below the floor: the band takes free room of the face beside it, as much as its lines need.
-    if (const double shared = bandLeast(); shared >= 0 && shared < SenderFloor - 0.005) {
+    if (const double shared = bandLeast(); shared >= 0 && shared < SenderFloorMm - 0.005) {
         double best = shared;
         int bestScale = 0;
         for (int scale = 1; scale <= 16; scale *= 2) {
             undo(before);
-            const TGrowth growth = growBand(document, band, acrossX, SenderFloor / shared, scale);
+            const TGrowth growth = growBand(document, band, acrossX, SenderFloorMm / shared, scale);
             if (growth == TGrowth::None)
                 break;
             shareRounds(m_designed.size());
@@ -730,12 +726,12 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
                 best = now;
                 bestScale = scale;
             }
-            if (best >= SenderFloor - 0.005 || growth == TGrowth::AllRoom)
+            if (best >= SenderFloorMm - 0.005 || growth == TGrowth::AllRoom)
                 break;
         }
         undo(before);
         if (bestScale > 0) {
-            growBand(document, band, acrossX, SenderFloor / shared, bestScale);
+            growBand(document, band, acrossX, SenderFloorMm / shared, bestScale);
             shareRounds(m_designed.size());
         } else {
             shareRounds(before);
@@ -746,7 +742,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     // sides of them.
     if (m_designed.size() == before)
         return;
-    const double names = std::max(SmallestEmMm(*name), SenderFloor);
+    const double names = std::max(SmallestEmMm(*name), SenderFloorMm);
     for (const auto& member : members) {
         TDrawRect* frame = member.first;
         auto* line = static_cast<TMetaRect*>(frame);
@@ -755,23 +751,28 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         const double target =
             inBand == band.end()
                 ? names
-                : std::min(std::max(designed[size_t(inBand - band.begin())], SenderFloor), names);
+                : std::min(std::max(designed[size_t(inBand - band.begin())], SenderFloorMm), names);
         if (!placed(frame))
             continue;
         // Kept at the floor only while it stays within a pixel of the names; else the names lead and the
         // notice tells.
         const TRect shared = frame->GetDesignRect();
-        if (capAcross(*line, target, SenderFloor) && EmRangeMm(*line).second > names / 0.97) {
+        if (capAcross(*line, target, SenderFloorMm) && EmRangeMm(*line).second > names / 0.97) {
             frame->SetDesignRect(shared);
             capAcross(*line, target);
         }
         if (frame->GetDesignRect() != shared)
             AppendFrames(moved, {line});
     }
-    // Lines raised to the floor raise the names' bound with them.
-    double linesNow = std::max(designedLines, SenderFloor);
+    // Lines raised to the floor raise the names' bound with them. Sizes step by pixels: where the names
+    // cannot read just as large as the largest line, they keep the step above it.
+    double linesNow = std::max(designedLines, SenderFloorMm);
     for (size_t i = 1; i < band.size(); ++i)
         linesNow = std::max(linesNow, EmRangeMm(*static_cast<TMetaRect*>(band[i].first)).second);
-    if (capAcross(*name, linesNow, SenderFloor))
+    double largestLine = SenderFloorMm;
+    for (const auto& member : members)
+        if (placed(member.first))
+            largestLine = std::max(largestLine, EmRangeMm(*static_cast<TMetaRect*>(member.first)).second);
+    if (capAcross(*name, linesNow, largestLine))
         AppendFrames(moved, {name});
 }

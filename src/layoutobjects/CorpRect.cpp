@@ -134,7 +134,7 @@ void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
 
     // A line that would print below a readable size breaks over further lines, the longest part first, as
     // long as that reads larger.
-    const double floorMm = m_sender && !m_inBlock ? 1.5 : 2.0;
+    const double floorMm = FloorMm(m_sender && !m_inBlock);
     if (-canvas.FontHeight() < floorMm * canvas.DpiY() / 25.4) {
         const int plain = canvas.FontHeight();
         int best = plain;

@@ -107,6 +107,14 @@ private:
     mutable QSize m_renderArea;
 };
 
+// The least em in mm text prints at: the recipient's, and the sender's own and the additional items'.
+constexpr double RecipientFloorMm = 2.0;
+constexpr double SenderFloorMm = 1.5;
+inline double FloorMm(bool sender)
+{
+    return sender ? SenderFloorMm : RecipientFloorMm;
+}
+
 // A text through CP932: characters without a CP932 form become "?".
 QString ShiftJisForm(const QString& text);
 // Width of a text as the name layouts measure it, on its CP932 form; they draw the text itself.

@@ -424,7 +424,7 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
     const bool fitted = setLines(false);
     // Names that would print below a readable size wrap between surname and given name when that reads
     // larger.
-    const double floorMm = m_sender && !m_inBlock ? 1.5 : 2.0;
+    const double floorMm = FloorMm(m_sender && !m_inBlock);
     const bool surnames = std::any_of(names.begin(), names.end(),
                                       [](const Line& name) { return !splitName(name.text).first.isEmpty(); });
     if (surnames && (!fitted || -canvas.FontHeight() < floorMm * canvas.DpiY() / 25.4)) {
@@ -668,7 +668,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
 
     // A company line that would print below a readable size wraps over further lines, as long as that reads
     // larger and the name stays readable.
-    const double floorMm = m_sender && !m_inBlock ? 1.5 : 2.0;
+    const double floorMm = FloorMm(m_sender && !m_inBlock);
     const double floorPx = floorMm * canvas.DpiY() / 25.4;
     const int unwrapped = r;
     std::array<double, 4> adjusted = ratios;

@@ -284,7 +284,7 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
     // A line that would set the address below a readable size breaks onto further lines, the longest line
     // first, as long as that reads larger; a line of a group does so in its own frame, and the group takes
     // the size its smallest member reads at that way.
-    const double floorMm = m_sender && !m_inBlock ? 1.5 : 2.0;
+    const double floorMm = FloorMm(m_sender && !m_inBlock);
     const bool measuringOnly = m_measuring;
     m_measuring = true;
     m_measured = 0;

@@ -586,10 +586,10 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                     EXPECT_LE(*most, *least * 1.02)
                         << "address lines at " << *least << " and " << *most << " mm";
                 }
-                // The sender's names read at least as large as its own address and contact lines (to a pixel
-                // of the rendering) where the face holds them at a readable size at all.
+                // The sender's names read at least as large as its own address and contact lines where the
+                // face holds them at a readable size at all.
                 if (look.senderName >= SenderFloor)
-                    EXPECT_GE(look.senderName, look.senderLines * 0.97)
+                    EXPECT_GE(look.senderName + 0.001, look.senderLines)
                         << "the sender's names at " << look.senderName << " mm beside its lines at "
                         << look.senderLines << " mm";
                 for (const auto& [frame, step] : look.nameSpacing)
