@@ -125,5 +125,5 @@ int MeasuredWidth(const TCanvas& canvas, const QString& text);
 std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text);
 // The same, near the given share of its characters.
 std::optional<std::pair<QString, QString>> BreakNear(const QString& text, double share);
-// A text broken so into parts of about even length, by the same rules; none where a part finds no place.
+// A text broken by the same rules into parts of about even length; none where a part finds no place.
 std::optional<QStringList> BreakEvenly(const QString& text, int parts);
