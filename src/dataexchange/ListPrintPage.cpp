@@ -835,14 +835,6 @@ int TListPageDrawer::drawPage(int first, int page, int total)
     return index;
 }
 
-int CountListPages(const TListPageSource& source, const TPrinterInfo& printer)
-{
-    TListPageCounter counter(source, printer);
-    while (!counter.Step(1000)) {
-    }
-    return counter.Pages();
-}
-
 TListPageCounter::TListPageCounter(const TListPageSource& source, const TPrinterInfo& printer)
     : m_layout(*source.Layout), m_columns(*source.Columns), m_source(source)
 {

@@ -190,11 +190,9 @@ private:
 };
 
 // The pages the range prints on the printer the information describes, counted as the print lays them out
-// (what the window and the preview show); 0 when not one record fits a page.
-int CountListPages(const TListPageSource& source, const TPrinterInfo& printer);
-
-// The same count a few pages at a time, so that a large book's count leaves the window responsive. Keeps its
-// own copy of the layout and the columns; the rows, the cursor and the catalogue must outlive it.
+// (what the window and the preview show; 0 when not one record fits a page), a few pages at a time so that a
+// large book's count leaves the window responsive. Keeps its own copy of the layout and the columns; the
+// rows, the cursor and the catalogue must outlive it.
 class TListPageCounter
 {
 public:
@@ -205,7 +203,6 @@ public:
 
     // Lays pages out, at least one, until budgetMs have passed or the range is done; true when done.
     bool Step(int budgetMs);
-    bool Done() const { return m_done; }
     // The pages laid out so far; the count once done.
     int Pages() const { return m_pages; }
     const TListPageSource& Source() const { return m_source; }

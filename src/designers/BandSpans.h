@@ -31,3 +31,16 @@ inline bool intersects(const TRect& a, const TRect& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
+
+// Whether two frames stand in one row: their extents across overlap by more than half the shorter.
+inline bool sameRow(TSpan a, TSpan b)
+{
+    return overlap(a, b) * 2 > std::min(a.to - a.from, b.to - b.from);
+}
+
+// The least rect holding both.
+inline TRect united(const TRect& a, const TRect& b)
+{
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}

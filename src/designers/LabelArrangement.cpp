@@ -100,11 +100,8 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TDrawRect*>& te
     if (textFrames.empty())
         return room;
     TRect text = textFrames.front()->GetDesignRect();
-    for (const TDrawRect* frame : textFrames) {
-        const TRect r = frame->GetDesignRect();
-        text = {std::min(text.left, r.left), std::min(text.top, r.top), std::max(text.right, r.right),
-                std::max(text.bottom, r.bottom)};
-    }
+    for (const TDrawRect* frame : textFrames)
+        text = united(text, frame->GetDesignRect());
     const TSpan middle = acrossOf(text, acrossX);
     const qint32 centre = (middle.from + middle.to) / 2;
     TSpan across = acrossOf(room, acrossX);
@@ -199,7 +196,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         const TSpan s = acrossOf(frame->GetDesignRect(), acrossX);
         if (!rows.empty()) {
             auto& [span, members] = rows.back();
-            if (overlap(s, span) * 2 > std::min(s.to - s.from, span.to - span.from)) {
+            if (sameRow(s, span)) {
                 span = {std::min(span.from, s.from), std::max(span.to, s.to)};
                 members.push_back(frame);
                 continue;

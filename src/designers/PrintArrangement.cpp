@@ -215,8 +215,7 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
         const TSpan s = acrossOf(frames[i].Rect, acrossX);
         if (!rows.empty()) {
             TRow& row = rows.back();
-            const qint32 shorter = std::min(s.to - s.from, row.span.to - row.span.from);
-            if (overlap(s, row.span) * 2 > shorter) {
+            if (sameRow(s, row.span)) {
                 row.span = {std::min(row.span.from, s.from), std::max(row.span.to, s.to)};
                 row.units = std::max(row.units, frames[i].Units);
                 row.frames.push_back(i);
@@ -298,8 +297,7 @@ bool TPrintArrangement::share(TLayoutDocument& document,
     // print for this record.
     TRect whole = frames.front().Rect;
     for (const TBandFrame& f : frames)
-        whole = {std::min(whole.left, f.Rect.left), std::min(whole.top, f.Rect.top),
-                 std::max(whole.right, f.Rect.right), std::max(whole.bottom, f.Rect.bottom)};
+        whole = united(whole, f.Rect);
     for (TDrawRect* other : document.Stacking) {
         if (!other->Visible() ||
             std::any_of(band.begin(), band.end(),
@@ -553,9 +551,7 @@ TPrintArrangement::TGrowth TPrintArrangement::growBand(TLayoutDocument& document
     TRect whole = band.front().first->GetDesignRect();
     int rows = 0;
     for (const auto& [frame, units] : band) {
-        const TRect r = frame->GetDesignRect();
-        whole = {std::min(whole.left, r.left), std::min(whole.top, r.top), std::max(whole.right, r.right),
-                 std::max(whole.bottom, r.bottom)};
+        whole = united(whole, frame->GetDesignRect());
         rows += units > 0 ? 1 : 0;
     }
     const TSpan across = acrossOf(whole, acrossX);
