@@ -54,9 +54,13 @@ bool ContentLeavesPrintable(const TRect& bounds, QPoint positions, int flap, int
 // Settings sections by paper kind.
 QString LayoutPrintSection(int paperKind);
 
-// The notice that the content may not fit: it leaves the printable area or prints below its readable size.
+// The notice that the content may leave the printable area.
 inline const QString PrintAreaNotice =
     QStringLiteral("※※ 印刷内容が、印刷可能領域に入りきらない可能性があります ※※");
+
+// The notice that a text may print below its readable size.
+inline const QString SmallTextNotice =
+    QStringLiteral("※※ 文字が小さく、読みにくく印刷される可能性があります ※※");
 
 class TLayoutPrintDialog : public QDialog
 {
