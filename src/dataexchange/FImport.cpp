@@ -12,6 +12,7 @@
 #include "core/CategoryNames.h"
 #include "core/DBInfo.h"
 #include "core/DialogSub.h"
+#include "core/Dlhyp.h"
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
 #include "core/ShellSub.h"
@@ -22,6 +23,8 @@
 #include "platform/IniFile.h"
 #include "search/ConAdrsDicClass.h"
 #include "search/PosDicClass.h"
+
+#include "DlhypApi.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -137,6 +140,23 @@ QString ErrorFilePath()
     return DataFolder + QStringLiteral("InError.txt");
 }
 
+QString NoteFilePath()
+{
+    return DataFolder + QStringLiteral("InNote.txt");
+}
+
+// The hyphenation library's judgement of a telephone number; nothing when it is not there to ask.
+std::optional<bool> ValidPhone(const AnsiString& digits)
+{
+    AnsiString number = digits;
+    const int code = HyphenatePhone(number);
+    if (code == HyphenOk)
+        return true;
+    if (code == DlhypNotParsed || code == DlhypNotValid || code == DlhypNotFormatted)
+        return false;
+    return std::nullopt;
+}
+
 // The converter's answer for a complete address; its failures leave the address as it is.
 std::optional<TImportCompletion> Complete(TContinualAdrsSearch& converter, const AnsiString& address)
 {
@@ -193,6 +213,15 @@ TPostalFit PostalFit(TPosSearch& postal, TContinualAdrsSearch& converter, const 
         return TPostalFit::UnknownCode;
     if (address.isEmpty())
         return TPostalFit::Fits;
+    // An address of its prefecture alone takes every code of the prefecture.
+    AnsiString prefecture, rest;
+    if (SplitPrefecture(address, prefecture, rest) && TrimAnsiText(rest).isEmpty()) {
+        const AnsiString code =
+            AnsiString::number(PrefectureNames().indexOf(ToWide(prefecture)) + 1).rightJustified(2, '0');
+        const bool inside = std::any_of(places.cbegin(), places.cend(),
+                                        [&](const TPlace& p) { return p.jis.startsWith(code); });
+        return inside ? TPostalFit::Fits : TPostalFit::OtherAddress;
+    }
     try {
         const int rc = converter.Search(address);
         if (rc != 0 && rc != 1)
@@ -698,8 +727,11 @@ bool TFileImport::LoadFilePreview(const QString& fileName)
         }
         return false;
     };
-    if (QFileInfo(fileName).absoluteFilePath().compare(QFileInfo(ErrorFilePath()).absoluteFilePath(),
-                                                       Qt::CaseInsensitive) == 0)
+    const auto isFile = [&](const QString& path) {
+        return QFileInfo(fileName).absoluteFilePath().compare(QFileInfo(path).absoluteFilePath(),
+                                                              Qt::CaseInsensitive) == 0;
+    };
+    if (isFile(ErrorFilePath()) || isFile(NoteFilePath()))
         return refuse(
             QStringLiteral("指定したテキストファイルは  \r\nエラー時に出力するファイルと同じため  \r\n"
                            "入力ファイルとして指定できません  "));
@@ -738,6 +770,12 @@ bool TFileImport::LoadFilePreview(const QString& fileName)
     if (first.problem == TImportRecord::TooLong)
         return refuse(QStringLiteral("指定したテキストファイルの１行目は  \r\n"
                                      "1MBを超えているため読み込めません  "));
+    // A spreadsheet's "Unicode テキスト" (and its "テキスト (タブ区切り)") separates by tabs.
+    if (first.Columns() == 1 && first.text.contains('\t'))
+        return refuse(QStringLiteral("指定したテキストファイルはタブ区切りのため取り込めません  \r\n\r\n"
+                                     "表計算ソフトで「名前を付けて保存」を選び、ファイルの種類を  \r\n"
+                                     "「CSV UTF-8 (コンマ区切り)」または「CSV (コンマ区切り)」にして  \r\n"
+                                     "保存し直したファイルを指定してください  "));
     if (first.Columns() > ImportMaxColumns)
         return refuse(QStringLiteral("指定したテキストファイルの１行目は項目数が %1 あります  \r\n"
                                      "読み込める項目数は %2 までです  ")
@@ -1073,6 +1111,48 @@ QString RefusedText(const TImportRunResult& result)
     return text;
 }
 
+// "（3, 17, 25 件目）", the first ten numbers, then how many more.
+QString NoteLinesText(const TImportNoteLines& lines)
+{
+    constexpr qsizetype Shown = 10;
+    QStringList numbers;
+    for (qsizetype i = 0; i < std::min(Shown, lines.lines.size()); ++i)
+        numbers << QString::number(lines.lines[i]);
+    QString text = numbers.join(QStringLiteral(", ")) + QStringLiteral(" 件目");
+    if (lines.count > Shown)
+        text += QStringLiteral(" ほか %1 件").arg(lines.count - Shown);
+    return QStringLiteral(" 件（") + text + QStringLiteral("）");
+}
+
+// The stored lines that did not keep a value as the file gave it, by item, or nothing.
+QString NotesText(const TImportRunResult& result, bool update)
+{
+    QString text;
+    if (!result.cutItems.empty()) {
+        text += QStringLiteral("\r\n\r\n長すぎて切り詰めた項目  ");
+        for (const auto& [item, lines] : result.cutItems)
+            text += QStringLiteral("\r\n　") + ImportItemCaption(item, KeywordNames, ProtectMemoNames) +
+                    QStringLiteral(" : ") + QString::number(lines.count) + NoteLinesText(lines) +
+                    QStringLiteral("  ");
+    }
+    const QString unmatched =
+        update ? QStringLiteral("変更しなかった件数 : ") : QStringLiteral("「なし」にした件数 : ");
+    if (result.groupUnmatched.count > 0)
+        text += QStringLiteral("\r\n\r\nグループ名が一致せず") + unmatched +
+                QString::number(result.groupUnmatched.count) + NoteLinesText(result.groupUnmatched) +
+                QStringLiteral("  ");
+    if (result.senderUnmatched.count > 0)
+        text += QStringLiteral("\r\n\r\n差出人が一致せず") + unmatched +
+                QString::number(result.senderUnmatched.count) + NoteLinesText(result.senderUnmatched) +
+                QStringLiteral("  ");
+    if (!text.isEmpty() && result.noteFileWritten)
+        text += (result.noteFileCut
+                     ? QStringLiteral("\r\n行ごとの内容は途中まで「InNote.txt」に出力しました  \r\n")
+                     : QStringLiteral("\r\n行ごとの内容は「InNote.txt」に出力しました  \r\n")) +
+                NoteFilePath() + QStringLiteral("  ");
+    return text;
+}
+
 } // namespace
 
 bool TFileImport::CheckBeforeRun(qint64& lineCount)
@@ -1167,7 +1247,7 @@ void TFileImport::btnImportClick()
             QString::number(m_result.readCount) + QStringLiteral(" 件  \r\n") +
             (update ? QStringLiteral("更新件数 : ") : QStringLiteral("登録件数 : ")) +
             QString::number(m_result.doneCount) + QStringLiteral(" 件  ") + LostText(m_result) +
-            RefusedText(m_result) + UnreadText(m_result),
+            NotesText(m_result, update) + RefusedText(m_result) + UnreadText(m_result),
         ProductTitle, MsgSeam::MbIconInformation);
     SaveSettings();
     accept();
@@ -1209,6 +1289,7 @@ bool TFileImport::RunImport(qint64 lineCount)
     lookups.postalFit = [&](const AnsiString& code, const AnsiString& address) {
         return PostalFit(*postal, *converter, code, address);
     };
+    lookups.validPhone = ValidPhone;
     lookups.now = QDateTime::currentDateTime();
     lookups.today = lookups.now.date();
 
@@ -1224,8 +1305,10 @@ bool TFileImport::RunImport(qint64 lineCount)
     ShowRunCounts({}, lineCount);
     TAdrsImportTable table(*m_source.Adrs);
     TImportErrorFile errors(ErrorFilePath());
+    TImportErrorFile notes(NoteFilePath());
     TImportHistories histories(m_source.Histories);
     TImportRun run(settings, m_mapping, lookups, table, errors, histories);
+    run.SetNoteFile(&notes);
     // The run goes on between lines, so the window paints, shows the counts and takes input (the group boxes
     // and buttons are off, closing is refused) every few hundredths of a second.
     TEventBreaks breaks;
@@ -1249,8 +1332,8 @@ bool TFileImport::RunImport(qint64 lineCount)
                       QStringLiteral("テキストファイルの取り込みを中断しました  \r\n") + m_result.failure +
                           QStringLiteral("  \r\n\r\n読込件数 : ") + QString::number(m_result.readCount) +
                           QStringLiteral(" 件  \r\n") + done + QString::number(m_result.doneCount) +
-                          QStringLiteral(" 件  ") + LostText(m_result) + RefusedText(m_result) +
-                          UnreadText(m_result),
+                          QStringLiteral(" 件  ") + LostText(m_result) +
+                          NotesText(m_result, settings.update) + RefusedText(m_result) + UnreadText(m_result),
                       ProductTitle, MsgSeam::MbIconStop);
         return false;
     }

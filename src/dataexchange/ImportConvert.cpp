@@ -2,6 +2,8 @@
 
 #include "core/FontSub.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // Widths of the table's phone and month fields.
@@ -15,6 +17,15 @@ AnsiString trim(const AnsiString& text)
 AnsiString cut(const AnsiString& text, int n)
 {
     return TruncateMbcs(text, n);
+}
+
+// Cut to n bytes; a cut that drops more than blanks is noted for the item.
+AnsiString noteCut(TImportNotes* notes, int item, const AnsiString& text, int n)
+{
+    AnsiString out = cut(text, n);
+    if (notes && out.size() < text.size() && !trim(text.mid(out.size())).isEmpty())
+        notes->Cut(item);
+    return out;
 }
 
 bool oneOf(const AnsiString& text, std::initializer_list<const char*> words)
@@ -34,32 +45,48 @@ QString wideItem(const TImportTexts& texts, const std::vector<QString>& wide, in
     return ToWide(trimmed ? trim(texts[at]) : texts[at]);
 }
 
-AnsiString hexName(const QString& text, int n)
+AnsiString hexName(const QString& text, int n, int item = 0, TImportNotes* notes = nullptr)
 {
-    return cut(WideToHexText(text), n);
+    return noteCut(notes, item, WideToHexText(text), n);
 }
 
-AnsiString encipher(const AnsiString& text, int plainMax, int cipherMax)
+AnsiString encipher(const AnsiString& text, int plainMax, int cipherMax, int item, TImportNotes* notes)
 {
-    const AnsiString plain = cut(text, plainMax);
+    const AnsiString plain = noteCut(notes, item, text, plainMax);
     return plain.isEmpty() ? AnsiString() : cut(EncryptFieldText(plain, FieldCipherKey), cipherMax);
 }
 
-// Index of the first equal group name, or -1.
-int groupIndex(const AnsiString& text, const QStringList& names)
+// Index of the first equal name, or else of the first that differs only in character width; -1 for none.
+template <class Names, class Name> int nameIndex(const AnsiString& text, const Names& names, Name nameOf)
 {
-    for (int i = 0; i < names.size(); ++i)
-        if (ToAnsi(names[i]) == text)
+    for (int i = 0; i < int(names.size()); ++i)
+        if (nameOf(names[i]) == text)
+            return i;
+    const AnsiString half = ToHalfWidth(text);
+    for (int i = 0; i < int(names.size()); ++i)
+        if (ToHalfWidth(nameOf(names[i])) == half)
             return i;
     return -1;
 }
 
-std::optional<qint32> senderRecNo(const AnsiString& title, const TImportLookups& lookups)
+int groupIndex(const AnsiString& text, const QStringList& names, TImportNotes* notes)
 {
-    for (const auto& [t, recNo] : lookups.senders)
-        if (t == title)
-            return recNo;
-    return std::nullopt;
+    const int at = nameIndex(text, names, [](const QString& n) { return ToAnsi(n); });
+    if (at < 0 && notes)
+        notes->groupUnmatched = true;
+    return at;
+}
+
+std::optional<qint32> senderRecNo(const AnsiString& title, const TImportLookups& lookups, TImportNotes* notes)
+{
+    const int at =
+        nameIndex(title, lookups.senders, [](const auto& s) -> const AnsiString& { return s.first; });
+    if (at < 0) {
+        if (notes)
+            notes->senderUnmatched = true;
+        return std::nullopt;
+    }
+    return lookups.senders[at].second;
 }
 
 bool isMajor(const TImportLookups& l, int code)
@@ -97,9 +124,9 @@ AnsiString ImportDigits(const AnsiString& text)
 
 AnsiString ImportPhoneDigits(const AnsiString& text)
 {
-    const AnsiString t = trim(text);
+    const AnsiString t = trim(ToHalfWidth(text));
     if (!t.startsWith("+81"))
-        return ImportDigits(text);
+        return ImportDigits(t);
     // International form: the country code stands for the leading 0 ("+81 (0)3 ..." keeps its own).
     const AnsiString rest = ImportDigits(t.mid(3));
     return rest.startsWith('0') ? rest : "0" + rest;
@@ -126,23 +153,54 @@ AnsiString Convert0720Prefix(const AnsiString& d, const QDate& today)
     return d;
 }
 
-AnsiString ImportPhone(const AnsiString& text, const QDate& today)
+bool IsExponentNumber(const AnsiString& text)
 {
-    AnsiString d = cut(ImportPhoneDigits(text), 13);
+    static const QRegularExpression exponent(QStringLiteral("^[0-9]+(\\.[0-9]*)?[eE][+-]?[0-9]+$"));
+    return exponent.match(QString::fromLatin1(trim(ToHalfWidth(text)))).hasMatch();
+}
+
+bool IsValidImportPhone(const AnsiString& d, const TImportLookups& lookups)
+{
+    if (lookups.validPhone)
+        if (const std::optional<bool> valid = lookups.validPhone(d))
+            return *valid;
+    // Fixed lines have ten digits; mobile, IP and free-dial numbers eleven.
+    if (!d.startsWith('0') || d.startsWith("00"))
+        return false;
+    if (d.size() == 10)
+        return true;
+    return d.size() == 11 && (d.startsWith("050") || d.startsWith("070") || d.startsWith("080") ||
+                              d.startsWith("090") || d.startsWith("0800"));
+}
+
+AnsiString ImportPhone(const AnsiString& text, int item, const TImportLookups& lookups)
+{
+    if (IsExponentNumber(text))
+        throw EImportValueError(TImportRefusal::PhoneExponent, item);
+    const AnsiString d = cut(ImportPhoneDigits(text), 13);
     if (d.isEmpty())
         return d;
-    d = cut(RenumberPhone(d), 13);
-    return cut(Convert0720Prefix(d, today), PhoneWidth);
+    const bool mobile = item == 7 || item == 8;
+    const auto rules = [&](const AnsiString& digits) {
+        return mobile ? digits : cut(Convert0720Prefix(cut(RenumberPhone(digits), 13), lookups.today), 13);
+    };
+    if (d.startsWith('0'))
+        return rules(d);
+    // No Japanese number starts with 1 to 9: a spreadsheet took the 0 for a number's leading zero.
+    const AnsiString restored = rules('0' + d);
+    if (!IsValidImportPhone(restored, lookups))
+        throw EImportValueError(TImportRefusal::PhoneNoZero, item);
+    return restored;
 }
 
-AnsiString ImportMyNumber(const AnsiString& text)
+AnsiString ImportMyNumber(const AnsiString& text, int item, TImportNotes* notes)
 {
-    return encipher(ImportDigits(text), 13, 34);
+    return encipher(ImportDigits(ToHalfWidth(text)), 13, 34, item, notes);
 }
 
-AnsiString ImportProtectMemo(const AnsiString& text)
+AnsiString ImportProtectMemo(const AnsiString& text, int item, TImportNotes* notes)
 {
-    return encipher(text, 60, 130);
+    return encipher(text, 60, 130, item, notes);
 }
 
 qint32 ImportCoordinate(const AnsiString& text)
@@ -167,9 +225,9 @@ std::optional<QByteArrayList> ImportLines(const AnsiString& text)
     return lines;
 }
 
-AnsiString ImportProtectNote(const AnsiString& text)
+AnsiString ImportProtectNote(const AnsiString& text, TImportNotes* notes)
 {
-    return cut(trim(text).replace('\t', "\r\n"), 1000);
+    return noteCut(notes, ImportItem::ProtectNote, trim(text).replace('\t', "\r\n"), 1000);
 }
 
 AnsiString ImportSymbolMark(const AnsiString& text)
@@ -213,7 +271,9 @@ TImportAddress SplitImportAddress(const AnsiString& item10, const AnsiString& it
     }
     overflow = splitAt(overflow + trim(item11), 100, a.adrs2);
     a.overflow2 = !overflow.isEmpty();
-    a.adrs3 = cut(overflow + trim(item12), 116);
+    TImportNotes notes;
+    a.adrs3 = noteCut(&notes, 12, overflow + trim(item12), 116);
+    a.cut3 = !notes.Empty();
     return a;
 }
 
@@ -265,28 +325,37 @@ AnsiString ImportPostalDigits(const AnsiString& text, const AnsiString& address,
 }
 
 TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& options,
-                               const TImportLookups& lookups, const TImportWideTexts& wide)
+                               const TImportLookups& lookups, const TImportWideTexts& wide,
+                               TImportNotes* notes)
 {
     const auto name = [&](int item, bool trimmed) { return wideItem(texts, wide, item, trimmed); };
     const auto text = [&](int item) -> const AnsiString& { return texts[std::size_t(item - 1)]; };
     const auto trimmed = [&](int item) { return trim(text(item)); };
+    // The item's trimmed text cut to its field, the cut noted.
+    const auto fit = [&](int item, int n) { return noteCut(notes, item, trimmed(item), n); };
+    const auto phone = [&](int item) {
+        return noteCut(notes, item, ImportPhone(text(item), item, lookups), PhoneWidth);
+    };
     TAdrsDataRec rec;
 
-    rec.Group = qMax(0, trimmed(1).isEmpty() ? 0 : groupIndex(trimmed(1), lookups.groupNames));
+    rec.Group = qMax(0, trimmed(1).isEmpty() ? 0 : groupIndex(trimmed(1), lookups.groupNames, notes));
+    // Longer codes are refused before (the run's check), never cut here.
     rec.CustomCode = cut(trimmed(2), 20);
-    rec.Tel = ImportPhone(text(3), lookups.today);
+    rec.Tel = phone(3);
     rec.TelDiv = oneOf(trimmed(4), {"代表", "代表電話"}) ? 3 : 0;
-    rec.Fax = ImportPhone(text(5), lookups.today);
+    rec.Fax = phone(5);
     rec.PubDate = cut(ImportDigits(text(6)), PubDateWidth);
-    rec.Portable1 = cut(ImportPhoneDigits(text(7)), PhoneWidth);
-    rec.Portable2 = cut(ImportPhoneDigits(text(8)), PhoneWidth);
+    rec.Portable1 = phone(7);
+    rec.Portable2 = phone(8);
 
     const TImportAddress address = SplitImportAddress(text(10), text(11), text(12));
     rec.Tdfkn = trim(address.tdfkn);
     rec.Adrs1 = trim(address.adrs1);
     rec.Adrs2 = trim(address.adrs2);
     rec.Adrs3 = trim(address.adrs3);
-    rec.AdrsKana = cut(trimmed(13), 100);
+    if (address.cut3 && notes)
+        notes->Cut(12);
+    rec.AdrsKana = fit(13, 100);
 
     const AnsiString whole = WholeImportAddress(address);
     AnsiString postal = ImportPostalDigits(text(9), whole, lookups);
@@ -314,35 +383,37 @@ TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& 
             }
         }
     }
-    rec.Pos = cut(postal, 7);
+    if (!postal.isEmpty() && postal.size() != 7)
+        throw EImportValueError(TImportRefusal::PostalLength, 9);
+    rec.Pos = postal;
     rec.JisCode = trim(cut(jis, 5));
     rec.KajoCode = trim(cut(kajo, 6));
 
     rec.PrivCorp = !oneOf(trimmed(17), {"会社", "法人", "0"});
     if (options.companyRule && !trimmed(19).isEmpty() && (!options.privCorpFirst || trimmed(17).isEmpty()))
         rec.PrivCorp = options.allCompany ? false : !trimmed(24).isEmpty();
-    rec.MyNumber = ImportMyNumber(text(18));
-    rec.CorpKanji = cut(trimmed(19), 112);
-    rec.CorpKana = cut(trimmed(20), 80);
-    rec.Dptmnt = cut(trimmed(21), 100);
-    rec.Post = cut(trimmed(22), 50);
-    rec.EmployeeNo = cut(trimmed(23), 15);
-    rec.NameKanji = hexName(name(24, true), 75);
-    rec.NameKana = cut(trimmed(25), 25);
-    rec.Honor = cut(trimmed(26), 10);
+    rec.MyNumber = ImportMyNumber(text(18), 18, notes);
+    rec.CorpKanji = fit(19, 112);
+    rec.CorpKana = fit(20, 80);
+    rec.Dptmnt = fit(21, 100);
+    rec.Post = fit(22, 50);
+    rec.EmployeeNo = fit(23, 15);
+    rec.NameKanji = hexName(name(24, true), 75, 24, notes);
+    rec.NameKana = fit(25, 25);
+    rec.Honor = fit(26, 10);
     rec.IgnoreName = oneOf(trimmed(27), {"印刷しない", "未印刷", "1"});
-    rec.URL = cut(trimmed(28), 128);
-    rec.EMail1 = cut(trimmed(29), 64);
-    rec.EMail2 = cut(trimmed(30), 64);
+    rec.URL = fit(28, 128);
+    rec.EMail1 = fit(29, 64);
+    rec.EMail2 = fit(30, 64);
 
     std::array<QString, 5> joints;
     for (int k = 1; k <= 5; ++k) {
-        rec.*AdrsJointFields[k - 1] = hexName(name(30 + k, false), 55);
+        rec.*AdrsJointFields[k - 1] = hexName(name(30 + k, false), 55, 30 + k, notes);
         joints[k - 1] = name(30 + k, true);
         if (trimmed(30 + k).isEmpty())
             continue;
-        rec.*AdrsJointHonorFields[k - 1] = trim(cut(trimmed(35 + k), 10));
-        rec.*AdrsJointMyNumberFields[k - 1] = ImportMyNumber(text(40 + k));
+        rec.*AdrsJointHonorFields[k - 1] = trim(fit(35 + k, 10));
+        rec.*AdrsJointMyNumberFields[k - 1] = ImportMyNumber(text(40 + k), 40 + k, notes);
         rec.*AdrsJointPrintFields[k - 1] = oneOf(trimmed(47 + k), {"印刷", "1"});
     }
     rec.JointPrint = oneOf(trimmed(47), {"印刷", "1"});
@@ -352,13 +423,13 @@ TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& 
     rec.PrintTarget = oneOf(trimmed(53), {"印刷対象", "1"})   ? 1
                       : oneOf(trimmed(53), {"印刷除外", "2"}) ? 2
                                                               : 0;
-    rec.Sender = trimmed(54).isEmpty() ? 0 : senderRecNo(trimmed(54), lookups).value_or(0);
+    rec.Sender = trimmed(54).isEmpty() ? 0 : senderRecNo(trimmed(54), lookups, notes).value_or(0);
     for (int k = 0; k < 8; ++k)
-        rec.*AdrsKeywordFields[k] = cut(text(55 + k), 100);
+        rec.*AdrsKeywordFields[k] = noteCut(notes, 55 + k, text(55 + k), 100);
     rec.Note = ImportLines(text(63));
     for (int k = 0; k < 10; ++k)
-        rec.*AdrsProtectMemoFields[k] = ImportProtectMemo(text(64 + k));
-    rec.ProtectNote = ImportProtectNote(text(74));
+        rec.*AdrsProtectMemoFields[k] = ImportProtectMemo(text(64 + k), 64 + k, notes);
+    rec.ProtectNote = ImportProtectNote(text(74), notes);
     rec.ExtLink = ImportLines(text(75));
     rec.SymbolMark = ImportSymbolMark(text(76));
     rec.SymbolColor = ImportSymbolColor(text(77));
@@ -408,39 +479,55 @@ std::optional<bool> flagWord(const AnsiString& t, std::initializer_list<const ch
 } // namespace
 
 bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
-                       const TImportLookups& lookups, TAdrsDataRec& rec, const TImportWideTexts& wide)
+                       const TImportLookups& lookups, TAdrsDataRec& rec, const TImportWideTexts& wide,
+                       TImportNotes* notes)
 {
     const auto name = [&](int item) { return wideItem(texts, wide, item, true); };
     const auto text = [&](int item) -> const AnsiString& { return texts[std::size_t(item - 1)]; };
     const auto trimmed = [&](int item) { return trim(text(item)); };
     const auto set = [&](int item) { return mapping.IsSet(item); };
     TUpdateWriter write;
+    // A text field gets the trimmed text; what its width does not take is noted.
+    const auto fit = [&](int item, auto& field) {
+        write(field, noteCut(notes, item, trimmed(item), std::remove_reference_t<decltype(field)>::Capacity));
+    };
+    // A telephone text without any digit says nothing of the number: the stored one stays.
+    const auto phone = [&](int item, auto& field) {
+        const AnsiString number = ImportPhone(text(item), item, lookups);
+        if (number.isEmpty() && !trimmed(item).isEmpty())
+            return;
+        write(field, noteCut(notes, item, number, PhoneWidth));
+    };
 
     if (set(1)) {
-        const int g = trimmed(1).isEmpty() ? 0 : groupIndex(trimmed(1), lookups.groupNames);
+        const int g = trimmed(1).isEmpty() ? 0 : groupIndex(trimmed(1), lookups.groupNames, notes);
         if (g >= 0)
             write(rec.Group, g);
     }
     if (set(2))
         write(rec.CustomCode, trimmed(2));
     if (set(3))
-        write(rec.Tel, ImportPhone(text(3), lookups.today));
+        phone(3, rec.Tel);
     if (set(4))
         write(rec.TelDiv, oneOf(trimmed(4), {"代表", "代表電話"}) ? 3 : 0);
     if (set(5))
-        write(rec.Fax, ImportPhone(text(5), lookups.today));
+        phone(5, rec.Fax);
     if (set(6)) {
         const AnsiString d = ImportDigits(text(6));
         if (d.size() > 5 && QDate(d.left(4).toInt(), d.mid(4, 2).toInt(), 1).isValid())
             write(rec.PubDate, d.left(6));
     }
     if (set(7))
-        write(rec.Portable1, cut(ImportPhoneDigits(text(7)), PhoneWidth));
+        phone(7, rec.Portable1);
     if (set(8))
-        write(rec.Portable2, cut(ImportPhoneDigits(text(8)), PhoneWidth));
+        phone(8, rec.Portable2);
     const TImportAddress address = SplitImportAddress(text(10), text(11), text(12));
     if (set(9)) {
-        write(rec.Pos, cut(ImportPostalDigits(text(9), WholeImportAddress(address), lookups), 7));
+        const AnsiString postal = ImportPostalDigits(text(9), WholeImportAddress(address), lookups);
+        if (!postal.isEmpty() && postal.size() != 7)
+            throw EImportValueError(TImportRefusal::PostalLength, 9);
+        if (!postal.isEmpty() || trimmed(9).isEmpty())
+            write(rec.Pos, postal);
     }
     if (set(10)) {
         write(rec.Tdfkn, trim(address.tdfkn));
@@ -448,10 +535,13 @@ bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
     }
     if (set(11) || address.overflow1)
         write(rec.Adrs2, trim(address.adrs2));
-    if (set(12) || address.overflow2)
+    if (set(12) || address.overflow2) {
         write(rec.Adrs3, trim(address.adrs3));
+        if (address.cut3 && notes)
+            notes->Cut(12);
+    }
     if (set(13))
-        write(rec.AdrsKana, trimmed(13));
+        fit(13, rec.AdrsKana);
     if (set(14))
         write(rec.JisCode, trimmed(14));
     if (set(15))
@@ -462,36 +552,36 @@ bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
         if (const auto v = flagWord(trimmed(17), {"個人", "1"}, {"会社", "法人", "0"}))
             write(rec.PrivCorp, *v);
     if (set(18))
-        write(rec.MyNumber, ImportMyNumber(text(18)));
+        write(rec.MyNumber, ImportMyNumber(text(18), 18, notes));
     if (set(19))
-        write(rec.CorpKanji, trimmed(19));
+        fit(19, rec.CorpKanji);
     if (set(20))
-        write(rec.CorpKana, trimmed(20));
+        fit(20, rec.CorpKana);
     if (set(21))
-        write(rec.Dptmnt, trimmed(21));
+        fit(21, rec.Dptmnt);
     if (set(22))
-        write(rec.Post, trimmed(22));
+        fit(22, rec.Post);
     if (set(23))
-        write(rec.EmployeeNo, trimmed(23));
+        fit(23, rec.EmployeeNo);
     if (set(24))
-        write(rec.NameKanji, hexName(name(24), 75));
+        write(rec.NameKanji, hexName(name(24), 75, 24, notes));
     if (set(25))
-        write(rec.NameKana, trimmed(25));
+        fit(25, rec.NameKana);
     if (set(26))
-        write(rec.Honor, trimmed(26));
+        fit(26, rec.Honor);
     if (set(27))
         if (const auto v = flagWord(trimmed(27), {"印刷しない", "未印刷", "1"}, {"印刷する", "0"}))
             write(rec.IgnoreName, *v);
     if (set(28))
-        write(rec.URL, trimmed(28));
+        fit(28, rec.URL);
     if (set(29))
-        write(rec.EMail1, trimmed(29));
+        fit(29, rec.EMail1);
     if (set(30))
-        write(rec.EMail2, trimmed(30));
+        fit(30, rec.EMail2);
 
     for (int k = 1; k <= 5; ++k) {
         if (set(30 + k))
-            write(rec.*AdrsJointFields[k - 1], hexName(name(30 + k), 55));
+            write(rec.*AdrsJointFields[k - 1], hexName(name(30 + k), 55, 30 + k, notes));
         if ((rec.*AdrsJointFields[k - 1]).isEmpty()) {
             write(rec.*AdrsJointHonorFields[k - 1], AnsiString());
             write(rec.*AdrsJointMyNumberFields[k - 1], AnsiString());
@@ -499,9 +589,9 @@ bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
             continue;
         }
         if (set(35 + k))
-            write(rec.*AdrsJointHonorFields[k - 1], trimmed(35 + k));
+            fit(35 + k, rec.*AdrsJointHonorFields[k - 1]);
         if (set(40 + k))
-            write(rec.*AdrsJointMyNumberFields[k - 1], ImportMyNumber(text(40 + k)));
+            write(rec.*AdrsJointMyNumberFields[k - 1], ImportMyNumber(text(40 + k), 40 + k, notes));
         if (set(47 + k))
             if (const auto v = flagWord(trimmed(47 + k), {"印刷", "1"}, {"", "0"}))
                 write(rec.*AdrsJointPrintFields[k - 1], *v);
@@ -525,21 +615,21 @@ bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
             write(rec.PrintTarget, target);
     }
     if (set(54)) {
-        const std::optional<qint32> s = trimmed(54).isEmpty() ? 0 : senderRecNo(trimmed(54), lookups);
+        const std::optional<qint32> s = trimmed(54).isEmpty() ? 0 : senderRecNo(trimmed(54), lookups, notes);
         if (s)
             write(rec.Sender, *s);
     }
     for (int k = 0; k < 8; ++k)
         if (set(55 + k))
-            write(rec.*AdrsKeywordFields[k], cut(trimmed(55 + k), 100));
+            fit(55 + k, rec.*AdrsKeywordFields[k]);
     if (set(63))
         write(rec.Note, ImportLines(text(63)));
     for (int k = 0; k < 10; ++k)
         if (set(64 + k))
-            write(rec.*AdrsProtectMemoFields[k], ImportProtectMemo(text(64 + k)));
+            write(rec.*AdrsProtectMemoFields[k], ImportProtectMemo(text(64 + k), 64 + k, notes));
     if (set(74)) {
         TZeroText<1000> note;
-        note = ImportProtectNote(text(74));
+        note = ImportProtectNote(text(74), notes);
         write(rec.ProtectNote, note);
     }
     if (set(75))

@@ -39,6 +39,38 @@ public:
     TPostalFit Fit;
 };
 
+// A value that cannot be stored as the file gives it: the line is refused with the reason.
+enum class TImportRefusal {
+    PhoneExponent, // a number a spreadsheet wrote in exponent form (3.12346E+08): its digits are lost
+    PhoneNoZero,   // no leading 0, and putting it back gives no valid number either
+    PostalLength,  // a postal code of other than 7 digits that nothing completes
+};
+class EImportValueError : public std::runtime_error
+{
+public:
+    EImportValueError(TImportRefusal refusal, int item)
+        : std::runtime_error("import value refused"), Refusal(refusal), Item(item)
+    {
+    }
+    TImportRefusal Refusal;
+    int Item;
+};
+
+// What a stored line did not keep as the file gave it, for the report.
+struct TImportNotes
+{
+    QList<int> cutItems; // items cut to their field's width, each once
+    bool groupUnmatched = false;
+    bool senderUnmatched = false;
+    void Clear() { *this = TImportNotes(); }
+    bool Empty() const { return cutItems.isEmpty() && !groupUnmatched && !senderUnmatched; }
+    void Cut(int item)
+    {
+        if (!cutItems.contains(item))
+            cutItems.append(item);
+    }
+};
+
 struct TImportLookups
 {
     QStringList groupNames;                       // index 0..10
@@ -50,14 +82,20 @@ struct TImportLookups
     // Null, or the postal data: whether a 7-digit code exists and, for a non-empty address, is one of the
     // address's codes.
     std::function<TPostalFit(const AnsiString& code, const AnsiString& address)> postalFit;
+    // Null, or whether digits form a valid Japanese telephone number (nothing: cannot tell).
+    std::function<std::optional<bool>(const AnsiString& digits)> validPhone;
     QDate today;   // for the 0720 prefix
     QDateTime now; // timestamps
 };
 
 AnsiString ImportDigits(const AnsiString& text);
-// The digits of a telephone, fax or mobile text; "+81" and the number without its leading 0 give the domestic
-// number.
+// The digits of a telephone, fax or mobile text, full-width ones included; "+81" and the number without its
+// leading 0 give the domestic number.
 AnsiString ImportPhoneDigits(const AnsiString& text);
+// A number as a spreadsheet shows it in a narrow cell ("3.12346E+08", full-width too).
+bool IsExponentNumber(const AnsiString& text);
+// Whether the digits may be a Japanese number: the lookup's answer, else the lengths of the numbering plan.
+bool IsValidImportPhone(const AnsiString& digits, const TImportLookups& lookups);
 // The digits of a postal text, full-width ones included. Six digits are a code whose leading 0 a spreadsheet
 // dropped: it is put back when the postal data holds the code (for the address, when there is one); otherwise
 // throws EImportPostalError.
@@ -65,15 +103,18 @@ AnsiString ImportPostalDigits(const AnsiString& text, const AnsiString& address,
                               const TImportLookups& lookups);
 AnsiString RenumberPhone(const AnsiString& digits);
 AnsiString Convert0720Prefix(const AnsiString& digits, const QDate& today);
-AnsiString ImportPhone(const AnsiString& text, const QDate& today);
-// Digits cut to 13 and enciphered; empty stays empty.
-AnsiString ImportMyNumber(const AnsiString& text);
-AnsiString ImportProtectMemo(const AnsiString& text);
+// The number of a telephone item (3, 5, 7 or 8; the mobile items are not renumbered), at most 13 digits. A
+// number whose leading 0 a spreadsheet dropped gets it back when that gives a valid number. Throws
+// EImportValueError on the exponent form and on a number without 0 that stays invalid.
+AnsiString ImportPhone(const AnsiString& text, int item, const TImportLookups& lookups);
+// Digits cut to 13 and enciphered; empty stays empty. A cut is noted for the item.
+AnsiString ImportMyNumber(const AnsiString& text, int item = 18, TImportNotes* notes = nullptr);
+AnsiString ImportProtectMemo(const AnsiString& text, int item = 64, TImportNotes* notes = nullptr);
 // Empty, "0" and 11 characters or more give 0; throws EConvertError on a text that is no integer.
 qint32 ImportCoordinate(const AnsiString& text);
 // Lines cut at tabs; nothing for an empty text.
 std::optional<QByteArrayList> ImportLines(const AnsiString& text);
-AnsiString ImportProtectNote(const AnsiString& text);
+AnsiString ImportProtectNote(const AnsiString& text, TImportNotes* notes = nullptr);
 AnsiString ImportSymbolMark(const AnsiString& text);
 qint32 ImportSymbolColor(const AnsiString& text);
 
@@ -82,6 +123,7 @@ struct TImportAddress
     AnsiString tdfkn, adrs1, adrs2, adrs3;
     bool overflow1 = false; // item 10 spilled into Adrs2
     bool overflow2 = false; // Adrs2's step spilled into Adrs3
+    bool cut3 = false;      // Adrs3 lost what did not fit
 };
 TImportAddress SplitImportAddress(const AnsiString& item10, const AnsiString& item11,
                                   const AnsiString& item12);
@@ -103,11 +145,15 @@ using TImportTexts = std::array<AnsiString, ImportItemCount>;
 using TImportWideTexts = std::vector<QString>;
 
 // The complete record image of an appended line (RecNo left 0); every text fits its table field. Throws
-// EConvertError on a bad coordinate, EImportPostalError on a 6-digit postal code that cannot be completed.
-// The completion fills a postal code only where the file has none, or a shorter one, and never empties it.
+// EConvertError on a bad coordinate, EImportPostalError on a 6-digit postal code that cannot be completed,
+// EImportValueError on a telephone number or postal code that cannot be read. The completion fills a postal
+// code only where the file has none, or a shorter one, and never empties it. notes, when given, gets what
+// was cut or matched nothing.
 TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& options,
-                               const TImportLookups& lookups, const TImportWideTexts& wide = {});
-// Writes the set items into the stored record; true when a value changed (UpdDateTime then set). Throws as
-// BuildAppendRecord does.
+                               const TImportLookups& lookups, const TImportWideTexts& wide = {},
+                               TImportNotes* notes = nullptr);
+// Writes the set items into the stored record; true when a value changed (UpdDateTime then set). A telephone
+// or postal text that holds no digits at all leaves the stored value. Throws as BuildAppendRecord does.
 bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
-                       const TImportLookups& lookups, TAdrsDataRec& rec, const TImportWideTexts& wide = {});
+                       const TImportLookups& lookups, TAdrsDataRec& rec, const TImportWideTexts& wide = {},
+                       TImportNotes* notes = nullptr);

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr qint64 ChunkSize = 64 * 1024;
+constexpr char EndOfFileMark = 0x1A;
 
 bool isUtf8(TImportEncoding e)
 {
@@ -89,12 +90,25 @@ TImportFileCheck CheckImportFile(QIODevice& device)
 {
     TImportFileCheck check;
     QByteArray chunk;
+    // What follows the end-of-file mark is no text. UTF-16 holds the mark's byte inside other characters:
+    // there the reader looks for it after decoding.
+    bool byteText = false;
+    bool marked = false;
+    const auto cutAtMark = [&] {
+        if (const qsizetype mark = byteText ? chunk.indexOf(EndOfFileMark) : -1; mark >= 0) {
+            chunk.truncate(mark);
+            marked = true;
+        }
+    };
     const auto readChunk = [&] {
+        if (marked)
+            return false;
         chunk.resize(ChunkSize);
         const qint64 got = device.read(chunk.data(), ChunkSize);
         if (got < 0)
             throw EImportReadError(device.errorString().toStdString());
         chunk.resize(got);
+        cutAtMark();
         return got > 0;
     };
     readChunk();
@@ -111,6 +125,8 @@ TImportFileCheck CheckImportFile(QIODevice& device)
                                : check.encoding == TImportEncoding::Utf16Be ? QStringConverter::Utf16BE
                                                                             : QStringConverter::Utf8);
         TTextTally tally;
+        byteText = !isUtf16(check.encoding);
+        cutAtMark();
         do {
             tally.Add(QString(decoder.decode(chunk)));
         } while (readChunk());
@@ -126,6 +142,8 @@ TImportFileCheck CheckImportFile(QIODevice& device)
         bool nonAscii = false;
         qint64 nul = 0;
         QByteArray carry; // a CP932 lead byte whose trail byte comes with the next chunk
+        byteText = true;
+        cutAtMark();
         do {
             nul += chunk.count('\0');
             nonAscii = nonAscii || std::any_of(chunk.cbegin(), chunk.cend(), [](char c) { return c & 0x80; });
@@ -189,13 +207,13 @@ bool TImportRecordReader::fill()
     m_pos -= drop;
     m_keep -= drop;
     qint64 got = 0;
+    const qsizetype old = m_buffer.size();
     if (m_utf16) {
         QByteArray raw(ChunkSize, Qt::Uninitialized);
         got = m_device.read(raw.data(), ChunkSize);
         if (got > 0)
             m_buffer += QString(m_utf16->decode(QByteArrayView(raw).first(got))).toUtf8();
     } else {
-        const qsizetype old = m_buffer.size();
         m_buffer.resize(old + ChunkSize);
         got = m_device.read(m_buffer.data() + old, ChunkSize);
         m_buffer.resize(old + std::max<qint64>(got, 0));
@@ -204,7 +222,13 @@ bool TImportRecordReader::fill()
         throw EImportReadError(m_device.errorString().toStdString());
     if (got == 0)
         m_end = true;
-    return got > 0;
+    // The end-of-file mark of older tools: nothing after it is text. No CP932 or UTF-8 byte sequence of
+    // another character holds this byte.
+    if (const qsizetype mark = m_buffer.indexOf(EndOfFileMark, old); mark >= 0) {
+        m_buffer.truncate(mark);
+        m_end = true;
+    }
+    return m_buffer.size() > old;
 }
 
 bool TImportRecordReader::ReadRecord(TImportRecord& r)
@@ -535,6 +559,16 @@ void PrepareImportLine(const TImportRecord& record, int columnCount, int matchCo
                 out.wideTexts[std::size_t(item - 1)] += record.wideFields.value(spec.column);
                 if (record.lostFields.value(spec.column) && !IsUnicodeImportItem(item))
                     out.lost = true;
+            }
+        }
+        // A spreadsheet cell's line break (Alt+Enter) in a one-line field reads as a blank.
+        if (!IsMultiLineImportItem(item) && (text.contains('\n') || text.contains('\r'))) {
+            text.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ');
+            if (wide) {
+                QString& w = out.wideTexts[std::size_t(item - 1)];
+                w.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                    .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                    .replace(QLatin1Char('\n'), QLatin1Char(' '));
             }
         }
     }

@@ -64,7 +64,8 @@ struct TImportRecord
     qint64 Columns() const { return separators + 1; }
 };
 
-// Records over a device as RFC 4180 writes them, blank ones passed over: a field in double quotes may hold
+// Records over a device as RFC 4180 writes them, blank ones passed over, up to the end-of-file mark 0x1A of
+// older tools when the file has one: a field in double quotes may hold
 // separators, doubled quotes and line breaks; CR LF, LF or CR ends a record outside quotes. A line that is no
 // valid RFC 4180 (text after a closing quote, blanks before an opening one) is the older export's: one line
 // split at the separators outside quotes, one pair of enclosing quotes removed, inner quotes kept as written.
@@ -137,6 +138,13 @@ void PrepareImportLine(const TImportRecord& record, int columnCount, int matchCo
 // The same for a one-line CP932 text (tests and tools).
 void PrepareImportLine(const AnsiString& line, int columnCount, int matchColumn,
                        const TImportMapping& mapping, TImportLine& out);
+
+// Items whose fields keep line breaks (memo, protected free memo, external links); in every other item a line
+// break inside a quoted field becomes a blank.
+constexpr bool IsMultiLineImportItem(int item)
+{
+    return item == ImportItem::Note || item == ImportItem::ProtectNote || item == ImportItem::ExtLink;
+}
 
 // Items stored in the Unicode form of the name fields (name and joint names 1 to 5).
 constexpr bool IsUnicodeImportItem(int item)

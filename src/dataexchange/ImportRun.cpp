@@ -1,5 +1,7 @@
 #include "dataexchange/ImportRun.h"
 
+#include "addressbook/KeywdEdt.h"
+#include "addressbook/PrtctMemoEdt.h"
 #include "core/HisInfo.h"
 #include "platform/FileSync.h"
 
@@ -36,7 +38,37 @@ int PostalErrorCode(const EImportPostalError& e)
     return e.Fit == TPostalFit::OtherAddress ? ImportError::PostalElsewhere : ImportError::PostalUnknown;
 }
 
+constexpr int CustomCodeWidth = 20;
+
 } // namespace
+
+QString ImportNotesReason(const TImportNotes& notes)
+{
+    QStringList parts;
+    if (!notes.cutItems.isEmpty()) {
+        QStringList items;
+        for (const int item : notes.cutItems)
+            items << ImportItemCaption(item, KeywordNames, ProtectMemoNames);
+        parts << QStringLiteral("長すぎて切り詰めた項目：") + items.join(QStringLiteral("、"));
+    }
+    if (notes.groupUnmatched)
+        parts << QStringLiteral("グループ名が一致しない");
+    if (notes.senderUnmatched)
+        parts << QStringLiteral("差出人が一致しない");
+    return parts.join(QStringLiteral("／"));
+}
+
+int ImportErrorCode(const EImportValueError& e)
+{
+    switch (e.Refusal) {
+    case TImportRefusal::PhoneExponent:
+        return ImportError::PhoneExponent;
+    case TImportRefusal::PhoneNoZero:
+        return ImportError::PhoneNoZero;
+    default:
+        return ImportError::PostalLength;
+    }
+}
 
 QString ImportErrorReason(int code)
 {
@@ -51,6 +83,14 @@ QString ImportErrorReason(int code)
         return QStringLiteral("郵便番号が６桁で、先頭に０を補った番号が郵便番号データに無い");
     case ImportError::PostalElsewhere:
         return QStringLiteral("郵便番号が６桁で、先頭に０を補った番号が住所の郵便番号と一致しない");
+    case ImportError::PhoneExponent:
+        return QStringLiteral("電話番号が指数形式（3.12346E+08など）で、番号が読めない");
+    case ImportError::PhoneNoZero:
+        return QStringLiteral("電話番号の先頭に０が無く、０を補っても正しい番号にならない");
+    case ImportError::PostalLength:
+        return QStringLiteral("郵便番号が７桁でなく、住所からも補完できない");
+    case ImportError::CodeTooLong:
+        return QStringLiteral("顧客コードが20文字を超えている");
     case ImportError::AppendBadCode:
     case ImportError::UpdateBadCode:
         return QStringLiteral("顧客コードに使用不可な文字が含まれていた");
@@ -114,6 +154,11 @@ void TImportErrorFile::Write(qint64 lineNumber, int code, const AnsiString& line
         reason += QStringLiteral("（ファイルの%1行目から）").arg(fileLine);
     if (!cause.isEmpty())
         reason += QStringLiteral("（") + cause + QStringLiteral("）");
+    WriteText(lineNumber, reason, line);
+}
+
+void TImportErrorFile::WriteText(qint64 lineNumber, const QString& reason, const AnsiString& line)
+{
     const AnsiString out = AnsiString::number(lineNumber) + ',' + ToAnsi(reason) + ',' + line + "\r\n";
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (m_written ? O_APPEND : O_TRUNC);
     const int fd = ::open(QFile::encodeName(m_path).constData(), flags, 0600);
@@ -141,6 +186,9 @@ int CheckCustomCode(const AnsiString& item2, std::optional<qint32> ownRecNo, TIm
         return 0;
     if (!std::all_of(code.cbegin(), code.cend(), allowedCodeChar))
         return -1;
+    // Cut, it would be another code: two that share their start would become one.
+    if (code.size() > CustomCodeWidth)
+        return -3;
     const std::optional<qint32> found = table.FindCustomCode(code);
     if (!found || (ownRecNo && *found == *ownRecNo))
         return 0;
@@ -149,6 +197,7 @@ int CheckCustomCode(const AnsiString& item2, std::optional<qint32> ownRecNo, TIm
 
 int TImportRun::AppendRecord(const TImportLine& line)
 {
+    m_notes.Clear();
     if (m_tableCount >= ImportRecordLimit)
         return ImportError::Stop;
     try {
@@ -157,11 +206,13 @@ int TImportRun::AppendRecord(const TImportLine& line)
             return ImportError::AppendBadCode;
         case -2:
             return ImportError::AppendCodeUsed;
+        case -3:
+            return ImportError::CodeTooLong;
         default:
             break;
         }
         const TAdrsDataRec rec =
-            BuildAppendRecord(line.itemTexts, m_settings.options, m_lookups, line.wideTexts);
+            BuildAppendRecord(line.itemTexts, m_settings.options, m_lookups, line.wideTexts, &m_notes);
         if (!m_table.Append(rec))
             return ImportError::AppendRefused;
         ++m_tableCount;
@@ -173,6 +224,9 @@ int TImportRun::AppendRecord(const TImportLine& line)
         throw;
     } catch (const EImportPostalError& e) {
         return PostalErrorCode(e);
+    } catch (const EImportValueError& e) {
+        m_refusedItem = e.Item;
+        return ImportErrorCode(e);
     } catch (const std::exception&) {
         return ImportError::Other;
     }
@@ -180,6 +234,7 @@ int TImportRun::AppendRecord(const TImportLine& line)
 
 int TImportRun::UpdateRecord(const TImportLine& line)
 {
+    m_notes.Clear();
     try {
         std::optional<qint32> recNo;
         if (m_settings.matchByRecNo) {
@@ -189,6 +244,8 @@ int TImportRun::UpdateRecord(const TImportLine& line)
                 return ImportError::UpdateNoMatch;
             if (m_table.ReadRecord(key))
                 recNo = key;
+        } else if (TrimAnsiText(line.matchKey).size() > CustomCodeWidth) {
+            return ImportError::CodeTooLong; // its first characters would find another record
         } else if (!line.matchKey.isEmpty()) {
             recNo = m_table.FindCustomCode(line.matchKey);
         }
@@ -200,6 +257,8 @@ int TImportRun::UpdateRecord(const TImportLine& line)
                 return ImportError::UpdateBadCode;
             case -2:
                 return ImportError::UpdateCodeUsed;
+            case -3:
+                return ImportError::CodeTooLong;
             default:
                 break;
             }
@@ -207,7 +266,7 @@ int TImportRun::UpdateRecord(const TImportLine& line)
         std::optional<TAdrsDataRec> rec = m_table.ReadRecord(*recNo);
         if (!rec)
             return ImportError::Other;
-        if (!ApplyUpdateFields(line.itemTexts, m_mapping, m_lookups, *rec, line.wideTexts))
+        if (!ApplyUpdateFields(line.itemTexts, m_mapping, m_lookups, *rec, line.wideTexts, &m_notes))
             return ImportError::UpdateSame;
         if (!m_table.Update(*rec))
             return ImportError::UpdateRefused;
@@ -219,6 +278,9 @@ int TImportRun::UpdateRecord(const TImportLine& line)
         throw;
     } catch (const EImportPostalError& e) {
         return PostalErrorCode(e);
+    } catch (const EImportValueError& e) {
+        m_refusedItem = e.Item;
+        return ImportErrorCode(e);
     } catch (const std::exception&) {
         return ImportError::Other;
     }
@@ -271,6 +333,16 @@ TImportRunResult TImportRun::Run(QIODevice& file,
         batch.clear();
         batchBytes = 0;
     };
+    // The note file is the user's list to look through: failing to write it does not stop the run.
+    const auto writeNote = [&](qint64 number, const AnsiString& text) {
+        if (!m_noteFile || m_notes.Empty() || result.noteFileCut)
+            return;
+        try {
+            m_noteFile->WriteText(number, ImportNotesReason(m_notes), text);
+        } catch (const std::exception&) {
+            result.noteFileCut = true;
+        }
+    };
     const auto commit = [&] {
         open = false;
         try {
@@ -319,11 +391,21 @@ TImportRunResult TImportRun::Run(QIODevice& file,
                 ++result.doneCount;
                 if (line.lost)
                     ++result.lostCount;
+                for (const int item : m_notes.cutItems)
+                    result.cutItems[item].Add(result.readCount);
+                if (m_notes.groupUnmatched)
+                    result.groupUnmatched.Add(result.readCount);
+                if (m_notes.senderUnmatched)
+                    result.senderUnmatched.Add(result.readCount);
+                writeNote(result.readCount, line.line);
                 batch.push_back({result.readCount, line.line, line.lost});
                 batchBytes += line.line.size();
             } else {
                 const bool located = code == ImportError::OpenQuote || code == ImportError::TooLong;
-                writeError(result.readCount, code, line.line, located ? line.fileLine : 0, {});
+                // A telephone refusal names the item: four items share the reason.
+                const bool phone = code == ImportError::PhoneExponent || code == ImportError::PhoneNoZero;
+                writeError(result.readCount, code, line.line, located ? line.fileLine : 0,
+                           phone ? QString::fromUtf8(ImportItemTable(m_refusedItem).caption) : QString());
             }
             if (result.readCount % CommitEvery == 0 || batchBytes >= BatchTextBytes) {
                 commit();
@@ -348,6 +430,7 @@ TImportRunResult TImportRun::Run(QIODevice& file,
         result.failure +=
             (result.failure.isEmpty() ? QString() : QStringLiteral("  \r\n")) + errorFileFailure;
     result.errorFileWritten = m_errors.Written();
+    result.noteFileWritten = m_noteFile && m_noteFile->Written();
     result.errorFileCut = !errorFileFailure.isEmpty();
     if (!m_histories.Save() && result.failure.isEmpty())
         result.failure = tr("入力履歴を保存できませんでした");

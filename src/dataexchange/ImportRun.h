@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <map>
+
 class THistoryData;
 
 namespace ImportError {
@@ -16,6 +18,10 @@ inline constexpr int OpenQuote = 2;
 inline constexpr int TooLong = 3;
 inline constexpr int PostalUnknown = 4;   // a 6-digit postal code whose 0 put back gives no known code
 inline constexpr int PostalElsewhere = 5; // ... or a code that is not one of the address's codes
+inline constexpr int PhoneExponent = 6;   // a telephone number in a spreadsheet's exponent form
+inline constexpr int PhoneNoZero = 7;     // a telephone number without its 0 that stays invalid with it
+inline constexpr int PostalLength = 8;    // a postal code of other than 7 digits that nothing completes
+inline constexpr int CodeTooLong = 13;    // a customer code longer than its field
 inline constexpr int AppendBadCode = 11;
 inline constexpr int AppendCodeUsed = 12;
 inline constexpr int AppendRefused = 19;
@@ -29,6 +35,10 @@ inline constexpr int Other = 99;
 
 // The reason text of an error line.
 QString ImportErrorReason(int code);
+// The note of a stored line: what it did not keep as the file gave it.
+QString ImportNotesReason(const TImportNotes& notes);
+// The code of a value the conversion refused.
+int ImportErrorCode(const EImportValueError& e);
 
 // The table lost the lines stored since the last commit (the commit failed, or a failed post took the open
 // batch with it); what the message says is the cause.
@@ -84,6 +94,8 @@ public:
     // the record starts on after the reason; a cause follows the reason in brackets.
     void Write(qint64 lineNumber, int code, const AnsiString& line, qint64 fileLine = 0,
                const QString& cause = {});
+    // A line with a reason of its own (the notes of stored lines).
+    void WriteText(qint64 lineNumber, const QString& reason, const AnsiString& line);
     bool Written() const { return m_written; }
 
 private:
@@ -102,6 +114,20 @@ struct TImportRunSettings
     TImportOptions options;
 };
 
+// Stored lines that did not keep a value as the file gave it: how many, and the first of their numbers.
+struct TImportNoteLines
+{
+    static constexpr qsizetype Kept = 1000;
+    qint64 count = 0;
+    QList<qint64> lines;
+    void Add(qint64 line)
+    {
+        ++count;
+        if (lines.size() < Kept)
+            lines.append(line);
+    }
+};
+
 struct TImportRunResult
 {
     qint64 readCount = 0;
@@ -114,9 +140,14 @@ struct TImportRunResult
     qint64 unreadCount = 0;     // at the limit: the lines left unread, the one that met it included
     qint64 firstUnreadLine = 0; // at the limit: the file line that line starts on
     QString failure;            // why the run stopped early; empty when it read the whole file
+    std::map<int, TImportNoteLines> cutItems; // by item: values cut to their field's width
+    TImportNoteLines groupUnmatched;          // group names that matched no group
+    TImportNoteLines senderUnmatched;         // sender titles that matched no sender
+    bool noteFileWritten = false;             // the noted lines went to the note file
+    bool noteFileCut = false;                 // ... but not all of them: it could not be written
 };
 
-// 0, -1 (a character not allowed) or -2 (another record holds the code).
+// 0, -1 (a character not allowed), -2 (another record holds the code) or -3 (longer than the field).
 int CheckCustomCode(const AnsiString& item2, std::optional<qint32> ownRecNo, TImportTable& table);
 
 class TImportRun
@@ -141,6 +172,10 @@ public:
 
     int AppendRecord(const TImportLine& line);
     int UpdateRecord(const TImportLine& line);
+    // What the last stored line did not keep as the file gave it.
+    const TImportNotes& Notes() const { return m_notes; }
+    // Stored lines with notes go to this file as well, each with what it did not keep.
+    void SetNoteFile(TImportErrorFile* file) { m_noteFile = file; }
 
 private:
     const TImportRunSettings& m_settings;
@@ -150,4 +185,7 @@ private:
     TImportErrorFile& m_errors;
     TImportHistories& m_histories;
     qint64 m_tableCount = 0;
+    TImportNotes m_notes;
+    int m_refusedItem = 0; // the item of the last value the conversion refused
+    TImportErrorFile* m_noteFile = nullptr;
 };

@@ -499,7 +499,7 @@ TEST_F(FImportTest, AUtf8FileWithQuotedLineBreaksImportsWholeAndNamesItsEncoding
     t.last();
     EXPECT_EQ(ToWide(t.fieldByName(QStringLiteral("Dptmnt")).asAnsi()), "総\"務\"");
     t.prior();
-    EXPECT_EQ(ToWide(t.fieldByName(QStringLiteral("Dptmnt")).asAnsi()), "営業,\r\n第一");
+    EXPECT_EQ(ToWide(t.fieldByName(QStringLiteral("Dptmnt")).asAnsi()), "営業, 第一");
 }
 
 TEST_F(FImportTest, BinaryIsRefusedAQuotedHeaderMapsAndTheReportNamesRefusedLines)
@@ -610,6 +610,53 @@ TEST_F(FImportTest, APostalCodeWithoutItsLeadingZeroIsRestoredOrRefusedNeverEras
         QStringLiteral("7,郵便番号が６桁で、先頭に０を補った番号が住所の郵便番号と一致しない,"
                        "違う,600001,北海道函館市本町\r\n"
                        "8,郵便番号が６桁で、先頭に０を補った番号が郵便番号データに無い,無い,000001,\r\n"));
+}
+
+TEST_F(FImportTest, SpreadsheetFaultsAreStoredWholeRefusedOrSaidInTheReport)
+{
+    const QString longCorp(57, QChar(u'株'));
+    const QString file = QStringLiteral("名前,郵便番号,住所,会社名,グループ,電話\r\n"
+                                        "県だけ,600001,北海道,,,\r\n"
+                                        "長い,,,%1,,\r\n"
+                                        "組,,,,グループ1,\r\n"
+                                        "全角,,,,,０３－１２３４－５６７８\r\n"
+                                        "零なし,,,,,312345678\r\n"
+                                        "指数,,,,,3.12346E+08\r\n"
+                                        "\"改行\r\n入り\",,,%1,,\r\n")
+                             .arg(longCorp);
+    const QString text = importUtf8(file.toUtf8());
+    // The book's group names are not the window's here: every group name matches nothing.
+    EXPECT_EQ(text, report(7, 6, 1).replace(
+                        QStringLiteral("\r\n\r\n取り込めなかった"),
+                        QStringLiteral("\r\n\r\n長すぎて切り詰めた項目  \r\n"
+                                       "　会社名 : 2 件（2, 7 件目）  \r\n\r\n"
+                                       "グループ名が一致せず「なし」にした件数 : 1 件（3 件目）  "
+                                       "\r\n行ごとの内容は「InNote.txt」に出力しました  \r\n") +
+                            DataFolder + QStringLiteral("InNote.txt  \r\n\r\n取り込めなかった")));
+    EXPECT_EQ(added(), (QStringList{"県だけ/0600001", "長い/", "組/", "全角/", "零なし/", "改行 入り/"}));
+    EXPECT_EQ(ToWide(ReadFileBytes(DataFolder + "InError.txt")),
+              QStringLiteral("6,電話番号が指数形式（3.12346E+08など）で、番号が読めない（電話番号）,"
+                             "指数,,,,,3.12346E+08\r\n"));
+    QStringList tels;
+    Table& t = *dm->AdrsTable();
+    for (t.first(); !t.eof(); t.next())
+        tels << ToWide(t.fieldByName(QStringLiteral("Tel")).asAnsi());
+    EXPECT_EQ(tels.mid(2), (QStringList{"", "", "", "0312345678", "0312345678", ""}));
+    m_window.reset();
+
+    // "Unicode テキスト": UTF-16 with tabs between the cells.
+    MessageRecorder messages;
+    TFileImport& w = open();
+    const QString tabs = QStringLiteral("名前\t部署\r\n𠮷田\t営業\r\n");
+    QByteArray bytes("\xFF\xFE");
+    bytes.append(reinterpret_cast<const char*>(tabs.utf16()), tabs.size() * 2);
+    WriteFileBytes(DataFolder + "unicode.txt", bytes);
+    messages.answer(MsgSeam::IdOk);
+    EXPECT_FALSE(w.LoadFilePreview(DataFolder + "unicode.txt"));
+    EXPECT_TRUE(messages.last().text.startsWith("指定したテキストファイルはタブ区切りのため取り込めません"))
+        << messages.last().text.toStdString();
+    EXPECT_TRUE(messages.last().text.contains("「CSV UTF-8 (コンマ区切り)」"));
+    EXPECT_FALSE(w.FileLoaded());
 }
 
 TEST_F(FImportTest, ALongRunKeepsTheWindowAnsweringAndCannotBeClosed)

@@ -54,11 +54,15 @@ TEST(ImportConvertTest, PhoneRenumberingAndPrefix)
           Case{"", ""}, Case{"0201234567890123", "02012345678"},
           // International form: the domestic number, then the same rules.
           Case{"+81-3-1234-5678", "0312345678"}, Case{" +81 90 1234 5678", "09012345678"},
-          Case{"+81(0)3-1234-5678", "0312345678"}, Case{"+81-10-123-4567", "09011234567"},
-          Case{"+1-212-555-0100", "12125550100"}, Case{"81312345678", "81312345678"}})
-        EXPECT_EQ(ImportPhone(c.in, Today), c.out) << c.in;
+          Case{"+81(0)3-1234-5678", "0312345678"}, Case{"+81-10-123-4567", "09011234567"}})
+        EXPECT_EQ(TruncateMbcs(ImportPhone(c.in, 3, Lookups()), 11), c.out) << c.in;
     EXPECT_EQ(ImportPhoneDigits("+81-90-1234-5678"), "09012345678");
-    EXPECT_EQ(ImportPhone("072012345", QDate(1999, 12, 31)), "072012345");
+    TImportLookups before2000 = Lookups();
+    before2000.today = QDate(1999, 12, 31);
+    EXPECT_EQ(ImportPhone("072012345", 3, before2000), "072012345");
+    // A foreign number is no Japanese number, with or without a 0 put in front.
+    for (const char* foreign : {"+1-212-555-0100", "81312345678"})
+        EXPECT_THROW(ImportPhone(foreign, 3, Lookups()), EImportValueError) << foreign;
 }
 
 TEST(ImportConvertTest, CoordinatesSymbolsAndLines)
@@ -280,7 +284,7 @@ TEST(ImportConvertTest, APostalCodeWithoutItsLeadingZeroIsCompletedOrRefusedNeve
         {"0600001", sapporoText, true, "0600001", "0600001", {}},
         {"", sapporoText, true, "", "", {}},
         {"", "北海道函館市本町", true, "0400011", "", {}},
-        {"060", "北海道函館市本町", true, "0400011", "060", {}},
+        {"060", "北海道函館市本町", true, "0400011", nullptr, {}},
         {"600001", "北海道函館市本町", true, nullptr, nullptr, TPostalFit::OtherAddress},
         {"123456", "", true, nullptr, nullptr, TPostalFit::UnknownCode},
     };
@@ -292,8 +296,13 @@ TEST(ImportConvertTest, APostalCodeWithoutItsLeadingZeroIsCompletedOrRefusedNeve
         if (c.stored) {
             EXPECT_EQ(BuildAppendRecord(line.texts, options, lookups).Pos.text(), c.stored) << what;
             TAdrsDataRec rec;
-            ApplyUpdateFields(line.texts, line.mapping, lookups, rec);
-            EXPECT_EQ(rec.Pos.text(), c.updated) << what;
+            if (c.updated) {
+                ApplyUpdateFields(line.texts, line.mapping, lookups, rec);
+                EXPECT_EQ(rec.Pos.text(), c.updated) << what;
+            } else { // an update completes nothing: a short code is refused
+                EXPECT_THROW(ApplyUpdateFields(line.texts, line.mapping, lookups, rec), EImportValueError)
+                    << what;
+            }
             continue;
         }
         for (bool update : {false, true}) {
@@ -313,4 +322,243 @@ TEST(ImportConvertTest, APostalCodeWithoutItsLeadingZeroIsCompletedOrRefusedNeve
     Line line;
     line.set(9, "600001");
     EXPECT_THROW(BuildAppendRecord(line.texts, {}, Lookups()), EImportPostalError);
+}
+
+namespace {
+
+// What one spreadsheet cell of an item gives: stored text (append, and an update over a stored value),
+// a refusal, or a cut.
+struct Cell
+{
+    int item;
+    const char* text;
+    const char* appended; // nullptr: refused
+    const char* updated;  // what an update over Stored leaves; nullptr: refused
+    std::optional<TImportRefusal> refusal = std::nullopt;
+    bool cut = false;
+};
+
+constexpr const char* StoredPhone = "0399999999";
+
+AnsiString PhoneField(const TAdrsDataRec& rec, int item)
+{
+    switch (item) {
+    case 3:
+        return rec.Tel.text();
+    case 5:
+        return rec.Fax.text();
+    case 7:
+        return rec.Portable1.text();
+    default:
+        return rec.Portable2.text();
+    }
+}
+
+} // namespace
+
+TEST(ImportConvertTest, SpreadsheetTelephoneCellsArriveWholeOrAreRefused)
+{
+    struct PhoneCell
+    {
+        const char* text;
+        const char* appended; // nullptr: refused
+        const char* updated;
+        std::optional<TImportRefusal> refusal;
+        bool cut;
+    };
+    const PhoneCell cells[] = {
+        {"０３－１２３４－５６７８", "0312345678", "0312345678", {}, false},
+        {"03ー1234ー5678", "0312345678", "0312345678", {}, false},
+        {"（０３）１２３４‐５６７８", "0312345678", "0312345678", {}, false},
+        {"03−1234−5678", "0312345678", "0312345678", {}, false},
+        {"＋８１　９０－１２３４－５６７８", "09012345678", "09012345678", {}, false},
+        // A spreadsheet dropped the leading 0.
+        {"312345678", "0312345678", "0312345678", {}, false},
+        {"9012345678", "09012345678", "09012345678", {}, false},
+        {"５０１２３４５６７８", "05012345678", "05012345678", {}, false},
+        {"12345678", nullptr, nullptr, TImportRefusal::PhoneNoZero, false},
+        {"90123456789", nullptr, nullptr, TImportRefusal::PhoneNoZero, false},
+        // The exponent form lost the digits.
+        {"3.12346E+08", nullptr, nullptr, TImportRefusal::PhoneExponent, false},
+        {"９．０１２３５Ｅ＋０９", nullptr, nullptr, TImportRefusal::PhoneExponent, false},
+        {"3E+08", nullptr, nullptr, TImportRefusal::PhoneExponent, false},
+        // An empty cell clears; a cell without digits says nothing of the number.
+        {"", "", "", {}, false},
+        {"なし", "", StoredPhone, {}, false},
+        {"－", "", StoredPhone, {}, false},
+        // An extension does not fit: cut to the field, and said.
+        {"03-1234-5678 内線123", "03123456781", "03123456781", {}, true},
+    };
+    for (const int item : {3, 5, 7, 8}) {
+        for (const PhoneCell& c : cells) {
+            const std::string what = std::to_string(item) + " " + c.text;
+            Line line;
+            line.set(item, A(c.text));
+            TAdrsDataRec stored;
+            stored.Tel = StoredPhone;
+            stored.Fax = StoredPhone;
+            stored.Portable1 = StoredPhone;
+            stored.Portable2 = StoredPhone;
+            if (!c.appended) {
+                for (bool update : {false, true}) {
+                    try {
+                        TAdrsDataRec rec = stored;
+                        if (update)
+                            ApplyUpdateFields(line.texts, line.mapping, Lookups(), rec);
+                        else
+                            BuildAppendRecord(line.texts, {}, Lookups());
+                        ADD_FAILURE() << what << " was stored";
+                    } catch (const EImportValueError& e) {
+                        EXPECT_EQ(e.Refusal, *c.refusal) << what;
+                        EXPECT_EQ(e.Item, item) << what;
+                    }
+                }
+                continue;
+            }
+            TImportNotes notes;
+            EXPECT_EQ(PhoneField(BuildAppendRecord(line.texts, {}, Lookups(), {}, &notes), item), c.appended)
+                << what;
+            EXPECT_EQ(notes.cutItems, c.cut ? QList<int>{item} : QList<int>{}) << what;
+            TAdrsDataRec rec = stored;
+            TImportNotes updateNotes;
+            ApplyUpdateFields(line.texts, line.mapping, Lookups(), rec, {}, &updateNotes);
+            EXPECT_EQ(PhoneField(rec, item), c.updated) << what;
+            EXPECT_EQ(updateNotes.cutItems, notes.cutItems) << what;
+        }
+    }
+    // The numbering plan's own answer decides where there is one.
+    TImportLookups strict = Lookups();
+    strict.validPhone = [](const AnsiString& d) { return std::optional<bool>(d == "0312345678"); };
+    EXPECT_EQ(ImportPhone("312345678", 3, strict), "0312345678");
+    EXPECT_THROW(ImportPhone("412345678", 3, strict), EImportValueError);
+    EXPECT_TRUE(IsExponentNumber(" 3.12346e+08 "));
+    EXPECT_FALSE(IsExponentNumber("03-1234-5678"));
+}
+
+TEST(ImportConvertTest, SpreadsheetCellsThatDoNotFitAreCutAndSaid)
+{
+    const auto fill = [](const char* utf8, int times) {
+        AnsiString out;
+        for (int i = 0; i < times; ++i)
+            out += A(utf8);
+        return out;
+    };
+    struct Case
+    {
+        int item;
+        AnsiString text;
+    };
+    const Case cases[] = {
+        {19, fill("株", 57)}, {20, fill("ｶ", 81)},     {21, fill("部", 51)},       {22, fill("役", 26)},
+        {25, fill("ｱ", 26)},  {26, A("御中様殿様御")}, {28, QByteArray(129, 'u')}, {13, fill("ｼﾞ", 51)},
+        {55, fill("鍵", 51)}, {24, fill("名", 16)},    {12, fill("番", 59)},       {36, A("御中様殿様御")},
+    };
+    for (const Case& c : cases) {
+        Line line;
+        line.set(c.item, c.text);
+        if (c.item == 36)
+            line.set(31, A("花子")); // a joint's honorific needs its joint
+        TImportNotes notes;
+        const TAdrsDataRec rec = BuildAppendRecord(line.texts, {}, Lookups(), {}, &notes);
+        EXPECT_EQ(notes.cutItems, QList<int>{c.item}) << c.item;
+        TImportNotes updateNotes;
+        TAdrsDataRec updated;
+        ApplyUpdateFields(line.texts, line.mapping, Lookups(), updated, {}, &updateNotes);
+        EXPECT_EQ(updateNotes.cutItems, QList<int>{c.item}) << c.item;
+        if (c.item == 19)
+            EXPECT_EQ(rec.CorpKanji.text(), fill("株", 56));
+        if (c.item == 24)
+            EXPECT_EQ(HexTextToWide(updated.NameKanji.text()), QString(15, QChar(u'名')));
+    }
+    // What fits, trailing blanks included, is no cut.
+    Line fits;
+    fits.set(26, A("御中") + "      ").set(19, fill("株", 56));
+    TImportNotes notes;
+    BuildAppendRecord(fits.texts, {}, Lookups(), {}, &notes);
+    EXPECT_TRUE(notes.Empty());
+}
+
+TEST(ImportConvertTest, GroupAndSenderNamesMatchInEitherWidthOrAreSaid)
+{
+    TImportLookups lookups = Lookups();
+    lookups.groupNames = {"", "グループ１", "ABC", "ｸﾞﾙｰﾌﾟ3"};
+    lookups.senders = {{A("ＡＢ商事"), 7}, {A("本社"), 9}};
+    struct Case
+    {
+        const char* group;
+        int index; // -1: none
+        const char* sender;
+        int recNo; // -1: none
+    };
+    for (const Case& c : {Case{"グループ１", 1, "ＡＢ商事", 7}, Case{"グループ1", 1, "AB商事", 7},
+                          Case{"ｸﾞﾙｰﾌﾟ1", 1, "本社", 9}, Case{"ＡＢＣ", 2, "ab商事", -1},
+                          Case{"グループ3", 3, "支社", -1}, Case{"abc", -1, "", 0}}) {
+        Line line;
+        line.set(1, A(c.group)).set(54, A(c.sender));
+        TImportNotes notes;
+        const TAdrsDataRec rec = BuildAppendRecord(line.texts, {}, lookups, {}, &notes);
+        EXPECT_EQ(rec.Group, std::max(c.index, 0)) << c.group;
+        EXPECT_EQ(rec.Sender, std::max(c.recNo, 0)) << c.sender;
+        EXPECT_EQ(notes.groupUnmatched, c.index < 0) << c.group;
+        EXPECT_EQ(notes.senderUnmatched, c.recNo < 0) << c.sender;
+        // An update keeps what matches nothing.
+        TAdrsDataRec stored;
+        stored.Group = 2;
+        stored.Sender = 9;
+        TImportNotes updateNotes;
+        ApplyUpdateFields(line.texts, line.mapping, lookups, stored, {}, &updateNotes);
+        EXPECT_EQ(stored.Group, c.index < 0 ? 2 : c.index) << c.group;
+        EXPECT_EQ(stored.Sender, c.recNo < 0 ? 9 : c.recNo) << c.sender;
+        EXPECT_EQ(updateNotes.groupUnmatched, notes.groupUnmatched);
+        EXPECT_EQ(updateNotes.senderUnmatched, notes.senderUnmatched);
+    }
+}
+
+TEST(ImportConvertTest, PostalCodesOfOtherLengthsAreCompletedOrRefused)
+{
+    TImportLookups lookups = Lookups();
+    lookups.complete = [](const AnsiString& address) -> std::optional<TImportCompletion> {
+        if (address == A("東京都千代田区千代田"))
+            return TImportCompletion{"100-0001", "13101", "0000001", 1, 2};
+        return std::nullopt;
+    };
+    struct Case
+    {
+        const char* postal;
+        const char* address;
+        const char* appended; // nullptr: refused
+    };
+    for (const Case& c :
+         {Case{"100", "東京都千代田区千代田", "1000001"}, Case{"100-01", "東京都千代田区千代田", "1000001"},
+          Case{"100", "", nullptr}, Case{"10001", "どこか", nullptr}, Case{"1000-0011", "", nullptr},
+          Case{"〒100-0001", "", "1000001"}}) {
+        Line line;
+        line.set(9, A(c.postal)).set(10, A(c.address));
+        const std::string what = std::string(c.postal) + " " + c.address;
+        if (c.appended) {
+            EXPECT_EQ(BuildAppendRecord(line.texts, {}, lookups).Pos.text(), c.appended) << what;
+        } else {
+            try {
+                BuildAppendRecord(line.texts, {}, lookups);
+                ADD_FAILURE() << what << " was stored";
+            } catch (const EImportValueError& e) {
+                EXPECT_EQ(e.Refusal, TImportRefusal::PostalLength) << what;
+            }
+        }
+        // An update completes nothing: anything but 7 digits is refused.
+        TAdrsDataRec rec;
+        if (ImportDigits(A(c.postal)).size() == 7) {
+            ApplyUpdateFields(line.texts, line.mapping, lookups, rec);
+            EXPECT_EQ(rec.Pos.text(), "1000001");
+        } else {
+            EXPECT_THROW(ApplyUpdateFields(line.texts, line.mapping, lookups, rec), EImportValueError)
+                << what;
+        }
+    }
+    // A postal text without digits leaves the stored code.
+    Line none;
+    none.set(9, A("〒"));
+    TAdrsDataRec rec;
+    rec.Pos = "1000001";
+    EXPECT_FALSE(ApplyUpdateFields(none.texts, none.mapping, lookups, rec));
 }

@@ -434,3 +434,72 @@ TEST(ImportReaderTest, Utf8ItemsKeepTheirWideTextAndReportLosses)
     PrepareImportLine(record, 2, 0, m, line);
     EXPECT_FALSE(ApplyUpdateFields(line.itemTexts, m, lookups, stored, line.wideTexts));
 }
+
+TEST(ImportReaderTest, TheEndOfFileMarkEndsTheFileInEveryEncoding)
+{
+    const auto utf16 = [](const QString& text) {
+        QByteArray bytes("\xFF\xFE");
+        bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return bytes;
+    };
+    // 业 (U+4E1A) holds the mark's byte in UTF-16: only the decoded mark counts there.
+    const QString text = QStringLiteral("名,住所\r\n业田,東京都\r\n");
+    struct Case
+    {
+        const char* what;
+        QByteArray file;
+        TImportEncoding encoding;
+    };
+    const Case cases[] = {
+        {"CP932, mark on a line of its own", A("名,住所\r\n田中,東京都\r\n") + "\x1A",
+         TImportEncoding::Cp932},
+        {"CP932, mark and junk after it",
+         A("名,住所\r\n田中,東京都\r\n") + "\x1A\x1A" + QByteArray(1, '\0') + "junk,x\r\n",
+         TImportEncoding::Cp932},
+        {"CP932, mark without a final line end", A("名,住所\r\n田中,東京都") + "\x1A",
+         TImportEncoding::Cp932},
+        {"UTF-8", text.toUtf8() + "\x1A", TImportEncoding::Utf8},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + text.toUtf8() + "\x1A\r\n",
+         TImportEncoding::Utf8Bom},
+        {"UTF-16", utf16(text + QChar(0x1A)), TImportEncoding::Utf16Le},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = c.file;
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        const TImportFileCheck check = CheckImportFile(device);
+        EXPECT_EQ(check.encoding, c.encoding) << c.what;
+        EXPECT_EQ(check.problem, TImportFileCheck::Fine) << c.what;
+        const QList<TImportRecord> records = Records(c.file, c.encoding);
+        ASSERT_EQ(records.size(), 2) << c.what;
+        EXPECT_EQ(records[1].fields.size(), 2) << c.what;
+        EXPECT_FALSE(records[1].text.contains('\x1A')) << c.what;
+        device.seek(0);
+        EXPECT_EQ(CountImportLines(device, c.encoding, true), 1) << c.what;
+    }
+}
+
+TEST(ImportReaderTest, ALineBreakInAOneLineFieldIsABlankAndMemosKeepTheirs)
+{
+    TImportMapping m;
+    m.SetPart(24, 1, 0, "name");
+    m.SetPart(10, 1, 1, "address");
+    m.SetPart(ImportItem::Note, 1, 2, "memo");
+    m.SetPart(19, 1, 3, "corp");
+    const QByteArray file =
+        A("\"山田\r\n太郎\",\"東京都千代田区\n千代田1-1\",\"一行目\r\n二行目\",\"株式会社\r\r\n東京\"\r\n");
+    QList<TImportRecord> records = Records(file);
+    ASSERT_EQ(records.size(), 1);
+    TImportLine line;
+    PrepareImportLine(records[0], 4, 0, m, line);
+    EXPECT_EQ(line.Item(24), A("山田 太郎"));
+    EXPECT_EQ(line.Item(10), A("東京都千代田区 千代田1-1"));
+    EXPECT_EQ(line.Item(ImportItem::Note), A("一行目\r\n二行目"));
+    EXPECT_EQ(line.Item(19), A("株式会社  東京"));
+    // UTF-8 files: the wide texts alike.
+    records = Records(QString::fromUtf8("\"𠮷田\r\n花子\",a,\"x\ny\",b\n").toUtf8(), TImportEncoding::Utf8);
+    ASSERT_EQ(records.size(), 1);
+    PrepareImportLine(records[0], 4, 0, m, line);
+    EXPECT_EQ(line.wideTexts[23], QStringLiteral("𠮷田 花子"));
+    EXPECT_EQ(line.wideTexts[ImportItem::Note - 1], QStringLiteral("x\ny"));
+}

@@ -367,10 +367,21 @@ TEST(ImportRoundTripTest, ValuesWithSeparatorsQuotesAndLineBreaksComeBackQuotedO
         EXPECT_EQ(result.doneCount, 2);
         EXPECT_FALSE(errors.Written()) << ToWide(ReadFileBytes(dir.filePath("InError.txt"))).toStdString();
 
-        // The export writes no coordinates.
-        ExpectSameFields(source.table, target.table, 2, [](int, const QString& field) {
-            return field == "Latitude" || field == "Longitude";
+        // The export writes no coordinates; a line break in a one-line field comes back as a blank.
+        static const QStringList broken{"Adrs3", "Dptmnt", "NameKanji", "Joint1", "Keyword2"};
+        ExpectSameFields(source.table, target.table, 2, [](int row, const QString& field) {
+            return field == "Latitude" || field == "Longitude" || (row == 0 && broken.contains(field));
         });
+        target.table.first();
+        const auto wide = [&](const QString& field) {
+            const AnsiString text = target.table.fieldByName(field).asAnsi();
+            return field == "NameKanji" || field == "Joint1" ? HexTextToWide(text) : ToWide(text);
+        };
+        EXPECT_EQ(wide("Adrs3"), "皇居ビル ３階");
+        EXPECT_EQ(wide("Dptmnt"), "営業部 第一課");
+        EXPECT_EQ(wide("NameKanji"), "山田, \"太郎\" 様方");
+        EXPECT_EQ(wide("Joint1"), "花子, \"はな\"");
+        EXPECT_EQ(wide("Keyword2"), "大阪 京都");
     }
 }
 

@@ -475,6 +475,71 @@ TEST_F(ImportRunTest, FilesAsToolsWriteThemImportWhatTheyMean)
 namespace {
 
 // On a full disc the error file keeps whole lines only, and the failure names the cause.
+TEST_F(ImportRunTest, SpreadsheetValuesArriveWholeOrAreRefusedWithTheirReason)
+{
+    // Columns: code, company, telephone, group.
+    mapping.ClearAll();
+    mapping.SetPart(2, 1, 0, "code");
+    mapping.SetPart(19, 1, 1, "corp");
+    mapping.SetPart(3, 1, 2, "tel");
+    mapping.SetPart(1, 1, 3, "group");
+    lookups.groupNames = {"", QStringLiteral("グループ１")};
+    AnsiString longCorp;
+    for (int i = 0; i < 57; ++i)
+        longCorp += A("株");
+    const QByteArray code20 = "ABCDEFGHIJ0123456789";
+    const QByteArray file = "code,corp,tel,group\r\n" + code20 + "X,a,,\r\n" + code20 + "Y,b,,\r\n" + "C1," +
+                            longCorp + "," + A("３１２３４５６７８,グループ1") + "\r\n" +
+                            "C2,c,3.12346E+08,\r\n" + "C3,d,12345678,\r\n" + "C4,e,," + A("仕事") + "\r\n" +
+                            "C5," + longCorp + ",," + A("仕事") + "\r\n";
+    const QString notePath = dir.filePath("InNote.txt");
+    TImportErrorFile errors(errorPath);
+    TImportErrorFile notes(notePath);
+    TImportRun importRun(settings, mapping, lookups, table, errors, histories);
+    importRun.SetNoteFile(&notes);
+    QByteArray bytes = file;
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    const TImportRunResult result = importRun.Run(device);
+    EXPECT_EQ(result.readCount, 7);
+    EXPECT_EQ(result.doneCount, 3);
+    // Customer codes are never cut: two that share their first 20 characters are both refused.
+    for (const auto& [recNo, rec] : table.rows)
+        EXPECT_FALSE(rec.CustomCode.text().startsWith(code20)) << recNo;
+    const qint32 c1 = *table.FindCustomCode("C1");
+    EXPECT_EQ(table.rows.at(c1).Tel.text(), "0312345678");
+    EXPECT_EQ(table.rows.at(c1).Group, 1);
+    EXPECT_EQ(errorFile(), "1," + A("顧客コードが20文字を超えている") + "," + code20 + "X,a,,\r\n" + "2," +
+                               A("顧客コードが20文字を超えている") + "," + code20 + "Y,b,,\r\n" + "4," +
+                               A("電話番号が指数形式（3.12346E+08など）で、番号が読めない（電話番号）") +
+                               ",C2,c,3.12346E+08,\r\n" + "5," +
+                               A("電話番号の先頭に０が無く、０を補っても正しい番号にならない（電話番号）") +
+                               ",C3,d,12345678,\r\n");
+    // The stored lines that lost or matched nothing are counted by item, with their numbers.
+    ASSERT_EQ(result.cutItems.size(), 1u);
+    EXPECT_EQ(result.cutItems.at(19).count, 2);
+    EXPECT_EQ(result.cutItems.at(19).lines, QList<qint64>({3, 7}));
+    EXPECT_EQ(result.groupUnmatched.lines, QList<qint64>({6, 7}));
+    EXPECT_EQ(result.senderUnmatched.count, 0);
+    EXPECT_TRUE(result.noteFileWritten);
+    QFile noteFile(notePath);
+    ASSERT_TRUE(noteFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(noteFile.readAll(), "3," + A("長すぎて切り詰めた項目：会社名") + ",C1," + longCorp + "," +
+                                      A("３１２３４５６７８,グループ1") + "\r\n" + "6," +
+                                      A("グループ名が一致しない") + ",C4,e,," + A("仕事") + "\r\n" + "7," +
+                                      A("長すぎて切り詰めた項目：会社名／グループ名が一致しない") + ",C5," +
+                                      longCorp + ",," + A("仕事") + "\r\n");
+
+    // An update never matches by the first 20 characters of a longer code.
+    table.add(code20);
+    settings.update = true;
+    settings.matchByRecNo = false;
+    mapping.ClearRow(2);
+    run("code,corp,tel,group\r\n" + code20 + "Z,z,,\r\n");
+    EXPECT_EQ(errorFile(), "1," + A("顧客コードが20文字を超えている") + "," + code20 + "Z,z,,\r\n");
+    EXPECT_EQ(table.rows.at(*table.FindCustomCode(code20)).CorpKanji.text(), "");
+}
+
 TEST(ImportErrorFileTest, ALineTheDiscCannotTakeIsTakenBackWhole)
 {
     if (SmallDisk::Folder().isEmpty())

@@ -1,7 +1,8 @@
 // Fuzz target: the import file reader; the file is checked and its encoding detected (UTF-16 included), the
 // first record fixes the columns, every later record (RFC 4180 or the older export's lines) is prepared
 // against a mapping of all columns; records stay within their bounds, a refused record is its first line
-// alone, no record is blank, and the counter counts them alike.
+// alone, no record is blank, nothing after the end-of-file mark 0x1A is read, one-line items hold no line
+// break, and the counter counts them alike.
 #include "FuzzSupport.h"
 
 #include "dataexchange/ImportConvert.h"
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!reader.ReadRecord(record))
         return 0;
     const auto checkRecord = [&](const TImportRecord& r) {
+        Fuzz::Check(!r.text.contains('\x1A'));
         if (encoding == TImportEncoding::Cp932)
             Fuzz::Check(r.text.size() <= ImportRecordMaxBytes);
         if (r.problem != TImportRecord::Fine) {
@@ -66,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Completion only appends commas.
         Fuzz::Check(prepared.line.startsWith(record.text) &&
                     prepared.line.size() - record.text.size() <= columns - 1);
+        for (int item = 1; item <= ImportItemCount; ++item)
+            if (!IsMultiLineImportItem(item))
+                Fuzz::Check(!prepared.Item(item).contains('\r') && !prepared.Item(item).contains('\n'));
         try {
             const TAdrsDataRec rec = BuildAppendRecord(prepared.itemTexts, {}, lookups, prepared.wideTexts);
             TAdrsDataRec stored = rec;
@@ -74,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // a coordinate that is no number refuses the line
         } catch (const EImportPostalError&) {
             // so does a 6-digit postal code that nothing completes
+        } catch (const EImportValueError&) {
+            // and a telephone number or postal code that cannot be read
         }
     }
     QBuffer again(&bytes);
