@@ -731,9 +731,13 @@ bool TFileImport::LoadFilePreview(const QString& fileName)
         return QFileInfo(fileName).absoluteFilePath().compare(QFileInfo(path).absoluteFilePath(),
                                                               Qt::CaseInsensitive) == 0;
     };
-    if (isFile(ErrorFilePath()) || isFile(NoteFilePath()))
+    if (isFile(ErrorFilePath()))
         return refuse(
             QStringLiteral("指定したテキストファイルは  \r\nエラー時に出力するファイルと同じため  \r\n"
+                           "入力ファイルとして指定できません  "));
+    if (isFile(NoteFilePath()))
+        return refuse(
+            QStringLiteral("指定したテキストファイルは  \r\n取り込み結果を出力するファイルと同じため  \r\n"
                            "入力ファイルとして指定できません  "));
     QFile file(fileName);
     TImportRecord first;

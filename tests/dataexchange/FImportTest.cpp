@@ -657,6 +657,10 @@ TEST_F(FImportTest, SpreadsheetFaultsAreStoredWholeRefusedOrSaidInTheReport)
         << messages.last().text.toStdString();
     EXPECT_TRUE(messages.last().text.contains("「CSV UTF-8 (コンマ区切り)」"));
     EXPECT_FALSE(w.FileLoaded());
+    // The report's own list is no file to import.
+    messages.answer(MsgSeam::IdOk);
+    EXPECT_FALSE(w.LoadFilePreview(DataFolder + "innote.TXT"));
+    EXPECT_TRUE(messages.last().text.contains("取り込み結果を出力するファイル"));
 }
 
 TEST_F(FImportTest, ALongRunKeepsTheWindowAnsweringAndCannotBeClosed)
