@@ -8,6 +8,7 @@
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
 #include "core/ShellSub.h"
+#include "maintenance/BackupRun.h"
 #include "platform/SystemPaths.h"
 
 #include <QDateTime>
@@ -120,8 +121,11 @@ bool ConfirmCopy(QWidget* owner, qint64 needSize, qint64 freeSize, const QString
                               QStringLiteral("フォルダーが見つかりません  \r\n作成してもよろしいですか？  "),
                           ProductTitle, MsgSeam::MbYesNo | MsgSeam::MbIconQuestion) != MsgSeam::IdYes)
             return false;
-        if (!QDir().mkpath(dest) || !QFileInfo(dest).isDir()) {
-            MessageBoxPos(owner, folderWord + QStringLiteral("フォルダーが作成できませんでした  "),
+        QString cause;
+        if (!MakeFolderPath(dest, &cause) || !QFileInfo(dest).isDir()) {
+            MessageBoxPos(owner,
+                          folderWord + QStringLiteral("フォルダーが作成できませんでした  ") +
+                              (cause.isEmpty() ? QString() : QStringLiteral("\r\n") + cause + QStringLiteral("  ")),
                           ProductTitle, MsgSeam::MbIconInformation);
             return false;
         }
@@ -142,10 +146,6 @@ void ShowResult(QStackedWidget* pages, QTreeWidget* list, const TCopyReport& rep
 }
 
 } // namespace CopyWizard
-
-namespace {
-
-} // namespace
 
 TBackupData::TBackupData(QWidget* owner, const QStringList& keywordNames)
     : QDialog(owner), m_source(DataFolder), m_historyLabels(HistoryLabels(keywordNames))
@@ -256,7 +256,8 @@ void TBackupData::bbtnBrowseDestClick()
 void TBackupData::btnNextClick()
 {
     const QString dest = SystemPaths::WithSlash(edtDest->text().trimmed());
-    if (SameFolder(dest, DataFolder)) {
+    // A backup's category tables would land on the ones in use in a folder above the data folder.
+    if (SameFolder(dest, DataFolder) || SameFolder(dest + QStringLiteral("Category/"), CategoryFolder)) {
         MessageBoxPos(this, QStringLiteral("現在使用しているデータ保存フォルダーを指定しています  "),
                       ProductTitle, MsgSeam::MbIconInformation);
         focusDest();
@@ -301,22 +302,22 @@ void TBackupData::btnBackupClick()
                                  m_dest, QStringLiteral("保存先"), btnPrior))
         return;
     repaint();
+    TBackupOutcome outcome;
     {
         TBusyCursor busy;
-        const TDataParts to = TDataParts::OfBackup(m_dest);
-        const QList<TBookCopy> books = BackupBooks();
-        QStringList placed;
-        m_report = CopyData(TDataParts::OfDataFolder(m_source, CategoryFolder), to, books, m_historyLabels,
-                            TCopyDirection::Backup, &placed);
-        // A backup cut short is never left to pass for a whole one.
-        if (m_report.failed())
-            RemoveBackupCopies(to, books, placed, !destExisted);
+        outcome = RunBackup(TDataParts::OfDataFolder(m_source, CategoryFolder), m_dest, BackupBooks(),
+                            m_historyLabels);
+        // A folder made for a backup that failed goes again when nothing else came into it.
+        if (!outcome.placed && !destExisted)
+            QDir().rmdir(m_dest);
     }
+    m_report = outcome.report;
     const bool failed = m_report.failed();
     lblResult->setText(failed ? QStringLiteral("バックアップに失敗しました")
                               : QStringLiteral("バックアップが完了しました"));
     lblResult->setStyleSheet(failed ? QStringLiteral("color: red") : QString());
-    lblRemoved->setText(QStringLiteral("保存先にコピーしたファイルは削除しました"));
+    lblRemoved->setText(outcome.earlier ? QStringLiteral("保存先にあった以前のバックアップはそのままです")
+                                        : QStringLiteral("保存先にコピーしたファイルは削除しました"));
     lblRemoved->setVisible(failed);
     CopyWizard::ShowResult(m_pages, lvResult, m_report, btnPrior, btnBackup, btnCancel, btnClose);
 }

@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,16 +27,6 @@ namespace {
 void inform(QWidget* owner, const QString& text)
 {
     MessageBoxPos(owner, text, ProductTitle, MsgSeam::MbIconInformation);
-}
-
-// Names listed in a message: the first few, the rest counted.
-QString listedLines(const QStringList& lines)
-{
-    const int shown = 10;
-    QString text = lines.mid(0, shown).join(QStringLiteral("  \r\n"));
-    if (lines.size() > shown)
-        text += QStringLiteral("  \r\n…ほか %1 件").arg(lines.size() - shown);
-    return text + QStringLiteral("  ");
 }
 
 QHBoxLayout* folderRow(QLineEdit* edit, QPushButton* browse)
@@ -107,8 +96,16 @@ TRestoreData::TRestoreData(QWidget* owner, const QStringList& keywordNames,
     confirmLayout->addWidget(CopyWizard::MakeSizeRow(confirmPage, pnlNeedSize, pnlFreeSize));
     confirmLayout->addStretch();
 
-    QWidget* resultPage =
-        CopyWizard::MakePage(m_pages, "tabstResult", {QStringLiteral("復元が完了しました")});
+    QWidget* resultPage = CopyWizard::MakePage(
+        m_pages, "tabstResult",
+        {QStringLiteral("復元が完了しました"),
+         QStringLiteral("×のファイルは復元されず、復元先のものがそのまま残っています")});
+    const QList<QLabel*> headings = resultPage->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    lblResult = headings.value(0);
+    lblResult->setObjectName(QStringLiteral("lblResult"));
+    lblKept = headings.value(1);
+    lblKept->setObjectName(QStringLiteral("lblKept"));
+    lblKept->hide();
     lvResult = CopyWizard::MakeResultList(resultPage);
     resultPage->layout()->addWidget(lvResult);
     chkChangeDataPath =
@@ -214,21 +211,21 @@ void TRestoreData::btnNextClick()
     m_source = source;
     m_dest = dest;
     m_books = RestoreBookNames(m_source);
-    if (!sourceAccepted())
-        return;
-    if (const QString irregular = IrregularPendingOpsFile(m_dest); !irregular.isEmpty()) {
-        inform(this, QStringLiteral(
-                         "復元先フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
-                         listedLines({irregular}));
-        TEnterMovesFocus::focusWithCaretAtEnd(edtDest->isEnabled() ? edtDest : edtSrc);
-        return;
-    }
     pnlConfirmationSrc->setText(m_source);
     pnlConfirmationDest->setText(m_dest);
-    const std::optional<TDiskSpace> space = DiskSpaceOf(destText);
-    measure(space);
+    measure(DiskSpaceOf(destText));
     if (m_needSize == 0) {
         inform(this, QStringLiteral("復元元フォルダーには復元するデータがありません  "));
+        return;
+    }
+    // Everything the restore would read is checked before the way to it opens.
+    const TRestoreRefusal refusal = [&] {
+        TBusyCursor busy;
+        return RestoreRefusal(m_source, m_dest, m_books);
+    }();
+    if (refusal.refused()) {
+        inform(this, refusal.text);
+        TEnterMovesFocus::focusWithCaretAtEnd(refusal.destination && edtDest->isEnabled() ? edtDest : edtSrc);
         return;
     }
     btnPrior->setEnabled(true);
@@ -236,50 +233,6 @@ void TRestoreData::btnNextClick()
     btnNext->setEnabled(false);
     showPage(1);
     btnRestore->setFocus();
-}
-
-bool TRestoreData::sourceAccepted()
-{
-    const QStringList links = FindBackupLinks(m_source);
-    if (!links.isEmpty()) {
-        inform(this,
-               QStringLiteral("復元元フォルダーにシンボリックリンクがあるため復元できません  \r\n\r\n") +
-                   listedLines(links));
-        TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
-        return false;
-    }
-    const QStringList irregular = FindIrregularBackupFiles(m_source);
-    if (!irregular.isEmpty()) {
-        inform(this, QStringLiteral(
-                         "復元元フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
-                         listedLines(irregular));
-        TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
-        return false;
-    }
-    // A backup cut short lacks a table of a book it lists.
-    QStringList missing = MissingListedBooks(m_source);
-    if (!missing.isEmpty()) {
-        for (QString& name : missing)
-            name = QStringLiteral("「%1」").arg(name);
-        inform(this,
-               QStringLiteral("復元元フォルダーにアドレス帳のテーブルがないため復元できません  \r\n\r\n") +
-                   listedLines(missing));
-        TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
-        return false;
-    }
-    QStringList badBooks;
-    for (const QString& name : m_books) {
-        const QString problem = RestoreBookNameProblem(name);
-        if (!problem.isEmpty())
-            badBooks.append(QStringLiteral("「%1」：%2").arg(name, problem));
-    }
-    if (!badBooks.isEmpty()) {
-        inform(this, QStringLiteral("復元元フォルダーに復元できないアドレス帳があります  \r\n\r\n") +
-                         listedLines(badBooks));
-        TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
-        return false;
-    }
-    return true;
 }
 
 void TRestoreData::measure(const std::optional<TDiskSpace>& space)
@@ -311,26 +264,24 @@ void TRestoreData::btnRestoreClick()
     if (m_closeChildWindows && !m_closeChildWindows())
         return;
     repaint();
-    QList<TRefusedTable> refused;
     try {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        m_report = RunRestore(m_source, m_dest, m_books, m_historyLabels, &refused);
-        QGuiApplication::restoreOverrideCursor();
+        TBusyCursor busy;
+        m_report = RunRestore(m_source, m_dest, m_books, m_historyLabels);
+    } catch (const ERestoreRefused& e) {
+        // The backup changed since Next: nothing was placed.
+        inform(this, e.text());
+        return;
     } catch (const std::exception&) {
         // The run has put its files back and reopened the tables; the wizard stays where it was.
-        QGuiApplication::restoreOverrideCursor();
         return;
     }
-    if (!refused.isEmpty())
-        MessageBoxPos(
-            this,
-            QStringLiteral("次のファイルはこのプログラムのテーブルとして開けないため復元しませんでした  "
-                           "\r\n復元先のデータはそのままです  \r\n\r\n") +
-                listedLines(RefusedTableLines(refused)),
-            ProductTitle, MsgSeam::MbIconStop);
     const bool otherFolder = !SameFolder(m_dest, DataFolder);
     chkChangeDataPath->setChecked(otherFolder);
     chkChangeDataPath->setEnabled(otherFolder);
+    const bool failed = m_report.failed();
+    lblResult->setText(failed ? QStringLiteral("復元に失敗しました") : QStringLiteral("復元が完了しました"));
+    lblResult->setStyleSheet(failed ? QStringLiteral("color: red") : QString());
+    lblKept->setVisible(failed);
     CopyWizard::ShowResult(m_pages, lvResult, m_report, btnPrior, btnRestore, btnCancel, btnClose);
 }
 

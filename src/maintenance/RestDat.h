@@ -39,8 +39,6 @@ public:
 
 private:
     void showPage(int page);
-    // False (after a message naming them) when the source holds links or books that cannot be restored.
-    bool sourceAccepted();
     void measure(const std::optional<TDiskSpace>& space);
 
     std::function<bool()> m_closeChildWindows;
@@ -63,6 +61,8 @@ private:
     QLabel* pnlConfirmationDest = nullptr;
     QLabel* pnlNeedSize = nullptr;
     QLabel* pnlFreeSize = nullptr;
+    QLabel* lblResult = nullptr;
+    QLabel* lblKept = nullptr;
     QTreeWidget* lvResult = nullptr;
     QCheckBox* chkChangeDataPath = nullptr;
     QPushButton* btnPrior = nullptr;

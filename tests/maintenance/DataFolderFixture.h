@@ -95,6 +95,19 @@ protected:
         return files;
     }
 
+    // The files of a backup folder with each book's table as its rows and every other table as its row
+    // count, so that two backups of the same data compare equal.
+    static QMap<QString, QByteArray> backupContents(const QString& folder)
+    {
+        QMap<QString, QByteArray> files = tree(folder);
+        for (auto it = files.begin(); it != files.end(); ++it)
+            if (it.key().startsWith(QLatin1String("Adrs/")) && it.key().endsWith(QLatin1String("/Adrs.DB")))
+                it.value() = bookNames(folder + it.key()).join(u',').toUtf8();
+            else if (it.key().endsWith(QLatin1String(".DB")))
+                it.value() = QByteArray::number(TableRowCount(folder + it.key()));
+        return files;
+    }
+
     // The names of the rows of a book's table, in key order.
     static QStringList bookNames(const QString& path)
     {
