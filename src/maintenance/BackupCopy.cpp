@@ -394,8 +394,7 @@ struct TRestoreName
 
 // The names of the list that the backup holds, each in whatever case it spells it; false (the cause kept)
 // when it holds one of them twice.
-bool restoreNames(const QString& folder, const QStringList& names, QList<TRestoreName>* found,
-                  QString* cause)
+bool restoreNames(const QString& folder, const QStringList& names, QList<TRestoreName>* found, QString* cause)
 {
     for (const QString& name : names) {
         if (isJournal(name))
@@ -403,7 +402,8 @@ bool restoreNames(const QString& folder, const QStringList& names, QList<TRestor
         bool ambiguous = false;
         const QString present = NameInFolder(folder, name, &ambiguous);
         if (ambiguous) {
-            keepCause(cause, name + QStringLiteral("：大文字と小文字だけが違う同じ名前のファイルが複数あります"));
+            keepCause(cause,
+                      name + QStringLiteral("：大文字と小文字だけが違う同じ名前のファイルが複数あります"));
             return false;
         }
         if (!present.isEmpty())

@@ -100,7 +100,8 @@ int RestoreMatchingFiles(const QString& sourceFolder, const QString& destFolder,
 // entry of that name is there, else the one entry that matches. Empty when none matches, and when several
 // do (then *ambiguous is set).
 QString NameInFolder(const QString& folder, const QString& name, bool* ambiguous = nullptr);
-// Makes folder with its parents; false with the cause in *cause ("読み取り専用のディスクです") when that fails.
+// Makes folder with its parents; false with the cause in *cause ("読み取り専用のディスクです") when that
+// fails.
 bool MakeFolderPath(const QString& folder, QString* cause = nullptr);
 // The cause of a failed folder or file operation in the user's words, a read-only disc named as such.
 QString FolderCauseText(int errorNumber);

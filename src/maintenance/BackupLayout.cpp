@@ -251,7 +251,8 @@ TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<T
                 table.code = crFailed;
                 table.cause = AdrsTableFiles().first() + QStringLiteral("がありません");
             } else {
-                table = copier.files(tableLabel, source, target, AdrsTableFiles() + QStringList{GroupFileName});
+                table =
+                    copier.files(tableLabel, source, target, AdrsTableFiles() + QStringList{GroupFileName});
             }
             if (table.code != crOk && newFolder)
                 QDir().rmdir(target);

@@ -79,7 +79,8 @@ public:
             path += part + u'/';
             const RegularFile::TKind kind = RegularFile::KindOf(path.chopped(1));
             if (kind != RegularFile::TKind::Folder && kind != RegularFile::TKind::Missing) {
-                *cause = path.mid(m_to.size()).chopped(1) + QStringLiteral("：") + RegularFile::KindText(kind);
+                *cause =
+                    path.mid(m_to.size()).chopped(1) + QStringLiteral("：") + RegularFile::KindText(kind);
                 return false;
             }
         }
@@ -127,7 +128,8 @@ void removeEmptiedFolders(const QString& root, const QStringList& rels)
 {
     QStringList folders;
     for (const QString& rel : rels)
-        for (QString folder = QFileInfo(rel).path(); folder != QLatin1String("."); folder = QFileInfo(folder).path())
+        for (QString folder = QFileInfo(rel).path(); folder != QLatin1String(".");
+             folder = QFileInfo(folder).path())
             if (!folders.contains(folder))
                 folders.append(folder);
     std::sort(folders.begin(), folders.end(),
@@ -140,9 +142,8 @@ void removeEmptiedFolders(const QString& root, const QStringList& rels)
 // backup that is not whole.
 QStringList listLast(QStringList files)
 {
-    const auto list = std::stable_partition(files.begin(), files.end(), [](const QString& rel) {
-        return !TMemIniFile::SameName(rel, BookList);
-    });
+    const auto list = std::stable_partition(
+        files.begin(), files.end(), [](const QString& rel) { return !TMemIniFile::SameName(rel, BookList); });
     Q_UNUSED(list);
     return files;
 }
@@ -204,8 +205,8 @@ QStringList BackupFolderFiles(const QString& folder)
     add(QStringLiteral("Adrs/"), {AdrsMngFileName});
     const QString adrs = root + QStringLiteral("Adrs/");
     if (isFolder(adrs)) {
-        const QStringList books = QDir(adrs).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                                                       QDir::Name);
+        const QStringList books =
+            QDir(adrs).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
         const QStringList tableNames = withCompanions(AdrsTableFiles());
         for (const QString& book : books) {
             const QString part = QStringLiteral("Adrs/") + book + u'/';

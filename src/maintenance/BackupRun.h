@@ -1,5 +1,6 @@
 // The backup without its window: written whole into a folder of its own inside the destination, then swapped
-// in for the earlier backup there with its book list last, so that a failure leaves the earlier one as it was.
+// in for the earlier backup there with its book list last, so that a failure leaves the earlier one as it
+// was.
 #pragma once
 
 #include "maintenance/BackupLayout.h"

@@ -123,20 +123,38 @@ bool ConfirmCopy(QWidget* owner, qint64 needSize, qint64 freeSize, const QString
             return false;
         QString cause;
         if (!MakeFolderPath(dest, &cause) || !QFileInfo(dest).isDir()) {
-            MessageBoxPos(owner,
-                          folderWord + QStringLiteral("フォルダーが作成できませんでした  ") +
-                              (cause.isEmpty() ? QString() : QStringLiteral("\r\n") + cause + QStringLiteral("  ")),
-                          ProductTitle, MsgSeam::MbIconInformation);
+            MessageBoxPos(
+                owner,
+                folderWord + QStringLiteral("フォルダーが作成できませんでした  ") +
+                    (cause.isEmpty() ? QString() : QStringLiteral("\r\n") + cause + QStringLiteral("  ")),
+                ProductTitle, MsgSeam::MbIconInformation);
             return false;
         }
     }
     return true;
 }
 
-void ShowResult(QStackedWidget* pages, QTreeWidget* list, const TCopyReport& report, QPushButton* prior,
-                QPushButton* run, QPushButton* cancel, QPushButton* close)
+TResultPage MakeResultPage(QStackedWidget* pages, const QString& heading, const char* noteName)
 {
-    FillResultList(list, report);
+    QWidget* page = MakePage(pages, "tabstResult", {heading, QString()});
+    const QList<QLabel*> headings = page->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    TResultPage result{headings.value(0), headings.value(1), MakeResultList(page)};
+    result.heading->setObjectName(QStringLiteral("lblResult"));
+    result.note->setObjectName(QLatin1String(noteName));
+    result.note->hide();
+    page->layout()->addWidget(result.list);
+    return result;
+}
+
+void ShowResult(QStackedWidget* pages, const TResultPage& page, const TCopyReport& report,
+                const QString& done, const QString& failed, QPushButton* prior, QPushButton* run,
+                QPushButton* cancel, QPushButton* close)
+{
+    const bool fault = report.failed();
+    page.heading->setText(fault ? failed : done);
+    page.heading->setStyleSheet(fault ? QStringLiteral("color: red") : QString());
+    page.note->setVisible(fault);
+    FillResultList(page.list, report);
     prior->setEnabled(false);
     run->setEnabled(false);
     cancel->hide();
@@ -186,16 +204,8 @@ TBackupData::TBackupData(QWidget* owner, const QStringList& keywordNames)
     confirmLayout->addWidget(CopyWizard::MakeSizeRow(confirmPage, pnlNeedSize, pnlFreeSize));
     confirmLayout->addStretch();
 
-    QWidget* resultPage = CopyWizard::MakePage(m_pages, "tabstResult",
-                                               {QStringLiteral("バックアップが完了しました"), QString()});
-    const QList<QLabel*> headings = resultPage->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    lblResult = headings.value(0);
-    lblResult->setObjectName(QStringLiteral("lblResult"));
-    lblRemoved = headings.value(1);
-    lblRemoved->setObjectName(QStringLiteral("lblRemoved"));
-    lblRemoved->hide();
-    lvResult = CopyWizard::MakeResultList(resultPage);
-    resultPage->layout()->addWidget(lvResult);
+    m_result =
+        CopyWizard::MakeResultPage(m_pages, QStringLiteral("バックアップが完了しました"), "lblRemoved");
 
     btnPrior = MakeButton(this, "btnPrior", QStringLiteral("< 戻る"));
     btnNext = MakeButton(this, "btnNext", QStringLiteral("次へ >"));
@@ -217,7 +227,7 @@ TBackupData::TBackupData(QWidget* owner, const QStringList& keywordNames)
     enter->addTarget(edtDest, [this]() -> QWidget* {
         return edtDest->text().trimmed().isEmpty() ? static_cast<QWidget*>(bbtnBrowseDest) : btnNext;
     });
-    enter->addNext(lvResult);
+    enter->addNext(m_result.list);
     FormCreate();
 }
 
@@ -312,12 +322,9 @@ void TBackupData::btnBackupClick()
             QDir().rmdir(m_dest);
     }
     m_report = outcome.report;
-    const bool failed = m_report.failed();
-    lblResult->setText(failed ? QStringLiteral("バックアップに失敗しました")
-                              : QStringLiteral("バックアップが完了しました"));
-    lblResult->setStyleSheet(failed ? QStringLiteral("color: red") : QString());
-    lblRemoved->setText(outcome.earlier ? QStringLiteral("保存先にあった以前のバックアップはそのままです")
-                                        : QStringLiteral("保存先にコピーしたファイルは削除しました"));
-    lblRemoved->setVisible(failed);
-    CopyWizard::ShowResult(m_pages, lvResult, m_report, btnPrior, btnBackup, btnCancel, btnClose);
+    m_result.note->setText(outcome.earlier ? QStringLiteral("保存先にあった以前のバックアップはそのままです")
+                                           : QStringLiteral("保存先にコピーしたファイルは削除しました"));
+    CopyWizard::ShowResult(m_pages, m_result, m_report, QStringLiteral("バックアップが完了しました"),
+                           QStringLiteral("バックアップに失敗しました"), btnPrior, btnBackup, btnCancel,
+                           btnClose);
 }

@@ -96,18 +96,9 @@ TRestoreData::TRestoreData(QWidget* owner, const QStringList& keywordNames,
     confirmLayout->addWidget(CopyWizard::MakeSizeRow(confirmPage, pnlNeedSize, pnlFreeSize));
     confirmLayout->addStretch();
 
-    QWidget* resultPage = CopyWizard::MakePage(
-        m_pages, "tabstResult",
-        {QStringLiteral("復元が完了しました"),
-         QStringLiteral("×のファイルは復元されず、復元先のものがそのまま残っています")});
-    const QList<QLabel*> headings = resultPage->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    lblResult = headings.value(0);
-    lblResult->setObjectName(QStringLiteral("lblResult"));
-    lblKept = headings.value(1);
-    lblKept->setObjectName(QStringLiteral("lblKept"));
-    lblKept->hide();
-    lvResult = CopyWizard::MakeResultList(resultPage);
-    resultPage->layout()->addWidget(lvResult);
+    m_result = CopyWizard::MakeResultPage(m_pages, QStringLiteral("復元が完了しました"), "lblKept");
+    m_result.note->setText(QStringLiteral("×のファイルは復元されず、復元先のものがそのまま残っています"));
+    QWidget* resultPage = m_result.list->parentWidget();
     chkChangeDataPath =
         Named<QCheckBox>(resultPage, "chkChangeDataPath",
                          QStringLiteral("データ保存フォルダーを復元したフォルダーに変更する"));
@@ -144,7 +135,7 @@ TRestoreData::TRestoreData(QWidget* owner, const QStringList& keywordNames,
     enter->addTarget(edtDest, [this]() -> QWidget* {
         return edtDest->text().trimmed().isEmpty() ? static_cast<QWidget*>(bbtnBrowseDest) : btnNext;
     });
-    enter->addNext(lvResult);
+    enter->addNext(m_result.list);
     enter->addNext(chkChangeDataPath);
 
     // Opening.
@@ -278,11 +269,8 @@ void TRestoreData::btnRestoreClick()
     const bool otherFolder = !SameFolder(m_dest, DataFolder);
     chkChangeDataPath->setChecked(otherFolder);
     chkChangeDataPath->setEnabled(otherFolder);
-    const bool failed = m_report.failed();
-    lblResult->setText(failed ? QStringLiteral("復元に失敗しました") : QStringLiteral("復元が完了しました"));
-    lblResult->setStyleSheet(failed ? QStringLiteral("color: red") : QString());
-    lblKept->setVisible(failed);
-    CopyWizard::ShowResult(m_pages, lvResult, m_report, btnPrior, btnRestore, btnCancel, btnClose);
+    CopyWizard::ShowResult(m_pages, m_result, m_report, QStringLiteral("復元が完了しました"),
+                           QStringLiteral("復元に失敗しました"), btnPrior, btnRestore, btnCancel, btnClose);
 }
 
 void TRestoreData::btnCloseClick()

@@ -2,7 +2,7 @@
 // switch of the data folder to the restored one.
 #pragma once
 
-#include "maintenance/BackupLayout.h"
+#include "maintenance/BkupDat.h"
 
 #include <QDialog>
 
@@ -61,9 +61,7 @@ private:
     QLabel* pnlConfirmationDest = nullptr;
     QLabel* pnlNeedSize = nullptr;
     QLabel* pnlFreeSize = nullptr;
-    QLabel* lblResult = nullptr;
-    QLabel* lblKept = nullptr;
-    QTreeWidget* lvResult = nullptr;
+    CopyWizard::TResultPage m_result;
     QCheckBox* chkChangeDataPath = nullptr;
     QPushButton* btnPrior = nullptr;
     QPushButton* btnNext = nullptr;

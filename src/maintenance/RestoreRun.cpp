@@ -397,8 +397,9 @@ TRestoreRefusal RestoreRefusal(const QString& source, const QString& dest, const
     if (const QStringList found = FindBackupLinks(source); !found.isEmpty())
         return {links + QStringLiteral("\r\n\r\n") + listedLines(found)};
     if (const QStringList found = FindIrregularBackupFiles(source); !found.isEmpty())
-        return {QStringLiteral("復元元フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
-                listedLines(found)};
+        return {
+            QStringLiteral("復元元フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
+            listedLines(found)};
     // A backup writes its book list last: without it, it was cut short.
     if (!BackupHasBookList(source))
         return {QStringLiteral("復元元フォルダーのバックアップは最後まで終わっていないため復元できません  "
@@ -424,9 +425,10 @@ TRestoreRefusal RestoreRefusal(const QString& source, const QString& dest, const
                                "復元先のデータはそのままです  \r\n\r\n") +
                 listedLines(RefusedTableLines(refused))};
     if (const QString irregular = IrregularPendingOpsFile(dest); !irregular.isEmpty())
-        return {QStringLiteral("復元先フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
-                    listedLines({irregular}),
-                true};
+        return {
+            QStringLiteral("復元先フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
+                listedLines({irregular}),
+            true};
     return {};
 }
 

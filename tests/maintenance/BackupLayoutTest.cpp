@@ -129,9 +129,8 @@ TEST_F(BackupLayoutTest, AFifoAsTheBookListFailsTheBackupNamed)
     ASSERT_TRUE(QFile::remove(AdrsFolder + AdrsMngFileName));
     ASSERT_EQ(::mkfifo(QFile::encodeName(AdrsFolder + AdrsMngFileName).constData(), 0644), 0);
     const std::optional<QByteArray> answer = ChildDeadline::Run(60000, [&] {
-        const TBackupOutcome outcome =
-            RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder), backup(), BackupBooks(),
-                      keywordLabels());
+        const TBackupOutcome outcome = RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder),
+                                                 backup(), BackupBooks(), keywordLabels());
         QStringList said = {outcome.report.failed() ? QStringLiteral("failed") : QStringLiteral("whole")};
         for (const TCopyLine& line : outcome.report.others)
             if (line.label == QStringLiteral("アドレス帳管理ファイル"))
@@ -141,7 +140,8 @@ TEST_F(BackupLayoutTest, AFifoAsTheBookListFailsTheBackupNamed)
     ASSERT_TRUE(answer) << "the backup waited past its deadline";
     EXPECT_EQ(QString::fromUtf8(*answer),
               QStringLiteral("failed|コピー失敗：AdrsMng.ini：名前付きパイプです"));
-    EXPECT_EQ(QDir(backup()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(backup()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST_F(BackupLayoutTest, BooksThatCannotBeFoldersAreNotCopied)

@@ -14,7 +14,8 @@ protected:
     static QStringList labels() { return HistoryLabels(QStringList(8, QStringLiteral("K"))); }
     static TBackupOutcome run(const QString& folder)
     {
-        return RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder), folder, BackupBooks(), labels());
+        return RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder), folder, BackupBooks(),
+                         labels());
     }
 };
 
@@ -48,20 +49,23 @@ TEST_F(BackupRunTest, AFailureAnywhereLeavesTheEarlierBackupAndAWholeOneHoldsOnl
         {"the first file", TCopyStep::Stage, stage + QStringLiteral("Adrs/アドレス/Adrs.DB")},
         {"a file in the middle", TCopyStep::Stage, stage + QStringLiteral("Other/Sender.DB")},
         {"the book list, written last", TCopyStep::Stage, stage + QStringLiteral("Adrs/AdrsMng.ini")},
-        {"the earlier book list moved aside first", TCopyStep::Swap, aside + QStringLiteral("Adrs/AdrsMng.ini")},
+        {"the earlier book list moved aside first", TCopyStep::Swap,
+         aside + QStringLiteral("Adrs/AdrsMng.ini")},
         {"the last earlier file moved aside", TCopyStep::Swap, aside + QStringLiteral("Sender.ini")},
         {"a new file moved in", TCopyStep::Swap, dest() + QStringLiteral("Layout/b.gpl")},
         {"the new book list moved in last", TCopyStep::Swap, dest() + QStringLiteral("Adrs/AdrsMng.ini")},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.what);
-        SetCopyFaultHook([&](TCopyStep step, const QString& target) { return step == c.step && target == c.target; });
+        SetCopyFaultHook(
+            [&](TCopyStep step, const QString& target) { return step == c.step && target == c.target; });
         const TBackupOutcome outcome = run(dest());
         EXPECT_TRUE(outcome.earlier);
         EXPECT_FALSE(outcome.placed);
         EXPECT_TRUE(outcome.report.failed());
         EXPECT_EQ(tree(dest()), earlier);
-        for (const QString& entry : QDir(dest()).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot))
+        for (const QString& entry :
+             QDir(dest()).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot))
             EXPECT_FALSE(entry.startsWith(u'.')) << entry.toStdString();
         if (c.step == TCopyStep::Swap)
             EXPECT_EQ(outcome.report.others.last(),
@@ -83,8 +87,8 @@ TEST_F(BackupRunTest, AFailureAnywhereLeavesTheEarlierBackupAndAWholeOneHoldsOnl
     EXPECT_EQ(RestoreBookNames(dest()), QStringList{QStringLiteral("アドレス")});
 }
 
-// What a kill mid-swap leaves, put right by the next backup's start: the earlier backup back whole, or the new
-// one kept once its book list is in.
+// What a kill mid-swap leaves, put right by the next backup's start: the earlier backup back whole, or the
+// new one kept once its book list is in.
 TEST_F(BackupRunTest, ASwapCutShortIsPutRight)
 {
     ASSERT_TRUE(run(dest()).placed);

@@ -313,12 +313,16 @@ TEST_F(WizardTest, RestoreIntoTheFolderInUseKeepsTheDataFolder)
     CopyData(TDataParts::OfDataFolder(DataFolder, CategoryFolder), TDataParts::OfBackup(backup),
              BackupBooks(), HistoryLabels(keywords()), TCopyDirection::Backup);
     const QString data = DataFolder;
+    const auto restore = [&](TRestoreData& wizard) {
+        wizard.show();
+        child<QLineEdit>(&wizard, "edtSrc")->setText(backup);
+        wizard.btnNextClick();
+        messages.answer(MsgSeam::IdYes);
+        wizard.btnRestoreClick();
+        return page(&wizard);
+    };
     TRestoreData wizard(nullptr, keywords(), [] { return true; });
-    child<QLineEdit>(&wizard, "edtSrc")->setText(backup);
-    wizard.btnNextClick();
-    messages.answer(MsgSeam::IdYes);
-    wizard.btnRestoreClick();
-    ASSERT_EQ(page(&wizard), 2);
+    ASSERT_EQ(restore(wizard), 2);
     EXPECT_EQ(child<QLabel>(&wizard, "lblResult")->text(), QStringLiteral("復元が完了しました"));
     EXPECT_FALSE(child<QLabel>(&wizard, "lblKept")->isVisible());
     auto* change = child<QCheckBox>(&wizard, "chkChangeDataPath");
@@ -333,12 +337,7 @@ TEST_F(WizardTest, RestoreIntoTheFolderInUseKeepsTheDataFolder)
         return step == TCopyStep::Replace && target.endsWith(QLatin1String("Other/Sender.DB"));
     });
     TRestoreData again(nullptr, keywords(), [] { return true; });
-    again.show();
-    child<QLineEdit>(&again, "edtSrc")->setText(backup);
-    again.btnNextClick();
-    messages.answer(MsgSeam::IdYes);
-    again.btnRestoreClick();
-    ASSERT_EQ(page(&again), 2);
+    ASSERT_EQ(restore(again), 2);
     EXPECT_EQ(child<QLabel>(&again, "lblResult")->text(), QStringLiteral("復元に失敗しました"));
     EXPECT_EQ(child<QLabel>(&again, "lblKept")->text(),
               QStringLiteral("×のファイルは復元されず、復元先のものがそのまま残っています"));
@@ -407,9 +406,10 @@ TEST_F(WizardTest, RestoreRefusesAHostileBackupNamingWhatItFound)
     messages.answer(MsgSeam::IdOk);
     WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
     EXPECT_EQ(page(&wizard), 0);
-    EXPECT_EQ(messages.last().text,
-              QStringLiteral("復元元フォルダーのバックアップは最後まで終わっていないため復元できません  \r\n\r\n"
-                             "アドレス帳管理ファイル（Adrs/AdrsMng.ini）がありません  "));
+    EXPECT_EQ(
+        messages.last().text,
+        QStringLiteral("復元元フォルダーのバックアップは最後まで終わっていないため復元できません  \r\n\r\n"
+                       "アドレス帳管理ファイル（Adrs/AdrsMng.ini）がありません  "));
     ASSERT_TRUE(QFile::rename(m_root + QStringLiteral("saved.ini"), list));
     wizard.btnNextClick();
     EXPECT_EQ(page(&wizard), 1);

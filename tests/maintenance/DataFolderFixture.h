@@ -72,6 +72,12 @@ protected:
     {
         const QString path = AdrsFolder + folder + QStringLiteral("/Adrs.DB");
         makeTable(path, AdrsTableDef());
+        appendNames(path, names);
+    }
+
+    // Adds a row of each name to a book's table.
+    static void appendNames(const QString& path, const QStringList& names)
+    {
         Table t;
         t.setTableName(path);
         t.open();

@@ -293,9 +293,9 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
 }
 
 const KillCase Cases[] = {
-    {"restore", "journal"}, {"restore", "stage"}, {"restore", "rename"}, {"backup", "journal"},
-    {"backup", "stage"},    {"backup", "rename"}, {"weekly", "stage"}, {"weekly", "swap"},
-    {"save", "write"},
+    {"restore", "journal"}, {"restore", "stage"}, {"restore", "rename"},
+    {"backup", "journal"},  {"backup", "stage"},  {"backup", "rename"},
+    {"weekly", "stage"},    {"weekly", "swap"},   {"save", "write"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, KillRecoveryTest, ::testing::ValuesIn(Cases),

@@ -216,14 +216,7 @@ TEST_F(RestoreRunTest, FaultsMidRestoreLeaveTheLiveFilesAndReopenTheTables)
     WriteFileBytes(LayoutFolder + QStringLiteral("b.gpl"), "newer b");
     WriteFileBytes(LayoutFolder + QStringLiteral("宛名.gpl"), "newer one");
     WriteFileBytes(HistoryFolder + QStringLiteral("Post.mtd"), "newer post");
-    {
-        Table t;
-        t.setTableName(AdrsFolder + QStringLiteral("アドレス/Adrs.DB"));
-        t.open();
-        t.append();
-        t.fieldByName(QStringLiteral("NameKanji")).setString(QStringLiteral("後から"));
-        t.post();
-    }
+    appendNames(AdrsFolder + QStringLiteral("アドレス/Adrs.DB"), {QStringLiteral("後から")});
     TDMQuenrid215 dm;
     dm.CreateAdrsTable(QStringLiteral("アドレス"));
     dm.CreateCategoryTables();
@@ -577,8 +570,9 @@ TEST_F(RestoreRunTest, ACutOrPartialBackupIsRefusedWithItsReason)
 {
     makeBackup();
     const QString list = backup() + QStringLiteral("Adrs/") + AdrsMngFileName;
-    const QString noList = QStringLiteral("復元元フォルダーのバックアップは最後まで終わっていないため復元できません  "
-                                          "\r\n\r\nアドレス帳管理ファイル（Adrs/AdrsMng.ini）がありません  ");
+    const QString noList =
+        QStringLiteral("復元元フォルダーのバックアップは最後まで終わっていないため復元できません  "
+                       "\r\n\r\nアドレス帳管理ファイル（Adrs/AdrsMng.ini）がありません  ");
     struct CutCase
     {
         const char* what;
@@ -595,7 +589,8 @@ TEST_F(RestoreRunTest, ACutOrPartialBackupIsRefusedWithItsReason)
          noList},
         {"a listed book without its table (cut short by an older version)",
          [&] { QFile::remove(backup() + QStringLiteral("Adrs/仕事/Adrs.DB")); },
-         QStringLiteral("復元元フォルダーにアドレス帳のテーブルがないため復元できません  \r\n\r\n「仕事」  ")},
+         QStringLiteral(
+             "復元元フォルダーにアドレス帳のテーブルがないため復元できません  \r\n\r\n「仕事」  ")},
         {"the book list spelled in small letters",
          [&] { QFile::rename(list, backup() + QStringLiteral("Adrs/adrsmng.ini")); }, QString()},
     };
@@ -608,7 +603,8 @@ TEST_F(RestoreRunTest, ACutOrPartialBackupIsRefusedWithItsReason)
         const QStringList books = RestoreBookNames(backup());
         EXPECT_EQ(RestoreRefusal(backup(), DataFolder, books).text, c.refusal);
         if (c.refusal.isEmpty()) {
-            EXPECT_EQ(BackupListedBooks(backup()), QStringList({QStringLiteral("アドレス"), QStringLiteral("仕事")}));
+            EXPECT_EQ(BackupListedBooks(backup()),
+                      QStringList({QStringLiteral("アドレス"), QStringLiteral("仕事")}));
             EXPECT_FALSE(RunRestore(backup(), DataFolder, books, labels()).failed());
             continue;
         }
@@ -674,14 +670,7 @@ TEST_F(RestoreRunTest, ABooksGroupsComeBackOnlyWithItsTable)
 {
     makeBackup();
     WriteFileBytes(AdrsFolder + QStringLiteral("アドレス/Group.dat"), "live groups");
-    {
-        Table t;
-        t.setTableName(AdrsFolder + QStringLiteral("アドレス/Adrs.DB"));
-        t.open();
-        t.append();
-        t.fieldByName(QStringLiteral("NameKanji")).setString(QStringLiteral("後から"));
-        t.post();
-    }
+    appendNames(AdrsFolder + QStringLiteral("アドレス/Adrs.DB"), {QStringLiteral("後から")});
     const QMap<QString, QByteArray> liveBook = tree(AdrsFolder + QStringLiteral("アドレス/"));
     const QString dest = m_root + QStringLiteral("other/");
     for (const char* failing : {"アドレス/Adrs.DB", "アドレス/Group.dat"}) {
@@ -733,7 +722,8 @@ TEST_F(RestoreRunTest, BookNamesThatCannotBeBooksGiveTheirReason)
     ASSERT_TRUE(books.contains(QStringLiteral(" ")));
     const QMap<QString, QByteArray> before = liveFiles();
     EXPECT_EQ(RestoreRefusal(backup(), DataFolder, books).text,
-              QStringLiteral("復元元フォルダーに復元できないアドレス帳があります  \r\n\r\n「 」：空白だけの名前です  "));
+              QStringLiteral(
+                  "復元元フォルダーに復元できないアドレス帳があります  \r\n\r\n「 」：空白だけの名前です  "));
     EXPECT_THROW(RunRestore(backup(), DataFolder, books, labels()), ERestoreRefused);
     EXPECT_FALSE(QFileInfo::exists(AdrsFolder + QStringLiteral(" ")));
     EXPECT_EQ(liveFiles(), before);
