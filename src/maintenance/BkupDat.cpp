@@ -322,8 +322,10 @@ void TBackupData::btnBackupClick()
             QDir().rmdir(m_dest);
     }
     m_report = outcome.report;
-    m_result.note->setText(outcome.earlier ? QStringLiteral("保存先にあった以前のバックアップはそのままです")
-                                           : QStringLiteral("保存先にコピーしたファイルは削除しました"));
+    m_result.note->setText(
+        outcome.earlier
+            ? QStringLiteral("今回のバックアップは保存されず、保存先にあった以前のバックアップはそのままです")
+            : QStringLiteral("保存先にコピーしたファイルは削除しました"));
     CopyWizard::ShowResult(m_pages, m_result, m_report, QStringLiteral("バックアップが完了しました"),
                            QStringLiteral("バックアップに失敗しました"), btnPrior, btnBackup, btnCancel,
                            btnClose);

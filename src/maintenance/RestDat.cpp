@@ -266,8 +266,9 @@ void TRestoreData::btnRestoreClick()
         // The run has put its files back and reopened the tables; the wizard stays where it was.
         return;
     }
+    // A restore that failed is not offered as the data folder to switch to; the user may still choose it.
     const bool otherFolder = !SameFolder(m_dest, DataFolder);
-    chkChangeDataPath->setChecked(otherFolder);
+    chkChangeDataPath->setChecked(otherFolder && !m_report.failed());
     chkChangeDataPath->setEnabled(otherFolder);
     CopyWizard::ShowResult(m_pages, m_result, m_report, QStringLiteral("復元が完了しました"),
                            QStringLiteral("復元に失敗しました"), btnPrior, btnRestore, btnCancel, btnClose);

@@ -448,12 +448,17 @@ TCopyReport RunRestore(const QString& source, const QString& dest, const QString
 
     TTablesClosed closed;
     TPendingOps ops = ReadPendingOps(to.adrs);
-    // The renames go back to the file also when the copy is interrupted.
+    // The renames go back to the file also when the copy is interrupted; a destination whose "Adrs/" could
+    // not be made has nothing pending.
     struct TWriteBack
     {
         const QString& folder;
         const TPendingOps& ops;
-        ~TWriteBack() { WritePendingRenames(folder, ops); }
+        ~TWriteBack()
+        {
+            if (QFileInfo(folder).isDir())
+                WritePendingRenames(folder, ops);
+        }
     } writeBack{to.adrs, ops};
     QList<TBookCopy> copies;
     for (const QString& name : books)

@@ -193,7 +193,9 @@ TEST_F(WizardTest, TheWeeklyBackupOnAFullDiscKeepsLastWeeksByteForByte)
     WriteFileBytes(LayoutFolder + QStringLiteral("新しい.gpl"), QByteArray(64 << 10, 'n'));
     week = backUp(true);
     EXPECT_EQ(week.heading, QStringLiteral("バックアップに失敗しました"));
-    EXPECT_EQ(week.note, QStringLiteral("保存先にあった以前のバックアップはそのままです"));
+    EXPECT_EQ(
+        week.note,
+        QStringLiteral("今回のバックアップは保存されず、保存先にあった以前のバックアップはそのままです"));
     EXPECT_TRUE(week.rows.join(u'\n').contains(QStringLiteral("ディスクの空き容量が足りません")))
         << week.rows.join(u'\n').toStdString();
     EXPECT_EQ(tree(dest), lastWeek);
@@ -313,16 +315,22 @@ TEST_F(WizardTest, RestoreIntoTheFolderInUseKeepsTheDataFolder)
     CopyData(TDataParts::OfDataFolder(DataFolder, CategoryFolder), TDataParts::OfBackup(backup),
              BackupBooks(), HistoryLabels(keywords()), TCopyDirection::Backup);
     const QString data = DataFolder;
-    const auto restore = [&](TRestoreData& wizard) {
+    const auto restore = [&](TRestoreData& wizard, const QString& into) {
         wizard.show();
         child<QLineEdit>(&wizard, "edtSrc")->setText(backup);
+        if (!into.isEmpty()) {
+            child<QRadioButton>(&wizard, "rbSelectDataPath")->setChecked(true);
+            child<QLineEdit>(&wizard, "edtDest")->setText(into);
+        }
         wizard.btnNextClick();
         messages.answer(MsgSeam::IdYes);
+        if (!into.isEmpty() && !QFileInfo(into).isDir())
+            messages.answer(MsgSeam::IdYes);
         wizard.btnRestoreClick();
         return page(&wizard);
     };
     TRestoreData wizard(nullptr, keywords(), [] { return true; });
-    ASSERT_EQ(restore(wizard), 2);
+    ASSERT_EQ(restore(wizard, QString()), 2);
     EXPECT_EQ(child<QLabel>(&wizard, "lblResult")->text(), QStringLiteral("復元が完了しました"));
     EXPECT_FALSE(child<QLabel>(&wizard, "lblKept")->isVisible());
     auto* change = child<QCheckBox>(&wizard, "chkChangeDataPath");
@@ -332,12 +340,15 @@ TEST_F(WizardTest, RestoreIntoTheFolderInUseKeepsTheDataFolder)
     EXPECT_EQ(DataFolder, data);
     EXPECT_FALSE(QFileInfo::exists(DataRootFolder + MainSettingsFileName));
 
-    // A group that cannot be placed: the heading says the restore failed, and what a × line kept.
+    // A group that cannot be placed: the heading says the restore failed, and what a × line kept; the folder
+    // it went to is not offered as the data folder.
     SetCopyFaultHook([](TCopyStep step, const QString& target) {
         return step == TCopyStep::Replace && target.endsWith(QLatin1String("Other/Sender.DB"));
     });
     TRestoreData again(nullptr, keywords(), [] { return true; });
-    ASSERT_EQ(restore(again), 2);
+    ASSERT_EQ(restore(again, m_root + QStringLiteral("elsewhere")), 2);
+    EXPECT_FALSE(child<QCheckBox>(&again, "chkChangeDataPath")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(&again, "chkChangeDataPath")->isEnabled());
     EXPECT_EQ(child<QLabel>(&again, "lblResult")->text(), QStringLiteral("復元に失敗しました"));
     EXPECT_EQ(child<QLabel>(&again, "lblKept")->text(),
               QStringLiteral("×のファイルは復元されず、復元先のものがそのまま残っています"));
