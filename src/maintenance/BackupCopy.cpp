@@ -8,6 +8,7 @@
 #include "core/TableDefs.h"
 #include "maintenance/FilePlacement.h"
 #include "platform/FileSync.h"
+#include "platform/IniFile.h"
 #include "platform/KillPoint.h"
 #include "platform/RegularFile.h"
 #include "platform/TableEngine.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,7 +42,7 @@ std::function<std::optional<TDiskSpace>(const QString&)>& diskSpaceHook()
 
 bool injectedFault(TCopyStep step, const QString& target)
 {
-    return faultHook() && faultHook()(step, target);
+    return CopyFaultInjected(step, target);
 }
 
 const QString JournalSuffix = QStringLiteral("-journal");
@@ -383,27 +385,49 @@ int copyEach(const QString& sourceFolder, const QString& destFolder, const QStri
     return copied > 0 ? crPartial : crFailed;
 }
 
+// One file of a restore: its name in the backup and the name it is placed under.
+struct TRestoreName
+{
+    QString source;
+    QString target;
+};
+
+// The names of the list that the backup holds, each in whatever case it spells it; false (the cause kept)
+// when it holds one of them twice.
+bool restoreNames(const QString& folder, const QStringList& names, QList<TRestoreName>* found, QString* cause)
+{
+    for (const QString& name : names) {
+        if (isJournal(name))
+            continue;
+        bool ambiguous = false;
+        const QString present = NameInFolder(folder, name, &ambiguous);
+        if (ambiguous) {
+            keepCause(cause,
+                      name + QStringLiteral("：大文字と小文字だけが違う同じ名前のファイルが複数あります"));
+            return false;
+        }
+        if (!present.isEmpty())
+            found->append({present, name});
+    }
+    return true;
+}
+
 // Restore: all files or none.
-int restoreAll(const QString& sourceFolder, const QString& destFolder, const QStringList& names,
+int restoreAll(const QString& sourceFolder, const QString& destFolder, const QList<TRestoreName>& names,
                QString* cause)
 {
     TStagedGroup group(true);
-    for (const QString& name : names)
-        group.add(sourceFolder + name, destFolder + name);
+    for (const TRestoreName& name : names)
+        group.add(sourceFolder + name.source, destFolder + name.target);
     if (group.run())
         return crOk;
     keepCause(cause, group.cause());
     return crFailed;
 }
 
-// Makes folder with its parents; false with the cause kept when that fails.
 bool makeFolder(const QString& folder, QString* cause)
 {
-    errno = 0;
-    if (QDir().mkpath(folder))
-        return true;
-    keepCause(cause, FileSync::CauseText(errno ? errno : EACCES));
-    return false;
+    return MakeFolderPath(folder, cause);
 }
 
 QStringList firstNames(const QStringList& names, int lastIndex)
@@ -541,7 +565,9 @@ int CopyMatchingFiles(const QString& sourceFolder, const QString& destFolder, co
 int RestoreFiles(const QString& sourceFolder, const QString& destFolder, int lastIndex,
                  const QStringList& names, QString* cause)
 {
-    const QStringList present = presentNames(sourceFolder, firstNames(names, lastIndex));
+    QList<TRestoreName> present;
+    if (!restoreNames(sourceFolder, firstNames(names, lastIndex), &present, cause))
+        return crFailed;
     if (present.isEmpty())
         return crNoFiles;
     if (!makeFolder(destFolder, cause))
@@ -552,12 +578,73 @@ int RestoreFiles(const QString& sourceFolder, const QString& destFolder, int las
 int RestoreMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern,
                          QString* cause)
 {
-    const QStringList names = matchingNames(sourceFolder, pattern);
+    QList<TRestoreName> names;
+    for (const QString& name : matchingNames(sourceFolder, pattern))
+        names.append({name, name});
     if (names.isEmpty())
         return crNoFiles;
     if (!makeFolder(destFolder, cause))
         return crNoFolder;
     return restoreAll(sourceFolder, destFolder, names, cause);
+}
+
+QString NameInFolder(const QString& folder, const QString& name, bool* ambiguous)
+{
+    if (ambiguous)
+        *ambiguous = false;
+    if (FileSync::Exists(folder + name))
+        return name;
+    QString found;
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        if (!TMemIniFile::SameName(entry, name))
+            continue;
+        if (!found.isEmpty()) {
+            if (ambiguous)
+                *ambiguous = true;
+            return QString();
+        }
+        found = entry;
+    }
+    return found;
+}
+
+QString FolderCauseText(int errorNumber)
+{
+    if (errorNumber == EROFS)
+        return QStringLiteral("読み取り専用のディスクです");
+    if (errorNumber == ENOTDIR || errorNumber == EEXIST)
+        return QStringLiteral("同じ名前のファイルがあります");
+    return FileSync::CauseText(errorNumber);
+}
+
+bool MakeFolderPath(const QString& folder, QString* cause)
+{
+    // Folder by folder, so that the error of the step that failed is the one told.
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    QString path;
+    for (const QString& part : clean.split(u'/')) {
+        path += part.isEmpty() && path.isEmpty() ? QStringLiteral("/") : part + u'/';
+        if (part.isEmpty())
+            continue;
+        if (QFileInfo(path).isDir())
+            continue;
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST) {
+            keepCause(cause, FolderCauseText(errno));
+            return false;
+        }
+        if (!QFileInfo(path).isDir()) {
+            keepCause(cause, FolderCauseText(ENOTDIR));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CopyFaultInjected(TCopyStep step, const QString& target)
+{
+    return faultHook() && faultHook()(step, target);
 }
 
 void SetCopyFaultHook(TCopyFaultHook hook)

@@ -83,8 +83,10 @@ int CopyFiles(const QString& sourceFolder, const QString& destFolder, int lastIn
 // crNoFiles when none matches.
 int CopyMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern,
                       QStringList* placed = nullptr, QString* cause = nullptr);
-// Restores names[0..lastIndex] from sourceFolder into destFolder as one group: crNoFiles when the source
-// holds none of them, crNoFolder as above; otherwise every file is staged beside its target and checked
+// Restores names[0..lastIndex] from sourceFolder into destFolder as one group, each found in the source in
+// any letter case (NameInFolder) and placed under its name in the list: crNoFiles when the source holds none
+// of them, crNoFolder as above; a name the source holds twice in different cases fails the group (crFailed).
+// Otherwise every file is staged beside its target and checked
 // first, then renamed over it, each replaced file kept aside until the group is complete. Any failure puts
 // back every replaced file and removes what was staged (crFailed). Restored files are plain writable files.
 // A table is read from its file alone, as it lies: nothing beside it in the source is ever opened.
@@ -94,9 +96,22 @@ int RestoreFiles(const QString& sourceFolder, const QString& destFolder, int las
 int RestoreMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern,
                          QString* cause = nullptr);
 
+// The name under which folder holds name, ASCII letters compared without regard to case: name itself when an
+// entry of that name is there, else the one entry that matches. Empty when none matches, and when several
+// do (then *ambiguous is set).
+QString NameInFolder(const QString& folder, const QString& name, bool* ambiguous = nullptr);
+// Makes folder with its parents; false with the cause in *cause ("読み取り専用のディスクです") when that
+// fails.
+bool MakeFolderPath(const QString& folder, QString* cause = nullptr);
+// The cause of a failed folder or file operation in the user's words, a read-only disc named as such.
+QString FolderCauseText(int errorNumber);
+
 // Test hook: asked before each step of a single file; true makes the step fail. Staging writes the file
-// beside its target; replacing renames it over the target.
-enum class TCopyStep { Stage, Replace };
+// beside its target; replacing renames it over the target; swapping moves a file of a finished backup in
+// or an earlier backup's file out (target: the path it is moved to).
+enum class TCopyStep { Stage, Replace, Swap };
+// True when the test hook makes that step fail.
+bool CopyFaultInjected(TCopyStep step, const QString& target);
 using TCopyFaultHook = std::function<bool(TCopyStep step, const QString& target)>;
 void SetCopyFaultHook(TCopyFaultHook hook);
 

@@ -84,8 +84,10 @@ public:
     void add(const QString& folder, const QStringList& names)
     {
         for (const QString& name : names) {
-            const QFileInfo info(folder + name);
-            if (!isJournal(name) && info.isFile())
+            // A backup's files in whatever letter case they came.
+            const QString present = isJournal(name) ? QString() : NameInFolder(folder, name);
+            const QFileInfo info(folder + present);
+            if (!present.isEmpty() && info.isFile())
                 m_total += RoundToCluster(info.size(), m_cluster);
         }
     }
@@ -184,7 +186,7 @@ TCopyLine writeBookList(const TDataParts& from, const TDataParts& to, const QLis
                         QStringList* placed)
 {
     TCopyLine line{QStringLiteral("アドレス帳管理ファイル")};
-    if (!QDir().mkpath(to.adrs)) {
+    if (!MakeFolderPath(to.adrs, &line.cause)) {
         line.code = crNoFolder;
         return line;
     }
@@ -201,6 +203,11 @@ TCopyLine writeBookList(const TDataParts& from, const TDataParts& to, const QLis
     for (int i = 0; i < books.size(); ++i)
         list.WriteString(SortSection, QString::number(i + 1), books[i].target);
     const QString target = to.adrs + AdrsMngFileName;
+    if (CopyFaultInjected(TCopyStep::Stage, target)) {
+        line.code = crFailed;
+        line.cause = FileSync::CauseText(0);
+        return line;
+    }
     if (!FileSync::SaveWhole(target, list.ToBytes(), &line.cause)) {
         line.code = crFailed;
         return line;
@@ -217,11 +224,13 @@ TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<T
                      const QStringList& historyLabels, TCopyDirection direction, QStringList* placed)
 {
     const TCopier copier{direction, placed};
-    TCopyReport report;
-
-    // A backup lists its books before it copies them: one cut short lacks a table its list names.
     const bool backup = direction == TCopyDirection::Backup;
-    const TCopyLine bookList = backup ? writeBookList(from, to, books, placed) : TCopyLine();
+    // What the source holds: a backup reads the data folder by its own names, a restore finds the backup's
+    // files in whatever letter case they came.
+    const auto holds = [backup](const QString& folder, const QString& name) {
+        return backup ? FileSync::Exists(folder + name) : !NameInFolder(folder, name).isEmpty();
+    };
+    TCopyReport report;
 
     // Tables, with each book's group file.
     for (const TBookCopy& book : books) {
@@ -233,23 +242,43 @@ TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<T
         }
         const QString source = from.adrs + book.source + QLatin1Char('/');
         const QString target = to.adrs + book.target + QLatin1Char('/');
-        const TCopyLine table = copier.files(tableLabel, source, target, AdrsTableFiles());
-        if (copier.listed(table.code))
+        const bool hasGroups = holds(source, GroupFileName);
+        if (!backup) {
+            // A book's table and its groups come back together or not at all.
+            TCopyLine table{tableLabel};
+            const bool newFolder = !QFileInfo(target).isDir();
+            if (!holds(source, AdrsTableFiles().first())) {
+                table.code = crFailed;
+                table.cause = AdrsTableFiles().first() + QStringLiteral("がありません");
+            } else {
+                table =
+                    copier.files(tableLabel, source, target, AdrsTableFiles() + QStringList{GroupFileName});
+            }
+            if (table.code != crOk && newFolder)
+                QDir().rmdir(target);
             report.tables.append(table);
+            if (hasGroups)
+                report.others.append({groupLabel, table.code, table.cause});
+            continue;
+        }
+        const TCopyLine table = copier.files(tableLabel, source, target, AdrsTableFiles());
+        report.tables.append(table);
         if (table.code == crNoFolder)
             report.others.append({groupLabel, crNoFolder, table.cause});
-        else if (!backup && table.code == crFailed)
-            continue; // the book's groups go with its table
-        else if (FileSync::Exists(source + GroupFileName))
+        else if (hasGroups)
             report.others.append(copier.single(groupLabel, source, target, GroupFileName));
     }
     const QString mngLabel = QStringLiteral("アドレス帳管理ファイル");
-    if (backup)
-        report.others.append(bookList);
-    else if (!QDir().mkpath(to.adrs))
-        report.others.append({mngLabel, crNoFolder});
-    else if (FileSync::Exists(from.adrs + AdrsMngFileName))
-        report.others.append(copier.single(mngLabel, from.adrs, to.adrs, AdrsMngFileName));
+    // A backup writes its book list last, once everything else is there: the list is its mark of a whole
+    // backup. Its line keeps its place.
+    const qsizetype bookListLine = report.others.size();
+    if (!backup) {
+        QString cause;
+        if (!MakeFolderPath(to.adrs, &cause))
+            report.others.append({mngLabel, crNoFolder, cause});
+        else if (holds(from.adrs, AdrsMngFileName))
+            report.others.append(copier.single(mngLabel, from.adrs, to.adrs, AdrsMngFileName));
+    }
     for (const TTableGroup& group : TableGroups) {
         const QString label = QString::fromUtf8(group.label);
         const TCopyLine line = group.inCategory
@@ -267,40 +296,24 @@ TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<T
     }
 
     // History files and the single files of the data folder.
-    const bool historyFolder = QDir().mkpath(to.history);
+    QString historyCause;
+    const bool historyFolder = MakeFolderPath(to.history, &historyCause);
     const QStringList& histories = BackupHistoryFileNames();
     for (int i = 0; i < histories.size(); ++i) {
-        if (!FileSync::Exists(from.history + histories[i]))
+        if (!holds(from.history, histories[i]))
             continue;
         report.others.append(
             historyFolder ? copier.single(historyLabels.value(i), from.history, to.history, histories[i])
-                          : TCopyLine{historyLabels.value(i), crNoFolder});
+                          : TCopyLine{historyLabels.value(i), crNoFolder, historyCause});
     }
     for (int i = 0; i < DataFolderFiles().size(); ++i) {
         const QString& name = DataFolderFiles()[i];
-        if (FileSync::Exists(from.root + name))
+        if (holds(from.root, name))
             report.others.append(copier.single(DataFolderFileLabels()[i], from.root, to.root, name));
     }
+    if (backup)
+        report.others.insert(bookListLine, writeBookList(from, to, books, placed));
     return report;
-}
-
-void RemoveBackupCopies(const TDataParts& to, const QList<TBookCopy>& books, const QStringList& placed,
-                        bool withRoot)
-{
-    for (const QString& path : placed)
-        FileSync::Remove(path);
-    // Folders the copy made stay only when something else is in them.
-    QStringList folders;
-    for (const TBookCopy& book : books)
-        if (IsPlainFolderName(book.target))
-            folders.append(to.adrs + book.target);
-    folders += {to.adrs, to.other, to.category, to.history};
-    for (const TPrintFilePattern& p : PrintFilePatterns())
-        folders.append(to.root + p.folder);
-    if (withRoot)
-        folders.append(to.root);
-    for (const QString& folder : folders)
-        QDir().rmdir(folder);
 }
 
 namespace {
@@ -324,9 +337,15 @@ QList<TRefusedTable> CheckBackupTables(const QString& backupFolder, const QStrin
     const TDataParts from = TDataParts::OfBackup(slash(backupFolder));
     QList<TRefusedTable> refused;
     const auto check = [&](const QString& label, const QString& folder, const QString& fileName) {
-        const QString path = folder + fileName;
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        // The table in whatever letter case the backup spells it, as the restore finds it.
+        bool ambiguous = false;
+        const QString present = NameInFolder(folder, fileName, &ambiguous);
+        if (ambiguous)
+            refused.append({label, QDir(from.root).relativeFilePath(folder + fileName),
+                            QStringLiteral("大文字と小文字だけが違う同じ名前のファイルが複数あります")});
+        if (present.isEmpty())
             return;
+        const QString path = folder + present;
         const std::optional<TableDef> def = TableDefByFileName(fileName);
         try {
             Table::verifyTableFile(path, *def);

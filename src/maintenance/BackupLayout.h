@@ -45,17 +45,14 @@ inline constexpr qint64 BackupTableMaxBytes = qint64(4) << 30;
 
 enum class TCopyDirection { Backup, Restore };
 // Copies the parts group by group and answers the result lines, each failure with its cause. A backup
-// first writes its "AdrsMng.ini": the data folder's, its order listing the books by the names the backup
-// stores them under; placed receives every file it puts in place. A restore stages each group and leaves
-// out the groups the source does not hold; a book whose target is no plain folder name is not copied, and
-// the group file of a book whose table was not restored stays as it was.
+// writes its "AdrsMng.ini" last, as the mark of a whole backup: the data folder's, its order listing the
+// books by the names the backup stores them under; placed receives every file it puts in place. A restore
+// finds the backup's files in any letter case, stages each group and leaves out the groups the source does
+// not hold; a book whose target is no plain folder name is not copied, and a book's table and its group
+// file are one group: both come back or neither.
 TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<TBookCopy>& books,
                      const QStringList& historyLabels, TCopyDirection direction,
                      QStringList* placed = nullptr);
-// A backup that failed goes: the files it placed, the part folders left empty, and with withRoot the
-// backup folder itself when nothing else is in it.
-void RemoveBackupCopies(const TDataParts& to, const QList<TBookCopy>& books, const QStringList& placed,
-                        bool withRoot);
 
 // A table of a backup that does not prove to be the program's own.
 struct TRefusedTable

@@ -8,6 +8,7 @@
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
 #include "core/ShellSub.h"
+#include "maintenance/BackupRun.h"
 #include "platform/SystemPaths.h"
 
 #include <QDateTime>
@@ -120,19 +121,40 @@ bool ConfirmCopy(QWidget* owner, qint64 needSize, qint64 freeSize, const QString
                               QStringLiteral("フォルダーが見つかりません  \r\n作成してもよろしいですか？  "),
                           ProductTitle, MsgSeam::MbYesNo | MsgSeam::MbIconQuestion) != MsgSeam::IdYes)
             return false;
-        if (!QDir().mkpath(dest) || !QFileInfo(dest).isDir()) {
-            MessageBoxPos(owner, folderWord + QStringLiteral("フォルダーが作成できませんでした  "),
-                          ProductTitle, MsgSeam::MbIconInformation);
+        QString cause;
+        if (!MakeFolderPath(dest, &cause) || !QFileInfo(dest).isDir()) {
+            MessageBoxPos(
+                owner,
+                folderWord + QStringLiteral("フォルダーが作成できませんでした  ") +
+                    (cause.isEmpty() ? QString() : QStringLiteral("\r\n") + cause + QStringLiteral("  ")),
+                ProductTitle, MsgSeam::MbIconInformation);
             return false;
         }
     }
     return true;
 }
 
-void ShowResult(QStackedWidget* pages, QTreeWidget* list, const TCopyReport& report, QPushButton* prior,
-                QPushButton* run, QPushButton* cancel, QPushButton* close)
+TResultPage MakeResultPage(QStackedWidget* pages, const QString& heading, const char* noteName)
 {
-    FillResultList(list, report);
+    QWidget* page = MakePage(pages, "tabstResult", {heading, QString()});
+    const QList<QLabel*> headings = page->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    TResultPage result{headings.value(0), headings.value(1), MakeResultList(page)};
+    result.heading->setObjectName(QStringLiteral("lblResult"));
+    result.note->setObjectName(QLatin1String(noteName));
+    result.note->hide();
+    page->layout()->addWidget(result.list);
+    return result;
+}
+
+void ShowResult(QStackedWidget* pages, const TResultPage& page, const TCopyReport& report,
+                const QString& done, const QString& failed, QPushButton* prior, QPushButton* run,
+                QPushButton* cancel, QPushButton* close)
+{
+    const bool fault = report.failed();
+    page.heading->setText(fault ? failed : done);
+    page.heading->setStyleSheet(fault ? QStringLiteral("color: red") : QString());
+    page.note->setVisible(fault);
+    FillResultList(page.list, report);
     prior->setEnabled(false);
     run->setEnabled(false);
     cancel->hide();
@@ -142,10 +164,6 @@ void ShowResult(QStackedWidget* pages, QTreeWidget* list, const TCopyReport& rep
 }
 
 } // namespace CopyWizard
-
-namespace {
-
-} // namespace
 
 TBackupData::TBackupData(QWidget* owner, const QStringList& keywordNames)
     : QDialog(owner), m_source(DataFolder), m_historyLabels(HistoryLabels(keywordNames))
@@ -186,16 +204,8 @@ TBackupData::TBackupData(QWidget* owner, const QStringList& keywordNames)
     confirmLayout->addWidget(CopyWizard::MakeSizeRow(confirmPage, pnlNeedSize, pnlFreeSize));
     confirmLayout->addStretch();
 
-    QWidget* resultPage = CopyWizard::MakePage(m_pages, "tabstResult",
-                                               {QStringLiteral("バックアップが完了しました"), QString()});
-    const QList<QLabel*> headings = resultPage->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    lblResult = headings.value(0);
-    lblResult->setObjectName(QStringLiteral("lblResult"));
-    lblRemoved = headings.value(1);
-    lblRemoved->setObjectName(QStringLiteral("lblRemoved"));
-    lblRemoved->hide();
-    lvResult = CopyWizard::MakeResultList(resultPage);
-    resultPage->layout()->addWidget(lvResult);
+    m_result =
+        CopyWizard::MakeResultPage(m_pages, QStringLiteral("バックアップが完了しました"), "lblRemoved");
 
     btnPrior = MakeButton(this, "btnPrior", QStringLiteral("< 戻る"));
     btnNext = MakeButton(this, "btnNext", QStringLiteral("次へ >"));
@@ -217,7 +227,7 @@ TBackupData::TBackupData(QWidget* owner, const QStringList& keywordNames)
     enter->addTarget(edtDest, [this]() -> QWidget* {
         return edtDest->text().trimmed().isEmpty() ? static_cast<QWidget*>(bbtnBrowseDest) : btnNext;
     });
-    enter->addNext(lvResult);
+    enter->addNext(m_result.list);
     FormCreate();
 }
 
@@ -256,7 +266,8 @@ void TBackupData::bbtnBrowseDestClick()
 void TBackupData::btnNextClick()
 {
     const QString dest = SystemPaths::WithSlash(edtDest->text().trimmed());
-    if (SameFolder(dest, DataFolder)) {
+    // A backup's category tables would land on the ones in use in a folder above the data folder.
+    if (SameFolder(dest, DataFolder) || SameFolder(dest + QStringLiteral("Category/"), CategoryFolder)) {
         MessageBoxPos(this, QStringLiteral("現在使用しているデータ保存フォルダーを指定しています  "),
                       ProductTitle, MsgSeam::MbIconInformation);
         focusDest();
@@ -301,22 +312,21 @@ void TBackupData::btnBackupClick()
                                  m_dest, QStringLiteral("保存先"), btnPrior))
         return;
     repaint();
+    TBackupOutcome outcome;
     {
         TBusyCursor busy;
-        const TDataParts to = TDataParts::OfBackup(m_dest);
-        const QList<TBookCopy> books = BackupBooks();
-        QStringList placed;
-        m_report = CopyData(TDataParts::OfDataFolder(m_source, CategoryFolder), to, books, m_historyLabels,
-                            TCopyDirection::Backup, &placed);
-        // A backup cut short is never left to pass for a whole one.
-        if (m_report.failed())
-            RemoveBackupCopies(to, books, placed, !destExisted);
+        outcome = RunBackup(TDataParts::OfDataFolder(m_source, CategoryFolder), m_dest, BackupBooks(),
+                            m_historyLabels);
+        // A folder made for a backup that failed goes again when nothing else came into it.
+        if (!outcome.placed && !destExisted)
+            QDir().rmdir(m_dest);
     }
-    const bool failed = m_report.failed();
-    lblResult->setText(failed ? QStringLiteral("バックアップに失敗しました")
-                              : QStringLiteral("バックアップが完了しました"));
-    lblResult->setStyleSheet(failed ? QStringLiteral("color: red") : QString());
-    lblRemoved->setText(QStringLiteral("保存先にコピーしたファイルは削除しました"));
-    lblRemoved->setVisible(failed);
-    CopyWizard::ShowResult(m_pages, lvResult, m_report, btnPrior, btnBackup, btnCancel, btnClose);
+    m_report = outcome.report;
+    m_result.note->setText(
+        outcome.earlier
+            ? QStringLiteral("今回のバックアップは保存されず、保存先にあった以前のバックアップはそのままです")
+            : QStringLiteral("保存先にコピーしたファイルは削除しました"));
+    CopyWizard::ShowResult(m_pages, m_result, m_report, QStringLiteral("バックアップが完了しました"),
+                           QStringLiteral("バックアップに失敗しました"), btnPrior, btnBackup, btnCancel,
+                           btnClose);
 }

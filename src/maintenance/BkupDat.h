@@ -31,10 +31,20 @@ QString FreeSizeText(const std::optional<TDiskSpace>& space);
 // destination in the messages. False when the copy is not to run.
 bool ConfirmCopy(QWidget* owner, qint64 needSize, qint64 freeSize, const QString& question,
                  const QString& dest, const QString& folderWord, QWidget* prior);
-// The result page after the copy: the report listed, the way back and the copy button off, close in place
-// of cancel.
-void ShowResult(QStackedWidget* pages, QTreeWidget* list, const TCopyReport& report, QPushButton* prior,
-                QPushButton* run, QPushButton* cancel, QPushButton* close);
+// The result page: the heading "lblResult", a note (noteName) that shows only below a failure, and the
+// result list.
+struct TResultPage
+{
+    QLabel* heading = nullptr;
+    QLabel* note = nullptr;
+    QTreeWidget* list = nullptr;
+};
+TResultPage MakeResultPage(QStackedWidget* pages, const QString& heading, const char* noteName);
+// The result page after the copy: the report listed under done, or under failed in red with the note when a
+// line is not ○; the way back and the copy button off, close in place of cancel.
+void ShowResult(QStackedWidget* pages, const TResultPage& page, const TCopyReport& report,
+                const QString& done, const QString& failed, QPushButton* prior, QPushButton* run,
+                QPushButton* cancel, QPushButton* close);
 } // namespace CopyWizard
 
 class TBackupData : public QDialog
@@ -73,9 +83,7 @@ private:
     QLabel* pnlConfirmationDest = nullptr;
     QLabel* pnlNeedSize = nullptr;
     QLabel* pnlFreeSize = nullptr;
-    QLabel* lblResult = nullptr;
-    QLabel* lblRemoved = nullptr;
-    QTreeWidget* lvResult = nullptr;
+    CopyWizard::TResultPage m_result;
     QPushButton* btnPrior = nullptr;
     QPushButton* btnNext = nullptr;
     QPushButton* btnBackup = nullptr;

@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,16 +27,6 @@ namespace {
 void inform(QWidget* owner, const QString& text)
 {
     MessageBoxPos(owner, text, ProductTitle, MsgSeam::MbIconInformation);
-}
-
-// Names listed in a message: the first few, the rest counted.
-QString listedLines(const QStringList& lines)
-{
-    const int shown = 10;
-    QString text = lines.mid(0, shown).join(QStringLiteral("  \r\n"));
-    if (lines.size() > shown)
-        text += QStringLiteral("  \r\n…ほか %1 件").arg(lines.size() - shown);
-    return text + QStringLiteral("  ");
 }
 
 QHBoxLayout* folderRow(QLineEdit* edit, QPushButton* browse)
@@ -107,10 +96,9 @@ TRestoreData::TRestoreData(QWidget* owner, const QStringList& keywordNames,
     confirmLayout->addWidget(CopyWizard::MakeSizeRow(confirmPage, pnlNeedSize, pnlFreeSize));
     confirmLayout->addStretch();
 
-    QWidget* resultPage =
-        CopyWizard::MakePage(m_pages, "tabstResult", {QStringLiteral("復元が完了しました")});
-    lvResult = CopyWizard::MakeResultList(resultPage);
-    resultPage->layout()->addWidget(lvResult);
+    m_result = CopyWizard::MakeResultPage(m_pages, QStringLiteral("復元が完了しました"), "lblKept");
+    m_result.note->setText(QStringLiteral("×のファイルは復元されず、復元先のものがそのまま残っています"));
+    QWidget* resultPage = m_result.list->parentWidget();
     chkChangeDataPath =
         Named<QCheckBox>(resultPage, "chkChangeDataPath",
                          QStringLiteral("データ保存フォルダーを復元したフォルダーに変更する"));
@@ -147,7 +135,7 @@ TRestoreData::TRestoreData(QWidget* owner, const QStringList& keywordNames,
     enter->addTarget(edtDest, [this]() -> QWidget* {
         return edtDest->text().trimmed().isEmpty() ? static_cast<QWidget*>(bbtnBrowseDest) : btnNext;
     });
-    enter->addNext(lvResult);
+    enter->addNext(m_result.list);
     enter->addNext(chkChangeDataPath);
 
     // Opening.
@@ -214,21 +202,21 @@ void TRestoreData::btnNextClick()
     m_source = source;
     m_dest = dest;
     m_books = RestoreBookNames(m_source);
-    if (!sourceAccepted())
-        return;
-    if (const QString irregular = IrregularPendingOpsFile(m_dest); !irregular.isEmpty()) {
-        inform(this, QStringLiteral(
-                         "復元先フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
-                         listedLines({irregular}));
-        TEnterMovesFocus::focusWithCaretAtEnd(edtDest->isEnabled() ? edtDest : edtSrc);
-        return;
-    }
     pnlConfirmationSrc->setText(m_source);
     pnlConfirmationDest->setText(m_dest);
-    const std::optional<TDiskSpace> space = DiskSpaceOf(destText);
-    measure(space);
+    measure(DiskSpaceOf(destText));
     if (m_needSize == 0) {
         inform(this, QStringLiteral("復元元フォルダーには復元するデータがありません  "));
+        return;
+    }
+    // Everything the restore would read is checked before the way to it opens.
+    const TRestoreRefusal refusal = [&] {
+        TBusyCursor busy;
+        return RestoreRefusal(m_source, m_dest, m_books);
+    }();
+    if (refusal.refused()) {
+        inform(this, refusal.text);
+        TEnterMovesFocus::focusWithCaretAtEnd(refusal.destination && edtDest->isEnabled() ? edtDest : edtSrc);
         return;
     }
     btnPrior->setEnabled(true);
@@ -236,50 +224,6 @@ void TRestoreData::btnNextClick()
     btnNext->setEnabled(false);
     showPage(1);
     btnRestore->setFocus();
-}
-
-bool TRestoreData::sourceAccepted()
-{
-    const QStringList links = FindBackupLinks(m_source);
-    if (!links.isEmpty()) {
-        inform(this,
-               QStringLiteral("復元元フォルダーにシンボリックリンクがあるため復元できません  \r\n\r\n") +
-                   listedLines(links));
-        TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
-        return false;
-    }
-    const QStringList irregular = FindIrregularBackupFiles(m_source);
-    if (!irregular.isEmpty()) {
-        inform(this, QStringLiteral(
-                         "復元元フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
-                         listedLines(irregular));
-        TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
-        return false;
-    }
-    // A backup cut short lacks a table of a book it lists.
-    QStringList missing = MissingListedBooks(m_source);
-    if (!missing.isEmpty()) {
-        for (QString& name : missing)
-            name = QStringLiteral("「%1」").arg(name);
-        inform(this,
-               QStringLiteral("復元元フォルダーにアドレス帳のテーブルがないため復元できません  \r\n\r\n") +
-                   listedLines(missing));
-        TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
-        return false;
-    }
-    QStringList badBooks;
-    for (const QString& name : m_books) {
-        const QString problem = RestoreBookNameProblem(name);
-        if (!problem.isEmpty())
-            badBooks.append(QStringLiteral("「%1」：%2").arg(name, problem));
-    }
-    if (!badBooks.isEmpty()) {
-        inform(this, QStringLiteral("復元元フォルダーに復元できないアドレス帳があります  \r\n\r\n") +
-                         listedLines(badBooks));
-        TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
-        return false;
-    }
-    return true;
 }
 
 void TRestoreData::measure(const std::optional<TDiskSpace>& space)
@@ -311,27 +255,23 @@ void TRestoreData::btnRestoreClick()
     if (m_closeChildWindows && !m_closeChildWindows())
         return;
     repaint();
-    QList<TRefusedTable> refused;
     try {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        m_report = RunRestore(m_source, m_dest, m_books, m_historyLabels, &refused);
-        QGuiApplication::restoreOverrideCursor();
+        TBusyCursor busy;
+        m_report = RunRestore(m_source, m_dest, m_books, m_historyLabels);
+    } catch (const ERestoreRefused& e) {
+        // The backup changed since Next: nothing was placed.
+        inform(this, e.text());
+        return;
     } catch (const std::exception&) {
         // The run has put its files back and reopened the tables; the wizard stays where it was.
-        QGuiApplication::restoreOverrideCursor();
         return;
     }
-    if (!refused.isEmpty())
-        MessageBoxPos(
-            this,
-            QStringLiteral("次のファイルはこのプログラムのテーブルとして開けないため復元しませんでした  "
-                           "\r\n復元先のデータはそのままです  \r\n\r\n") +
-                listedLines(RefusedTableLines(refused)),
-            ProductTitle, MsgSeam::MbIconStop);
+    // A restore that failed is not offered as the data folder to switch to; the user may still choose it.
     const bool otherFolder = !SameFolder(m_dest, DataFolder);
-    chkChangeDataPath->setChecked(otherFolder);
+    chkChangeDataPath->setChecked(otherFolder && !m_report.failed());
     chkChangeDataPath->setEnabled(otherFolder);
-    CopyWizard::ShowResult(m_pages, lvResult, m_report, btnPrior, btnRestore, btnCancel, btnClose);
+    CopyWizard::ShowResult(m_pages, m_result, m_report, QStringLiteral("復元が完了しました"),
+                           QStringLiteral("復元に失敗しました"), btnPrior, btnRestore, btnCancel, btnClose);
 }
 
 void TRestoreData::btnCloseClick()

@@ -2,7 +2,7 @@
 // switch of the data folder to the restored one.
 #pragma once
 
-#include "maintenance/BackupLayout.h"
+#include "maintenance/BkupDat.h"
 
 #include <QDialog>
 
@@ -39,8 +39,6 @@ public:
 
 private:
     void showPage(int page);
-    // False (after a message naming them) when the source holds links or books that cannot be restored.
-    bool sourceAccepted();
     void measure(const std::optional<TDiskSpace>& space);
 
     std::function<bool()> m_closeChildWindows;
@@ -63,7 +61,7 @@ private:
     QLabel* pnlConfirmationDest = nullptr;
     QLabel* pnlNeedSize = nullptr;
     QLabel* pnlFreeSize = nullptr;
-    QTreeWidget* lvResult = nullptr;
+    CopyWizard::TResultPage m_result;
     QCheckBox* chkChangeDataPath = nullptr;
     QPushButton* btnPrior = nullptr;
     QPushButton* btnNext = nullptr;

@@ -316,11 +316,40 @@ QStringList FindIrregularBackupFiles(const QString& backupFolder)
     return found;
 }
 
+namespace {
+
+// The backup's book list in whatever letter case it spells it; empty when there is none.
+QString bookListPath(const QString& backupFolder)
+{
+    const QString adrs =
+        (backupFolder.endsWith(u'/') ? backupFolder : backupFolder + u'/') + QStringLiteral("Adrs/");
+    const QString name = NameInFolder(adrs, AdrsMngFileName);
+    return name.isEmpty() ? QString() : adrs + name;
+}
+
+// Names listed in a message: the first few, the rest counted.
+QString listedLines(const QStringList& lines)
+{
+    const int shown = 10;
+    QString text = lines.mid(0, shown).join(QStringLiteral("  \r\n"));
+    if (lines.size() > shown)
+        text += QStringLiteral("  \r\n…ほか %1 件").arg(lines.size() - shown);
+    return text + QStringLiteral("  ");
+}
+
+} // namespace
+
+bool BackupHasBookList(const QString& backupFolder)
+{
+    return !bookListPath(backupFolder).isEmpty();
+}
+
 QStringList BackupListedBooks(const QString& backupFolder)
 {
-    const QString root = backupFolder.endsWith(u'/') ? backupFolder : backupFolder + u'/';
-    const QString path = root + QStringLiteral("Adrs/") + AdrsMngFileName;
+    const QString path = bookListPath(backupFolder);
     QStringList listed;
+    if (path.isEmpty())
+        return listed;
     const int fd = RegularFile::OpenForRead(path);
     if (fd < 0)
         return listed;
@@ -362,28 +391,52 @@ bool RestoreAffectsCurrentBook(const QString& dest, const QStringList& books)
     return SameFolder(dest, DataFolder) && contains(books, CurrentAdrsName);
 }
 
-TCopyReport RunRestore(const QString& source, const QString& dest, const QStringList& books,
-                       const QStringList& historyLabels, QList<TRefusedTable>* refused)
+TRestoreRefusal RestoreRefusal(const QString& source, const QString& dest, const QStringList& books)
 {
-    const QStringList links = FindBackupLinks(source);
-    if (!links.isEmpty())
-        throw std::runtime_error("the backup holds symbolic links");
-    if (!FindIrregularBackupFiles(source).isEmpty())
-        throw std::runtime_error("the backup holds files that are not regular");
-    if (!MissingListedBooks(source).isEmpty())
-        throw std::runtime_error("the backup lacks the table of a book it lists");
-    // The pending operations are read whole: only from a regular file.
-    if (!IrregularPendingOpsFile(dest).isEmpty())
-        throw std::runtime_error("the destination's pending operations are not a regular file");
-    // Every table proven before anything is placed: a refused book is not restored at all.
-    const QList<TRefusedTable> refusedTables = CheckBackupTables(source, books);
-    if (refused)
-        *refused = refusedTables;
-    const QString bookPrefix = QStringLiteral("アドレス帳： ");
-    QStringList refusedBooks;
-    for (const TRefusedTable& r : refusedTables)
-        if (r.label.startsWith(bookPrefix))
-            refusedBooks.append(r.label.mid(bookPrefix.size()));
+    const QString links = QStringLiteral("復元元フォルダーにシンボリックリンクがあるため復元できません  ");
+    if (const QStringList found = FindBackupLinks(source); !found.isEmpty())
+        return {links + QStringLiteral("\r\n\r\n") + listedLines(found)};
+    if (const QStringList found = FindIrregularBackupFiles(source); !found.isEmpty())
+        return {
+            QStringLiteral("復元元フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
+            listedLines(found)};
+    // A backup writes its book list last: without it, it was cut short.
+    if (!BackupHasBookList(source))
+        return {QStringLiteral("復元元フォルダーのバックアップは最後まで終わっていないため復元できません  "
+                               "\r\n\r\nアドレス帳管理ファイル（Adrs/") +
+                AdrsMngFileName + QStringLiteral("）がありません  ")};
+    // One written before the list came last lacks the table of a book it lists.
+    if (QStringList missing = MissingListedBooks(source); !missing.isEmpty()) {
+        for (QString& name : missing)
+            name = QStringLiteral("「%1」").arg(name);
+        return {QStringLiteral("復元元フォルダーにアドレス帳のテーブルがないため復元できません  \r\n\r\n") +
+                listedLines(missing)};
+    }
+    QStringList badBooks;
+    for (const QString& name : books)
+        if (const QString problem = RestoreBookNameProblem(name); !problem.isEmpty())
+            badBooks.append(QStringLiteral("「%1」：%2").arg(name, problem));
+    if (!badBooks.isEmpty())
+        return {QStringLiteral("復元元フォルダーに復元できないアドレス帳があります  \r\n\r\n") +
+                listedLines(badBooks)};
+    // Every table proven before anything is placed: a restore never leaves a mix of the two.
+    if (const QList<TRefusedTable> refused = CheckBackupTables(source, books); !refused.isEmpty())
+        return {QStringLiteral("次のファイルはこのプログラムのテーブルとして開けないため復元できません  \r\n"
+                               "復元先のデータはそのままです  \r\n\r\n") +
+                listedLines(RefusedTableLines(refused))};
+    if (const QString irregular = IrregularPendingOpsFile(dest); !irregular.isEmpty())
+        return {
+            QStringLiteral("復元先フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
+                listedLines({irregular}),
+            true};
+    return {};
+}
+
+TCopyReport RunRestore(const QString& source, const QString& dest, const QStringList& books,
+                       const QStringList& historyLabels)
+{
+    if (const TRestoreRefusal refusal = RestoreRefusal(source, dest, books); refusal.refused())
+        throw ERestoreRefused(refusal.text);
     const TDataParts to = TDataParts::OfDataFolder(dest, CategoryFolder);
     TRestoreTargetContext context;
     context.currentAffected = RestoreAffectsCurrentBook(dest, books);
@@ -395,42 +448,21 @@ TCopyReport RunRestore(const QString& source, const QString& dest, const QString
 
     TTablesClosed closed;
     TPendingOps ops = ReadPendingOps(to.adrs);
-    // The renames go back to the file also when the copy is interrupted.
+    // The renames go back to the file also when the copy is interrupted; a destination whose "Adrs/" could
+    // not be made has nothing pending.
     struct TWriteBack
     {
         const QString& folder;
         const TPendingOps& ops;
-        ~TWriteBack() { WritePendingRenames(folder, ops); }
+        ~TWriteBack()
+        {
+            if (QFileInfo(folder).isDir())
+                WritePendingRenames(folder, ops);
+        }
     } writeBack{to.adrs, ops};
     QList<TBookCopy> copies;
-    for (const QString& name : books) {
-        if (!RestoreBookNameProblem(name).isEmpty() || refusedBooks.contains(name))
-            continue;
-        const QString target = IsPlainFolderName(name) ? ChooseRestoreFolder(name, context, ops) : name;
-        copies.append({name, name, target});
-    }
-    QDir().mkpath(to.adrs);
-    TCopyReport report =
-        CopyData(TDataParts::OfBackup(source), to, copies, historyLabels, TCopyDirection::Restore);
-    // Every book has its line, those not restored in their places among the others, in the order of books.
-    QList<TCopyLine> bookLines, rest;
-    for (const TCopyLine& line : report.tables)
-        (line.label.startsWith(bookPrefix) ? bookLines : rest).append(line);
-    for (const QString& name : books) {
-        const bool listed = std::any_of(bookLines.begin(), bookLines.end(), [&](const TCopyLine& line) {
-            return line.label == bookPrefix + name;
-        });
-        if (listed)
-            continue;
-        QString cause = RestoreBookNameProblem(name);
-        for (const TRefusedTable& r : refusedTables)
-            if (r.label == bookPrefix + name)
-                cause = r.reason;
-        bookLines.append({bookPrefix + name, crFailed, cause});
-    }
-    std::stable_sort(bookLines.begin(), bookLines.end(), [&](const TCopyLine& a, const TCopyLine& b) {
-        return books.indexOf(a.label.mid(bookPrefix.size())) < books.indexOf(b.label.mid(bookPrefix.size()));
-    });
-    report.tables = bookLines + rest;
-    return report;
+    for (const QString& name : books)
+        copies.append({name, name, ChooseRestoreFolder(name, context, ops)});
+    MakeFolderPath(to.adrs);
+    return CopyData(TDataParts::OfBackup(source), to, copies, historyLabels, TCopyDirection::Restore);
 }

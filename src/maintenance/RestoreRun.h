@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <stdexcept>
 
 struct TPendingRename
 {
@@ -63,8 +64,11 @@ QStringList FindBackupLinks(const QString& backupFolder);
 // single files, the print files) that is not a regular file (a FIFO, a device, a socket, a folder, a
 // symbolic link) or is larger than any backup holds. Nothing of these is ever opened.
 QStringList FindIrregularBackupFiles(const QString& backupFolder);
-// The books a backup lists in its "Adrs/AdrsMng.ini" (its order), none when it has no such file.
+// The books a backup lists in its "Adrs/AdrsMng.ini" (its order, the file in any letter case), none when it
+// has no such file.
 QStringList BackupListedBooks(const QString& backupFolder);
+// True when the backup holds its book list, which a backup writes last: without it the backup was cut short.
+bool BackupHasBookList(const QString& backupFolder);
 // The books the backup lists whose table it lacks (a backup cut short).
 QStringList MissingListedBooks(const QString& backupFolder);
 
@@ -75,12 +79,33 @@ QString IrregularPendingOpsFile(const QString& dest);
 // True when restoring books into dest replaces the open book's tables.
 bool RestoreAffectsCurrentBook(const QString& dest, const QStringList& books);
 
+// Why a restore of the books of backup folder source into data folder dest cannot begin, as the message that
+// says so; empty when it can. In this order: symbolic links in the backup, files that are not regular, a
+// backup cut short (no book list, or a listed book without its table), book names that cannot be books,
+// tables that do not prove to be the program's own (CheckBackupTables), and the destination's pending
+// operations there as anything but a regular file (then destination is set).
+struct TRestoreRefusal
+{
+    QString text;
+    bool destination = false;
+    bool refused() const { return !text.isEmpty(); }
+};
+TRestoreRefusal RestoreRefusal(const QString& source, const QString& dest, const QStringList& books);
+
+// A restore that could not begin: nothing was placed.
+class ERestoreRefused : public std::runtime_error
+{
+public:
+    explicit ERestoreRefused(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
 // The restore of backup folder source into data folder dest: every table of the data module closed, the
 // pending operations read, each book's folder chosen, the parts copied group by group, the renames written
-// back and the tables opened again, whatever happens on the way. A backup holding symbolic links or other
-// files that are not regular, or lacking the table of a book it lists, is refused (an exception, nothing
-// copied); books whose names cannot be restored are passed over. Every table is proven first
-// (CheckBackupTables): a refused book or table group is not restored at all, the live one stays as it was,
-// and refused receives them. Every book of books has its line.
+// back and the tables opened again, whatever happens on the way. Everything is checked before anything is
+// placed: a backup that RestoreRefusal refuses raises ERestoreRefused. Every book of books has its line.
 TCopyReport RunRestore(const QString& source, const QString& dest, const QStringList& books,
-                       const QStringList& historyLabels, QList<TRefusedTable>* refused = nullptr);
+                       const QStringList& historyLabels);

@@ -1,6 +1,7 @@
 // The layout of a backup folder, its result lines and needed size, and the copy back.
 #include "maintenance/BackupLayout.h"
 
+#include "maintenance/BackupRun.h"
 #include "maintenance/DataFolderFixture.h"
 #include "support/ChildDeadline.h"
 
@@ -122,27 +123,25 @@ TEST_F(BackupLayoutTest, FailedGroupIsMarkedAndASecondBackupOverwrites)
 }
 
 // A FIFO in place of the data folder's book list fails the list's line, named, at once; the backup says it
-// failed, and what it placed goes.
+// failed, and nothing of it stays.
 TEST_F(BackupLayoutTest, AFifoAsTheBookListFailsTheBackupNamed)
 {
     ASSERT_TRUE(QFile::remove(AdrsFolder + AdrsMngFileName));
     ASSERT_EQ(::mkfifo(QFile::encodeName(AdrsFolder + AdrsMngFileName).constData(), 0644), 0);
     const std::optional<QByteArray> answer = ChildDeadline::Run(60000, [&] {
-        QStringList placed;
-        const TCopyReport report =
-            CopyData(TDataParts::OfDataFolder(DataFolder, CategoryFolder), TDataParts::OfBackup(backup()),
-                     BackupBooks(), keywordLabels(), TCopyDirection::Backup, &placed);
-        QStringList said = {report.failed() ? QStringLiteral("failed") : QStringLiteral("whole")};
-        for (const TCopyLine& line : report.others)
+        const TBackupOutcome outcome = RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder),
+                                                 backup(), BackupBooks(), keywordLabels());
+        QStringList said = {outcome.report.failed() ? QStringLiteral("failed") : QStringLiteral("whole")};
+        for (const TCopyLine& line : outcome.report.others)
             if (line.label == QStringLiteral("アドレス帳管理ファイル"))
                 said.append(CopyResultText(line));
-        RemoveBackupCopies(TDataParts::OfBackup(backup()), BackupBooks(), placed, true);
         return said.join(u'|').toUtf8();
     });
     ASSERT_TRUE(answer) << "the backup waited past its deadline";
     EXPECT_EQ(QString::fromUtf8(*answer),
               QStringLiteral("failed|コピー失敗：AdrsMng.ini：名前付きパイプです"));
-    EXPECT_FALSE(QFileInfo::exists(backup()));
+    EXPECT_EQ(QDir(backup()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST_F(BackupLayoutTest, BooksThatCannotBeFoldersAreNotCopied)

@@ -18,6 +18,8 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -147,6 +149,88 @@ TEST_F(WizardTest, ABackupOntoADiscThatFillsSaysItFailedAndLeavesNothing)
     shot(&wizard, "backup-failed");
 }
 
+// The same folder backed up to every week, on a real small disc: the week the disc fills part way, the page
+// says the backup failed and that last week's backup is still there, and it is, byte for byte; once there is
+// room again the backup replaces it whole.
+TEST_F(WizardTest, TheWeeklyBackupOnAFullDiscKeepsLastWeeksByteForByte)
+{
+    if (SmallDisk::Folder().isEmpty())
+        return SmallDisk::RunInner(8192);
+    MessageRecorder messages;
+    const QString dest = SmallDisk::Folder() + QStringLiteral("/USB/バックアップ/");
+    WriteFileBytes(SmallDisk::Folder() + QStringLiteral("/USB/バックアップ/写真.jpg"), "the user's own");
+    struct Page
+    {
+        QString heading;
+        QString note; // empty when hidden
+        QStringList rows;
+    };
+    // fill: the disc is left with half the room the backup needs once its size was measured.
+    const auto backUp = [&](bool fill) {
+        TBackupData wizard(nullptr, keywords());
+        wizard.show();
+        child<QLineEdit>(&wizard, "edtDest")->setText(dest);
+        WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
+        EXPECT_EQ(page(&wizard), 1);
+        if (fill)
+            EXPECT_TRUE(SmallDisk::Leave(SmallDisk::Folder(), wizard.NeedSize() / 2));
+        messages.answer(MsgSeam::IdYes);
+        WindowInput::Click(child<QPushButton>(&wizard, "btnBackup"));
+        EXPECT_EQ(page(&wizard), 2);
+        auto* note = child<QLabel>(&wizard, "lblRemoved");
+        shot(&wizard, fill ? "weekly-full" : "weekly");
+        return Page{child<QLabel>(&wizard, "lblResult")->text(), note->isVisible() ? note->text() : QString(),
+                    resultRows(&wizard)};
+    };
+    Page week = backUp(false);
+    EXPECT_EQ(week.heading, QStringLiteral("バックアップが完了しました"));
+    const QMap<QString, QByteArray> lastWeek = tree(dest);
+    ASSERT_TRUE(lastWeek.contains(QStringLiteral("Adrs/アドレス/Adrs.DB")));
+
+    // A week later: a book gone, new layouts; the disc fills half way through.
+    ASSERT_TRUE(QDir(AdrsFolder + QStringLiteral("仕事")).removeRecursively());
+    LoadAddressBookList(false);
+    WriteFileBytes(LayoutFolder + QStringLiteral("新しい.gpl"), QByteArray(64 << 10, 'n'));
+    week = backUp(true);
+    EXPECT_EQ(week.heading, QStringLiteral("バックアップに失敗しました"));
+    EXPECT_EQ(
+        week.note,
+        QStringLiteral("今回のバックアップは保存されず、保存先にあった以前のバックアップはそのままです"));
+    EXPECT_TRUE(week.rows.join(u'\n').contains(QStringLiteral("ディスクの空き容量が足りません")))
+        << week.rows.join(u'\n').toStdString();
+    EXPECT_EQ(tree(dest), lastWeek);
+
+    ASSERT_TRUE(QFile::remove(SmallDisk::Folder() + QStringLiteral("/ballast.bin")));
+    week = backUp(false);
+    EXPECT_EQ(week.heading, QStringLiteral("バックアップが完了しました"));
+    const QMap<QString, QByteArray> now = tree(dest);
+    EXPECT_TRUE(now.contains(QStringLiteral("Layout/新しい.gpl")));
+    EXPECT_FALSE(now.contains(QStringLiteral("Adrs/仕事/Adrs.DB")));
+    EXPECT_EQ(now.value(QStringLiteral("写真.jpg")), "the user's own");
+}
+
+// A destination that cannot be made says why: here a read-only disc.
+TEST_F(WizardTest, ADestinationThatCannotBeMadeNamesItsCause)
+{
+    if (SmallDisk::Folder().isEmpty())
+        return SmallDisk::RunInner(1024);
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(SmallDisk::Folder()).constData(), nullptr,
+                      MS_REMOUNT | MS_RDONLY, nullptr),
+              0)
+        << std::strerror(errno);
+    MessageRecorder messages;
+    TBackupData wizard(nullptr, keywords());
+    wizard.show();
+    child<QLineEdit>(&wizard, "edtDest")->setText(SmallDisk::Folder() + QStringLiteral("/backup"));
+    WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
+    ASSERT_EQ(page(&wizard), 1);
+    messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+    WindowInput::Click(child<QPushButton>(&wizard, "btnBackup"));
+    EXPECT_EQ(messages.last().text,
+              QStringLiteral("保存先フォルダーが作成できませんでした  \r\n読み取り専用のディスクです  "));
+    EXPECT_EQ(page(&wizard), 1);
+}
+
 TEST_F(WizardTest, RestoreChecksItsFoldersAndSwitchesTheDataFolder)
 {
     MessageRecorder messages;
@@ -231,18 +315,47 @@ TEST_F(WizardTest, RestoreIntoTheFolderInUseKeepsTheDataFolder)
     CopyData(TDataParts::OfDataFolder(DataFolder, CategoryFolder), TDataParts::OfBackup(backup),
              BackupBooks(), HistoryLabels(keywords()), TCopyDirection::Backup);
     const QString data = DataFolder;
+    const auto restore = [&](TRestoreData& wizard, const QString& into) {
+        wizard.show();
+        child<QLineEdit>(&wizard, "edtSrc")->setText(backup);
+        if (!into.isEmpty()) {
+            child<QRadioButton>(&wizard, "rbSelectDataPath")->setChecked(true);
+            child<QLineEdit>(&wizard, "edtDest")->setText(into);
+        }
+        wizard.btnNextClick();
+        messages.answer(MsgSeam::IdYes);
+        if (!into.isEmpty() && !QFileInfo(into).isDir())
+            messages.answer(MsgSeam::IdYes);
+        wizard.btnRestoreClick();
+        return page(&wizard);
+    };
     TRestoreData wizard(nullptr, keywords(), [] { return true; });
-    child<QLineEdit>(&wizard, "edtSrc")->setText(backup);
-    wizard.btnNextClick();
-    messages.answer(MsgSeam::IdYes);
-    wizard.btnRestoreClick();
-    ASSERT_EQ(page(&wizard), 2);
+    ASSERT_EQ(restore(wizard, QString()), 2);
+    EXPECT_EQ(child<QLabel>(&wizard, "lblResult")->text(), QStringLiteral("復元が完了しました"));
+    EXPECT_FALSE(child<QLabel>(&wizard, "lblKept")->isVisible());
     auto* change = child<QCheckBox>(&wizard, "chkChangeDataPath");
     EXPECT_FALSE(change->isChecked());
     EXPECT_FALSE(change->isEnabled());
     wizard.btnCloseClick();
     EXPECT_EQ(DataFolder, data);
     EXPECT_FALSE(QFileInfo::exists(DataRootFolder + MainSettingsFileName));
+
+    // A group that cannot be placed: the heading says the restore failed, and what a × line kept; the folder
+    // it went to is not offered as the data folder.
+    SetCopyFaultHook([](TCopyStep step, const QString& target) {
+        return step == TCopyStep::Replace && target.endsWith(QLatin1String("Other/Sender.DB"));
+    });
+    TRestoreData again(nullptr, keywords(), [] { return true; });
+    ASSERT_EQ(restore(again, m_root + QStringLiteral("elsewhere")), 2);
+    EXPECT_FALSE(child<QCheckBox>(&again, "chkChangeDataPath")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(&again, "chkChangeDataPath")->isEnabled());
+    EXPECT_EQ(child<QLabel>(&again, "lblResult")->text(), QStringLiteral("復元に失敗しました"));
+    EXPECT_EQ(child<QLabel>(&again, "lblKept")->text(),
+              QStringLiteral("×のファイルは復元されず、復元先のものがそのまま残っています"));
+    EXPECT_TRUE(child<QLabel>(&again, "lblKept")->isVisible());
+    EXPECT_TRUE(resultRows(&again).filter(QStringLiteral("差出人ファイル|×|コピー失敗")).size() == 1)
+        << resultRows(&again).join(u'\n').toStdString();
+    shot(&again, "restore-failed");
 }
 
 TEST_F(WizardTest, RestoreRefusesAHostileBackupNamingWhatItFound)
@@ -297,6 +410,18 @@ TEST_F(WizardTest, RestoreRefusesAHostileBackupNamingWhatItFound)
         messages.last().text,
         QStringLiteral("復元元フォルダーにアドレス帳のテーブルがないため復元できません  \r\n\r\n「仕事」  "));
     ASSERT_TRUE(QFile::rename(m_root + QStringLiteral("saved.DB"), table));
+
+    // A backup without its book list, which a backup writes last, was cut short.
+    const QString list = backup + QStringLiteral("Adrs/") + AdrsMngFileName;
+    ASSERT_TRUE(QFile::rename(list, m_root + QStringLiteral("saved.ini")));
+    messages.answer(MsgSeam::IdOk);
+    WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
+    EXPECT_EQ(page(&wizard), 0);
+    EXPECT_EQ(
+        messages.last().text,
+        QStringLiteral("復元元フォルダーのバックアップは最後まで終わっていないため復元できません  \r\n\r\n"
+                       "アドレス帳管理ファイル（Adrs/AdrsMng.ini）がありません  "));
+    ASSERT_TRUE(QFile::rename(m_root + QStringLiteral("saved.ini"), list));
     wizard.btnNextClick();
     EXPECT_EQ(page(&wizard), 1);
 }

@@ -72,6 +72,12 @@ protected:
     {
         const QString path = AdrsFolder + folder + QStringLiteral("/Adrs.DB");
         makeTable(path, AdrsTableDef());
+        appendNames(path, names);
+    }
+
+    // Adds a row of each name to a book's table.
+    static void appendNames(const QString& path, const QStringList& names)
+    {
         Table t;
         t.setTableName(path);
         t.open();
@@ -92,6 +98,19 @@ protected:
             if (!path.endsWith(QLatin1String(".lck")))
                 files.insert(QDir(folder).relativeFilePath(path), ReadFileBytes(path));
         }
+        return files;
+    }
+
+    // The files of a backup folder with each book's table as its rows and every other table as its row
+    // count, so that two backups of the same data compare equal.
+    static QMap<QString, QByteArray> backupContents(const QString& folder)
+    {
+        QMap<QString, QByteArray> files = tree(folder);
+        for (auto it = files.begin(); it != files.end(); ++it)
+            if (it.key().startsWith(QLatin1String("Adrs/")) && it.key().endsWith(QLatin1String("/Adrs.DB")))
+                it.value() = bookNames(folder + it.key()).join(u',').toUtf8();
+            else if (it.key().endsWith(QLatin1String(".DB")))
+                it.value() = QByteArray::number(TableRowCount(folder + it.key()));
         return files;
     }
 

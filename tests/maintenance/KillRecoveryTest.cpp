@@ -1,8 +1,10 @@
-// Crash tests: the restore, the backup and the "$$" save run in a child process that kills itself at each
-// journal write, staged copy, rename or write in turn; the start's recovery must then leave every table
-// opening with all its committed rows and every file its old or its new version.
+// Crash tests: the restore, the backup (also over last week's, killed as it swaps) and the "$$" save run in a
+// child process that kills itself at each journal write, staged copy, rename, move or write in turn; the
+// start's recovery must then leave every table opening with all its committed rows and every file its old
+// or its new version, and a backup folder last week's backup or this one, whole.
 #include "designers/DesignerShared.h"
 #include "maintenance/DataFolderFixture.h"
+#include "maintenance/BackupRun.h"
 #include "maintenance/FilePlacement.h"
 #include "maintenance/RestoreRun.h"
 
@@ -63,6 +65,9 @@ TEST(KillRecoveryChild, RunsWhatTheParentNames)
         CopyData(TDataParts::OfDataFolder(DataFolder, CategoryFolder),
                  TDataParts::OfBackup(root + QStringLiteral("backup2/")), BackupBooks(), labels(),
                  TCopyDirection::Backup);
+    } else if (run == QLatin1String("weekly")) {
+        RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder), root + QStringLiteral("backup2/"),
+                  BackupBooks(), labels());
     } else if (run == QLatin1String("save")) {
         WriteWithRollback(LayoutFolder + QStringLiteral("宛名.gpl"), SavedLayout);
     }
@@ -127,6 +132,11 @@ protected:
             QDir(folder).removeRecursively();
         copyTree(pristine() + QStringLiteral("data/"), DataFolder);
         copyTree(pristine() + QStringLiteral("Category/"), CategoryFolder);
+        // The weekly backup goes into the folder of last week's, beside a file of the user's own.
+        if (QLatin1String(GetParam().run) == QLatin1String("weekly")) {
+            copyTree(backup(), backup2());
+            WriteFileBytes(backup2() + QStringLiteral("メモ.txt"), "mine");
+        }
     }
 
     // Runs the child; true when it was killed, false when it ran to its end.
@@ -210,6 +220,16 @@ protected:
         }
     }
 
+    // What the next backup's start makes of the folder: last week's backup or this one, whole.
+    void checkWeekly(bool completed)
+    {
+        RecoverBackupFolder(backup2());
+        const QMap<QString, QByteArray> now = backupContents(backup2());
+        EXPECT_TRUE(now == m_lastWeek || now == m_thisWeek) << now.keys().join(u' ').toStdString();
+        if (completed)
+            EXPECT_EQ(now, m_thisWeek);
+    }
+
     void checkSave(bool completed)
     {
         const QString path = LayoutFolder + QStringLiteral("宛名.gpl");
@@ -223,6 +243,7 @@ protected:
 
     QList<QStringList> m_oldRows, m_newRows;
     QList<QByteArray> m_oldLayouts, m_newLayouts;
+    QMap<QString, QByteArray> m_lastWeek, m_thisWeek;
 };
 
 TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
@@ -230,6 +251,17 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
     const QString run = QLatin1String(GetParam().run);
     int kills = 0;
     bool completed = false;
+    if (run == QLatin1String("weekly")) {
+        reset();
+        m_lastWeek = backupContents(backup2());
+        const QString reference = m_root + QStringLiteral("reference/");
+        ASSERT_TRUE(RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder), reference, BackupBooks(),
+                              labels())
+                        .placed);
+        m_thisWeek = backupContents(reference);
+        m_thisWeek.insert(QStringLiteral("メモ.txt"), "mine");
+        ASSERT_NE(m_lastWeek, m_thisWeek);
+    }
     for (int n = 1; !completed && n <= 400; ++n) {
         SCOPED_TRACE(QStringLiteral("killed at %1 %2").arg(GetParam().step).arg(n).toStdString());
         reset();
@@ -242,6 +274,8 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
             checkRestore(completed);
         else if (run == QLatin1String("backup"))
             checkBackup(completed);
+        else if (run == QLatin1String("weekly"))
+            checkWeekly(completed);
         else
             checkSave(completed);
         expectNoLeftovers(DataFolder);
@@ -259,8 +293,9 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
 }
 
 const KillCase Cases[] = {
-    {"restore", "journal"}, {"restore", "stage"}, {"restore", "rename"}, {"backup", "journal"},
-    {"backup", "stage"},    {"backup", "rename"}, {"save", "write"},
+    {"restore", "journal"}, {"restore", "stage"}, {"restore", "rename"},
+    {"backup", "journal"},  {"backup", "stage"},  {"backup", "rename"},
+    {"weekly", "stage"},    {"weekly", "swap"},   {"save", "write"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, KillRecoveryTest, ::testing::ValuesIn(Cases),

@@ -216,14 +216,7 @@ TEST_F(RestoreRunTest, FaultsMidRestoreLeaveTheLiveFilesAndReopenTheTables)
     WriteFileBytes(LayoutFolder + QStringLiteral("b.gpl"), "newer b");
     WriteFileBytes(LayoutFolder + QStringLiteral("宛名.gpl"), "newer one");
     WriteFileBytes(HistoryFolder + QStringLiteral("Post.mtd"), "newer post");
-    {
-        Table t;
-        t.setTableName(AdrsFolder + QStringLiteral("アドレス/Adrs.DB"));
-        t.open();
-        t.append();
-        t.fieldByName(QStringLiteral("NameKanji")).setString(QStringLiteral("後から"));
-        t.post();
-    }
+    appendNames(AdrsFolder + QStringLiteral("アドレス/Adrs.DB"), {QStringLiteral("後から")});
     TDMQuenrid215 dm;
     dm.CreateAdrsTable(QStringLiteral("アドレス"));
     dm.CreateCategoryTables();
@@ -307,8 +300,8 @@ void runSql(const QString& file, const char* sql)
 
 } // namespace
 
-// A table of a backup that is not the program's own is refused for its book or group before anything is
-// placed; the live one stays byte for byte, the others are restored.
+// A table of a backup that is not the program's own refuses the restore, named, before anything is placed:
+// the live folder stays byte for byte.
 TEST_F(RestoreRunTest, TablesThatAreNotTheProgramsOwnAreRefused)
 {
     struct TableCase
@@ -346,9 +339,7 @@ TEST_F(RestoreRunTest, TablesThatAreNotTheProgramsOwnAreRefused)
          [](const QString& path) { WriteFileBytes(path, QByteArray()); }},
     };
     makeBackup();
-    const QString pristine = m_root + QStringLiteral("pristine/");
-    const QString live = AdrsFolder + QStringLiteral("アドレス/");
-    const QMap<QString, QByteArray> liveBook = tree(live);
+    const QMap<QString, QByteArray> before = liveFiles();
     for (const TableCase& c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = backup() + QString::fromUtf8(c.file);
@@ -361,23 +352,18 @@ TEST_F(RestoreRunTest, TablesThatAreNotTheProgramsOwnAreRefused)
         EXPECT_EQ(refused[0].label, expected[0].label);
         EXPECT_EQ(refused[0].file, expected[0].file);
 
-        refused.clear();
-        const QByteArray liveSender = ReadFileBytes(OtherFolder + QStringLiteral("Sender.DB"));
-        const TCopyReport report =
-            RunRestore(backup(), DataFolder, RestoreBookNames(backup()), labels(), &refused);
-        ASSERT_EQ(refused.size(), 1);
-        EXPECT_TRUE(RefusedTableLines(refused)[0].startsWith(QString::fromUtf8(c.label) + u'：' +
-                                                             QString::fromUtf8(c.file)));
-        for (const TCopyLine& line : report.tables)
-            EXPECT_EQ(line.code, line.label == QString::fromUtf8(c.label) ? int(crFailed) : int(crOk))
-                << line.label.toStdString();
-        // The refused one stays byte for byte.
-        if (QByteArray(c.file).startsWith("Adrs/"))
-            EXPECT_EQ(tree(live), liveBook);
-        else
-            EXPECT_EQ(ReadFileBytes(OtherFolder + QStringLiteral("Sender.DB")), liveSender);
-        EXPECT_EQ(bookNames(AdrsFolder + QStringLiteral("仕事/Adrs.DB")),
-                  QStringList{QStringLiteral("鈴木")});
+        // The whole restore is refused before anything is placed, so the message's word holds.
+        try {
+            RunRestore(backup(), DataFolder, RestoreBookNames(backup()), labels());
+            ADD_FAILURE() << "restored";
+        } catch (const ERestoreRefused& e) {
+            EXPECT_TRUE(e.text().startsWith(
+                QStringLiteral("次のファイルはこのプログラムのテーブルとして開けないため復元できません  \r\n"
+                               "復元先のデータはそのままです  \r\n\r\n") +
+                QString::fromUtf8(c.label) + u'：' + QString::fromUtf8(c.file)))
+                << e.text().toStdString();
+        }
+        EXPECT_EQ(liveFiles(), before);
         QFile::remove(file);
         WriteFileBytes(file, original);
     }
@@ -577,27 +563,132 @@ TEST_F(RestoreRunTest, ARegularFileBesideABackupTableIsNeverOpened)
     EXPECT_EQ(tree(backup()), backupBefore);
 }
 
-// A backup that lacks the table of a book its list names (one cut short) is refused naming the book; the
-// books' lines of a restore name every book, a book left out with its reason.
-TEST_F(RestoreRunTest, ABackupLackingAListedBooksTableIsRefused)
+// The book list is a backup's mark of a whole one, found in any letter case; without it (a backup cut short,
+// a partial one as an older version's failed backup left it) the restore is refused before anything is
+// placed, the live sender and category tables included.
+TEST_F(RestoreRunTest, ACutOrPartialBackupIsRefusedWithItsReason)
 {
     makeBackup();
-    EXPECT_EQ(BackupListedBooks(backup()), QStringList({QStringLiteral("アドレス"), QStringLiteral("仕事")}));
-    EXPECT_TRUE(MissingListedBooks(backup()).isEmpty());
+    const QString list = backup() + QStringLiteral("Adrs/") + AdrsMngFileName;
+    const QString noList =
+        QStringLiteral("復元元フォルダーのバックアップは最後まで終わっていないため復元できません  "
+                       "\r\n\r\nアドレス帳管理ファイル（Adrs/AdrsMng.ini）がありません  ");
+    struct CutCase
+    {
+        const char* what;
+        std::function<void()> cut;
+        QString refusal; // empty: restored
+    };
+    const QList<CutCase> cases = {
+        {"no book list", [&] { QFile::remove(list); }, noList},
+        {"only the tables of Other and Category",
+         [&] {
+             QDir(backup() + QStringLiteral("Adrs")).removeRecursively();
+             QDir(backup() + QStringLiteral("Layout")).removeRecursively();
+         },
+         noList},
+        {"a listed book without its table (cut short by an older version)",
+         [&] { QFile::remove(backup() + QStringLiteral("Adrs/仕事/Adrs.DB")); },
+         QStringLiteral(
+             "復元元フォルダーにアドレス帳のテーブルがないため復元できません  \r\n\r\n「仕事」  ")},
+        {"the book list spelled in small letters",
+         [&] { QFile::rename(list, backup() + QStringLiteral("Adrs/adrsmng.ini")); }, QString()},
+    };
     const QMap<QString, QByteArray> before = liveFiles();
-    ASSERT_TRUE(QFile::remove(backup() + QStringLiteral("Adrs/仕事/Adrs.DB")));
-    EXPECT_EQ(MissingListedBooks(backup()), QStringList{QStringLiteral("仕事")});
-    EXPECT_THROW(RunRestore(backup(), DataFolder, RestoreBookNames(backup()), labels()), std::runtime_error);
-    EXPECT_EQ(liveFiles(), before);
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(backup()).removeRecursively();
+        makeBackup();
+        c.cut();
+        const QStringList books = RestoreBookNames(backup());
+        EXPECT_EQ(RestoreRefusal(backup(), DataFolder, books).text, c.refusal);
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(BackupListedBooks(backup()),
+                      QStringList({QStringLiteral("アドレス"), QStringLiteral("仕事")}));
+            EXPECT_FALSE(RunRestore(backup(), DataFolder, books, labels()).failed());
+            continue;
+        }
+        EXPECT_THROW(RunRestore(backup(), DataFolder, books, labels()), ERestoreRefused);
+        EXPECT_EQ(liveFiles(), before);
+    }
+}
 
-    // A backup without a list (an older one) lists nothing and is taken for what it holds.
-    ASSERT_TRUE(QFile::remove(backup() + QStringLiteral("Adrs/") + AdrsMngFileName));
-    EXPECT_TRUE(MissingListedBooks(backup()).isEmpty());
-    const TCopyReport report =
-        RunRestore(backup(), DataFolder, {QStringLiteral("アドレス"), QStringLiteral("仕事")}, labels());
-    EXPECT_EQ(report.tables.value(0), (TCopyLine{QStringLiteral("アドレス帳： アドレス"), crOk}));
-    EXPECT_EQ(report.tables.value(1).label, QStringLiteral("アドレス帳： 仕事"));
-    EXPECT_EQ(report.tables.value(1).code, crFailed);
+// A book's table spelled in another letter case ("adrs.db", as a copy from another system may leave it) is
+// found as its book is found, its group file with it; two spellings of one table refuse the restore.
+TEST_F(RestoreRunTest, ATableInAnotherLetterCaseIsRestoredWithItsBook)
+{
+    struct CaseCase
+    {
+        const char* what;
+        QStringList tableNames; // the book アドレス's table under each name
+        const char* groupName;
+        bool restored;
+    };
+    const QList<CaseCase> cases = {
+        {"small letters", {QStringLiteral("adrs.db")}, "group.dat", true},
+        {"capitals", {QStringLiteral("ADRS.DB")}, "GROUP.DAT", true},
+        {"two spellings", {QStringLiteral("ADRS.DB"), QStringLiteral("adrs.db")}, "Group.dat", false},
+    };
+    const QString dest = m_root + QStringLiteral("other/");
+    for (const CaseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(backup()).removeRecursively();
+        QDir(dest).removeRecursively();
+        makeBackup();
+        const QString book = backup() + QStringLiteral("Adrs/アドレス/");
+        for (const QString& name : c.tableNames)
+            ASSERT_TRUE(QFile::copy(book + QStringLiteral("Adrs.DB"), book + name));
+        ASSERT_TRUE(QFile::remove(book + QStringLiteral("Adrs.DB")));
+        if (QLatin1String(c.groupName) != QLatin1String("Group.dat"))
+            ASSERT_TRUE(QFile::rename(book + QStringLiteral("Group.dat"), book + QLatin1String(c.groupName)));
+        const QStringList books = RestoreBookNames(backup());
+        ASSERT_EQ(books, QStringList({QStringLiteral("アドレス"), QStringLiteral("仕事")}));
+        // The size counts the table as the copy will.
+        EXPECT_EQ(MeasureData(TDataParts::OfBackup(backup()), {{books[0], books[0], books[0]}}, 0) >
+                      QFileInfo(book + c.tableNames[0]).size(),
+                  true);
+        if (!c.restored) {
+            EXPECT_THROW(RunRestore(backup(), dest, books, labels()), ERestoreRefused);
+            EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("Adrs/アドレス")));
+            continue;
+        }
+        const TCopyReport report = RunRestore(backup(), dest, books, labels());
+        EXPECT_FALSE(report.failed());
+        EXPECT_EQ(report.tables.first(), (TCopyLine{QStringLiteral("アドレス帳： アドレス"), crOk}));
+        EXPECT_EQ(report.others.first(), (TCopyLine{QStringLiteral("グループ名： アドレス"), crOk}));
+        EXPECT_EQ(QDir(dest + QStringLiteral("Adrs/アドレス")).entryList(QDir::Files),
+                  QStringList({QStringLiteral("Adrs.DB"), QStringLiteral("Group.dat")}));
+        EXPECT_EQ(bookNames(dest + QStringLiteral("Adrs/アドレス/Adrs.DB")),
+                  QStringList({QStringLiteral("山田"), QStringLiteral("佐藤")}));
+        EXPECT_EQ(ReadFileBytes(dest + QStringLiteral("Adrs/アドレス/Group.dat")), "groups");
+    }
+}
+
+// A book's group file comes back only with its table, and its table only with its group file: the live book
+// stays whole when either cannot be placed, and a new book's folder does not stay behind empty.
+TEST_F(RestoreRunTest, ABooksGroupsComeBackOnlyWithItsTable)
+{
+    makeBackup();
+    WriteFileBytes(AdrsFolder + QStringLiteral("アドレス/Group.dat"), "live groups");
+    appendNames(AdrsFolder + QStringLiteral("アドレス/Adrs.DB"), {QStringLiteral("後から")});
+    const QMap<QString, QByteArray> liveBook = tree(AdrsFolder + QStringLiteral("アドレス/"));
+    const QString dest = m_root + QStringLiteral("other/");
+    for (const char* failing : {"アドレス/Adrs.DB", "アドレス/Group.dat"}) {
+        SCOPED_TRACE(failing);
+        SetCopyFaultHook([&](TCopyStep step, const QString& target) {
+            return step == TCopyStep::Replace && target.endsWith(QString::fromUtf8(failing));
+        });
+        for (const QString& into : {DataFolder, dest}) {
+            const TCopyReport report = RunRestore(backup(), into, RestoreBookNames(backup()), labels());
+            EXPECT_EQ(report.tables.first().code, crFailed);
+            EXPECT_EQ(report.others.first(), (TCopyLine{QStringLiteral("グループ名： アドレス"), crFailed,
+                                                        report.tables.first().cause}));
+            EXPECT_TRUE(report.failed());
+        }
+        EXPECT_EQ(tree(AdrsFolder + QStringLiteral("アドレス/")), liveBook);
+        EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("Adrs/アドレス")));
+        EXPECT_TRUE(QFileInfo::exists(dest + QStringLiteral("Adrs/仕事/Adrs.DB")));
+    }
 }
 
 TEST_F(RestoreRunTest, BookNamesThatCannotBeBooksGiveTheirReason)
@@ -622,20 +713,20 @@ TEST_F(RestoreRunTest, BookNamesThatCannotBeBooksGiveTheirReason)
     for (const NameCase& c : cases)
         EXPECT_EQ(RestoreBookNameProblem(QString::fromUtf8(c.name)), QString::fromUtf8(c.reason)) << c.name;
 
-    // A blank book folder in a backup is listed, passed over by the run and never becomes a book.
+    // A blank book folder in a backup is listed and refuses the restore, named, before anything is placed.
     makeBackup();
     QDir().mkpath(backup() + QStringLiteral("Adrs/ "));
     ASSERT_TRUE(QFile::copy(backup() + QStringLiteral("Adrs/仕事/Adrs.DB"),
                             backup() + QStringLiteral("Adrs/ /Adrs.DB")));
     const QStringList books = RestoreBookNames(backup());
     ASSERT_TRUE(books.contains(QStringLiteral(" ")));
-    const TCopyReport report = RunRestore(backup(), DataFolder, books, labels());
+    const QMap<QString, QByteArray> before = liveFiles();
+    EXPECT_EQ(RestoreRefusal(backup(), DataFolder, books).text,
+              QStringLiteral(
+                  "復元元フォルダーに復元できないアドレス帳があります  \r\n\r\n「 」：空白だけの名前です  "));
+    EXPECT_THROW(RunRestore(backup(), DataFolder, books, labels()), ERestoreRefused);
     EXPECT_FALSE(QFileInfo::exists(AdrsFolder + QStringLiteral(" ")));
-    for (const TCopyLine& line : report.all())
-        EXPECT_EQ(line, (line.label == QStringLiteral("アドレス帳：  ")
-                             ? TCopyLine{line.label, crFailed, QStringLiteral("空白だけの名前です")}
-                             : TCopyLine{line.label, crOk}))
-            << line.label.toStdString();
+    EXPECT_EQ(liveFiles(), before);
 }
 
 TEST_F(RestoreRunTest, ADamagedCountReadsOnlyTheKeysThere)

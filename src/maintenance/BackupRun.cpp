@@ -1,0 +1,281 @@
+// The backup written whole beside the earlier one and swapped in, and the repair of a swap cut short.
+#include "maintenance/BackupRun.h"
+
+#include "core/AdrsFolderList.h"
+#include "core/DBInfo.h"
+#include "core/PrintFileSave.h"
+#include "platform/FileSync.h"
+#include "platform/IniFile.h"
+#include "platform/KillPoint.h"
+#include "platform/RegularFile.h"
+#include "platform/TableEngine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// Written into the earlier backup's folder once all of its files are out: from then on, what lies in the
+// destination's backup places is this run's.
+const QString MovedOutMark = QStringLiteral(".moved-out");
+const QString BookList = QStringLiteral("Adrs/") + AdrsMngFileName;
+
+QString slash(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+bool isFolder(const QString& path)
+{
+    return RegularFile::KindOf(path) == RegularFile::TKind::Folder;
+}
+
+// A table's file with everything SQLite keeps beside it.
+QStringList withCompanions(const QStringList& family)
+{
+    QStringList names = family;
+    for (const QString& companion : Table::companionFiles(family.first()))
+        if (!names.contains(companion, Qt::CaseInsensitive))
+            names.append(companion);
+    return names;
+}
+
+// The entries of folder (no folders among them) named like one of names, in the order of names.
+QStringList entriesNamed(const QString& folder, const QStringList& names)
+{
+    if (!isFolder(folder))
+        return {};
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList found;
+    for (const QString& name : names)
+        for (const QString& entry : entries)
+            if (TMemIniFile::SameName(entry, name) && !isFolder(folder + entry))
+                found.append(entry);
+    return found;
+}
+
+// Moves the files rel of one folder into another, making folders on the way; the files moved, in order, in
+// *moved. A folder on the way that is there as anything but a folder (a link that would lead the file
+// elsewhere) stops the move.
+class TMover
+{
+public:
+    TMover(QString from, QString to) : m_from(std::move(from)), m_to(std::move(to)) {}
+
+    bool move(const QString& rel, QString* cause)
+    {
+        const QString target = m_to + rel;
+        const QString folder = QFileInfo(target).path();
+        // Every folder below m_to on the way must be a real one.
+        QString path = m_to;
+        for (const QString& part : QFileInfo(rel).path().split(u'/', Qt::SkipEmptyParts)) {
+            if (part == QLatin1String("."))
+                continue;
+            path += part + u'/';
+            const RegularFile::TKind kind = RegularFile::KindOf(path.chopped(1));
+            if (kind != RegularFile::TKind::Folder && kind != RegularFile::TKind::Missing) {
+                *cause =
+                    path.mid(m_to.size()).chopped(1) + QStringLiteral("：") + RegularFile::KindText(kind);
+                return false;
+            }
+        }
+        if (!MakeFolderPath(folder, cause))
+            return false;
+        if (CopyFaultInjected(TCopyStep::Swap, target)) {
+            *cause = FileSync::CauseText(0);
+            return false;
+        }
+        KillPoint::Reached("swap");
+        if (!FileSync::RenameOver(m_from + rel, target)) {
+            *cause = FolderCauseText(errno);
+            return false;
+        }
+        m_folders.insert(folder);
+        m_moved.append(rel);
+        return true;
+    }
+    // Every file moved goes back, the last first.
+    void undo()
+    {
+        for (qsizetype i = m_moved.size() - 1; i >= 0; --i) {
+            QDir().mkpath(QFileInfo(m_from + m_moved[i]).path());
+            FileSync::RenameOver(m_to + m_moved[i], m_from + m_moved[i]);
+        }
+        m_moved.clear();
+        sync();
+    }
+    void sync() const
+    {
+        for (const QString& folder : m_folders)
+            FileSync::SyncFolder(folder);
+    }
+    const QStringList& moved() const { return m_moved; }
+
+private:
+    QString m_from;
+    QString m_to;
+    QStringList m_moved;
+    QSet<QString> m_folders;
+};
+
+// The folders that held files of rels in root, the deepest first, removed where nothing else is in them.
+void removeEmptiedFolders(const QString& root, const QStringList& rels)
+{
+    QStringList folders;
+    for (const QString& rel : rels)
+        for (QString folder = QFileInfo(rel).path(); folder != QLatin1String(".");
+             folder = QFileInfo(folder).path())
+            if (!folders.contains(folder))
+                folders.append(folder);
+    std::sort(folders.begin(), folders.end(),
+              [](const QString& a, const QString& b) { return a.count(u'/') > b.count(u'/'); });
+    for (const QString& folder : folders)
+        QDir(root).rmdir(folder);
+}
+
+// The book list moves last into a folder and first out of it: a destination never shows a list above a
+// backup that is not whole.
+QStringList listLast(QStringList files)
+{
+    const auto list = std::stable_partition(
+        files.begin(), files.end(), [](const QString& rel) { return !TMemIniFile::SameName(rel, BookList); });
+    Q_UNUSED(list);
+    return files;
+}
+
+bool holdsBookList(const QString& folder)
+{
+    return !entriesNamed(folder + QStringLiteral("Adrs/"), {AdrsMngFileName}).isEmpty();
+}
+
+// Moves the earlier backup's files aside and the new one's in; on failure everything goes back where it was.
+bool swapIn(const QString& dest, QString* cause)
+{
+    const QString stage = dest + BackupNewFolderName + u'/';
+    const QString aside = dest + BackupOldFolderName + u'/';
+    const QStringList oldFiles = BackupFolderFiles(dest);
+    const QStringList newFiles = listLast(BackupFolderFiles(stage));
+    if (!MakeFolderPath(aside, cause))
+        return false;
+    TMover out(dest, aside);
+    TMover in(stage, dest);
+    bool ok = true;
+    for (const QString& rel : oldFiles)
+        if (ok && !out.move(rel, cause))
+            ok = false;
+    out.sync();
+    if (ok) {
+        FileSync::SyncFolder(dest);
+        ok = FileSync::SaveWhole(aside + MovedOutMark, QByteArray(), cause);
+    }
+    for (const QString& rel : newFiles)
+        if (ok && !in.move(rel, cause))
+            ok = false;
+    if (!ok) {
+        in.undo();
+        FileSync::Remove(aside + MovedOutMark);
+        // The list went out first, so it comes back last.
+        out.undo();
+        QDir(aside).removeRecursively();
+        return false;
+    }
+    in.sync();
+    FileSync::SyncFolder(dest);
+    FileSync::SyncFolder(dest + QStringLiteral("Adrs"));
+    QDir(aside).removeRecursively();
+    removeEmptiedFolders(dest, oldFiles);
+    return true;
+}
+
+} // namespace
+
+QStringList BackupFolderFiles(const QString& folder)
+{
+    const QString root = slash(folder);
+    QStringList files;
+    const auto add = [&](const QString& part, const QStringList& names) {
+        for (const QString& entry : entriesNamed(root + part, names))
+            files.append(part + entry);
+    };
+    add(QStringLiteral("Adrs/"), {AdrsMngFileName});
+    const QString adrs = root + QStringLiteral("Adrs/");
+    if (isFolder(adrs)) {
+        const QStringList books =
+            QDir(adrs).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        const QStringList tableNames = withCompanions(AdrsTableFiles());
+        for (const QString& book : books) {
+            const QString part = QStringLiteral("Adrs/") + book + u'/';
+            if (!isFolder(root + part) || entriesNamed(root + part, {tableNames.first()}).isEmpty())
+                continue;
+            add(part, tableNames + QStringList{QStringLiteral("Group.dat")});
+        }
+    }
+    for (const auto& family : {SenderTableFiles(), OriginalTableFiles()})
+        add(QStringLiteral("Other/"), withCompanions(family));
+    for (const auto& family : {CategoryTableFiles(), TargetTableFiles(), ExceptionTableFiles()})
+        add(QStringLiteral("Category/"), withCompanions(family));
+    add(QStringLiteral("History/"), BackupHistoryFileNames());
+    for (const TPrintFilePattern& p : PrintFilePatterns()) {
+        if (!isFolder(root + p.folder))
+            continue;
+        const QStringList names =
+            QDir(root + p.folder)
+                .entryList({p.pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Name);
+        for (const QString& name : names)
+            if (!PrintFileSave::IsCopyName(name) && !isFolder(root + p.folder + name))
+                files.append(p.folder + name);
+    }
+    add(QString(), DataFolderFiles());
+    return files;
+}
+
+TBackupOutcome RunBackup(const TDataParts& from, const QString& dest, const QList<TBookCopy>& books,
+                         const QStringList& historyLabels)
+{
+    const QString root = slash(dest);
+    RecoverBackupFolder(root);
+    TBackupOutcome outcome;
+    outcome.earlier = !BackupFolderFiles(root).isEmpty();
+    const QString stage = root + BackupNewFolderName + u'/';
+    outcome.report =
+        CopyData(from, TDataParts::OfBackup(stage), books, historyLabels, TCopyDirection::Backup);
+    if (!outcome.report.failed()) {
+        QString cause;
+        outcome.placed = swapIn(root, &cause);
+        if (!outcome.placed)
+            outcome.report.others.append({QStringLiteral("バックアップの入れ替え"), crFailed, cause});
+    }
+    QDir(stage).removeRecursively();
+    return outcome;
+}
+
+void RecoverBackupFolder(const QString& dest)
+{
+    const QString root = slash(dest);
+    const QString aside = root + BackupOldFolderName + u'/';
+    if (isFolder(aside)) {
+        // Without a book list the swap had not finished: the earlier backup goes back whole.
+        if (!holdsBookList(root)) {
+            if (FileSync::Exists(aside + MovedOutMark)) {
+                QStringList placed = BackupFolderFiles(root);
+                std::reverse(placed.begin(), placed.end());
+                for (const QString& rel : placed)
+                    FileSync::Remove(root + rel);
+                removeEmptiedFolders(root, placed);
+            }
+            TMover back(aside, root);
+            QString cause;
+            for (const QString& rel : listLast(BackupFolderFiles(aside)))
+                back.move(rel, &cause);
+            back.sync();
+        }
+        QDir(aside).removeRecursively();
+    }
+    QDir(root + BackupNewFolderName).removeRecursively();
+}

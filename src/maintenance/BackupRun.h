@@ -1,0 +1,39 @@
+// The backup without its window: written whole into a folder of its own inside the destination, then swapped
+// in for the earlier backup there with its book list last, so that a failure leaves the earlier one as it
+// was.
+#pragma once
+
+#include "maintenance/BackupLayout.h"
+
+#include <QString>
+#include <QStringList>
+
+// The folders of a backup's run inside its destination: this run's backup while it is written, and the
+// earlier backup's files while the swap moves them out.
+inline const QString BackupNewFolderName = QStringLiteral(".Quenrid215.backup-new");
+inline const QString BackupOldFolderName = QStringLiteral(".Quenrid215.backup-old");
+
+// The files of this program's backup in folder, as paths relative to it, whatever their letter case: the
+// book list first, each book's table before its other files, then the tables of "Other/" and "Category/",
+// the history files, the print files and the four single files. Nothing else of the folder is named, and
+// nothing behind a symbolic link.
+QStringList BackupFolderFiles(const QString& folder);
+
+struct TBackupOutcome
+{
+    TCopyReport report;
+    bool earlier = false; // the destination held a backup when the run began
+    bool placed = false;  // this run's backup is the one in the destination now
+};
+
+// Backs up the parts of from into dest (with a final "/"). The backup is written whole into dest's
+// BackupNewFolderName first; only when every line is ○ are the earlier backup's files moved aside and this
+// run's moved in, the book list last, and the earlier ones removed. Otherwise (a line not ○, or a move
+// that fails, which adds the line "バックアップの入れ替え") the new folder goes and every file of the
+// earlier backup is where and as it was. Files of dest that are not a backup's stay untouched.
+TBackupOutcome RunBackup(const TDataParts& from, const QString& dest, const QList<TBookCopy>& books,
+                         const QStringList& historyLabels);
+
+// Puts dest right after a backup into it was cut short (a kill, a power cut): the new folder goes, and a
+// swap that had not yet placed the new book list is undone, the earlier backup back in place.
+void RecoverBackupFolder(const QString& dest);
