@@ -65,6 +65,13 @@ void tellRefused(const QString& path, TKind kind)
         notice(path, KindText(kind));
 }
 
+// The whole of an opened file; false for a failed read.
+bool readOpened(QFile& file, QByteArray& bytes)
+{
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
 } // namespace
 
 TKind KindOf(const QString& path)
@@ -161,10 +168,7 @@ bool OpenFile(const QString& path, QFile& file, TKind* kind)
 bool ReadAll(const QString& path, QByteArray& bytes, TKind* kind)
 {
     QFile file;
-    if (!OpenFile(path, file, kind))
-        return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    return OpenFile(path, file, kind) && readOpened(file, bytes);
 }
 
 RefusalNotice SetRefusalNotice(RefusalNotice notice)
@@ -204,10 +208,7 @@ bool OpenWhole(const QString& path, QFile& file, TKind* kind)
 bool ReadWhole(const QString& path, QByteArray& bytes, TKind* kind)
 {
     QFile file;
-    if (!OpenWhole(path, file, kind))
-        return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    return OpenWhole(path, file, kind) && readOpened(file, bytes);
 }
 
 } // namespace RegularFile
