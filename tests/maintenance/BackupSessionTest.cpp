@@ -44,6 +44,16 @@ protected:
     {
         w->findChild<QLineEdit*>(QLatin1String(name))->setText(text);
     }
+    static void emptyTable(const QString& path)
+    {
+        Table t;
+        t.setTableName(path);
+        t.open();
+        while (!t.isEmpty()) {
+            t.first();
+            t.deleteRecord();
+        }
+    }
 };
 
 TEST_F(BackupSessionTest, BackUpEmptyTheBookAndRestoreIt)
@@ -71,15 +81,7 @@ TEST_F(BackupSessionTest, BackUpEmptyTheBookAndRestoreIt)
         ASSERT_TRUE(QFileInfo::exists(backup + "Adrs/Work/Adrs.DB"));
 
         // The book emptied behind the list's back.
-        {
-            Table t;
-            t.setTableName(data + "Adrs/Work/Adrs.DB");
-            t.open();
-            while (!t.isEmpty()) {
-                t.first();
-                t.deleteRecord();
-            }
-        }
+        emptyTable(data + "Adrs/Work/Adrs.DB");
         m_driver.on("RestoreData", [&](QWidget* w) {
             setText(w, "edtSrc", backup);
             click(w, "btnNext");
@@ -135,39 +137,27 @@ TEST_F(BackupSessionTest, BackupRestoreAndSafetyCopiesWorkThroughLinks)
         ASSERT_EQ(list.GetRecordCount(), 12);
         EXPECT_EQ(DataFolder, data);
 
-        QStringList backupFailures;
-        m_driver.on("BackupData", [&](QWidget* w) {
-            setText(w, "edtDest", backup);
-            press(w, "btnNext");
-            messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdYes);
-            press(w, "btnBackup");
-            backupFailures = failedLines(w);
-            press(w, "btnClose");
-        });
-        list.Action("actBackup")->trigger();
-        EXPECT_EQ(backupFailures, QStringList());
+        // Runs a wizard on the backup folder through its pages; the result lines that failed.
+        const auto runWizard = [&](const char* window, const char* field, const char* run,
+                                   const char* command, int questions) {
+            QStringList failed;
+            m_driver.on(window, [&](QWidget* w) {
+                setText(w, field, backup);
+                press(w, "btnNext");
+                for (int i = 0; i < questions; ++i)
+                    messages.answer(MsgSeam::IdYes);
+                press(w, run);
+                failed = failedLines(w);
+                press(w, "btnClose");
+            });
+            list.Action(command)->trigger();
+            return failed;
+        };
+        EXPECT_EQ(runWizard("BackupData", "edtDest", "btnBackup", "actBackup", 2), QStringList());
         ASSERT_EQ(TableRowCount(backup + "Adrs/Work/Adrs.DB"), 12);
 
-        {
-            Table t;
-            t.setTableName(data + "Adrs/Work/Adrs.DB");
-            t.open();
-            while (!t.isEmpty()) {
-                t.first();
-                t.deleteRecord();
-            }
-        }
-        QStringList restoreFailures;
-        m_driver.on("RestoreData", [&](QWidget* w) {
-            setText(w, "edtSrc", backup);
-            press(w, "btnNext");
-            messages.answer(MsgSeam::IdYes);
-            press(w, "btnRestore");
-            restoreFailures = failedLines(w);
-            press(w, "btnClose");
-        });
-        list.Action("actRestore")->trigger();
-        EXPECT_EQ(restoreFailures, QStringList());
+        emptyTable(data + "Adrs/Work/Adrs.DB");
+        EXPECT_EQ(runWizard("RestoreData", "edtSrc", "btnRestore", "actRestore", 1), QStringList());
         EXPECT_EQ(TableRowCount(data + "Adrs/Work/Adrs.DB"), 12);
         EXPECT_EQ(list.GetRecordCount(), 12);
 
