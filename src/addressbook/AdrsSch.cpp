@@ -11,6 +11,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageSeam.h"
 #include "platform/FileSync.h"
+#include "platform/RegularFile.h"
 
 #include <QBuffer>
 #include <QApplication>
@@ -84,8 +85,8 @@ QList<TSearchPattern> DecodeSearchPatterns(const QByteArray& bytes)
 void TSearchPatternStore::Load()
 {
     m_patterns.clear();
-    QFile file(m_fileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::OpenWhole(m_fileName, file))
         return;
     m_patterns = DecodeSearchPatterns(file.readAll());
 }

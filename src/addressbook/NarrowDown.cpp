@@ -3,6 +3,7 @@
 
 #include "platform/MessageSeam.h"
 #include "platform/FileSync.h"
+#include "platform/RegularFile.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -315,8 +316,8 @@ bool ReadNarrowDownCondition(QDataStream& in, TNarrowDownCondition& condition)
 bool LoadNarrowDownFile(const QString& fileName, TNarrowDownCondition& condition)
 {
     condition.clear();
-    QFile file(fileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::OpenWhole(fileName, file))
         return false;
     QByteArray bytes = file.readAll();
     QBuffer buffer(&bytes);

@@ -166,10 +166,11 @@ void LoadAddressBookList(bool execute)
         deletions = stillDeleting;
         renames = stillRenaming;
 
-        // Replaced whole, never deleted first: a failed write keeps the operations it held.
-        if (deletions.isEmpty() && renames.isEmpty()) {
+        // Replaced whole, never deleted first: a failed write keeps the operations it held. A file that
+        // could not be read is left as it stands: it may hold operations not carried out.
+        if (op.LoadedOk() && deletions.isEmpty() && renames.isEmpty()) {
             QFile::remove(opPath);
-        } else {
+        } else if (op.LoadedOk()) {
             TMemIniFile pending(opPath);
             pending.Clear();
             if (!deletions.isEmpty()) {

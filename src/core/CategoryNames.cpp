@@ -4,6 +4,7 @@
 #include "core/AppSub.h"
 #include "core/MsgBoxPos.h"
 #include "platform/Cp932.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,9 +96,9 @@ void ParseCategoryNames(const QByteArray& fileBytes)
 
 bool LoadCategoryNames(const QString& filePath)
 {
-    QFile file(filePath);
+    QFile file;
     QByteArray bytes;
-    bool read = QFileInfo(filePath).isFile() && file.open(QIODevice::ReadOnly);
+    bool read = QFileInfo(filePath).isFile() && RegularFile::OpenWhole(filePath, file);
     if (read) {
         bytes = file.readAll();
         read = file.error() == QFileDevice::NoError;

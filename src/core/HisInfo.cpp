@@ -5,6 +5,7 @@
 
 #include "platform/MessageSeam.h"
 #include "platform/FileSync.h"
+#include "platform/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -122,12 +123,14 @@ bool THistoryData::Load()
 {
     m_items = std::make_unique<std::vector<THistoryStruct>>();
     m_saveBlocked = false;
-    QFile file(m_fileName);
-    if (!file.exists())
+    QFile file;
+    RegularFile::TKind kind = RegularFile::TKind::Regular;
+    // Only a regular file is read: a named pipe would hold the program for good.
+    bool ok = RegularFile::OpenFollowing(m_fileName, file, &kind);
+    if (!ok && kind == RegularFile::TKind::Missing)
         return true;
 
     std::vector<THistoryStruct> entries;
-    bool ok = file.open(QIODevice::ReadOnly);
     if (ok) {
         const QByteArray data = file.readAll();
         ok = file.error() == QFileDevice::NoError && MtdHistoryFile::Decode(data, &entries);
@@ -143,6 +146,8 @@ bool THistoryData::Load()
     // The program goes on with an empty list; the old file is kept aside, never overwritten.
     QString movedTo;
     QString text = WithFile(m_fileName, QStringLiteral("データが読み込めませんでした"));
+    if (kind != RegularFile::TKind::Regular)
+        text += QStringLiteral("\r\n") + RegularFile::KindText(kind);
     if (MoveAside(&movedTo)) {
         text += QStringLiteral("\r\nこのファイルを %1 に移し、空の履歴で続けます").arg(movedTo);
     } else {

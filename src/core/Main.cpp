@@ -15,6 +15,7 @@
 #include "maintenance/FilePlacement.h"
 #include "maintenance/HdiRW.h"
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemPaths.h"
 
 #include <QApplication>
@@ -51,8 +52,8 @@ namespace {
 // old, removed as stale, since it belongs to another program.
 bool LockHeldByLiveProcess(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Only a regular file can be the tool's lock; anything else is never waited on.
+    const int fd = RegularFile::OpenForRead(path);
     if (fd < 0)
         return false;
     const bool flockHeld = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -421,6 +422,9 @@ int QuenridMain(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenrid215"));
     InitApplication();
+    // Before the first file is read: what stands in place of one is told, never waited on.
+    RegularFile::SetRefusalNotice(TellUnreadableFile);
+    TMemIniFile::SetWriteFailureNotice(TellSettingsWriteFailure);
     // The splash is the only window for a while; its closing must not end the run.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/SystemPaths.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -251,8 +252,8 @@ void ReadMainSettings(QWidget* messageOwner)
         22);
 
     MyNumberData.clear();
-    QFile myNumber(DataRootFolder + MyNumberFileName);
-    if (myNumber.exists() && myNumber.open(QIODevice::ReadOnly)) {
+    QFile myNumber;
+    if (RegularFile::OpenWhole(DataRootFolder + MyNumberFileName, myNumber)) {
         const qint64 size = myNumber.size();
         const QByteArray bytes = myNumber.readAll();
         if (bytes.size() == size)
@@ -283,14 +284,35 @@ QString SettingsWriteFailureText(const QString& fileName, const QString& cause)
            QStringLiteral("  \r\n") + cause + QStringLiteral("  \r\n設定は次の保存のときに書き込みます  ");
 }
 
-void TellSettingsWriteFailure(const QString& fileName, const QString& cause)
+namespace {
+
+// Shows text in the application box on the window thread: files are read and written from worker threads
+// too.
+void tellFromAnyThread(const QString& text)
 {
-    const QString text = SettingsWriteFailureText(fileName, cause);
     const auto tell = [text] { ApplicationMessageBox(text, MsgSeam::MbIconExclamation); };
-    // Settings are written from worker threads too; boxes belong to the window thread.
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread())
         QMetaObject::invokeMethod(app, tell, Qt::QueuedConnection);
     else
         tell();
+}
+
+} // namespace
+
+void TellSettingsWriteFailure(const QString& fileName, const QString& cause)
+{
+    tellFromAnyThread(SettingsWriteFailureText(fileName, cause));
+}
+
+QString UnreadableFileText(const QString& fileName, const QString& what)
+{
+    return QStringLiteral("ファイルが読み込めませんでした  \r\n") + QDir::toNativeSeparators(fileName) +
+           QStringLiteral("  \r\n") + what +
+           QStringLiteral("  \r\n\r\nこのファイルの内容は使わずに続けます  ");
+}
+
+void TellUnreadableFile(const QString& fileName, const QString& what)
+{
+    tellFromAnyThread(UnreadableFileText(fileName, what));
 }

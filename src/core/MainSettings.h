@@ -104,5 +104,9 @@ bool WriteBackDataPath(QString* error = nullptr);
 // start).
 QString SettingsWriteFailureText(const QString& fileName, const QString& cause);
 void TellSettingsWriteFailure(const QString& fileName, const QString& cause);
+// The message of a file of the program that stands there as anything but a regular file (a named pipe, a
+// folder), and the notice that shows it (installed at start, before the first file is read).
+QString UnreadableFileText(const QString& fileName, const QString& what);
+void TellUnreadableFile(const QString& fileName, const QString& what);
 // Sets the seven sub-folder globals of DataFolder.
 void SetDataSubFolders();

@@ -6,6 +6,7 @@
 #include "core/MsgBoxPos.h"
 #include "platform/FileSync.h"
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -176,8 +177,8 @@ void TFileExportPassword::LoadPasswordSettings()
     m_chkSavePassword->setChecked(ini.ReadBool(PasswordSection, QStringLiteral("SavePassword"), false));
     if (!m_chkSavePassword->isChecked())
         return;
-    QFile file(DataRootFolder + PasswordFileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!RegularFile::OpenWhole(DataRootFolder + PasswordFileName, file)) {
         m_chkSavePassword->setChecked(false);
         return;
     }

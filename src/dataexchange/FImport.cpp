@@ -21,6 +21,7 @@
 #include "dataexchange/SetOrdVw.h"
 #include "maintenance/TableTools.h"
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 #include "search/ConAdrsDicClass.h"
 #include "search/PosDicClass.h"
 
@@ -739,13 +740,15 @@ bool TFileImport::LoadFilePreview(const QString& fileName)
         return refuse(
             QStringLiteral("指定したテキストファイルは  \r\n取り込み結果を出力するファイルと同じため  \r\n"
                            "入力ファイルとして指定できません  "));
-    QFile file(fileName);
+    QFile file;
     TImportRecord first;
     TImportFileCheck check;
     const TImportEncoding& encoding = check.encoding;
     try {
-        if (!file.open(QIODevice::ReadOnly))
-            throw EImportReadError(file.errorString().toStdString());
+        // Only a regular file: a named pipe would hold the window for good.
+        RegularFile::TKind kind = RegularFile::TKind::Regular;
+        if (!RegularFile::OpenFollowing(fileName, file, &kind))
+            throw EImportReadError(RegularFile::WhyNotOpened(kind, errno).toStdString());
         check = CheckImportFile(file);
         if (check.problem == TImportFileCheck::NulBytes)
             return refuse(QStringLiteral("指定したファイルにはNUL文字（0x00）が含まれているため  \r\n"
@@ -1184,10 +1187,11 @@ bool TFileImport::CheckBeforeRun(qint64& lineCount)
     }
     {
         TBusyCursor busy;
-        QFile file(m_loadedFileName);
+        QFile file;
         try {
-            if (!file.open(QIODevice::ReadOnly))
-                throw EImportReadError(file.errorString().toStdString());
+            RegularFile::TKind kind = RegularFile::TKind::Regular;
+            if (!RegularFile::OpenFollowing(m_loadedFileName, file, &kind))
+                throw EImportReadError(RegularFile::WhyNotOpened(kind, errno).toStdString());
             // A large file takes a while to count: the window answers meanwhile, as during the run.
             TRunState counting(*this);
             TEventBreaks breaks;
@@ -1297,10 +1301,12 @@ bool TFileImport::RunImport(qint64 lineCount)
     lookups.now = QDateTime::currentDateTime();
     lookups.today = lookups.now.date();
 
-    QFile file(m_loadedFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        MessageBoxPos(this, m_loadedFileName + QStringLiteral("  \r\n") + file.errorString(), ProductTitle,
-                      MsgSeam::MbIconStop);
+    QFile file;
+    RegularFile::TKind kind = RegularFile::TKind::Regular;
+    if (!RegularFile::OpenFollowing(m_loadedFileName, file, &kind)) {
+        MessageBoxPos(this,
+                      m_loadedFileName + QStringLiteral("  \r\n") + RegularFile::WhyNotOpened(kind, errno),
+                      ProductTitle, MsgSeam::MbIconStop);
         return false;
     }
     TRunState running(*this);

@@ -10,6 +10,7 @@
 #include "layoutobjects/IllustRect.h"
 #include "layoutobjects/ImageFiles.h"
 #include "layoutobjects/PrinterInfo.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,9 +192,9 @@ bool TDesignDocument::LoadFromFile(const QString& path)
         TDesignFileContents contents;
         return TDesignFile::Decode(bytes, contents);
     });
-    QFile file(path);
+    QFile file;
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
+    if (RegularFile::OpenWhole(path, file))
         bytes = file.readAll();
     TDesignFileContents contents;
     if (!TDesignFile::Decode(bytes, contents)) {

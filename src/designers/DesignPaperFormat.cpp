@@ -3,6 +3,7 @@
 
 #include "core/MainSettings.h"
 #include "designers/PrintDataFile.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -73,17 +74,17 @@ QByteArray EncodeDesignFormats(const std::vector<TDesignPaperFormat>& formats)
 std::vector<TDesignPaperFormat> LoadDesignFormats(const QString& path)
 {
     std::vector<TDesignPaperFormat> formats;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (RegularFile::OpenWhole(path, file))
         DecodeDesignFormats(file.readAll(), formats);
     return formats;
 }
 
 DesignFormatLookup LookupDesignFormat(const QString& path, qint32 index, TDesignPaperFormat& out)
 {
-    QFile file(path);
+    QFile file;
     std::vector<TDesignPaperFormat> formats;
-    if (!file.open(QIODevice::ReadOnly) || !DecodeDesignFormats(file.readAll(), formats))
+    if (!RegularFile::OpenWhole(path, file) || !DecodeDesignFormats(file.readAll(), formats))
         return DesignFormatLookup::NotATable;
     if (index < 0 || size_t(index) >= formats.size())
         return DesignFormatLookup::NoRecord;

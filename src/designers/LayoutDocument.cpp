@@ -15,6 +15,7 @@
 #include "layoutobjects/ImageUtils.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Printers.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,7 +226,7 @@ void TLayoutDocument::takePicture()
     Background = QImage();
     if (!Paper.Picture.isEmpty() && !LabelMode) {
         // A picture that cannot be read leaves the paper without one.
-        Background.load(FormatPictureFolder() + ToWide(Paper.Picture));
+        Background = LoadPictureFile(FormatPictureFolder() + ToWide(Paper.Picture));
         if (!Background.isNull())
             Background = Background.convertToFormat(QImage::Format_RGB888);
     }
@@ -534,9 +535,9 @@ bool TLayoutDocument::LoadFromFile(const QString& path)
         TPrintFilePreamble preamble;
         return ReadPrintFilePreamble(bytes, fileSignature(), LayoutFileHeaderSize, preamble) >= 0;
     });
-    QFile file(path);
+    QFile file;
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
+    if (RegularFile::OpenWhole(path, file))
         bytes = file.readAll();
     TPrintFilePreamble preamble;
     const qsizetype bodyAt = ReadPrintFilePreamble(bytes, fileSignature(), LayoutFileHeaderSize, preamble);

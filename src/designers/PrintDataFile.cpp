@@ -3,6 +3,7 @@
 
 #include "core/FontSub.h"
 #include "platform/FileSync.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -112,8 +113,8 @@ TDefaultRects::TDefaultRects() : Text(std::make_unique<TWordRect>()), Figure(std
 
 void LoadDefaultRects(const QString& path, TDefaultRects& rects)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!RegularFile::OpenWhole(path, file)) {
         TFontSpec font = rects.Text->Font();
         SetFontAttributes(&font, ShiftJisCharset, QStringLiteral("ＭＳ Ｐゴシック"), 12, 0);
         rects.Text->SetFont(font, 0);

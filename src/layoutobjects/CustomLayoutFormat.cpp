@@ -1,5 +1,6 @@
 // Custom postcards and envelopes.
 #include "layoutobjects/CustomLayoutFormat.h"
+#include "layoutobjects/ImageUtils.h"
 
 #include "core/AppSub.h"
 #include "core/DialogSub.h"
@@ -213,7 +214,7 @@ void TCustomLayoutFormatDialog::Refresh()
     m_noBarcode = !PaperBarcodeFits(m_work.Direction != 0 ? m_work.Width : m_work.Height, size);
     m_picture = QImage();
     if (!m_work.Picture.isEmpty())
-        m_picture.load(FormatPictureFolder() + Cp932::toUnicode(m_work.Picture));
+        m_picture = LoadPictureFile(FormatPictureFolder() + Cp932::toUnicode(m_work.Picture));
 
     const TPreviewGeometry g = PreviewGeometry(m_work, nullptr, m_preview->size(), true);
     TPreviewScene scene;

@@ -4,6 +4,7 @@
 
 #include "core/AppSub.h"
 #include "layoutobjects/ImageFiles.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,9 +30,12 @@ std::optional<TGraphic> LoadImageWithDpi(const QString& fileName, int& dpi)
     if (GetImageFileType(fileName) < 0)
         return std::nullopt;
     dpi = 72;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EImageFileError(QStringLiteral("%1 を開けません: %2").arg(fileName, file.errorString()).toStdString());
+    QFile file;
+    RegularFile::TKind kind = RegularFile::TKind::Regular;
+    if (!RegularFile::OpenFollowing(fileName, file, &kind))
+        throw EImageFileError(QStringLiteral("%1 を開けません: %2")
+                                  .arg(fileName, RegularFile::WhyNotOpened(kind, errno))
+                                  .toStdString());
     const QByteArray bytes = file.readAll();
     TGraphic graphic;
     if (bytes.startsWith("BM")) {
@@ -364,10 +368,16 @@ QRegion BitmapToRegion(const QImage& mask)
     return region;
 }
 
+QImage LoadPictureFile(const QString& fileName)
+{
+    QByteArray bytes;
+    return RegularFile::ReadWhole(fileName, bytes) ? QImage::fromData(bytes) : QImage();
+}
+
 TMaskPicture TMaskPicture::FromFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::OpenWhole(fileName, file))
         return {};
     return FromData(file.readAll());
 }

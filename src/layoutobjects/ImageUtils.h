@@ -37,6 +37,9 @@ int GetImageFileType(const QString& fileName);
 // What loads follows from the first bytes, not from the name. Throws EImageFileError when the file cannot
 // be opened.
 std::optional<TGraphic> LoadImageWithDpi(const QString& fileName, int& dpi);
+// A picture of the program's own (a paper's background) read only from a regular file; null when there is
+// none or it cannot be read.
+QImage LoadPictureFile(const QString& fileName);
 
 // A mirror image: left to right for a non-zero byte, else top to bottom. Null for an unsupported format.
 QImage FlipBitmap(const QImage& bitmap, quint8 horizontal);

@@ -6,6 +6,7 @@
 #include "core/PDFHelp.h"
 #include "core/ShellSub.h"
 #include "layoutobjects/CustomLayoutFormat.h"
+#include "layoutobjects/ImageUtils.h"
 #include "platform/ModalRun.h"
 
 #include <QComboBox>
@@ -247,7 +248,7 @@ void TNewLayoutDialog::UpdatePreview()
     m_noBarcode->setVisible(NoBarcode);
     m_picture = QImage();
     if (!Paper.Picture.isEmpty())
-        m_picture.load(FormatPictureFolder() + Cp932::toUnicode(Paper.Picture));
+        m_picture = LoadPictureFile(FormatPictureFolder() + Cp932::toUnicode(Paper.Picture));
 
     const TShownSheet shown = ShownSheetOf(Paper, Sheet);
     const TPreviewGeometry g = PreviewGeometry(Paper, hasSheet ? &shown : nullptr, m_preview->size(), true);

@@ -6,6 +6,7 @@
 #include "core/AppSub.h"
 #include "core/MainSettings.h"
 #include "platform/FileSync.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -92,11 +93,10 @@ void GetSheets(const char* p, int count, std::vector<TMultiUpSheet>& sheets)
 
 FormatFileState ReadWholeFile(const QString& path, QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.exists())
-        return FormatFileState::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return FormatFileState::Damaged;
+    QFile file;
+    RegularFile::TKind kind = RegularFile::TKind::Regular;
+    if (!RegularFile::OpenWhole(path, file, &kind))
+        return kind == RegularFile::TKind::Missing ? FormatFileState::Missing : FormatFileState::Damaged;
     bytes = file.readAll();
     return FormatFileState::Read;
 }
@@ -362,8 +362,8 @@ bool SaveCustomFormats(const QString& path, const TCustomFormats& formats, QStri
 
 bool ReadLayoutFormat(const QString& path, int index, TPaperFormat& format, TMultiUpSheet& sheet)
 {
-    QFile file(path);
-    if (index < 0 || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (index < 0 || !RegularFile::OpenWhole(path, file))
         return false;
     const QByteArray header = file.read(LayoutHeaderSize);
     if (header.size() < LayoutHeaderSize || !SignatureMatches(header, LayoutSignature))

@@ -114,8 +114,8 @@ std::vector<TPrintFileEntry> ListPrintFiles(const TPrintFileKind& kind)
 
 QByteArray ReadPrintFilePreview(const QString& path, int signatureLength, int headerLength)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::OpenWhole(path, file))
         return {};
     const qint64 at = qint64(signatureLength) + 4 + headerLength;
     if (!file.seek(at))

@@ -5,6 +5,7 @@
 #include "platform/Cp932.h"
 #include "platform/Printers.h"
 #include "platform/FileSync.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -138,8 +139,8 @@ void TPrinterInfo::takeSettings(const TPrinterSettings& settings, const QByteArr
 
 void TPrinterInfo::LoadFromFile()
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!RegularFile::OpenWhole(FileName, file)) {
         SelectPrinter(-1);
         return;
     }

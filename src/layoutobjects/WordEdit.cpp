@@ -8,6 +8,7 @@
 #include "core/PDFHelp.h"
 #include "core/WindowPlace.h"
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -268,8 +269,8 @@ void TWordEditDialog::LoadExampleIndex()
         stopMessage(NoIndexText);
         return;
     }
-    QFile file(fileName);
-    const bool opened = file.open(QIODevice::ReadOnly);
+    QFile file;
+    const bool opened = RegularFile::OpenWhole(fileName, file);
     const TExampleRead<TExampleClass> index = ParseExampleIndex(opened ? file.readAll() : QByteArray());
     {
         const QSignalBlocker blocker(lbClass);
@@ -297,8 +298,8 @@ void TWordEditDialog::LoadExampleFile(int index)
         stopMessage(NoDataText);
         return;
     }
-    QFile file(ExampleFilePath(commonFolder(), m_exampleFiles[index]));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!RegularFile::OpenWhole(ExampleFilePath(commonFolder(), m_exampleFiles[index]), file)) {
         stopMessage(NoDataText);
         return;
     }

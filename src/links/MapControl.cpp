@@ -4,6 +4,7 @@
 #include "core/MainSettings.h"
 #include "links/MapLaunch.h"
 #include "links/MapPlaces.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QImage>
@@ -103,8 +104,10 @@ QList<QPolygonF> ReadLandRings(const QByteArray& bytes)
 const QList<QPolygonF>& LandRings()
 {
     static const QList<QPolygonF> rings = [] {
-        QFile f(ProgramFolder + QStringLiteral("Map/land-japan.bin"));
-        return f.open(QIODevice::ReadOnly) ? ReadLandRings(f.readAll()) : QList<QPolygonF>();
+        QFile f;
+        return RegularFile::OpenWhole(ProgramFolder + QStringLiteral("Map/land-japan.bin"), f)
+                   ? ReadLandRings(f.readAll())
+                   : QList<QPolygonF>();
     }();
     return rings;
 }

@@ -1,6 +1,7 @@
 #include "links/MapPlaces.h"
 
 #include "core/MainSettings.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 
@@ -30,8 +31,10 @@ QList<TMapPlace> ReadMapPlaces(const QByteArray& bytes)
 const QList<TMapPlace>& MapPlaces()
 {
     static const QList<TMapPlace> places = [] {
-        QFile f(ProgramFolder + QStringLiteral("Map/places.tsv"));
-        return f.open(QIODevice::ReadOnly) ? ReadMapPlaces(f.readAll()) : QList<TMapPlace>();
+        QFile f;
+        return RegularFile::OpenWhole(ProgramFolder + QStringLiteral("Map/places.tsv"), f)
+                   ? ReadMapPlaces(f.readAll())
+                   : QList<TMapPlace>();
     }();
     return places;
 }

@@ -5,6 +5,7 @@
 #include "core/PrintFileSave.h"
 #include "platform/FileSync.h"
 #include "platform/SystemPaths.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -290,8 +291,8 @@ int RecoverAll(QSet<QString>* held)
         if (fd < 0) {
             // A living group: its copies are not to be swept.
             if (held && !unfinishedWrite) {
-                QFile file(path);
-                if (file.open(QIODevice::ReadOnly))
+                QFile file;
+                if (RegularFile::OpenWhole(path, file))
                     if (const std::optional<TJournalData> data = DecodeJournal(file.read(16 << 20)))
                         addHeld(*data, held);
             }

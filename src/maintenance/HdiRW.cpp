@@ -2,6 +2,7 @@
 // that remain.
 #include "maintenance/HdiRW.h"
 #include "platform/FileSync.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,8 +28,8 @@ int ReadInstallRecord(TInstallRecord& record)
     const QFileInfo info(record.FilePath);
     if (!info.exists() || !info.isFile())
         return irNoFile;
-    QFile file(record.FilePath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::OpenWhole(record.FilePath, file))
         return irTagLength;
     // The largest well-formed record: a 255-byte tag and 255 entries of the longest path. Bytes beyond the
     // last entry are ignored.

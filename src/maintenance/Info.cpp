@@ -9,6 +9,7 @@
 #include "core/ShellSub.h"
 #include "platform/Cp932.h"
 #include "platform/FileSync.h"
+#include "platform/RegularFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -165,8 +166,8 @@ bool TInfoDialog::FetchUpdateInfo(bool quiet)
 void TInfoDialog::loadCachedNotice()
 {
     m_cachedNoticeDate.clear();
-    QFile file(NoticeCachePath());
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!RegularFile::OpenWhole(NoticeCachePath(), file))
         return;
     const TNoticeCache cache = ReadNoticeCache(file.readAll());
     if (cache.date.isEmpty())

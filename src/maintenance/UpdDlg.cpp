@@ -9,6 +9,7 @@
 #include "platform/Cp932.h"
 #include "platform/IniFile.h"
 #include "platform/FileSync.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -629,6 +630,9 @@ void TUpdateDialog::checkFailed(int code)
     m_lastCode = code;
     if (code == ueNoUpdateKey)
         m_lastMessage = QStringLiteral("アップデートを確認する鍵がインストールされていません  ");
+    else if (code == ueUnsigned)
+        m_lastMessage = QStringLiteral("サーバーの応答が正しくないため受け付けませんでした  \r\n"
+                                       "アップデートファイルの署名付きの一覧がサーバーにありません  ");
     else if (IsRefusedAnswer(code))
         m_lastMessage = QStringLiteral("サーバーの応答が正しくないため受け付けませんでした  ");
     else
@@ -812,9 +816,9 @@ int TUpdateDialog::RunUpdater()
     // Only the updater of a verified set, still holding its signed bytes, is run.
     int error = ueBadSignature;
     if (m_verified && m_manifest && m_manifest->updater) {
-        QFile file(updater);
+        QFile file;
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (file.open(QIODevice::ReadOnly) && hash.addData(&file) &&
+        if (RegularFile::OpenWhole(updater, file) && hash.addData(&file) &&
             hash.result() == m_manifest->updater->sha256)
             error = 0;
     }

@@ -2,6 +2,7 @@
 #include "maintenance/UpdSign.h"
 
 #include "core/MainSettings.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QList>
@@ -117,8 +118,8 @@ bool VerifyUpdateSignature(const QByteArray& publicKeyPem, const QByteArray& mes
 
 QByteArray InstalledUpdateKey()
 {
-    QFile file(ProgramFolder + UpdateKeyFileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxKeyFileBytes)
+    QFile file;
+    if (!RegularFile::OpenWhole(ProgramFolder + UpdateKeyFileName, file) || file.size() > MaxKeyFileBytes)
         return {};
     return file.read(MaxKeyFileBytes);
 }

@@ -116,6 +116,7 @@ bool WholeFile::Open(bool append)
 {
     Discard();
     m_error = 0;
+    m_refused.clear();
     // A link is followed: the file it names is the one replaced, the link stays.
     QString target = m_path;
     const QFileInfo info(m_path);
@@ -126,8 +127,10 @@ bool WholeFile::Open(bool append)
     {
     };
     const bool hadOld = ::stat(encoded.constData(), &old) == 0;
-    if (hadOld && !S_ISREG(old.st_mode))
+    if (hadOld && !S_ISREG(old.st_mode)) {
+        m_refused = RegularFile::KindText(RegularFile::KindOf(target));
         return fail(EISDIR);
+    }
     if (const int e = InjectedFailure(Step::Open))
         return fail(e);
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
@@ -234,7 +237,7 @@ void WholeFile::Discard()
 
 QString WholeFile::ErrorString() const
 {
-    return CauseText(m_error);
+    return m_refused.isEmpty() ? CauseText(m_error) : m_refused;
 }
 
 bool SaveWhole(const QString& path, const QByteArray& bytes, QString* cause, int mode)

@@ -62,6 +62,7 @@ private:
     QByteArray m_temporary; // encoded name of the temporary file while it exists
     int m_fd = -1;
     int m_error = 0;
+    QString m_refused; // what stands at the target when it is not a regular file
     QByteArray m_buffer;
 };
 

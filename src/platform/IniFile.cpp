@@ -3,6 +3,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/FileSync.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -86,15 +87,13 @@ TMemIniFile::TMemIniFile(const QString& fileName) : m_fileName(fileName)
 {
     if (fileName.isEmpty())
         return;
-    QFile f(fileName);
-    if (f.exists()) {
-        if (f.open(QIODevice::ReadOnly)) {
-            m_diskBytes = f.readAll();
-            m_onDisk = true;
-            SetBytes(m_diskBytes);
-        } else {
-            m_loadedOk = false;
-        }
+    RegularFile::TKind kind = RegularFile::TKind::Regular;
+    if (RegularFile::ReadWhole(fileName, m_diskBytes, &kind)) {
+        m_onDisk = true;
+        SetBytes(m_diskBytes);
+    } else {
+        m_diskBytes.clear();
+        m_loadedOk = kind == RegularFile::TKind::Missing;
     }
     UnsavedFiles& files = unsaved();
     const QMutexLocker lock(&files.mutex);

@@ -173,6 +173,16 @@ const char* guardedVfs()
     return name;
 }
 
+// path with its folder resolved once: SQLite's no-follow open refuses a link anywhere in the path, and a
+// data folder or a backup behind a link (a home folder on another disk) is as good as any other. The file
+// itself stays as named, so a final link is still refused.
+QString withResolvedFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? path : folder + u'/' + info.fileName();
+}
+
 // Opens path through the guarding layer; a Detached file read-only as it lies (no lock, no journal).
 int openDatabase(const QString& path, sqlite3** db, int flags, Table::Source from = Table::Source::Live)
 {
@@ -350,6 +360,33 @@ void configure(sqlite3* db)
     exec(db, QStringLiteral("PRAGMA synchronous=FULL; PRAGMA cache_size=-32768"), "configure");
     if (const int pages = g_maxPageCount.load())
         exec(db, QStringLiteral("PRAGMA max_page_count=%1").arg(pages), "configure");
+}
+
+// A process killed inside a write leaves its journal behind. SQLite plays back and deletes a hot one on the
+// first read, but one whose header was never finished (killed before any page reached the table) is not hot
+// and would stay for good. One empty write transaction takes the journal over and, committed in DELETE mode,
+// removes it; where another connection is writing, the journal is its own and stays.
+void settleLeftJournal(sqlite3* db, const QString& path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path + QLatin1String("-journal")).constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return;
+    sqlite3_busy_timeout(db, 0);
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        // Rewriting the version page is the smallest change that opens a journal.
+        int version = 0;
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &q, nullptr) == SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW)
+            version = sqlite3_column_int(q, 0);
+        sqlite3_finalize(q);
+        const QByteArray set = "PRAGMA user_version=" + QByteArray::number(version);
+        if (sqlite3_exec(db, set.constData(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_busy_timeout(db, 5000);
 }
 
 const char* typeName(FieldType t)
@@ -1632,8 +1669,9 @@ void verifyDatabase(sqlite3* db, const TableDef& expected, const TableSession& s
 
 } // namespace
 
-void Table::verifyTableFile(const QString& path, const TableDef& expected, const TableSession& session)
+void Table::verifyTableFile(const QString& named, const TableDef& expected, const TableSession& session)
 {
+    const QString path = withResolvedFolder(named);
     // Checked on a descriptor of its own first: SQLite would open a FIFO or a device as it comes.
     const int fd = RegularFile::OpenForRead(path);
     if (fd < 0) {
@@ -1673,9 +1711,10 @@ QStringList Table::companionFiles(const QString& path)
     return files;
 }
 
-void Table::copyTableFile(const QString& source, const QString& target, const TableDef* expected, Source from,
+void Table::copyTableFile(const QString& named, const QString& target, const TableDef* expected, Source from,
                           const TableSession& session)
 {
+    const QString source = withResolvedFolder(named);
     const QByteArray dst = QFile::encodeName(target);
     if (const int check = RegularFile::OpenForRead(source); check >= 0) {
         ::close(check);
@@ -1877,6 +1916,7 @@ void Table::open()
             !m_session.holdsPassword(info.value("password.salt"), info.value("password.iterations").toInt(),
                                      info.value("password.verifier")))
             throw TableNoPasswordError(path + QLatin1String(": the session holds no password of the table"));
+        settleLeftJournal(d->db, path);
 
         QStringList cols;
         for (const FieldDef& f : d->def.fields)

@@ -1,6 +1,7 @@
 // History file pieces shared by the directory search windows.
 #include "search/DirHistory.h"
 #include "platform/FileSync.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,8 +109,8 @@ bool SameAreaCodes(const TAreaCodeList& a, const TAreaCodeList& b)
 
 QByteArray ReadHistoryFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > HistoryFileMaxBytes)
+    QFile file;
+    if (!RegularFile::OpenWhole(path, file) || file.size() > HistoryFileMaxBytes)
         return {};
     return file.readAll();
 }

@@ -6,7 +6,12 @@
 #include "core/MsgBoxPos.h"
 #include "core/Splash.h"
 #include "core/StartupServices.h"
+#include "addressbook/GrpEdt.h"
+#include "addressbook/KeywdEdt.h"
+#include "core/MainSettings.h"
 #include "maintenance/HdiRW.h"
+#include "platform/RegularFile.h"
+#include "support/ChildDeadline.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
 #include "support/TestFiles.h"
@@ -19,6 +24,8 @@
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -181,6 +188,65 @@ TEST_F(MainTest, SplashHoldsTheStartUntilItCloses)
         EXPECT_TRUE(QTest::qWaitFor([] { return SplashForm.isNull(); }, 5000));
         QCoreApplication::sendPostedEvents(&form);
         EXPECT_TRUE(m_log.contains("histories"));
+    }
+}
+
+// Reads what the address list reads when it opens the book: "AdrsList.ini" and the book's "Group.dat".
+class OpeningServices : public FakeServices
+{
+public:
+    using FakeServices::FakeServices;
+    void RunAddressList(QWidget* owner) override
+    {
+        FakeServices::RunAddressList(owner);
+        ReadItemNameSettings(TMemIniFile(AdrsListIniPath()));
+        CurrentAdrsIndex = AdrsFolderList.isEmpty() ? -1 : 0;
+        LoadGroupFile(CurrentGroupFilePath());
+    }
+};
+
+TEST_F(MainTest, AFileThatIsNoRegularFileIsToldByNameAndNeverWaitedOn)
+{
+    const QString data = DataRootFolder + "Data/";
+    const QString book = data + "Adrs/" + DefaultAdrsName + "/";
+    const QList<std::pair<const char*, QString>> files = {
+        {"main settings", DataRootFolder + MainSettingsFileName},
+        {"registry", m_root + "registry.ini"},
+        {"book order", data + "Adrs/" + AdrsMngFileName},
+        {"pending operations", data + "Adrs/" + AdrsOpFileName},
+        {"list settings", data + "AdrsList.ini"},
+        {"group names", book + GroupFileName},
+    };
+    for (const auto& [what, path] : files) {
+        SCOPED_TRACE(what);
+        QDir(DataRootFolder).removeRecursively();
+        QFile::remove(m_root + "registry.ini");
+        ASSERT_TRUE(QDir().mkpath(book));
+        WriteFileBytes(book + "Adrs.DB", "x");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        // The start runs in a child: a read that waits on the pipe is killed at the deadline and fails.
+        const std::optional<QByteArray> told = ChildDeadline::Run(60000, [&] {
+            SetStartupServices(std::make_unique<OpeningServices>(&m_log));
+            const auto previous = RegularFile::SetRefusalNotice(TellUnreadableFile);
+            MessageRecorder rec;
+            rec.allowUnexpected();
+            LoadInstallState();
+            ReadViewSplash();
+            runStart();
+            RegularFile::SetRefusalNotice(previous);
+            QStringList texts;
+            for (const MsgSeam::Request& m : rec.messages())
+                texts.append(m.text);
+            return (m_log.join(u',') + u'\n' + texts.join(u'\n')).toUtf8();
+        });
+        ASSERT_TRUE(told.has_value()) << "the start waited on the named pipe";
+        const QString answer = QString::fromUtf8(*told);
+        EXPECT_TRUE(answer.startsWith(QStringLiteral("hyphen,"))) << answer.toStdString();
+        EXPECT_TRUE(answer.contains(QStringLiteral("session:"))) << "the start went on";
+        EXPECT_EQ(answer.count(UnreadableFileText(path, QStringLiteral("名前付きパイプです"))), 1)
+            << answer.toStdString();
+        // The pipe stays: the program never replaces what it could not read.
+        EXPECT_EQ(RegularFile::KindOf(path), RegularFile::TKind::Fifo);
     }
 }
 

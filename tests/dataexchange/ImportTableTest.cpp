@@ -3,8 +3,13 @@
 
 #include "core/TableDefs.h"
 #include "platform/TableEngine.h"
+#include "support/ChildDeadline.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -110,4 +115,53 @@ TEST_F(ImportTableTest, CodeLookUpsFollowTheStoredLines)
     EXPECT_FALSE(target.FindCustomCode("OLD"));
     EXPECT_EQ(target.FindCustomCode("MOVED"), old->RecNo);
     EXPECT_EQ(target.FindCustomCode("DUP"), first + 1);
+}
+
+// An import killed inside a batch leaves the book's journal behind; the next open of the book keeps what was
+// committed and leaves no journal.
+TEST_F(ImportTableTest, AKilledImportLeavesNoJournalOnceTheBookIsOpenedAgain)
+{
+    const QString journal = m_dir.filePath("Adrs.DB-journal");
+    TImportLookups lookups;
+    lookups.today = QDate(2024, 1, 1);
+    lookups.now = QDateTime(lookups.today, QTime(8, 0, 1));
+    const auto record = [&](int n) {
+        TImportTexts texts;
+        texts[1] = "C-" + QByteArray::number(n);
+        texts[23] = A("山田");
+        return BuildAppendRecord(texts, {}, lookups);
+    };
+    {
+        TAdrsImportTable target(table);
+        target.Begin();
+        ASSERT_TRUE(target.Append(record(0)));
+        target.Commit();
+    }
+    table.close();
+    ChildDeadline::Run(60000, [&] {
+        table.open();
+        TAdrsImportTable target(table);
+        target.Begin();
+        for (int n = 1; n <= 200; ++n)
+            target.Append(record(n));
+        ::raise(SIGKILL);
+        return QByteArray();
+    });
+    ASSERT_TRUE(QFileInfo::exists(journal)) << "the killed batch left its journal";
+
+    table.open();
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(table.recordCount(), 1);
+    TAdrsImportTable target(table);
+    EXPECT_TRUE(target.FindCustomCode("C-0"));
+    EXPECT_FALSE(target.FindCustomCode("C-1"));
+    // The book stays as durable as before.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(m_dir.filePath("Adrs.DB")).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &q, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), "delete");
+    sqlite3_finalize(q);
+    sqlite3_close(db);
 }

@@ -339,12 +339,15 @@ TEST_F(EnvTest, UpdateCheckReportsEachOutcome)
     server.route(QStringLiteral("/check/quenrid215/"),
                  QByteArray("<?xml version=\"1.0\"?>\r\n<update><app>Quenrid215</app></update>\r\n"));
     // A second server offers one new file under a list signed by a key other than the installed one.
+    const QByteArray offer("<?xml version=\"1.0\"?>\r\n<update><app>Quenrid215</app><count>1</count>"
+                           "<dlpath>/dl/</dlpath><file><name>new.dat</name><size>3</size>"
+                           "<datetime>2030/01/01 00:00:00</datetime><dlfile>new.dat</dlfile>"
+                           "<dlparam>n</dlparam></file></update>\r\n");
     LoopbackServer unproven;
-    unproven.route(QStringLiteral("/check/quenrid215/"),
-                   QByteArray("<?xml version=\"1.0\"?>\r\n<update><app>Quenrid215</app><count>1</count>"
-                              "<dlpath>/dl/</dlpath><file><name>new.dat</name><size>3</size>"
-                              "<datetime>2030/01/01 00:00:00</datetime><dlfile>new.dat</dlfile>"
-                              "<dlparam>n</dlparam></file></update>\r\n"));
+    unproven.route(QStringLiteral("/check/quenrid215/"), offer);
+    // A third offers it with no signed list at all.
+    LoopbackServer unsignedSet;
+    unsignedSet.route(QStringLiteral("/check/quenrid215/"), offer);
     const UpdateSigner installed;
     installed.install();
     UpdateSigner().serve(
@@ -367,6 +370,11 @@ TEST_F(EnvTest, UpdateCheckReportsEachOutcome)
         {"signed by another key: not offered", true, unproven.host(),
          QStringLiteral("アップデートの確認がおこなえません  \r\n\r\n"
                         "サーバーの応答が正しくないため受け付けませんでした  (3008)  "),
+         MsgSeam::MbIconInformation},
+        {"without its signed list: not offered", true, unsignedSet.host(),
+         QStringLiteral("アップデートの確認がおこなえません  \r\n\r\n"
+                        "サーバーの応答が正しくないため受け付けませんでした  \r\n"
+                        "アップデートファイルの署名付きの一覧がサーバーにありません  (3007)  "),
          MsgSeam::MbIconInformation},
     };
     for (const auto& c : cases) {

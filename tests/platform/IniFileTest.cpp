@@ -2,6 +2,8 @@
 #include "platform/IniFile.h"
 #include "platform/Cp932.h"
 #include "platform/FileSync.h"
+#include "platform/RegularFile.h"
+#include "support/ChildDeadline.h"
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -191,6 +194,50 @@ TEST(IniFile, FailedWriteIsToldOnceKeepsTheFileAndIsWrittenAtTheNextUpdate)
     EXPECT_TRUE(told.value(1).endsWith(QStringLiteral("書き込みが許可されていません")));
     EXPECT_TRUE(written.UpdateFile());
     TMemIniFile::SetWriteFailureNotice(previous);
+}
+
+// Whatever stands in place of a settings file, a named pipe above all, is never waited on: it reads as a file
+// that could not be read, is told by name once, and is left as it is by the write-back. A link to a file is
+// read and written through; a link to nothing is no file.
+TEST(IniFile, OnlyARegularFileIsReadAndAnythingElseIsToldOnce)
+{
+    QTemporaryDir dir;
+    const auto at = [&](const char* name) { return dir.filePath(QLatin1String(name)); };
+    WriteFileBytes(at("real.ini"), "[BASE]\r\nKey=linked\r\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("fifo.ini")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(at("folder.ini")));
+    ASSERT_TRUE(QFile::link(at("real.ini"), at("link.ini")));
+    ASSERT_TRUE(QFile::link(at("fifo.ini"), at("fifolink.ini")));
+    ASSERT_TRUE(QFile::link(at("gone.ini"), at("dangling.ini")));
+    const std::optional<QByteArray> answer = ChildDeadline::Run(30000, [&] {
+        QStringList told;
+        const auto previous =
+            RegularFile::SetRefusalNotice([&told](const QString& file, const QString& what) {
+                told << QFileInfo(file).fileName() + u'|' + what;
+            });
+        QStringList said;
+        for (const char* name : {"fifo.ini", "folder.ini", "link.ini", "fifolink.ini", "dangling.ini"}) {
+            TMemIniFile ini(at(name));
+            ini.WriteString("BASE", "Other", "1");
+            const bool written = ini.UpdateFile(nullptr);
+            said << QStringLiteral("%1:%2:%3:%4")
+                        .arg(QLatin1String(name), ini.LoadedOk() ? "ok" : "unread",
+                             ini.ReadString("BASE", "Key", "-"), written ? "written" : "kept");
+        }
+        TMemIniFile again(at("fifo.ini"));
+        RegularFile::SetRefusalNotice(previous);
+        return (said.join(u' ') + u'\n' + told.join(u' ')).toUtf8();
+    });
+    ASSERT_TRUE(answer) << "a read waited on the named pipe";
+    EXPECT_EQ(
+        QString::fromUtf8(*answer),
+        QStringLiteral("fifo.ini:unread:-:kept folder.ini:unread:-:kept "
+                       "link.ini:ok:linked:written fifolink.ini:unread:-:kept dangling.ini:ok:-:written\n"
+                       "fifo.ini|名前付きパイプです folder.ini|ファイルではなくフォルダーです "
+                       "fifolink.ini|名前付きパイプです"));
+    EXPECT_EQ(RegularFile::KindOf(at("fifo.ini")), RegularFile::TKind::Fifo);
+    EXPECT_EQ(RegularFile::KindOf(at("link.ini")), RegularFile::TKind::Link);
+    EXPECT_TRUE(ReadFileBytes(at("real.ini")).contains("Other=1"));
 }
 
 TEST(IniFile, SettingsOnAFullDiskKeepEveryKey)

@@ -947,6 +947,41 @@ TEST_F(TableEngineTest, WhatLiesBesideATableNeverHoldsItsOpen)
     EXPECT_NO_THROW(openExisting(QStringLiteral("Adrs.DB")));
 }
 
+// A folder reached through links (a home folder on another disk) holds tables like any other: they open,
+// prove and copy live and detached. A table file that is itself a link is still refused.
+TEST_F(TableEngineTest, TablesInAFolderBehindLinksWorkButALinkAsTheTableDoesNot)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("disk/home"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("disk")), path(QStringLiteral("mnt"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("mnt/home")), path(QStringLiteral("home"))));
+    const QString folder = path(QStringLiteral("home/data/"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Table::createTable(folder + QStringLiteral("Adrs.DB"), AdrsTableDef(), TablePassword);
+    {
+        Table t(m_session);
+        t.setDatabaseName(folder);
+        t.setTableName(QStringLiteral("Adrs.DB"));
+        ASSERT_NO_THROW(t.open());
+        AppendRow(t, {{"NameKana", QByteArray("A")}});
+    }
+    EXPECT_NO_THROW(Table::verifyTableFile(folder + QStringLiteral("Adrs.DB"), AdrsTableDef(), m_session));
+    for (const Table::Source from : {Table::Source::Live, Table::Source::Detached}) {
+        const QString copy = folder + QStringLiteral("copy.DB");
+        EXPECT_NO_THROW(
+            Table::copyTableFile(folder + QStringLiteral("Adrs.DB"), copy, nullptr, from, m_session));
+        EXPECT_EQ(TableRowCount(copy), 1);
+        QFile::remove(copy);
+    }
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("Adrs.DB"), folder + QStringLiteral("Sender.DB")));
+    EXPECT_THROW(Table::verifyTableFile(folder + QStringLiteral("Sender.DB"), AdrsTableDef(), m_session),
+                 TableDamagedError);
+    EXPECT_THROW(Table::copyTableFile(folder + QStringLiteral("Sender.DB"),
+                                      folder + QStringLiteral("copy.DB"), nullptr, Table::Source::Detached,
+                                      m_session),
+                 TableDamagedError);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("copy.DB")));
+}
+
 // A table marked for a write-ahead log is copied as a table that keeps its journal in place.
 TEST_F(TableEngineTest, ACopyKeepsItsJournalInPlace)
 {
