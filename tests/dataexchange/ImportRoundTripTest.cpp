@@ -368,19 +368,20 @@ TEST(ImportRoundTripTest, ValuesWithSeparatorsQuotesAndLineBreaksComeBackQuotedO
     }
 }
 
-// A book that runs out of room during an import: the report counts exactly the records the book gained, and
-// every line it could not take is in the error file.
-TEST(ImportRoundTripTest, ABookThatRunsOutOfRoomReportsWhatItGained)
+// A book that runs out of room during an import keeps what it held before, and the report says that nothing of
+// the file was stored; the book still takes a smaller file afterwards.
+TEST(ImportRoundTripTest, ABookThatRunsOutOfRoomStaysAsItWas)
 {
     QTemporaryDir dir;
     TableEngine::setMaxPageCount(400);
     Book book(dir.path());
     TableEngine::setMaxPageCount(0);
+    TAdrsDataRec before;
+    before.NameKanji = WideToHexText(QStringLiteral("前から"));
+    ASSERT_NO_FATAL_FAILURE(Store(book, {before}));
     QByteArray file = "name,note\r\n";
     for (int i = 1; i <= 3000; ++i)
         file += "N" + QByteArray::number(i) + "," + QByteArray(500, char('a' + i % 26)) + "\r\n";
-    QBuffer buffer(&file);
-    buffer.open(QIODevice::ReadOnly);
     TImportMapping mapping;
     mapping.SetPart(24, 1, 0, "name");
     mapping.SetPart(63, 1, 1, "note");
@@ -392,17 +393,27 @@ TEST(ImportRoundTripTest, ABookThatRunsOutOfRoomReportsWhatItGained)
     TAdrsImportTable table(book.table);
     TImportErrorFile errors(dir.filePath("InError.txt"));
     TImportHistories histories({});
-    TImportRun run(settings, mapping, lookups, table, errors, histories);
-    const TImportRunResult result = run.Run(buffer);
+    const auto import = [&](QByteArray text) {
+        QBuffer buffer(&text);
+        buffer.open(QIODevice::ReadOnly);
+        TImportRun run(settings, mapping, lookups, table, errors, histories);
+        return run.Run(buffer);
+    };
+    const TImportRunResult result = import(file);
     book.table.refresh();
-    const qint64 gained = book.table.recordCount();
-    EXPECT_GT(gained, 0) << result.readCount << " read, " << result.doneCount << " stored, "
-                         << result.refusedCount << " refused: " << result.failure.toStdString();
-    EXPECT_LT(gained, 3000);
-    EXPECT_EQ(result.doneCount, gained) << result.failure.toStdString();
-    EXPECT_EQ(result.doneCount + result.refusedCount, result.readCount);
-    const QByteArray errorLines = ReadFileBytes(dir.filePath("InError.txt"));
-    EXPECT_EQ(errorLines.count('\n'), result.refusedCount) << errorLines.left(200).toStdString();
+    EXPECT_EQ(book.table.recordCount(), 1);
+    EXPECT_TRUE(result.runLost);
+    EXPECT_EQ(result.doneCount, 0);
+    EXPECT_GT(result.readCount, 0);
+    EXPECT_TRUE(result.failure.contains(QStringLiteral("アドレス帳は取り込み前のままです")))
+        << result.failure.toStdString();
+    EXPECT_FALSE(errors.Written());
+
+    const TImportRunResult small = import(file.left(file.indexOf("N11,")));
+    EXPECT_TRUE(small.failure.isEmpty()) << small.failure.toStdString();
+    EXPECT_EQ(small.doneCount, 10);
+    book.table.refresh();
+    EXPECT_EQ(book.table.recordCount(), 11);
 }
 
 } // namespace
@@ -415,7 +426,8 @@ struct ExportChoice
     bool quote;
 };
 
-const QStringList MemoNames = {"保護一", "保護二", "三", "四", "五", "六", "七", "八", "九", "十"};
+const QStringList MemoNames = {"保護一", "保護二", "保護三", "保護四", "保護五",
+                                "保護六", "保護七", "保護八", "保護九", "保護十"};
 const QStringList ProtectedFields = {"MyNumber",       "JointMyNumber1", "JointMyNumber2", "JointMyNumber3",
                                      "JointMyNumber4", "JointMyNumber5", "ProtectMemo1",   "ProtectMemo2",
                                      "ProtectMemo3",   "ProtectMemo4",   "ProtectMemo5",   "ProtectMemo6",
