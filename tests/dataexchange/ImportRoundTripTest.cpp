@@ -582,8 +582,7 @@ TEST_P(ImportRoundTripChoiceTest, EveryFieldTheLayoutCarriesComesBack)
             }
             if (f.name == "ProtectNote" && !choice.enciphered)
                 expected.clear();
-            // Not in the layout: coordinates and genre code become 0, the block code empty (the completion,
-            // when on, finds it again from the address).
+            // Not in the layout: coordinates and genre code become 0, the block code empty.
             if (f.name == "Latitude" || f.name == "Longitude" || f.name == "CodeGenre")
                 expected = "0";
             if (f.name == "KajoCode")
