@@ -19,22 +19,22 @@ namespace {
 constexpr int FileLines = 1200;
 const QStringList OldNames = {QStringLiteral("前からの一"), QStringLiteral("前からの二")};
 
-QByteArray ImportFile()
+QByteArray ImportFile(const QString& name)
 {
     QByteArray file = ToAnsi(QStringLiteral("名前,顧客コード,備考\r\n"));
     for (int i = 1; i <= FileLines; ++i)
-        file += ToAnsi(QStringLiteral("取込%1,K%1,メモ\t%1\r\n").arg(i));
+        file += ToAnsi(QStringLiteral("%1%2,K%2,メモ\t%2\r\n").arg(name).arg(i));
     return file;
 }
 
-// Imports the file into the book in folder; the result of the run.
-TImportRunResult RunImport(const QString& folder)
+// Imports the file into the book in folder (an update matches by customer code); the result of the run.
+TImportRunResult RunImport(const QString& folder, bool update = false)
 {
     Table book;
     book.setDatabaseName(folder);
     book.setTableName(QStringLiteral("Adrs.DB"));
     book.open();
-    QByteArray file = ImportFile();
+    QByteArray file = ImportFile(update ? QStringLiteral("更新") : QStringLiteral("取込"));
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
     TImportMapping mapping;
@@ -45,6 +45,11 @@ TImportRunResult RunImport(const QString& folder)
     settings.skipFirst = true;
     settings.columnCount = 3;
     settings.options.noCompletion = true;
+    settings.update = update;
+    settings.matchByRecNo = false;
+    settings.matchColumn = 1;
+    if (update)
+        mapping.ClearRow(2);
     TImportLookups lookups;
     lookups.now = QDateTime(QDate(2026, 12, 1), QTime(9, 0));
     lookups.today = lookups.now.date();
@@ -61,7 +66,7 @@ TEST(ImportKillChild, ImportsIntoTheBookItIsGiven)
     const QString folder = qEnvironmentVariable("KILL_IMPORT_BOOK");
     if (folder.isEmpty())
         GTEST_SKIP() << "the child of ImportKillTest";
-    RunImport(folder);
+    RunImport(folder, qEnvironmentVariableIsSet("KILL_IMPORT_UPDATE"));
     std::_Exit(0);
 }
 
@@ -83,6 +88,7 @@ struct KillCase
     const char* step;
     int at;
     bool stored; // the file is in the book after the kill
+    bool update = false;
 };
 
 class ImportKillTest : public ::testing::TestWithParam<KillCase>
@@ -105,10 +111,15 @@ TEST_P(ImportKillTest, TheNextStartFindsTheBookAsBeforeOrWithTheWholeFile)
             book.post();
         }
     }
+    if (GetParam().update)
+        ASSERT_EQ(RunImport(folder).doneCount, FileLines);
+    const QStringList before = Names(folder);
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KILL_IMPORT_BOOK"), folder);
+    if (GetParam().update)
+        env.insert(QStringLiteral("KILL_IMPORT_UPDATE"), QStringLiteral("1"));
     env.insert(QStringLiteral("TOVAREL_KILL_AT"),
                QStringLiteral("%1:%2").arg(QLatin1String(GetParam().step)).arg(GetParam().at));
     child.setProcessEnvironment(env);
@@ -119,6 +130,13 @@ TEST_P(ImportKillTest, TheNextStartFindsTheBookAsBeforeOrWithTheWholeFile)
     EXPECT_EQ(child.exitCode(), SIGKILL);
 
     const QStringList names = Names(folder);
+    if (GetParam().update) {
+        // An update either changed every matched record or none.
+        EXPECT_EQ(names.count(QStringLiteral("更新1")), GetParam().stored ? 1 : 0);
+        if (!GetParam().stored)
+            EXPECT_EQ(names, before);
+        return;
+    }
     if (GetParam().stored) {
         ASSERT_EQ(names.size(), OldNames.size() + FileLines);
         EXPECT_EQ(names.mid(0, 2), OldNames);
@@ -139,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Points, ImportKillTest,
                                            KillCase{"import-line", 999, false},
                                            KillCase{"import-line", 1001, false},
                                            KillCase{"import-line", FileLines, false},
-                                           KillCase{"import-committed", 1, true}));
+                                           KillCase{"import-committed", 1, true},
+                                           KillCase{"import-line", 600, false, true},
+                                           KillCase{"import-committed", 1, true, true}));
 
 } // namespace
