@@ -302,7 +302,8 @@ TImportRunResult TImportRun::Run(QIODevice& file,
             m_table.Commit();
         } catch (const std::exception& e) {
             const QString lost = loseRun(QString::fromLocal8Bit(e.what()));
-            result.failure = result.failure.isEmpty() ? lost : result.failure + QStringLiteral("  \r\n") + lost;
+            result.failure =
+                result.failure.isEmpty() ? lost : result.failure + QStringLiteral("  \r\n") + lost;
         }
     }
     KillPoint::Reached("import-committed");

@@ -1,5 +1,6 @@
 // Crash tests of the import run: a child process imports a file into a real book and kills itself after a
-// chosen line; the book, opened again as the next start opens it, holds what it held before or the whole file.
+// chosen line; the book, opened again as the next start opens it, holds what it held before or the whole
+// file.
 #include "core/AppSub.h"
 #include "core/TableDefs.h"
 #include "dataexchange/ImportTable.h"
@@ -124,7 +125,8 @@ TEST_P(ImportKillTest, TheNextStartFindsTheBookAsBeforeOrWithTheWholeFile)
                QStringLiteral("%1:%2").arg(QLatin1String(GetParam().step)).arg(GetParam().at));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ImportKillChild.*")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ImportKillChild.*")});
     ASSERT_TRUE(child.waitForFinished(120000));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(child.exitCode(), SIGKILL);
@@ -152,13 +154,11 @@ TEST_P(ImportKillTest, TheNextStartFindsTheBookAsBeforeOrWithTheWholeFile)
     EXPECT_EQ(after.count(QStringLiteral("取込1")), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, ImportKillTest,
-                         ::testing::Values(KillCase{"import-line", 1, false},
-                                           KillCase{"import-line", 999, false},
-                                           KillCase{"import-line", 1001, false},
-                                           KillCase{"import-line", FileLines, false},
-                                           KillCase{"import-committed", 1, true},
-                                           KillCase{"import-line", 600, false, true},
-                                           KillCase{"import-committed", 1, true, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Points, ImportKillTest,
+    ::testing::Values(KillCase{"import-line", 1, false}, KillCase{"import-line", 999, false},
+                      KillCase{"import-line", 1001, false}, KillCase{"import-line", FileLines, false},
+                      KillCase{"import-committed", 1, true}, KillCase{"import-line", 600, false, true},
+                      KillCase{"import-committed", 1, true, true}));
 
 } // namespace

@@ -275,9 +275,8 @@ TEST(ImportRoundTripTest, ExportedBookImportsToEqualValues)
     EXPECT_EQ(table.ReadRecord(2)->NameKanji.text(), sourceTable.ReadRecord(2)->NameKanji.text());
 
     // The other values come back field by field.
-    ExpectSameFields(source.table, target.table, 3, [&](int, const QString& field) {
-        return documented.contains(field);
-    });
+    ExpectSameFields(source.table, target.table, 3,
+                     [&](int, const QString& field) { return documented.contains(field); });
 }
 
 } // namespace
@@ -368,8 +367,8 @@ TEST(ImportRoundTripTest, ValuesWithSeparatorsQuotesAndLineBreaksComeBackQuotedO
     }
 }
 
-// A book that runs out of room during an import keeps what it held before, and the report says that nothing of
-// the file was stored; the book still takes a smaller file afterwards.
+// A book that runs out of room during an import keeps what it held before, and the report says that nothing
+// of the file was stored; the book still takes a smaller file afterwards.
 TEST(ImportRoundTripTest, ABookThatRunsOutOfRoomStaysAsItWas)
 {
     QTemporaryDir dir;
@@ -427,7 +426,7 @@ struct ExportChoice
 };
 
 const QStringList MemoNames = {"保護一", "保護二", "保護三", "保護四", "保護五",
-                                "保護六", "保護七", "保護八", "保護九", "保護十"};
+                               "保護六", "保護七", "保護八", "保護九", "保護十"};
 const QStringList ProtectedFields = {"MyNumber",       "JointMyNumber1", "JointMyNumber2", "JointMyNumber3",
                                      "JointMyNumber4", "JointMyNumber5", "ProtectMemo1",   "ProtectMemo2",
                                      "ProtectMemo3",   "ProtectMemo4",   "ProtectMemo5",   "ProtectMemo6",
@@ -442,9 +441,12 @@ AnsiString Cipher(const char* utf8)
 // line breaks, genre and block codes, 𠮷 in names and joint names, and every keyword.
 QList<TAdrsDataRec> VariedBook()
 {
-    const QList<QByteArray> notes = {A(" 先頭に空白\r\n  二行目"), A("一行目\r\n二行目\r\n"),
-                                     A("\r\n先頭が空行\r\n\r\n"),    A("末尾に空白  "),
-                                     A("タブ\tを含む"),              QByteArray(),
+    const QList<QByteArray> notes = {A(" 先頭に空白\r\n  二行目"),
+                                     A("一行目\r\n二行目\r\n"),
+                                     A("\r\n先頭が空行\r\n\r\n"),
+                                     A("末尾に空白  "),
+                                     A("タブ\tを含む"),
+                                     QByteArray(),
                                      A("引用\"と,カンマ")};
     const QList<QByteArray> links = {"/home/a.pdf\r\n/home/b.txt\r\n", "/home/a.pdf\r\n/home/b.txt",
                                      A(" /home/空白.pdf"), QByteArray()};
@@ -496,8 +498,8 @@ class ImportRoundTripChoiceTest : public ::testing::TestWithParam<ExportChoice>
 {
 };
 
-// The program's own export, every choice of it, imported into an empty book: each field comes back, except what
-// the format cannot carry, which changes exactly as the README says.
+// The program's own export, every choice of it, imported into an empty book: each field comes back, except
+// what the format cannot carry, which changes exactly as the README says.
 TEST_P(ImportRoundTripChoiceTest, EveryFieldTheLayoutCarriesComesBack)
 {
     const ExportChoice choice = GetParam();
@@ -531,8 +533,8 @@ TEST_P(ImportRoundTripChoiceTest, EveryFieldTheLayoutCarriesComesBack)
     WriteRecords(layout, c, range, rows, cursor, [&](const AnsiString& line) { file += line + "\r\n"; }, {});
     if (choice.enciphered) {
         // Through the self-restoring file's cipher and back, as the restorer gives the text.
-        const std::vector<uint8_t> sealed = CryptSfx::Seal(std::vector<uint8_t>(file.begin(), file.end()),
-                                                           "Passw0rd1");
+        const std::vector<uint8_t> sealed =
+            CryptSfx::Seal(std::vector<uint8_t>(file.begin(), file.end()), "Passw0rd1");
         CryptSfx::Archive archive;
         ASSERT_TRUE(CryptSfx::ParseArchive(sealed.data(), sealed.size(), 0, archive));
         std::vector<uint8_t> opened;

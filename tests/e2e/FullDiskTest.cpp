@@ -150,8 +150,8 @@ int countOf(const QString& report, const QString& label)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-// The run is one transaction: when the disc fills, the book either stays as it was (and the report says so) or
-// keeps what the report counts registered, the rest in the error file.
+// The run is one transaction: when the disc fills, the book either stays as it was (and the report says so)
+// or keeps what the report counts registered, the rest in the error file.
 TEST_F(FullDiskDesk, AnImportThatRunsOutOfRoomReportsWhatTheBookGained)
 {
     const QString source = Root() + QStringLiteral("import.csv");
