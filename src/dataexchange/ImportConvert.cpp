@@ -217,17 +217,14 @@ qint32 ImportCoordinate(const AnsiString& text)
 
 std::optional<QByteArrayList> ImportLines(const AnsiString& text)
 {
-    QByteArrayList lines = trim(text).split('\t');
-    if (lines.last().isEmpty())
-        lines.removeLast();
-    if (lines.isEmpty())
+    if (text.isEmpty())
         return std::nullopt;
-    return lines;
+    return text.split('\t');
 }
 
 AnsiString ImportProtectNote(const AnsiString& text, TImportNotes* notes)
 {
-    return noteCut(notes, ImportItem::ProtectNote, trim(text).replace('\t', "\r\n"), 1000);
+    return noteCut(notes, ImportItem::ProtectNote, AnsiString(text).replace('\t', "\r\n"), 1000);
 }
 
 AnsiString ImportSymbolMark(const AnsiString& text)

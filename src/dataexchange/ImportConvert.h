@@ -112,8 +112,10 @@ AnsiString ImportMyNumber(const AnsiString& text, int item = 18, TImportNotes* n
 AnsiString ImportProtectMemo(const AnsiString& text, int item = 64, TImportNotes* notes = nullptr);
 // Empty, "0" and 11 characters or more give 0; throws EConvertError on a text that is no integer.
 qint32 ImportCoordinate(const AnsiString& text);
-// Lines cut at tabs; nothing for an empty text.
+// The pieces between tabs, each the text of one line break apart (the export writes a tab for each), nothing
+// trimmed, so that a memo comes back as it went out; nothing for an empty text.
 std::optional<QByteArrayList> ImportLines(const AnsiString& text);
+// The text with CR LF for every tab, untrimmed, cut to 1000 bytes; a cut is noted.
 AnsiString ImportProtectNote(const AnsiString& text, TImportNotes* notes = nullptr);
 AnsiString ImportSymbolMark(const AnsiString& text);
 qint32 ImportSymbolColor(const AnsiString& text);

@@ -4,6 +4,7 @@
 #include "addressbook/PrtctMemoEdt.h"
 #include "core/HisInfo.h"
 #include "platform/FileSync.h"
+#include "platform/KillPoint.h"
 
 #include <QFile>
 
@@ -13,10 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int CommitEvery = 1000;
-// A batch is committed early once its lines hold this much text: the lines are kept until the commit.
-constexpr qsizetype BatchTextBytes = 16 * 1024 * 1024;
 
 bool allowedCodeChar(char c)
 {
@@ -293,45 +290,20 @@ TImportRunResult TImportRun::Run(QIODevice& file,
     TImportRecordReader reader(file, m_settings.encoding);
     TImportRecord record;
     TImportLine line;
-    // The stored lines of the open batch, kept until it is committed.
-    struct TStored
-    {
-        qint64 number;
-        AnsiString line;
-        bool lost;
-    };
-    std::vector<TStored> batch;
-    qsizetype batchBytes = 0;
     bool open = false;
-    QString errorFileFailure;
-    const auto writeError = [&](qint64 number, int code, const AnsiString& text, qint64 fileLine,
-                                const QString& cause) {
+    qint64 tableCountBefore = 0;
+    const auto writeError = [&](int code) {
         ++result.refusedCount;
-        m_errors.Write(number, code, text, fileLine, cause);
-    };
-    // What the table did not keep is refused with the cause and no longer counted as stored.
-    const auto loseBatch = [&](const QString& cause) {
-        const int code = m_settings.update ? ImportError::UpdateRefused : ImportError::AppendRefused;
-        result.doneCount -= qint64(batch.size());
-        m_tableCount -= m_settings.update ? 0 : qint64(batch.size());
-        for (const TStored& s : batch) {
-            if (s.lost)
-                --result.lostCount;
-            if (!errorFileFailure.isEmpty()) {
-                ++result.refusedCount;
-                continue;
-            }
-            try {
-                writeError(s.number, code, s.line, 0, cause);
-            } catch (const std::exception& e) {
-                errorFileFailure = QString::fromLocal8Bit(e.what());
-            }
+        const bool located = code == ImportError::OpenQuote || code == ImportError::TooLong;
+        // A telephone refusal names the item: four items share the reason.
+        const bool phone = code == ImportError::PhoneExponent || code == ImportError::PhoneNoZero;
+        try {
+            m_errors.Write(result.readCount, code, line.line, located ? line.fileLine : 0,
+                           phone ? QString::fromUtf8(ImportItemTable(m_refusedItem).caption) : QString());
+        } catch (...) {
+            result.errorFileCut = true;
+            throw;
         }
-        if (!errorFileFailure.isEmpty() && !batch.empty())
-            errorFileFailure = tr("%1 件目から後に読んだ行は登録されていません").arg(batch.front().number) +
-                               QStringLiteral("  \r\n") + errorFileFailure;
-        batch.clear();
-        batchBytes = 0;
     };
     // The note file is the user's list to look through: failing to write it does not stop the run.
     const auto writeNote = [&](qint64 number, const AnsiString& text) {
@@ -343,20 +315,25 @@ TImportRunResult TImportRun::Run(QIODevice& file,
             result.noteFileCut = true;
         }
     };
-    const auto commit = [&] {
+    // The table kept nothing of the run: no line counts as stored, and the report says the book is unchanged.
+    const auto loseRun = [&](const QString& cause) {
         open = false;
-        try {
-            m_table.Commit();
-        } catch (const std::exception& e) {
-            loseBatch(QString::fromLocal8Bit(e.what()));
-            throw;
-        }
-        batch.clear();
-        batchBytes = 0;
+        result.doneCount = 0;
+        result.lostCount = 0;
+        result.runLost = true;
+        result.cutItems.clear();
+        result.groupUnmatched = {};
+        result.senderUnmatched = {};
+        m_tableCount = tableCountBefore;
+        return tr("取り込んだ内容はアドレス帳に保存できませんでした（%1）  \r\n"
+                  "アドレス帳は取り込み前のままです")
+            .arg(cause);
     };
     try {
         // Another process writing the book makes these fail too: they belong to the run's failures.
-        m_tableCount = m_table.RecordCount();
+        m_tableCount = tableCountBefore = m_table.RecordCount();
+        // One transaction for the whole run: a run that is killed or loses its table leaves the book as it
+        // was, never a part of the file that a second run would add again.
         m_table.Begin();
         open = true;
         if (m_settings.skipFirst)
@@ -369,13 +346,8 @@ TImportRunResult TImportRun::Run(QIODevice& file,
                 try {
                     code = m_settings.update ? UpdateRecord(line) : AppendRecord(line);
                 } catch (const EImportCommitError& e) {
-                    open = false;
-                    const QString cause = QString::fromLocal8Bit(e.what());
-                    loseBatch(cause);
-                    writeError(result.readCount,
-                               m_settings.update ? ImportError::UpdateRefused : ImportError::AppendRefused,
-                               line.line, 0, cause);
-                    throw;
+                    result.failure = loseRun(QString::fromLocal8Bit(e.what()));
+                    break;
                 }
             }
             if (code == ImportError::Stop) {
@@ -398,41 +370,31 @@ TImportRunResult TImportRun::Run(QIODevice& file,
                 if (m_notes.senderUnmatched)
                     result.senderUnmatched.Add(result.readCount);
                 writeNote(result.readCount, line.line);
-                batch.push_back({result.readCount, line.line, line.lost});
-                batchBytes += line.line.size();
             } else {
-                const bool located = code == ImportError::OpenQuote || code == ImportError::TooLong;
-                // A telephone refusal names the item: four items share the reason.
-                const bool phone = code == ImportError::PhoneExponent || code == ImportError::PhoneNoZero;
-                writeError(result.readCount, code, line.line, located ? line.fileLine : 0,
-                           phone ? QString::fromUtf8(ImportItemTable(m_refusedItem).caption) : QString());
+                writeError(code);
             }
-            if (result.readCount % CommitEvery == 0 || batchBytes >= BatchTextBytes) {
-                commit();
-                m_table.Begin();
-                open = true;
-            }
+            KillPoint::Reached("import-line");
             if (progress)
                 progress(result);
         }
     } catch (const std::exception& e) {
         result.failure = QString::fromLocal8Bit(e.what());
     }
+    // What was stored before a failure stays stored.
     if (open) {
         try {
-            commit();
+            open = false;
+            m_table.Commit();
         } catch (const std::exception& e) {
-            if (result.failure.isEmpty())
-                result.failure = QString::fromLocal8Bit(e.what());
+            const QString lost = loseRun(QString::fromLocal8Bit(e.what()));
+            result.failure =
+                result.failure.isEmpty() ? lost : result.failure + QStringLiteral("  \r\n") + lost;
         }
     }
-    if (!errorFileFailure.isEmpty())
-        result.failure +=
-            (result.failure.isEmpty() ? QString() : QStringLiteral("  \r\n")) + errorFileFailure;
+    KillPoint::Reached("import-committed");
     result.errorFileWritten = m_errors.Written();
     result.noteFileWritten = m_noteFile && m_noteFile->Written();
-    result.errorFileCut = !errorFileFailure.isEmpty();
-    if (!m_histories.Save() && result.failure.isEmpty())
+    if (!result.runLost && !m_histories.Save() && result.failure.isEmpty())
         result.failure = tr("入力履歴を保存できませんでした");
     return result;
 }

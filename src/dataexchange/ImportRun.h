@@ -136,6 +136,7 @@ struct TImportRunResult
     qint64 refusedCount = 0; // lines not stored for a reason other than the record limit
     bool errorFileWritten = false;
     bool errorFileCut = false; // the error file could not take every refused line
+    bool runLost = false;      // the table kept nothing of the run: the book is as it was before
     bool limitReached = false;
     qint64 unreadCount = 0;     // at the limit: the lines left unread, the one that met it included
     qint64 firstUnreadLine = 0; // at the limit: the file line that line starts on
@@ -163,11 +164,11 @@ public:
     {
     }
 
-    // Reads the file to its end or to the limit; stored lines are committed every 1,000 lines and at the end,
-    // also when a failure ends the run early. A batch the table could not commit counts as not stored: its
-    // lines go to the error file with the cause, and the run ends. progress follows every line with the
-    // counts so far. The line that meets the record limit is not read: it and the lines after it are counted
-    // as unread.
+    // Reads the file to its end or to the limit in one transaction of the table, committed at the end, also
+    // when a failure ends the run early. A run that the table could not commit, or whose transaction a failed
+    // post took with it, stores nothing: it ends with runLost and a failure that says so. progress follows
+    // every line with the counts so far. The line that meets the record limit is not read: it and the lines
+    // after it are counted as unread.
     TImportRunResult Run(QIODevice& file, const std::function<void(const TImportRunResult&)>& progress = {});
 
     int AppendRecord(const TImportLine& line);

@@ -9,6 +9,27 @@ QByteArray numbered(const char* base, int n)
     return QByteArray(base) + QByteArray::number(n);
 }
 
+// The import keeps a memo as the pieces between its CR LF pairs (a final CR LF gives an empty last piece),
+// so that writing it back joins exactly the stored text.
+AnsiString JoinMemoLines(const std::optional<QByteArrayList>& lines)
+{
+    return lines ? lines->join("\r\n") : AnsiString();
+}
+
+std::optional<QByteArrayList> SplitMemoLines(const AnsiString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QByteArrayList lines;
+    qsizetype start = 0;
+    for (qsizetype at = text.indexOf("\r\n"); at >= 0; at = text.indexOf("\r\n", start)) {
+        lines.append(text.mid(start, at - start));
+        start = at + 2;
+    }
+    lines.append(text.mid(start));
+    return lines;
+}
+
 // Every field of the record in the form the table stores it: texts trimmed, lists as CR LF text.
 class TFieldWriter
 {
@@ -110,11 +131,11 @@ void VisitAdrsDataRec(const TAdrsDataRec& rec, TAdrsFieldSink& sink)
     w.number("Sender", rec.Sender);
     for (int i = 0; i < 8; ++i)
         w.raw(numbered("Keyword", i + 1), (rec.*AdrsKeywordFields[i]).text());
-    w.raw("Note", LinesToText(rec.Note.value_or(QByteArrayList())));
+    w.raw("Note", JoinMemoLines(rec.Note));
     for (int i = 0; i < 10; ++i)
         w.text(numbered("ProtectMemo", i + 1), rec.*AdrsProtectMemoFields[i]);
     w.raw("ProtectNote", rec.ProtectNote.text());
-    w.raw("ExtLink", LinesToText(rec.ExtLink.value_or(QByteArrayList())));
+    w.raw("ExtLink", JoinMemoLines(rec.ExtLink));
     w.text("SymbolMark", rec.SymbolMark);
     w.number("SymbolColor", rec.SymbolColor);
     w.moment("AddDateTime", rec.AddDateTime);
@@ -178,6 +199,8 @@ std::optional<TAdrsDataRec> TAdrsImportTable::ReadRecord(qint32 recNo)
         return std::nullopt;
     TAdrsDataRec rec;
     ReadAdrsDataRec(m_row, rec, {});
+    rec.Note = SplitMemoLines(m_row.FieldBytes("Note"));
+    rec.ExtLink = SplitMemoLines(m_row.FieldBytes("ExtLink"));
     return rec;
 }
 

@@ -21,7 +21,8 @@ public:
     virtual void Boolean(const QByteArray& name, bool value) = 0;
     virtual void Moment(const QByteArray& name, const QDateTime& value) = 0;
 };
-// Hands every field of the record (RecNo excepted) to the sink.
+// Hands every field of the record (RecNo excepted) to the sink. Note and ExtLink are the pieces of the text
+// between its CR LF pairs, as ReadRecord gives them and the import makes them.
 void VisitAdrsDataRec(const TAdrsDataRec& rec, TAdrsFieldSink& sink);
 // Writes every field of the record into the table's row being appended or edited (RecNo excepted). positions
 // keeps the field positions of the table between calls.

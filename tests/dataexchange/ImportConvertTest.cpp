@@ -81,10 +81,12 @@ TEST(ImportConvertTest, CoordinatesSymbolsAndLines)
     EXPECT_EQ(ImportSymbolMark(A(" ★ ")), A("★"));
     EXPECT_EQ(ImportSymbolMark(A("☆")), "");
 
+    // A memo comes back as the export wrote it: leading blanks, empty lines and a final line break kept.
     EXPECT_EQ(ImportLines("a\t\tb"), QByteArrayList({"a", "", "b"}));
-    EXPECT_EQ(ImportLines("a\t"), QByteArrayList({"a"}));
-    EXPECT_EQ(ImportLines("  "), std::nullopt);
-    EXPECT_EQ(ImportProtectNote(" a\tb "), "a\r\nb");
+    EXPECT_EQ(ImportLines("  a\t"), QByteArrayList({"  a", ""}));
+    EXPECT_EQ(ImportLines("\ta "), QByteArrayList({"", "a "}));
+    EXPECT_EQ(ImportLines(""), std::nullopt);
+    EXPECT_EQ(ImportProtectNote(" a\tb\t"), " a\r\nb\r\n");
 }
 
 TEST(ImportConvertTest, AddressSplitsAtCharacterBoundaries)

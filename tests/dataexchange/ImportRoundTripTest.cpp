@@ -1,5 +1,6 @@
 // A book exported by the text export (header, quotes, every unprotected item) and imported with the automatic
 // mapping into an empty book gives the same values.
+#include "CryptSfxArchive.h"
 #include "addressbook/AdrsTableRow.h"
 #include "core/AppSub.h"
 #include "core/TableDefs.h"
@@ -274,16 +275,8 @@ TEST(ImportRoundTripTest, ExportedBookImportsToEqualValues)
     EXPECT_EQ(table.ReadRecord(2)->NameKanji.text(), sourceTable.ReadRecord(2)->NameKanji.text());
 
     // The other values come back field by field.
-    ExpectSameFields(source.table, target.table, 3, [&](int row, const QString& field) {
-        if (documented.contains(field))
-            return true;
-        // A note's last empty line is lost: the export ends every line with a tab.
-        if (row == 2 && field == "Note") {
-            EXPECT_EQ(target.table.fieldByName(field).asAnsi(), A("末尾\r\n"));
-            return true;
-        }
-        return false;
-    });
+    ExpectSameFields(source.table, target.table, 3,
+                     [&](int, const QString& field) { return documented.contains(field); });
 }
 
 } // namespace
@@ -385,19 +378,20 @@ TEST(ImportRoundTripTest, ValuesWithSeparatorsQuotesAndLineBreaksComeBackQuotedO
     }
 }
 
-// A book that runs out of room during an import: the report counts exactly the records the book gained, and
-// every line it could not take is in the error file.
-TEST(ImportRoundTripTest, ABookThatRunsOutOfRoomReportsWhatItGained)
+// A book that runs out of room during an import keeps what it held before, and the report says that nothing
+// of the file was stored; the book still takes a smaller file afterwards.
+TEST(ImportRoundTripTest, ABookThatRunsOutOfRoomStaysAsItWas)
 {
     QTemporaryDir dir;
     TableEngine::setMaxPageCount(400);
     Book book(dir.path());
     TableEngine::setMaxPageCount(0);
+    TAdrsDataRec before;
+    before.NameKanji = WideToHexText(QStringLiteral("前から"));
+    ASSERT_NO_FATAL_FAILURE(Store(book, {before}));
     QByteArray file = "name,note\r\n";
     for (int i = 1; i <= 3000; ++i)
         file += "N" + QByteArray::number(i) + "," + QByteArray(500, char('a' + i % 26)) + "\r\n";
-    QBuffer buffer(&file);
-    buffer.open(QIODevice::ReadOnly);
     TImportMapping mapping;
     mapping.SetPart(24, 1, 0, "name");
     mapping.SetPart(63, 1, 1, "note");
@@ -409,17 +403,221 @@ TEST(ImportRoundTripTest, ABookThatRunsOutOfRoomReportsWhatItGained)
     TAdrsImportTable table(book.table);
     TImportErrorFile errors(dir.filePath("InError.txt"));
     TImportHistories histories({});
+    const auto import = [&](QByteArray text) {
+        QBuffer buffer(&text);
+        buffer.open(QIODevice::ReadOnly);
+        TImportRun run(settings, mapping, lookups, table, errors, histories);
+        return run.Run(buffer);
+    };
+    const TImportRunResult result = import(file);
+    book.table.refresh();
+    EXPECT_EQ(book.table.recordCount(), 1);
+    EXPECT_TRUE(result.runLost);
+    EXPECT_EQ(result.doneCount, 0);
+    EXPECT_GT(result.readCount, 0);
+    EXPECT_TRUE(result.failure.contains(QStringLiteral("アドレス帳は取り込み前のままです")))
+        << result.failure.toStdString();
+    EXPECT_FALSE(errors.Written());
+
+    const TImportRunResult small = import(file.left(file.indexOf("N11,")));
+    EXPECT_TRUE(small.failure.isEmpty()) << small.failure.toStdString();
+    EXPECT_EQ(small.doneCount, 10);
+    book.table.refresh();
+    EXPECT_EQ(book.table.recordCount(), 11);
+}
+
+} // namespace
+
+namespace {
+
+struct ExportChoice
+{
+    bool enciphered;
+    bool quote;
+};
+
+const QStringList MemoNames = {"保護一", "保護二", "保護三", "保護四", "保護五",
+                               "保護六", "保護七", "保護八", "保護九", "保護十"};
+const QStringList ProtectedFields = {"MyNumber",       "JointMyNumber1", "JointMyNumber2", "JointMyNumber3",
+                                     "JointMyNumber4", "JointMyNumber5", "ProtectMemo1",   "ProtectMemo2",
+                                     "ProtectMemo3",   "ProtectMemo4",   "ProtectMemo5",   "ProtectMemo6",
+                                     "ProtectMemo7",   "ProtectMemo8",   "ProtectMemo9",   "ProtectMemo10"};
+
+AnsiString Cipher(const char* utf8)
+{
+    return EncryptFieldText(A(utf8), FieldCipherKey);
+}
+
+// Records that vary every field the export carries, with memos of leading blanks, tabs, empty lines and final
+// line breaks, genre and block codes, 𠮷 in names and joint names, and every keyword.
+QList<TAdrsDataRec> VariedBook()
+{
+    const QList<QByteArray> notes = {A(" 先頭に空白\r\n  二行目"),
+                                     A("一行目\r\n二行目\r\n"),
+                                     A("\r\n先頭が空行\r\n\r\n"),
+                                     A("末尾に空白  "),
+                                     A("タブ\tを含む"),
+                                     QByteArray(),
+                                     A("引用\"と,カンマ")};
+    const QList<QByteArray> links = {"/home/a.pdf\r\n/home/b.txt\r\n", "/home/a.pdf\r\n/home/b.txt",
+                                     A(" /home/空白.pdf"), QByteArray()};
+    QList<TAdrsDataRec> book;
+    for (int i = 0; i < 14; ++i) {
+        TAdrsDataRec r = Full();
+        r.Group = i % 11;
+        r.CustomCode = "RT-" + QByteArray::number(i);
+        r.TelDiv = i % 2 ? 3 : 0;
+        r.KajoCode = "00" + QByteArray::number(1000 + i);
+        r.CodeGenre = 7 + i;
+        r.CodeMain = i % 3 ? 5 : 0;
+        r.CodeSub = i % 3 ? 1 : 0;
+        r.PrivCorp = i % 2;
+        r.IgnoreName = i % 3 == 0;
+        r.NameKanji = WideToHexText(i % 4 ? QStringLiteral("𠮷田 %1郎").arg(i) : QStringLiteral("山田 花"));
+        r.Joint1 = WideToHexText(QStringLiteral("𠮷子"));
+        r.Joint3 = WideToHexText(QStringLiteral("三郎"));
+        r.JointHonor3 = A("ちゃん");
+        r.JointOwner = i % 4;
+        r.JointPrint = r.JointOwner == 0;
+        r.JointPrint1 = r.JointOwner == 1 || i % 2;
+        r.JointPrint2 = r.JointOwner == 2;
+        r.JointPrint3 = r.JointOwner == 3;
+        r.PrintTarget = i % 3;
+        r.MyNumber = Cipher("123456789018");
+        r.JointMyNumber1 = Cipher("987654321098");
+        r.ProtectMemo1 = Cipher(" 保護メモ一");
+        r.ProtectMemo10 = Cipher("十番目");
+        r.ProtectNote = A(" 保護\r\nフリーメモ\r\n");
+        r.Keyword3 = A("三番目");
+        r.Keyword4 = A("四") + QByteArray::number(i);
+        r.Keyword5 = A("五");
+        r.Keyword6 = A("六");
+        r.Keyword7 = A("七");
+        const QByteArray note = notes[i % notes.size()];
+        r.Note = note.isEmpty() ? std::nullopt : std::optional(QList{note});
+        const QByteArray link = links[i % links.size()];
+        r.ExtLink = link.isEmpty() ? std::nullopt : std::optional(QList{link});
+        r.SymbolMark = i % 2 ? A("★") : QByteArray();
+        r.SymbolColor = 0x00102030 * i;
+        r.AddDateTime = ToTDateTime(QDateTime(QDate(2020, 1 + i % 12, 1 + i), QTime(i, 2 * i, 3 * i)));
+        book.append(r);
+    }
+    return book;
+}
+
+class ImportRoundTripChoiceTest : public ::testing::TestWithParam<ExportChoice>
+{
+};
+
+// The program's own export, every choice of it, imported into an empty book: each field comes back, except
+// what the format cannot carry, which changes exactly as the README says.
+TEST_P(ImportRoundTripChoiceTest, EveryFieldTheLayoutCarriesComesBack)
+{
+    const ExportChoice choice = GetParam();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("src");
+    QDir(dir.path()).mkdir("dst");
+    Book source(dir.path() + "/src");
+    Book target(dir.path() + "/dst");
+    const QList<TAdrsDataRec> book = VariedBook();
+    ASSERT_NO_FATAL_FAILURE(Store(source, book));
+    // Stored as given: each note piece holds its own line breaks.
+    source.table.first();
+    ASSERT_EQ(source.table.fieldByName("Note").asAnsi(), book[0].Note->front());
+
+    TExportContext c;
+    c.Options.BindDblQuote = choice.quote;
+    c.Hyphenate = [](const AnsiString& d) { return d.left(2) + '-' + d.mid(2, 4) + '-' + d.mid(6); };
+    NameGroupsAndCategories(c);
+    c.ProtectMemoNames = MemoNames;
+    TExportLayout layout;
+    for (int item = 0; item < ExportItemCount; ++item)
+        if (choice.enciphered || !IsProtectedExportItem(item))
+            layout.Set(layout.Count(), item);
+    FakeListRows rows;
+    for (int i = 1; i <= book.size(); ++i)
+        rows.recNos.append(i);
+    TRecordRange range;
+    range.DataSelect = dsAll;
+    TAdrsTableRow cursor(source.table);
+    QByteArray file;
+    WriteRecords(layout, c, range, rows, cursor, [&](const AnsiString& line) { file += line + "\r\n"; }, {});
+    if (choice.enciphered) {
+        // Through the self-restoring file's cipher and back, as the restorer gives the text.
+        const std::vector<uint8_t> sealed =
+            CryptSfx::Seal(std::vector<uint8_t>(file.begin(), file.end()), "Passw0rd1");
+        CryptSfx::Archive archive;
+        ASSERT_TRUE(CryptSfx::ParseArchive(sealed.data(), sealed.size(), 0, archive));
+        std::vector<uint8_t> opened;
+        ASSERT_TRUE(CryptSfx::Open(archive, "Passw0rd1", opened));
+        file = QByteArray(reinterpret_cast<const char*>(opened.data()), qsizetype(opened.size()));
+    }
+
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    TImportRecordReader reader(buffer, TImportEncoding::Cp932, true);
+    TImportRecord header;
+    ASSERT_TRUE(reader.ReadRecord(header));
+    TImportMapping mapping;
+    mapping.AutoSetAll(header.rawFields, Keywords, MemoNames);
+    buffer.seek(0);
+    TImportRunSettings settings;
+    settings.skipFirst = true;
+    settings.columnCount = int(header.rawFields.size());
+    settings.options.noCompletion = true;
+    const TImportLookups lookups = Lookups();
+    TAdrsImportTable table(target.table);
+    TImportErrorFile errors(dir.filePath("InError.txt"));
+    TImportHistories histories({});
     TImportRun run(settings, mapping, lookups, table, errors, histories);
     const TImportRunResult result = run.Run(buffer);
-    book.table.refresh();
-    const qint64 gained = book.table.recordCount();
-    EXPECT_GT(gained, 0) << result.readCount << " read, " << result.doneCount << " stored, "
-                         << result.refusedCount << " refused: " << result.failure.toStdString();
-    EXPECT_LT(gained, 3000);
-    EXPECT_EQ(result.doneCount, gained) << result.failure.toStdString();
-    EXPECT_EQ(result.doneCount + result.refusedCount, result.readCount);
-    const QByteArray errorLines = ReadFileBytes(dir.filePath("InError.txt"));
-    EXPECT_EQ(errorLines.count('\n'), result.refusedCount) << errorLines.left(200).toStdString();
+    ASSERT_EQ(result.doneCount, book.size()) << result.failure.toStdString();
+    EXPECT_FALSE(errors.Written());
+
+    source.table.refresh();
+    target.table.refresh();
+    source.table.first();
+    target.table.first();
+    for (int row = 0; row < book.size(); ++row, source.table.next(), target.table.next()) {
+        ASSERT_FALSE(source.table.eof() || target.table.eof());
+        for (const FieldDef& f : AdrsTableDef().fields) {
+            const AnsiString was = source.table.fieldByName(f.name).asAnsi();
+            const AnsiString now = target.table.fieldByName(f.name).asAnsi();
+            AnsiString expected = was;
+            if (f.name == "RecNo" || f.name == "UpdDateTime")
+                continue; // the new book's own number, and the time of the import
+            if (ProtectedFields.contains(f.name)) {
+                // Enciphered anew; the enciphered export carries the value, the plain one leaves it out.
+                const AnsiString plain = DecryptFieldText(now, FieldCipherKey);
+                EXPECT_EQ(plain, choice.enciphered ? DecryptFieldText(was, FieldCipherKey) : AnsiString())
+                    << "row " << row << " field " << f.name.toStdString();
+                continue;
+            }
+            if (f.name == "ProtectNote" && !choice.enciphered)
+                expected.clear();
+            // Not in the layout: coordinates and genre code become 0, the block code empty.
+            if (f.name == "Latitude" || f.name == "Longitude" || f.name == "CodeGenre")
+                expected = "0";
+            if (f.name == "KajoCode")
+                expected.clear();
+            // 𠮷 has no Shift-JIS form: "?".
+            if (f.name == "NameKanji" || (f.name.startsWith("Joint") && !f.name.contains("Honor")))
+                expected = source.table.fieldByName(f.name).asAnsi().replace("@D842@DFB7", "@003F");
+            // A tab in a memo is what the export writes for a line break.
+            if (f.name == "Note")
+                expected.replace("\t", "\r\n");
+            EXPECT_EQ(ToWide(now).toStdString(), ToWide(expected).toStdString())
+                << "row " << row << " field " << f.name.toStdString();
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Choices, ImportRoundTripChoiceTest,
+                         ::testing::Values(ExportChoice{false, false}, ExportChoice{false, true},
+                                           ExportChoice{true, false}, ExportChoice{true, true}),
+                         [](const ::testing::TestParamInfo<ExportChoice>& info) {
+                             return std::string(info.param.enciphered ? "Enciphered" : "Plain") +
+                                    (info.param.quote ? "Quoted" : "Unquoted");
+                         });
 
 } // namespace

@@ -282,61 +282,39 @@ TEST_F(ImportRunTest, ReadFailureKeepsWhatWasStoredAndSavesHistories)
     EXPECT_EQ(result.doneCount, 1500);
     EXPECT_EQ(qint64(table.rows.size()), result.doneCount);
     EXPECT_TRUE(table.pending.empty());
-    EXPECT_EQ(table.commits, 2);
+    EXPECT_EQ(table.commits, 1);
     ASSERT_TRUE(post.Load());
     EXPECT_EQ(post.GetText(0), A("部長"));
 }
 
-TEST_F(ImportRunTest, ACommitThatFailsCountsItsBatchAsNotStored)
+// The run is one transaction: a commit that fails, or a failed post that took the transaction with it, leaves
+// the book as it was, and the report says so rather than counting lines that are not there.
+TEST_F(ImportRunTest, ARunTheTableCannotKeepStoresNothingAndSaysSo)
 {
     QByteArray file = "code,corp,post,lat\r\n";
     for (int i = 1; i <= 2500; ++i)
-        file += "C" + QByteArray::number(i) + (i == 1500 ? ",x,,bad\r\n" : ",x,,\r\n");
-    table.failCommit = 2; // lines 1001 to 2000
-    const TImportRunResult result = run(file);
-    EXPECT_EQ(result.readCount, 2000);
-    EXPECT_EQ(result.doneCount, 1000);
-    EXPECT_EQ(qint64(table.rows.size()), result.doneCount);
-    EXPECT_EQ(result.refusedCount, 1000);
-    EXPECT_TRUE(result.errorFileWritten);
-    EXPECT_TRUE(result.failure.contains("disk is full"));
-    // The refused line of the batch first, then every lost line with the cause.
-    const QList<QByteArray> lines = errorFile().split('\n');
-    ASSERT_EQ(lines.size(), 1001);
-    EXPECT_TRUE(lines[0].startsWith("1500," + A("その他のエラー")));
-    EXPECT_EQ(lines[1],
-              "1001," + A("アドレス帳登録失敗（commit: database or disk is full）") + ",C1001,x,,\r");
-    EXPECT_EQ(lines[999],
-              "2000," + A("アドレス帳登録失敗（commit: database or disk is full）") + ",C2000,x,,\r");
-
-    EXPECT_FALSE(result.errorFileCut);
-
-    // An error file that cannot take the lost batch: the report says from which line nothing was stored.
-    table = FakeTable();
+        file += "C" + QByteArray::number(i) + (i == 1500 ? ",x,,bad\r\n" : ",x," + A("部長") + ",\r\n");
     table.failCommit = 1;
-    errorPath = dir.filePath("gone/InError.txt");
-    const TImportRunResult cut = run(file);
-    EXPECT_EQ(cut.doneCount, 0);
-    EXPECT_EQ(cut.refusedCount, 1000);
-    EXPECT_TRUE(cut.errorFileCut);
-    EXPECT_TRUE(cut.failure.contains(QStringLiteral("1 件目から後に読んだ行は登録されていません")))
-        << cut.failure.toStdString();
-    errorPath = dir.filePath("InError.txt");
+    const TImportRunResult result = run(file);
+    EXPECT_EQ(table.commits, 1);
+    EXPECT_EQ(result.readCount, 2500);
+    EXPECT_EQ(result.doneCount, 0);
+    EXPECT_TRUE(result.runLost);
+    EXPECT_TRUE(table.rows.empty());
+    EXPECT_TRUE(result.failure.contains("disk is full")) << result.failure.toStdString();
+    EXPECT_TRUE(result.failure.contains(QStringLiteral("アドレス帳は取り込み前のままです")));
+    // Only the line refused for its own reason is in the error file; the histories stay as they were.
+    EXPECT_EQ(result.refusedCount, 1);
+    EXPECT_TRUE(errorFile().startsWith("1500," + A("その他のエラー")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("Post.his")));
 
-    // A failed post that took the open batch with it: that line and the batch are refused.
     table = FakeTable();
     const TImportRunResult lost = run("code,corp,post,lat\r\nA,x,,\r\nB,x,,\r\nLOSEALL,x,,\r\nD,x,,\r\n");
     EXPECT_EQ(lost.readCount, 3);
     EXPECT_EQ(lost.doneCount, 0);
-    EXPECT_EQ(lost.refusedCount, 3);
+    EXPECT_TRUE(lost.runLost);
     EXPECT_TRUE(table.rows.empty());
-    EXPECT_EQ(errorFile(), "1," + A("アドレス帳登録失敗（post: disk I/O error）") +
-                               ",A,x,,\r\n"
-                               "2," +
-                               A("アドレス帳登録失敗（post: disk I/O error）") +
-                               ",B,x,,\r\n"
-                               "3," +
-                               A("アドレス帳登録失敗（post: disk I/O error）") + ",LOSEALL,x,,\r\n");
+    EXPECT_TRUE(lost.failure.contains("post: disk I/O error")) << lost.failure.toStdString();
 }
 
 // Files as spreadsheets, text editors, web services and the older export write them, imported with the

@@ -150,9 +150,10 @@ int countOf(const QString& report, const QString& label)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+// The run is one transaction: when the disc fills, the book either stays as it was (and the report says so)
+// or keeps what the report counts registered, the rest in the error file.
 TEST_F(FullDiskDesk, AnImportThatRunsOutOfRoomReportsWhatTheBookGained)
 {
-    // Short lines: a refused batch needs less room in the error file than it took in the book.
     const QString source = Root() + QStringLiteral("import.csv");
     QByteArray text = ToAnsi(QStringLiteral("名前,備考")) + "\r\n";
     for (int i = 1; i <= 20000; ++i)
@@ -197,13 +198,16 @@ TEST_F(FullDiskDesk, AnImportThatRunsOutOfRoomReportsWhatTheBookGained)
     ASSERT_FALSE(shown.isEmpty()) << ReadFileBytes(Common() + QStringLiteral(".messages")).toStdString();
     const int read = countOf(shown, QStringLiteral("読込件数"));
     const int registered = countOf(shown, QStringLiteral("登録件数"));
-    const int refused = countOf(shown, QStringLiteral("取り込めなかった件数"));
+    const int refused = std::max(countOf(shown, QStringLiteral("取り込めなかった件数")), 0);
     EXPECT_TRUE(shown.contains(QStringLiteral("disk is full"))) << shown.toStdString();
-    EXPECT_GT(registered, 0) << shown.toStdString();
     EXPECT_LT(registered, 20000) << shown.toStdString();
-    EXPECT_EQ(read, registered + refused) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("理由と内容は「InError.txt」に出力しました")))
-        << shown.toStdString();
+    if (shown.contains(QStringLiteral("アドレス帳は取り込み前のままです")))
+        EXPECT_EQ(registered, 0) << shown.toStdString();
+    else
+        EXPECT_EQ(read, registered + refused) << shown.toStdString();
+    if (refused > 0)
+        EXPECT_TRUE(shown.contains(QStringLiteral("理由と内容は「InError.txt」に出力しました")))
+            << shown.toStdString();
 
     // The book holds exactly the lines reported registered; the error file the refused ones, in order.
     const QString data = Common() + QStringLiteral(".data/");
@@ -214,6 +218,8 @@ TEST_F(FullDiskDesk, AnImportThatRunsOutOfRoomReportsWhatTheBookGained)
     book.open();
     EXPECT_EQ(book.recordCount(), registered);
     book.close();
+    if (refused == 0)
+        return;
     const QList<QByteArray> lines = ReadFileBytes(data + QStringLiteral("InError.txt")).split('\n');
     ASSERT_EQ(lines.size(), refused + 1);
     for (int i = 0; i < refused; ++i) {
