@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyledItemDelegate>
@@ -278,6 +279,7 @@ TFileImport::TFileImport(QWidget* owner, TFileImportSource source)
     InitSrcGrid();
     ApplyEnabling();
     adjustSize();
+    FitToScreen();
     LoadPosition();
 }
 
@@ -290,6 +292,11 @@ void TFileImport::BuildWindow()
 {
     auto* root = new QVBoxLayout(this);
     root->setSizeConstraint(QLayout::SetFixedSize);
+    // The three groups in a part of their own, which scrolls on a screen too low for them (FitToScreen).
+    m_groups = new QWidget(this);
+    auto* groups = new QVBoxLayout(m_groups);
+    groups->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_groups);
 
     auto* gbxFile = Named<QGroupBox>(this, "gbxFile", QStringLiteral("方法とファイルの設定"));
     m_gbxFile = gbxFile;
@@ -316,7 +323,7 @@ void TFileImport::BuildWindow()
         m_lblEncoding = Named<QLabel>(gbxFile, "lblEncoding", QString());
         grid->addWidget(m_lblEncoding, 2, 1, 1, 2);
     }
-    root->addWidget(gbxFile);
+    groups->addWidget(gbxFile);
 
     auto* gbxItem = Named<QGroupBox>(this, "gbxItem", QStringLiteral("項目の設定"));
     m_gbxItem = gbxItem;
@@ -392,6 +399,7 @@ void TFileImport::BuildWindow()
         buttons->addStretch();
         buttons->addWidget(m_bbtnAllSet);
         grids->addLayout(buttons, 1, 1);
+        m_partButtons = buttons;
 
         m_sgSrc = Grid<TColumnGrid>(gbxItem, "sgSrc");
         m_sgSrc->setColumnCount(2);
@@ -406,7 +414,7 @@ void TFileImport::BuildWindow()
         grids->addWidget(m_sgSrc, 1, 2);
         box->addLayout(grids);
     }
-    root->addWidget(gbxItem);
+    groups->addWidget(gbxItem);
 
     auto* gbxOption = Named<QGroupBox>(this, "gbxOption", QStringLiteral("オプション"));
     m_gbxOption = gbxOption;
@@ -436,7 +444,7 @@ void TFileImport::BuildWindow()
         corp->addWidget(m_chkPriorityClass);
         box->addLayout(corp);
     }
-    root->addWidget(gbxOption);
+    groups->addWidget(gbxOption);
 
     auto* notes = new QVBoxLayout;
     notes->setSpacing(0);
@@ -521,6 +529,34 @@ void TFileImport::BuildWindow()
 }
 
 // ---- settings ----
+
+void TFileImport::FitToScreen()
+{
+    // A screen lower than the window (768 pixels or less): the item grids give up height down to their
+    // buttons' column; what is still too much scrolls above the line of buttons, which stays in view.
+    int over = height() - ClientRoom(this).height();
+    if (over <= 0)
+        return;
+    const QSize whole = m_groups->size();
+    const int shrink = std::clamp(m_sgDest->height() - m_partButtons->minimumSize().height(), 0, over);
+    for (QTableWidget* grid : {m_sgDest, m_sgSrc})
+        grid->setFixedHeight(grid->height() - shrink);
+    over -= shrink;
+    if (over > 0) {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("scbGroups"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        delete layout()->replaceWidget(m_groups, scroll);
+        scroll->setWidget(m_groups);
+        m_groups->resize(whole.width(), whole.height() - shrink);
+        scroll->setFixedSize(whole.width() + scroll->verticalScrollBar()->sizeHint().width(),
+                             whole.height() - shrink - over);
+    }
+    layout()->activate();
+    adjustSize();
+}
 
 void TFileImport::LoadPosition()
 {
