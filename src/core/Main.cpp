@@ -16,6 +16,7 @@
 #include "maintenance/HdiRW.h"
 #include "platform/IniFile.h"
 #include "platform/SystemPaths.h"
+#include "platform/WindowMapLog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -421,6 +422,7 @@ int QuenridMain(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenrid215"));
     InitApplication();
+    InstallWindowMapLog(app);
     // The splash is the only window for a while; its closing must not end the run.
     QApplication::setQuitOnLastWindowClosed(false);
 
