@@ -42,16 +42,17 @@ QSize NeededSize(const QWidget* w)
     const auto* tool = qobject_cast<const QToolButton*>(w);
     const Qt::ToolButtonStyle style = tool ? tool->toolButtonStyle() : Qt::ToolButtonTextBesideIcon;
     const QString text = QString(button->text()).remove(u'&');
+    const bool showsText = !text.isEmpty() && style != Qt::ToolButtonIconOnly;
+    const bool showsPicture = !button->icon().isNull() && style != Qt::ToolButtonTextOnly;
     const QSize words =
-        text.isEmpty() || style == Qt::ToolButtonIconOnly
-            ? QSize()
-            : QSize(button->fontMetrics().horizontalAdvance(text), button->fontMetrics().height());
-    const QSize picture =
-        button->icon().isNull() || style == Qt::ToolButtonTextOnly ? QSize() : button->iconSize();
-    QSize need = style == Qt::ToolButtonTextUnderIcon
-                     ? QSize(std::max(words.width(), picture.width()), words.height() + picture.height())
-                     : QSize(words.width() + picture.width() + (words.isValid() && picture.isValid() ? 4 : 0),
-                             std::max(words.height(), picture.height()));
+        showsText ? QSize(button->fontMetrics().horizontalAdvance(text), button->fontMetrics().height())
+                  : QSize(0, 0);
+    const QSize picture = showsPicture ? button->iconSize() : QSize(0, 0);
+    const QSize need =
+        style == Qt::ToolButtonTextUnderIcon
+            ? QSize(std::max(words.width(), picture.width()), words.height() + picture.height())
+            : QSize(words.width() + picture.width() + (showsText && showsPicture ? 4 : 0),
+                    std::max(words.height(), picture.height()));
     return need.isEmpty() ? QSize() : need + QSize(2, 2);
 }
 
