@@ -215,6 +215,9 @@ TDataInquiry::TDataInquiry(TCardAddressBook* addressList, TCardDataModule& data,
     setProperty("helpContext", 53);
     LoadButtonPictures();
     m_popupEscape = new TPopupEscapeWatch(this);
+    // Placed once its controls are whole: the button pictures make the card taller.
+    FitToScreen();
+    PlaceOnScreen();
 }
 
 TDataInquiry::~TDataInquiry()
@@ -233,6 +236,39 @@ TDataInquiry::~TDataInquiry()
 void TDataInquiry::ReadSettings()
 {
     const TMemIniFile ini(DataRootFolder + MainSettingsFileName);
+    m_continualAdd = ini.ReadBool(SectionName, QStringLiteral("ContinualAdd"), false);
+    chkContinualAdd->setChecked(m_continualAdd);
+    m_copyItems = ParseCopyItems(ini.ReadString(SectionName, QStringLiteral("CopyItemIndex"), QString()),
+                                 ini.ReadString(SectionName, QStringLiteral("CopyItemCopy"), QString()));
+    m_lastReturn = ini.ReadBool(SectionName, QStringLiteral("LastReturn"), true);
+}
+
+void TDataInquiry::FitToScreen()
+{
+    // A screen narrower than the card (800 pixels wide) takes it in two steps: the record buttons get a line
+    // of their own under the navigation, and the own number moves from the widest row of the main page to
+    // the end of the mobile numbers' row.
+    layout()->activate();
+    if (minimumSizeHint().width() <= ClientRoom(this).width())
+        return;
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    buttons->addStretch(1);
+    for (QPushButton* b : {btnAdd, btnUpdate, btnDelete, btnClose}) {
+        m_bottomRow->removeWidget(b);
+        buttons->addWidget(b);
+    }
+    static_cast<QBoxLayout*>(layout())->addLayout(buttons);
+    for (QWidget* w : {static_cast<QWidget*>(lblEnvMyNumber), static_cast<QWidget*>(edtEnvMyNumber)}) {
+        m_groupRow->removeWidget(w);
+        m_portableRow->insertWidget(m_portableRow->count() - 1, w);
+    }
+    layout()->activate();
+}
+
+void TDataInquiry::PlaceOnScreen()
+{
+    const TMemIniFile ini(DataRootFolder + MainSettingsFileName);
     adjustSize();
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                           : QRect(0, 0, 1280, 1024);
@@ -243,11 +279,6 @@ void TDataInquiry::ReadSettings()
     const int top =
         ini.ReadInteger(SectionName, QStringLiteral("Top"), (ScaleByDpi(screen.height(), 0) - height96) / 2);
     PlaceWindow(this, QRect(QPoint(ScaleByDpi(left, 1), ScaleByDpi(top, 1)), size()));
-    m_continualAdd = ini.ReadBool(SectionName, QStringLiteral("ContinualAdd"), false);
-    chkContinualAdd->setChecked(m_continualAdd);
-    m_copyItems = ParseCopyItems(ini.ReadString(SectionName, QStringLiteral("CopyItemIndex"), QString()),
-                                 ini.ReadString(SectionName, QStringLiteral("CopyItemCopy"), QString()));
-    m_lastReturn = ini.ReadBool(SectionName, QStringLiteral("LastReturn"), true);
 }
 
 void TDataInquiry::WriteSettings()
@@ -349,6 +380,7 @@ void TDataInquiry::BuildControls()
 
     auto* slash = new QLabel(QStringLiteral("/"));
     auto* bottom = Row({sbtnFirst, sbtnPrior, lblNowRec, slash, lblTotalRec, sbtnNext, sbtnLast}, false);
+    m_bottomRow = bottom;
     bottom->addSpacing(12);
     bottom->addWidget(bbtnNew);
     bottom->addWidget(chkContinualAdd);
@@ -415,8 +447,9 @@ QWidget* TDataInquiry::BuildMainPage()
     lblEnvMyNumber->setObjectName(QStringLiteral("lblEnvMyNumber"));
     edtEnvMyNumber = edit("edtEnvMyNumber", 13, 110);
     edtEnvMyNumber->setReadOnly(true);
-    v->addLayout(Row({Caption(QStringLiteral("グループ")), cbxGroup, bbtnEditGroup,
-                      Caption(QStringLiteral("顧客コード")), edtCustomCode, lblEnvMyNumber, edtEnvMyNumber}));
+    m_groupRow = Row({Caption(QStringLiteral("グループ")), cbxGroup, bbtnEditGroup,
+                      Caption(QStringLiteral("顧客コード")), edtCustomCode, lblEnvMyNumber, edtEnvMyNumber});
+    v->addLayout(m_groupRow);
 
     edtTel = edit("edtTel", 13, 120);
     bbtnTelSch = tool("bbtnTelSch", QStringLiteral("検索"));
@@ -433,8 +466,9 @@ QWidget* TDataInquiry::BuildMainPage()
 
     edtPortable1 = edit("edtPortable1", 13, 120);
     edtPortable2 = edit("edtPortable2", 13, 120);
-    v->addLayout(Row({Caption(QStringLiteral("携帯番号１")), edtPortable1,
-                      Caption(QStringLiteral("携帯番号２")), edtPortable2}));
+    m_portableRow = Row({Caption(QStringLiteral("携帯番号１")), edtPortable1,
+                         Caption(QStringLiteral("携帯番号２")), edtPortable2});
+    v->addLayout(m_portableRow);
 
     edtPos = edit("edtPos", 8, 80);
     bbtnPosSch = tool("bbtnPosSch", QStringLiteral("〒検索"));

@@ -21,6 +21,7 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -183,6 +184,8 @@ private:
     QWidget* BuildOtherPage();
     void ConnectServiceButton(QAbstractButton* button, TCardService service, int argument = 0);
     void ReadSettings();
+    void FitToScreen();
+    void PlaceOnScreen();
     void WriteSettings();
     TCardListSource* SourceWindow(int kind) const;
     void ResetListCurrents();
@@ -280,6 +283,10 @@ public:
     QComboBox* cbxCatMain = nullptr;
     QComboBox* cbxCatSub = nullptr;
     QList<QWidget*> m_corpLabels;
+    // The rows that the compact arrangement of a small screen changes.
+    QHBoxLayout* m_bottomRow = nullptr;
+    QHBoxLayout* m_groupRow = nullptr;
+    QHBoxLayout* m_portableRow = nullptr;
 
     QLineEdit* edtURL = nullptr;
     QToolButton* bbtnGetURL = nullptr;

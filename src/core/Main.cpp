@@ -17,6 +17,7 @@
 #include "platform/IniFile.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemPaths.h"
+#include "platform/WindowMapLog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -425,6 +426,7 @@ int QuenridMain(int argc, char** argv)
     // Before the first file is read: what stands in place of one is told, never waited on.
     RegularFile::SetRefusalNotice(TellUnreadableFile);
     TMemIniFile::SetWriteFailureNotice(TellSettingsWriteFailure);
+    InstallWindowMapLog(app);
     // The splash is the only window for a while; its closing must not end the run.
     QApplication::setQuitOnLastWindowClosed(false);
 

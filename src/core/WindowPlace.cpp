@@ -45,8 +45,14 @@ QMargins FrameOf(const QWidget* window)
                     frame.bottom() - client.bottom());
 }
 
+bool FixedSize(const QWidget* window)
+{
+    return window->minimumSize() == window->maximumSize();
+}
+
 // The window manager's frame around the window: its own once shown and framed, else that of its owner or of
-// another framed window of the program.
+// another framed window of the program, one that can be resized as this one can first (window managers
+// give a resizable window a thicker lower edge to grip).
 QMargins FrameMargins(const QWidget* window)
 {
     QList<const QWidget*> candidates{window};
@@ -54,11 +60,12 @@ QMargins FrameMargins(const QWidget* window)
         candidates << window->parentWidget()->window();
     for (const QWidget* w : QApplication::topLevelWidgets())
         candidates << w;
-    for (const QWidget* w : candidates) {
-        const QMargins m = FrameOf(w);
-        if (!m.isNull())
-            return m;
-    }
+    for (const bool alike : {true, false})
+        for (const QWidget* w : candidates) {
+            const QMargins m = FrameOf(w);
+            if (!m.isNull() && (!alike || FixedSize(w) == FixedSize(window)))
+                return m;
+        }
     return GuessedFrame();
 }
 
@@ -111,6 +118,14 @@ void PlaceWindow(QWidget* window, const QRect& bounds)
     // setGeometry places the client area whether or not the native window exists yet; move() would place
     // the frame before it exists and the client after, and the window would creep by its title bar.
     window->setGeometry(FittedOnScreen(bounds, ScreenAreas(), FrameMargins(window), window->minimumSize()));
+}
+
+QSize ClientRoom(const QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return screen->availableGeometry().marginsRemoved(FrameMargins(window)).size();
 }
 
 void FitSizeOnScreen(QWidget* window)

@@ -23,6 +23,9 @@ void PlaceWindow(QWidget* window, const QRect& bounds);
 // window that cannot shrink enough keeps its top left corner on it.
 QRect FittedOnScreen(const QRect& bounds, const QList<QRect>& areas, const QMargins& frame = {},
                      const QSize& minimum = {});
+// The room for the window's client area on the screen it opens on: the available area less the window
+// manager's frame. Windows whose natural arrangement is wider or taller than this take a compact one.
+QSize ClientRoom(const QWidget* window);
 // Shrinks a window whose saved size is larger than the available area of its screen (dialogs that keep only
 // their size and are placed when shown).
 void FitSizeOnScreen(QWidget* window);

@@ -49,6 +49,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyledItemDelegate>
@@ -308,6 +309,7 @@ TFileImport::TFileImport(QWidget* owner, TFileImportSource source)
     InitSrcGrid();
     ApplyEnabling();
     adjustSize();
+    FitToScreen();
     LoadPosition();
 }
 
@@ -320,6 +322,11 @@ void TFileImport::BuildWindow()
 {
     auto* root = new QVBoxLayout(this);
     root->setSizeConstraint(QLayout::SetFixedSize);
+    // The three groups in a part of their own, which scrolls on a screen too low for them (FitToScreen).
+    m_groups = new QWidget(this);
+    auto* groups = new QVBoxLayout(m_groups);
+    groups->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_groups);
 
     auto* gbxFile = Named<QGroupBox>(this, "gbxFile", QStringLiteral("方法とファイルの設定"));
     m_gbxFile = gbxFile;
@@ -346,7 +353,7 @@ void TFileImport::BuildWindow()
         m_lblEncoding = Named<QLabel>(gbxFile, "lblEncoding", QString());
         grid->addWidget(m_lblEncoding, 2, 1, 1, 2);
     }
-    root->addWidget(gbxFile);
+    groups->addWidget(gbxFile);
 
     auto* gbxItem = Named<QGroupBox>(this, "gbxItem", QStringLiteral("項目の設定"));
     m_gbxItem = gbxItem;
@@ -422,6 +429,7 @@ void TFileImport::BuildWindow()
         buttons->addStretch();
         buttons->addWidget(m_bbtnAllSet);
         grids->addLayout(buttons, 1, 1);
+        m_partButtons = buttons;
 
         m_sgSrc = Grid<TColumnGrid>(gbxItem, "sgSrc");
         m_sgSrc->setColumnCount(2);
@@ -436,7 +444,7 @@ void TFileImport::BuildWindow()
         grids->addWidget(m_sgSrc, 1, 2);
         box->addLayout(grids);
     }
-    root->addWidget(gbxItem);
+    groups->addWidget(gbxItem);
 
     auto* gbxOption = Named<QGroupBox>(this, "gbxOption", QStringLiteral("オプション"));
     m_gbxOption = gbxOption;
@@ -466,7 +474,7 @@ void TFileImport::BuildWindow()
         corp->addWidget(m_chkPriorityClass);
         box->addLayout(corp);
     }
-    root->addWidget(gbxOption);
+    groups->addWidget(gbxOption);
 
     auto* notes = new QVBoxLayout;
     notes->setSpacing(0);
@@ -551,6 +559,34 @@ void TFileImport::BuildWindow()
 }
 
 // ---- settings ----
+
+void TFileImport::FitToScreen()
+{
+    // A screen lower than the window (768 pixels or less): the item grids give up height down to their
+    // buttons' column; what is still too much scrolls above the line of buttons, which stays in view.
+    int over = height() - ClientRoom(this).height();
+    if (over <= 0)
+        return;
+    const QSize whole = m_groups->size();
+    const int shrink = std::clamp(m_sgDest->height() - m_partButtons->minimumSize().height(), 0, over);
+    for (QTableWidget* grid : {m_sgDest, m_sgSrc})
+        grid->setFixedHeight(grid->height() - shrink);
+    over -= shrink;
+    if (over > 0) {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("scbGroups"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        delete layout()->replaceWidget(m_groups, scroll);
+        scroll->setWidget(m_groups);
+        m_groups->resize(whole.width(), whole.height() - shrink);
+        scroll->setFixedSize(whole.width() + scroll->verticalScrollBar()->sizeHint().width(),
+                             whole.height() - shrink - over);
+    }
+    layout()->activate();
+    adjustSize();
+}
 
 void TFileImport::LoadPosition()
 {

@@ -11,6 +11,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
@@ -67,6 +68,7 @@ public:
 
 private:
     void BuildWindow();
+    void FitToScreen();
     void LoadPosition();
     void SavePosition();
     void LoadSettings();
@@ -154,6 +156,9 @@ private:
     QWidget* m_gbxFile = nullptr;
     QWidget* m_gbxItem = nullptr;
     QWidget* m_gbxOption = nullptr;
+    // The part of the groups, and the column of buttons beside the item grids (FitToScreen).
+    QWidget* m_groups = nullptr;
+    QLayout* m_partButtons = nullptr;
     QProgressBar* m_pgbarImport = nullptr;
     QLabel* m_lblImportCount = nullptr;
     QPushButton* m_btnImport = nullptr;

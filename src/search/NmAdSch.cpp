@@ -8,6 +8,7 @@
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
 #include "core/ShellSub.h"
+#include "core/WindowPlace.h"
 #include "platform/IniFile.h"
 #include "platform/MessageSeam.h"
 #include "platform/ModalRun.h"
@@ -225,6 +226,13 @@ void TNameAdrsSearch::BuildLayout()
     grid->addLayout(buttons, 7, 0, 1, 4);
 
     m_splitter = PlaceConditionsAndResults(conditions, 301);
+    // A screen narrower than the buttons' line (800 pixels wide): the omission box moves up to the free end
+    // of the area's row, so that its caption and the buttons keep their width.
+    layout()->activate();
+    if (minimumSizeHint().width() > ClientRoom(this).width()) {
+        buttons->removeWidget(chkOmissionAdrs);
+        grid->addWidget(chkOmissionAdrs, 5, 2, 1, 2);
+    }
 }
 
 // ---- name ----

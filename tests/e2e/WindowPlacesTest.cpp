@@ -3,6 +3,7 @@
 // larger screen open wholly on a smaller one.
 #include "e2e/ProgramDesk.h"
 
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -111,12 +112,21 @@ TEST_F(WindowPlaceTest, AddressPrintingComesBackWhereItWas)
 
 namespace {
 
-// Places saved on a 1920×1080 screen, the program started on a 1024×768 one: each window opens wholly on the
-// screen, frame and all, and a window of the list's own stays above the list when the list is clicked.
+// A control of a shown window, as the program's window map tells it.
+struct TMappedControl
+{
+    QRect whole, inside;
+    bool squeezed = false, scrolled = false;
+    QString kind, text;
+};
+
+// Places saved on a 1920×1080 screen, the program started on an 800×600 one: each window opens wholly on the
+// screen, frame and all, with every button, caption and drop-down inside it at the width its text needs, and
+// a window of the list's own stays above the list when the list is clicked.
 class SmallScreenTest : public ProgramDesk
 {
 protected:
-    QSize ScreenSize() const override { return QSize(1024, 768); }
+    QSize ScreenSize() const override { return QSize(800, 600); }
     void PrepareSettings(TMemIniFile& ini) override
     {
         const auto place = [&ini](const char* section, int left, int top, int width, int height) {
@@ -131,20 +141,94 @@ protected:
         place("ADRS LIST", 480, 254, 960, 572);
         place("DATA INQUIRY", 1500, 700, 0, 0);
         place("NAMEADRS SEARCH", 900, 500, 960, 560);
+        place("CATEGORY SEARCH", 700, 300, 960, 727);
+        place("FILE IMPORT", 1100, 300, 0, 0);
         place("LAYOUT", 1215, 380, 690, 680);
         place("LABEL", 1100, 200, 690, 680);
         place("DESIGN", 1200, 350, 760, 700);
         place("LIST PRINT", 575, 324, 0, 0);
     }
+    void PrepareEnvironment(QProcessEnvironment& env) override
+    {
+        env.insert(QStringLiteral("TOVAREL_WINDOW_MAP"), MapFile());
+    }
+    QString MapFile() const { return Root() + QStringLiteral("window-map.txt"); }
 
-    void ExpectOnScreen(const QString& window, const QString& name)
+    // The screen less what panels keep for themselves.
+    QRect WorkArea() const
+    {
+        const QStringList v =
+            desk.Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")})
+                .value_or(QString())
+                .section(u'=', 1)
+                .split(u',', Qt::SkipEmptyParts);
+        return v.size() >= 4 ? QRect(v[0].trimmed().toInt(), v[1].trimmed().toInt(), v[2].trimmed().toInt(),
+                                     v[3].trimmed().toInt())
+                             : QRect(QPoint(0, 0), ScreenSize());
+    }
+
+    // The controls of the mapped window whose client area is the given one; empty while the map does not
+    // show it yet.
+    QList<TMappedControl> MappedControls(const QRect& client) const
+    {
+        QFile file(MapFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QList<TMappedControl> controls;
+        bool mine = false, found = false;
+        const auto rect = [](const QStringList& f, int at) {
+            return QRect(f[at].toInt(), f[at + 1].toInt(), f[at + 2].toInt(), f[at + 3].toInt());
+        };
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            const QStringList f = line.split(u'\t');
+            if (f.value(0) == QLatin1String("W") && f.size() >= 5) {
+                mine = rect(f, 1) == client;
+                found = found || mine;
+            } else if (mine && f.value(0) == QLatin1String("C") && f.size() >= 13) {
+                controls.append({rect(f, 1), rect(f, 5), f[9] == QLatin1String("1"),
+                                 f[10] == QLatin1String("1"), f[11], f[12]});
+            }
+        }
+        return found ? controls : QList<TMappedControl>{};
+    }
+
+    // The window's frame lies in the work area; each of its controls lies wholly in the client area, uncut by
+    // its parents (a scrolling part excepted), at least as wide and high as its text needs.
+    void ExpectWhole(const QString& window, const QString& name)
     {
         ASSERT_FALSE(window.isEmpty()) << name.toStdString();
-        QRect framed;
-        WaitUntil([&] { return !(framed = desk.FramedGeometry(window)).isNull(); });
-        const QRect screen(QPoint(0, 0), ScreenSize());
-        EXPECT_TRUE(screen.contains(framed)) << name.toStdString() << " at " << framed.x() << ','
-                                             << framed.y() << ' ' << framed.width() << 'x' << framed.height();
+        QRect framed, client;
+        QList<TMappedControl> controls;
+        WaitUntil([&] {
+            framed = desk.FramedGeometry(window);
+            client = desk.Geometry(window);
+            return !framed.isNull() && !(controls = MappedControls(client)).isEmpty();
+        });
+        const QRect work = WorkArea();
+        EXPECT_TRUE(work.contains(framed)) << name.toStdString() << " at " << framed.x() << ',' << framed.y()
+                                           << ' ' << framed.width() << 'x' << framed.height();
+        EXPECT_FALSE(controls.isEmpty()) << name.toStdString() << ": not in the window map";
+        QStringList faults;
+        for (const TMappedControl& c : controls) {
+            const QString what = c.kind + QStringLiteral(" \"") + c.text + u'"';
+            if (!c.scrolled && (c.inside != c.whole || !client.contains(c.whole)))
+                faults << what + QStringLiteral(" cut");
+            if (c.squeezed)
+                faults << what + QStringLiteral(" narrower than its text");
+        }
+        EXPECT_TRUE(faults.isEmpty())
+            << name.toStdString() << ": " << faults.join(QStringLiteral(", ")).toStdString();
+    }
+
+    // Clicks the window's control that shows the text, found in the window map.
+    bool ClickControl(const QString& window, const QString& text)
+    {
+        for (const TMappedControl& c : MappedControls(desk.Geometry(window)))
+            if (c.text == text)
+                return desk.ClickScreen(c.inside.center());
+        ADD_FAILURE() << "no control \"" << text.toStdString() << "\" in "
+                      << desk.Title(window).toStdString();
+        return false;
     }
 
     // The list clicked where the window leaves its rows uncovered: the window stays above it.
@@ -152,9 +236,10 @@ protected:
     {
         const QRect over = desk.FramedGeometry(window), under = desk.Geometry(list);
         QPoint free;
-        // Upwards from above the status bar: the rows of the list, never its toolbar's buttons.
-        for (int y = under.bottom() - 60; y > under.top() + 120 && free.isNull(); y -= 20)
-            for (int x = under.left() + 20; x < under.right(); x += 20)
+        // Upwards from above the status bar: the rows of the list and their frame, never its toolbar's
+        // buttons.
+        for (int y = under.bottom() - 30; y > under.top() + 110 && free.isNull(); y -= 10)
+            for (int x = under.left() + 4; x < under.right(); x += 10)
                 if (!over.contains(x, y)) {
                     free = QPoint(x, y);
                     break;
@@ -167,72 +252,122 @@ protected:
         EXPECT_GT(stack.indexOf(window), stack.indexOf(list))
             << name.toStdString() << " went behind the list once the list was clicked";
     }
-
-    QString OpenDesigner(const QString& key, const QString& caption)
-    {
-        FocusList();
-        EXPECT_TRUE(desk.Keys({QStringLiteral("alt+p"), key}));
-        const QString menu =
-            WaitWindow(u'^' + caption + QStringLiteral("　メニュー"), caption + QStringLiteral(" menu"));
-        if (menu.isEmpty())
-            return QString();
-        desk.Keys({QStringLiteral("Escape")});
-        WaitGone(u'^' + caption + QStringLiteral("　メニュー"), caption + QStringLiteral(" menu cancelled"));
-        return WaitWindow(u'^' + caption + QStringLiteral("( — Tovarel)?$"), caption);
-    }
 };
 
 TEST_F(SmallScreenTest, WindowsSavedOnALargerScreenOpenWhollyOnIt)
 {
-    ExpectOnScreen(list, QStringLiteral("address list"));
-
-    FocusList();
-    ASSERT_TRUE(desk.Keys({QStringLiteral("alt+s"), QStringLiteral("n")}));
-    const QString search = WaitWindow(QStringLiteral("^検索 "), QStringLiteral("number search"));
-    const QString card = WaitWindow(QStringLiteral("^アドレス帳情報登録"), QStringLiteral("record card"));
-    ASSERT_FALSE(search.isEmpty());
-    desk.Activate(search);
-    desk.Keys({QStringLiteral("Escape")});
-    WaitGone(QStringLiteral("^検索 "), QStringLiteral("number search cancelled"));
-    ExpectOnScreen(card, QStringLiteral("record card"));
-    ExpectAboveTheList(card, QStringLiteral("record card"));
-    // One record registered, for the list printing.
-    ASSERT_TRUE(desk.Activate(card));
-    ASSERT_TRUE(desk.Click(card, QPoint(132, 370)));
-    ASSERT_TRUE(desk.Type(QStringLiteral("Oikawa")));
-    ASSERT_TRUE(desk.ClickScreen(desk.Geometry(card).bottomRight() - QPoint(299, 18)));
-    ASSERT_TRUE(WaitGone(QStringLiteral("^アドレス帳情報登録"), QStringLiteral("record registered")));
-
-    FocusList();
-    ASSERT_TRUE(desk.Keys({QStringLiteral("alt+p"), QStringLiteral("l")}));
-    const QString printing = WaitWindow(QStringLiteral("^一覧表の印刷"), QStringLiteral("list printing"));
-    ExpectOnScreen(printing, QStringLiteral("list printing"));
-    ExpectAboveTheList(printing, QStringLiteral("list printing"));
-    desk.ClickFrameClose(printing);
-    WaitGone(QStringLiteral("^一覧表の印刷"), QStringLiteral("list printing closed"));
-
-    FocusList();
-    ASSERT_TRUE(desk.Keys({QStringLiteral("ctrl+s")}));
-    const QString names = WaitWindow(QStringLiteral("^名称住所検索"), QStringLiteral("name search"));
-    ExpectOnScreen(names, QStringLiteral("name search"));
-    desk.ClickFrameClose(names);
-    WaitGone(QStringLiteral("^名称住所検索"), QStringLiteral("name search closed"));
-
+    enum TClose { Escape, FrameClose, Register, Designer };
     const struct
     {
-        const char* key;
-        QString caption;
-    } designers[] = {{"a", QStringLiteral("宛名印刷")},
-                     {"b", QStringLiteral("ラベル印刷")},
-                     {"d", QStringLiteral("文面印刷")}};
-    for (const auto& d : designers) {
-        const QString window = OpenDesigner(QString::fromLatin1(d.key), d.caption);
-        ExpectOnScreen(window, d.caption);
-        if (window.isEmpty())
+        QString name;
+        QString title;
+        QStringList keys;
+        TClose close;
+        bool aboveList;
+    } windows[] = {
+        {QStringLiteral("address list"), QStringLiteral("^Tovarel - "), {}, FrameClose, false},
+        // The number search opens the lookup dialog over an empty record card.
+        {QStringLiteral("lookup dialog"),
+         QStringLiteral("^検索 "),
+         {QStringLiteral("alt+s"), QStringLiteral("n")},
+         Escape,
+         false},
+        // One record registered, for the export and the list printing.
+        {QStringLiteral("record card"), QStringLiteral("^アドレス帳情報登録"), {}, Register, true},
+        {QStringLiteral("name search"),
+         QStringLiteral("^名称住所検索"),
+         {QStringLiteral("ctrl+s")},
+         FrameClose,
+         false},
+        {QStringLiteral("category search"),
+         QStringLiteral("^カテゴリ検索"),
+         {QStringLiteral("ctrl+c")},
+         FrameClose,
+         false},
+        {QStringLiteral("import"),
+         QStringLiteral("^テキストファイルの取り込み"),
+         {QStringLiteral("alt+f"), QStringLiteral("i")},
+         Escape,
+         false},
+        {QStringLiteral("export"),
+         QStringLiteral("^テキストファイルの出力"),
+         {QStringLiteral("alt+f"), QStringLiteral("e")},
+         Escape,
+         false},
+        {QStringLiteral("list printing"),
+         QStringLiteral("^一覧表の印刷"),
+         {QStringLiteral("alt+p"), QStringLiteral("l")},
+         FrameClose,
+         true},
+        {QStringLiteral("backup wizard"),
+         QStringLiteral("^バックアップ"),
+         {QStringLiteral("alt+o"), QStringLiteral("b")},
+         Escape,
+         false},
+        {QStringLiteral("restore wizard"),
+         QStringLiteral("^復元"),
+         {QStringLiteral("alt+o"), QStringLiteral("r")},
+         Escape,
+         false},
+        {QStringLiteral("settings dialog"),
+         QStringLiteral("^環境設定"),
+         {QStringLiteral("ctrl+e")},
+         Escape,
+         false},
+        {QStringLiteral("宛名印刷"),
+         QStringLiteral("^宛名印刷( — Tovarel)?$"),
+         {QStringLiteral("alt+p"), QStringLiteral("a")},
+         Designer,
+         true},
+        {QStringLiteral("ラベル印刷"),
+         QStringLiteral("^ラベル印刷( — Tovarel)?$"),
+         {QStringLiteral("alt+p"), QStringLiteral("b")},
+         Designer,
+         true},
+        {QStringLiteral("文面印刷"),
+         QStringLiteral("^文面印刷( — Tovarel)?$"),
+         {QStringLiteral("alt+p"), QStringLiteral("d")},
+         Designer,
+         true},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name.toStdString());
+        if (!w.keys.isEmpty()) {
+            FocusList();
+            ASSERT_TRUE(desk.Keys(w.keys));
+        }
+        if (w.close == Designer) {
+            // Its start menu is cancelled: the window stays, empty.
+            const QString menu = WaitWindow(w.title.section(u'(', 0, 0) + QStringLiteral("　メニュー"),
+                                            w.name + QStringLiteral(" menu"));
+            ASSERT_FALSE(menu.isEmpty());
+            desk.Keys({QStringLiteral("Escape")});
+            WaitGone(w.title.section(u'(', 0, 0) + QStringLiteral("　メニュー"),
+                     w.name + QStringLiteral(" menu cancelled"));
+        }
+        const QString window = w.name == QLatin1String("address list") ? list : WaitWindow(w.title, w.name);
+        ExpectWhole(window, w.name);
+        if (window.isEmpty() || window == list)
             continue;
-        ExpectAboveTheList(window, d.caption);
-        desk.ClickFrameClose(window);
-        WaitGone(u'^' + d.caption + QStringLiteral("( — Tovarel)?$"), d.caption + QStringLiteral(" closed"));
+        if (w.aboveList)
+            ExpectAboveTheList(window, w.name);
+        switch (w.close) {
+        case Escape:
+            ASSERT_TRUE(desk.Activate(window));
+            desk.Keys({QStringLiteral("Escape")});
+            break;
+        case Register:
+            ASSERT_TRUE(desk.Activate(window));
+            ASSERT_TRUE(desk.Click(window, QPoint(132, 370)));
+            ASSERT_TRUE(desk.Type(QStringLiteral("Oikawa")));
+            ASSERT_TRUE(ClickControl(window, QStringLiteral("登録")));
+            break;
+        case FrameClose:
+        case Designer:
+            desk.ClickFrameClose(window);
+            break;
+        }
+        ASSERT_TRUE(WaitGone(w.title, w.name + QStringLiteral(" closed")));
     }
 }
 
