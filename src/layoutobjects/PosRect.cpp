@@ -4,7 +4,6 @@
 #include "core/AppSub.h"
 #include "layoutobjects/NameRect.h"
 
-#include <cmath>
 #include <functional>
 #include <numeric>
 #include <vector>
@@ -201,11 +200,6 @@ int TAddressRect::measuredHeight(TCanvas& canvas, int w, int h)
     RenderContent(canvas, w, h);
     m_measuring = false;
     return m_measured;
-}
-
-double TAddressRect::floorPixels(const TCanvas& canvas) const
-{
-    return FloorMm(m_sender && !m_inBlock) * canvas.DpiY() / 25.4;
 }
 
 void TAddressRect::capHeight(TCanvas& canvas) const
@@ -469,42 +463,19 @@ struct ColumnForms
 {
     TFontSpec vertical;
     TFontSpec horizontal;
-    int acrossTW;       // the width of a full-width character, across
-    double least = 0.0; // the least scale of a number across, of the column's size
+    int acrossTW; // the width of a full-width character, across
 };
 
-// The scale of a number set across: it keeps its shape and fits the column's em where it is wider, but not
-// below the least scale (1: the column's size), where it widens its column instead. The canvas holds the
-// horizontal form.
-double acrossScale(const TCanvas& canvas, const QString& text, double least)
-{
-    const int natural = canvas.TextWidth(text);
-    if (natural <= canvas.TextHeight())
-        return 1.0;
-    return qMin(1.0, qMax(double(canvas.TextHeight()) / natural, least));
-}
-
-int scaledHeight(int height, double scale)
-{
-    const int scaled = int(RoundHalfAway(height * scale));
-    return scaled == 0 ? (height < 0 ? -1 : 1) : scaled;
-}
-
-// Draws a column's blocks down from y: upright runs in the vertical form, numbers across centred on the
-// upright characters' middle (refX is their right edge) and in their cell.
+// Draws a column's blocks down from y: upright runs in the vertical form, numbers across at the column's
+// size, centred on the upright characters' middle (refX is their right edge).
 void drawColumn(TCanvas& canvas, int refX, int y, const BlockList& blocks, const ColumnForms& forms,
                 const std::function<void(int, int, const QString&)>& place)
 {
     for (const Block& b : blocks) {
         if (b.across) {
             canvas.SetFontKeepHeight(forms.horizontal);
-            const int height = canvas.FontHeight();
-            const int cell = canvas.TextHeight();
-            canvas.SetFontHeight(scaledHeight(height, acrossScale(canvas, b.text, forms.least)));
-            place(refX - canvas.TextWidth(b.text) / 2 - forms.acrossTW / 2,
-                  y + (cell - canvas.TextHeight()) / 2, b.text);
-            canvas.SetFontHeight(height);
-            y += cell;
+            place(refX - canvas.TextWidth(b.text) / 2 - forms.acrossTW / 2, y, b.text);
+            y += canvas.TextHeight();
         } else {
             canvas.SetFontKeepHeight(forms.vertical);
             place(refX, y, b.text);
@@ -513,8 +484,9 @@ void drawColumn(TCanvas& canvas, int refX, int y, const BlockList& blocks, const
     }
 }
 
-// The width of a column: its widest block, a number across at the width it is set at.
-int columnWidth(TCanvas& canvas, const BlockList& list, const ColumnForms& forms)
+// The width of a column: its widest block, a number across at its text width in the horizontal form.
+int columnWidth(TCanvas& canvas, const BlockList& list, const TFontSpec& vertical,
+                const TFontSpec& horizontal)
 {
     int widest = 0;
     for (const Block& b : list) {
@@ -522,39 +494,11 @@ int columnWidth(TCanvas& canvas, const BlockList& list, const ColumnForms& forms
             widest = qMax(widest, canvas.TextHeight());
             continue;
         }
-        canvas.SetFontKeepHeight(forms.horizontal);
-        const int height = canvas.FontHeight();
-        canvas.SetFontHeight(scaledHeight(height, acrossScale(canvas, b.text, forms.least)));
+        canvas.SetFontKeepHeight(horizontal);
         widest = qMax(widest, canvas.TextWidth(b.text));
-        canvas.SetFontHeight(height);
-        canvas.SetFontKeepHeight(forms.vertical);
+        canvas.SetFontKeepHeight(vertical);
     }
     return widest;
-}
-
-// The least scale of the numbers across in the lists, 1 without any.
-double leastAcrossScale(TCanvas& canvas, const std::vector<BlockList>& lists, const ColumnForms& forms)
-{
-    double least = 1.0;
-    canvas.SetFontKeepHeight(forms.horizontal);
-    for (const BlockList& list : lists)
-        for (const Block& b : list)
-            if (b.across)
-                least = qMin(least, acrossScale(canvas, b.text, forms.least));
-    canvas.SetFontKeepHeight(forms.vertical);
-    return least;
-}
-
-// After a layout: whether the numbers across read at the readable size at least. Where they do not, the
-// layout is made once more with every number at the column's own size (one size for the whole column).
-bool numbersReadable(TCanvas& canvas, const std::vector<BlockList>& lists, ColumnForms& forms, double floorPx)
-{
-    const double em = canvas.QtFont().pixelSize();
-    if (forms.least >= 1.0 || em <= 0 ||
-        RoundHalfAway(leastAcrossScale(canvas, lists, forms) * em) >= floorPx - 0.1)
-        return true;
-    forms.least = 1.0;
-    return false;
 }
 
 int shiftJisBytes(const BlockList& list)
@@ -573,6 +517,10 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
     const int mx = margins.x();
     const int my = margins.y();
     std::vector<BlockList> lists;
+    for (const QString& line : lines)
+        lists.push_back(splitLine(line, m_verticalDigits));
+    if (lists.size() >= 2 && shiftJisBytes(lists[0]) < 5)
+        joinFirst(lists);
     const TFontSpec verticalForm = FontForm(true);
     const TFontSpec horizontalForm = FontForm(false);
 
@@ -586,9 +534,10 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
             sum += blockLength(b);
         return sum;
     };
-    ColumnForms forms{verticalForm, horizontalForm, 0};
-    const double floorPx = floorPixels(canvas);
-    auto width = [&](const BlockList& list) { return columnWidth(canvas, list, forms); };
+    // One size for the whole column: a number set across widens the column rather than being condensed.
+    auto width = [&](const BlockList& list) {
+        return columnWidth(canvas, list, verticalForm, horizontalForm);
+    };
     auto chooseJoin = [&] { joinThree(lists, length(lists[0]), length(lists[1]), length(lists[2])); };
 
     struct Column
@@ -598,99 +547,86 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
         const BlockList* blocks;
     };
     std::vector<Column> columns;
-    // Numbers across fit the column's em; where that sets them below the readable size, the layout is made
-    // again at one size.
     for (;;) {
-        lists.clear();
-        columns.clear();
-        for (const QString& line : lines)
-            lists.push_back(splitLine(line, m_verticalDigits));
-        if (lists.size() >= 2 && shiftJisBytes(lists[0]) < 5)
-            joinFirst(lists);
-        for (;;) {
-            PrepareFont(canvas, true);
-            capHeight(canvas);
-            const size_t c = lists.size();
-            if (c == 0)
+        PrepareFont(canvas, true);
+        capHeight(canvas);
+        const size_t c = lists.size();
+        if (c == 0)
+            return;
+        const int TH = canvas.TextHeight();
+        const int TW = canvas.TextWidth(One);
+        if (c == 1) {
+            if (!FitFontHeight(canvas, Wd, width(lists[0]) + TH / 10, false) ||
+                !FitFontHeight(canvas, L, length(lists[0]), false))
                 return;
-            const int TH = canvas.TextHeight();
-            const int TW = canvas.TextWidth(One);
-            if (c == 1) {
-                if (!FitFontHeight(canvas, Wd, width(lists[0]) + TH / 10, false) ||
-                    !FitFontHeight(canvas, L, length(lists[0]), false))
-                    return;
-                // Centred: the upright characters' middle is the column's, whose width a number across may
-                // set.
-                columns.push_back({mx + (Wd + canvas.TextHeight()) / 2, my, &lists[0]});
-                break;
-            }
-            if (c == 2) {
-                if (!FitFontHeight(canvas, Wd, width(lists[0]) + width(lists[1]) + 2 * (TH / 10), false)) {
-                    joinFirst(lists);
-                    continue;
-                }
-                if (!FitFontHeight(canvas, L, qMax(length(lists[0]), length(lists[1])) + TW, false))
-                    return;
-                const int th = canvas.TextHeight();
-                const int tw = canvas.TextWidth(One);
-                const int gap = th / 10;
-                const int len0 = length(lists[0]);
-                const int len1 = length(lists[1]);
-                if (len0 + len1 - tw < L) {
-                    joinFirst(lists);
-                    continue;
-                }
-                const int w0 = width(lists[0]);
-                const int w1 = width(lists[1]);
-                const int rest = Wd - (w0 + w1 + gap);
-                const int x1 = mx + rest / 2;
-                const int x0 = x1 + w1 + gap;
-                columns.push_back({x0 + (w0 + th) / 2, my, &lists[0]});
-                columns.push_back({x1 + (w1 + th) / 2, my + L - len1, &lists[1]});
-                break;
-            }
-            // Three columns.
-            if (!FitFontHeight(canvas, Wd,
-                               width(lists[0]) + width(lists[1]) + width(lists[2]) + 3 * (TH / 10), false)) {
-                chooseJoin();
+            // Centred: the upright characters' middle is the column's, whose width a number across may set.
+            columns.push_back({mx + (Wd + canvas.TextHeight()) / 2, my, &lists[0]});
+            break;
+        }
+        if (c == 2) {
+            if (!FitFontHeight(canvas, Wd, width(lists[0]) + width(lists[1]) + 2 * (TH / 10), false)) {
+                joinFirst(lists);
                 continue;
             }
-            const int k = widestIndex(length(lists[0]), length(lists[1]), length(lists[2]));
-            if (!FitFontHeight(canvas, L, length(lists[size_t(k)]) + 2 * TW, false))
+            if (!FitFontHeight(canvas, L, qMax(length(lists[0]), length(lists[1])) + TW, false))
                 return;
             const int th = canvas.TextHeight();
             const int tw = canvas.TextWidth(One);
             const int gap = th / 10;
             const int len0 = length(lists[0]);
             const int len1 = length(lists[1]);
-            const int len2 = length(lists[2]);
             if (len0 + len1 - tw < L) {
-                chooseJoin();
-                continue;
-            }
-            if (len1 + len2 + tw < L) {
-                joinLast(lists);
+                joinFirst(lists);
                 continue;
             }
             const int w0 = width(lists[0]);
             const int w1 = width(lists[1]);
-            const int w2 = width(lists[2]);
-            const int rest = Wd - (w0 + w1 + w2 + 2 * gap);
-            const int x2 = mx + rest / 2;
-            const int x1 = x2 + w2 + gap;
+            const int rest = Wd - (w0 + w1 + gap);
+            const int x1 = mx + rest / 2;
             const int x0 = x1 + w1 + gap;
-            const int y0 = my;
-            int y1 = my + L - len1 - tw;
-            y1 = y1 < my + tw ? my + tw : qMin(y1, y0 + len0 - 2 * tw);
-            int y2 = my + L - len2;
-            y2 = y2 < my + tw ? my + tw : qMin(y2, y1 + len1 - tw);
-            columns.push_back({x0 + (w0 + th) / 2, y0, &lists[0]});
-            columns.push_back({x1 + (w1 + th) / 2, y1, &lists[1]});
-            columns.push_back({x2 + (w2 + th) / 2, y2, &lists[2]});
+            columns.push_back({x0 + (w0 + th) / 2, my, &lists[0]});
+            columns.push_back({x1 + (w1 + th) / 2, my + L - len1, &lists[1]});
             break;
         }
-        if (numbersReadable(canvas, lists, forms, floorPx))
-            break;
+        // Three columns.
+        if (!FitFontHeight(canvas, Wd, width(lists[0]) + width(lists[1]) + width(lists[2]) + 3 * (TH / 10),
+                           false)) {
+            chooseJoin();
+            continue;
+        }
+        const int k = widestIndex(length(lists[0]), length(lists[1]), length(lists[2]));
+        if (!FitFontHeight(canvas, L, length(lists[size_t(k)]) + 2 * TW, false))
+            return;
+        const int th = canvas.TextHeight();
+        const int tw = canvas.TextWidth(One);
+        const int gap = th / 10;
+        const int len0 = length(lists[0]);
+        const int len1 = length(lists[1]);
+        const int len2 = length(lists[2]);
+        if (len0 + len1 - tw < L) {
+            chooseJoin();
+            continue;
+        }
+        if (len1 + len2 + tw < L) {
+            joinLast(lists);
+            continue;
+        }
+        const int w0 = width(lists[0]);
+        const int w1 = width(lists[1]);
+        const int w2 = width(lists[2]);
+        const int rest = Wd - (w0 + w1 + w2 + 2 * gap);
+        const int x2 = mx + rest / 2;
+        const int x1 = x2 + w2 + gap;
+        const int x0 = x1 + w1 + gap;
+        const int y0 = my;
+        int y1 = my + L - len1 - tw;
+        y1 = y1 < my + tw ? my + tw : qMin(y1, y0 + len0 - 2 * tw);
+        int y2 = my + L - len2;
+        y2 = y2 < my + tw ? my + tw : qMin(y2, y1 + len1 - tw);
+        columns.push_back({x0 + (w0 + th) / 2, y0, &lists[0]});
+        columns.push_back({x1 + (w1 + th) / 2, y1, &lists[1]});
+        columns.push_back({x2 + (w2 + th) / 2, y2, &lists[2]});
+        break;
     }
 
     if (m_measuring) {
@@ -701,8 +637,8 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
     const int acrossTW = canvas.TextWidth(One);
     const auto place = [&](int x, int y, const QString& text) { PlaceText(canvas, x, y, text); };
     for (const Column& column : columns)
-        drawColumn(canvas, column.refX, column.y, *column.blocks,
-                   {verticalForm, horizontalForm, acrossTW, forms.least}, place);
+        drawColumn(canvas, column.refX, column.y, *column.blocks, {verticalForm, horizontalForm, acrossTW},
+                   place);
 }
 
 // Every line on its own line or column at one size; the second part of a broken line ends at the far side.
@@ -749,34 +685,27 @@ void TAddressRect::renderStacked(TCanvas& canvas, QPoint margins, int W, int H,
             sum += b.across ? canvas.TextHeight() : canvas.TextWidth(b.text);
         return sum;
     };
-    ColumnForms forms{verticalForm, horizontalForm, 0};
-    const double floorPx = floorPixels(canvas);
     // The columns side by side, each as wide as its widest block.
     auto widths = [&] {
         std::vector<int> each;
         for (const BlockList& list : lists)
-            each.push_back(columnWidth(canvas, list, forms));
+            each.push_back(columnWidth(canvas, list, verticalForm, horizontalForm));
         return each;
     };
     auto across = [&] {
         const std::vector<int> each = widths();
         return std::accumulate(each.begin(), each.end(), 0);
     };
-    // As in the column layout: numbers fit the em, or all take one size where they would read too small.
-    for (;;) {
-        PrepareFont(canvas, true);
-        capHeight(canvas);
-        const int TH = canvas.TextHeight();
-        if (!FitFontHeight(canvas, W, across() + n * (TH / 10), false))
-            return;
-        int longest = 0;
-        for (const BlockList& list : lists)
-            longest = qMax(longest, length(list));
-        if (!FitFontHeight(canvas, H, longest, false))
-            return;
-        if (numbersReadable(canvas, lists, forms, floorPx))
-            break;
-    }
+    PrepareFont(canvas, true);
+    capHeight(canvas);
+    const int TH = canvas.TextHeight();
+    if (!FitFontHeight(canvas, W, across() + n * (TH / 10), false))
+        return;
+    int longest = 0;
+    for (const BlockList& list : lists)
+        longest = qMax(longest, length(list));
+    if (!FitFontHeight(canvas, H, longest, false))
+        return;
     if (m_measuring) {
         m_measured = canvas.FontHeight();
         return;
@@ -793,7 +722,7 @@ void TAddressRect::renderStacked(TCanvas& canvas, QPoint margins, int W, int H,
         const int w = each[size_t(i)];
         const int y = lines[size_t(i)].continued ? my + H - length(lists[size_t(i)]) : my;
         drawColumn(canvas, right - w + (w + th) / 2, y, lists[size_t(i)],
-                   {verticalForm, horizontalForm, acrossTW, forms.least}, place);
+                   {verticalForm, horizontalForm, acrossTW}, place);
         right -= w + gap;
     }
 }

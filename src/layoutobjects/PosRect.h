@@ -80,8 +80,6 @@ private:
     int measuredHeight(TCanvas& canvas, int w, int h);
     void markGroupStale();
     void capHeight(TCanvas& canvas) const;
-    // The readable size of the frame's side, in canvas pixels.
-    double floorPixels(const TCanvas& canvas) const;
     void renderHorizontal(TCanvas& canvas, QPoint margins, int W, int H, const QStringList& lines);
     void renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd, const QStringList& lines);
 

@@ -503,10 +503,8 @@ TEST_F(TextFrames, LinesOfOneAddressInFramesOfTheirOwnShareOneSize)
         std::set<int> sizes;
         for (TAddressRect* line : group) {
             line->UpdateImage(false);
-            // A number set across a column has a size of its own (DigitsAcrossAColumnKeepTheirShape...).
             for (const TDisplayItem* item : texts(*line))
-                if (horizontal || !(item->text[0].unicode() < 0x80 && item->text[0].isDigit()))
-                    sizes.insert(item->font.pixelSize());
+                sizes.insert(item->font.pixelSize());
         }
         EXPECT_EQ(sizes.size(), 1u);
         // A new text in one line sizes the others again.
@@ -515,11 +513,10 @@ TEST_F(TextFrames, LinesOfOneAddressInFramesOfTheirOwnShareOneSize)
     }
 }
 
-TEST_F(TextFrames, DigitsAcrossAColumnKeepTheirShapeAndTheReadableSize)
+TEST_F(TextFrames, DigitsAcrossAColumnReadAtItsSize)
 {
-    // A number set across keeps its shape: one or two digits at the column's size, longer ones made smaller
-    // to fit the column's width but never below the readable size (2 mm here), where they widen the column.
-    // The column's other characters keep one size, and every glyph stays inside the frame.
+    // One size for a column: a number set across is as large as the characters above it, unsqueezed, and
+    // widens its column (the column is as wide as its widest block); every glyph stays inside the frame.
     struct Case
     {
         int width;
@@ -532,8 +529,6 @@ TEST_F(TextFrames, DigitsAcrossAColumnKeepTheirShapeAndTheReadableSize)
         {30, {"霞が関２０２号", "", ""}, "202"},
         {30, {"霞が関１２０５号室", "", ""}, "1205"},
         {24, {"霞が関１２０５号室", "", ""}, "1205"},
-        {26, {"霞が関１２０５号室", "", ""}, "1205"},
-        {28, {"霞が関２０２号", "", ""}, "202"},
         {60, {"東京都千代田区霞が関一丁目", "見本ビル１２０５号室", ""}, "1205"},
         {60, {"東京都千代田区", "霞が関二丁目２０２番", "見本ハイツ１２０５号"}, "1205"},
         // Long enough to wrap into columns of its own.
@@ -542,7 +537,6 @@ TEST_F(TextFrames, DigitsAcrossAColumnKeepTheirShapeAndTheReadableSize)
           "北海道大学北キャンパス総合研究棟第二号館西側別棟四階４０３号室国際交流推進センター分室内", ""},
          "403"},
     };
-    const double floorPx = std::ceil(2.0 * 600 / 25.4);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " " + c.lines[0] + c.lines[1]);
         TAddressRect frame;
@@ -551,34 +545,22 @@ TEST_F(TextFrames, DigitsAcrossAColumnKeepTheirShapeAndTheReadableSize)
             frame.SetLine(i, QString::fromUtf8(c.lines[size_t(i)]));
         frame.UpdateImage(false);
         const QSize area = frame.Metafile().Size();
-        std::set<int> upright;
-        std::map<int, QString> numbers; // by size
+        std::set<int> sizes;
+        QString digits;
         for (const TDisplayItem* item : texts(frame)) {
+            sizes.insert(item->font.pixelSize());
             EXPECT_NEAR(std::abs(item->transform.m11()), std::abs(item->transform.m22()), 1e-9)
                 << item->text.toStdString();
             if (item->text[0].isDigit() && item->text[0].unicode() < 0x80)
-                numbers[item->font.pixelSize()] += item->text;
-            else
-                upright.insert(item->font.pixelSize());
+                digits += item->text;
             QPainterPath path;
             path.addText(item->position, item->font, item->text);
             const QRectF ink = item->transform.map(path).boundingRect();
             EXPECT_GE(ink.left(), 0) << item->text.toStdString();
             EXPECT_LE(ink.right(), area.width()) << item->text.toStdString();
         }
-        ASSERT_EQ(upright.size(), 1u);
-        const int column = *upright.begin();
-        bool found = false;
-        for (const auto& [size, text] : numbers) {
-            if (!text.contains(QString::fromLatin1(c.across)))
-                continue;
-            found = true;
-            EXPECT_LE(size, column);
-            EXPECT_GE(size, std::min<double>(column, floorPx));
-            if (std::strlen(c.across) <= 2)
-                EXPECT_EQ(size, column);
-        }
-        EXPECT_TRUE(found);
+        EXPECT_EQ(sizes.size(), 1u);
+        EXPECT_TRUE(digits.contains(QString::fromLatin1(c.across))) << digits.toStdString();
     }
 }
 

@@ -1,5 +1,5 @@
 // House and room numbers set across the vertical columns of a postcard and an envelope, read back from the
-// printed PDF: unsqueezed, at the readable size or their column's, and seen by the frames' own measure.
+// printed PDF: unsqueezed, at their column's size, and seen by the frames' own measure.
 #include "designers/LabelPrint.h"
 #include "designers/LayoutDocument.h"
 #include "designers/LayoutPrint.h"
@@ -70,7 +70,7 @@ protected:
     TLayoutContext m_context;
 };
 
-TEST_F(AcrossDigitsPrint, NumbersAcrossColumnsKeepTheirShapeAndAReadableSize)
+TEST_F(AcrossDigitsPrint, NumbersAcrossColumnsReadAtTheColumnsSize)
 {
     struct Case
     {
@@ -158,11 +158,11 @@ TEST_F(AcrossDigitsPrint, NumbersAcrossColumnsKeepTheirShapeAndAReadableSize)
                 };
                 const auto [recipientEm, recipientAlong] = printed(c.recipientNumber);
                 const auto [senderEm, senderAlong] = printed(c.senderNumber);
-                // At the readable size at least, or at the column's own size where the column is smaller.
-                EXPECT_GE(recipientEm, std::min(RecipientFloorMm, recipientColumn) - 0.02);
-                EXPECT_GE(senderEm, std::min(SenderFloorMm, senderColumn) - 0.02);
-                EXPECT_LE(recipientEm, recipientColumn + 0.02);
-                EXPECT_LE(senderEm, senderColumn + 0.02);
+                // At the column's own size (one size for the column), and readable.
+                EXPECT_NEAR(recipientEm, recipientColumn, 0.05);
+                EXPECT_NEAR(senderEm, senderColumn, 0.05);
+                EXPECT_GE(recipientEm, RecipientFloorMm - 0.02);
+                EXPECT_GE(senderEm, SenderFloorMm - 0.02);
                 EXPECT_NEAR(recipientAlong / recipientEm, 1, 0.05);
                 EXPECT_NEAR(senderAlong / senderEm, 1, 0.05);
                 // The frame's least size is the number's: the check before printing sees it.
