@@ -6,7 +6,7 @@ PACKAGES=(
     g++ cmake ninja-build pkg-config ccache
     clang libclang-rt-14-dev  # the fuzz build: libFuzzer and the sanitizer runtimes of clang
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev libgl-dev
-    libsqlite3-dev libssl-dev libjpeg62-turbo-dev libqrencode-dev libphonenumber-dev libicu-dev
+    libsqlite3-dev libssl-dev libjpeg62-turbo-dev libqrencode-dev libphonenumber-dev libicu-dev libharfbuzz-dev
     googletest libgtest-dev libbenchmark-dev
     fonts-ipafont-mincho fonts-ipafont-gothic fonts-ipamj-mincho fonts-noto-cjk
     qt6-translations-l10n tango-icon-theme

@@ -14,9 +14,15 @@ int kanjiDigit(char32_t c)
     return i == std::u32string::npos ? -1 : int(i);
 }
 
+// 十, 百 and 千 as the value they multiply by, 0 for any other character.
+int kanjiUnit(char32_t c)
+{
+    return c == U'十' ? 10 : c == U'百' ? 100 : c == U'千' ? 1000 : 0;
+}
+
 bool isKanjiNumeral(char32_t c)
 {
-    return kanjiDigit(c) >= 0 || c == U'十' || c == U'百';
+    return kanjiDigit(c) >= 0 || kanjiUnit(c) > 0;
 }
 
 bool isDigit(char32_t c)
@@ -105,28 +111,29 @@ char32_t halfWidth(char32_t c)
     return c;
 }
 
-// 十一 -> 11, 二十一 -> 21, 一〇 -> 10.
+// 十一 -> 11, 二十一 -> 21, 一〇 -> 10, 二千三百四十五 -> 2345, 千二百 -> 1200, 二千〇三 -> 2003.
 std::u32string kanjiNumber(std::u32string_view run)
 {
-    if (run.find_first_of(U"十百") == std::u32string_view::npos) {
-        std::u32string digits;
+    std::u32string out;
+    if (std::none_of(run.begin(), run.end(), kanjiUnit)) {
         for (char32_t c : run)
-            digits += char32_t(U'0' + kanjiDigit(c));
-        return digits;
+            out += char32_t(U'0' + kanjiDigit(c));
+        return out;
     }
-    int total = 0;
-    int digit = -1;
+    // Digits between units read in place ("〇三" is 3); a unit without a digit before it counts once.
+    constexpr long long Most = 1'000'000'000;
+    long long total = 0;
+    long long digits = -1;
     for (char32_t c : run) {
-        if (c == U'十' || c == U'百') {
-            total += (digit < 0 ? 1 : digit) * (c == U'十' ? 10 : 100);
-            digit = -1;
+        if (const int unit = kanjiUnit(c)) {
+            total = std::min(Most, total + (digits < 0 ? 1 : digits) * unit);
+            digits = -1;
         } else {
-            digit = kanjiDigit(c);
+            digits = std::min(Most, (digits < 0 ? 0 : digits) * 10 + kanjiDigit(c));
         }
     }
-    if (digit >= 0)
-        total += digit;
-    std::u32string out;
+    if (digits >= 0)
+        total = std::min(Most, total + digits);
     for (char c : std::to_string(total))
         out += char32_t(c);
     return out;
@@ -148,19 +155,34 @@ std::string AddressNumber(const AddressMaster::Dictionary* dic, std::string_view
         if (c != U'&' && c != U'/' && c != U'・' && c != 0xFF65 && c != U'.')
             text += c;
     }
-    // Kanji numerals before a block suffix become digits.
+    // Kanji numerals before a block suffix become digits, and so do those that open the number or follow a
+    // number's suffix or hyphen (the 六 of 二番地六).
     std::u32string folded;
+    bool inNumber = false;   // a number ends just before i
+    bool numberEnded = true; // a number and its suffix or hyphen end just before i, or the number starts at i
     for (size_t i = 0; i < text.size();) {
         if (isKanjiNumeral(text[i])) {
             const size_t end = runEnd(text, i, true);
-            if (suffixAt(text, end) > 0)
+            inNumber = numberEnded || suffixAt(text, end) > 0;
+            if (inNumber)
                 folded += kanjiNumber(std::u32string_view(text).substr(i, end - i));
             else
                 folded.append(text, i, end - i);
+            numberEnded = false;
             i = end;
-        } else {
-            folded += text[i++];
+            continue;
         }
+        const size_t ending = !inNumber && !numberEnded ? 0 : text[i] == U'-' ? 1 : suffixAt(text, i);
+        if (ending > 0) {
+            folded.append(text, i, ending);
+            i += ending;
+            inNumber = false;
+            numberEnded = true;
+            continue;
+        }
+        inNumber = isDigit(text[i]);
+        numberEnded = false;
+        folded += text[i++];
     }
     // Digits, "-" and single letters stay; every other run is one "-".
     std::string raw;

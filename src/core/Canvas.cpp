@@ -4,8 +4,12 @@
 #include "core/AppSub.h"
 #include "core/FontSub.h"
 #include "platform/Cp932.h"
+#include "platform/DisplayList.h"
+#include "platform/VerticalForms.h"
 
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 
 #include <cmath>
 
@@ -261,8 +265,11 @@ void TCanvas::drawRun(int x, int y, const QStringList& chars, const QList<int>& 
             p.setTransform(t * origin);
             p.drawText(QPointF(0, ascent), ch);
         } else if (IsFullWidthCharacter(ch)) {
-            // Stretched down the column from the top of its cell.
-            p.setTransform(QTransform(1, 0, 0, m_widthScale, 0, pos * (1 - m_widthScale)) * origin);
+            // Stretched down the column from the top of its cell, narrowed across about its middle.
+            const double across = m_uprightWidth;
+            p.setTransform(QTransform(across, 0, 0, m_widthScale, -TextHeight() / 2.0 * (1 - across),
+                                      pos * (1 - m_widthScale)) *
+                           origin);
             drawUpright(ch, pos);
         } else {
             // A half-width character lies on its side, its top towards the right edge of the column.
@@ -283,6 +290,9 @@ void TCanvas::drawUpright(const QString& ch, int top)
     const double advance = m_metrics->horizontalAdvance(ch);
     const QPointF glyphOrigin(-cell + (cell - advance) / 2.0, top + ascent);
     const QPointF cellCentre(-cell / 2.0, top + cell / 2.0);
+    // The face's own vertical form stands as it is; only characters without one are turned or moved.
+    if (drawVerticalForm(ch, glyphOrigin))
+        return;
     if (TurnInCell.contains(ch)) {
         p.translate(cellCentre);
         p.rotate(90);
@@ -305,6 +315,39 @@ void TCanvas::drawUpright(const QString& ch, int top)
     } else {
         p.drawText(glyphOrigin, ch);
     }
+}
+
+bool TCanvas::drawVerticalForm(const QString& ch, const QPointF& glyphOrigin)
+{
+    const QList<uint> code = ch.toUcs4();
+    if (code.size() != 1)
+        return false;
+    // Raw fonts are costly to make; the few faces in use are kept (drawing is GUI-thread only).
+    static QHash<QString, QRawFont> rawFonts;
+    const QString key = m_qfont.key();
+    auto raw = rawFonts.find(key);
+    if (raw == rawFonts.end()) {
+        if (rawFonts.size() > 64)
+            rawFonts.clear();
+        raw = rawFonts.insert(key, QRawFont::fromFont(m_qfont));
+    }
+    const quint32 glyph = VerticalGlyph(*raw, code[0]);
+    if (glyph == 0)
+        return false;
+    QPainter& p = *m_painter;
+    // A recording keeps the character and notes its form, so that the printed text still reads as it.
+    if (auto* list = dynamic_cast<TDisplayList*>(p.device())) {
+        const size_t before = list->Items().size();
+        p.drawText(glyphOrigin, ch);
+        list->MarkVerticalForms(before);
+        return true;
+    }
+    QGlyphRun run;
+    run.setRawFont(*raw);
+    run.setGlyphIndexes({glyph});
+    run.setPositions({QPointF(0, 0)});
+    p.drawGlyphRun(glyphOrigin, run);
+    return true;
 }
 
 bool ExtTextOutCompat(TCanvas& canvas, int x, int y, int options, const QRect* clip, const QString& text,

@@ -77,6 +77,10 @@ public:
     QColor Color() const { return m_color; }
     // A face name that begins with "@" lays text out downwards.
     bool IsVertical() const { return m_font.name.startsWith(u'@'); }
+    // In a column, upright characters narrowed across it about their middle (1: their own width); their
+    // height and advance down the column stay.
+    void SetUprightWidth(double factor) { m_uprightWidth = factor; }
+    double UprightWidth() const { return m_uprightWidth; }
 
     // The Qt font drawn with: pixel size from the height, no hinting so measures do not depend on the device.
     const QFont& QtFont() const;
@@ -101,6 +105,8 @@ public:
 private:
     void drawRun(int x, int y, const QStringList& chars, const QList<int>& positions);
     void drawUpright(const QString& ch, int top);
+    // Draws the character's own vertical form at the glyph origin; false where the face has none.
+    bool drawVerticalForm(const QString& ch, const QPointF& glyphOrigin);
     double widthScale() const;
     void refresh() const;
 
@@ -115,6 +121,7 @@ private:
     mutable QFont m_qfont;
     mutable std::optional<QFontMetricsF> m_metrics;
     mutable double m_widthScale = 1.0;
+    double m_uprightWidth = 1.0;
     mutable QHash<QString, int> m_advances;
 };
 

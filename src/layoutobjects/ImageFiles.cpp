@@ -229,7 +229,13 @@ int JfifDpi(const QByteArray& bytes)
             if (at + 2 > size)
                 return 72;
             const int density = be16(at);
-            return density == 0 ? 72 : density;
+            // Unit 0 gives only the pixels' aspect, of a picture meant for the screen; unit 2 counts per cm.
+            const quint8 unit = quint8(bytes[at - 1]);
+            if (unit == 0)
+                return ScreenDpi;
+            if (density == 0)
+                return 72;
+            return unit == 2 ? int(RoundHalfAway(density * 2.54)) : density;
         }
         if (marker == 0xFFDA || marker == 0xFFD9 || at + 2 > size)
             return 72;

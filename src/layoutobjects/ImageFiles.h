@@ -23,6 +23,9 @@ QByteArray WriteBmp(const QImage& image, int dpi);
 QImage DecodeJpeg(const QByteArray& bytes);
 // A baseline JPEG of the image at the given quality.
 QByteArray EncodeJpeg(const QImage& image, int quality = 90);
-// The horizontal density of the JFIF segment, or 72 without one. The scan stops at a segment length
-// below 2, at the start of the scan data and at the end of the image.
+// The designer's unit: pixels at this many dots per inch.
+constexpr int ScreenDpi = 96;
+// The horizontal density of the JFIF segment in dots per inch (a density without a unit: ScreenDpi), or 72
+// without one. The scan stops at a segment length below 2, at the start of the scan data and at the end of
+// the image.
 int JfifDpi(const QByteArray& bytes);

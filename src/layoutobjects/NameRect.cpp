@@ -103,6 +103,19 @@ void SetCanvasWidthFactor(TCanvas& canvas, double factor)
     canvas.SetFontKeepHeight(font);
 }
 
+namespace {
+
+// Three-quarter width at full height: along a row the characters narrow, in a column they narrow across it.
+void setHonorificWidth(TCanvas& canvas, bool vertical, double factor)
+{
+    if (vertical)
+        canvas.SetUprightWidth(factor);
+    else if (factor != 1.0 || canvas.Font().width != 0)
+        SetCanvasWidthFactor(canvas, factor);
+}
+
+} // namespace
+
 TNameRect::TNameRect()
 {
     TNameRect::UpdateFontHeight();
@@ -358,9 +371,11 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
     int lg = 0;
     QString honorific;
     QString note;
+    // A long honorific is set at three-quarter width and full height: shorter along a row, as long down a
+    // column.
     auto honorificWidth = [&](const QString& text) {
-        return characterCount(text) > 2 ? rnd(MeasuredWidth(canvas, text) * 3 / 4.0)
-                                        : MeasuredWidth(canvas, text);
+        return characterCount(text) > 2 && !area.vertical ? rnd(MeasuredWidth(canvas, text) * 3 / 4.0)
+                                                          : MeasuredWidth(canvas, text);
     };
     // The column the given names start at.
     auto givenColumn = [&](int tw, int d) {
@@ -518,12 +533,10 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
         const QString& lineHonorific = line.honorific;
         if (m_honorificPrinted && !lineHonorific.isEmpty()) {
             const bool narrow = characterCount(lineHonorific) > 2;
-            if (narrow)
-                SetCanvasWidthFactor(canvas, 0.75);
+            setHonorificWidth(canvas, area.vertical, narrow ? 0.75 : 1.0);
             const QPoint at = area.At(ho, across(i));
             PlaceText(canvas, at.x(), at.y(), lineHonorific);
-            if (narrow)
-                SetCanvasWidthFactor(canvas, 1.0);
+            setHonorificWidth(canvas, area.vertical, 1.0);
         }
     }
 

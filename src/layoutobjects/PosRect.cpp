@@ -5,6 +5,7 @@
 #include "layoutobjects/NameRect.h"
 
 #include <functional>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -465,21 +466,15 @@ struct ColumnForms
     int acrossTW; // the width of a full-width character, across
 };
 
-// Draws a column's blocks down from y: upright runs in the vertical form, numbers across centred on refX and
-// condensed to the em where they are wider.
+// Draws a column's blocks down from y: upright runs in the vertical form, numbers across at the column's
+// size, centred on the upright characters' middle (refX is their right edge).
 void drawColumn(TCanvas& canvas, int refX, int y, const BlockList& blocks, const ColumnForms& forms,
                 const std::function<void(int, int, const QString&)>& place)
 {
     for (const Block& b : blocks) {
         if (b.across) {
             canvas.SetFontKeepHeight(forms.horizontal);
-            const int natural = canvas.TextWidth(b.text);
-            const int em = canvas.TextHeight();
-            if (natural > em)
-                SetCanvasWidthFactor(canvas, double(em) / natural);
-            place(refX - qMin(natural, em) / 2 - forms.acrossTW / 2, y, b.text);
-            if (natural > em)
-                SetCanvasWidthFactor(canvas, 1.0);
+            place(refX - canvas.TextWidth(b.text) / 2 - forms.acrossTW / 2, y, b.text);
             y += canvas.TextHeight();
         } else {
             canvas.SetFontKeepHeight(forms.vertical);
@@ -487,6 +482,23 @@ void drawColumn(TCanvas& canvas, int refX, int y, const BlockList& blocks, const
             y += canvas.TextWidth(b.text);
         }
     }
+}
+
+// The width of a column: its widest block, a number across at its text width in the horizontal form.
+int columnWidth(TCanvas& canvas, const BlockList& list, const TFontSpec& vertical,
+                const TFontSpec& horizontal)
+{
+    int widest = 0;
+    for (const Block& b : list) {
+        if (!b.across) {
+            widest = qMax(widest, canvas.TextHeight());
+            continue;
+        }
+        canvas.SetFontKeepHeight(horizontal);
+        widest = qMax(widest, canvas.TextWidth(b.text));
+        canvas.SetFontKeepHeight(vertical);
+    }
+    return widest;
 }
 
 int shiftJisBytes(const BlockList& list)
@@ -516,27 +528,15 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
     auto blockLength = [&](const Block& b) {
         return b.across ? canvas.TextHeight() : canvas.TextWidth(b.text);
     };
-    // A number set across takes at most the column's em: three or four digits are condensed to it rather
-    // than shrinking their whole line.
-    auto blockWidth = [&](const Block& b) {
-        if (!b.across)
-            return canvas.TextHeight();
-        canvas.SetFontKeepHeight(horizontalForm);
-        const int width = canvas.TextWidth(b.text);
-        canvas.SetFontKeepHeight(verticalForm);
-        return qMin(width, canvas.TextHeight());
-    };
     auto length = [&](const BlockList& list) {
         int sum = 0;
         for (const Block& b : list)
             sum += blockLength(b);
         return sum;
     };
+    // One size for the whole column: a number set across widens the column rather than being condensed.
     auto width = [&](const BlockList& list) {
-        int widest = 0;
-        for (const Block& b : list)
-            widest = qMax(widest, blockWidth(b));
-        return widest;
+        return columnWidth(canvas, list, verticalForm, horizontalForm);
     };
     auto chooseJoin = [&] { joinThree(lists, length(lists[0]), length(lists[1]), length(lists[2])); };
 
@@ -559,7 +559,8 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
             if (!FitFontHeight(canvas, Wd, width(lists[0]) + TH / 10, false) ||
                 !FitFontHeight(canvas, L, length(lists[0]), false))
                 return;
-            columns.push_back({mx + (Wd - width(lists[0])) / 2 + canvas.TextHeight(), my, &lists[0]});
+            // Centred: the upright characters' middle is the column's, whose width a number across may set.
+            columns.push_back({mx + (Wd + canvas.TextHeight()) / 2, my, &lists[0]});
             break;
         }
         if (c == 2) {
@@ -684,10 +685,21 @@ void TAddressRect::renderStacked(TCanvas& canvas, QPoint margins, int W, int H,
             sum += b.across ? canvas.TextHeight() : canvas.TextWidth(b.text);
         return sum;
     };
+    // The columns side by side, each as wide as its widest block.
+    auto widths = [&] {
+        std::vector<int> each;
+        for (const BlockList& list : lists)
+            each.push_back(columnWidth(canvas, list, verticalForm, horizontalForm));
+        return each;
+    };
+    auto across = [&] {
+        const std::vector<int> each = widths();
+        return std::accumulate(each.begin(), each.end(), 0);
+    };
     PrepareFont(canvas, true);
     capHeight(canvas);
     const int TH = canvas.TextHeight();
-    if (!FitFontHeight(canvas, W, n * (TH + TH / 10), false))
+    if (!FitFontHeight(canvas, W, across() + n * (TH / 10), false))
         return;
     int longest = 0;
     for (const BlockList& list : lists)
@@ -699,13 +711,18 @@ void TAddressRect::renderStacked(TCanvas& canvas, QPoint margins, int W, int H,
         return;
     }
     const int th = canvas.TextHeight(), gap = th / 10;
-    const int rest = W - n * th - (n - 1) * gap;
+    const std::vector<int> each = widths();
+    const int rest = W - across() - (n - 1) * gap;
     canvas.SetFontKeepHeight(horizontalForm);
     const int acrossTW = canvas.TextWidth(One);
     const auto place = [&](int x, int y, const QString& text) { PlaceText(canvas, x, y, text); };
+    // From the right: the first line's column ends rest / 2 from the right margin.
+    int right = mx + W - (rest - rest / 2);
     for (int i = 0; i < n; ++i) {
-        const int left = mx + rest / 2 + (n - 1 - i) * (th + gap);
+        const int w = each[size_t(i)];
         const int y = lines[size_t(i)].continued ? my + H - length(lists[size_t(i)]) : my;
-        drawColumn(canvas, left + th, y, lists[size_t(i)], {verticalForm, horizontalForm, acrossTW}, place);
+        drawColumn(canvas, right - w + (w + th) / 2, y, lists[size_t(i)],
+                   {verticalForm, horizontalForm, acrossTW}, place);
+        right -= w + gap;
     }
 }

@@ -2,6 +2,7 @@
 #include "platform/DisplayList.h"
 
 #include "platform/PdfTextMap.h"
+#include "platform/VerticalForms.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -315,7 +316,10 @@ void TDisplayList::prepareReplay(const QTransform& linear) const
             if (!sameLinear(tj, t))
                 break;
             QPointF pos = toUnit.map(tj.map(item.position));
-            const QList<quint32> indexes = raw->glyphIndexesForString(item.text);
+            const QList<quint32> vertical =
+                item.verticalForms ? VerticalGlyphs(*raw, item.text) : QList<quint32>();
+            const QList<quint32> indexes =
+                !vertical.isEmpty() ? vertical : raw->glyphIndexesForString(item.text);
             if (!indexes.contains(0u)) {
                 const QList<QPointF> advances = raw->advancesForGlyphIndexes(indexes);
                 const QStringList chars = characters(item.text);
@@ -445,7 +449,11 @@ void TDisplayList::replay(QPainter& painter, const QTransform& base, TGlyphUse* 
             }
         } else {
             painter.setTransform(item.transform * base);
+            const size_t before =
+                recording ? static_cast<TDisplayList*>(painter.device())->m_items.size() : 0;
             drawItem(painter, item, savedFont);
+            if (recording && item.verticalForms)
+                static_cast<TDisplayList*>(painter.device())->MarkVerticalForms(before);
         }
         if (item.clipped) {
             painter.restore();
@@ -466,6 +474,24 @@ void TDisplayList::drawItem(QPainter& painter, const TDisplayItem& item, std::op
 {
     switch (item.kind) {
     case TDisplayItem::Text:
+        if (item.verticalForms && !dynamic_cast<const TDisplayList*>(painter.device())) {
+            const QRawFont raw = QRawFont::fromFont(item.font);
+            const QList<quint32> glyphs = VerticalGlyphs(raw, item.text);
+            if (!glyphs.isEmpty()) {
+                QList<QPointF> positions;
+                QPointF pos;
+                for (const QPointF& advance : raw.advancesForGlyphIndexes(glyphs)) {
+                    positions << pos;
+                    pos += advance;
+                }
+                QGlyphRun run;
+                run.setRawFont(raw);
+                run.setGlyphIndexes(glyphs);
+                run.setPositions(positions);
+                painter.drawGlyphRun(item.position, run);
+                break;
+            }
+        }
         if (!savedFont)
             savedFont = painter.font();
         painter.setFont(item.font);
@@ -497,4 +523,11 @@ QString TDisplayList::AllText() const
             text += item.text;
     }
     return text;
+}
+
+void TDisplayList::MarkVerticalForms(size_t from)
+{
+    for (size_t i = from; i < m_items.size(); ++i)
+        if (m_items[i].kind == TDisplayItem::Text)
+            m_items[i].verticalForms = true;
 }

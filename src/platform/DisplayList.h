@@ -34,6 +34,7 @@ struct TDisplayItem
     QFont font;
     QString text;
     QPointF position;
+    bool verticalForms = false; // the characters in their faces' vertical forms (GSUB 'vert')
     // Path: filled with the brush and outlined with the pen.
     QPainterPath path;
     // Image: source part drawn into target (logical coordinates).
@@ -70,6 +71,8 @@ public:
     void ReplayInto(QPainter& painter, const QRectF& target) const;
     // The texts of the runs, in drawing order, joined without separator.
     QString AllText() const;
+    // Marks the text items from index from on as drawn in their vertical forms.
+    void MarkVerticalForms(size_t from);
 
     QPaintEngine* paintEngine() const override;
 

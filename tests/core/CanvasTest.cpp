@@ -136,16 +136,14 @@ TEST_F(CanvasTest, VerticalWriting)
     EXPECT_TRUE(cellOf(0).contains(items[0].DevicePosition()));
     EXPECT_NEAR(angle(items[1]), 90, 1e-9);
     EXPECT_NEAR(items[1].DevicePosition().y(), 1000 + th, 1e-6);
-    // The long mark and the bracket turn a quarter; the comma moves to the upper right of its cell.
-    EXPECT_NEAR(angle(items[2]), 90, 1e-9);
-    EXPECT_NEAR(angle(items[4]), 90, 1e-9);
-    EXPECT_EQ(angle(items[3]), 0);
-    const QRectF comma =
-        QFontMetricsF(items[3].font).tightBoundingRect("、").translated(items[3].DevicePosition());
-    const QRectF cell = cellOf(3);
-    EXPECT_GT(comma.center().x(), cell.center().x());
-    EXPECT_LT(comma.center().y(), cell.center().y());
-    EXPECT_TRUE(cell.adjusted(-1, -1, 1, 1).contains(comma));
+    // The long mark, the comma and the bracket stand in the face's own vertical forms, upright in their
+    // cells, never turned or moved by hand.
+    for (size_t i = 2; i < 5; ++i) {
+        EXPECT_TRUE(items[i].verticalForms) << i;
+        EXPECT_EQ(angle(items[i]), 0) << i;
+        EXPECT_TRUE(cellOf(i).contains(items[i].DevicePosition())) << i;
+    }
+    EXPECT_FALSE(items[0].verticalForms);
 }
 
 } // namespace

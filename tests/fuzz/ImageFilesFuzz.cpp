@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes = Fuzz::Bytes(data, size);
     const int dpi = BmpDpi(bytes);
     Fuzz::Check(dpi > 0);
-    Fuzz::Check(JfifDpi(bytes) >= 0);
+    Fuzz::Check(JfifDpi(bytes) > 0); // every unit, and none, gives a resolution to place the picture at
     const qint64 length = BmpFileLength(bytes);
     Fuzz::Check(length == -1 || (length >= 18 && length <= bytes.size()));
     QImage image = ReadBmp(bytes);

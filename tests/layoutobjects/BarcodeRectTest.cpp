@@ -239,6 +239,39 @@ TEST_F(Barcode, AddressNumbersReadBackFromTheBars)
     EXPECT_EQ(d.check, u'9');
 }
 
+TEST_F(Barcode, KanjiNumeralsReadAsNumbers)
+{
+    // Numerals with 十, 百 and 千 read as their value, numerals without them digit by digit; the house number
+    // and every number after it, with or without a block suffix of its own.
+    const struct
+    {
+        const char* address;
+        const char* data;
+    } cases[] = {
+        {"霞が関二千三百四十五番地", "10000132345"},
+        {"霞が関千二百三十四", "10000131234"},
+        {"霞が関千二百番地の三", "10000131200-3"},
+        {"霞が関三千番地", "10000133000"},
+        {"霞が関一千番地", "10000131000"},
+        {"霞が関二〇三", "1000013203"},
+        {"霞が関二千〇三番", "10000132003"},
+        {"霞が関三丁目十一番二十一号", "10000133-11-21"},
+        {"霞が関一丁目二千三百四十五番地六　郵便ビル１２０５号", "10000131-2345-6-1205"},
+        {"霞が関四丁目　第二郵便ビル", "10000134"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const QString address = QStringLiteral("東京都千代田区") + QString::fromUtf8(c.address);
+        ASSERT_EQ(CreateAddressBarcode("1000013", BarcodeAddress(ToAnsi(address)), false, ProgramDir,
+                                       FixtureDic, bmp()),
+                  0);
+        const Decoded d = decode(QImage(bmp(), "BMP"));
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.data, QString::fromLatin1(c.data));
+        EXPECT_EQ(d.sum % 19, 0);
+    }
+}
+
 TEST_F(Barcode, LetterCutAtTheLastPlaceKeepsItsControlCode)
 {
     // Japan Post's worked example: B (CC1, 1) would take places 20 and 21, so place 20 holds CC1 alone.

@@ -104,7 +104,7 @@ TEST_F(ImageFolder, LoadImageWithDpi)
 {
     QByteArray bmp96 = WriteBmp(pattern(3, 2), 96);
     ASSERT_EQ(qFromLittleEndian<quint32>(bmp96.constData() + 38), 3780u);
-    const QByteArray jfif300 = jfifJpeg(300, 2);
+    const QByteArray jfif300 = jfifJpeg(300, 1);
     // A first segment whose length is 0 or 1 ends the scan; the image itself then fails to decode.
     const QByteArray badLength0 = bytesOf("\xFF\xD8\xFF\xE1\x00\x00\xFF\xE0"), badLength1 = bytesOf("\xFF\xD8\xFF\xE1\x00\x01");
     struct Case
@@ -119,6 +119,8 @@ TEST_F(ImageFolder, LoadImageWithDpi)
         {"core.bmp", coreHeaderBmp(), true, 72, false},
         {"info.BMP", bmp96, true, 96, false},
         {"dens.jpeg", jfif300, true, 300, true},
+        {"per-cm.jpg", jfifJpeg(118, 2), true, 300, true},
+        {"aspect-only.jpg", jfifJpeg(1, 0), true, 96, true},
         {"bmp-inside.jpg", bmp96, true, 96, false},
         {"length0.jpg", badLength0, false, 72, false},
         {"length1.jpg", badLength1, false, 72, false},
@@ -140,6 +142,21 @@ TEST_F(ImageFolder, LoadImageWithDpi)
     ASSERT_TRUE(jpeg);
     EXPECT_EQ(jpeg->Jpeg, jfif300); // the source bytes as they were
     EXPECT_EQ(jpeg->Bitmap.size(), QSize(16, 8));
+    // A picture whose density gives only its aspect shows at its own pixels, centred and tiled alike.
+    const auto aspectOnly = LoadImageWithDpi(write("aspect.jpg", jfifJpeg(1, 0)), dpi);
+    ASSERT_TRUE(aspectOnly);
+    for (const bool tiled : {false, true}) {
+        QImage target(40, 20, QImage::Format_RGB888);
+        target.fill(Qt::white);
+        if (tiled)
+            TileBitmap(aspectOnly->Bitmap, dpi, target, 0, 1.0);
+        else
+            CenterBitmap(aspectOnly->Bitmap, dpi, target, 1.0);
+        const int left = tiled ? 0 : 12, top = tiled ? 0 : 6;
+        EXPECT_NE(target.pixel(left + 15, top + 7), qRgb(255, 255, 255)) << tiled;
+        if (!tiled)
+            EXPECT_EQ(target.pixel(left + 16, top + 8), qRgb(255, 255, 255));
+    }
     int core = 0;
     EXPECT_EQ(LoadImageWithDpi(write("c.bmp", coreHeaderBmp()), core)->Bitmap.pixel(0, 0), qRgb(0x10, 0x20, 0x30));
 
@@ -158,7 +175,12 @@ TEST(ImageFiles, JfifScanStopsOnBadLengths)
         {bytesOf("\xFF\xD8\xFF\xE1\x00\x00\xFF\xE0\x00\x10JFIF\x00\x01\x01\x01\x01\x2C"), 72},
         {bytesOf("\xFF\xD8\xFF\xE1\x00\x01"), 72},
         {bytesOf("\xFF\xD8\xFF\xDA\x00\x04\x00\x00\xFF\xE0"), 72},
-        {bytesOf("\xFF\xD8\xFF\xE1\x00\x04\x00\x00\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x96"), 150},
+        {bytesOf("\xFF\xD8\xFF\xE1\x00\x04\x00\x00\xFF\xE0\x00\x10JFIF\x00\x01\x01\x01\x00\x96"), 150},
+        // No unit: the density is only the pixels' aspect, and the picture is placed as on the screen.
+        {bytesOf("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01"), 96},
+        {bytesOf("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x48\x00\x48"), 96},
+        {bytesOf("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x02\x00\x76\x00\x76"), 300}, // per cm
+
         {bytesOf("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x01\x00\x00"), 72}, // density 0
         {bytesOf("\xFF\xD8\xFF"), 72},
     };

@@ -261,33 +261,54 @@ TEST_F(NameFrames, LongNamesWrapBetweenSurnameAndGivenName)
 
 TEST_F(NameFrames, Honorifics)
 {
+    // An honorific of more than two characters at three-quarter width and full height, in rows and columns
+    // alike: its em is the name's, and down a column it stays centred on the name's characters.
     struct Case
     {
         const char* honorific;
         bool printed;
         double widthFactor; // of the honorific's glyphs; 0 none drawn
     };
-    const Case cases[] = {{"様", true, 1}, {"御中", true, 1}, {"御一同", true, 0.75}, {"様", false, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.honorific);
-        auto frame = person({0, 0, 400, 100}, QStringLiteral("山田 太郎"));
-        frame->SetHonorificPrinted(c.printed);
-        frame->SetHonorific(QString::fromUtf8(c.honorific));
-        frame->UpdateImage(false);
-        const QString first = SplitCharacters(QString::fromUtf8(c.honorific)).front();
-        const TDisplayItem* item = find(*frame, first);
-        if (c.widthFactor == 0) {
-            EXPECT_EQ(item, nullptr);
-            EXPECT_FALSE(frame->Metafile().AllText().contains(QString::fromUtf8(c.honorific)));
-            // Not printed: changing the honorific keeps the rendering.
-            frame->SetHonorific(QStringLiteral("殿"));
-            EXPECT_TRUE(frame->IsValid());
-            continue;
+    const Case cases[] = {{"様", true, 1},        {"御中", true, 1},        {"先生", true, 1},
+                          {"御一同", true, 0.75}, {"御一同様", true, 0.75}, {"様", false, 0}};
+    for (const bool horizontal : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.honorific) + (horizontal ? " horizontal" : " vertical"));
+            auto frame = person(horizontal ? TRect{0, 0, 400, 100} : TRect{0, 0, 100, 400},
+                                QStringLiteral("山田 太郎"));
+            frame->SetHorizontal(horizontal);
+            frame->SetHonorificPrinted(c.printed);
+            frame->SetHonorific(QString::fromUtf8(c.honorific));
+            frame->UpdateImage(false);
+            const QString first = SplitCharacters(QString::fromUtf8(c.honorific)).front();
+            const TDisplayItem* item = find(*frame, first);
+            if (c.widthFactor == 0) {
+                EXPECT_EQ(item, nullptr);
+                EXPECT_FALSE(frame->Metafile().AllText().contains(QString::fromUtf8(c.honorific)));
+                // Not printed: changing the honorific keeps the rendering.
+                frame->SetHonorific(QStringLiteral("殿"));
+                EXPECT_TRUE(frame->IsValid());
+                continue;
+            }
+            ASSERT_NE(item, nullptr);
+            const TDisplayItem* name = find(*frame, QStringLiteral("郎"));
+            ASSERT_NE(name, nullptr);
+            EXPECT_NEAR(item->transform.m11(), c.widthFactor, 0.02);
+            EXPECT_DOUBLE_EQ(item->transform.m22(), 1.0);
+            EXPECT_EQ(item->font.pixelSize(), name->font.pixelSize());
+            // The middle of a glyph's cell across the line.
+            const auto middle = [](const TDisplayItem* glyph) {
+                const double advance = QFontMetricsF(glyph->font).horizontalAdvance(glyph->text);
+                return glyph->transform.map(glyph->position + QPointF(advance / 2, 0));
+            };
+            if (horizontal) {
+                EXPECT_GT(item->DevicePosition().x(), name->DevicePosition().x());
+                EXPECT_EQ(item->DevicePosition().y(), name->DevicePosition().y());
+            } else {
+                EXPECT_GT(item->DevicePosition().y(), name->DevicePosition().y());
+                EXPECT_NEAR(middle(item).x(), middle(name).x(), 1);
+            }
         }
-        ASSERT_NE(item, nullptr);
-        EXPECT_NEAR(item->transform.m11(), c.widthFactor, 0.02);
-        EXPECT_GT(item->DevicePosition().x(), xOf(*frame, "郎"));
-        EXPECT_EQ(item->DevicePosition().y(), yOf(*frame, "郎"));
     }
 }
 

@@ -4,12 +4,18 @@
 #include "layoutobjects/NameRect.h"
 #include "layoutobjects/PosRect.h"
 
+#include "platform/PdfTextMap.h"
 #include "support/DrawingFixture.h"
+
+#include <hb.h>
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -507,21 +513,107 @@ TEST_F(TextFrames, LinesOfOneAddressInFramesOfTheirOwnShareOneSize)
     }
 }
 
-TEST_F(TextFrames, ThreeDigitsAcrossAColumnKeepTheLineSize)
+TEST_F(TextFrames, DigitsAcrossAColumnReadAtItsSize)
 {
-    auto sizes = [](const char* text) {
-        TAddressRect frame;
-        frame.SetDesignRect({0, 0, 30, 300});
-        frame.SetLine(0, QString::fromUtf8(text));
-        frame.UpdateImage(false);
-        std::set<int> out;
-        for (const TDisplayItem* item : texts(frame))
-            out.insert(item->font.pixelSize());
-        return out;
+    // One size for a column: a number set across is as large as the characters above it, unsqueezed, and
+    // widens its column (the column is as wide as its widest block); every glyph stays inside the frame.
+    struct Case
+    {
+        int width;
+        std::array<const char*, 3> lines;
+        const char* across;
     };
-    const std::set<int> plain = sizes("霞が関見本ビル");
-    EXPECT_EQ(sizes("霞が関２１３号"), plain);
-    EXPECT_EQ(sizes("霞が関１２号"), plain);
+    const Case cases[] = {
+        {30, {"霞が関２号", "", ""}, "2"},
+        {30, {"霞が関２０号", "", ""}, "20"},
+        {30, {"霞が関２０２号", "", ""}, "202"},
+        {30, {"霞が関１２０５号室", "", ""}, "1205"},
+        {24, {"霞が関１２０５号室", "", ""}, "1205"},
+        {60, {"東京都千代田区霞が関一丁目", "見本ビル１２０５号室", ""}, "1205"},
+        {60, {"東京都千代田区", "霞が関二丁目２０２番", "見本ハイツ１２０５号"}, "1205"},
+        // Long enough to wrap into columns of its own.
+        {40,
+         {"北海道札幌市中央区北三条西二十一丁目１２０５",
+          "北海道大学北キャンパス総合研究棟第二号館西側別棟四階４０３号室国際交流推進センター分室内", ""},
+         "403"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " " + c.lines[0] + c.lines[1]);
+        TAddressRect frame;
+        frame.SetDesignRect({0, 0, c.width, 300});
+        for (int i = 0; i < 3; ++i)
+            frame.SetLine(i, QString::fromUtf8(c.lines[size_t(i)]));
+        frame.UpdateImage(false);
+        const QSize area = frame.Metafile().Size();
+        std::set<int> sizes;
+        QString digits;
+        for (const TDisplayItem* item : texts(frame)) {
+            sizes.insert(item->font.pixelSize());
+            EXPECT_NEAR(std::abs(item->transform.m11()), std::abs(item->transform.m22()), 1e-9)
+                << item->text.toStdString();
+            if (item->text[0].isDigit() && item->text[0].unicode() < 0x80)
+                digits += item->text;
+            QPainterPath path;
+            path.addText(item->position, item->font, item->text);
+            const QRectF ink = item->transform.map(path).boundingRect();
+            EXPECT_GE(ink.left(), 0) << item->text.toStdString();
+            EXPECT_LE(ink.right(), area.width()) << item->text.toStdString();
+        }
+        EXPECT_EQ(sizes.size(), 1u);
+        EXPECT_TRUE(digits.contains(QString::fromLatin1(c.across))) << digits.toStdString();
+    }
+}
+
+TEST_F(TextFrames, VerticalDashesTakeTheFacesVerticalForms)
+{
+    // In a column the long mark and dashes stand in the glyphs the face designed for vertical writing (its
+    // 'vert' forms, named here as the face names them), never the row's glyph turned; so does the printout.
+    const struct
+    {
+        const char* mark;
+        const char* glyphName;
+    } cases[] = {{"ー", "aj7891"}, {"―", "aj7892"}, {"‐", "aj7893"}, {"～", "aj7894"}, {"「", "aj7911"}};
+    hb_blob_t* blob = hb_blob_create_from_file("/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf");
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    for (const auto& c : cases) {
+        const QString mark = QString::fromUtf8(c.mark);
+        SCOPED_TRACE(c.mark);
+        TAddressRect frame;
+        frame.SetDesignRect({0, 0, 60, 300});
+        frame.SetLine(0, QStringLiteral("霞が関１") + mark + QStringLiteral("２３") + mark +
+                             QStringLiteral("４５６"));
+        frame.UpdateImage(false);
+        int marks = 0;
+        for (const TDisplayItem* item : texts(frame)) {
+            if (item->text != mark)
+                continue;
+            ++marks;
+            EXPECT_TRUE(item->verticalForms);
+            EXPECT_EQ(angle(*item), 0);
+        }
+        EXPECT_EQ(marks, 2);
+
+        QImage page(frame.Metafile().Size(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        TGlyphUse use;
+        frame.Metafile().Replay(painter, 1, 1, &use);
+        painter.end();
+        QStringList drawn;
+        for (const TGlyphUse::Face& f : use.Faces()) {
+            ASSERT_EQ(f.font.familyName().compare(QStringLiteral("IPAMincho"), Qt::CaseInsensitive), 0);
+            for (qsizetype g = 0; g < f.glyphs.size(); ++g) {
+                char name[64] = "";
+                if (f.texts[g] == mark && hb_font_get_glyph_name(font, f.glyphs[g], name, sizeof name))
+                    drawn << QString::fromLatin1(name);
+            }
+        }
+        EXPECT_EQ(drawn, QStringList{QString::fromLatin1(c.glyphName)});
+    }
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
 }
 
 TEST_F(TextFrames, AssignCopiesLookNotContents)

@@ -557,9 +557,11 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
             // below the address, one address has one size, names are not strewn over their frames and no
             // glyphs of two frames meet.
             const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
-            // The sender keeps below the address of an ordinary record (the first); an address at the limits
-            // of its fields may shrink toward the floor without pulling the sender down with it.
+            // The sender keeps below the address of an ordinary record (the last one printed: its numbers
+            // have one digit); an address at the limits of its fields, or one whose column a longer number
+            // set across widens, may shrink toward the floor without pulling the sender down with it.
             double ordinaryAddress = 0;
+            std::vector<double> senders;
             for (const TMemoryRow& row : m_list.Rows) {
                 // Merged as the print loop merges it, with the places the record's frames take there.
                 if (!card && !toSender)
@@ -576,13 +578,9 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                     EXPECT_LE(look.sender, look.name * 0.85) << "the sender not clearly below the name";
                 if (!look.address.empty()) {
                     const auto [least, most] = std::minmax_element(look.address.begin(), look.address.end());
-                    if (ordinaryAddress == 0)
-                        ordinaryAddress = *least;
-                    // Below the address too: the sender's block on an envelope, the contact lines on a card.
+                    ordinaryAddress = *least;
                     if (!toSender)
-                        EXPECT_LE(look.sender, ordinaryAddress * 0.97)
-                            << "the sender at " << look.sender << " mm beside an address at "
-                            << ordinaryAddress << " mm";
+                        senders.push_back(look.sender);
                     EXPECT_LE(*most, *least * 1.02)
                         << "address lines at " << *least << " and " << *most << " mm";
                 }
@@ -607,13 +605,24 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                     break;
                 }
             }
+            // Below the address too: the sender's block on an envelope, the contact lines on a card. A face
+            // that shows the notice says that it cannot hold its text at readable sizes; the order of the
+            // sizes is not asked of it.
+            if (std::find(noticed.begin(), noticed.end(), true) == noticed.end())
+                for (const double sender : senders)
+                    EXPECT_LE(sender, ordinaryAddress * 0.97)
+                        << "the sender at " << sender << " mm beside an address at " << ordinaryAddress
+                        << " mm";
         }
     }
     RecordProperty("crowded", crowded.join(QStringLiteral(", ")).toStdString());
     // Every other paper finds room for the book at its readable sizes: only the field-limit record in
-    // vertical writing on a 24-up label (four name and seven address columns in about 28 mm) cannot fit.
+    // vertical writing on a 24-up label (four name and seven address columns in about 28 mm) cannot fit, and
+    // the vertical business card's manual set, whose own address sets 989 and 809 across columns of about
+    // 4 mm: one size for a column makes it 1.5 em wide, and the address prints at 1.8 mm.
     EXPECT_EQ(crowded, QStringList({QStringLiteral("24面 (66x33.9mm) direction 1 automatic"),
-                                    QStringLiteral("24面 (66x33.9mm) direction 1 manual")}));
+                                    QStringLiteral("24面 (66x33.9mm) direction 1 manual"),
+                                    QStringLiteral("A4 10面 (91x55mm) direction 2 manual")}));
 }
 
 // Every customer barcode size a postcard or envelope offers keeps Japan Post's 10 mm from the edges where the
