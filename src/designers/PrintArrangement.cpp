@@ -143,10 +143,7 @@ double SmallestEmMm(TMetaRect& frame)
     return EmRangeMm(frame).first;
 }
 
-namespace {
-
-// Whether a frame that draws no text where it stands has text to draw: given ample room, it draws some.
-bool dropsText(TMetaRect& frame)
+bool DropsText(TMetaRect& frame)
 {
     const TRect r = frame.GetDesignRect();
     constexpr int Ample = 1200; // design pixels, about 32 cm
@@ -158,8 +155,6 @@ bool dropsText(TMetaRect& frame)
     frame.UpdateImage(false);
     return draws;
 }
-
-} // namespace
 
 bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recNos)
 {
@@ -184,7 +179,7 @@ bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recN
                                 kind == KindSenderName || kind == KindAddition;
             const double em = SmallestEmMm(*text);
             // A text squeezed out of its frame altogether prints nothing at all.
-            below = below || (em >= 0 ? em < FloorMm(sender) - 0.005 : dropsText(*text));
+            below = below || (em >= 0 ? em < FloorMm(sender) - 0.005 : DropsText(*text));
         }
         if (below)
             break;

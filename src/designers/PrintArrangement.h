@@ -35,6 +35,8 @@ double emOf(const TDisplayItem& item, const TDisplayList& list);
 // The least and the largest em in mm of the text a frame draws; -1 when it draws none.
 std::pair<double, double> EmRangeMm(TMetaRect& frame);
 double SmallestEmMm(TMetaRect& frame);
+// Whether a frame that draws no text where it stands has text to draw: given ample room, it draws some.
+bool DropsText(TMetaRect& frame);
 
 // How many of the chosen records the print wizard's notice looks at.
 constexpr size_t FloorCheckRecords = 500;

@@ -1,0 +1,217 @@
+// The message side's sender block printed on every design paper, in both sets and both writing directions,
+// for a family and a company sender: read back from the PDF, every sender text is on the page at the
+// sender's readable size, the names at least as large as the address and contact lines, the company lines in
+// the order of their sizes, and no two kinds of text meet; the block as designed comes back after the print.
+#include "designers/DesignArrange.h"
+#include "designers/DesignDocument.h"
+#include "designers/DesignPrint.h"
+#include "designers/SenderBlockArrangement.h"
+#include "layoutobjects/FigureRect.h"
+#include "layoutobjects/PrinterInfo.h"
+#include "layoutobjects/SenderRect.h"
+#include "platform/Printers.h"
+#include "support/CompanySender.h"
+#include "support/DesignerFolders.h"
+#include "support/MemoryRows.h"
+#include "support/PdfWords.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <map>
+
+namespace {
+
+// The kinds of sender text, each told by characters of its own.
+enum class TextKind { Company, Department, Title, Name, Line, Postal };
+
+struct SenderTexts
+{
+    const char* label;
+    TMemoryRow row;
+    QString company, department, title, names;
+    QStringList lines;  // address and contact lines
+    QStringList others; // the contacts the automatic set leaves out (it shows two)
+};
+
+// The characters of a text, full-width and half-width forms as one (digits set across a column are
+// half-width).
+QSet<uint> Characters(const QString& text)
+{
+    QSet<uint> set;
+    for (const uint c : text.normalized(QString::NormalizationForm_KC).toUcs4())
+        if (!QChar::isSpace(c))
+            set.insert(c);
+    return set;
+}
+
+std::vector<SenderTexts> Senders()
+{
+    using namespace CompanySender;
+    TMemoryRow family = FamilySenderRow(7);
+    family.Fields.insert(QStringLiteral("Title"), QStringLiteral("family"));
+    return {{"family",
+             family,
+             {},
+             {},
+             {},
+             QStringLiteral("𠮷田花子健一髙﨑桜"),
+             {QStringLiteral("沖縄県島尻郡渡嘉敷村９８９"), QStringLiteral("渡嘉敷ハイツ８０９号"),
+              QStringLiteral("ＴＥＬ"), QStringLiteral("ＦＡＸ")},
+             {QStringLiteral("携帯"), QStringLiteral("E-Mail"), QStringLiteral("hanako@example.jp")}},
+            {"company",
+             CompanySenderRow(8),
+             Company,
+             Department,
+             Title,
+             Person,
+             Address + QStringList{QStringLiteral("ＴＥＬ"), QStringLiteral("ＦＡＸ")},
+             {}}};
+}
+
+TextKind KindOf(const SenderTexts& sender, const QString& word)
+{
+    const QSet<uint> chars = Characters(word);
+    if (chars.intersects(Characters(sender.company)))
+        return TextKind::Company;
+    if (chars.intersects(Characters(sender.department)))
+        return TextKind::Department;
+    if (chars.intersects(Characters(sender.title)))
+        return TextKind::Title;
+    if (chars.intersects(Characters(sender.names)))
+        return TextKind::Name;
+    // The postal code's boxes: seven digits behind the mark.
+    static const QRegularExpression postal(QStringLiteral("^〒?[0-9０-９]{3}[-－]?[0-9０-９]{4}$"));
+    return postal.match(word).hasMatch() ? TextKind::Postal : TextKind::Line;
+}
+
+class SenderBlockPrint : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folders.FoldersMade());
+        m_context.Senders = &m_senders;
+    }
+    void TearDown() override { TPrinterList::Instance().SetPrinters({}); }
+
+    // A design on the paper with the sender block alone, shown as 差出人の表示 shows it in the writing
+    // direction, its detailed set taken through the details dialog's OK with manual layout; printing into
+    // pdf.
+    std::unique_ptr<TDesignDocument> Design(int paper, bool horizontal, bool manual, const QString& pdf)
+    {
+        std::vector<std::unique_ptr<TPrinter>> printers;
+        printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, pdf, false));
+        TPrinterList::Instance().SetPrinters(std::move(printers));
+        m_info = std::make_unique<TPrinterInfo>(m_folders.FilePath(QStringLiteral("Design.pi")));
+        m_info->LoadFromFile();
+        m_context.Printer = m_info.get();
+        m_context.Prototypes = std::make_shared<TDesignPrototypes>();
+        TSenderRect& prototype = m_context.Prototypes->Sender;
+        prototype.SetHorizontal(horizontal);
+        prototype.ResetItemRect(-1);
+        auto d = std::make_unique<TDesignDocument>(m_context);
+        d->PaperIndex = paper;
+        EXPECT_TRUE(d->LoadPaperFormat());
+        d->NewDesign();
+        d->DocumentOpen = true;
+        d->Zoom = 1;
+        TDesignArranger arranger(*d);
+        EXPECT_TRUE(arranger.ShowSender());
+        if (manual)
+            EXPECT_TRUE(arranger.ApplyDetails(d->Settings, true, arranger.DetailShown()));
+        return d;
+    }
+
+    TDesignerFolders m_folders;
+    TMemorySenders m_senders;
+    TDesignContext m_context;
+    std::unique_ptr<TPrinterInfo> m_info;
+};
+
+TEST_F(SenderBlockPrint, EveryPaperBothSetsAndDirectionsPrintTheSenderLegibly)
+{
+    constexpr double Floor = 1.5;
+    constexpr double Tolerance = 0.02; // the PDF's boxes round to its own steps
+    int printed = 0;
+    for (const SenderTexts& sender : Senders()) {
+        m_senders.Rows = {sender.row};
+        const QStringList shown =
+            sender.lines + QStringList{sender.company, sender.department, sender.title, sender.names};
+        for (int paper = 0; paper < 10; ++paper)
+            for (const bool horizontal : {false, true})
+                for (const bool manual : {false, true}) {
+                    const std::string name = std::string(sender.label) + " paper " + std::to_string(paper) +
+                                             (horizontal ? " horizontal" : " vertical") +
+                                             (manual ? " manual" : " automatic");
+                    SCOPED_TRACE(name);
+                    const QString pdf = m_folders.FilePath(QString::fromStdString(name) + ".pdf");
+                    const std::unique_ptr<TDesignDocument> d = Design(paper, horizontal, manual, pdf);
+                    TSenderRect* block = d->SenderBlock();
+                    ASSERT_TRUE(block);
+                    const TRect designed = block->GetBlockDesignRect();
+                    const bool noticed = DesignPrintsBelowFloor(*d);
+                    EXPECT_FALSE(noticed) << "a face with free room holds the block";
+                    const TPrintResult result =
+                        PrintDesign(*d, *TPrinterList::Instance().Current(), {}, false);
+                    ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+                    ++printed;
+                    EXPECT_EQ(block->GetBlockDesignRect(), designed) << "the block put back after the print";
+
+                    const PdfWords words = ReadPdfWords(pdf);
+                    ASSERT_EQ(words.pages.size(), 1u);
+                    std::map<TextKind, std::pair<double, double>> ems; // least, largest
+                    std::vector<std::pair<TextKind, QRectF>> boxes;
+                    QSet<uint> seen;
+                    for (const PdfWord& word : words.words) {
+                        const double em = WordEmMm(word);
+                        const TextKind kind = KindOf(sender, word.text);
+                        seen += Characters(word.text);
+                        EXPECT_TRUE(QRectF(QPointF(), words.pages[0]).contains(word.box))
+                            << word.text.toStdString() << " off the page";
+                        if (!noticed)
+                            EXPECT_GE(em, Floor) << word.text.toStdString() << " set at " << em << " mm";
+                        auto [at, fresh] = ems.try_emplace(kind, em, em);
+                        if (!fresh)
+                            at->second = {qMin(at->second.first, em), qMax(at->second.second, em)};
+                        boxes.push_back({kind, word.box});
+                    }
+                    for (const QString& text : manual ? shown + sender.others : shown)
+                        for (const uint c : Characters(text))
+                            EXPECT_TRUE(seen.contains(c))
+                                << QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString()
+                                << " of " << text.toStdString() << " not printed";
+                    // The names and the company lines at least as large as the address and contact lines;
+                    // each company line no larger than the one before it.
+                    const auto least = [&](TextKind kind) {
+                        return ems.count(kind) ? ems[kind].first : 100.0;
+                    };
+                    const auto largest = [&](TextKind kind) {
+                        return ems.count(kind) ? ems[kind].second : 0.0;
+                    };
+                    for (const TextKind upper :
+                         {TextKind::Company, TextKind::Department, TextKind::Title, TextKind::Name})
+                        EXPECT_GE(least(upper) + Tolerance, largest(TextKind::Line))
+                            << "kind " << int(upper) << " at " << least(upper) << " mm beside lines at "
+                            << largest(TextKind::Line) << " mm";
+                    EXPECT_GE(least(TextKind::Company) + Tolerance, largest(TextKind::Department));
+                    EXPECT_GE(least(TextKind::Company) + Tolerance, largest(TextKind::Title));
+                    EXPECT_GE(least(TextKind::Department) + Tolerance, largest(TextKind::Title));
+                    // Words of two kinds never meet.
+                    for (size_t i = 0; i < boxes.size(); ++i)
+                        for (size_t j = i + 1; j < boxes.size(); ++j)
+                            if (boxes[i].first != boxes[j].first &&
+                                boxes[i].second.adjusted(0.2, 0.2, -0.2, -0.2).intersects(boxes[j].second))
+                                ADD_FAILURE() << "words of two kinds meet at " << boxes[i].second.x() << ","
+                                              << boxes[i].second.y() << " pt";
+                    RecordProperty(name, QStringLiteral("names %1 lines %2")
+                                             .arg(least(TextKind::Name))
+                                             .arg(largest(TextKind::Line))
+                                             .toStdString());
+                }
+    }
+    EXPECT_EQ(printed, 80);
+}
+
+} // namespace
