@@ -103,6 +103,7 @@ struct TMember
     double weight = 0;
     double least = -1; // the least em in mm; -1 when it draws nothing
     double most = -1;
+    bool fixed = false; // keeps its place: only read
 };
 
 void measure(TMember& member)
@@ -170,7 +171,7 @@ public:
         std::vector<double> bestWeights;
         for (int round = 0; round < MaxRounds; ++round) {
             apply();
-            const TScore now = score(m_members);
+            const TScore now = scored();
             if (now > best) {
                 best = now;
                 bestWeights.clear();
@@ -184,13 +185,21 @@ public:
             m_members[i].weight = bestWeights[i];
         apply();
         keepOrder();
-        return score(m_members);
+        return scored();
     }
 
 private:
+    TScore scored() const
+    {
+        std::vector<TMember> all = m_members;
+        all.insert(all.end(), m_fixed.begin(), m_fixed.end());
+        return score(all);
+    }
+
     void collect()
     {
         m_members.clear();
+        m_fixed.clear();
         const TRect room = m_block.MemberRoom();
         m_room = {acrossOf(room, m_acrossX), alongOf(room, m_acrossX)};
         std::vector<TMember> found;
@@ -210,6 +219,10 @@ private:
                     side.from = std::max(side.from, own.to);
                 else
                     side.to = std::min(side.to, own.from);
+                // It reads as the block's size sets it.
+                TMember postal{frame, role, 1, -1, -1, true};
+                measure(postal);
+                m_fixed.push_back(postal);
                 continue;
             }
             found.push_back({frame, role, hasText(frame) ? wantedUnits(frame) : 0});
@@ -372,6 +385,7 @@ private:
     const bool m_acrossX;
     TRoom m_room{};
     std::vector<TMember> m_members;
+    std::vector<TMember> m_fixed;
 };
 
 // The members of the block as laid out now, measured.
@@ -422,7 +436,7 @@ std::vector<TRect> grownRects(const TDesignDocument& document, const TSenderRect
             bottom = std::min(bottom, r.top - FrameGap);
     }
     std::vector<TRect> out;
-    for (const double share : {0.125, 0.25, 0.5, 1.0}) {
+    for (const double share : {0.0625, 0.125, 0.1875, 0.25, 0.375, 0.5, 0.75, 1.0}) {
         const auto grow = [&](qint32 from, qint32 limit) {
             return from + qint32(std::round((limit - from) * share));
         };

@@ -5,8 +5,10 @@
 #include "designers/DesignArrange.h"
 #include "designers/DesignDocument.h"
 #include "designers/DesignPrint.h"
+#include "designers/DesignPrintDialog.h"
 #include "designers/SenderBlockArrangement.h"
 #include "layoutobjects/FigureRect.h"
+#include "layoutobjects/LayoutPrintDialog.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "layoutobjects/SenderRect.h"
 #include "platform/Printers.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QSet>
 
 #include <map>
@@ -130,15 +133,74 @@ protected:
     std::unique_ptr<TPrinterInfo> m_info;
 };
 
-TEST_F(SenderBlockPrint, EveryPaperBothSetsAndDirectionsPrintTheSenderLegibly)
+// Prints the design into pdf and reads it back: every sender text of the set on the page, at the floor unless
+// the notice shows, the names and company lines at least as large as the lines, the company lines in order,
+// no words of two kinds meeting, and the block as designed after the print. The names' least em.
+double PrintAndCheck(TDesignDocument& d, const SenderTexts& sender, bool manual, const QString& pdf)
 {
     constexpr double Floor = 1.5;
     constexpr double Tolerance = 0.02; // the PDF's boxes round to its own steps
+    TSenderRect* block = d.SenderBlock();
+    EXPECT_TRUE(block);
+    if (!block)
+        return 0;
+    const TRect designed = block->GetBlockDesignRect();
+    const bool noticed = DesignPrintsBelowFloor(d);
+    const TPrintResult result = PrintDesign(d, *TPrinterList::Instance().Current(), {}, false);
+    EXPECT_TRUE(result.Ok) << result.Error.toStdString();
+    EXPECT_EQ(block->GetBlockDesignRect(), designed) << "the block put back after the print";
+
+    const PdfWords words = ReadPdfWords(pdf);
+    EXPECT_EQ(words.pages.size(), 1u);
+    std::map<TextKind, std::pair<double, double>> ems; // least, largest
+    std::vector<std::pair<TextKind, QRectF>> boxes;
+    QSet<uint> seen;
+    for (const PdfWord& word : words.words) {
+        const double em = WordEmMm(word);
+        const TextKind kind = KindOf(sender, word.text);
+        seen += Characters(word.text);
+        EXPECT_TRUE(QRectF(QPointF(), words.pages[0]).contains(word.box))
+            << word.text.toStdString() << " off the page";
+        if (!noticed)
+            EXPECT_GE(em, Floor) << word.text.toStdString() << " set at " << em << " mm";
+        auto [at, fresh] = ems.try_emplace(kind, em, em);
+        if (!fresh)
+            at->second = {qMin(at->second.first, em), qMax(at->second.second, em)};
+        boxes.push_back({kind, word.box});
+    }
+    const QStringList shown =
+        sender.lines + QStringList{sender.company, sender.department, sender.title, sender.names};
+    for (const QString& text : manual ? shown + sender.others : shown)
+        for (const uint c : Characters(text))
+            EXPECT_TRUE(seen.contains(c))
+                << QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString() << " of "
+                << text.toStdString() << " not printed";
+    // The names and the company lines at least as large as the address and contact lines; each company line
+    // no larger than the one before it.
+    const auto least = [&](TextKind kind) { return ems.count(kind) ? ems[kind].first : 100.0; };
+    const auto largest = [&](TextKind kind) { return ems.count(kind) ? ems[kind].second : 0.0; };
+    for (const TextKind upper : {TextKind::Company, TextKind::Department, TextKind::Title, TextKind::Name})
+        EXPECT_GE(least(upper) + Tolerance, largest(TextKind::Line))
+            << "kind " << int(upper) << " at " << least(upper) << " mm beside lines at "
+            << largest(TextKind::Line) << " mm";
+    EXPECT_GE(least(TextKind::Company) + Tolerance, largest(TextKind::Department));
+    EXPECT_GE(least(TextKind::Company) + Tolerance, largest(TextKind::Title));
+    EXPECT_GE(least(TextKind::Department) + Tolerance, largest(TextKind::Title));
+    // Words of two kinds never meet.
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            if (boxes[i].first != boxes[j].first &&
+                boxes[i].second.adjusted(0.2, 0.2, -0.2, -0.2).intersects(boxes[j].second))
+                ADD_FAILURE() << "words of two kinds meet at " << boxes[i].second.x() << ","
+                              << boxes[i].second.y() << " pt";
+    return least(TextKind::Name);
+}
+
+TEST_F(SenderBlockPrint, EveryPaperBothSetsAndDirectionsPrintTheSenderLegibly)
+{
     int printed = 0;
     for (const SenderTexts& sender : Senders()) {
         m_senders.Rows = {sender.row};
-        const QStringList shown =
-            sender.lines + QStringList{sender.company, sender.department, sender.title, sender.names};
         for (int paper = 0; paper < 10; ++paper)
             for (const bool horizontal : {false, true})
                 for (const bool manual : {false, true}) {
@@ -148,70 +210,65 @@ TEST_F(SenderBlockPrint, EveryPaperBothSetsAndDirectionsPrintTheSenderLegibly)
                     SCOPED_TRACE(name);
                     const QString pdf = m_folders.FilePath(QString::fromStdString(name) + ".pdf");
                     const std::unique_ptr<TDesignDocument> d = Design(paper, horizontal, manual, pdf);
-                    TSenderRect* block = d->SenderBlock();
-                    ASSERT_TRUE(block);
-                    const TRect designed = block->GetBlockDesignRect();
-                    const bool noticed = DesignPrintsBelowFloor(*d);
-                    EXPECT_FALSE(noticed) << "a face with free room holds the block";
-                    const TPrintResult result =
-                        PrintDesign(*d, *TPrinterList::Instance().Current(), {}, false);
-                    ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+                    EXPECT_FALSE(DesignPrintsBelowFloor(*d)) << "a face with free room holds the block";
+                    const double names = PrintAndCheck(*d, sender, manual, pdf);
+                    RecordProperty(name, std::to_string(names));
                     ++printed;
-                    EXPECT_EQ(block->GetBlockDesignRect(), designed) << "the block put back after the print";
-
-                    const PdfWords words = ReadPdfWords(pdf);
-                    ASSERT_EQ(words.pages.size(), 1u);
-                    std::map<TextKind, std::pair<double, double>> ems; // least, largest
-                    std::vector<std::pair<TextKind, QRectF>> boxes;
-                    QSet<uint> seen;
-                    for (const PdfWord& word : words.words) {
-                        const double em = WordEmMm(word);
-                        const TextKind kind = KindOf(sender, word.text);
-                        seen += Characters(word.text);
-                        EXPECT_TRUE(QRectF(QPointF(), words.pages[0]).contains(word.box))
-                            << word.text.toStdString() << " off the page";
-                        if (!noticed)
-                            EXPECT_GE(em, Floor) << word.text.toStdString() << " set at " << em << " mm";
-                        auto [at, fresh] = ems.try_emplace(kind, em, em);
-                        if (!fresh)
-                            at->second = {qMin(at->second.first, em), qMax(at->second.second, em)};
-                        boxes.push_back({kind, word.box});
-                    }
-                    for (const QString& text : manual ? shown + sender.others : shown)
-                        for (const uint c : Characters(text))
-                            EXPECT_TRUE(seen.contains(c))
-                                << QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString()
-                                << " of " << text.toStdString() << " not printed";
-                    // The names and the company lines at least as large as the address and contact lines;
-                    // each company line no larger than the one before it.
-                    const auto least = [&](TextKind kind) {
-                        return ems.count(kind) ? ems[kind].first : 100.0;
-                    };
-                    const auto largest = [&](TextKind kind) {
-                        return ems.count(kind) ? ems[kind].second : 0.0;
-                    };
-                    for (const TextKind upper :
-                         {TextKind::Company, TextKind::Department, TextKind::Title, TextKind::Name})
-                        EXPECT_GE(least(upper) + Tolerance, largest(TextKind::Line))
-                            << "kind " << int(upper) << " at " << least(upper) << " mm beside lines at "
-                            << largest(TextKind::Line) << " mm";
-                    EXPECT_GE(least(TextKind::Company) + Tolerance, largest(TextKind::Department));
-                    EXPECT_GE(least(TextKind::Company) + Tolerance, largest(TextKind::Title));
-                    EXPECT_GE(least(TextKind::Department) + Tolerance, largest(TextKind::Title));
-                    // Words of two kinds never meet.
-                    for (size_t i = 0; i < boxes.size(); ++i)
-                        for (size_t j = i + 1; j < boxes.size(); ++j)
-                            if (boxes[i].first != boxes[j].first &&
-                                boxes[i].second.adjusted(0.2, 0.2, -0.2, -0.2).intersects(boxes[j].second))
-                                ADD_FAILURE() << "words of two kinds meet at " << boxes[i].second.x() << ","
-                                              << boxes[i].second.y() << " pt";
-                    RecordProperty(name, QStringLiteral("names %1 lines %2")
-                                             .arg(least(TextKind::Name))
-                                             .arg(largest(TextKind::Line))
-                                             .toStdString());
                 }
     }
     EXPECT_EQ(printed, 80);
+}
+
+// A block drawn small takes free room of the face and prints at the floor; hemmed in by other frames it
+// cannot, and the design print dialog says that a text will be small, beside the printable-area notice it
+// keeps for frames off the printable area.
+TEST_F(SenderBlockPrint, ASmallBlockTakesFreeRoomAndAHemmedOneGetsTheNotice)
+{
+    const SenderTexts family = Senders().front();
+    m_senders.Rows = {family.row};
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+        const QString pdf = m_folders.FilePath(horizontal ? "small-h.pdf" : "small-v.pdf");
+        const std::unique_ptr<TDesignDocument> d = Design(0, horizontal, true, pdf);
+        TSenderRect* block = d->SenderBlock();
+        const TRect small = horizontal ? TRect{120, 200, 220, 260} : TRect{140, 180, 200, 280};
+        block->SetDesignRect(small);
+        {
+            TSenderBlockArrangement arrangement;
+            ASSERT_TRUE(arrangement.Arrange(*d));
+            const TRect grown = block->GetBlockDesignRect();
+            EXPECT_TRUE(grown.left <= small.left && grown.top <= small.top && grown.right >= small.right &&
+                        grown.bottom >= small.bottom && grown != small);
+        }
+        EXPECT_EQ(block->GetBlockDesignRect(), small);
+        EXPECT_FALSE(DesignPrintsBelowFloor(*d));
+        PrintAndCheck(*d, family, true, pdf);
+
+        // Figures close about it on every side.
+        const int gap = 2;
+        for (const TRect& r :
+             {TRect{0, small.top - 60, 378, small.top - gap}, TRect{0, small.bottom + gap, 378, 559},
+              TRect{0, small.top, small.left - gap, small.bottom},
+              TRect{small.right + gap, small.top, 378, small.bottom}}) {
+            auto figure = std::make_unique<TFigureRect>();
+            figure->SetDesignRect(r);
+            d->AddFreeFrame(FreeFigure, std::move(figure));
+        }
+        EXPECT_TRUE(DesignPrintsBelowFloor(*d));
+        EXPECT_EQ(block->GetBlockDesignRect(), small);
+
+        TDesignPrintDialog dialog;
+        dialog.SetContentBounds(DesignContentBounds(*d));
+        dialog.SetContentCrowded([&] { return DesignPrintsBelowFloor(*d); });
+        dialog.show();
+        const auto* notice = dialog.findChild<QLabel*>(QStringLiteral("lblSmallText"));
+        ASSERT_TRUE(notice);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text(), SmallTextNotice);
+        EXPECT_TRUE(dialog.SmallTextShown());
+        // The printable-area notice keeps its own words.
+        EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("lblRangeInfo"))->text(), PrintAreaNotice);
+    }
 }
 
 } // namespace
