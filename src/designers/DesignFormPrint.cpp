@@ -39,15 +39,14 @@ template <class Dialog> void centreDialog(Dialog& dialog, QWidget* over)
 
 void TDesignForm::buildPrintActions()
 {
-    QAction* print =
-        makeAction("actPrint", QStringLiteral("印刷(&P)..."), QStringLiteral("文面を印刷します"));
+    QAction* print = makeAction("actPrint", QStringLiteral("印刷(&P)..."), QStringLiteral("文面を印刷します"));
     print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(print, &QAction::triggered, this, &TDesignForm::actPrintExecute);
     QAction* setup = makeAction("actPrintSet", QStringLiteral("印刷設定(&U)..."),
                                 QStringLiteral("プリンターの設定をします"));
     connect(setup, &QAction::triggered, this, &TDesignForm::actPrintSetExecute);
-    QAction* back =
-        makeAction("actBackImage", QStringLiteral("背景の選択(&B)..."), QStringLiteral("背景を選択します"));
+    QAction* back = makeAction("actBackImage", QStringLiteral("背景の選択(&B)..."),
+                               QStringLiteral("背景を選択します"));
     connect(back, &QAction::triggered, this, &TDesignForm::actBackImageExecute);
 }
 

@@ -116,13 +116,11 @@ TDesignPrintDialog::TDesignPrintDialog(QWidget* owner) : QDialog(owner)
     printerGrid->setColumnStretch(1, 1);
     root->addWidget(printerBox);
 
-    ckbLimitedPrinter =
-        Named<QCheckBox>(this, "ckbLimitedPrinter",
-                         QStringLiteral("イラストの型抜き・透明化が正しく印刷できないプリンタを使う"));
+    ckbLimitedPrinter = Named<QCheckBox>(
+        this, "ckbLimitedPrinter", QStringLiteral("イラストの型抜き・透明化が正しく印刷できないプリンタを使う"));
     root->addWidget(ckbLimitedPrinter);
-    root->addWidget(
-        red(Named<QLabel>(this, "lblLimitedPrint",
-                          QStringLiteral("※この設定を有効にすると、印刷に時間がかかる場合があります"))));
+    root->addWidget(red(Named<QLabel>(this, "lblLimitedPrint",
+                                      QStringLiteral("※この設定を有効にすると、印刷に時間がかかる場合があります"))));
 
     btnPrint = MakeButton(this, "btnPrint", QStringLiteral("印刷"), true);
     btnCancel = MakeButton(this, "btnCancel", QStringLiteral("キャンセル"));

@@ -25,8 +25,7 @@ class TDesignPrintDialog : public QDialog
 public:
     explicit TDesignPrintDialog(QWidget* owner = nullptr);
 
-    // Set when the printer-setup dialog was confirmed here; read after the dialog closed, whatever its
-    // result.
+    // Set when the printer-setup dialog was confirmed here; read after the dialog closed, whatever its result.
     bool PrinterChanged = false;
 
     // The union of the frames' design rectangles (96 dpi, from the paper's corner); empty: no warning.
