@@ -2,6 +2,7 @@
 #include "designers/PrintArrangement.h"
 
 #include "designers/BandSpans.h"
+#include "designers/CardArrangement.h"
 #include "designers/LabelArrangement.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutDocument.h"
@@ -605,7 +606,8 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
     std::vector<TDrawRect*> moved = Restore();
     // A label re-divides its own room where its frames cannot hold the record; else the lines share their
     // band.
-    if (!ArrangeLabel(document, m_designed, moved) && document.DetailedSet)
+    if (!ArrangeLabel(document, m_designed, moved) && !ArrangeCard(document, m_designed, moved) &&
+        document.DetailedSet)
         shareRecipientLines(document, moved);
     if (!document.LabelMode)
         widenIntoName(document, moved);

@@ -51,29 +51,16 @@ std::vector<TDividedText> blockTexts(const TSenderRect& block)
 // The members share the block's room; the postal code's boxes keep their place and are only read.
 TTextScore divideBlock(const TSenderRect& block, bool acrossX)
 {
-    const TRect r = block.MemberRoom();
-    TSpan across = acrossOf(r, acrossX), along = alongOf(r, acrossX);
+    TRect room = block.MemberRoom();
     std::vector<TDividedText> shared, fixed;
     for (const TDividedText& text : blockTexts(block)) {
         if (text.Role != TTextRole::Postal) {
             shared.push_back(text);
-            continue;
+        } else if (HasText(text.Frame)) {
+            fixed.push_back(text);
+            room = RoomBeside(room, text.Frame->GetDesignRect(), acrossX);
         }
-        if (!HasText(text.Frame))
-            continue;
-        // The members beside the postal code begin after it: below its row, or along after it in vertical
-        // writing.
-        fixed.push_back(text);
-        const TRect p = text.Frame->GetDesignRect();
-        TSpan& side = acrossX ? along : across;
-        const TSpan own = acrossX ? alongOf(p, acrossX) : acrossOf(p, acrossX);
-        if ((own.from + own.to) / 2 < (side.from + side.to) / 2)
-            side.from = std::max(side.from, own.to);
-        else
-            side.to = std::min(side.to, own.from);
     }
-    const TRect room = acrossX ? TRect{across.from, along.from, across.to, along.to}
-                               : TRect{along.from, across.from, along.to, across.to};
     return DivideTexts(room, acrossX, shared, fixed);
 }
 

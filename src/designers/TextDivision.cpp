@@ -344,6 +344,19 @@ TTextScore ScoreTexts(const std::vector<TDividedText>& texts)
     return score(members);
 }
 
+TRect RoomBeside(const TRect& room, const TRect& kept, bool acrossX)
+{
+    TSpan across = acrossOf(room, acrossX), along = alongOf(room, acrossX);
+    TSpan& side = acrossX ? along : across;
+    const TSpan own = acrossX ? alongOf(kept, acrossX) : acrossOf(kept, acrossX);
+    if ((own.from + own.to) / 2 < (side.from + side.to) / 2)
+        side.from = std::max(side.from, own.to);
+    else
+        side.to = std::min(side.to, own.from);
+    return acrossX ? TRect{across.from, along.from, across.to, along.to}
+                   : TRect{along.from, across.from, along.to, across.to};
+}
+
 TTextScore DivideTexts(const TRect& room, bool acrossX, const std::vector<TDividedText>& texts,
                        const std::vector<TDividedText>& fixed)
 {

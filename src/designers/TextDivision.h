@@ -34,6 +34,10 @@ TTextScore ScoreTexts(const std::vector<TDividedText>& texts);
 // Whether a text frame has anything to print.
 bool HasText(const TMetaRect* frame);
 
+// The room left beside a frame that keeps its place in it (a postal code's boxes): after its row, or along
+// after it where acrossX, on the side of the room away from it.
+TRect RoomBeside(const TRect& room, const TRect& kept, bool acrossX);
+
 // Gives texts their shares across the room in their designed order (down it, or from right to left where
 // acrossX, the lines standing side by side along x), each along the room's whole length; a text without
 // content gives its room up (its rect emptied). Lines that still read larger than the names, and company
