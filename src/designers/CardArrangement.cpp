@@ -31,7 +31,9 @@ bool ArrangeCard(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TR
                 if (frame == corp[i])
                     return roles[i];
         }
-        return dynamic_cast<const TPosRect*>(frame) ? TTextRole::Postal : TTextRole::Line;
+        if (dynamic_cast<const TPosRect*>(frame))
+            return TTextRole::Postal;
+        return frame->GetKind() == KindAddition ? TTextRole::Contact : TTextRole::Line;
     };
     std::vector<TDividedText> all, shared, fixed;
     std::vector<TDrawRect*> textFrames;
@@ -68,14 +70,5 @@ bool ArrangeCard(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TR
         return false;
     }
     // Only the frames that moved stay to be put back.
-    std::vector<std::pair<TDrawRect*, TRect>> kept;
-    for (size_t i = before; i < designed.size(); ++i) {
-        if (designed[i].first->GetDesignRect() == designed[i].second)
-            continue;
-        kept.push_back(designed[i]);
-        AppendFrames(moved, {designed[i].first});
-    }
-    designed.resize(before);
-    designed.insert(designed.end(), kept.begin(), kept.end());
-    return !kept.empty();
+    return KeepMovedFrames(designed, before, moved);
 }

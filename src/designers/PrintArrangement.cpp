@@ -115,6 +115,21 @@ void AppendFrames(std::vector<TDrawRect*>& to, const std::vector<TDrawRect*>& fr
             to.push_back(frame);
 }
 
+bool KeepMovedFrames(std::vector<std::pair<TDrawRect*, TRect>>& designed, size_t before,
+                     std::vector<TDrawRect*>& moved)
+{
+    std::vector<std::pair<TDrawRect*, TRect>> kept;
+    for (size_t i = before; i < designed.size(); ++i) {
+        if (designed[i].first->GetDesignRect() == designed[i].second)
+            continue;
+        kept.push_back(designed[i]);
+        AppendFrames(moved, {designed[i].first});
+    }
+    designed.resize(before);
+    designed.insert(designed.end(), kept.begin(), kept.end());
+    return !kept.empty();
+}
+
 double emOf(const TDisplayItem& item, const TDisplayList& list)
 {
     const double px =

@@ -19,10 +19,17 @@ constexpr int MaxRounds = 12;
 // pixels.
 constexpr int FrameMargin = 4;
 constexpr int TextGap = 2;
+// A card's contacts read at most this share of its address's size.
+constexpr double ContactShare = 0.97;
 
 bool nameFamily(TTextRole role)
 {
-    return role != TTextRole::Postal && role != TTextRole::Line;
+    return role != TTextRole::Postal && role != TTextRole::Line && role != TTextRole::Contact;
+}
+
+bool lineRole(TTextRole role)
+{
+    return role == TTextRole::Line || role == TTextRole::Contact;
 }
 
 bool companyLine(TTextRole role)
@@ -77,6 +84,8 @@ TTextScore score(const std::vector<TMember>& members)
     double least = 100;
     double lines = 0;
     double names = 100;
+    double address = 100;
+    double contacts = 0;
     // The least and the largest em of each company line.
     std::array<std::pair<double, double>, 3> corp{{{100, 0}, {100, 0}, {100, 0}}};
     for (const TMember& m : members) {
@@ -87,6 +96,10 @@ TTextScore score(const std::vector<TMember>& members)
         if (m.least < 0)
             continue;
         if (m.text.Role == TTextRole::Line)
+            address = std::min(address, m.least);
+        if (m.text.Role == TTextRole::Contact)
+            contacts = std::max(contacts, m.most);
+        if (lineRole(m.text.Role))
             lines = std::max(lines, m.most);
         else if (nameFamily(m.text.Role))
             names = std::min(names, m.least);
@@ -96,7 +109,7 @@ TTextScore score(const std::vector<TMember>& members)
             high = std::max(high, m.most);
         }
     }
-    bool order = names + 0.001 >= lines;
+    bool order = names + 0.001 >= lines && (address == 100 || contacts <= address * ContactShare + 0.001);
     for (size_t i = 1; i < corp.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             order = order &&
@@ -203,12 +216,15 @@ private:
     bool adjustWeights()
     {
         double lines = 0;
+        double contacts = 0;
         std::array<double, 3> corp{};
         for (const TMember& m : m_members) {
             if (m.weight <= 0 || m.least < 0)
                 continue;
-            if (m.text.Role == TTextRole::Line)
+            if (lineRole(m.text.Role))
                 lines = std::max(lines, m.most);
+            if (m.text.Role == TTextRole::Contact)
+                contacts = std::max(contacts, m.most);
             if (companyLine(m.text.Role))
                 corp[companyIndex(m.text.Role)] = std::max(corp[companyIndex(m.text.Role)], m.most);
         }
@@ -223,6 +239,8 @@ private:
                 for (int after = int(m.text.Role) + 1; after <= int(TTextRole::Title); ++after)
                     need = std::max(need, corp[companyIndex(TTextRole(after))] * 1.01 / m.least);
             }
+            if (m.least > 0 && m.text.Role == TTextRole::Line)
+                need = std::max(need, contacts / ContactShare / m.least);
             const double factor = std::clamp(need, 0.6, 1.8);
             if (factor > 1.0 || factor < 0.95) {
                 m.weight *= factor;
@@ -274,9 +292,9 @@ private:
         measure(m);
     }
 
-    // Where the shares could not set it, each company line keeps to the one before it and the lines to the
-    // names' size; the room they do not need stays blank about them. The company lines first: a line
-    // narrowed to the one before it may read a pixel step below it.
+    // Where the shares could not set it, each company line keeps to the one before it, the lines to the
+    // names' size and a card's contacts below its address; the room they do not need stays blank about them.
+    // The company lines first: a line narrowed to the one before it may read a pixel step below it.
     void keepOrder()
     {
         for (const TTextRole role : {TTextRole::Department, TTextRole::Title}) {
@@ -296,9 +314,15 @@ private:
                 names = std::min(names, m.least);
         if (names == 100)
             return;
+        double address = 100;
         for (TMember& m : m_members)
-            if (m.weight > 0 && m.least > 0 && m.text.Role == TTextRole::Line)
+            if (m.weight > 0 && m.least > 0 && m.text.Role == TTextRole::Line) {
                 narrowTo(m, std::max(names, m.text.FloorMm));
+                address = std::min(address, m.least);
+            }
+        for (TMember& m : m_members)
+            if (m.weight > 0 && m.least > 0 && m.text.Role == TTextRole::Contact)
+                narrowTo(m, std::max(std::min(names, address * ContactShare), m.text.FloorMm));
     }
 
     const bool m_acrossX;

@@ -11,8 +11,9 @@
 class TMetaRect;
 
 // What a text is to the order of sizes: the company lines in their order, the names, and the address and
-// contact lines the names are never smaller than; a postal code is only read.
-enum class TTextRole { Postal, Company, Department, Title, Name, Line };
+// contact lines the names are never smaller than; a postal code is only read. A card's contacts (Contact) read
+// a little below its address (Line) too.
+enum class TTextRole { Postal, Company, Department, Title, Name, Line, Contact };
 
 struct TDividedText
 {

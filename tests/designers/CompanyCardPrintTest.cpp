@@ -23,31 +23,11 @@
 
 namespace {
 
-QSet<uint> Characters(const QString& text)
-{
-    QSet<uint> set;
-    for (const uint c : text.normalized(QString::NormalizationForm_KC).toUcs4())
-        if (!QChar::isSpace(c))
-            set.insert(c);
-    return set;
-}
 
-enum class TextKind { Company, Department, Title, Name, Line, Postal };
-
-TextKind KindOf(const QString& word)
+SenderTextKind KindOf(const QString& word)
 {
     using namespace CompanySender;
-    const QSet<uint> chars = Characters(word);
-    if (chars.intersects(Characters(Company)))
-        return TextKind::Company;
-    if (chars.intersects(Characters(Department)))
-        return TextKind::Department;
-    if (chars.intersects(Characters(Title)))
-        return TextKind::Title;
-    if (chars.intersects(Characters(Person)))
-        return TextKind::Name;
-    static const QRegularExpression postal(QStringLiteral("^〒?[0-9０-９]{3}[-－]?[0-9０-９]{4}$"));
-    return postal.match(word).hasMatch() ? TextKind::Postal : TextKind::Line;
+    return KindOfSenderWord(word, Company, Department, Title, Person);
 }
 
 class CompanyCardPrint : public ::testing::Test
@@ -110,15 +90,15 @@ TEST_F(CompanyCardPrint, EveryCardPaperInBothSetsPrintsTheFirmLegibly)
             // No notice: the card has room for the firm at its readable sizes.
             EXPECT_FALSE(noticed);
             const PdfWords words = ReadPdfWords(pdf);
-            std::map<TextKind, std::pair<double, double>> ems; // least, largest
+            std::map<SenderTextKind, std::pair<double, double>> ems; // least, largest
             QSet<uint> seen;
             for (const PdfWord& word : words.words) {
                 const double em = WordEmMm(word);
-                const TextKind kind = KindOf(word.text);
-                seen += Characters(word.text);
+                const SenderTextKind kind = KindOf(word.text);
+                seen += PrintedCharacters(word.text);
                 // The firm and the address stand in the name, company and address frames (2 mm); the contacts
                 // are additional items (1.5 mm).
-                EXPECT_GE(em, kind == TextKind::Line ? 1.5 : 2.0)
+                EXPECT_GE(em, kind == SenderTextKind::Line ? 1.5 : 2.0)
                     << word.text.toStdString() << " set at " << em << " mm";
                 auto [at, fresh] = ems.try_emplace(kind, em, em);
                 if (!fresh)
@@ -126,22 +106,22 @@ TEST_F(CompanyCardPrint, EveryCardPaperInBothSetsPrintsTheFirmLegibly)
             }
             using namespace CompanySender;
             for (const QString& text : Address + QStringList{Company, Department, Title, Person})
-                for (const uint c : Characters(text))
+                for (const uint c : PrintedCharacters(text))
                     EXPECT_TRUE(seen.contains(c)) << text.toStdString() << " not printed whole";
-            const auto least = [&](TextKind kind) { return ems.count(kind) ? ems[kind].first : 0.0; };
-            const auto largest = [&](TextKind kind) { return ems.count(kind) ? ems[kind].second : 0.0; };
+            const auto least = [&](SenderTextKind kind) { return ems.count(kind) ? ems[kind].first : 0.0; };
+            const auto largest = [&](SenderTextKind kind) { return ems.count(kind) ? ems[kind].second : 0.0; };
             constexpr double Tolerance = 0.02; // the PDF's boxes round to its own steps
-            for (const TextKind firm : {TextKind::Company, TextKind::Department, TextKind::Title, TextKind::Name})
-                EXPECT_GE(least(firm) + Tolerance, largest(TextKind::Line))
+            for (const SenderTextKind firm : {SenderTextKind::Company, SenderTextKind::Department, SenderTextKind::Title, SenderTextKind::Name})
+                EXPECT_GE(least(firm) + Tolerance, largest(SenderTextKind::Line))
                     << "kind " << int(firm) << " at " << least(firm) << " mm beside lines at "
-                    << largest(TextKind::Line) << " mm";
-            EXPECT_GE(least(TextKind::Company) + Tolerance, largest(TextKind::Department));
-            EXPECT_GE(least(TextKind::Department) + Tolerance, largest(TextKind::Title));
+                    << largest(SenderTextKind::Line) << " mm";
+            EXPECT_GE(least(SenderTextKind::Company) + Tolerance, largest(SenderTextKind::Department));
+            EXPECT_GE(least(SenderTextKind::Department) + Tolerance, largest(SenderTextKind::Title));
             RecordProperty(name, QStringLiteral("title %1 department %2 company %3 name %4")
-                                     .arg(least(TextKind::Title))
-                                     .arg(least(TextKind::Department))
-                                     .arg(least(TextKind::Company))
-                                     .arg(least(TextKind::Name))
+                                     .arg(least(SenderTextKind::Title))
+                                     .arg(least(SenderTextKind::Department))
+                                     .arg(least(SenderTextKind::Company))
+                                     .arg(least(SenderTextKind::Name))
                                      .toStdString());
         }
     }

@@ -26,9 +26,6 @@
 
 namespace {
 
-// The kinds of sender text, each told by characters of its own.
-enum class TextKind { Company, Department, Title, Name, Line, Postal };
-
 struct SenderTexts
 {
     const char* label;
@@ -40,14 +37,6 @@ struct SenderTexts
 
 // The characters of a text, full-width and half-width forms as one (digits set across a column are
 // half-width).
-QSet<uint> Characters(const QString& text)
-{
-    QSet<uint> set;
-    for (const uint c : text.normalized(QString::NormalizationForm_KC).toUcs4())
-        if (!QChar::isSpace(c))
-            set.insert(c);
-    return set;
-}
 
 std::vector<SenderTexts> Senders()
 {
@@ -73,20 +62,9 @@ std::vector<SenderTexts> Senders()
              {}}};
 }
 
-TextKind KindOf(const SenderTexts& sender, const QString& word)
+SenderTextKind KindOf(const SenderTexts& sender, const QString& word)
 {
-    const QSet<uint> chars = Characters(word);
-    if (chars.intersects(Characters(sender.company)))
-        return TextKind::Company;
-    if (chars.intersects(Characters(sender.department)))
-        return TextKind::Department;
-    if (chars.intersects(Characters(sender.title)))
-        return TextKind::Title;
-    if (chars.intersects(Characters(sender.names)))
-        return TextKind::Name;
-    // The postal code's boxes: seven digits behind the mark.
-    static const QRegularExpression postal(QStringLiteral("^〒?[0-9０-９]{3}[-－]?[0-9０-９]{4}$"));
-    return postal.match(word).hasMatch() ? TextKind::Postal : TextKind::Line;
+    return KindOfSenderWord(word, sender.company, sender.department, sender.title, sender.names);
 }
 
 class SenderBlockPrint : public ::testing::Test
@@ -152,13 +130,13 @@ double PrintAndCheck(TDesignDocument& d, const SenderTexts& sender, bool manual,
 
     const PdfWords words = ReadPdfWords(pdf);
     EXPECT_EQ(words.pages.size(), 1u);
-    std::map<TextKind, std::pair<double, double>> ems; // least, largest
-    std::vector<std::pair<TextKind, QRectF>> boxes;
+    std::map<SenderTextKind, std::pair<double, double>> ems; // least, largest
+    std::vector<std::pair<SenderTextKind, QRectF>> boxes;
     QSet<uint> seen;
     for (const PdfWord& word : words.words) {
         const double em = WordEmMm(word);
-        const TextKind kind = KindOf(sender, word.text);
-        seen += Characters(word.text);
+        const SenderTextKind kind = KindOf(sender, word.text);
+        seen += PrintedCharacters(word.text);
         EXPECT_TRUE(QRectF(QPointF(), words.pages[0]).contains(word.box))
             << word.text.toStdString() << " off the page";
         if (!noticed)
@@ -171,21 +149,21 @@ double PrintAndCheck(TDesignDocument& d, const SenderTexts& sender, bool manual,
     const QStringList shown =
         sender.lines + QStringList{sender.company, sender.department, sender.title, sender.names};
     for (const QString& text : manual ? shown + sender.others : shown)
-        for (const uint c : Characters(text))
+        for (const uint c : PrintedCharacters(text))
             EXPECT_TRUE(seen.contains(c))
                 << QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1).toStdString() << " of "
                 << text.toStdString() << " not printed";
     // The names and the company lines at least as large as the address and contact lines; each company line
     // no larger than the one before it.
-    const auto least = [&](TextKind kind) { return ems.count(kind) ? ems[kind].first : 100.0; };
-    const auto largest = [&](TextKind kind) { return ems.count(kind) ? ems[kind].second : 0.0; };
-    for (const TextKind upper : {TextKind::Company, TextKind::Department, TextKind::Title, TextKind::Name})
-        EXPECT_GE(least(upper) + Tolerance, largest(TextKind::Line))
+    const auto least = [&](SenderTextKind kind) { return ems.count(kind) ? ems[kind].first : 100.0; };
+    const auto largest = [&](SenderTextKind kind) { return ems.count(kind) ? ems[kind].second : 0.0; };
+    for (const SenderTextKind upper : {SenderTextKind::Company, SenderTextKind::Department, SenderTextKind::Title, SenderTextKind::Name})
+        EXPECT_GE(least(upper) + Tolerance, largest(SenderTextKind::Line))
             << "kind " << int(upper) << " at " << least(upper) << " mm beside lines at "
-            << largest(TextKind::Line) << " mm";
-    EXPECT_GE(least(TextKind::Company) + Tolerance, largest(TextKind::Department));
-    EXPECT_GE(least(TextKind::Company) + Tolerance, largest(TextKind::Title));
-    EXPECT_GE(least(TextKind::Department) + Tolerance, largest(TextKind::Title));
+            << largest(SenderTextKind::Line) << " mm";
+    EXPECT_GE(least(SenderTextKind::Company) + Tolerance, largest(SenderTextKind::Department));
+    EXPECT_GE(least(SenderTextKind::Company) + Tolerance, largest(SenderTextKind::Title));
+    EXPECT_GE(least(SenderTextKind::Department) + Tolerance, largest(SenderTextKind::Title));
     // Words of two kinds never meet.
     for (size_t i = 0; i < boxes.size(); ++i)
         for (size_t j = i + 1; j < boxes.size(); ++j)
@@ -193,7 +171,7 @@ double PrintAndCheck(TDesignDocument& d, const SenderTexts& sender, bool manual,
                 boxes[i].second.adjusted(0.2, 0.2, -0.2, -0.2).intersects(boxes[j].second))
                 ADD_FAILURE() << "words of two kinds meet at " << boxes[i].second.x() << ","
                               << boxes[i].second.y() << " pt";
-    return least(TextKind::Name);
+    return least(SenderTextKind::Name);
 }
 
 TEST_F(SenderBlockPrint, EveryPaperBothSetsAndDirectionsPrintTheSenderLegibly)

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "support/MemoryRows.h"
+#include "support/PdfWords.h"
+
+#include <QRegularExpression>
 
 namespace CompanySender {
 inline const QString Company = QStringLiteral("株式会社ひまわり住宅設計工房総合研究所");
@@ -33,4 +36,24 @@ inline TMemoryRow CompanySenderRow(qint32 recNo = 8)
                       {"AdditionPrint2", true},
                       {"SelectInfo", 2},
                       {"NamePrint", true}});
+}
+
+// The kinds of a sender's printed words, each told by characters that only its texts use; a postal code is
+// seven digits behind its mark, every other word an address or contact line.
+enum class SenderTextKind { Company, Department, Title, Name, Line, Postal };
+
+inline SenderTextKind KindOfSenderWord(const QString& word, const QString& company, const QString& department,
+                                       const QString& title, const QString& names)
+{
+    const QSet<uint> chars = PrintedCharacters(word);
+    if (chars.intersects(PrintedCharacters(company)))
+        return SenderTextKind::Company;
+    if (chars.intersects(PrintedCharacters(department)))
+        return SenderTextKind::Department;
+    if (chars.intersects(PrintedCharacters(title)))
+        return SenderTextKind::Title;
+    if (chars.intersects(PrintedCharacters(names)))
+        return SenderTextKind::Name;
+    static const QRegularExpression postal(QStringLiteral("^〒?[0-9０-９]{3}[-－]?[0-9０-９]{4}$"));
+    return postal.match(word).hasMatch() ? SenderTextKind::Postal : SenderTextKind::Line;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 #include <QXmlStreamReader>
 
@@ -54,4 +55,15 @@ inline double WordEmMm(const PdfWord& word)
     const double side = word.text.toUcs4().size() == 1 ? qMax(word.box.width(), word.box.height())
                                                        : qMin(word.box.width(), word.box.height());
     return side * 25.4 / 72;
+}
+
+// The characters of a printed text, full-width and half-width forms as one (digits set across a column print
+// half-width), spaces left out.
+inline QSet<uint> PrintedCharacters(const QString& text)
+{
+    QSet<uint> set;
+    for (const uint c : text.normalized(QString::NormalizationForm_KC).toUcs4())
+        if (!QChar::isSpace(c))
+            set.insert(c);
+    return set;
 }
