@@ -293,7 +293,7 @@ private:
     }
 
     // Where the shares could not set it, each company line keeps to the one before it, the lines to the
-    // names' size and a card's contacts below its address; the room they do not need stays blank about them.
+    // names' size, the address lines to one size and a card's contacts below its address; the room they do not need stays blank about them.
     // The company lines first: a line narrowed to the one before it may read a pixel step below it.
     void keepOrder()
     {
@@ -320,6 +320,14 @@ private:
                 narrowTo(m, std::max(names, m.text.FloorMm));
                 address = std::min(address, m.least);
             }
+        // One address reads at one size over its frames.
+        double addressLines = 100;
+        for (const TMember& m : m_members)
+            if (m.weight > 0 && m.least > 0 && dynamic_cast<const TAddressRect*>(m.text.Frame))
+                addressLines = std::min(addressLines, m.least);
+        for (TMember& m : m_members)
+            if (m.weight > 0 && m.least > 0 && dynamic_cast<const TAddressRect*>(m.text.Frame))
+                narrowTo(m, std::max(addressLines, m.text.FloorMm));
         for (TMember& m : m_members)
             if (m.weight > 0 && m.least > 0 && m.text.Role == TTextRole::Contact)
                 narrowTo(m, std::max(std::min(names, address * ContactShare), m.text.FloorMm));
