@@ -21,6 +21,8 @@ constexpr int FrameMargin = 4;
 constexpr int TextGap = 2;
 // A card's contacts read at most this share of its address's size.
 constexpr double ContactShare = 0.97;
+// The names lead the other texts by this much where the room allows.
+constexpr double NameLead = 1.2;
 
 bool nameFamily(TTextRole role)
 {
@@ -131,12 +133,24 @@ public:
             measure(m_fixed.back());
         }
         // In the designed order across: down the room, or from right to left in vertical writing; frames side
-        // by side along each take a line of their own.
+        // by side along each take a line of their own. The company lines read in their own order in the places
+        // they take.
         std::stable_sort(m_members.begin(), m_members.end(), [&](const TMember& a, const TMember& b) {
             const TSpan sa = acrossOf(a.text.Frame->GetDesignRect(), m_acrossX);
             const TSpan sb = acrossOf(b.text.Frame->GetDesignRect(), m_acrossX);
             return m_acrossX ? sa.from + sa.to > sb.from + sb.to : sa.from + sa.to < sb.from + sb.to;
         });
+        std::vector<size_t> places;
+        std::vector<TMember> lines;
+        for (size_t i = 0; i < m_members.size(); ++i)
+            if (companyLine(m_members[i].text.Role)) {
+                places.push_back(i);
+                lines.push_back(m_members[i]);
+            }
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const TMember& a, const TMember& b) { return a.text.Role < b.text.Role; });
+        for (size_t i = 0; i < places.size(); ++i)
+            m_members[places[i]] = lines[i];
     }
 
     TTextScore Divide()
@@ -217,10 +231,13 @@ private:
     {
         double lines = 0;
         double contacts = 0;
+        double others = 0; // the largest text but the names
         std::array<double, 3> corp{};
         for (const TMember& m : m_members) {
             if (m.weight <= 0 || m.least < 0)
                 continue;
+            if (m.text.Role != TTextRole::Name)
+                others = std::max(others, m.most);
             if (lineRole(m.text.Role))
                 lines = std::max(lines, m.most);
             if (m.text.Role == TTextRole::Contact)
@@ -241,6 +258,9 @@ private:
             }
             if (m.least > 0 && m.text.Role == TTextRole::Line)
                 need = std::max(need, contacts / ContactShare / m.least);
+            // The name's own size is its largest text (its company lines in a name frame read smaller).
+            if (m.most > 0 && m.text.Role == TTextRole::Name)
+                need = std::max(need, others * NameLead / m.most);
             const double factor = std::clamp(need, 0.6, 1.8);
             if (factor > 1.0 || factor < 0.95) {
                 m.weight *= factor;

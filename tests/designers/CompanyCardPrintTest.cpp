@@ -115,6 +115,8 @@ TEST_F(CompanyCardPrint, EveryCardPaperInBothSetsPrintsTheFirmLegibly)
                 EXPECT_GE(least(firm) + Tolerance, largest(SenderTextKind::Line))
                     << "kind " << int(firm) << " at " << least(firm) << " mm beside lines at "
                     << largest(SenderTextKind::Line) << " mm";
+            // The person's name leads the firm's lines, as a card's name does.
+            EXPECT_GT(least(SenderTextKind::Name), largest(SenderTextKind::Company) * 1.1);
             EXPECT_GE(least(SenderTextKind::Company) + Tolerance, largest(SenderTextKind::Department));
             EXPECT_GE(least(SenderTextKind::Department) + Tolerance, largest(SenderTextKind::Title));
             RecordProperty(name, QStringLiteral("title %1 department %2 company %3 name %4")
