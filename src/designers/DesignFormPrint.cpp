@@ -10,6 +10,7 @@
 #include "designers/DesignPrintDialog.h"
 #include "designers/ImageToolLink.h"
 #include "designers/PaperView.h"
+#include "designers/SenderBlockArrangement.h"
 #include "designers/UndoList.h"
 #include "layoutobjects/PrinterSetup.h"
 #include "platform/ModalRun.h"
@@ -86,6 +87,7 @@ void TDesignForm::actPrintExecute()
         TDesignPrintDialog dialog(this);
         if (!d.ZOrder.empty())
             dialog.SetContentBounds(DesignContentBounds(d));
+        dialog.SetContentCrowded([&d] { return DesignPrintsBelowFloor(d); });
         centreDialog(dialog, this);
         accepted = ExecModal(dialog) == QDialog::Accepted;
         if (dialog.PrinterChanged) {

@@ -2,6 +2,7 @@
 #include "designers/DesignPrint.h"
 
 #include "designers/DesignDocument.h"
+#include "designers/SenderBlockArrangement.h"
 #include "layoutobjects/IllustRect.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Printers.h"
@@ -80,6 +81,9 @@ TPrintResult PrintDesign(TDesignDocument& document, TPrinter& printer, QPoint of
         return result;
     }
     TDesignJobRestore restore(document);
+    // The sender block takes its print places for the job and its designed ones after it.
+    TSenderBlockArrangement arrangement;
+    arrangement.Arrange(document);
     document.BackImage.PreparePrint(offset);
     for (TDrawRect* frame : document.ZOrder) {
         frame->CalcPrintRect(offset, false);

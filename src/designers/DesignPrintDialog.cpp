@@ -95,9 +95,10 @@ TDesignPrintDialog::TDesignPrintDialog(QWidget* owner) : QDialog(owner)
     copyRow->addStretch();
     root->addWidget(copyBox);
 
-    lblRangeInfo = red(Named<QLabel>(
-        this, "lblRangeInfo", QStringLiteral("※※ 印刷内容が、印刷可能領域に入りきらない可能性があります ※※")));
+    lblRangeInfo = red(Named<QLabel>(this, "lblRangeInfo", PrintAreaNotice));
     root->addWidget(lblRangeInfo);
+    lblSmallText = red(Named<QLabel>(this, "lblSmallText", SmallTextNotice));
+    root->addWidget(lblSmallText);
 
     auto* printerBox = new QGroupBox(this);
     auto* printerGrid = new QGridLayout(printerBox);
@@ -148,7 +149,24 @@ TDesignPrintDialog::TDesignPrintDialog(QWidget* owner) : QDialog(owner)
     FillPrinterPanels();
     SetCopies(edCopy->Value(), true);
     lblRangeInfo->hide();
+    lblSmallText->hide();
     PrinterChanged = false;
+}
+
+void TDesignPrintDialog::SetContentCrowded(std::function<bool()> crowded)
+{
+    m_crowded = std::move(crowded);
+    CheckCrowded();
+}
+
+void TDesignPrintDialog::CheckCrowded()
+{
+    lblSmallText->setVisible(m_crowded && m_crowded());
+}
+
+bool TDesignPrintDialog::SmallTextShown() const
+{
+    return !lblSmallText->isHidden();
 }
 
 void TDesignPrintDialog::SetContentBounds(const TRect& bounds)
@@ -250,6 +268,7 @@ void TDesignPrintDialog::PrinterSetup()
             SetCopies(printer->Copies(), false);
     PrinterChanged = true;
     CheckPrintRange();
+    CheckCrowded();
 }
 
 void TDesignPrintDialog::Print()

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QPoint>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -28,23 +30,29 @@ public:
 
     // The union of the frames' design rectangles (96 dpi, from the paper's corner); empty: no warning.
     void SetContentBounds(const TRect& bounds);
+    // Asks whether a text of the design would print below its readable size, now and after a printer change
+    // (the resolution sets the text); the notice of small text shows while it does.
+    void SetContentCrowded(std::function<bool()> crowded);
     // In 0.1 mm, positive to the right and downwards.
     QPoint GetOffset() const;
     bool GetLimitedPrinter() const;
     int GetCopies() const;
     bool WarningShown() const;
+    bool SmallTextShown() const;
 
 private:
     void LoadSettings();
     void SaveSettings();
     void UpdateOffsetLabels();
     void CheckPrintRange();
+    void CheckCrowded();
     void FillPrinterPanels();
     void SetCopies(int copies, bool toPrinter);
     void PrinterSetup();
     void Print();
 
     TRect m_bounds;
+    std::function<bool()> m_crowded;
     QScrollBar* scbVert = nullptr;
     QScrollBar* scbHorz = nullptr;
     QLabel* lblVert = nullptr;
@@ -54,6 +62,7 @@ private:
     TUpDownEdit* edCopy = nullptr;
     QLabel* lblCopy = nullptr;
     QLabel* lblRangeInfo = nullptr;
+    QLabel* lblSmallText = nullptr;
     QLabel* pnlPrinter = nullptr;
     QLabel* pnlPaperSize = nullptr;
     QLabel* pnlOriental = nullptr;

@@ -330,14 +330,5 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         return false;
     }
     // Only the frames that moved stay to be put back.
-    std::vector<std::pair<TDrawRect*, TRect>> kept;
-    for (size_t i = before; i < designed.size(); ++i) {
-        if (designed[i].first->GetDesignRect() == designed[i].second)
-            continue;
-        kept.push_back(designed[i]);
-        AppendFrames(moved, {designed[i].first});
-    }
-    designed.resize(before);
-    designed.insert(designed.end(), kept.begin(), kept.end());
-    return !kept.empty();
+    return KeepMovedFrames(designed, before, moved);
 }

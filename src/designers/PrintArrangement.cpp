@@ -2,6 +2,7 @@
 #include "designers/PrintArrangement.h"
 
 #include "designers/BandSpans.h"
+#include "designers/CardArrangement.h"
 #include "designers/LabelArrangement.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutDocument.h"
@@ -114,6 +115,21 @@ void AppendFrames(std::vector<TDrawRect*>& to, const std::vector<TDrawRect*>& fr
             to.push_back(frame);
 }
 
+bool KeepMovedFrames(std::vector<std::pair<TDrawRect*, TRect>>& designed, size_t before,
+                     std::vector<TDrawRect*>& moved)
+{
+    std::vector<std::pair<TDrawRect*, TRect>> kept;
+    for (size_t i = before; i < designed.size(); ++i) {
+        if (designed[i].first->GetDesignRect() == designed[i].second)
+            continue;
+        kept.push_back(designed[i]);
+        AppendFrames(moved, {designed[i].first});
+    }
+    designed.resize(before);
+    designed.insert(designed.end(), kept.begin(), kept.end());
+    return !kept.empty();
+}
+
 double emOf(const TDisplayItem& item, const TDisplayList& list)
 {
     const double px =
@@ -143,10 +159,7 @@ double SmallestEmMm(TMetaRect& frame)
     return EmRangeMm(frame).first;
 }
 
-namespace {
-
-// Whether a frame that draws no text where it stands has text to draw: given ample room, it draws some.
-bool dropsText(TMetaRect& frame)
+bool DropsText(TMetaRect& frame)
 {
     const TRect r = frame.GetDesignRect();
     constexpr int Ample = 1200; // design pixels, about 32 cm
@@ -158,8 +171,6 @@ bool dropsText(TMetaRect& frame)
     frame.UpdateImage(false);
     return draws;
 }
-
-} // namespace
 
 bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recNos)
 {
@@ -184,7 +195,7 @@ bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recN
                                 kind == KindSenderName || kind == KindAddition;
             const double em = SmallestEmMm(*text);
             // A text squeezed out of its frame altogether prints nothing at all.
-            below = below || (em >= 0 ? em < FloorMm(sender) - 0.005 : dropsText(*text));
+            below = below || (em >= 0 ? em < FloorMm(sender) - 0.005 : DropsText(*text));
         }
         if (below)
             break;
@@ -610,7 +621,8 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
     std::vector<TDrawRect*> moved = Restore();
     // A label re-divides its own room where its frames cannot hold the record; else the lines share their
     // band.
-    if (!ArrangeLabel(document, m_designed, moved) && document.DetailedSet)
+    if (!ArrangeLabel(document, m_designed, moved) && !ArrangeCard(document, m_designed, moved) &&
+        document.DetailedSet)
         shareRecipientLines(document, moved);
     if (!document.LabelMode)
         widenIntoName(document, moved);

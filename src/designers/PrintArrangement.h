@@ -27,6 +27,10 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
 
 // Adds to a list the frames it does not hold yet.
 void AppendFrames(std::vector<TDrawRect*>& to, const std::vector<TDrawRect*>& frames);
+// Of the designed rects after the first before, keeps only the frames that moved, adding them to moved; false
+// when none did.
+bool KeepMovedFrames(std::vector<std::pair<TDrawRect*, TRect>>& designed, size_t before,
+                     std::vector<TDrawRect*>& moved);
 
 struct TDisplayItem;
 class TDisplayList;
@@ -35,6 +39,8 @@ double emOf(const TDisplayItem& item, const TDisplayList& list);
 // The least and the largest em in mm of the text a frame draws; -1 when it draws none.
 std::pair<double, double> EmRangeMm(TMetaRect& frame);
 double SmallestEmMm(TMetaRect& frame);
+// Whether a frame that draws no text where it stands has text to draw: given ample room, it draws some.
+bool DropsText(TMetaRect& frame);
 
 // How many of the chosen records the print wizard's notice looks at.
 constexpr size_t FloorCheckRecords = 500;

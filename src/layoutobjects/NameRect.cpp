@@ -783,6 +783,12 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
                 if (!item.title)
                     indent += TW / 4;
             }
+            // A line that shrank to fit leads the lines after it no less: the lines keep the order of their
+            // ratios.
+            for (size_t i = 1; i < items.size(); ++i)
+                for (size_t j = 0; j < i; ++j)
+                    if (ratios[i] <= ratios[j])
+                        adjusted[i] = std::min(adjusted[i], adjusted[j]);
         }
 
         // The smallest company line below the floor wraps once more; a wrap that reads no larger, or that
@@ -868,7 +874,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
     const int nameAcross = blockStart + dir * (hb - TH);
     int nameStart = a > 0 ? TW / 2 : 0;
     if (hasShortTitle) {
-        canvas.SetFontHeight(itemHeight(r, ratios[3]));
+        canvas.SetFontHeight(itemHeight(r, adjusted[3]));
         const int titleAcross = nameAcross + dir * (rnd(TH / 2.0) - rnd(canvas.TextHeight() / 2.0));
         place(0, titleAcross, items[3].first);
         nameStart = MeasuredWidth(canvas, items[3].first) + TW / 2;

@@ -364,18 +364,30 @@ TRect TSenderRect::contentRect() const
     return m_frame.FrameVisible() ? m_frame.GetInnerRect(block, 1) : block;
 }
 
+TRect TSenderRect::MemberRoom() const
+{
+    const TRect c = contentRect();
+    return {c.left + 10, c.top + 10, c.right - 10, c.bottom - 10};
+}
+
+void TSenderRect::SetBlockDesignRect(const TRect& rect)
+{
+    TDrawRect::SetDesignRect(rect);
+    m_laidOut = false;
+}
+
 void TSenderRect::layOut(bool force)
 {
     if (!m_laidOut) {
-        const TRect c = contentRect();
-        const double fx = (c.Width() - 20) / double(SenderUnits);
-        const double fy = (c.Height() - 20) / double(SenderUnits);
+        const TRect c = MemberRoom();
+        const double fx = c.Width() / double(SenderUnits);
+        const double fy = c.Height() / double(SenderUnits);
         for (int i = setStart(); i < setEnd(); ++i) {
             if (!laidOutMember(i))
                 continue;
             const TRect& r = m_itemRects[size_t(i)];
-            const int left = c.left + 10 + rnd(r.left * fx);
-            const int top = c.top + 10 + rnd(r.top * fy);
+            const int left = c.left + rnd(r.left * fx);
+            const int top = c.top + rnd(r.top * fy);
             Member(i)->SetDesignRect(
                 {left, top, left + rnd((r.right - r.left) * fx), top + rnd((r.bottom - r.top) * fy)});
         }

@@ -88,6 +88,11 @@ public:
     // index -1: every entry of both sets; else the entry of the set shown.
     void ResetItemRect(int index);
     TRect GetBlockScreenRect() const { return TDrawRect::GetScreenRect(); }
+    // The block's own rect in either mode; setting it lays the members out anew from their item rects.
+    TRect GetBlockDesignRect() const { return TDrawRect::GetDesignRect(); }
+    void SetBlockDesignRect(const TRect& rect);
+    // Where the members are laid out: the content rect less the layout's margin.
+    TRect MemberRoom() const;
     TRect ItemRect(int member) const { return m_itemRects[size_t(member)]; }
 
     TMetaRect* Member(int member) const;

@@ -218,18 +218,19 @@ TEST_F(LabelFormPrintTest, ACardWhoseContactsCannotBeReadShowsTheNoticeInTheWiza
     for (const bool squeezed : {false, true}) {
         SCOPED_TRACE(squeezed);
         ModalDriver driver;
-        TLabelForm& window = Window(driver, LabelModeCard, {FamilySenderRow()});
+        // A mail address longer than the card's width holds at a readable size.
+        TMemoryRow sender = FamilySenderRow();
+        if (squeezed)
+            sender.Fields.insert(QStringLiteral("Addition4"),
+                                 QString(QStringLiteral("hanako.yoshida.family")).repeated(6) +
+                                     QStringLiteral("@example.jp"));
+        TLabelForm& window = Window(driver, LabelModeCard, {sender});
         TLayoutDocument& card = window.Document();
         ASSERT_EQ(card.DataSource, 2);
         std::array<TAdditionChoice, 4> contacts;
         for (int i = 0; i < 4; ++i)
             contacts[size_t(i)] = {true, AdditionCode::FirstContact + i, {}};
         TLayoutEditor(card).SetAdditions(contacts, false, 0);
-        if (squeezed)
-            for (TAdditionRect* item : card.Additions(card.DetailedSet)) {
-                const TRect r = item->GetDesignRect();
-                item->SetDesignRect({r.left, r.top, r.right, r.top + 10});
-            }
         card.RefreshData();
         bool wizardNotice = !squeezed;
         driver.on(QStringLiteral("LayoutPrintDialog"), [&wizardNotice](QWidget* w) {

@@ -294,29 +294,40 @@ TEST_F(LabelPrintTest, WizardSetUpAndRefusals)
 TEST_F(LabelPrintTest, TheWizardTellsWhenACardsContactsCannotBeRead)
 {
     TScopedPrinter printer(300);
-    m_senders.Rows = {FamilySenderRow()};
-    // The contacts' height in design pixels, 0 as designed: 10 prints them far below a readable size, 3 not
-    // at all.
-    for (const int height : {0, 10, 3}) {
-        SCOPED_TRACE(height);
-        const bool squeezed = height > 0;
+    // The contacts' height in design pixels, 0 as designed: at 10 they would print far below a readable size,
+    // at 3 not at all, and the card's text shares its room so that they read. A mail address longer than the
+    // card's width holds at a readable size stays small wherever it stands.
+    struct Case
+    {
+        int height;
+        bool longMail;
+        bool notice;
+    };
+    for (const Case c : {Case{0, false, false}, Case{10, false, false}, Case{3, false, false},
+                         Case{0, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.height << (c.longMail ? " long mail" : ""));
+        m_senders.Rows = {FamilySenderRow()};
+        if (c.longMail)
+            m_senders.Rows[0].Fields.insert(QStringLiteral("Addition4"),
+                                            QString(QStringLiteral("hanako.yoshida.family")).repeated(6) +
+                                                QStringLiteral("@example.jp"));
         auto card = Document(Paper(PaperCard, 2, 5, false), 2);
         ASSERT_FALSE(MakePrintClient(*card)->MergesRecords());
         AddContacts(*card);
         for (TAdditionRect* item : card->Additions(card->DetailedSet)) {
             const TRect r = item->GetDesignRect();
-            if (squeezed)
-                item->SetDesignRect({r.left, r.top, r.right, r.top + height});
+            if (c.height > 0)
+                item->SetDesignRect({r.left, r.top, r.right, r.top + c.height});
             item->UpdateImage(false);
-            if (height == 3)
+            if (c.height == 3)
                 EXPECT_LT(SmallestEmMm(*item), 0) << "a contact still drawn";
         }
-        EXPECT_EQ(PrintsBelowFloor(*card, {}), squeezed);
+        EXPECT_EQ(PrintsBelowFloor(*card, {}), c.notice);
         TLayoutPrintDialog wizard(nullptr, nullptr, {});
         SetUpPrintWizard(wizard, *card);
         wizard.show();
-        EXPECT_EQ(wizard.WarningShown(), squeezed);
-        EXPECT_EQ(TakePrintWizard(wizard, *card).Crowded, squeezed);
+        EXPECT_EQ(wizard.WarningShown(), c.notice);
+        EXPECT_EQ(TakePrintWizard(wizard, *card).Crowded, c.notice);
     }
 }
 

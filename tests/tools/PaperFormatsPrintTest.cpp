@@ -16,7 +16,7 @@
 #include "platform/Printers.h"
 #include "support/DesignerFolders.h"
 #include "support/MemoryRows.h"
-#include "support/ToolRun.h"
+#include "support/PdfWords.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,6 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <QSet>
-#include <QXmlStreamReader>
 
 #include <numeric>
 
@@ -135,51 +134,6 @@ std::vector<TMemoryRow> Book()
                        {"Adrs1", "福岡市博多区博多駅前４丁目"},
                        {"Adrs2", "博多駅前ビル７階"},
                        {"Sender", 7}})};
-}
-
-struct Word
-{
-    QString text;
-    QRectF box; // points
-    int page = 0;
-};
-
-struct PdfText
-{
-    std::vector<Word> words;
-    std::vector<QSizeF> pages;
-};
-
-// The words and page sizes of pdftotext's box listing.
-PdfText ReadWords(const QString& pdf)
-{
-    PdfText out;
-    const ToolRun run = RunTool(QStringLiteral("pdftotext"), {"-bbox-layout", pdf, "-"});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    QXmlStreamReader xml(run.out);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const auto number = [&](const char* name) { return xml.attributes().value(name).toDouble(); };
-        if (xml.name() == u"page") {
-            out.pages.push_back({number("width"), number("height")});
-        } else if (xml.name() == u"word") {
-            const QRectF box(QPointF(number("xMin"), number("yMin")),
-                             QPointF(number("xMax"), number("yMax")));
-            out.words.push_back({xml.readElementText(), box, int(out.pages.size()) - 1});
-        }
-    }
-    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    return out;
-}
-
-// The em of a word in mm: across the line of a run of characters, the larger side of a single glyph (a
-// half-width digit is half an em wide, turned or not).
-double EmMm(const Word& word)
-{
-    const double side = word.text.toUcs4().size() == 1 ? qMax(word.box.width(), word.box.height())
-                                                       : qMin(word.box.width(), word.box.height());
-    return side * 25.4 / 72;
 }
 
 QSet<uint> Characters(const QString& text)
@@ -486,7 +440,7 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
         for (const bool manual : {false, true}) {
             SCOPED_TRACE(PaperName(format, manual));
             std::unique_ptr<TLayoutDocument> document;
-            const PdfText pdf = ReadWords(Print(paper, manual, &document));
+            const PdfWords pdf = ReadPdfWords(Print(paper, manual, &document));
             ASSERT_FALSE(pdf.pages.empty());
             ASSERT_TRUE(document);
 
@@ -525,7 +479,7 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
             if (std::find(noticed.begin(), noticed.end(), true) != noticed.end())
                 crowded << QString::fromStdString(PaperName(format, manual));
             std::vector<double> smallest(pdf.pages.size(), 100);
-            for (const Word& word : pdf.words) {
+            for (const PdfWord& word : pdf.words) {
                 const QSizeF page = pdf.pages[size_t(word.page)];
                 EXPECT_TRUE(QRectF(QPointF(), page).contains(word.box))
                     << word.text.toStdString() << " off the page";
@@ -537,10 +491,10 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
                 const bool big =
                     chars.intersects(recipient) || ((toSender || card) && chars.intersects(senderWords));
                 const double least = big ? RecipientFloor : SenderFloor;
-                smallest[size_t(word.page)] = qMin(smallest[size_t(word.page)], EmMm(word) - least);
+                smallest[size_t(word.page)] = qMin(smallest[size_t(word.page)], WordEmMm(word) - least);
                 if (!noticed[size_t(word.page)])
-                    EXPECT_GE(EmMm(word), least)
-                        << word.text.toStdString() << " set at " << EmMm(word) << " mm";
+                    EXPECT_GE(WordEmMm(word), least)
+                        << word.text.toStdString() << " set at " << WordEmMm(word) << " mm";
             }
             if (!perPage)
                 smallest.assign(smallest.size(), *std::min_element(smallest.begin(), smallest.end()));
@@ -679,9 +633,9 @@ TEST_F(PaperFormatsPrint, NameOutsideShiftJisComesBackAsItself)
     for (const int paper : {0, 1}) {
         for (const bool detailed : {false, true}) {
             SCOPED_TRACE(testing::Message() << "paper " << paper << (detailed ? " detailed" : " simple"));
-            const PdfText pdf = ReadWords(Print(paper, detailed));
+            const PdfWords pdf = ReadPdfWords(Print(paper, detailed));
             QString text;
-            for (const Word& word : pdf.words)
+            for (const PdfWord& word : pdf.words)
                 text += word.text;
             EXPECT_EQ(text.count(QString::fromUtf8("𠮷")), 1) << text.toStdString();
             EXPECT_EQ(text.count(QString::fromUtf8("髙")), 3) << text.toStdString();

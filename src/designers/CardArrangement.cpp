@@ -1,0 +1,74 @@
+// A business card's text frames sharing the card's text room.
+#include "designers/CardArrangement.h"
+
+#include "designers/LabelArrangement.h"
+#include "designers/LabelDocument.h"
+#include "designers/LayoutDocument.h"
+#include "designers/PrintArrangement.h"
+#include "designers/TextDivision.h"
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/PosRect.h"
+
+#include <algorithm>
+
+bool ArrangeCard(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
+                 std::vector<TDrawRect*>& moved)
+{
+    if (document.LabelMode != LabelModeCard)
+        return false;
+    const TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
+    if (!name->Visible())
+        return false;
+    const bool acrossX = !name->Horizontal();
+    const std::vector<TDrawRect*>& set = document.CurrentSet();
+    const auto roleOf = [&](const TDrawRect* frame) {
+        if (frame == name)
+            return TTextRole::Name;
+        if (document.DetailedSet) {
+            const auto& corp = document.Detailed().Corp;
+            const TTextRole roles[] = {TTextRole::Company, TTextRole::Department, TTextRole::Title};
+            for (size_t i = 0; i < corp.size(); ++i)
+                if (frame == corp[i])
+                    return roles[i];
+        }
+        if (dynamic_cast<const TPosRect*>(frame))
+            return TTextRole::Postal;
+        return frame->GetKind() == KindAddition ? TTextRole::Contact : TTextRole::Line;
+    };
+    std::vector<TDividedText> all, shared, fixed;
+    std::vector<TDrawRect*> textFrames;
+    for (TDrawRect* frame : document.Stacking) {
+        auto* text = dynamic_cast<TMetaRect*>(frame);
+        if (!text || !frame->Visible() || frame->GetDesignRect().IsEmpty() ||
+            std::find(set.begin(), set.end(), frame) == set.end())
+            continue;
+        const TDividedText divided{text, roleOf(frame), FloorMm(frame->GetKind() == KindAddition)};
+        all.push_back(divided);
+        textFrames.push_back(frame);
+        // A postal code's boxes, and a frame written the other way, keep their places.
+        if (divided.Role == TTextRole::Postal || text->Horizontal() != name->Horizontal()) {
+            if (HasText(text))
+                fixed.push_back(divided);
+        } else {
+            shared.push_back(divided);
+        }
+    }
+    const TTextScore asDesigned = ScoreTexts(all);
+    if (shared.empty() || TextsRead(asDesigned))
+        return false;
+
+    TRect room = LabelTextRoom(document, textFrames, acrossX);
+    for (const TDividedText& text : fixed)
+        room = RoomBeside(room, text.Frame->GetDesignRect(), acrossX);
+    const size_t before = designed.size();
+    for (const TDividedText& text : shared)
+        designed.push_back({text.Frame, text.Frame->GetDesignRect()});
+    if (room.IsEmpty() || DivideTexts(room, acrossX, shared, fixed) <= asDesigned) {
+        for (size_t i = designed.size(); i-- > before;)
+            designed[i].first->SetDesignRect(designed[i].second);
+        designed.resize(before);
+        return false;
+    }
+    // Only the frames that moved stay to be put back.
+    return KeepMovedFrames(designed, before, moved);
+}
