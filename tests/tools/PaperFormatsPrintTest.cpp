@@ -571,12 +571,9 @@ TEST_F(PaperFormatsPrint, EveryPaperInBothSetsPrintsTheBookLegibly)
     }
     RecordProperty("crowded", crowded.join(QStringLiteral(", ")).toStdString());
     // Every other paper finds room for the book at its readable sizes: only the field-limit record in
-    // vertical writing on a 24-up label (four name and seven address columns in about 28 mm) cannot fit, and
-    // the vertical business card's manual set, whose own address sets 989 and 809 across columns of about
-    // 4 mm: one size for a column makes it 1.5 em wide, and the address prints at 1.8 mm.
+    // vertical writing on a 24-up label (four name and seven address columns in about 28 mm) cannot fit.
     EXPECT_EQ(crowded, QStringList({QStringLiteral("24面 (66x33.9mm) direction 1 automatic"),
-                                    QStringLiteral("24面 (66x33.9mm) direction 1 manual"),
-                                    QStringLiteral("A4 10面 (91x55mm) direction 2 manual")}));
+                                    QStringLiteral("24面 (66x33.9mm) direction 1 manual")}));
 }
 
 // Every customer barcode size a postcard or envelope offers keeps Japan Post's 10 mm from the edges where the
