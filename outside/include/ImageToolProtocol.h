@@ -1,5 +1,5 @@
 // The line protocol between the designers and the picture picker "ImgView.exe" over local sockets: the
-// picker listens under one name per user; a requester sends "place <left> <top> <width> <height>" (the
+// picker listens in the session's runtime folder, beside the program's own instance lock; a requester sends "place <left> <top> <width> <height>" (the
 // requesting window on the screen, over which the picker opens; a picker that does not know the line passes
 // over it) and "select <its server name>", or "close", and the picker answers a choice by connecting to the
 // requester and sending the picture's path. Lines are UTF-8 and end with "\n". Shared by the picker, the
@@ -7,8 +7,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QList>
 #include <QRect>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QString>
 #include <QStringDecoder>
@@ -26,10 +28,17 @@ inline constexpr const char* ServerVariable = "TOVAREL_IMAGE_TOOL_SERVER";
 inline constexpr qsizetype MaxLineBytes = 16384;
 inline constexpr qsizetype MaxServerNameChars = 100;
 
+// A plain name would put the socket in the shared temporary folder, where the picker of another session (another
+// display) would take the requests; the runtime folder is the session's, as the program's instance lock is.
 inline QString PickerServerName()
 {
     const QString name = qEnvironmentVariable(ServerVariable);
-    return name.isEmpty() ? QStringLiteral("tovarel-imgview-%1").arg(getuid()) : name;
+    if (!name.isEmpty())
+        return name;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QStringLiteral("/tovarel-imgview-%1").arg(getuid());
 }
 
 // A server name the protocol passes: plain letters, digits, "-", "_" and "." (never a path).

@@ -1,5 +1,6 @@
 // The picture picker link against the real "ImgView.exe": start, request, answer, a second request to the
-// running picker, close; and the message when the picker is missing or never comes up in the wait.
+// running picker, close; the message when the picker is missing or never comes up in the wait; one picker
+// per session.
 #include "designers/ImageToolProcess.h"
 
 #include "ImageToolProtocol.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -104,6 +106,29 @@ TEST_F(ImageToolProcessTest, MissingOrSilentPicker)
         EXPECT_EQ(answers.count(), 0);
         link.Close(); // nothing runs: nothing happens
     }
+}
+
+// Two sessions of one user (two displays) each have their own picker: a request never reaches the other's.
+TEST(ImageToolProtocol, PickerOfAnotherSessionIsNotReached)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray server = qgetenv(ImageTool::ServerVariable);
+    qunsetenv(ImageTool::ServerVariable);
+    QTemporaryDir mine, other;
+    ASSERT_TRUE(mine.isValid() && other.isValid());
+    qputenv("XDG_RUNTIME_DIR", other.path().toUtf8());
+    QLocalServer otherPicker;
+    ASSERT_TRUE(otherPicker.listen(ImageTool::PickerServerName()));
+    qputenv("XDG_RUNTIME_DIR", mine.path().toUtf8());
+    EXPECT_TRUE(ImageTool::PickerServerName().startsWith(mine.path() + u'/'));
+    QLocalSocket socket;
+    socket.connectToServer(ImageTool::PickerServerName());
+    EXPECT_FALSE(socket.waitForConnected(500));
+    EXPECT_FALSE(otherPicker.hasPendingConnections());
+    otherPicker.close();
+    runtime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtime);
+    if (!server.isNull())
+        qputenv(ImageTool::ServerVariable, server);
 }
 
 TEST(ImageToolProtocol, Lines)
