@@ -1,9 +1,9 @@
 // The line protocol between the designers and the picture picker "ImgView.exe" over local sockets: the
-// picker listens in the session's runtime folder, beside the program's own instance lock; a requester sends "place <left> <top> <width> <height>" (the
-// requesting window on the screen, over which the picker opens; a picker that does not know the line passes
-// over it) and "select <its server name>", or "close", and the picker answers a choice by connecting to the
-// requester and sending the picture's path. Lines are UTF-8 and end with "\n". Shared by the picker, the
-// designers' link and the tests.
+// picker listens in the session's runtime folder, beside the program's own instance lock; a requester sends
+// "place <left> <top> <width> <height>" (the requesting window on the screen, over which the picker opens; a
+// picker that does not know the line passes over it) and "select <its server name>", or "close", and the
+// picker answers a choice by connecting to the requester and sending the picture's path. Lines are UTF-8 and
+// end with "\n". Shared by the picker, the designers' link and the tests.
 #pragma once
 
 #include <QByteArray>
