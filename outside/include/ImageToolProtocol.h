@@ -28,8 +28,9 @@ inline constexpr const char* ServerVariable = "TOVAREL_IMAGE_TOOL_SERVER";
 inline constexpr qsizetype MaxLineBytes = 16384;
 inline constexpr qsizetype MaxServerNameChars = 100;
 
-// A plain name would put the socket in the shared temporary folder, where the picker of another session (another
-// display) would take the requests; the runtime folder is the session's, as the program's instance lock is.
+// A plain name would put the socket in the shared temporary folder, where the picker of another session
+// (another display) would take the requests; the runtime folder is the session's, as the program's instance
+// lock is.
 inline QString PickerServerName()
 {
     const QString name = qEnvironmentVariable(ServerVariable);
