@@ -87,7 +87,10 @@ int stepOfKey(int key)
 class TRangeEditFilter : public QObject
 {
 public:
-    TRangeEditFilter(TLayoutPrintDialog* dialog, bool start) : QObject(dialog), m_dialog(dialog), m_start(start) {}
+    TRangeEditFilter(TLayoutPrintDialog* dialog, bool start)
+        : QObject(dialog), m_dialog(dialog), m_start(start)
+    {
+    }
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::FocusOut) {
@@ -209,8 +212,8 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
     auto* p1 = new QVBoxLayout(page1);
     auto* rangeBox = new QGroupBox(QStringLiteral("データの選択"), page1);
     auto* rangeGrid = new QGridLayout(rangeBox);
-    const QString rangeTexts[4] = {QStringLiteral("表示しているデータ"), QStringLiteral("一覧で選択したデータ"),
-                                   QStringLiteral("数値で範囲を指定"),
+    const QString rangeTexts[4] = {QStringLiteral("表示しているデータ"),
+                                   QStringLiteral("一覧で選択したデータ"), QStringLiteral("数値で範囲を指定"),
                                    QStringLiteral("一覧に表示されているすべてのデータ")};
     for (int tag = 0; tag < 4; ++tag) {
         m_range[tag] = new QRadioButton(rangeTexts[tag], rangeBox);
@@ -369,9 +372,12 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
     p2->addWidget(m_sheet);
 
     m_lblWarning = label(QStringLiteral("lblWarning"), PrintAreaNotice, page2);
-    m_lblWarning->setStyleSheet(QStringLiteral("color: red;"));
-    m_lblWarning->hide();
-    p2->addWidget(m_lblWarning);
+    m_lblSmallText = label(QStringLiteral("lblSmallText"), SmallTextNotice, page2);
+    for (QLabel* notice : {m_lblWarning, m_lblSmallText}) {
+        notice->setStyleSheet(QStringLiteral("color: red;"));
+        notice->hide();
+        p2->addWidget(notice);
+    }
 
     auto* printerGrid = new QGridLayout;
     m_pnlPrinter = label(QStringLiteral("pnlPrinter"), QString(), page2);
@@ -391,7 +397,8 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
         new QCheckBox(QStringLiteral("イラストの型抜き・透明化が正しく印刷できないプリンターを使う"), page2);
     m_ckbLimited->setObjectName(QStringLiteral("ckbLimitedPrinter"));
     p2->addWidget(m_ckbLimited);
-    QLabel* note = new QLabel(QStringLiteral("※この設定を有効にすると、印刷に時間がかかる場合があります"), page2);
+    QLabel* note =
+        new QLabel(QStringLiteral("※この設定を有効にすると、印刷に時間がかかる場合があります"), page2);
     note->setStyleSheet(QStringLiteral("color: red;"));
     p2->addWidget(note);
     auto* buttons2 = new QHBoxLayout;
@@ -505,6 +512,11 @@ int TLayoutPrintDialog::CurrentPageIndex() const
 bool TLayoutPrintDialog::WarningShown() const
 {
     return !m_lblWarning->isHidden();
+}
+
+bool TLayoutPrintDialog::SmallTextShown() const
+{
+    return !m_lblSmallText->isHidden();
 }
 
 void TLayoutPrintDialog::showEvent(QShowEvent* event)
@@ -638,7 +650,7 @@ void TLayoutPrintDialog::CheckCrowded()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_crowded = ContentCrowded(RecNos);
     QApplication::restoreOverrideCursor();
-    CheckPrintableArea();
+    m_lblSmallText->setVisible(m_crowded);
 }
 
 void TLayoutPrintDialog::UpdateSheetCount()
@@ -729,7 +741,7 @@ void TLayoutPrintDialog::CheckPrintableArea()
                                         PaperKind == 1 ? m_edFlap->Value() : 0, printer->DpiX(),
                                         printer->DpiY(), printable);
     }
-    m_lblWarning->setVisible(leaves || m_crowded);
+    m_lblWarning->setVisible(leaves);
 }
 
 void TLayoutPrintDialog::FillPrinterPanels()

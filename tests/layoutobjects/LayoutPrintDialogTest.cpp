@@ -241,8 +241,11 @@ TEST_F(LayoutPrintDialogTest, SheetCountsAndOffsetLabels)
         bool select;
         int faces, start, prints, copies, sheets;
     };
-    const SheetCase sheets[] = {{3, true, 10, 6, 2, 2, 4}, {3, true, 0, 1, 1, 2, 6}, {3, false, 0, 1, 1, 2, 2},
-                                {0, false, 4, 3, 5, 1, 2}, {10, true, 4, 1, 1, 1, 3}};
+    const SheetCase sheets[] = {{3, true, 10, 6, 2, 2, 4},
+                                {3, true, 0, 1, 1, 2, 6},
+                                {3, false, 0, 1, 1, 2, 2},
+                                {0, false, 4, 3, 5, 1, 2},
+                                {10, true, 4, 1, 1, 1, 3}};
     for (const SheetCase& c : sheets)
         EXPECT_EQ(PrintSheetCount(c.records, c.select, c.faces, c.start, c.prints, c.copies), c.sheets)
             << c.records << " " << c.faces << " " << c.start;
@@ -285,8 +288,8 @@ TEST_F(LayoutPrintDialogTest, PrintableAreaWarning)
     };
     const Case cases[] = {
         {{10, 10, 300, 500}, {500, 500}, 0, false},
-        {{4, 10, 300, 500}, {500, 500}, 0, true},   // 25 pixels from the edge
-        {{10, 10, 300, 500}, {480, 500}, 0, true},  // 2 mm to the left
+        {{4, 10, 300, 500}, {500, 500}, 0, true},  // 25 pixels from the edge
+        {{10, 10, 300, 500}, {480, 500}, 0, true}, // 2 mm to the left
         {{10, 10, 300, 1100}, {500, 500}, 0, false},
         {{10, 10, 300, 1100}, {500, 500}, 150, true}, // the flap pushes it off the bottom
     };
@@ -305,8 +308,9 @@ TEST_F(LayoutPrintDialogTest, PrintableAreaWarning)
     EXPECT_TRUE(dialog->WarningShown());
 }
 
-// The notice also says the content may not fit when one of the chosen records would print a text below its
-// readable size, as the document's check answers for the records the wizard has chosen.
+// A notice of its own says that a text may print too small when one of the chosen records would print a text
+// below its readable size, as the document's check answers for the records the wizard has chosen; the
+// printable-area notice keeps to content outside the printable area.
 TEST_F(LayoutPrintDialogTest, NoticeShowsWhenARecordPrintsBelowItsReadableSize)
 {
     TScopedPrinter printer(600);
@@ -323,7 +327,12 @@ TEST_F(LayoutPrintDialogTest, NoticeShowsWhenARecordPrintsBelowItsReadableSize)
         dialog->show();
         ASSERT_FALSE(asked.empty());
         EXPECT_EQ(asked.back(), dialog->RecNos);
-        EXPECT_EQ(dialog->WarningShown(), crowded);
+        EXPECT_EQ(dialog->SmallTextShown(), crowded);
+        EXPECT_FALSE(dialog->WarningShown());
+        const auto* notice = Child<QLabel>(dialog.get(), "lblSmallText");
+        EXPECT_EQ(notice->text(), SmallTextNotice);
+        EXPECT_EQ(Child<QLabel>(dialog.get(), "lblWarning")->text(), PrintAreaNotice);
+        EXPECT_EQ(!notice->isHidden(), crowded); // on the second page
     }
 }
 
