@@ -653,8 +653,10 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
     // band.
     if (!ArrangeLabel(document, m_designed, moved) && document.DetailedSet)
         shareRecipientLines(document, moved);
-    if (!document.LabelMode)
+    if (!document.LabelMode) {
         widenIntoName(document, moved);
+        growName(document, moved);
+    }
     capToName(document, moved);
     // The sender's band shares what the barcode's quiet zone leaves it; what it grows into gives way again.
     if (!document.LabelMode) {
@@ -663,6 +665,38 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
         clearBarcode(document, moved);
     }
     return moved;
+}
+
+void TPrintArrangement::growName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // A name whose lines read below the floor takes free room of the face beside it before it shrinks.
+    TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
+    if (!placedOn(document, name))
+        return;
+    const double least = SmallestEmMm(*name);
+    if (least < 0 || least >= RecipientFloorMm - 0.005)
+        return;
+    const std::vector<std::pair<TDrawRect*, double>> band{{name, nameFrameUnits(*name)}};
+    const size_t before = m_designed.size();
+    const bool acrossX = !name->Horizontal();
+    const double factor = RecipientFloorMm / least * 1.02;
+    double best = least;
+    int bestScale = 0;
+    for (const int scale : {1, 2, 4}) {
+        const TGrowth growth = growBand(document, band, acrossX, factor, scale);
+        const double now = SmallestEmMm(*name);
+        undo(before);
+        if (growth == TGrowth::None)
+            break;
+        if (now > best + 0.005) {
+            best = now;
+            bestScale = scale;
+        }
+        if (best >= RecipientFloorMm - 0.005 || growth == TGrowth::AllRoom)
+            break;
+    }
+    if (bestScale > 0 && growBand(document, band, acrossX, factor, bestScale) != TGrowth::None)
+        AppendFrames(moved, {name});
 }
 
 void TPrintArrangement::clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved)

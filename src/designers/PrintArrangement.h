@@ -61,6 +61,7 @@ private:
     void shareRecipientLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    void growName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Text frames that reach into the customer barcode's quiet zone give it up on one side.

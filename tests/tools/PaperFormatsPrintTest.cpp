@@ -773,6 +773,32 @@ TEST_F(PaperFormatsPrint, NothingPrintsInTheBarcodesQuietZone)
     EXPECT_GT(checked, 40);
 }
 
+// A name frame crowded by five joint names takes the free room of the face before it shrinks: on 長形4号 in
+// the manual set every name reads at least 2 mm, honorifics included.
+TEST_F(PaperFormatsPrint, CrowdedNameTakesFreeRoomBeforeItShrinks)
+{
+    TMemoryRow family = m_list.Rows[0];
+    for (int i = 4; i <= 5; ++i) {
+        family.Fields.insert(QStringLiteral("Joint%1").arg(i),
+                             i == 4 ? QStringLiteral("次郎") : QStringLiteral("三郎"));
+        family.Fields.insert(QStringLiteral("JointPrint%1").arg(i), true);
+    }
+    family.Fields.insert(QStringLiteral("JointHonor5"), QStringLiteral("ちゃん"));
+    m_list.Rows = {family};
+    for (const int paper : {9, 10}) {
+        SCOPED_TRACE(paper);
+        std::unique_ptr<TLayoutDocument> document;
+        ReadWords(Print(paper, true, &document));
+        ASSERT_TRUE(document);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(family.RecNo()));
+        TNameRect* name = document->Detailed().Name;
+        ASSERT_EQ(name->GetJointCount(), 5);
+        EXPECT_GE(SmallestEmMm(*name), 2.0 - 0.005);
+        client->RestoreMerge();
+    }
+}
+
 // A name outside CP932 and the variant kanji print as themselves in the name and company frames (a company
 // is CP932 text), written down and across the postcard, and come back from the PDF as themselves.
 TEST_F(PaperFormatsPrint, NameOutsideShiftJisComesBackAsItself)
