@@ -66,10 +66,9 @@ TWizardChoice RunDesignerPrintWizard(QWidget* window, TLayoutDocument& d, const 
     return wizard.PreviewRequested ? TWizardChoice::Preview : TWizardChoice::Print;
 }
 
-TWizardChoice RunDesignerPrintCommand(QWidget* window, TLayoutDocument& document,
-                                      const TAddressListRows* rows, TAddressListSource* source,
-                                      bool& restorePage, TPrintSettings& settings, const QString& title,
-                                      const std::function<void()>& repaint)
+TWizardChoice RunDesignerPrintCommand(QWidget* window, TLayoutDocument& document, const TAddressListRows* rows,
+                                      TAddressListSource* source, bool& restorePage, TPrintSettings& settings,
+                                      const QString& title, const std::function<void()>& repaint)
 {
     if (!rows)
         rows = qobject_cast<TAddressList*>(window->parentWidget());
@@ -104,8 +103,7 @@ void RunDesignerPrintJob(QWidget* window, TPrintClient& client, const TPrintSett
     const bool noneLeft = result.Pages == 0 && client.MergesRecords() &&
                           std::none_of(settings.RecNos.begin(), settings.RecNos.end(),
                                        [&client](qint32 recNo) { return client.CanLocate(recNo); });
-    MessageBoxPos(window, noneLeft ? NothingToPrintMessage : PrintFailedMessage.arg(printer->Name()),
-                  ProductTitle,
+    MessageBoxPos(window, noneLeft ? NothingToPrintMessage : PrintFailedMessage.arg(printer->Name()), ProductTitle,
                   MsgSeam::MbOk | (noneLeft ? MsgSeam::MbIconInformation : MsgSeam::MbIconStop));
 }
 
@@ -130,8 +128,7 @@ bool RunDesignerPrintSetup(QWidget* window, TLayoutDocument& d)
 // ---- the preview ----
 
 TDesignerPreview::TDesignerPreview(QMainWindow& window, TDesignerViewActions& view,
-                                   const QList<QKeySequence>& closeKeys,
-                                   const QList<QKeySequence>& ignoredKeys)
+                                   const QList<QKeySequence>& closeKeys, const QList<QKeySequence>& ignoredKeys)
     : QObject(&window), m_window(window), m_view(view)
 {
     m_bar = new QToolBar(&window);
@@ -198,8 +195,7 @@ void TDesignerPreview::setBars(bool preview)
             m_off << m_window.menuBar();
         for (QShortcut* s : m_window.findChildren<QShortcut*>())
             if (!m_keys.contains(s) && s->isEnabled() &&
-                std::any_of(m_keys.begin(), m_keys.end(),
-                            [s](QShortcut* own) { return own->key() == s->key(); }))
+                std::any_of(m_keys.begin(), m_keys.end(), [s](QShortcut* own) { return own->key() == s->key(); }))
                 m_off << s;
         for (QObject* o : m_off)
             if (auto* w = qobject_cast<QWidget*>(o))

@@ -87,10 +87,7 @@ int stepOfKey(int key)
 class TRangeEditFilter : public QObject
 {
 public:
-    TRangeEditFilter(TLayoutPrintDialog* dialog, bool start)
-        : QObject(dialog), m_dialog(dialog), m_start(start)
-    {
-    }
+    TRangeEditFilter(TLayoutPrintDialog* dialog, bool start) : QObject(dialog), m_dialog(dialog), m_start(start) {}
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::FocusOut) {
@@ -212,8 +209,8 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
     auto* p1 = new QVBoxLayout(page1);
     auto* rangeBox = new QGroupBox(QStringLiteral("データの選択"), page1);
     auto* rangeGrid = new QGridLayout(rangeBox);
-    const QString rangeTexts[4] = {QStringLiteral("表示しているデータ"),
-                                   QStringLiteral("一覧で選択したデータ"), QStringLiteral("数値で範囲を指定"),
+    const QString rangeTexts[4] = {QStringLiteral("表示しているデータ"), QStringLiteral("一覧で選択したデータ"),
+                                   QStringLiteral("数値で範囲を指定"),
                                    QStringLiteral("一覧に表示されているすべてのデータ")};
     for (int tag = 0; tag < 4; ++tag) {
         m_range[tag] = new QRadioButton(rangeTexts[tag], rangeBox);
@@ -397,8 +394,7 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
         new QCheckBox(QStringLiteral("イラストの型抜き・透明化が正しく印刷できないプリンターを使う"), page2);
     m_ckbLimited->setObjectName(QStringLiteral("ckbLimitedPrinter"));
     p2->addWidget(m_ckbLimited);
-    QLabel* note =
-        new QLabel(QStringLiteral("※この設定を有効にすると、印刷に時間がかかる場合があります"), page2);
+    QLabel* note = new QLabel(QStringLiteral("※この設定を有効にすると、印刷に時間がかかる場合があります"), page2);
     note->setStyleSheet(QStringLiteral("color: red;"));
     p2->addWidget(note);
     auto* buttons2 = new QHBoxLayout;

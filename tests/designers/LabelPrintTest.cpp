@@ -1,6 +1,6 @@
-// Label and card sheets in the print loop on a recording printer: where each piece goes (start face,
-// overflow, the last sheet, no sheet, a turned sheet), the sender printed once, records that cannot be found,
-// an empty list, the preview's first record and outlines, the wizard's set-up and a change of resolution.
+// Label and card sheets in the print loop on a recording printer: where each piece goes (start face, overflow,
+// the last sheet, no sheet, a turned sheet), the sender printed once, records that cannot be found, an empty
+// list, the preview's first record and outlines, the wizard's set-up and a change of resolution.
 #include "core/MainSettings.h"
 #include "designers/LabelDocument.h"
 #include "designers/LabelPrint.h"
@@ -98,8 +98,7 @@ protected:
         for (size_t i = 0; i < m_formats.Formats.size(); ++i) {
             const TPaperFormat& f = m_formats.Formats[i];
             const TMultiUpSheet sheet = m_formats.SheetOf(f);
-            if (f.Kind == kind && (f.Direction != 0) == turned && sheet.Columns == columns &&
-                sheet.Rows == rows)
+            if (f.Kind == kind && (f.Direction != 0) == turned && sheet.Columns == columns && sheet.Rows == rows)
                 return int(i);
         }
         ADD_FAILURE() << "no paper " << kind << " " << columns << "x" << rows;
@@ -107,8 +106,7 @@ protected:
     }
     std::unique_ptr<TLayoutDocument> Document(int paper, quint8 source = 1)
     {
-        const quint8 mode =
-            m_formats.Formats[size_t(paper)].Kind == PaperCard ? LabelModeCard : LabelModeLabel;
+        const quint8 mode = m_formats.Formats[size_t(paper)].Kind == PaperCard ? LabelModeCard : LabelModeLabel;
         auto document = NewLabelDocument(m_context, mode, paper, source);
         EXPECT_TRUE(document);
         document->RefreshData();
@@ -174,39 +172,15 @@ TEST_F(LabelPrintTest, PiecesOnTheSheet)
     };
     const Case cases[] = {
         {"start 5, 3 prints", PaperLabel, false, true, 1, {1}, 3, 5, {{0, 2}, {1, 2}, {0, 3}}, 1},
-        {"overflow onto the next sheet, no empty page before a record",
-         PaperLabel,
-         false,
-         true,
-         1,
-         {1, 2},
-         2,
-         9,
-         {{0, 4}, {1, 4}, {0, 0}, {1, 0}},
-         2},
-        {"a full last sheet has no empty page after it",
-         PaperLabel,
-         false,
-         true,
-         1,
-         Records(5),
-         2,
-         1,
-         {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {0, 4}, {1, 4}},
-         1},
+        {"overflow onto the next sheet, no empty page before a record", PaperLabel, false, true, 1,
+         {1, 2}, 2, 9, {{0, 4}, {1, 4}, {0, 0}, {1, 0}}, 2},
+        {"a full last sheet has no empty page after it", PaperLabel, false, true, 1, Records(5), 2, 1,
+         {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {0, 4}, {1, 4}}, 1},
         {"no sheet: one piece a page", PaperLabel, false, false, 1, {1, 2}, 2, 3, Faces(4, {0, 0}), 4},
         {"a missing record uses no piece", PaperLabel, false, true, 1, {1, 99, 2}, 1, 1, {{0, 0}, {1, 0}}, 1},
         {"the sender printed once", PaperCard, false, true, 2, {1, 2, 3}, 2, 1, {{0, 0}, {1, 0}}, 1},
-        {"turned 2 × 5 prints 5 × 2",
-         PaperLabel,
-         true,
-         true,
-         1,
-         Records(7),
-         1,
-         1,
-         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 1}, {1, 1}},
-         1},
+        {"turned 2 × 5 prints 5 × 2", PaperLabel, true, true, 1, Records(7), 1, 1,
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 1}, {1, 1}}, 1},
     };
     for (const Case& c : cases) {
         TScopedPrinter printer(254);
@@ -218,8 +192,7 @@ TEST_F(LabelPrintTest, PiecesOnTheSheet)
         settings.RecNos = c.records;
         settings.Prints = c.prints;
         settings.Start = c.start;
-        const TPrintResult result =
-            RunPrintJob(client, *printer.Printer(), settings, LabelTitle(LabelModeLabel));
+        const TPrintResult result = RunPrintJob(client, *printer.Printer(), settings, LabelTitle(LabelModeLabel));
         EXPECT_TRUE(result.Ok) << c.what;
         EXPECT_EQ(result.Pages, c.pages) << c.what;
         EXPECT_EQ(int(printer.Printer()->Pages().size()), c.pages) << c.what;

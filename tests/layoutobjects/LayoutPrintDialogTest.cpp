@@ -241,11 +241,8 @@ TEST_F(LayoutPrintDialogTest, SheetCountsAndOffsetLabels)
         bool select;
         int faces, start, prints, copies, sheets;
     };
-    const SheetCase sheets[] = {{3, true, 10, 6, 2, 2, 4},
-                                {3, true, 0, 1, 1, 2, 6},
-                                {3, false, 0, 1, 1, 2, 2},
-                                {0, false, 4, 3, 5, 1, 2},
-                                {10, true, 4, 1, 1, 1, 3}};
+    const SheetCase sheets[] = {{3, true, 10, 6, 2, 2, 4}, {3, true, 0, 1, 1, 2, 6}, {3, false, 0, 1, 1, 2, 2},
+                                {0, false, 4, 3, 5, 1, 2}, {10, true, 4, 1, 1, 1, 3}};
     for (const SheetCase& c : sheets)
         EXPECT_EQ(PrintSheetCount(c.records, c.select, c.faces, c.start, c.prints, c.copies), c.sheets)
             << c.records << " " << c.faces << " " << c.start;
@@ -288,8 +285,8 @@ TEST_F(LayoutPrintDialogTest, PrintableAreaWarning)
     };
     const Case cases[] = {
         {{10, 10, 300, 500}, {500, 500}, 0, false},
-        {{4, 10, 300, 500}, {500, 500}, 0, true},  // 25 pixels from the edge
-        {{10, 10, 300, 500}, {480, 500}, 0, true}, // 2 mm to the left
+        {{4, 10, 300, 500}, {500, 500}, 0, true},   // 25 pixels from the edge
+        {{10, 10, 300, 500}, {480, 500}, 0, true},  // 2 mm to the left
         {{10, 10, 300, 1100}, {500, 500}, 0, false},
         {{10, 10, 300, 1100}, {500, 500}, 150, true}, // the flap pushes it off the bottom
     };

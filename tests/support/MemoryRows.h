@@ -97,15 +97,14 @@ inline TMemoryRow FieldLimitRow(qint32 recNo = 2)
 // A long-named association: a 40-character company with a 30-character department and a 17-character title.
 inline TMemoryRow AssociationRow(qint32 recNo = 3)
 {
-    return MemoryRow(
-        {{"RecNo", recNo},
-         {"PrivCorp", false},
-         {"NameKanji", "森 昭"},
-         {"CorpKanji", "一般社団法人日本国際観光振興ならびに地域文化交流推進協議会東日本統括支部事務局"},
-         {"Dptmnt", "国際観光振興部　地域文化交流推進課　東日本広域連携推進担当係"},
-         {"Post", "東日本統括支部事務局次長兼総務担当"},
-         {"Pos", "9800814"},
-         {"Tdfkn", "宮城県"},
-         {"Adrs1", "仙台市青葉区本町二丁目１番"},
-         {"Adrs2", "仙台本町ビル３階"}});
+    return MemoryRow({{"RecNo", recNo},
+                      {"PrivCorp", false},
+                      {"NameKanji", "森 昭"},
+                      {"CorpKanji", "一般社団法人日本国際観光振興ならびに地域文化交流推進協議会東日本統括支部事務局"},
+                      {"Dptmnt", "国際観光振興部　地域文化交流推進課　東日本広域連携推進担当係"},
+                      {"Post", "東日本統括支部事務局次長兼総務担当"},
+                      {"Pos", "9800814"},
+                      {"Tdfkn", "宮城県"},
+                      {"Adrs1", "仙台市青葉区本町二丁目１番"},
+                      {"Adrs2", "仙台本町ビル３階"}});
 }
