@@ -164,10 +164,10 @@ TDesignerPreview::TDesignerPreview(QMainWindow& window, TDesignerViewActions& vi
     m_bar->hide();
     // The wizard's notice stays in sight while its pages show: in the status bar, where no hint covers it and
     // a narrow window clips it rather than pushing the tool bar's buttons away.
-    m_notice = new QLabel(PrintAreaNotice, &window);
+    m_notice = new QLabel(SmallTextNotice, &window);
     m_notice->setObjectName(QStringLiteral("lblPreviewWarning"));
     m_notice->setStyleSheet(QStringLiteral("color: red;"));
-    m_notice->setToolTip(PrintAreaNotice);
+    m_notice->setToolTip(SmallTextNotice);
     m_notice->setMinimumWidth(1);
     window.statusBar()->addPermanentWidget(m_notice);
     m_notice->hide();

@@ -6,6 +6,7 @@
 #include "designers/LabelArrangement.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutDocument.h"
+#include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/CorpRect.h"
 #include "layoutobjects/NameRect.h"
 #include "layoutobjects/PosRect.h"
@@ -28,6 +29,8 @@ constexpr int FrameMargin = 4;
 // A sender's band keeps this far from the paper's edges and from the frames beside it, in design pixels.
 constexpr qint32 PaperMargin = 19;
 constexpr qint32 BandGap = 8;
+// The least size ratio of a sender's company lines to its name where the block is arranged.
+constexpr double LeastCompanyRatio = 0.8;
 // How often the name's share grows to read as large as the lines beside it.
 constexpr int MaxNameRounds = 4;
 
@@ -36,6 +39,26 @@ constexpr int MaxNameRounds = 4;
 double nameUnits(int lines)
 {
     return lines + (lines - 1) / 8.0;
+}
+
+// A name frame's text heights across: a person's name with its joint names, or a company's lines at their
+// ratios (a part each where a full-width space may break it) above the name.
+double nameFrameUnits(const TNameRect& name)
+{
+    if (name.NameKind() != NameKindCompany)
+        return nameUnits(1 + name.GetJointCount());
+    double units = name.Name().isEmpty() ? 0 : 1;
+    const QString title = name.GetCorpLine(2);
+    const std::pair<QString, double> items[] = {
+        {name.Company(), name.CompanyRatio()},
+        {name.GetCorpLine(0), name.DepartmentRatio()},
+        {name.GetCorpLine(1), name.DepartmentRatio()},
+        // A short title stands on the name's line.
+        {SplitCharacters(title).size() > 6 ? title : QString(), name.TitleRatio()}};
+    for (const auto& [text, ratio] : items)
+        if (!text.isEmpty())
+            units += ratio * (text.contains(QChar(0x3000)) ? 2 : 1) + 1 / 8.0;
+    return units;
 }
 
 double addressUnits(const TAddressRect& address)
@@ -280,10 +303,25 @@ void TPrintArrangement::undo(size_t count)
     m_designed.resize(count);
 }
 
+void TPrintArrangement::restoreRatios(const TNameRect* only)
+{
+    std::erase_if(m_ratios, [&](const auto& designed) {
+        if (only && designed.first != only)
+            return false;
+        designed.first->SetCompanyRatio(designed.second[0]);
+        designed.first->SetDepartmentRatio(designed.second[1]);
+        designed.first->SetTitleRatio(designed.second[2]);
+        return true;
+    });
+}
+
 std::vector<TDrawRect*> TPrintArrangement::Restore()
 {
     // Latest first: a frame moved twice gets its designed rect last.
     std::vector<TDrawRect*> moved;
+    for (const auto& [name, ratios] : m_ratios)
+        AppendFrames(moved, {name});
+    restoreRatios();
     for (auto it = m_designed.rbegin(); it != m_designed.rend(); ++it) {
         it->first->SetDesignRect(it->second);
         AppendFrames(moved, {it->first});
@@ -577,15 +615,18 @@ TPrintArrangement::TGrowth TPrintArrangement::growBand(TLayoutDocument& document
         if (auto* text = dynamic_cast<TMetaRect*>(const_cast<TDrawRect*>(other));
             text && SmallestEmMm(*text) < 0)
             continue;
-        const TRect r = other->GetDesignRect();
+        // A barcode keeps its quiet zone: the band grows up to it, and where it reaches in already the band
+        // gives way once placed (clearBarcode).
+        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
+        const TRect r = barcode ? barcode->ClearRect() : other->GetDesignRect();
         if (overlap(alongOf(r, acrossX), along) <= 0)
             continue;
         const TSpan o = acrossOf(r, acrossX);
         if (o.to <= across.from)
-            low = std::max(low, o.to + BandGap);
+            low = std::max(low, o.to + (barcode ? 0 : BandGap));
         else if (o.from >= across.to)
-            high = std::min(high, o.from - BandGap);
-        else
+            high = std::min(high, o.from - (barcode ? 0 : BandGap));
+        else if (!barcode)
             return TGrowth::None;
     }
     // The lines' part of the band grows by the factor, scale times over (fitting rounds each line's size
@@ -624,25 +665,151 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
     if (!ArrangeLabel(document, m_designed, moved) && !ArrangeCard(document, m_designed, moved) &&
         document.DetailedSet)
         shareRecipientLines(document, moved);
-    if (!document.LabelMode)
+    if (!document.LabelMode) {
         widenIntoName(document, moved);
+        growName(document, moved);
+    }
     capToName(document, moved);
-    if (!document.LabelMode)
+    // The sender's band shares what the barcode's quiet zone leaves it; what it grows into gives way again.
+    if (!document.LabelMode) {
+        clearBarcode(document, moved);
         arrangeSender(document, moved);
+        clearBarcode(document, moved);
+    }
     return moved;
+}
+
+void TPrintArrangement::growName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // A name whose lines read below the floor takes free room of the face beside it before it shrinks.
+    TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
+    if (!placedOn(document, name))
+        return;
+    const double least = SmallestEmMm(*name);
+    if (least < 0 || least >= RecipientFloorMm - 0.005)
+        return;
+    const std::vector<std::pair<TDrawRect*, double>> band{{name, nameFrameUnits(*name)}};
+    const size_t before = m_designed.size();
+    const bool acrossX = !name->Horizontal();
+    const double factor = RecipientFloorMm / least * 1.02;
+    double best = least;
+    int bestScale = 0;
+    for (const int scale : {1, 2, 4}) {
+        const TGrowth growth = growBand(document, band, acrossX, factor, scale);
+        const double now = SmallestEmMm(*name);
+        undo(before);
+        if (growth == TGrowth::None)
+            break;
+        if (now > best + 0.005) {
+            best = now;
+            bestScale = scale;
+        }
+        if (best >= RecipientFloorMm - 0.005 || growth == TGrowth::AllRoom)
+            break;
+    }
+    if (bestScale > 0 && growBand(document, band, acrossX, factor, bestScale) != TGrowth::None)
+        AppendFrames(moved, {name});
+}
+
+void TPrintArrangement::clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    if (!barcode || !placedOn(document, barcode))
+        return;
+    const TRect clear = barcode->ClearRect();
+    for (TDrawRect* frame : document.Stacking) {
+        auto* text = dynamic_cast<TMetaRect*>(frame);
+        if (!text || !placedOn(document, frame) || SmallestEmMm(*text) < 0)
+            continue;
+        // A frame's glyphs may reach into its blank margin: the whole frame keeps out of the zone.
+        const TRect r = frame->GetDesignRect();
+        if (!intersects(r, clear))
+            continue;
+        // The part beside the zone on each side; the one where the text reads largest, and of those the
+        // largest, is kept.
+        const TRect parts[] = {{r.left, r.top, std::min(r.right, clear.left), r.bottom},
+                               {std::max(r.left, clear.right), r.top, r.right, r.bottom},
+                               {r.left, r.top, r.right, std::min(r.bottom, clear.top)},
+                               {r.left, std::max(r.top, clear.bottom), r.right, r.bottom}};
+        std::optional<TRect> best;
+        double bestEm = -1;
+        const auto area = [](const TRect& a) { return qint64(a.Width()) * a.Height(); };
+        for (const TRect& part : parts) {
+            if (part.Width() <= 2 * FrameMargin || part.Height() <= 2 * FrameMargin)
+                continue;
+            frame->SetDesignRect(part);
+            const double em = SmallestEmMm(*text);
+            if (!best || em > bestEm + 0.005 || (em > bestEm - 0.005 && area(part) > area(*best))) {
+                best = part;
+                bestEm = std::max(em, bestEm);
+            }
+        }
+        frame->SetDesignRect(r);
+        if (!best)
+            continue;
+        m_designed.push_back({frame, r});
+        frame->SetDesignRect(*best);
+        AppendFrames(moved, {frame});
+    }
 }
 
 void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
+    shareSenderBand(document, moved);
+    // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
+    // then), keep clearly below the recipient's name and below an address that reads at all; the postal
+    // code no larger than the name.
+    TNameRect* recipient = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
+    const double nameEm = placedOn(document, recipient) ? EmRangeMm(*recipient).second : -1;
+    if (nameEm <= 0)
+        return;
+    double ceiling = nameEm * 0.85;
+    for (TMetaRect* line : recipientLines(document))
+        if (const double em = placedOn(document, line) ? SmallestEmMm(*line) : -1;
+            em >= RecipientFloorMm && dynamic_cast<TAddressRect*>(line))
+            ceiling = std::min(ceiling, em * 0.97);
+    std::vector<TMetaRect*> names, lines;
+    if (document.DetailedSet) {
+        const TDetailedSet& d = document.Detailed();
+        names = {d.SenderName, d.SenderCorp[0], d.SenderCorp[1], d.SenderCorp[2]};
+        lines = {d.SenderAddress[0], d.SenderAddress[1], d.SenderAddress[2]};
+        lines.insert(lines.end(), d.Contacts.begin(), d.Contacts.end());
+    } else {
+        const TSimpleSet& s = document.Simple();
+        names = {s.SenderName};
+        lines = {s.SenderAddress, s.Contacts[0], s.Contacts[1]};
+    }
+    double least = -1;
+    for (TMetaRect* frame : names) {
+        if (!placedOn(document, frame))
+            continue;
+        if (capAcross(*frame, ceiling, SenderFloorMm))
+            AppendFrames(moved, {frame});
+        if (const double em = SmallestEmMm(*frame); em >= 0)
+            least = least < 0 ? em : std::min(least, em);
+    }
+    for (TMetaRect* line : lines)
+        if (placedOn(document, line) &&
+            capAcross(*line, least > 0 ? std::min(ceiling, least) : ceiling, SenderFloorMm))
+            AppendFrames(moved, {line});
+    TPosRect* postal =
+        document.DetailedSet ? document.Detailed().SenderPostal : document.Simple().SenderPostal;
+    if (placedOn(document, postal) && capAcross(*postal, nameEm, SenderFloorMm))
+        AppendFrames(moved, {postal});
+}
+
+void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
     TNameRect* name;
-    std::vector<std::pair<TDrawRect*, double>> members;
+    // The sender's names: its name frame and, in the detailed set, its company lines; then its lines.
+    std::vector<std::pair<TDrawRect*, double>> names, members;
     if (document.DetailedSet) {
         const TDetailedSet& d = document.Detailed();
         name = d.SenderName;
         for (TAddressRect* line : d.SenderAddress)
             members.push_back({line, addressUnits(*line)});
         for (TCorpRect* corp : d.SenderCorp)
-            members.push_back({corp, corp->Text().isEmpty() ? 0.0 : 1.0});
+            names.push_back({corp, wantedLines(*corp, corp->Text(), SenderFloorMm)});
         for (TAdditionRect* contact : d.Contacts)
             members.push_back({contact, contact->Text().isEmpty() ? 0.0 : 1.0});
     } else {
@@ -653,70 +820,112 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
             members.push_back({contact, contactUnits(*contact)});
     }
     const auto placed = [&](const TDrawRect* frame) { return placedOn(document, frame); };
-    if (!placed(name) || name->NameKind() == NameKindCompany || name->Name().isEmpty())
+    if (!placed(name) || (name->Name().isEmpty() && name->NameKind() != NameKindCompany))
         return;
     const bool acrossX = !name->Horizontal();
-    const TSpan nameAlong = alongOf(name->GetDesignRect(), acrossX);
-    std::vector<std::pair<TDrawRect*, double>> band{{name, nameUnits(1 + name->GetJointCount())}};
-    for (const auto& [frame, units] : members) {
-        // Frames beside the name along belong to its band; those elsewhere on the face keep their places.
-        if (placed(frame) && overlap(alongOf(frame->GetDesignRect(), acrossX), nameAlong) > 0)
-            band.push_back({frame, units});
-    }
+    std::vector<std::pair<TDrawRect*, double>> band{{name, nameFrameUnits(*name)}};
+    TSpan nameAlong = alongOf(name->GetDesignRect(), acrossX);
+    for (const auto& member : names)
+        if (placed(member.first) && SmallestEmMm(*static_cast<TMetaRect*>(member.first)) >= 0) {
+            band.push_back(member);
+            const TSpan a = alongOf(member.first->GetDesignRect(), acrossX);
+            nameAlong = {std::min(nameAlong.from, a.from), std::max(nameAlong.to, a.to)};
+        }
+    const size_t nameCount = band.size();
+    // Frames beside the names along belong to their band; those elsewhere on the face keep their places.
+    const auto beside = [&](const TDrawRect* frame) {
+        return placed(frame) && overlap(alongOf(frame->GetDesignRect(), acrossX), nameAlong) > 0;
+    };
+    for (const auto& member : members)
+        if (beside(member.first))
+            band.push_back(member);
+    const auto emOfBand = [&](size_t i) { return EmRangeMm(*static_cast<TMetaRect*>(band[i].first)); };
     const auto bandLeast = [&] {
         double least = -1;
-        for (const auto& member : band)
-            if (const double em = SmallestEmMm(*static_cast<TMetaRect*>(member.first)); em >= 0)
+        for (size_t i = 0; i < band.size(); ++i)
+            if (const double em = emOfBand(i).first; em >= 0)
                 least = least < 0 ? em : std::min(least, em);
         return least;
     };
+    // The least em of the names and the largest of the lines, -1 and 0 while none draws.
+    const auto namesLeast = [&] {
+        double least = -1;
+        for (size_t i = 0; i < nameCount; ++i)
+            if (const double em = emOfBand(i).first; em >= 0)
+                least = least < 0 ? em : std::min(least, em);
+        return least;
+    };
+    const auto linesMost = [&] {
+        double most = 0;
+        for (size_t i = nameCount; i < band.size(); ++i)
+            most = std::max(most, emOfBand(i).second);
+        return most;
+    };
     // A person's name with joint names needs more lines than its frame was drawn for; any other band is
-    // shared only when a line of it would print below the floor.
+    // shared only when a line of it would print below the floor or the names read smaller than the lines.
     const double designedBand = bandLeast();
-    if (name->GetJointCount() == 0 && (designedBand < 0 || designedBand >= SenderFloorMm - 0.005))
+    const double designedNames = namesLeast();
+    const bool ordered = designedNames < 0 || designedNames >= linesMost() - 0.005;
+    if (name->GetJointCount() == 0 && (designedBand < 0 || designedBand >= SenderFloorMm - 0.005) && ordered)
         return;
-    // The lines get one text height; a name face that reads smaller at that height than the address's or
-    // the contacts' takes a larger share until its names read at least as large as they do.
+    // A company's lines in the name frame read at least at the share of the name the lines need beside it,
+    // each keeping its place in the order of the ratios.
+    if (name->NameKind() == NameKindCompany && !document.DetailedSet) {
+        const std::array<double, 3> ratios{name->CompanyRatio(), name->DepartmentRatio(), name->TitleRatio()};
+        m_ratios.push_back({name, ratios});
+        name->SetCompanyRatio(std::max(ratios[0], LeastCompanyRatio));
+        name->SetDepartmentRatio(std::max(ratios[1], LeastCompanyRatio));
+        name->SetTitleRatio(std::max(ratios[2], LeastCompanyRatio));
+        band.front().second = nameFrameUnits(*name);
+    }
+    // The lines get one text height; names that read smaller at that height than the address or the
+    // contacts take a larger share until they read at least as large as they do.
     // The names read no larger than the largest of the lines beside them as designed.
-    std::vector<double> designed{0}, designedLeast{0};
+    std::vector<double> designed(nameCount, 0.0), designedLeast(nameCount, 0.0), weights;
     double designedLines = 0;
-    for (size_t i = 1; i < band.size(); ++i) {
-        const auto [least, most] = EmRangeMm(*static_cast<TMetaRect*>(band[i].first));
+    for (size_t i = nameCount; i < band.size(); ++i) {
+        const auto [least, most] = emOfBand(i);
         designed.push_back(most);
         designedLeast.push_back(least < 0 ? 0 : least);
         designedLines = std::max(designedLines, most);
     }
+    for (size_t i = 0; i < nameCount; ++i)
+        weights.push_back(band[i].second);
     const size_t before = m_designed.size();
-    const double nameWeight = band.front().second;
     // Shares the band as its frames stand now, after the first base designed rects.
     const auto shareRounds = [&](size_t base) {
-        // The name's share grows only while every line keeps the sender's readable size (or the size it had).
+        // The names' share grows only while every line keeps the sender's readable size (or the size it had).
         const auto starved = [&] {
-            for (size_t i = 1; i < band.size(); ++i) {
-                const double least = SmallestEmMm(*static_cast<TMetaRect*>(band[i].first));
+            for (size_t i = nameCount; i < band.size(); ++i) {
+                const double least = emOfBand(i).first;
                 if (least >= 0 && least < std::min(SenderFloorMm, designedLeast[i]))
                     return true;
             }
             return false;
         };
-        band.front().second = nameWeight;
-        double weight = nameWeight;
+        for (size_t i = 0; i < nameCount; ++i)
+            band[i].second = weights[i];
+        std::vector<double> last = weights;
         for (int round = 0; share(document, band, moved); ++round) {
             if (round > 0 && starved()) {
                 undo(base);
-                band.front().second = weight;
+                for (size_t i = 0; i < nameCount; ++i)
+                    band[i].second = last[i];
                 share(document, band, moved);
                 break;
             }
-            weight = band.front().second;
-            const double names = SmallestEmMm(*name);
-            double lines = 0;
-            for (size_t i = 1; i < band.size(); ++i)
-                lines = std::max(lines, EmRangeMm(*static_cast<TMetaRect*>(band[i].first)).second);
-            if (names <= 0 || names >= lines || round == MaxNameRounds)
+            for (size_t i = 0; i < nameCount; ++i)
+                last[i] = band[i].second;
+            const double least = namesLeast(), lines = linesMost();
+            if (least <= 0 || least >= lines || round == MaxNameRounds)
                 break;
+            std::vector<double> leasts;
+            for (size_t i = 0; i < nameCount; ++i)
+                leasts.push_back(emOfBand(i).first);
             undo(base);
-            band.front().second *= lines / names * 1.02;
+            for (size_t i = 0; i < nameCount; ++i)
+                if (leasts[i] > 0 && leasts[i] < lines)
+                    band[i].second *= lines / leasts[i] * 1.02;
         }
     };
     shareRounds(before);
@@ -745,12 +954,19 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
             shareRounds(before);
         }
     }
+    // Not kept where the band then reads below the floor and smaller than designed.
+    if (const double now = bandLeast();
+        designedBand >= 0 && now < SenderFloorMm - 0.005 && now < designedBand - 0.005) {
+        undo(before);
+        restoreRatios(name);
+        return;
+    }
     // No line reads larger than it was designed to, nor larger than the names (while they read at all);
     // the names no larger than the largest line as designed. The room they do not need stays free on both
     // sides of them.
     if (m_designed.size() == before)
         return;
-    const double names = std::max(SmallestEmMm(*name), SenderFloorMm);
+    const double least = std::max(namesLeast(), SenderFloorMm);
     for (const auto& member : members) {
         TDrawRect* frame = member.first;
         auto* line = static_cast<TMetaRect*>(frame);
@@ -758,14 +974,14 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
             std::find_if(band.begin(), band.end(), [&](const auto& b) { return b.first == frame; });
         const double target =
             inBand == band.end()
-                ? names
-                : std::min(std::max(designed[size_t(inBand - band.begin())], SenderFloorMm), names);
+                ? least
+                : std::min(std::max(designed[size_t(inBand - band.begin())], SenderFloorMm), least);
         if (!placed(frame))
             continue;
         // Kept at the floor only while it stays within a pixel of the names; else the names lead and the
         // notice tells.
         const TRect shared = frame->GetDesignRect();
-        if (capAcross(*line, target, SenderFloorMm) && EmRangeMm(*line).second > names / 0.97) {
+        if (capAcross(*line, target, SenderFloorMm) && EmRangeMm(*line).second > least / 0.97) {
             frame->SetDesignRect(shared);
             capAcross(*line, target);
         }
@@ -775,12 +991,24 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     // Lines raised to the floor raise the names' bound with them. Sizes step by pixels: where the names
     // cannot read just as large as the largest line, they keep the step above it.
     double linesNow = std::max(designedLines, SenderFloorMm);
-    for (size_t i = 1; i < band.size(); ++i)
-        linesNow = std::max(linesNow, EmRangeMm(*static_cast<TMetaRect*>(band[i].first)).second);
+    for (size_t i = nameCount; i < band.size(); ++i)
+        linesNow = std::max(linesNow, emOfBand(i).second);
     double largestLine = SenderFloorMm;
     for (const auto& member : members)
         if (placed(member.first))
             largestLine = std::max(largestLine, EmRangeMm(*static_cast<TMetaRect*>(member.first)).second);
-    if (capAcross(*name, linesNow, largestLine))
-        AppendFrames(moved, {name});
+    for (size_t i = 0; i < nameCount; ++i)
+        if (capAcross(*static_cast<TMetaRect*>(band[i].first), linesNow, largestLine))
+            AppendFrames(moved, {band[i].first});
+    // The company lines keep the order of their sizes: a department no larger than the company, a title no
+    // larger than the department, as far as they stay as large as the lines.
+    if (document.DetailedSet) {
+        const auto& corp = document.Detailed().SenderCorp;
+        for (size_t i = 1; i < corp.size(); ++i) {
+            const double above = EmRangeMm(*corp[i - 1]).second;
+            if (placed(corp[i]) && above > 0 &&
+                capAcross(*corp[i], std::max(above, largestLine), largestLine))
+                AppendFrames(moved, {corp[i]});
+        }
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "core/Canvas.h"
 
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 class TDrawRect;
 class TLayoutDocument;
 class TMetaRect;
+class TNameRect;
 
 // One frame of a band: its rect and the text heights its content needs across its lines (0 when empty).
 struct TBandFrame
@@ -45,8 +47,8 @@ bool DropsText(TMetaRect& frame);
 // How many of the chosen records the print wizard's notice looks at.
 constexpr size_t FloorCheckRecords = 500;
 
-// Whether one of the first records, merged as the print loop merges it, prints a text below its readable size:
-// 2 mm for the recipient's, 1.5 mm for the sender's and the additional items.
+// Whether one of the first records, merged as the print loop merges it, prints a text below its readable
+// size: 2 mm for the recipient's, 1.5 mm for the sender's and the additional items.
 bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recNos);
 
 class TPrintArrangement
@@ -65,7 +67,11 @@ private:
     void shareRecipientLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    void growName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    void shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Text frames that reach into the customer barcode's quiet zone give it up on one side.
+    void clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     enum class TGrowth { None, Grown, AllRoom };
     // Widens the band across into the free room beside it on the face, so that its lines' part grows by
     // the factor scale times over where there is room; None, with nothing moved, when there is none.
@@ -74,8 +80,12 @@ private:
     // Narrows the frame across its lines, about its middle, so that its text reads no larger than target
     // mm, yet not below floor mm; true when it changed.
     bool capAcross(TMetaRect& frame, double target, double floor = 0);
+    // Puts back the company ratios of one name frame, or of all.
+    void restoreRatios(const TNameRect* only = nullptr);
     // Puts back the rects of every share after the first count.
     void undo(size_t count);
 
     std::vector<std::pair<TDrawRect*, TRect>> m_designed;
+    // The company ratios of name frames as designed.
+    std::vector<std::pair<TNameRect*, std::array<double, 3>>> m_ratios;
 };

@@ -369,9 +369,12 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
     p2->addWidget(m_sheet);
 
     m_lblWarning = label(QStringLiteral("lblWarning"), PrintAreaNotice, page2);
-    m_lblWarning->setStyleSheet(QStringLiteral("color: red;"));
-    m_lblWarning->hide();
-    p2->addWidget(m_lblWarning);
+    m_lblSmallText = label(QStringLiteral("lblSmallText"), SmallTextNotice, page2);
+    for (QLabel* notice : {m_lblWarning, m_lblSmallText}) {
+        notice->setStyleSheet(QStringLiteral("color: red;"));
+        notice->hide();
+        p2->addWidget(notice);
+    }
 
     auto* printerGrid = new QGridLayout;
     m_pnlPrinter = label(QStringLiteral("pnlPrinter"), QString(), page2);
@@ -507,6 +510,11 @@ bool TLayoutPrintDialog::WarningShown() const
     return !m_lblWarning->isHidden();
 }
 
+bool TLayoutPrintDialog::SmallTextShown() const
+{
+    return !m_lblSmallText->isHidden();
+}
+
 void TLayoutPrintDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -638,7 +646,7 @@ void TLayoutPrintDialog::CheckCrowded()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_crowded = ContentCrowded(RecNos);
     QApplication::restoreOverrideCursor();
-    CheckPrintableArea();
+    m_lblSmallText->setVisible(m_crowded);
 }
 
 void TLayoutPrintDialog::UpdateSheetCount()
@@ -729,7 +737,7 @@ void TLayoutPrintDialog::CheckPrintableArea()
                                         PaperKind == 1 ? m_edFlap->Value() : 0, printer->DpiX(),
                                         printer->DpiY(), printable);
     }
-    m_lblWarning->setVisible(leaves || m_crowded);
+    m_lblWarning->setVisible(leaves);
 }
 
 void TLayoutPrintDialog::FillPrinterPanels()

@@ -101,7 +101,10 @@ public:
     int GetCopies() const;
 
     int CurrentPageIndex() const;
+    // The notice that the content may leave the printable area, and the one that a text may print below its
+    // readable size.
     bool WarningShown() const;
+    bool SmallTextShown() const;
 
     // The range spinners (their own position never moves).
     void StepRange(bool start, bool up);
@@ -160,6 +163,7 @@ private:
     TUpDownEdit* m_edLabelStart = nullptr;
     TUpDownEdit* m_edLabelCount = nullptr;
     QLabel* m_lblWarning = nullptr;
+    QLabel* m_lblSmallText = nullptr;
     bool m_crowded = false;
     QLabel* m_pnlPrinter = nullptr;
     QLabel* m_pnlPaper = nullptr;

@@ -81,6 +81,9 @@ public:
     QString GetCorpLine(int index) const;
     void SetCorpLine(int index, const QString& text);
     void SetTitle(const QString& text) { SetCorpLine(2, text); }
+    double CompanyRatio() const { return m_companyRatio; }
+    double DepartmentRatio() const { return m_departmentRatio; }
+    double TitleRatio() const { return m_titleRatio; }
     void SetCompanyRatio(double ratio);
     void SetDepartmentRatio(double ratio);
     void SetTitleRatio(double ratio);

@@ -234,7 +234,8 @@ TEST_F(LabelFormPrintTest, ACardWhoseContactsCannotBeReadShowsTheNoticeInTheWiza
         card.RefreshData();
         bool wizardNotice = !squeezed;
         driver.on(QStringLiteral("LayoutPrintDialog"), [&wizardNotice](QWidget* w) {
-            wizardNotice = w->findChild<QLabel*>(QStringLiteral("lblWarning"))->isVisible();
+            wizardNotice = w->findChild<QLabel*>(QStringLiteral("lblSmallText"))->isVisible();
+            EXPECT_FALSE(w->findChild<QLabel*>(QStringLiteral("lblWarning"))->isVisible());
             WindowInput::Click(w->findChild<QPushButton*>(QStringLiteral("btnPreview2")));
         });
         ASSERT_TRUE(WindowInput::Activate(&window));
@@ -244,7 +245,7 @@ TEST_F(LabelFormPrintTest, ACardWhoseContactsCannotBeReadShowsTheNoticeInTheWiza
         auto* notice = window.findChild<QLabel*>(QStringLiteral("lblPreviewWarning"));
         ASSERT_TRUE(notice);
         EXPECT_EQ(notice->isVisible(), squeezed);
-        EXPECT_EQ(notice->text(), PrintAreaNotice);
+        EXPECT_EQ(notice->text(), SmallTextNotice);
         KeepXvfbScreen(QStringLiteral("card-preview-notice-%1.xwd").arg(int(squeezed)));
 
         // Esc leaves the preview for the wizard, which is cancelled with its own Esc.

@@ -326,7 +326,8 @@ TEST_F(LabelPrintTest, TheWizardTellsWhenACardsContactsCannotBeRead)
         TLayoutPrintDialog wizard(nullptr, nullptr, {});
         SetUpPrintWizard(wizard, *card);
         wizard.show();
-        EXPECT_EQ(wizard.WarningShown(), c.notice);
+        EXPECT_EQ(wizard.SmallTextShown(), c.notice);
+        EXPECT_FALSE(wizard.WarningShown());
         EXPECT_EQ(TakePrintWizard(wizard, *card).Crowded, c.notice);
     }
 }

@@ -305,8 +305,9 @@ TEST_F(LayoutPrintDialogTest, PrintableAreaWarning)
     EXPECT_TRUE(dialog->WarningShown());
 }
 
-// The notice also says the content may not fit when one of the chosen records would print a text below its
-// readable size, as the document's check answers for the records the wizard has chosen.
+// A notice of its own says that a text may print too small when one of the chosen records would print a text
+// below its readable size, as the document's check answers for the records the wizard has chosen; the
+// printable-area notice keeps to content outside the printable area.
 TEST_F(LayoutPrintDialogTest, NoticeShowsWhenARecordPrintsBelowItsReadableSize)
 {
     TScopedPrinter printer(600);
@@ -323,7 +324,12 @@ TEST_F(LayoutPrintDialogTest, NoticeShowsWhenARecordPrintsBelowItsReadableSize)
         dialog->show();
         ASSERT_FALSE(asked.empty());
         EXPECT_EQ(asked.back(), dialog->RecNos);
-        EXPECT_EQ(dialog->WarningShown(), crowded);
+        EXPECT_EQ(dialog->SmallTextShown(), crowded);
+        EXPECT_FALSE(dialog->WarningShown());
+        const auto* notice = Child<QLabel>(dialog.get(), "lblSmallText");
+        EXPECT_EQ(notice->text(), SmallTextNotice);
+        EXPECT_EQ(Child<QLabel>(dialog.get(), "lblWarning")->text(), PrintAreaNotice);
+        EXPECT_EQ(!notice->isHidden(), crowded); // on the second page
     }
 }
 

@@ -48,6 +48,29 @@ inline TMemoryRow FamilySenderRow(qint32 recNo = 7)
                       {"NamePrint", true}});
 }
 
+// A builder's firm as sender: a long company name, a department of two lines, a title of more than six
+// characters and the owner's name, with TEL and FAX. Its digits are 0, 8 and 9 only.
+inline TMemoryRow CompanySenderRow(qint32 recNo = 8)
+{
+    return MemoryRow({{"RecNo", recNo},
+                      {"Name", WideToHexText(QStringLiteral("森田 健司"))},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "有限会社みどり台工務店一級建築士事務所"},
+                      {"Dptmnt", "設計部　第二設計課"},
+                      {"Post", "代表取締役社長"},
+                      {"Pos", "9980890"},
+                      {"Tdfkn", "長野県"},
+                      {"Adrs1", "松本市中央九丁目８番９号"},
+                      {"Adrs2", "みどり台ビル８階"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0989890800"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "FAX"},
+                      {"Addition2", "0989890808"},
+                      {"AdditionPrint2", true}});
+}
+
 // A person at the limits of the fields: a 15-character name with three long joint names and an address whose
 // lines reach their limits.
 inline TMemoryRow FieldLimitRow(qint32 recNo = 2)
