@@ -37,7 +37,7 @@ protected:
     {
         ASSERT_TRUE(m_folders.FoldersMade());
         ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
-        m_senders.Rows = {CompanySenderRow(8)};
+        m_senders.Rows = {FirmSenderRow(8)};
         m_senders.Default = 8;
         m_context.AddressList = &m_list;
         m_context.Senders = &m_senders;

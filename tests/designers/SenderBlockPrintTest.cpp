@@ -53,7 +53,7 @@ std::vector<SenderTexts> Senders()
               QStringLiteral("ＴＥＬ"), QStringLiteral("ＦＡＸ")},
              {QStringLiteral("携帯"), QStringLiteral("E-Mail"), QStringLiteral("hanako@example.jp")}},
             {"company",
-             CompanySenderRow(8),
+             FirmSenderRow(8),
              Company,
              Department,
              Title,

@@ -16,7 +16,7 @@ inline const QStringList Address = {QStringLiteral("神奈川県横浜市西区�
                                     QStringLiteral("クイーンズタワー１２０５")};
 } // namespace CompanySender
 
-inline TMemoryRow CompanySenderRow(qint32 recNo = 8)
+inline TMemoryRow FirmSenderRow(qint32 recNo = 8)
 {
     return MemoryRow({{"RecNo", recNo},
                       {"Title", "company"},
