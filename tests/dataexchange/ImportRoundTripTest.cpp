@@ -190,15 +190,15 @@ TImportLookups Lookups()
     return lookups;
 }
 
-// Imports the exported file with the automatic mapping of its header.
+// Imports the exported file with the automatic mapping of its header (protected memos by their names).
 void ImportWithAutoMapping(QBuffer& buffer, TAdrsImportTable& table, TImportErrorFile& errors,
-                           TImportRunResult& result)
+                           TImportRunResult& result, const QStringList& memoNames = {})
 {
     TImportRecordReader reader(buffer, TImportEncoding::Cp932, true);
     TImportRecord header;
     ASSERT_TRUE(reader.ReadRecord(header));
     TImportMapping mapping;
-    mapping.AutoSetAll(header.rawFields, Keywords, {});
+    mapping.AutoSetAll(header.rawFields, Keywords, memoNames);
     buffer.seek(0);
     TImportRunSettings settings;
     settings.skipFirst = true;
@@ -555,22 +555,10 @@ TEST_P(ImportRoundTripChoiceTest, EveryFieldTheLayoutCarriesComesBack)
 
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
-    TImportRecordReader reader(buffer, TImportEncoding::Cp932, true);
-    TImportRecord header;
-    ASSERT_TRUE(reader.ReadRecord(header));
-    TImportMapping mapping;
-    mapping.AutoSetAll(header.rawFields, Keywords, MemoNames);
-    buffer.seek(0);
-    TImportRunSettings settings;
-    settings.skipFirst = true;
-    settings.columnCount = int(header.rawFields.size());
-    settings.options.noCompletion = true;
-    const TImportLookups lookups = Lookups();
     TAdrsImportTable table(target.table);
     TImportErrorFile errors(dir.filePath("InError.txt"));
-    TImportHistories histories({});
-    TImportRun run(settings, mapping, lookups, table, errors, histories);
-    const TImportRunResult result = run.Run(buffer);
+    TImportRunResult result;
+    ASSERT_NO_FATAL_FAILURE(ImportWithAutoMapping(buffer, table, errors, result, MemoNames));
     ASSERT_EQ(result.doneCount, book.size()) << result.failure.toStdString();
     EXPECT_FALSE(errors.Written());
 
