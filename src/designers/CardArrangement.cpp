@@ -9,8 +9,6 @@
 #include "layoutobjects/CorpRect.h"
 #include "layoutobjects/PosRect.h"
 
-#include <algorithm>
-
 bool ArrangeCard(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
                  std::vector<TDrawRect*>& moved)
 {
@@ -20,7 +18,6 @@ bool ArrangeCard(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TR
     if (!name->Visible())
         return false;
     const bool acrossX = !name->Horizontal();
-    const std::vector<TDrawRect*>& set = document.CurrentSet();
     const auto roleOf = [&](const TDrawRect* frame) {
         if (frame == name)
             return TTextRole::Name;
@@ -36,15 +33,10 @@ bool ArrangeCard(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TR
         return frame->GetKind() == KindAddition ? TTextRole::Contact : TTextRole::Line;
     };
     std::vector<TDividedText> all, shared, fixed;
-    std::vector<TDrawRect*> textFrames;
-    for (TDrawRect* frame : document.Stacking) {
-        auto* text = dynamic_cast<TMetaRect*>(frame);
-        if (!text || !frame->Visible() || frame->GetDesignRect().IsEmpty() ||
-            std::find(set.begin(), set.end(), frame) == set.end())
-            continue;
-        const TDividedText divided{text, roleOf(frame), FloorMm(frame->GetKind() == KindAddition)};
+    const std::vector<TMetaRect*> texts = SetTextFrames(document);
+    for (TMetaRect* text : texts) {
+        const TDividedText divided{text, roleOf(text), FloorMm(text->GetKind() == KindAddition)};
         all.push_back(divided);
-        textFrames.push_back(frame);
         // A postal code's boxes, and a frame written the other way, keep their places.
         if (divided.Role == TTextRole::Postal || text->Horizontal() != name->Horizontal()) {
             if (HasText(text))
@@ -57,7 +49,7 @@ bool ArrangeCard(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TR
     if (shared.empty() || TextsRead(asDesigned))
         return false;
 
-    TRect room = LabelTextRoom(document, textFrames, acrossX);
+    TRect room = LabelTextRoom(document, texts, acrossX);
     for (const TDividedText& text : fixed)
         room = RoomBeside(room, text.Frame->GetDesignRect(), acrossX);
     const size_t before = designed.size();

@@ -92,7 +92,20 @@ double wantedUnits(TMetaRect* frame, qint32 length)
 
 } // namespace
 
-TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TDrawRect*>& textFrames, bool acrossX)
+std::vector<TMetaRect*> SetTextFrames(const TLayoutDocument& document)
+{
+    const std::vector<TDrawRect*>& set = document.CurrentSet();
+    std::vector<TMetaRect*> texts;
+    for (TDrawRect* frame : document.Stacking) {
+        auto* text = dynamic_cast<TMetaRect*>(frame);
+        if (text && frame->Visible() && !frame->GetDesignRect().IsEmpty() &&
+            std::find(set.begin(), set.end(), frame) != set.end())
+            texts.push_back(text);
+    }
+    return texts;
+}
+
+TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& textFrames, bool acrossX)
 {
     const QSize size = document.DesignSize;
     TRect room{LabelEdgeMargin, LabelEdgeMargin, size.width() - LabelEdgeMargin,
@@ -132,17 +145,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     if (document.LabelMode != LabelModeLabel || document.Paper.Kind != PaperLabel)
         return false;
     const TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
-    const std::vector<TDrawRect*>& set = document.CurrentSet();
-    std::vector<TMetaRect*> texts;
-    std::vector<TDrawRect*> textFrames;
-    for (TDrawRect* frame : document.Stacking) {
-        auto* text = dynamic_cast<TMetaRect*>(frame);
-        if (!text || !frame->Visible() || frame->GetDesignRect().IsEmpty() ||
-            std::find(set.begin(), set.end(), frame) == set.end())
-            continue;
-        texts.push_back(text);
-        textFrames.push_back(frame);
-    }
+    const std::vector<TMetaRect*> texts = SetTextFrames(document);
     if (texts.empty() || !name->Visible())
         return false;
     const bool acrossX = !name->Horizontal();
@@ -168,7 +171,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     if (designedLeast < 0 || designedLeast >= 1.0 - 0.0025)
         return false;
 
-    TRect room = LabelTextRoom(document, textFrames, acrossX);
+    TRect room = LabelTextRoom(document, texts, acrossX);
     TSpan along = alongOf(room, acrossX);
     for (TMetaRect* text : texts) {
         if (!crosses(text))

@@ -9,15 +9,19 @@
 
 class TDrawRect;
 class TLayoutDocument;
+class TMetaRect;
 
 // The least distance of a re-divided block's text to the label's edges, in design pixels (2 mm); the frames'
 // blank margins may reach into it.
 constexpr int LabelEdgeMargin = 8;
 
+// The text frames of the document's current set that show and have a place, in stacking order.
+std::vector<TMetaRect*> SetTextFrames(const TLayoutDocument& document);
+
 // The room of a label's text: the label less its margins, less the across extent of every other placed frame
 // the text frames' blocks would meet (the barcode with its quiet zone, illustrations). acrossX: blocks stand
 // side by side along x (vertical writing).
-TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TDrawRect*>& textFrames, bool acrossX);
+TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& textFrames, bool acrossX);
 
 // Where a text frame of a label sheet's record prints below its readable size (2 mm for the recipient's text,
 // 1.5 mm for the additional items), its frames re-divide the label's text room in the design's reading order:
