@@ -14,6 +14,7 @@
 #include "support/CompanySender.h"
 #include "support/DesignerFolders.h"
 #include "support/PdfWords.h"
+#include "support/VirtualPdfPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -63,11 +64,8 @@ TEST_F(CompanyCardPrint, EveryCardPaperInBothSetsPrintsTheFirmLegibly)
                                      (manual ? " manual" : " automatic");
             SCOPED_TRACE(name);
             const QString pdf = m_folders.FilePath(QStringLiteral("card-%1-%2.pdf").arg(paper).arg(int(manual)));
-            std::vector<std::unique_ptr<TPrinter>> printers;
-            printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, pdf, false));
-            TPrinter* printer = printers.back().get();
-            TPrinterList::Instance().SetPrinters(std::move(printers));
-            m_printerInfo = std::make_unique<TPrinterInfo>(m_folders.FilePath(QStringLiteral("Layout.pi")));
+            TPrinter* printer =
+                UseVirtualPdfPrinter(pdf, m_folders.FilePath(QStringLiteral("Layout.pi")), m_printerInfo);
             TLayoutContext context = m_context;
             context.Printer = m_printerInfo.get();
             std::unique_ptr<TLayoutDocument> document =

@@ -17,6 +17,7 @@
 #include "support/DesignerFolders.h"
 #include "support/MemoryRows.h"
 #include "support/PdfWords.h"
+#include "support/VirtualPdfPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -270,11 +271,8 @@ protected:
     QString Print(int paper, bool manual, std::unique_ptr<TLayoutDocument>* kept = nullptr)
     {
         const QString pdf = m_folders.FilePath(QStringLiteral("paper-%1-%2.pdf").arg(paper).arg(int(manual)));
-        std::vector<std::unique_ptr<TPrinter>> printers;
-        printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, pdf, false));
-        TPrinter* printer = printers.back().get();
-        TPrinterList::Instance().SetPrinters(std::move(printers));
-        m_printerInfo = std::make_unique<TPrinterInfo>(m_folders.FilePath(QStringLiteral("Layout.pi")));
+        TPrinter* printer =
+            UseVirtualPdfPrinter(pdf, m_folders.FilePath(QStringLiteral("Layout.pi")), m_printerInfo);
         TLayoutContext context = m_context;
         context.Printer = m_printerInfo.get();
 
