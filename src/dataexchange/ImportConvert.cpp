@@ -337,7 +337,7 @@ TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& 
 
     rec.Group = qMax(0, trimmed(1).isEmpty() ? 0 : groupIndex(trimmed(1), lookups.groupNames, notes));
     // Longer codes are refused before (the run's check), never cut here.
-    rec.CustomCode = cut(trimmed(2), 20);
+    rec.CustomCode = cut(trimmed(2), decltype(rec.CustomCode)::Capacity);
     rec.Tel = phone(3);
     rec.TelDiv = oneOf(trimmed(4), {"代表", "代表電話"}) ? 3 : 0;
     rec.Fax = phone(5);

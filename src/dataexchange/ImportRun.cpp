@@ -35,7 +35,8 @@ int PostalErrorCode(const EImportPostalError& e)
     return e.Fit == TPostalFit::OtherAddress ? ImportError::PostalElsewhere : ImportError::PostalUnknown;
 }
 
-constexpr int CustomCodeWidth = 20;
+// The record's field: a longer code is refused, never cut to another code.
+constexpr int CustomCodeWidth = decltype(TAdrsDataRec::CustomCode)::Capacity;
 
 } // namespace
 
@@ -87,7 +88,7 @@ QString ImportErrorReason(int code)
     case ImportError::PostalLength:
         return QStringLiteral("郵便番号が７桁でなく、住所からも補完できない");
     case ImportError::CodeTooLong:
-        return QStringLiteral("顧客コードが20文字を超えている");
+        return QStringLiteral("顧客コードが%1文字を超えている").arg(CustomCodeWidth);
     case ImportError::AppendBadCode:
     case ImportError::UpdateBadCode:
         return QStringLiteral("顧客コードに使用不可な文字が含まれていた");
