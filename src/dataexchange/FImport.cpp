@@ -1351,7 +1351,7 @@ bool TFileImport::RunImport(qint64 lineCount)
     ShowRunCounts({}, lineCount);
     TAdrsImportTable table(*m_source.Adrs);
     TImportErrorFile errors(ErrorFilePath());
-    TImportErrorFile notes(NoteFilePath());
+    TImportErrorFile notes(NoteFilePath(), true);
     TImportHistories histories(m_source.Histories);
     TImportRun run(settings, m_mapping, lookups, table, errors, histories);
     run.SetNoteFile(&notes);

@@ -7,6 +7,7 @@
 #include "platform/KillPoint.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -159,7 +160,7 @@ void TImportErrorFile::WriteText(qint64 lineNumber, const QString& reason, const
 {
     const AnsiString out = AnsiString::number(lineNumber) + ',' + ToAnsi(reason) + ',' + line + "\r\n";
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (m_written ? O_APPEND : O_TRUNC);
-    const int fd = ::open(QFile::encodeName(m_path).constData(), flags, 0600);
+    const int fd = ::open(QFile::encodeName(writtenPath()).constData(), flags, 0600);
     if (fd < 0)
         throw EImportReadError(FileSync::CauseText(errno).toStdString());
     if (!m_written)
@@ -175,6 +176,32 @@ void TImportErrorFile::WriteText(qint64 lineNumber, const QString& reason, const
         throw EImportReadError(FileSync::CauseText(error).toStdString());
     }
     ::close(fd);
+}
+
+bool TImportErrorFile::Keep()
+{
+    if (!m_held || !m_written)
+        return true;
+    // The lines reach the disc before they take the name: after a crash the file is the old one or the new
+    // one whole.
+    const int fd = ::open(QFile::encodeName(writtenPath()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced || !FileSync::RenameOver(writtenPath(), m_path)) {
+        Drop();
+        return false;
+    }
+    FileSync::SyncFolder(QFileInfo(m_path).absolutePath());
+    return true;
+}
+
+void TImportErrorFile::Drop()
+{
+    if (!m_held)
+        return;
+    FileSync::Remove(writtenPath());
+    m_written = false;
 }
 
 int CheckCustomCode(const AnsiString& item2, std::optional<qint32> ownRecNo, TImportTable& table)
@@ -330,6 +357,9 @@ TImportRunResult TImportRun::Run(QIODevice& file,
                   "アドレス帳は取り込み前のままです")
             .arg(cause);
     };
+    // The notes a killed run left are not this run's.
+    if (m_noteFile)
+        m_noteFile->Drop();
     try {
         // Another process writing the book makes these fail too: they belong to the run's failures.
         m_tableCount = tableCountBefore = m_table.RecordCount();
@@ -392,6 +422,9 @@ TImportRunResult TImportRun::Run(QIODevice& file,
                 result.failure.isEmpty() ? lost : result.failure + QStringLiteral("  \r\n") + lost;
         }
     }
+    // The notes speak of stored lines: a run the table lost leaves the note file of the run before.
+    if (m_noteFile && (result.runLost || !m_noteFile->Keep()))
+        m_noteFile->Drop();
     KillPoint::Reached("import-committed");
     result.errorFileWritten = m_errors.Written();
     result.noteFileWritten = m_noteFile && m_noteFile->Written();

@@ -85,11 +85,14 @@ private:
     std::array<bool, 6> m_changed{};
 };
 
-// "InError.txt": emptied by the first error of a run, owner-only since it holds protected columns.
+// "InError.txt" and "InNote.txt": emptied by the first line of a run, owner-only since they hold protected
+// columns.
 class TImportErrorFile
 {
 public:
-    explicit TImportErrorFile(QString path) : m_path(std::move(path)) {}
+    // held: the lines go to a file beside path that takes its place only through Keep, so that a run the
+    // table does not keep, or one that is killed, leaves path as it was.
+    explicit TImportErrorFile(QString path, bool held = false) : m_path(std::move(path)), m_held(held) {}
     // Throws EImportReadError when the file cannot be written. fileLine, when not 0, names the file line
     // the record starts on after the reason; a cause follows the reason in brackets.
     void Write(qint64 lineNumber, int code, const AnsiString& line, qint64 fileLine = 0,
@@ -97,9 +100,16 @@ public:
     // A line with a reason of its own (the notes of stored lines).
     void WriteText(qint64 lineNumber, const QString& reason, const AnsiString& line);
     bool Written() const { return m_written; }
+    // A held file: Keep puts the lines written in path's place (false when it cannot; they are dropped then);
+    // Drop removes them, a killed run's too. Neither does anything to a file that is not held.
+    bool Keep();
+    void Drop();
 
 private:
+    QString writtenPath() const { return m_held ? m_path + QStringLiteral(".new") : m_path; }
+
     QString m_path;
+    bool m_held;
     bool m_written = false;
 };
 
@@ -175,7 +185,8 @@ public:
     int UpdateRecord(const TImportLine& line);
     // What the last stored line did not keep as the file gave it.
     const TImportNotes& Notes() const { return m_notes; }
-    // Stored lines with notes go to this file as well, each with what it did not keep.
+    // Stored lines with notes go to this file as well, each with what it did not keep. A held file keeps them
+    // only when the table keeps the run.
     void SetNoteFile(TImportErrorFile* file) { m_noteFile = file; }
 
 private:

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -28,7 +29,8 @@ QByteArray ImportFile(const QString& name)
     return file;
 }
 
-// Imports the file into the book in folder (an update matches by customer code); the result of the run.
+// Imports the file into the book in folder (an update matches by customer code); the result of the run. Every
+// line names a group the book does not have: each stored line gets a line in "InNote.txt".
 TImportRunResult RunImport(const QString& folder, bool update = false)
 {
     Table book;
@@ -42,6 +44,7 @@ TImportRunResult RunImport(const QString& folder, bool update = false)
     mapping.SetPart(24, 1, 0, "名前");
     mapping.SetPart(2, 1, 1, "顧客コード");
     mapping.SetPart(63, 1, 2, "備考");
+    mapping.AddConstant(1, QStringLiteral("無いグループ"));
     TImportRunSettings settings;
     settings.skipFirst = true;
     settings.columnCount = 3;
@@ -56,8 +59,10 @@ TImportRunResult RunImport(const QString& folder, bool update = false)
     lookups.today = lookups.now.date();
     TAdrsImportTable table(book);
     TImportErrorFile errors(folder + QStringLiteral("/InError.txt"));
+    TImportErrorFile notes(folder + QStringLiteral("/InNote.txt"), true);
     TImportHistories histories({});
     TImportRun run(settings, mapping, lookups, table, errors, histories);
+    run.SetNoteFile(&notes);
     return run.Run(buffer);
 }
 
@@ -115,6 +120,8 @@ TEST_P(ImportKillTest, TheNextStartFindsTheBookAsBeforeOrWithTheWholeFile)
     if (GetParam().update)
         ASSERT_EQ(RunImport(folder).doneCount, FileLines);
     const QStringList before = Names(folder);
+    const QString notes = folder + QStringLiteral("/InNote.txt");
+    WriteFileBytes(notes, "old\r\n");
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -132,6 +139,14 @@ TEST_P(ImportKillTest, TheNextStartFindsTheBookAsBeforeOrWithTheWholeFile)
     EXPECT_EQ(child.exitCode(), SIGKILL);
 
     const QStringList names = Names(folder);
+    // The note file holds the notes of the stored run, or the old notes.
+    const QByteArray noted = ReadFileBytes(notes);
+    if (GetParam().stored) {
+        EXPECT_EQ(noted.count("\r\n"), FileLines);
+        EXPECT_TRUE(noted.startsWith("1,")) << noted.left(80).toStdString();
+    } else {
+        EXPECT_EQ(noted, "old\r\n");
+    }
     if (GetParam().update) {
         // An update either changed every matched record or none.
         EXPECT_EQ(names.count(QStringLiteral("更新1")), GetParam().stored ? 1 : 0);
@@ -152,6 +167,9 @@ TEST_P(ImportKillTest, TheNextStartFindsTheBookAsBeforeOrWithTheWholeFile)
     const QStringList after = Names(folder);
     ASSERT_EQ(after.size(), OldNames.size() + FileLines);
     EXPECT_EQ(after.count(QStringLiteral("取込1")), 1);
+    // ... and its notes take the old ones' place, the killed run's held notes gone.
+    EXPECT_EQ(ReadFileBytes(notes).count("\r\n"), FileLines);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("InNote*")}, QDir::Files), QStringList({"InNote.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

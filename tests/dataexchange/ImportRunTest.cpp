@@ -7,6 +7,7 @@
 #include "support/TestFiles.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -126,6 +127,7 @@ protected:
     THistoryData post{dir.filePath("Post.his"), true, 50};
     TImportHistories histories{{nullptr, &post, nullptr, nullptr, nullptr, nullptr}};
     QString errorPath = dir.filePath("InError.txt");
+    QString notePath; // the stored lines' notes, held as the import window holds them; none when empty
 
     void SetUp() override
     {
@@ -150,7 +152,10 @@ protected:
     TImportRunResult run(QIODevice& device)
     {
         TImportErrorFile errors(errorPath);
+        TImportErrorFile notes(notePath, true);
         TImportRun importRun(settings, mapping, lookups, table, errors, histories);
+        if (!notePath.isEmpty())
+            importRun.SetNoteFile(&notes);
         return importRun.Run(device);
     }
     QByteArray errorFile() const
@@ -288,12 +293,23 @@ TEST_F(ImportRunTest, ReadFailureKeepsWhatWasStoredAndSavesHistories)
 }
 
 // The run is one transaction: a commit that fails, or a failed post that took the transaction with it, leaves
-// the book as it was, and the report says so rather than counting lines that are not there.
+// the book as it was, and the report says so rather than counting lines that are not there. The note file
+// then stays as the run before left it: its notes would speak of lines that are not stored.
 TEST_F(ImportRunTest, ARunTheTableCannotKeepStoresNothingAndSaysSo)
 {
+    AnsiString longCorp;
+    for (int i = 0; i < 61; ++i)
+        longCorp += A("株");
+    notePath = dir.filePath("InNote.txt");
+    WriteFileBytes(notePath, "old\r\n");
+    const auto notesAsBefore = [&] {
+        EXPECT_EQ(ReadFileBytes(notePath), "old\r\n");
+        EXPECT_EQ(QDir(dir.path()).entryList({"InNote*"}, QDir::Files), QStringList({"InNote.txt"}));
+    };
     QByteArray file = "code,corp,post,lat\r\n";
     for (int i = 1; i <= 2500; ++i)
-        file += "C" + QByteArray::number(i) + (i == 1500 ? ",x,,bad\r\n" : ",x," + A("部長") + ",\r\n");
+        file += "C" + QByteArray::number(i) +
+                (i == 1500 ? ",x,,bad\r\n" : "," + (i == 7 ? longCorp : "x") + "," + A("部長") + ",\r\n");
     table.failCommit = 1;
     const TImportRunResult result = run(file);
     EXPECT_EQ(table.commits, 1);
@@ -307,14 +323,29 @@ TEST_F(ImportRunTest, ARunTheTableCannotKeepStoresNothingAndSaysSo)
     EXPECT_EQ(result.refusedCount, 1);
     EXPECT_TRUE(errorFile().startsWith("1500," + A("その他のエラー")));
     EXPECT_FALSE(QFile::exists(dir.filePath("Post.his")));
+    EXPECT_TRUE(result.cutItems.empty());
+    EXPECT_FALSE(result.noteFileWritten);
+    notesAsBefore();
 
     table = FakeTable();
-    const TImportRunResult lost = run("code,corp,post,lat\r\nA,x,,\r\nB,x,,\r\nLOSEALL,x,,\r\nD,x,,\r\n");
+    const TImportRunResult lost =
+        run("code,corp,post,lat\r\nA,x,,\r\nB," + longCorp + ",,\r\nLOSEALL,x,,\r\nD,x,,\r\n");
     EXPECT_EQ(lost.readCount, 3);
     EXPECT_EQ(lost.doneCount, 0);
     EXPECT_TRUE(lost.runLost);
     EXPECT_TRUE(table.rows.empty());
     EXPECT_TRUE(lost.failure.contains("post: disk I/O error")) << lost.failure.toStdString();
+    EXPECT_FALSE(lost.noteFileWritten);
+    notesAsBefore();
+
+    // A run the table keeps puts its notes in the old file's place.
+    table = FakeTable();
+    const TImportRunResult kept = run("code,corp,post,lat\r\nA,x,,\r\nB," + longCorp + ",,\r\n");
+    EXPECT_EQ(kept.doneCount, 2);
+    EXPECT_TRUE(kept.noteFileWritten);
+    EXPECT_EQ(ReadFileBytes(notePath),
+              "2," + A("長すぎて切り詰めた項目：会社名") + ",B," + longCorp + ",,\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList({"InNote*"}, QDir::Files), QStringList({"InNote.txt"}));
 }
 
 // Files as spreadsheets, text editors, web services and the older export write them, imported with the
@@ -470,9 +501,9 @@ TEST_F(ImportRunTest, SpreadsheetValuesArriveWholeOrAreRefusedWithTheirReason)
                             longCorp + "," + A("３１２３４５６７８,グループ1") + "\r\n" +
                             "C2,c,3.12346E+08,\r\n" + "C3,d,12345678,\r\n" + "C4,e,," + A("仕事") + "\r\n" +
                             "C5," + longCorp + ",," + A("仕事") + "\r\n";
-    const QString notePath = dir.filePath("InNote.txt");
+    notePath = dir.filePath("InNote.txt");
     TImportErrorFile errors(errorPath);
-    TImportErrorFile notes(notePath);
+    TImportErrorFile notes(notePath, true);
     TImportRun importRun(settings, mapping, lookups, table, errors, histories);
     importRun.SetNoteFile(&notes);
     QByteArray bytes = file;
