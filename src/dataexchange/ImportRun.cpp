@@ -111,16 +111,14 @@ QString ImportErrorReason(int code)
 
 void TImportHistories::put(int list, const AnsiString& text)
 {
-    THistoryData* history = m_lists[std::size_t(list)];
-    if (!history || TrimAnsiText(text).isEmpty())
+    if (!m_lists[std::size_t(list)] || TrimAnsiText(text).isEmpty())
         return;
-    const int at = history->IndexOf(text);
-    if (at == 0)
-        return;
-    if (at > 0)
-        history->Delete(at);
-    history->Insert(0, text, 0);
-    m_changed[std::size_t(list)] = true;
+    THeld& held = m_held[std::size_t(list)];
+    const auto found = held.at.constFind(text);
+    if (found != held.at.constEnd())
+        held.order[*found].clear();
+    held.at.insert(text, held.order.size());
+    held.order.push_back(text);
 }
 
 void TImportHistories::Add(const TImportLine& line)
@@ -133,16 +131,34 @@ bool TImportHistories::Save()
 {
     bool ok = true;
     for (std::size_t i = 0; i < m_lists.size(); ++i) {
-        if (!m_changed[i])
+        THistoryData* history = m_lists[i];
+        bool changed = false;
+        for (const AnsiString& text : m_held[i].order) {
+            if (text.isEmpty())
+                continue;
+            const int at = history->IndexOf(text);
+            if (at == 0)
+                continue;
+            if (at > 0)
+                history->Delete(at);
+            history->Insert(0, text, 0);
+            changed = true;
+        }
+        m_held[i] = {};
+        if (!changed)
             continue;
         try {
-            ok = m_lists[i]->Save() && ok;
+            ok = history->Save() && ok;
         } catch (const std::exception&) {
             ok = false;
         }
-        m_changed[i] = false;
     }
     return ok;
+}
+
+void TImportHistories::Drop()
+{
+    m_held = {};
 }
 
 void TImportErrorFile::Write(qint64 lineNumber, int code, const AnsiString& line, qint64 fileLine,
@@ -428,7 +444,9 @@ TImportRunResult TImportRun::Run(QIODevice& file,
     KillPoint::Reached("import-committed");
     result.errorFileWritten = m_errors.Written();
     result.noteFileWritten = m_noteFile && m_noteFile->Written();
-    if (!result.runLost && !m_histories.Save() && result.failure.isEmpty())
+    if (result.runLost)
+        m_histories.Drop();
+    else if (!m_histories.Save() && result.failure.isEmpty())
         result.failure = tr("入力履歴を保存できませんでした");
     return result;
 }

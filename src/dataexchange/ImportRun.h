@@ -5,8 +5,10 @@
 #include "dataexchange/ImportReader.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 #include <map>
+#include <vector>
 
 class THistoryData;
 
@@ -68,21 +70,31 @@ public:
     virtual void Commit() = 0;
 };
 
-// The input histories fed by stored lines: changed in memory, each changed list saved once at the end.
+// The input histories fed by stored lines: held until the run is kept, then put in the lists and each changed
+// list saved once, so that a run the table loses leaves the lists as they were, in memory too.
 class TImportHistories
 {
 public:
     // Department, post, honorific and keyword 6..8 lists; a null list is passed over.
     explicit TImportHistories(std::array<THistoryData*, 6> lists) : m_lists(lists) {}
     void Add(const TImportLine& line);
-    // Saves the changed lists; false when one could not be written.
+    // Puts the held texts in their lists and saves the changed lists; false when one could not be written.
     bool Save();
+    // Forgets the held texts.
+    void Drop();
 
 private:
     void put(int list, const AnsiString& text);
 
     std::array<THistoryData*, 6> m_lists;
-    std::array<bool, 6> m_changed{};
+    // Per list the texts fed, each once, in the order of its latest feeding: putting them in that order in
+    // front of the list gives what feeding them one by one would.
+    struct THeld
+    {
+        std::vector<AnsiString> order;
+        QHash<AnsiString, std::size_t> at;
+    };
+    std::array<THeld, 6> m_held;
 };
 
 // "InError.txt" and "InNote.txt": emptied by the first line of a run, owner-only since they hold protected

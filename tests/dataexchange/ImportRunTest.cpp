@@ -323,6 +323,7 @@ TEST_F(ImportRunTest, ARunTheTableCannotKeepStoresNothingAndSaysSo)
     EXPECT_EQ(result.refusedCount, 1);
     EXPECT_TRUE(errorFile().startsWith("1500," + A("その他のエラー")));
     EXPECT_FALSE(QFile::exists(dir.filePath("Post.his")));
+    EXPECT_EQ(post.Count(), 0) << "a lost run's post in the history another window saves";
     EXPECT_TRUE(result.cutItems.empty());
     EXPECT_FALSE(result.noteFileWritten);
     notesAsBefore();
@@ -337,6 +338,7 @@ TEST_F(ImportRunTest, ARunTheTableCannotKeepStoresNothingAndSaysSo)
     EXPECT_TRUE(lost.failure.contains("post: disk I/O error")) << lost.failure.toStdString();
     EXPECT_FALSE(lost.noteFileWritten);
     notesAsBefore();
+    EXPECT_EQ(post.Count(), 0);
 
     // A run the table keeps puts its notes in the old file's place.
     table = FakeTable();
