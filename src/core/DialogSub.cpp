@@ -18,7 +18,10 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QStyle>
+#include <QTableWidget>
 #include <QToolButton>
+
+#include <algorithm>
 
 void TEnterMovesFocus::addNext(QWidget* control)
 {
@@ -272,4 +275,13 @@ TOtherWindowsDisabled::~TOtherWindowsDisabled()
     for (const QPointer<QWidget>& w : m_disabled)
         if (w)
             w->setEnabled(true);
+}
+
+void FitNumberColumn(QTableWidget* grid, int column, int designedWidth, int giver, int giverWidth)
+{
+    // The table's own measure of the column's contents, public as the item view's.
+    const int needed = static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column);
+    const int width = std::max(designedWidth, needed);
+    grid->setColumnWidth(column, width);
+    grid->setColumnWidth(giver, std::max(giverWidth - (width - designedWidth), 0));
 }

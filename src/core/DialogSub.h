@@ -16,6 +16,7 @@ class QComboBox;
 class THistoryData;
 class QHBoxLayout;
 class QPushButton;
+class QTableWidget;
 class QLineEdit;
 class QToolButton;
 class QWidget;
@@ -112,6 +113,11 @@ template <class W> W* Named(QWidget* parent, const char* name, const QString& te
 
 // A disabled edit takes the button-face colour and gets the window colour back when enabled.
 void SetEditEnabled(QLineEdit* edit, bool enabled);
+
+// Gives a grid's column of numbers the width its widest number needs beside the cell's padding (a narrower
+// cell shows "…" for it), from the width it was designed at; the other column gives up what it takes, so
+// that the grid keeps its width.
+void FitNumberColumn(QTableWidget* grid, int column, int designedWidth, int giver, int giverWidth);
 
 // One arrow of an up-down control: repeats while held, never takes the focus.
 QToolButton* ArrowButton(QWidget* parent, const char* name, Qt::ArrowType arrow);

@@ -403,6 +403,7 @@ void TFileExport::FillDestGrid()
             new QTableWidgetItem(entry ? ExportItemCaption(entries[row].Item, KeywordNames, ProtectMemoNames)
                                        : QString()));
     }
+    FitNumberColumn(m_sgDest, 0, ScaleByDpi(22, 1), 1, ScaleByDpi(121, 1));
 }
 
 void TFileExport::SelectDestRow(int row)

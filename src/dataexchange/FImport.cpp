@@ -681,6 +681,12 @@ void TFileImport::InitSrcGrid()
         m_sgSrc->setItem(row, 0, new QTableWidgetItem(QString::asprintf("%3d", row + 1)));
         m_sgSrc->setItem(row, 1, new QTableWidgetItem);
     }
+    fitSrcNumbers();
+}
+
+void TFileImport::fitSrcNumbers()
+{
+    FitNumberColumn(m_sgSrc, 0, ScaleByDpi(22, 1), 1, ScaleByDpi(131, 1));
 }
 
 void TFileImport::SelectDefaultMatchColumn()
@@ -837,6 +843,7 @@ bool TFileImport::LoadFilePreview(const QString& fileName)
         m_sgSrc->setItem(row, 0, new QTableWidgetItem(QString::asprintf("%3d", row + 1)));
         m_sgSrc->setItem(row, 1, new QTableWidgetItem(text));
     }
+    fitSrcNumbers();
     m_sgSrc->setCurrentCell(0, 1);
     m_fileLoaded = true;
     ApplyEnabling();

@@ -77,6 +77,7 @@ private:
     void InitDestGrid();
     void FillItemNames();
     void InitSrcGrid();
+    void fitSrcNumbers();
     void SelectDefaultMatchColumn();
     void ApplyEnabling();
     void ShowMapping();

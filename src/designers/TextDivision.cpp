@@ -192,6 +192,44 @@ private:
                          : TRect{along.from, across.from, along.to, across.to};
     }
 
+    // Each member's extent across at the given height of a weight unit. Equal weights take equal extents, so
+    // that lines alike (a TEL and a FAX line) read at one size: the pixels the rounding leaves go to whole
+    // sets of equal weight, the larger fractions first, and what none can take stays blank at the far end.
+    std::vector<qint32> shareExtents(double unitHeight) const
+    {
+        std::vector<qint32> extents(m_members.size(), 0);
+        std::vector<size_t> filled;
+        double left = 0;
+        for (size_t i = 0; i < m_members.size(); ++i)
+            if (m_members[i].weight > 0) {
+                const double exact = m_members[i].weight * unitHeight;
+                extents[i] = qint32(std::floor(exact));
+                left += exact - extents[i];
+                filled.push_back(i);
+            }
+        qint32 spare = qint32(std::round(left));
+        const auto fraction = [&](size_t i) { return m_members[i].weight * unitHeight - extents[i]; };
+        std::stable_sort(filled.begin(), filled.end(),
+                         [&](size_t a, size_t b) { return fraction(a) > fraction(b); });
+        std::vector<bool> given(m_members.size(), false);
+        for (const size_t i : filled) {
+            if (given[i])
+                continue;
+            std::vector<size_t> alike;
+            for (const size_t j : filled)
+                if (std::abs(m_members[j].weight - m_members[i].weight) <= 1e-9 * m_members[i].weight)
+                    alike.push_back(j);
+            for (const size_t j : alike)
+                given[j] = true;
+            if (qint32(alike.size()) > spare)
+                continue;
+            for (const size_t j : alike)
+                ++extents[j];
+            spare -= qint32(alike.size());
+        }
+        return extents;
+    }
+
     // Shares the room across by the weights: lines of one text height, an empty frame none. A frame's margins
     // are blank: the rects overlap by them, their text a small gap apart.
     void apply()
@@ -205,18 +243,16 @@ private:
             }
         if (units <= 0)
             return;
-        const double height = (double(m_across.to - m_across.from) - double(TextGap) * (filled - 1)) / units;
+        const double room = double(m_across.to - m_across.from) - double(TextGap) * (filled - 1);
+        const std::vector<qint32> extents = shareExtents(room / units);
         qint32 at = m_acrossX ? m_across.to : m_across.from;
-        int placed = 0;
-        for (TMember& m : m_members) {
+        for (size_t i = 0; i < m_members.size(); ++i) {
+            TMember& m = m_members[i];
             if (m.weight <= 0) {
                 m.text.Frame->SetDesignRect(TRect{});
                 continue;
             }
-            // The last frame takes the pixels rounding leaves.
-            qint32 extent = qint32(std::floor(m.weight * height));
-            if (++placed == filled)
-                extent = m_acrossX ? at - m_across.from : m_across.to - at;
+            const qint32 extent = extents[i];
             const TSpan text = m_acrossX ? TSpan{at - extent, at} : TSpan{at, at + extent};
             at = m_acrossX ? text.from - TextGap : text.to + TextGap;
             m.text.Frame->SetDesignRect(make({text.from - FrameMargin, text.to + FrameMargin}, m_along));

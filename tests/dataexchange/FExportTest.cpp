@@ -6,12 +6,14 @@
 #include "core/MainSettings.h"
 #include "dataexchange/CryptSfx.h"
 #include "support/FakeListRows.h"
+#include "support/GridCells.h"
 #include "platform/IniFile.h"
 #include "platform/LibraryLoader.h"
 #include "support/AdrsTableFixture.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
 #include "support/TestFiles.h"
+#include "support/WindowInput.h"
 #include "platform/FileSync.h"
 
 #include <QCheckBox>
@@ -385,4 +387,20 @@ TEST_F(FExportTest, TheOutputButtonNeedsItemsAndRecordsAndTheLayoutStopsAtItsLim
     EXPECT_EQ(texts(messages), QStringList(2, "セットできる最大項目数は150項目です  "));
     EXPECT_EQ(window.Layout().Count(), MaxExportEntries);
     EXPECT_EQ(window.Layout().Entries()[1].Item, 1); // the item list moved on after each set
+}
+
+// Every column number of the chosen items shows whole after 全セット (from 10 on the designed 22 units showed
+// "…"), the grid keeping its width.
+TEST_F(FExportTest, EveryColumnNumberOfTheChosenItemsShowsWhole)
+{
+    TFileExport& window = open();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* dest = window.findChild<QTableWidget*>("sgDest");
+    const int width = dest->width();
+    WindowInput::Click(window.findChild<QToolButton*>("bbtnAllSet"));
+    ASSERT_GE(dest->rowCount(), 80);
+    for (const int row : {0, 9, 79})
+        EXPECT_TRUE(CellShowsWhole(dest, row, 0)) << dest->item(row, 0)->text().toStdString();
+    EXPECT_EQ(dest->width(), width);
 }

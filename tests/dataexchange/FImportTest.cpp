@@ -7,8 +7,10 @@
 #include "dataexchange/SetOrdVw.h"
 #include "maintenance/DataFolderFixture.h"
 #include "platform/LibraryLoader.h"
+#include "support/GridCells.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
+#include "support/WindowInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -726,3 +728,27 @@ TEST_F(FImportTest, ALongRunKeepsTheWindowAnsweringAndCannotBeClosed)
 }
 
 } // namespace
+
+// Every column number of the preview shows whole (from 10 on the designed 22 units showed "…"), the grid
+// keeping its width; the file named in its edit and read with Enter, as a person does.
+TEST_F(FImportTest, ThePreviewShowsEveryColumnNumberWhole)
+{
+    TFileImport& w = open();
+    QStringList header;
+    for (int i = 1; i <= 120; ++i)
+        header << QStringLiteral("項目%1").arg(i);
+    const QString file = csv("wide.csv", header.join(u',') + "\r\n");
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(WindowInput::Activate(&w));
+    auto* src = child<QTableWidget>("sgSrc");
+    const int width = src->width();
+    WindowInput::Click(child<QLineEdit>("edtFile"));
+    WindowInput::Type(file);
+    WindowInput::Key(Qt::Key_Return);
+    ASSERT_EQ(src->rowCount(), 120);
+    for (const int row : {0, 9, 99, 119})
+        EXPECT_TRUE(CellShowsWhole(src, row, 0)) << src->item(row, 0)->text().toStdString();
+    EXPECT_TRUE(CellShowsWhole(src, 119, 1));
+    EXPECT_EQ(src->width(), width);
+}

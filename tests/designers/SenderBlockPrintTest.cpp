@@ -164,6 +164,14 @@ double PrintAndCheck(TDesignDocument& d, const SenderTexts& sender, bool manual,
     EXPECT_GE(least(SenderTextKind::Company) + Tolerance, largest(SenderTextKind::Department));
     EXPECT_GE(least(SenderTextKind::Company) + Tolerance, largest(SenderTextKind::Title));
     EXPECT_GE(least(SenderTextKind::Department) + Tolerance, largest(SenderTextKind::Title));
+    // Lines alike read alike: the TEL and FAX lines, of one length, at one size.
+    std::map<QChar, double> headings;
+    for (const PdfWord& word : words.words)
+        for (const QChar heading : {QChar(u'Ｔ'), QChar(u'Ｆ')})
+            if (word.text.contains(heading))
+                headings[heading] = WordEmMm(word);
+    if (headings.size() == 2)
+        EXPECT_NEAR(headings[u'Ｔ'], headings[u'Ｆ'], Tolerance) << "the TEL and FAX lines";
     // Words of two kinds never meet.
     for (size_t i = 0; i < boxes.size(); ++i)
         for (size_t j = i + 1; j < boxes.size(); ++j)
