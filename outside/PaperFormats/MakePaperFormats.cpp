@@ -85,10 +85,11 @@ TPresetRect Design(const TPresetRect& r)
             TenthMmToDesign(r.Bottom)};
 }
 
-// Upright paper of width w turned a quarter to the left.
-TPresetRect TurnLeft(const TPresetRect& r, int w)
+// Upright paper of height h turned a quarter to the right, as a lying envelope is held: the stamp then
+// stands at the top right.
+TPresetRect TurnRight(const TPresetRect& r, int h)
 {
-    return {r.Top, w - r.Right, r.Bottom, w - r.Left};
+    return {h - r.Bottom, r.Left, h - r.Top, r.Right};
 }
 
 struct ParsedRect
@@ -193,7 +194,7 @@ std::optional<TPresetRect> StampOf(const Picture& p)
 {
     if (!p.stamp)
         return std::nullopt;
-    return Design(p.turned ? TurnLeft(*p.stamp, p.width) : *p.stamp);
+    return Design(p.turned ? TurnRight(*p.stamp, p.height) : *p.stamp);
 }
 
 QImage DrawPicture(const Picture& p)
@@ -220,7 +221,7 @@ QImage DrawPicture(const Picture& p)
         }
     }
     if (p.turned)
-        image = image.transformed(QTransform().rotate(-90));
+        image = image.transformed(QTransform().rotate(90));
     return image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
 }
 
@@ -284,6 +285,10 @@ void Build(const QString& source, const QString& target)
                     Fail(line, QStringLiteral("a rectangle lies outside the piece"));
         CheckBarcode(r, set1, BarcodeRectIndex(r, 1), stamp, line);
         CheckBarcode(r, set2, BarcodeRectIndex(r, 2), stamp, line);
+        for (const auto* set : {&set1, &set2})
+            for (size_t i = 0; i < set->size(); ++i)
+                if (stamp && (*set)[i].barcodeSize < 0 && Overlap((*set)[i].rect, *stamp))
+                    Fail(line, QStringLiteral("rectangle %1 lies on the stamp box").arg(i));
 
         if (!f[10].trimmed().isEmpty()) {
             const QList<int> n = Numbers(f[10], 8, line);
