@@ -590,9 +590,17 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
                     SCOPED_TRACE("record " + std::to_string(row.RecNo()));
                     const PieceLook look = LookAtPiece(*document);
                     ASSERT_GT(look.name, 0);
-                    for (const double em : look.address)
-                        EXPECT_LE(em, look.name * 1.001) << "an address above the name";
-                    EXPECT_LE(look.company, look.name * 1.001) << "a company line above the name";
+                    // The name reads a tenth larger than the address and company lines (on a card, the
+                    // sender's own, no smaller), but where a step smaller would take them below their floor:
+                    // sizes step by design pixels across, about a tenth near the floor.
+                    const double nearFloor = (RecipientFloor + 25.4 / 600) * 1.12;
+                    const double belowName = card ? look.name * 1.001 : look.name / 1.1 * 1.001;
+                    std::vector<double> lines = look.address;
+                    lines.push_back(look.company);
+                    for (const double em : lines)
+                        EXPECT_TRUE(em <= belowName || (em <= nearFloor && em <= look.name * 1.001))
+                            << "an address or company line at " << em << " mm beside the name at "
+                            << look.name << " mm";
                     if (!toSender && !card)
                         EXPECT_LE(look.sender, look.name * 0.85) << "the sender not clearly below the name";
                     if (!look.address.empty()) {
@@ -766,9 +774,7 @@ TEST_F(PaperFormatsPrint, CrowdedNameTakesFreeRoomBeforeItShrinks)
         ASSERT_TRUE(client->MergeRecord(family.RecNo()));
         TNameRect* name = document->Detailed().Name;
         ASSERT_EQ(name->GetJointCount(), 5);
-        // Within a printer pixel at 600 dpi: a three-character honorific set narrower leaves the grown name
-        // 0.01 mm short of the floor on the standing envelope.
-        EXPECT_GE(SmallestEmMm(*name), 2.0 - 25.4 / 600);
+        EXPECT_GE(SmallestEmMm(*name), 2.0);
         client->RestoreMerge();
     }
 }
