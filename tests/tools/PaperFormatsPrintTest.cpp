@@ -779,6 +779,37 @@ TEST_F(PaperFormatsPrint, CrowdedNameTakesFreeRoomBeforeItShrinks)
     }
 }
 
+// The recipient's additional items read a tenth below the name like its address: a telephone number beside
+// a name drawn narrow on a 12-up label, which reads at about 2.1 mm.
+TEST_F(PaperFormatsPrint, RecipientItemsStayClearlyBelowTheName)
+{
+    TMemoryRow person = m_list.Rows[5];
+    person.Fields.insert(QStringLiteral("Tel"), QStringLiteral("0312345678"));
+    m_list.Rows = {person};
+    m_printerInfo = std::make_unique<TPrinterInfo>(m_folders.FilePath(QStringLiteral("Layout.pi")));
+    TLayoutContext context = m_context;
+    context.Printer = m_printerInfo.get();
+    const std::unique_ptr<TLayoutDocument> document = Layout(context, 18, true);
+    ASSERT_TRUE(document);
+    std::array<TAdditionChoice, 4> items{};
+    items[0] = {true, AdditionCode::Tel, {}};
+    ASSERT_TRUE(TLayoutEditor(*document).SetAdditions(items, false, 0));
+    TAdditionRect* tel = document->Additions(document->DetailedSet)[0];
+    // Drawn taller than its line, as a user may drag it.
+    const TRect r = tel->GetDesignRect();
+    tel->SetDesignRect({r.left, r.top, r.left + 2 * r.Width(), r.top + 4 * r.Height()});
+    TNameRect* name = document->Detailed().Name;
+    const TRect n = name->GetDesignRect();
+    name->SetDesignRect({n.left, n.top, n.left + n.Width() / 5, n.bottom});
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+    ASSERT_TRUE(client->MergeRecord(person.RecNo()));
+    const double nameEm = EmRangeMm(*name).second;
+    const auto [least, most] = EmRangeMm(*tel);
+    EXPECT_GE(least, 1.5);
+    EXPECT_LE(most, nameEm / 1.1 * 1.001) << "the item at " << most << " mm beside the name at " << nameEm;
+    client->RestoreMerge();
+}
+
 // A name outside CP932 and the variant kanji print as themselves in the name and company frames (a company
 // is CP932 text), written down and across the postcard, and come back from the PDF as themselves.
 TEST_F(PaperFormatsPrint, NameOutsideShiftJisComesBackAsItself)
