@@ -571,22 +571,64 @@ bool TPrintArrangement::capAcross(TMetaRect& frame, double target, double floor)
     return true;
 }
 
+namespace {
+
+// The recipient's name reads at least this much larger than any other recipient text but its postal code.
+constexpr double NameLead = 1.1;
+
+// The recipient's additional items on the face: items of the record, neither the sender's contacts nor a
+// fixed text of the user's.
+std::vector<TAdditionRect*> recipientItems(TLayoutDocument& document)
+{
+    std::vector<TAdditionRect*> items;
+    const auto contact = [&](const TDrawRect* frame) {
+        const auto& simple = document.Simple().Contacts;
+        const auto& detailed = document.Detailed().Contacts;
+        return std::find(simple.begin(), simple.end(), frame) != simple.end() ||
+               std::find(detailed.begin(), detailed.end(), frame) != detailed.end();
+    };
+    for (TDrawRect* frame : document.Stacking)
+        if (auto* item = dynamic_cast<TAdditionRect*>(frame);
+            item && placedOn(document, item) && !contact(item) && item->ItemKind() != AdditionFixedText &&
+            (item->ItemKind() < AdditionSenderContact1 || item->ItemKind() > AdditionSenderContact4))
+            items.push_back(item);
+    return items;
+}
+
+// The largest em of the recipient's texts beside its name, 0 while none draws.
+double othersMostMm(TLayoutDocument& document)
+{
+    double most = 0;
+    for (TMetaRect* line : recipientLines(document))
+        if (placedOn(document, line))
+            most = std::max(most, EmRangeMm(*line).second);
+    for (TAdditionRect* item : recipientItems(document))
+        most = std::max(most, EmRangeMm(*item).second);
+    return most;
+}
+
+} // namespace
+
 void TPrintArrangement::capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
-    // The recipient's name is the largest text: an address or company line that would read larger keeps to
-    // the name's size.
+    // The recipient's name is clearly the largest text: every other recipient text keeps a tenth below it, as
+    // far as it stays at its readable size. A business card is its sender's own: its lines keep to the name.
     TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
     if (!name->Visible() || document.StackingIndex(name) < 0)
         return;
-    const std::vector<TMetaRect*> lines = recipientLines(document);
-    name->UpdateImage(false);
-    double nameEm = 0;
-    for (const TDisplayItem& item : name->Metafile().Items())
-        if (item.kind == TDisplayItem::Text && !item.text.trimmed().isEmpty())
-            nameEm = std::max(nameEm, emOf(item, name->Metafile()));
-    for (TMetaRect* line : lines)
-        if (line->Visible() && capAcross(*line, nameEm))
+    // The bound holds without capAcross's allowance of a thousandth.
+    const double nameEm = EmRangeMm(*name).second;
+    const double bound = document.IsCardMode() ? nameEm : nameEm / NameLead / 1.001;
+    if (bound <= 0)
+        return;
+    for (TMetaRect* line : recipientLines(document))
+        if (line->Visible() && capAcross(*line, bound, RecipientFloorMm))
             AppendFrames(moved, {line});
+    if (document.IsCardMode())
+        return;
+    for (TAdditionRect* item : recipientItems(document))
+        if (capAcross(*item, bound, SenderFloorMm))
+            AppendFrames(moved, {item});
 }
 
 TPrintArrangement::TGrowth TPrintArrangement::growBand(TLayoutDocument& document,
@@ -681,34 +723,86 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
 
 void TPrintArrangement::growName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
-    // A name whose lines read below the floor takes free room of the face beside it before it shrinks.
+    // A name whose lines read below the floor, or not clearly larger than the texts beside it, takes free
+    // room of the face beside it before it shrinks or they step down.
     TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
     if (!placedOn(document, name))
         return;
-    const double least = SmallestEmMm(*name);
-    if (least < 0 || least >= RecipientFloorMm - 0.005)
+    const auto [least, most] = EmRangeMm(*name);
+    const double others = othersMostMm(document);
+    const double wanted = std::max(RecipientFloorMm / least, others * NameLead / most);
+    if (least < 0 || wanted <= 1.005)
         return;
-    const std::vector<std::pair<TDrawRect*, double>> band{{name, nameFrameUnits(*name)}};
     const size_t before = m_designed.size();
-    const bool acrossX = !name->Horizontal();
-    const double factor = RecipientFloorMm / least * 1.02;
-    double best = least;
+    // How far the name is from what it wants, 0 once it is there.
+    const auto shortOf = [&] {
+        const auto [l, m] = EmRangeMm(*name);
+        return std::max({0.0, RecipientFloorMm - 0.005 - l, others * NameLead - 0.005 - m});
+    };
+    const double factor = wanted * 1.02;
+    double best = shortOf();
     int bestScale = 0;
     for (const int scale : {1, 2, 4}) {
-        const TGrowth growth = growBand(document, band, acrossX, factor, scale);
-        const double now = SmallestEmMm(*name);
+        const TGrowth growth = growNameAcross(document, *name, factor, scale);
+        const double now = shortOf();
         undo(before);
         if (growth == TGrowth::None)
             break;
-        if (now > best + 0.005) {
+        if (now < best - 0.005) {
             best = now;
             bestScale = scale;
         }
-        if (best >= RecipientFloorMm - 0.005 || growth == TGrowth::AllRoom)
+        if (best <= 0 || growth == TGrowth::AllRoom)
             break;
     }
-    if (bestScale > 0 && growBand(document, band, acrossX, factor, bestScale) != TGrowth::None)
+    if (bestScale > 0 && growNameAcross(document, *name, factor, bestScale) != TGrowth::None)
         AppendFrames(moved, {name});
+}
+
+TPrintArrangement::TGrowth TPrintArrangement::growNameAcross(TLayoutDocument& document, TNameRect& name,
+                                                             double factor, int scale)
+{
+    const bool acrossX = !name.Horizontal();
+    const TRect r = name.GetDesignRect();
+    const TSpan across = acrossOf(r, acrossX);
+    const TSpan along = alongOf(r, acrossX);
+    // The room between the paper's margins and the nearest frame that draws beside the name. A text frame
+    // keeps its glyphs within its margins, so the name may grow up to it; other frames keep a gap, the
+    // barcode its quiet zone.
+    const qint32 extent = acrossX ? document.DesignSize.width() : document.DesignSize.height();
+    qint32 low = std::min(across.from, PaperMargin), high = std::max(across.to, extent - PaperMargin);
+    for (TDrawRect* other : document.Stacking) {
+        if (other == &name || !other->Visible() || other->GetDesignRect().IsEmpty())
+            continue;
+        auto* text = dynamic_cast<TMetaRect*>(other);
+        if (text && SmallestEmMm(*text) < 0)
+            continue;
+        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
+        const TRect o = barcode ? barcode->ClearRect() : other->GetDesignRect();
+        if (overlap(alongOf(o, acrossX), along) <= 0)
+            continue;
+        const qint32 gap = text || barcode ? 0 : BandGap;
+        const TSpan a = acrossOf(o, acrossX);
+        if (a.to <= across.from)
+            low = std::max(low, a.to + gap);
+        else if (a.from >= across.to)
+            high = std::min(high, a.from - gap);
+        else if (!barcode)
+            return TGrowth::None;
+    }
+    const qint32 wanted =
+        scale * qint32(std::ceil((across.to - across.from - 2 * FrameMargin) * (factor - 1)));
+    const qint32 roomBefore = std::max(0, across.from - low), roomAfter = std::max(0, high - across.to);
+    if (wanted <= 0 || roomBefore + roomAfter <= 0)
+        return TGrowth::None;
+    const qint32 grow = std::min(wanted, roomBefore + roomAfter);
+    // Evenly on both sides where there is room, so that the name keeps its middle.
+    qint32 before = std::min(roomBefore, grow / 2);
+    const qint32 after = std::min(roomAfter, grow - before);
+    before = std::min(roomBefore, grow - after);
+    m_designed.push_back({&name, r});
+    name.SetDesignRect(withAcross(r, acrossX, {across.from - before, across.to + after}));
+    return grow == roomBefore + roomAfter ? TGrowth::AllRoom : TGrowth::Grown;
 }
 
 void TPrintArrangement::clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved)

@@ -68,6 +68,10 @@ private:
     void widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void growName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Widens the recipient's name frame across into the free room beside it, so that its lines' part grows by
+    // the factor scale times over where there is room; None, with nothing moved, when there is none.
+    enum class TGrowth;
+    TGrowth growNameAcross(TLayoutDocument& document, TNameRect& name, double factor, int scale);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Text frames that reach into the customer barcode's quiet zone give it up on one side.

@@ -588,9 +588,17 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
                     SCOPED_TRACE("record " + std::to_string(row.RecNo()));
                     const PieceLook look = LookAtPiece(*document);
                     ASSERT_GT(look.name, 0);
-                    for (const double em : look.address)
-                        EXPECT_LE(em, look.name * 1.001) << "an address above the name";
-                    EXPECT_LE(look.company, look.name * 1.001) << "a company line above the name";
+                    // The name reads a tenth larger than the address and company lines (on a card, the
+                    // sender's own, no smaller), but where a step smaller would take them below their floor:
+                    // sizes step by design pixels across, about a tenth near the floor.
+                    const double nearFloor = (RecipientFloor + 25.4 / 600) * 1.12;
+                    const double belowName = card ? look.name * 1.001 : look.name / 1.1 * 1.001;
+                    std::vector<double> lines = look.address;
+                    lines.push_back(look.company);
+                    for (const double em : lines)
+                        EXPECT_TRUE(em <= belowName || (em <= nearFloor && em <= look.name * 1.001))
+                            << "an address or company line at " << em << " mm beside the name at "
+                            << look.name << " mm";
                     if (!toSender && !card)
                         EXPECT_LE(look.sender, look.name * 0.85) << "the sender not clearly below the name";
                     if (!look.address.empty()) {
@@ -764,11 +772,40 @@ TEST_F(PaperFormatsPrint, CrowdedNameTakesFreeRoomBeforeItShrinks)
         ASSERT_TRUE(client->MergeRecord(family.RecNo()));
         TNameRect* name = document->Detailed().Name;
         ASSERT_EQ(name->GetJointCount(), 5);
-        // Within a printer pixel at 600 dpi: a three-character honorific set narrower leaves the grown name
-        // 0.01 mm short of the floor on the standing envelope.
-        EXPECT_GE(SmallestEmMm(*name), 2.0 - 25.4 / 600);
+        EXPECT_GE(SmallestEmMm(*name), 2.0);
         client->RestoreMerge();
     }
+}
+
+// The recipient's additional items read a tenth below the name like its address: a telephone number beside
+// a name drawn narrow on a 12-up label, which reads at about 2.1 mm.
+TEST_F(PaperFormatsPrint, RecipientItemsStayClearlyBelowTheName)
+{
+    TMemoryRow person = m_list.Rows[5];
+    person.Fields.insert(QStringLiteral("Tel"), QStringLiteral("0312345678"));
+    m_list.Rows = {person};
+    m_printerInfo = std::make_unique<TPrinterInfo>(m_folders.FilePath(QStringLiteral("Layout.pi")));
+    TLayoutContext context = m_context;
+    context.Printer = m_printerInfo.get();
+    const std::unique_ptr<TLayoutDocument> document = Layout(context, 18, true);
+    ASSERT_TRUE(document);
+    std::array<TAdditionChoice, 4> items{};
+    items[0] = {true, AdditionCode::Tel, {}};
+    ASSERT_TRUE(TLayoutEditor(*document).SetAdditions(items, false, 0));
+    TAdditionRect* tel = document->Additions(document->DetailedSet)[0];
+    // Drawn taller than its line, as a user may drag it.
+    const TRect r = tel->GetDesignRect();
+    tel->SetDesignRect({r.left, r.top, r.left + 2 * r.Width(), r.top + 4 * r.Height()});
+    TNameRect* name = document->Detailed().Name;
+    const TRect n = name->GetDesignRect();
+    name->SetDesignRect({n.left, n.top, n.left + n.Width() / 5, n.bottom});
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+    ASSERT_TRUE(client->MergeRecord(person.RecNo()));
+    const double nameEm = EmRangeMm(*name).second;
+    const auto [least, most] = EmRangeMm(*tel);
+    EXPECT_GE(least, 1.5);
+    EXPECT_LE(most, nameEm / 1.1 * 1.001) << "the item at " << most << " mm beside the name at " << nameEm;
+    client->RestoreMerge();
 }
 
 // A name outside CP932 and the variant kanji print as themselves in the name and company frames (a company
