@@ -924,15 +924,14 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         names = {s.SenderName};
         lines = {s.SenderAddress, s.Contacts[0], s.Contacts[1]};
     }
-    double least = -1;
-    for (TMetaRect* frame : names) {
-        if (!placedOn(document, frame))
-            continue;
-        if (capAcross(*frame, ceiling, SenderFloorMm))
+    for (TMetaRect* frame : names)
+        if (placedOn(document, frame) && capAcross(*frame, ceiling, SenderFloorMm))
             AppendFrames(moved, {frame});
-        if (const double em = SmallestEmMm(*frame); em >= 0)
+    orderCompanyLines(document, moved);
+    double least = -1;
+    for (TMetaRect* frame : names)
+        if (const double em = placedOn(document, frame) ? SmallestEmMm(*frame) : -1; em >= 0)
             least = least < 0 ? em : std::min(least, em);
-    }
     for (TMetaRect* line : lines)
         if (placedOn(document, line) &&
             capAcross(*line, least > 0 ? std::min(ceiling, least) : ceiling, SenderFloorMm))
@@ -941,7 +940,6 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         document.DetailedSet ? document.Detailed().SenderPostal : document.Simple().SenderPostal;
     if (placedOn(document, postal) && capAcross(*postal, nameEm, SenderFloorMm))
         AppendFrames(moved, {postal});
-    orderCompanyLines(document, moved);
 }
 
 void TPrintArrangement::orderCompanyLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -956,8 +954,46 @@ void TPrintArrangement::orderCompanyLines(TLayoutDocument& document, std::vector
             continue;
         if (above > 0 && capAcross(*line, above, SenderFloorMm))
             AppendFrames(moved, {line});
+        // Sizes across step by whole pixels of the frame's height; its length steps finer where the line
+        // fills it.
+        if (above > 0 && capAlong(*line, above, SenderFloorMm))
+            AppendFrames(moved, {line});
         above = EmRangeMm(*line).second;
     }
+}
+
+bool TPrintArrangement::capAlong(TMetaRect& frame, double target, double floor)
+{
+    if (EmRangeMm(frame).second <= target * 1.001)
+        return false;
+    const TRect r = frame.GetDesignRect();
+    const bool acrossX = !frame.Horizontal();
+    const TSpan span = alongOf(r, acrossX);
+    const auto shortened = [&](qint32 kept) {
+        return acrossX ? TRect{r.left, span.from, r.right, span.from + kept}
+                       : TRect{span.from, r.top, span.from + kept, r.bottom};
+    };
+    // The longest length, its start kept, at which the text reads no larger than the target.
+    qint32 low = 2 * FrameMargin + 1, high = span.to - span.from;
+    while (low < high) {
+        const qint32 middle = (low + high + 1) / 2;
+        frame.SetDesignRect(shortened(middle));
+        const double at = EmRangeMm(frame).second;
+        if (at > 0 && at > target * 1.001)
+            high = middle - 1;
+        else
+            low = middle;
+    }
+    frame.SetDesignRect(shortened(low));
+    const double least = SmallestEmMm(frame);
+    frame.SetDesignRect(r);
+    if (low >= span.to - span.from || least < floor - 0.005)
+        return false;
+    if (std::none_of(m_designed.begin(), m_designed.end(),
+                     [&](const auto& designed) { return designed.first == &frame; }))
+        m_designed.push_back({&frame, r});
+    frame.SetDesignRect(shortened(low));
+    return true;
 }
 
 void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)

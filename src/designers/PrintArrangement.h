@@ -86,6 +86,9 @@ private:
     // Narrows the frame across its lines, about its middle, so that its text reads no larger than target
     // mm, yet not below floor mm; true when it changed.
     bool capAcross(TMetaRect& frame, double target, double floor = 0);
+    // Shortens the frame along its lines, its start kept, so that its text reads no larger than target mm;
+    // false, with nothing changed, where it would then read below floor mm.
+    bool capAlong(TMetaRect& frame, double target, double floor);
     // Puts back the company ratios of one name frame, or of all.
     void restoreRatios(const TNameRect* only = nullptr);
     // Puts back the rects of every share after the first count.
