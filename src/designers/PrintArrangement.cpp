@@ -766,7 +766,8 @@ TRect contentOf(const std::vector<std::pair<TDrawRect*, double>>& band)
 }
 
 // The frames that draw beside a band on the face, with the barcode's quiet zone in place of its frame.
-std::vector<TRect> othersBeside(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band)
+std::vector<TRect> othersBeside(TLayoutDocument& document,
+                                const std::vector<std::pair<TDrawRect*, double>>& band)
 {
     std::vector<TRect> others;
     for (TDrawRect* other : document.Stacking) {
@@ -819,8 +820,8 @@ bool bandStandsAlone(TLayoutDocument& document, const std::vector<std::pair<TDra
     const std::vector<TRect> others = othersBeside(document, band);
     for (const auto& member : band) {
         const TRect r = member.first->GetDesignRect();
-        if (member.second > 0 &&
-            std::any_of(others.begin(), others.end(), [&](const TRect& other) { return intersects(other, r); }))
+        if (member.second > 0 && std::any_of(others.begin(), others.end(),
+                                             [&](const TRect& other) { return intersects(other, r); }))
             return false;
     }
     return true;
@@ -842,8 +843,8 @@ void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pa
         rows += units > 0 ? 1 : 0;
     }
     qint32 low = std::min(designed.from, PaperMargin);
-    qint32 high = std::max(designed.to, (acrossX ? document.DesignSize.width() : document.DesignSize.height()) -
-                                            PaperMargin);
+    qint32 high = std::max(
+        designed.to, (acrossX ? document.DesignSize.width() : document.DesignSize.height()) - PaperMargin);
     for (const TRect& other : othersBeside(document, band)) {
         if (overlap(alongOf(other, acrossX), {alongFrom, alongTo}) <= 0)
             continue;
@@ -1126,8 +1127,8 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
                     band[i].second *= lines / leasts[i] * 1.02;
         }
     };
-    // Shares the band as its frames stand after the first base designed rects; still below the floor, the band
-    // takes free room of the face beside it, as much as its lines need. Answers the least em it then reads.
+    // Shares the band as its frames stand after the first base designed rects; still below the floor, the
+    // band takes free room of the face beside it, as much as its lines need. Answers the least em it reads.
     const auto growFrom = [&](size_t base) {
         shareRounds(base);
         const double shared = bandLeast();

@@ -436,9 +436,9 @@ PieceLook LookAtPiece(const TLayoutDocument& document)
     return look;
 }
 
-// The largest em in mm of the sender's company, department and title lines, -1 where one does not print: their
-// own frames in the manual set, the lines of the name frame in the automatic set (a run is counted where its
-// text belongs to one of them alone).
+// The largest em in mm of the sender's company, department and title lines, -1 where one does not print:
+// their own frames in the manual set, the lines of the name frame in the automatic set (a run is counted
+// where its text belongs to one of them alone).
 std::array<double, 3> SenderCompanyEms(const TLayoutDocument& document)
 {
     std::array<double, 3> ems{-1, -1, -1};
@@ -490,8 +490,15 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
          QString::fromUtf8(SenderPostal),
          true,
          {}},
-        {"firm", CompanySenderRow(7), Texts(FirmTexts), {}, Texts(FirmContact), QString::fromUtf8(FirmPostal),
-         false, {}}};
+        // The firm's nine lines find room at their readable size on every paper.
+        {"firm",
+         CompanySenderRow(7),
+         Texts(FirmTexts),
+         {},
+         Texts(FirmContact),
+         QString::fromUtf8(FirmPostal),
+         false,
+         {}}};
 
     ASSERT_EQ(m_formats.Formats.size(), 29u);
     std::vector<int> papers(m_formats.Formats.size());
@@ -835,4 +842,3 @@ TEST_F(PaperFormatsPrint, NameOutsideShiftJisComesBackAsItself)
 }
 
 } // namespace
-
