@@ -847,6 +847,152 @@ void TPrintArrangement::clearBarcode(TLayoutDocument& document, std::vector<TDra
     }
 }
 
+namespace {
+
+// The frames of a band that hold text, and the least rect holding them.
+TRect contentOf(const std::vector<std::pair<TDrawRect*, double>>& band)
+{
+    std::optional<TRect> whole;
+    for (const auto& [frame, units] : band)
+        if (units > 0)
+            whole = whole ? united(*whole, frame->GetDesignRect()) : frame->GetDesignRect();
+    return whole.value_or(band.front().first->GetDesignRect());
+}
+
+// The frames that draw beside a band on the face, with the barcode's quiet zone in place of its frame.
+std::vector<TRect> othersBeside(TLayoutDocument& document,
+                                const std::vector<std::pair<TDrawRect*, double>>& band)
+{
+    std::vector<TRect> others;
+    for (TDrawRect* other : document.Stacking) {
+        if (!placedOn(document, other) ||
+            std::any_of(band.begin(), band.end(), [&](const auto& member) { return member.first == other; }))
+            continue;
+        if (auto* text = dynamic_cast<TMetaRect*>(other); text && SmallestEmMm(*text) < 0)
+            continue;
+        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
+        others.push_back(barcode ? barcode->ClearRect() : other->GetDesignRect());
+    }
+    return others;
+}
+
+// The parts of a band's length beside the frames that stand across from it: before each such frame and after
+// it, a gap from it; each at least a fifth of the band's length.
+std::vector<TSpan> bandCuts(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
+                            bool acrossX)
+{
+    const TSpan along = alongOf(contentOf(band), acrossX);
+    const qint32 least = std::max<qint32>(10 * BandGap, (along.to - along.from) / 5);
+    std::vector<TSpan> cuts;
+    const auto add = [&](TSpan cut) {
+        if (cut.to - cut.from >= least && std::none_of(cuts.begin(), cuts.end(), [&](const TSpan& c) {
+                return c.from == cut.from && c.to == cut.to;
+            }))
+            cuts.push_back(cut);
+    };
+    for (const TRect& other : othersBeside(document, band)) {
+        const TSpan a = alongOf(other, acrossX);
+        if (overlap(a, along) <= 0)
+            continue;
+        add({along.from, std::min(along.to, a.from - BandGap)});
+        add({std::max(along.from, a.to + BandGap), along.to});
+    }
+    // Those where the lines start as designed first.
+    std::stable_sort(cuts.begin(), cuts.end(), [&](const TSpan& a, const TSpan& b) {
+        const bool aStarts = a.from == along.from, bStarts = b.from == along.from;
+        return aStarts != bStarts ? aStarts : a.to - a.from > b.to - b.from;
+    });
+    constexpr size_t MaxCuts = 8;
+    if (cuts.size() > MaxCuts)
+        cuts.resize(MaxCuts);
+    return cuts;
+}
+
+// Whether no other frame that draws stands where the band's text frames stand.
+bool bandStandsAlone(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band)
+{
+    const std::vector<TRect> others = othersBeside(document, band);
+    for (const auto& member : band) {
+        const TRect r = member.first->GetDesignRect();
+        if (member.second > 0 && std::any_of(others.begin(), others.end(),
+                                             [&](const TRect& other) { return intersects(other, r); }))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, double>>& band,
+                                  bool acrossX, qint32 alongFrom, qint32 alongTo)
+{
+    // Reading order: the address, the company lines, the name, the contacts; a row each, over the part of the
+    // band's length given (right to left in vertical writing). The rows take the room across their lines
+    // need at a little above the sender's floor, as far as the face beside them is free.
+    const TSpan designed = acrossOf(contentOf(band), acrossX);
+    double total = 0;
+    int rows = 0;
+    for (const auto& [frame, units] : band) {
+        total += units;
+        rows += units > 0 ? 1 : 0;
+    }
+    qint32 low = std::min(designed.from, PaperMargin);
+    qint32 high = std::max(
+        designed.to, (acrossX ? document.DesignSize.width() : document.DesignSize.height()) - PaperMargin);
+    for (const TRect& other : othersBeside(document, band)) {
+        if (overlap(alongOf(other, acrossX), {alongFrom, alongTo}) <= 0)
+            continue;
+        const TSpan o = acrossOf(other, acrossX);
+        if (o.to <= designed.from)
+            low = std::max(low, o.to + BandGap);
+        else if (o.from >= designed.to)
+            high = std::min(high, o.from - BandGap);
+    }
+    const qint32 needed = 2 * FrameMargin * rows + qint32(std::ceil(total * SenderFloorMm * 1.2 * 96 / 25.4));
+    const qint32 grow = std::max(0, std::min(needed, high - low) - (designed.to - designed.from));
+    qint32 before = std::min(std::max(0, designed.from - low), grow / 2);
+    const qint32 after = std::min(std::max(0, high - designed.to), grow - before);
+    before = std::min(std::max(0, designed.from - low), grow - after);
+    const TSpan across{designed.from - before, designed.to + after};
+    const auto rank = [](const TDrawRect* frame) {
+        if (dynamic_cast<const TAddressRect*>(frame))
+            return 0;
+        if (dynamic_cast<const TCorpRect*>(frame))
+            return 1;
+        return dynamic_cast<const TNameRect*>(frame) ? 2 : 3;
+    };
+    std::vector<size_t> order(band.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return rank(band[a].first) < rank(band[b].first); });
+    double at = 0;
+    for (const size_t i : order) {
+        TDrawRect* frame = band[i].first;
+        const TRect r = frame->GetDesignRect();
+        // An empty frame keeps no room: it stands at the band's far end.
+        const double extent = total > 0 ? band[i].second / total * (across.to - across.from) : 0;
+        TSpan row{across.from + qint32(std::lround(at)), across.from + qint32(std::lround(at + extent))};
+        at += extent;
+        if (acrossX)
+            row = {across.to - (row.to - across.from), across.to - (row.from - across.from)};
+        if (band[i].second <= 0)
+            row = acrossX ? TSpan{across.from, across.from} : TSpan{across.to, across.to};
+        const TRect moved = acrossX ? TRect{row.from, alongFrom, row.to, alongTo}
+                                    : TRect{alongFrom, row.from, alongTo, row.to};
+        m_designed.push_back({frame, r});
+        frame->SetDesignRect(moved);
+    }
+    // The lines a frame wants follow its length.
+    for (auto& [frame, units] : band) {
+        if (units <= 0)
+            continue;
+        if (auto* corp = dynamic_cast<TCorpRect*>(frame))
+            units = wantedLines(*corp, corp->Text(), SenderFloorMm);
+        else if (auto* contact = dynamic_cast<TAdditionRect*>(frame))
+            units = contactUnits(*contact);
+    }
+}
+
 void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     shareSenderBand(document, moved);
@@ -873,15 +1019,14 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         names = {s.SenderName};
         lines = {s.SenderAddress, s.Contacts[0], s.Contacts[1]};
     }
-    double least = -1;
-    for (TMetaRect* frame : names) {
-        if (!placedOn(document, frame))
-            continue;
-        if (capAcross(*frame, ceiling, SenderFloorMm))
+    for (TMetaRect* frame : names)
+        if (placedOn(document, frame) && capAcross(*frame, ceiling, SenderFloorMm))
             AppendFrames(moved, {frame});
-        if (const double em = SmallestEmMm(*frame); em >= 0)
+    orderCompanyLines(document, moved);
+    double least = -1;
+    for (TMetaRect* frame : names)
+        if (const double em = placedOn(document, frame) ? SmallestEmMm(*frame) : -1; em >= 0)
             least = least < 0 ? em : std::min(least, em);
-    }
     for (TMetaRect* line : lines)
         if (placedOn(document, line) &&
             capAcross(*line, least > 0 ? std::min(ceiling, least) : ceiling, SenderFloorMm))
@@ -890,6 +1035,60 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         document.DetailedSet ? document.Detailed().SenderPostal : document.Simple().SenderPostal;
     if (placedOn(document, postal) && capAcross(*postal, nameEm, SenderFloorMm))
         AppendFrames(moved, {postal});
+}
+
+void TPrintArrangement::orderCompanyLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // The company lines of the manual set, each in its own frame, keep the order of their ratios: the
+    // department no larger than the company, the title no larger than the line above it, while they read.
+    if (!document.DetailedSet)
+        return;
+    double above = -1;
+    for (TCorpRect* line : document.Detailed().SenderCorp) {
+        if (!placedOn(document, line) || EmRangeMm(*line).second <= 0)
+            continue;
+        if (above > 0 && capAcross(*line, above, SenderFloorMm))
+            AppendFrames(moved, {line});
+        // Sizes across step by whole pixels of the frame's height; its length steps finer where the line
+        // fills it.
+        if (above > 0 && capAlong(*line, above, SenderFloorMm))
+            AppendFrames(moved, {line});
+        above = EmRangeMm(*line).second;
+    }
+}
+
+bool TPrintArrangement::capAlong(TMetaRect& frame, double target, double floor)
+{
+    if (EmRangeMm(frame).second <= target * 1.001)
+        return false;
+    const TRect r = frame.GetDesignRect();
+    const bool acrossX = !frame.Horizontal();
+    const TSpan span = alongOf(r, acrossX);
+    const auto shortened = [&](qint32 kept) {
+        return acrossX ? TRect{r.left, span.from, r.right, span.from + kept}
+                       : TRect{span.from, r.top, span.from + kept, r.bottom};
+    };
+    // The longest length, its start kept, at which the text reads no larger than the target.
+    qint32 low = 2 * FrameMargin + 1, high = span.to - span.from;
+    while (low < high) {
+        const qint32 middle = (low + high + 1) / 2;
+        frame.SetDesignRect(shortened(middle));
+        const double at = EmRangeMm(frame).second;
+        if (at > 0 && at > target * 1.001)
+            high = middle - 1;
+        else
+            low = middle;
+    }
+    frame.SetDesignRect(shortened(low));
+    const double least = SmallestEmMm(frame);
+    frame.SetDesignRect(r);
+    if (low >= span.to - span.from || least < floor - 0.005)
+        return false;
+    if (std::none_of(m_designed.begin(), m_designed.end(),
+                     [&](const auto& designed) { return designed.first == &frame; }))
+        m_designed.push_back({&frame, r});
+    frame.SetDesignRect(shortened(low));
+    return true;
 }
 
 void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -1022,13 +1221,17 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
                     band[i].second *= lines / leasts[i] * 1.02;
         }
     };
-    shareRounds(before);
-    // Still below the floor: the band takes free room of the face beside it, as much as its lines need.
-    if (const double shared = bandLeast(); shared >= 0 && shared < SenderFloorMm - 0.005) {
+    // Shares the band as its frames stand after the first base designed rects; still below the floor, the
+    // band takes free room of the face beside it, as much as its lines need. Answers the least em it reads.
+    const auto growFrom = [&](size_t base) {
+        shareRounds(base);
+        const double shared = bandLeast();
+        if (shared < 0 || shared >= SenderFloorMm - 0.005)
+            return shared;
         double best = shared;
         int bestScale = 0;
         for (int scale = 1; scale <= 16; scale *= 2) {
-            undo(before);
+            undo(base);
             const TGrowth growth = growBand(document, band, acrossX, SenderFloorMm / shared, scale);
             if (growth == TGrowth::None)
                 break;
@@ -1040,12 +1243,45 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
             if (best >= SenderFloorMm - 0.005 || growth == TGrowth::AllRoom)
                 break;
         }
-        undo(before);
+        undo(base);
         if (bestScale > 0) {
             growBand(document, band, acrossX, SenderFloorMm / shared, bestScale);
             shareRounds(m_designed.size());
         } else {
-            shareRounds(before);
+            shareRounds(base);
+        }
+        return bandLeast();
+    };
+    // Where the room beside the band is taken by other frames, the band stacks its lines one under another in
+    // a part of its length those frames leave free, and takes the room there.
+    if (const double grown = growFrom(before); grown >= 0 && grown < SenderFloorMm - 0.005) {
+        const std::vector<std::pair<TDrawRect*, double>> unstacked = band;
+        const std::vector<double> unstackedWeights = weights;
+        const auto stack = [&](TSpan cut) {
+            undo(before);
+            band = unstacked;
+            stackBand(document, band, acrossX, cut.from, cut.to);
+            for (size_t i = 0; i < nameCount; ++i)
+                weights[i] = band[i].second;
+        };
+        double best = grown;
+        std::optional<TSpan> bestCut;
+        for (const TSpan& cut : bandCuts(document, band, acrossX)) {
+            stack(cut);
+            const double now = growFrom(m_designed.size());
+            if (now > best + 0.005 && bandStandsAlone(document, band)) {
+                best = now;
+                bestCut = cut;
+            }
+        }
+        undo(before);
+        band = unstacked;
+        weights = unstackedWeights;
+        if (bestCut) {
+            stack(*bestCut);
+            growFrom(m_designed.size());
+        } else {
+            growFrom(before);
         }
     }
     // Not kept where the band then reads below the floor and smaller than designed.

@@ -74,6 +74,7 @@ private:
     TGrowth growNameAcross(TLayoutDocument& document, TNameRect& name, double factor, int scale);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    void orderCompanyLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Text frames that reach into the customer barcode's quiet zone give it up on one side.
     void clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     enum class TGrowth { None, Grown, AllRoom };
@@ -81,9 +82,17 @@ private:
     // the factor scale times over where there is room; None, with nothing moved, when there is none.
     TGrowth growBand(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
                      bool acrossX, double factor, int scale);
+    // Sets the band's text frames a row each, one under another in reading order, over the part of its length
+    // from alongFrom to alongTo, growing across into the free room its lines need; the lines each then wants
+    // follow their new length.
+    void stackBand(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, double>>& band, bool acrossX,
+                   qint32 alongFrom, qint32 alongTo);
     // Narrows the frame across its lines, about its middle, so that its text reads no larger than target
     // mm, yet not below floor mm; true when it changed.
     bool capAcross(TMetaRect& frame, double target, double floor = 0);
+    // Shortens the frame along its lines, its start kept, so that its text reads no larger than target mm;
+    // false, with nothing changed, where it would then read below floor mm.
+    bool capAlong(TMetaRect& frame, double target, double floor);
     // Puts back the company ratios of one name frame, or of all.
     void restoreRatios(const TNameRect* only = nullptr);
     // Puts back the rects of every share after the first count.

@@ -434,6 +434,39 @@ PieceLook LookAtPiece(const TLayoutDocument& document)
     return look;
 }
 
+// The largest em in mm of the sender's company, department and title lines, -1 where one does not print:
+// their own frames in the manual set, the lines of the name frame in the automatic set (a run is counted
+// where its text belongs to one of them alone).
+std::array<double, 3> SenderCompanyEms(const TLayoutDocument& document)
+{
+    std::array<double, 3> ems{-1, -1, -1};
+    if (document.DetailedSet) {
+        for (size_t i = 0; i < 3; ++i)
+            if (TCorpRect* line = document.Detailed().SenderCorp[i]; line && line->Visible())
+                ems[i] = EmRangeMm(*line).second;
+        return ems;
+    }
+    TNameRect* name = document.Simple().SenderName;
+    if (!name || !name->Visible() || name->NameKind() != NameKindCompany)
+        return ems;
+    const auto bare = [](QString text) { return text.remove(QChar(0x3000)).remove(u' '); };
+    const QString lines[] = {bare(name->Company()), bare(name->GetCorpLine(0) + name->GetCorpLine(1)),
+                             bare(name->GetCorpLine(2))};
+    name->UpdateImage(false);
+    for (const TDisplayItem& item : name->Metafile().Items()) {
+        const QString text = bare(item.text);
+        if (item.kind != TDisplayItem::Text || text.isEmpty())
+            continue;
+        int owner = -1;
+        for (int i = 0; i < 3; ++i)
+            if (!lines[i].isEmpty() && lines[i].contains(text))
+                owner = owner < 0 ? i : 3;
+        if (owner >= 0 && owner < 3)
+            ems[size_t(owner)] = std::max(ems[size_t(owner)], emOf(item, name->Metafile()));
+    }
+    return ems;
+}
+
 // One sender in one frame set a run, so that the runs share the machine's cores.
 class PaperFormatsPrintBySender : public PaperFormatsPrint,
                                   public ::testing::WithParamInterface<std::tuple<const char*, bool>>
@@ -455,8 +488,7 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
          QString::fromUtf8(SenderPostal),
          true,
          {}},
-        // On a lying 長形4号 the firm's nine lines share a strip of 22 mm between the recipient's name and
-        // the sender's postal code, with no free room beside it.
+        // The firm's nine lines find room at their readable size on every paper.
         {"firm",
          CompanySenderRow(7),
          Texts(FirmTexts),
@@ -464,7 +496,7 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
          Texts(FirmContact),
          QString::fromUtf8(FirmPostal),
          false,
-         {QStringLiteral("長形4号 direction 2 automatic"), QStringLiteral("長形4号 direction 2 manual")}}};
+         {}}};
 
     ASSERT_EQ(m_formats.Formats.size(), 29u);
     std::vector<int> papers(m_formats.Formats.size());
@@ -624,6 +656,17 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
                                   look.senderLines)
                             << "the sender's names at " << look.senderName << " mm beside its lines at "
                             << look.senderLines << " mm";
+                    // A firm's company lines in the order of their ratios: the company no smaller than the
+                    // department, the department no smaller than the title.
+                    if (!toSender && !card) {
+                        const std::array<double, 3> company = SenderCompanyEms(*document);
+                        for (size_t i = 1; i < 3; ++i)
+                            for (size_t j = 0; j < i; ++j)
+                                if (company[i] > 0 && company[j] > 0)
+                                    EXPECT_LE(company[i], company[j] + 0.01)
+                                        << "sender company line " << i << " at " << company[i]
+                                        << " mm above line " << j << " at " << company[j] << " mm";
+                    }
                     for (const auto& [frame, step] : look.nameSpacing)
                         EXPECT_LE(step, 3.0) << "name characters " << step << " ems apart";
                     for (size_t i = 0; i < look.glyphs.size(); ++i)
