@@ -5,7 +5,7 @@
 #include "core/FontSub.h"
 #include "platform/Cp932.h"
 #include "platform/DisplayList.h"
-#include "platform/VerticalForms.h"
+#include "platform/FontMeasures.h"
 
 #include <QGlyphRun>
 #include <QPainter>
@@ -122,19 +122,22 @@ void TCanvas::refresh() const
         pixels = -m_height;
     } else if (m_height > 0) {
         m_qfont.setPixelSize(1000);
-        const QFontMetricsF unit(m_qfont);
-        const double cell = unit.ascent() + unit.descent();
+        const std::shared_ptr<TFontMeasures> unit = TFontMeasures::Of(m_qfont);
+        const double cell = unit->Ascent() + unit->Descent();
         pixels = int(RoundHalfAway(m_height * 1000.0 / (cell > 0 ? cell : 1000.0)));
     } else {
         pixels = int(RoundHalfAway(12 * double(m_dpiY) / 72.0));
     }
     m_qfont.setPixelSize(qBound(1, pixels, 32767));
-    m_metrics.emplace(m_qfont);
+    // Fitting text tries the same few sizes again and again: their measures are kept, and drawing with the
+    // kept font finds its faces loaded.
+    m_measures = TFontMeasures::Of(m_qfont);
+    m_qfont = m_measures->Font();
     m_advances.clear();
     m_widthScale = 1.0;
     m_dirty = false;
     if (m_font.width > 0) {
-        const double natural = m_metrics->averageCharWidth();
+        const double natural = m_measures->AverageCharWidth();
         if (natural > 0)
             m_widthScale = m_font.width / natural;
     }
@@ -155,13 +158,13 @@ double TCanvas::widthScale() const
 int TCanvas::Ascent() const
 {
     refresh();
-    return int(RoundHalfAway(m_metrics->ascent()));
+    return int(RoundHalfAway(m_measures->Ascent()));
 }
 
 int TCanvas::TextHeight() const
 {
     refresh();
-    return int(RoundHalfAway(m_metrics->ascent())) + int(RoundHalfAway(m_metrics->descent()));
+    return int(RoundHalfAway(m_measures->Ascent())) + int(RoundHalfAway(m_measures->Descent()));
 }
 
 int TCanvas::Advance(const QString& ch) const
@@ -174,7 +177,7 @@ int TCanvas::Advance(const QString& ch) const
     const auto it = m_advances.constFind(ch);
     if (it != m_advances.cend())
         return *it;
-    const int advance = int(RoundHalfAway(m_metrics->horizontalAdvance(ch) * m_widthScale));
+    const int advance = int(RoundHalfAway(m_measures->Advance(ch) * m_widthScale));
     m_advances.insert(ch, advance);
     return advance;
 }
@@ -287,7 +290,7 @@ void TCanvas::drawUpright(const QString& ch, int top)
     QPainter& p = *m_painter;
     const double cell = TextHeight();
     const double ascent = Ascent();
-    const double advance = m_metrics->horizontalAdvance(ch);
+    const double advance = m_measures->Advance(ch);
     const QPointF glyphOrigin(-cell + (cell - advance) / 2.0, top + ascent);
     const QPointF cellCentre(-cell / 2.0, top + cell / 2.0);
     // The face's own vertical form stands as it is; only characters without one are turned or moved.
@@ -299,14 +302,14 @@ void TCanvas::drawUpright(const QString& ch, int top)
         p.translate(-cellCentre);
         p.drawText(glyphOrigin, ch);
     } else if (TurnAboutInk.contains(ch)) {
-        const QPointF ink = glyphOrigin + m_metrics->tightBoundingRect(ch).center();
+        const QPointF ink = glyphOrigin + m_measures->Ink(ch).center();
         p.translate(cellCentre);
         p.rotate(90);
         p.translate(-ink);
         p.drawText(glyphOrigin, ch);
     } else if (MoveUpRight.contains(ch)) {
         // Mirror the ink box through the middle of the cell, without turning the mark.
-        const QRectF ink = m_metrics->tightBoundingRect(ch).translated(glyphOrigin);
+        const QRectF ink = m_measures->Ink(ch).translated(glyphOrigin);
         const double dx = (-cell - ink.right()) - ink.left();
         const double dy = (2.0 * top + cell - ink.bottom()) - ink.top();
         p.drawText(glyphOrigin + QPointF(dx, dy), ch);
@@ -319,19 +322,14 @@ void TCanvas::drawUpright(const QString& ch, int top)
 
 bool TCanvas::drawVerticalForm(const QString& ch, const QPointF& glyphOrigin)
 {
-    const QList<uint> code = ch.toUcs4();
-    if (code.size() != 1)
+    char32_t code;
+    if (ch.size() == 1 && !ch[0].isSurrogate())
+        code = ch[0].unicode();
+    else if (ch.size() == 2 && ch[0].isHighSurrogate() && ch[1].isLowSurrogate())
+        code = QChar::surrogateToUcs4(ch[0], ch[1]);
+    else
         return false;
-    // Raw fonts are costly to make; the few faces in use are kept (drawing is GUI-thread only).
-    static QHash<QString, QRawFont> rawFonts;
-    const QString key = m_qfont.key();
-    auto raw = rawFonts.find(key);
-    if (raw == rawFonts.end()) {
-        if (rawFonts.size() > 64)
-            rawFonts.clear();
-        raw = rawFonts.insert(key, QRawFont::fromFont(m_qfont));
-    }
-    const quint32 glyph = VerticalGlyph(*raw, code[0]);
+    const quint32 glyph = m_measures->VerticalGlyph(code);
     if (glyph == 0)
         return false;
     QPainter& p = *m_painter;
@@ -343,7 +341,7 @@ bool TCanvas::drawVerticalForm(const QString& ch, const QPointF& glyphOrigin)
         return true;
     }
     QGlyphRun run;
-    run.setRawFont(*raw);
+    run.setRawFont(m_measures->Raw());
     run.setGlyphIndexes({glyph});
     run.setPositions({QPointF(0, 0)});
     p.drawGlyphRun(glyphOrigin, run);
