@@ -266,7 +266,7 @@ void TCanvas::drawRun(int x, int y, const QStringList& chars, const QList<int>& 
             if (m_widthScale != 1.0)
                 t = QTransform::fromScale(m_widthScale, 1.0) * t;
             p.setTransform(t * origin);
-            p.drawText(QPointF(0, ascent), ch);
+            TDisplayList::DrawText(p, QPointF(0, ascent), ch);
         } else if (IsFullWidthCharacter(ch)) {
             // Stretched down the column from the top of its cell, narrowed across about its middle.
             const double across = m_uprightWidth;
@@ -278,7 +278,7 @@ void TCanvas::drawRun(int x, int y, const QStringList& chars, const QList<int>& 
             // A half-width character lies on its side, its top towards the right edge of the column.
             p.setTransform(QTransform::fromScale(m_widthScale, 1.0) * QTransform().rotate(90) *
                            QTransform::fromTranslate(0, pos) * origin);
-            p.drawText(QPointF(0, ascent), ch);
+            TDisplayList::DrawText(p, QPointF(0, ascent), ch);
         }
     }
     p.restore();
@@ -300,23 +300,23 @@ void TCanvas::drawUpright(const QString& ch, int top)
         p.translate(cellCentre);
         p.rotate(90);
         p.translate(-cellCentre);
-        p.drawText(glyphOrigin, ch);
+        TDisplayList::DrawText(p, glyphOrigin, ch);
     } else if (TurnAboutInk.contains(ch)) {
         const QPointF ink = glyphOrigin + m_measures->Ink(ch).center();
         p.translate(cellCentre);
         p.rotate(90);
         p.translate(-ink);
-        p.drawText(glyphOrigin, ch);
+        TDisplayList::DrawText(p, glyphOrigin, ch);
     } else if (MoveUpRight.contains(ch)) {
         // Mirror the ink box through the middle of the cell, without turning the mark.
         const QRectF ink = m_measures->Ink(ch).translated(glyphOrigin);
         const double dx = (-cell - ink.right()) - ink.left();
         const double dy = (2.0 * top + cell - ink.bottom()) - ink.top();
-        p.drawText(glyphOrigin + QPointF(dx, dy), ch);
+        TDisplayList::DrawText(p, glyphOrigin + QPointF(dx, dy), ch);
     } else if (SmallKana.contains(ch)) {
-        p.drawText(glyphOrigin + QPointF(cell / 10.0, -cell / 10.0), ch);
+        TDisplayList::DrawText(p, glyphOrigin + QPointF(cell / 10.0, -cell / 10.0), ch);
     } else {
-        p.drawText(glyphOrigin, ch);
+        TDisplayList::DrawText(p, glyphOrigin, ch);
     }
 }
 
@@ -336,7 +336,7 @@ bool TCanvas::drawVerticalForm(const QString& ch, const QPointF& glyphOrigin)
     // A recording keeps the character and notes its form, so that the printed text still reads as it.
     if (auto* list = dynamic_cast<TDisplayList*>(p.device())) {
         const size_t before = list->Items().size();
-        p.drawText(glyphOrigin, ch);
+        TDisplayList::DrawText(p, glyphOrigin, ch);
         list->MarkVerticalForms(before);
         return true;
     }

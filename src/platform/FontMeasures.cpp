@@ -16,7 +16,8 @@ std::atomic<int> fontsGeneration{0};
 // Each thread keeps its own (Qt's fonts are per thread).
 struct TKept
 {
-    QCache<QString, std::shared_ptr<TFontMeasures>> fonts{TFontMeasures::MaxKept};
+    // QFont's hash and equality take every attribute that picks its faces and shapes.
+    QCache<QFont, std::shared_ptr<TFontMeasures>> fonts{TFontMeasures::MaxKept};
     int generation = -1;
 };
 
@@ -41,13 +42,6 @@ void watchFonts()
     });
 }
 
-// Everything about the font that picks its faces and their shapes; QFont::key() names the first family only.
-QString keyOf(const QFont& font)
-{
-    return font.families().join(u'\x1f') + u'\x1e' + font.key() + u'\x1e' +
-           QString::number(int(font.hintingPreference())) + (font.kerning() ? u'k' : u'-');
-}
-
 template <typename T> void keepBounded(QHash<QString, T>& hash, const QString& text, const T& value)
 {
     // The characters of a font are a few thousand at most; a text cache that grows past that starts again.
@@ -66,11 +60,13 @@ std::shared_ptr<TFontMeasures> TFontMeasures::Of(const QFont& font)
         k.fonts.clear();
         k.generation = fontsGeneration;
     }
-    const QString key = keyOf(font);
-    if (const std::shared_ptr<TFontMeasures>* found = k.fonts.object(key))
+    // A size in points measures by the device it is drawn on, which QFont's equality leaves out.
+    if (font.pixelSize() <= 0)
+        return std::make_shared<TFontMeasures>(font);
+    if (const std::shared_ptr<TFontMeasures>* found = k.fonts.object(font))
         return *found;
     auto measures = std::make_shared<TFontMeasures>(font);
-    k.fonts.insert(key, new std::shared_ptr<TFontMeasures>(measures));
+    k.fonts.insert(font, new std::shared_ptr<TFontMeasures>(measures));
     return measures;
 }
 

@@ -18,7 +18,8 @@ class TFontMeasures
 {
 public:
     // The measures of the font as it is (faces, size, style, hinting), shared by every drawing that uses it.
-    // The most recently used fonts are kept; all are dropped when the fonts on the system change.
+    // The most recently used fonts sized in pixels are kept; all are dropped when the fonts on the system
+    // change.
     static std::shared_ptr<TFontMeasures> Of(const QFont& font);
     // How many fonts are kept now, and at most.
     static int Kept();
