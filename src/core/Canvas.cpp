@@ -12,6 +12,7 @@
 #include <QRawFont>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -72,7 +73,9 @@ QStringList SplitCharacters(const QString& text)
     return chars;
 }
 
-bool IsFullWidthCharacter(const QString& ch)
+namespace {
+
+bool fullWidth(const QString& ch)
 {
     bool ok = true;
     const QByteArray bytes = Cp932::fromUnicode(ch, &ok);
@@ -80,6 +83,20 @@ bool IsFullWidthCharacter(const QString& ch)
         return bytes.size() >= 2;
     const char32_t c = ch.toUcs4().value(0);
     return c >= 0x1100 && !(c >= 0xFF61 && c <= 0xFF9F);
+}
+
+} // namespace
+
+bool IsFullWidthCharacter(const QString& ch)
+{
+    // Asked of every character drawn or measured in a column; the answers of the basic plane are kept.
+    if (ch.size() != 1)
+        return fullWidth(ch);
+    thread_local std::vector<quint8> known(0x10000, 0); // 0 not asked yet, 1 no, 2 yes
+    quint8& answer = known[ch[0].unicode()];
+    if (answer == 0)
+        answer = fullWidth(ch) ? 2 : 1;
+    return answer == 2;
 }
 
 TCanvas::TCanvas(QPainter* painter, int dpiX, int dpiY) : m_painter(painter), m_dpiX(dpiX), m_dpiY(dpiY)
@@ -133,7 +150,6 @@ void TCanvas::refresh() const
     // kept font finds its faces loaded.
     m_measures = TFontMeasures::Of(m_qfont);
     m_qfont = m_measures->Font();
-    m_advances.clear();
     m_widthScale = 1.0;
     m_dirty = false;
     if (m_font.width > 0) {
@@ -174,12 +190,7 @@ int TCanvas::Advance(const QString& ch) const
     const bool vertical = IsVertical();
     if (vertical && IsFullWidthCharacter(ch))
         return m_widthScale == 1.0 ? TextHeight() : int(RoundHalfAway(TextHeight() * m_widthScale));
-    const auto it = m_advances.constFind(ch);
-    if (it != m_advances.cend())
-        return *it;
-    const int advance = int(RoundHalfAway(m_measures->Advance(ch) * m_widthScale));
-    m_advances.insert(ch, advance);
-    return advance;
+    return int(RoundHalfAway(m_measures->Advance(ch) * m_widthScale));
 }
 
 int TCanvas::TextWidth(const QString& text) const

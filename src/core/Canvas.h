@@ -124,7 +124,6 @@ private:
     mutable std::shared_ptr<TFontMeasures> m_measures;
     mutable double m_widthScale = 1.0;
     double m_uprightWidth = 1.0;
-    mutable QHash<QString, int> m_advances;
 };
 
 // ExtTextOutCompat options.

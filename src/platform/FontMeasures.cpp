@@ -44,8 +44,7 @@ void watchFonts()
 
 template <typename T> void keepBounded(QHash<QString, T>& hash, const QString& text, const T& value)
 {
-    // The characters of a font are a few thousand at most; a text cache that grows past that starts again.
-    if (hash.size() >= 4096)
+    if (hash.size() >= TFontMeasures::MaxTexts)
         hash.clear();
     hash.insert(text, value);
 }
@@ -97,6 +96,17 @@ double TFontMeasures::AverageCharWidth()
 
 double TFontMeasures::Advance(const QString& text)
 {
+    if (text.size() == 1 && !text[0].isSurrogate()) {
+        const char32_t ch = text[0].unicode();
+        const auto it = m_characterAdvances.constFind(ch);
+        if (it != m_characterAdvances.cend())
+            return *it;
+        const double advance = m_metrics.horizontalAdvance(text);
+        if (m_characterAdvances.size() >= MaxTexts)
+            m_characterAdvances.clear();
+        m_characterAdvances.insert(ch, advance);
+        return advance;
+    }
     const auto it = m_advances.constFind(text);
     if (it != m_advances.cend())
         return *it;

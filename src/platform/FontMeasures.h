@@ -24,6 +24,9 @@ public:
     // How many fonts are kept now, and at most.
     static int Kept();
     static constexpr int MaxKept = 256;
+    // The texts measured per font: the characters in use are a few thousand at most; past that the font's
+    // answers start again.
+    static constexpr int MaxTexts = 4096;
     // Counts the changes of the fonts on the system that Qt has told of: what was kept of an older count is
     // stale.
     static int FontsGeneration();
@@ -52,6 +55,7 @@ private:
     double m_ascent;
     double m_descent;
     std::optional<double> m_averageCharWidth;
+    QHash<char32_t, double> m_characterAdvances; // of one code point, the most asked
     QHash<QString, double> m_advances;
     QHash<QString, QRectF> m_inks;
     std::optional<QRawFont> m_raw;
