@@ -333,12 +333,8 @@ void TCanvas::drawUpright(const QString& ch, int top)
 
 bool TCanvas::drawVerticalForm(const QString& ch, const QPointF& glyphOrigin)
 {
-    char32_t code;
-    if (ch.size() == 1 && !ch[0].isSurrogate())
-        code = ch[0].unicode();
-    else if (ch.size() == 2 && ch[0].isHighSurrogate() && ch[1].isLowSurrogate())
-        code = QChar::surrogateToUcs4(ch[0], ch[1]);
-    else
+    const char32_t code = OneCodePoint(ch);
+    if (code == 0)
         return false;
     const quint32 glyph = m_measures->VerticalGlyph(code);
     if (glyph == 0)

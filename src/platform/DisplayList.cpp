@@ -1,6 +1,7 @@
 // The recording paint device and its engine.
 #include "platform/DisplayList.h"
 
+#include "platform/FontMeasures.h"
 #include "platform/PdfTextMap.h"
 #include "platform/VerticalForms.h"
 
@@ -531,12 +532,8 @@ bool TDisplayList::recordText(QPainter& painter, const QPointF& position, const 
     if (!list || !list->m_engine || painter.paintEngine() != list->m_engine.get())
         return false;
     // One plain character, drawn as it is: QPainter would shape it only to hand the same character on.
-    char32_t c = 0;
-    if (text.size() == 1 && !text[0].isSurrogate())
-        c = text[0].unicode();
-    else if (text.size() == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
-        c = QChar::surrogateToUcs4(text[0], text[1]);
-    else
+    const char32_t c = OneCodePoint(text);
+    if (c == 0)
         return false;
     switch (QChar::category(c)) {
     case QChar::Mark_NonSpacing:

@@ -96,8 +96,7 @@ double TFontMeasures::AverageCharWidth()
 
 double TFontMeasures::Advance(const QString& text)
 {
-    if (text.size() == 1 && !text[0].isSurrogate()) {
-        const char32_t ch = text[0].unicode();
+    if (const char32_t ch = OneCodePoint(text)) {
         const auto it = m_characterAdvances.constFind(ch);
         if (it != m_characterAdvances.cend())
             return *it;

@@ -14,6 +14,16 @@
 
 class TVerticalForms;
 
+// The one code point a text holds (a character of the basic plane or a surrogate pair), 0 for any other text.
+inline char32_t OneCodePoint(const QString& text)
+{
+    if (text.size() == 1 && !text[0].isSurrogate())
+        return text[0].unicode();
+    if (text.size() == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(text[0], text[1]);
+    return 0;
+}
+
 class TFontMeasures
 {
 public:
