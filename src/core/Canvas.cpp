@@ -5,13 +5,14 @@
 #include "core/FontSub.h"
 #include "platform/Cp932.h"
 #include "platform/DisplayList.h"
-#include "platform/VerticalForms.h"
+#include "platform/FontMeasures.h"
 
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -72,7 +73,9 @@ QStringList SplitCharacters(const QString& text)
     return chars;
 }
 
-bool IsFullWidthCharacter(const QString& ch)
+namespace {
+
+bool fullWidth(const QString& ch)
 {
     bool ok = true;
     const QByteArray bytes = Cp932::fromUnicode(ch, &ok);
@@ -80,6 +83,20 @@ bool IsFullWidthCharacter(const QString& ch)
         return bytes.size() >= 2;
     const char32_t c = ch.toUcs4().value(0);
     return c >= 0x1100 && !(c >= 0xFF61 && c <= 0xFF9F);
+}
+
+} // namespace
+
+bool IsFullWidthCharacter(const QString& ch)
+{
+    // Asked of every character drawn or measured in a column; the answers of the basic plane are kept.
+    if (ch.size() != 1)
+        return fullWidth(ch);
+    thread_local std::vector<quint8> known(0x10000, 0); // 0 not asked yet, 1 no, 2 yes
+    quint8& answer = known[ch[0].unicode()];
+    if (answer == 0)
+        answer = fullWidth(ch) ? 2 : 1;
+    return answer == 2;
 }
 
 TCanvas::TCanvas(QPainter* painter, int dpiX, int dpiY) : m_painter(painter), m_dpiX(dpiX), m_dpiY(dpiY)
@@ -122,19 +139,21 @@ void TCanvas::refresh() const
         pixels = -m_height;
     } else if (m_height > 0) {
         m_qfont.setPixelSize(1000);
-        const QFontMetricsF unit(m_qfont);
-        const double cell = unit.ascent() + unit.descent();
+        const std::shared_ptr<TFontMeasures> unit = TFontMeasures::Of(m_qfont);
+        const double cell = unit->Ascent() + unit->Descent();
         pixels = int(RoundHalfAway(m_height * 1000.0 / (cell > 0 ? cell : 1000.0)));
     } else {
         pixels = int(RoundHalfAway(12 * double(m_dpiY) / 72.0));
     }
     m_qfont.setPixelSize(qBound(1, pixels, 32767));
-    m_metrics.emplace(m_qfont);
-    m_advances.clear();
+    // Fitting text tries the same few sizes again and again: their measures are kept, and drawing with the
+    // kept font finds its faces loaded.
+    m_measures = TFontMeasures::Of(m_qfont);
+    m_qfont = m_measures->Font();
     m_widthScale = 1.0;
     m_dirty = false;
     if (m_font.width > 0) {
-        const double natural = m_metrics->averageCharWidth();
+        const double natural = m_measures->AverageCharWidth();
         if (natural > 0)
             m_widthScale = m_font.width / natural;
     }
@@ -155,13 +174,13 @@ double TCanvas::widthScale() const
 int TCanvas::Ascent() const
 {
     refresh();
-    return int(RoundHalfAway(m_metrics->ascent()));
+    return int(RoundHalfAway(m_measures->Ascent()));
 }
 
 int TCanvas::TextHeight() const
 {
     refresh();
-    return int(RoundHalfAway(m_metrics->ascent())) + int(RoundHalfAway(m_metrics->descent()));
+    return int(RoundHalfAway(m_measures->Ascent())) + int(RoundHalfAway(m_measures->Descent()));
 }
 
 int TCanvas::Advance(const QString& ch) const
@@ -171,12 +190,7 @@ int TCanvas::Advance(const QString& ch) const
     const bool vertical = IsVertical();
     if (vertical && IsFullWidthCharacter(ch))
         return m_widthScale == 1.0 ? TextHeight() : int(RoundHalfAway(TextHeight() * m_widthScale));
-    const auto it = m_advances.constFind(ch);
-    if (it != m_advances.cend())
-        return *it;
-    const int advance = int(RoundHalfAway(m_metrics->horizontalAdvance(ch) * m_widthScale));
-    m_advances.insert(ch, advance);
-    return advance;
+    return int(RoundHalfAway(m_measures->Advance(ch) * m_widthScale));
 }
 
 int TCanvas::TextWidth(const QString& text) const
@@ -263,7 +277,7 @@ void TCanvas::drawRun(int x, int y, const QStringList& chars, const QList<int>& 
             if (m_widthScale != 1.0)
                 t = QTransform::fromScale(m_widthScale, 1.0) * t;
             p.setTransform(t * origin);
-            p.drawText(QPointF(0, ascent), ch);
+            TDisplayList::DrawText(p, QPointF(0, ascent), ch);
         } else if (IsFullWidthCharacter(ch)) {
             // Stretched down the column from the top of its cell, narrowed across about its middle.
             const double across = m_uprightWidth;
@@ -275,7 +289,7 @@ void TCanvas::drawRun(int x, int y, const QStringList& chars, const QList<int>& 
             // A half-width character lies on its side, its top towards the right edge of the column.
             p.setTransform(QTransform::fromScale(m_widthScale, 1.0) * QTransform().rotate(90) *
                            QTransform::fromTranslate(0, pos) * origin);
-            p.drawText(QPointF(0, ascent), ch);
+            TDisplayList::DrawText(p, QPointF(0, ascent), ch);
         }
     }
     p.restore();
@@ -287,7 +301,7 @@ void TCanvas::drawUpright(const QString& ch, int top)
     QPainter& p = *m_painter;
     const double cell = TextHeight();
     const double ascent = Ascent();
-    const double advance = m_metrics->horizontalAdvance(ch);
+    const double advance = m_measures->Advance(ch);
     const QPointF glyphOrigin(-cell + (cell - advance) / 2.0, top + ascent);
     const QPointF cellCentre(-cell / 2.0, top + cell / 2.0);
     // The face's own vertical form stands as it is; only characters without one are turned or moved.
@@ -297,53 +311,44 @@ void TCanvas::drawUpright(const QString& ch, int top)
         p.translate(cellCentre);
         p.rotate(90);
         p.translate(-cellCentre);
-        p.drawText(glyphOrigin, ch);
+        TDisplayList::DrawText(p, glyphOrigin, ch);
     } else if (TurnAboutInk.contains(ch)) {
-        const QPointF ink = glyphOrigin + m_metrics->tightBoundingRect(ch).center();
+        const QPointF ink = glyphOrigin + m_measures->Ink(ch).center();
         p.translate(cellCentre);
         p.rotate(90);
         p.translate(-ink);
-        p.drawText(glyphOrigin, ch);
+        TDisplayList::DrawText(p, glyphOrigin, ch);
     } else if (MoveUpRight.contains(ch)) {
         // Mirror the ink box through the middle of the cell, without turning the mark.
-        const QRectF ink = m_metrics->tightBoundingRect(ch).translated(glyphOrigin);
+        const QRectF ink = m_measures->Ink(ch).translated(glyphOrigin);
         const double dx = (-cell - ink.right()) - ink.left();
         const double dy = (2.0 * top + cell - ink.bottom()) - ink.top();
-        p.drawText(glyphOrigin + QPointF(dx, dy), ch);
+        TDisplayList::DrawText(p, glyphOrigin + QPointF(dx, dy), ch);
     } else if (SmallKana.contains(ch)) {
-        p.drawText(glyphOrigin + QPointF(cell / 10.0, -cell / 10.0), ch);
+        TDisplayList::DrawText(p, glyphOrigin + QPointF(cell / 10.0, -cell / 10.0), ch);
     } else {
-        p.drawText(glyphOrigin, ch);
+        TDisplayList::DrawText(p, glyphOrigin, ch);
     }
 }
 
 bool TCanvas::drawVerticalForm(const QString& ch, const QPointF& glyphOrigin)
 {
-    const QList<uint> code = ch.toUcs4();
-    if (code.size() != 1)
+    const char32_t code = OneCodePoint(ch);
+    if (code == 0)
         return false;
-    // Raw fonts are costly to make; the few faces in use are kept (drawing is GUI-thread only).
-    static QHash<QString, QRawFont> rawFonts;
-    const QString key = m_qfont.key();
-    auto raw = rawFonts.find(key);
-    if (raw == rawFonts.end()) {
-        if (rawFonts.size() > 64)
-            rawFonts.clear();
-        raw = rawFonts.insert(key, QRawFont::fromFont(m_qfont));
-    }
-    const quint32 glyph = VerticalGlyph(*raw, code[0]);
+    const quint32 glyph = m_measures->VerticalGlyph(code);
     if (glyph == 0)
         return false;
     QPainter& p = *m_painter;
     // A recording keeps the character and notes its form, so that the printed text still reads as it.
     if (auto* list = dynamic_cast<TDisplayList*>(p.device())) {
         const size_t before = list->Items().size();
-        p.drawText(glyphOrigin, ch);
+        TDisplayList::DrawText(p, glyphOrigin, ch);
         list->MarkVerticalForms(before);
         return true;
     }
     QGlyphRun run;
-    run.setRawFont(*raw);
+    run.setRawFont(m_measures->Raw());
     run.setGlyphIndexes({glyph});
     run.setPositions({QPointF(0, 0)});
     p.drawGlyphRun(glyphOrigin, run);

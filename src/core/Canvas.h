@@ -14,9 +14,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 class QPainter;
+class TFontMeasures;
 
 // Left, top, right, bottom; right and bottom are outside the rectangle.
 struct TRect
@@ -119,10 +121,9 @@ private:
 
     mutable bool m_dirty = true;
     mutable QFont m_qfont;
-    mutable std::optional<QFontMetricsF> m_metrics;
+    mutable std::shared_ptr<TFontMeasures> m_measures;
     mutable double m_widthScale = 1.0;
     double m_uprightWidth = 1.0;
-    mutable QHash<QString, int> m_advances;
 };
 
 // ExtTextOutCompat options.

@@ -1,6 +1,7 @@
 // The recording paint device and its engine.
 #include "platform/DisplayList.h"
 
+#include "platform/FontMeasures.h"
 #include "platform/PdfTextMap.h"
 #include "platform/VerticalForms.h"
 
@@ -495,7 +496,7 @@ void TDisplayList::drawItem(QPainter& painter, const TDisplayItem& item, std::op
         if (!savedFont)
             savedFont = painter.font();
         painter.setFont(item.font);
-        painter.drawText(item.position, item.text);
+        DrawText(painter, item.position, item.text);
         break;
     case TDisplayItem::Path:
         painter.drawPath(item.path);
@@ -523,6 +524,68 @@ QString TDisplayList::AllText() const
             text += item.text;
     }
     return text;
+}
+
+bool TDisplayList::recordText(QPainter& painter, const QPointF& position, const QString& text)
+{
+    auto* list = dynamic_cast<TDisplayList*>(painter.device());
+    if (!list || !list->m_engine || painter.paintEngine() != list->m_engine.get())
+        return false;
+    // One plain character, drawn as it is: QPainter would shape it only to hand the same character on.
+    const char32_t c = OneCodePoint(text);
+    if (c == 0)
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+        return false;
+    default:
+        break;
+    }
+    switch (QChar::direction(c)) {
+    case QChar::DirL:
+    case QChar::DirEN:
+    case QChar::DirES:
+    case QChar::DirET:
+    case QChar::DirCS:
+    case QChar::DirON:
+    case QChar::DirWS:
+        break;
+    default:
+        return false;
+    }
+    if (painter.pen().style() == Qt::NoPen)
+        return true; // QPainter draws no text without a pen
+    // Clips, an opaque background and decorations take QPainter's own way.
+    const QFont& font = painter.font();
+    if (painter.hasClipping() || painter.backgroundMode() == Qt::OpaqueMode || font.underline() ||
+        font.overline() || font.strikeOut() || font.capitalization() != QFont::MixedCase ||
+        std::abs(position.x()) > 1e6)
+        return false;
+    TDisplayItem& item = list->m_items.emplace_back();
+    item.kind = TDisplayItem::Text;
+    item.transform = painter.combinedTransform();
+    item.pen = painter.pen();
+    item.brush = painter.brush();
+    item.opacity = painter.opacity();
+    item.font = font;
+    item.text = text;
+    // QPainter sets the run's start in 1/64 pixels, cut toward zero.
+    item.position = QPointF(int(position.x() * 64) / 64.0, position.y());
+    return true;
+}
+
+void TDisplayList::DrawText(QPainter& painter, const QPointF& position, const QString& text)
+{
+    if (!recordText(painter, position, text))
+        painter.drawText(position, text);
 }
 
 void TDisplayList::MarkVerticalForms(size_t from)

@@ -73,6 +73,9 @@ public:
     QString AllText() const;
     // Marks the text items from index from on as drawn in their vertical forms.
     void MarkVerticalForms(size_t from);
+    // Draws text as QPainter::drawText(position, text) does. Into a recording, one plain character is kept
+    // as the painter would hand it on, without laying it out.
+    static void DrawText(QPainter& painter, const QPointF& position, const QString& text);
 
     QPaintEngine* paintEngine() const override;
 
@@ -84,6 +87,7 @@ private:
     void prepareReplay(const QTransform& linear) const;
     void replay(QPainter& painter, const QTransform& base, TGlyphUse* use = nullptr) const;
     static void drawItem(QPainter& painter, const TDisplayItem& item, std::optional<QFont>& savedFont);
+    static bool recordText(QPainter& painter, const QPointF& position, const QString& text);
     QSize m_size;
     int m_dpiX;
     int m_dpiY;

@@ -2,11 +2,9 @@
 // once for top-to-bottom writing; the answers are kept per face.
 #include "platform/VerticalForms.h"
 
-#include <QHash>
+#include "platform/FontMeasures.h"
 
 #include <hb.h>
-
-#include <memory>
 
 namespace {
 
@@ -26,57 +24,6 @@ hb_blob_t* referenceTable(hb_face_t*, hb_tag_t tag, void* user)
                           [](void* data) { delete static_cast<QByteArray*>(data); });
 }
 
-// One face and the vertical forms asked of it.
-class FaceForms
-{
-public:
-    explicit FaceForms(const QRawFont& raw) : m_font(raw)
-    {
-        m_face = hb_face_create_for_tables(referenceTable, &m_font, nullptr);
-        m_hbFont = hb_font_create(m_face);
-    }
-    ~FaceForms()
-    {
-        hb_font_destroy(m_hbFont);
-        hb_face_destroy(m_face);
-    }
-    FaceForms(const FaceForms&) = delete;
-    FaceForms& operator=(const FaceForms&) = delete;
-
-    quint32 vertical(char32_t ch)
-    {
-        const auto it = m_forms.constFind(ch);
-        if (it != m_forms.cend())
-            return *it;
-        quint32 form = 0;
-        const QList<quint32> nominal = m_font.glyphIndexesForString(QString::fromUcs4(&ch, 1));
-        if (nominal.size() == 1 && nominal[0] != 0) {
-            hb_buffer_t* buffer = hb_buffer_create();
-            const uint32_t text = ch;
-            hb_buffer_add_utf32(buffer, &text, 1, 0, 1);
-            hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
-            hb_buffer_set_script(buffer, HB_SCRIPT_HAN);
-            hb_buffer_set_language(buffer, hb_language_from_string("ja", -1));
-            const hb_feature_t features[] = {{HB_TAG('v', 'e', 'r', 't'), 1, 0, uint(-1)},
-                                             {HB_TAG('v', 'r', 't', '2'), 1, 0, uint(-1)}};
-            hb_shape(m_hbFont, buffer, features, 2);
-            unsigned count = 0;
-            const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-            if (count == 1 && info[0].codepoint != 0 && info[0].codepoint != nominal[0])
-                form = info[0].codepoint;
-            hb_buffer_destroy(buffer);
-        }
-        m_forms.insert(ch, form);
-        return form;
-    }
-
-private:
-    QRawFont m_font; // read by the table callback
-    hb_face_t* m_face = nullptr;
-    hb_font_t* m_hbFont = nullptr;
-    QHash<char32_t, quint32> m_forms;
-};
-
 QString faceKey(const QRawFont& font)
 {
     return font.familyName() + u'/' + font.styleName() + u'/' + QString::number(font.weight()) + u'/' +
@@ -85,30 +32,90 @@ QString faceKey(const QRawFont& font)
 
 } // namespace
 
-quint32 VerticalGlyph(const QRawFont& font, char32_t ch)
+TVerticalForms::TVerticalForms(const QRawFont& face) : m_font(face)
+{
+    m_face = hb_face_create_for_tables(referenceTable, &m_font, nullptr);
+    m_hbFont = hb_font_create(m_face);
+}
+
+TVerticalForms::~TVerticalForms()
+{
+    hb_font_destroy(m_hbFont);
+    hb_face_destroy(m_face);
+}
+
+std::shared_ptr<TVerticalForms> TVerticalForms::Of(const QRawFont& font)
 {
     if (!font.isValid())
-        return 0;
-    // Drawing is GUI-thread only; the few faces in use are kept.
-    static QHash<QString, std::shared_ptr<FaceForms>> faces;
-    const QString key = faceKey(font);
-    auto it = faces.find(key);
-    if (it == faces.end()) {
-        if (faces.size() > 64)
-            faces.clear();
-        it = faces.insert(key, std::make_shared<FaceForms>(font));
+        return nullptr;
+    // Each thread keeps its own faces (Qt's fonts are per thread); the few faces in use are kept.
+    struct Faces
+    {
+        QHash<QString, std::shared_ptr<TVerticalForms>> forms;
+        int generation = -1;
+    };
+    thread_local Faces faces;
+    if (faces.generation != TFontMeasures::FontsGeneration()) {
+        faces.forms.clear();
+        faces.generation = TFontMeasures::FontsGeneration();
     }
-    return (*it)->vertical(ch);
+    const QString key = faceKey(font);
+    auto it = faces.forms.find(key);
+    if (it == faces.forms.end()) {
+        if (faces.forms.size() >= 64)
+            faces.forms.clear();
+        it = faces.forms.insert(key, std::make_shared<TVerticalForms>(font));
+    }
+    return *it;
+}
+
+quint32 TVerticalForms::Glyph(char32_t ch)
+{
+    const auto it = m_forms.constFind(ch);
+    if (it != m_forms.cend())
+        return *it;
+    quint32 form = 0;
+    const QList<quint32> nominal = m_font.glyphIndexesForString(QString::fromUcs4(&ch, 1));
+    if (nominal.size() == 1 && nominal[0] != 0) {
+        hb_buffer_t* buffer = hb_buffer_create();
+        const uint32_t text = ch;
+        hb_buffer_add_utf32(buffer, &text, 1, 0, 1);
+        hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
+        hb_buffer_set_script(buffer, HB_SCRIPT_HAN);
+        hb_buffer_set_language(buffer, hb_language_from_string("ja", -1));
+        const hb_feature_t features[] = {{HB_TAG('v', 'e', 'r', 't'), 1, 0, uint(-1)},
+                                         {HB_TAG('v', 'r', 't', '2'), 1, 0, uint(-1)}};
+        hb_shape(m_hbFont, buffer, features, 2);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+        if (count == 1 && info[0].codepoint != 0 && info[0].codepoint != nominal[0])
+            form = info[0].codepoint;
+        hb_buffer_destroy(buffer);
+    }
+    // A face has a few hundred forms at most; the characters asked of it stay as few as a text's.
+    if (m_forms.size() >= 8192)
+        m_forms.clear();
+    m_forms.insert(ch, form);
+    return form;
+}
+
+quint32 VerticalGlyph(const QRawFont& font, char32_t ch)
+{
+    const std::shared_ptr<TVerticalForms> forms = TVerticalForms::Of(font);
+    return forms ? forms->Glyph(ch) : 0;
 }
 
 QList<quint32> VerticalGlyphs(const QRawFont& font, const QString& text)
 {
+    const std::shared_ptr<TVerticalForms> forms = TVerticalForms::Of(font);
+    if (!forms)
+        return {};
     QList<quint32> glyphs;
     for (const char32_t ch : text.toUcs4()) {
         const QList<quint32> nominal = font.glyphIndexesForString(QString::fromUcs4(&ch, 1));
         if (nominal.size() != 1 || nominal[0] == 0)
             return {};
-        const quint32 form = VerticalGlyph(font, ch);
+        const quint32 form = forms->Glyph(ch);
         glyphs << (form ? form : nominal[0]);
     }
     return glyphs;

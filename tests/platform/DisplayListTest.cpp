@@ -122,6 +122,87 @@ TEST_F(DisplayListTest, ReplayKeepsTheTargetsOwnClip)
     EXPECT_EQ(image.pixel(70, 10), qRgb(255, 255, 255)); // outside the recorded clip
 }
 
+// One character recorded straight into the list is the item QPainter's own drawing records: the same font,
+// text, place (cut to 1/64 pixel as QPainter cuts it), transform, pen, brush and opacity, for characters of
+// the face and of its fall-back faces, under turns and width factors; clips, decorations and several
+// characters take QPainter's way, and without a pen nothing is recorded.
+TEST_F(DisplayListTest, CharacterRecordedDirectlyIsTheItemQPainterRecords)
+{
+    RegisterIpaFonts();
+    const QStringList texts = {QStringLiteral("字"), QStringLiteral("ー"), QStringLiteral("𠮷"),
+                               QStringLiteral("髙"), QStringLiteral("ｶ"),  QStringLiteral("A"),
+                               QStringLiteral("８"), QStringLiteral(" "),  QStringLiteral("　"),
+                               QStringLiteral("〒"), QStringLiteral("@"),  QStringLiteral("字ー"),
+                               QStringLiteral("א"),  QStringLiteral("\t"), QStringLiteral("é")};
+    const QPointF places[] = {{0, 0}, {0.3, 12.7}, {-5.55, 3.1}, {123.456, -7.89}, {1 / 128.0, 0.5}};
+    const QTransform turns[] = {QTransform(), QTransform(0.75, 0, 0, 1.2, 3.5, -2), QTransform().rotate(90),
+                                QTransform().translate(40, 7).rotate(-90).scale(1, 0.8)};
+    struct State
+    {
+        QPen pen;
+        bool underline;
+        bool clip;
+    };
+    const State states[] = {{QPen(Qt::black), false, false},
+                            {QPen(Qt::red, 2), false, false},
+                            {QPen(Qt::NoPen), false, false},
+                            {QPen(Qt::black), true, false},
+                            {QPen(Qt::black), false, true}};
+    const auto draw = [&](QPainter& p, bool direct) {
+        for (const QString& family : {QStringLiteral("IPAMincho"), QStringLiteral("IPAGothic")}) {
+            QFont font;
+            font.setFamilies({family, FallbackFontFace});
+            font.setPixelSize(37);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            for (const State& state : states) {
+                font.setUnderline(state.underline);
+                p.save();
+                p.setFont(font);
+                p.setPen(state.pen);
+                p.setBrush(Qt::blue);
+                p.setOpacity(0.5);
+                if (state.clip)
+                    p.setClipRect(0, 0, 50, 50);
+                for (const QTransform& turn : turns) {
+                    p.setTransform(turn);
+                    for (const QString& text : texts)
+                        for (const QPointF& at : places) {
+                            if (direct)
+                                TDisplayList::DrawText(p, at, text);
+                            else
+                                p.drawText(at, text);
+                        }
+                }
+                p.restore();
+            }
+        }
+    };
+    TDisplayList viaQt(QSize(100, 100), 600, 600), direct(QSize(100, 100), 600, 600);
+    QPainter a(&viaQt);
+    draw(a, false);
+    a.end();
+    QPainter b(&direct);
+    draw(b, true);
+    b.end();
+    ASSERT_EQ(viaQt.Items().size(), direct.Items().size());
+    for (size_t i = 0; i < viaQt.Items().size(); ++i) {
+        const TDisplayItem& x = viaQt.Items()[i];
+        const TDisplayItem& y = direct.Items()[i];
+        SCOPED_TRACE(testing::Message() << "item " << i << " " << x.text.toStdString());
+        EXPECT_EQ(x.kind, y.kind);
+        EXPECT_EQ(x.text, y.text);
+        EXPECT_EQ(x.position, y.position);
+        EXPECT_TRUE(x.font == y.font);
+        EXPECT_EQ(x.transform, y.transform);
+        EXPECT_EQ(x.pen, y.pen);
+        EXPECT_EQ(x.brush, y.brush);
+        EXPECT_EQ(x.opacity, y.opacity);
+        EXPECT_EQ(x.clipped, y.clipped);
+        EXPECT_EQ(x.clip, y.clip);
+        EXPECT_EQ(x.path, y.path);
+    }
+}
+
 // A character the face lacks replays in the face Qt falls back on, as drawing the text does, not as the
 // face's empty box; the glyphs are noted under the face that holds them.
 TEST_F(DisplayListTest, CharacterTheFaceLacksReplaysInTheFallbackFace)
