@@ -205,15 +205,19 @@ QImage DrawPicture(const Picture& p)
         QPainter painter(&image);
         const QColor red(230, 40, 30);
         painter.setPen(QPen(red, 1));
-        const int first = p.width - BoxRight - BoxLefts[6] - BoxWidth;
-        for (int left : BoxLefts) {
-            const TPresetRect r = Design({first + left, BoxTop, first + left + BoxWidth, BoxTop + BoxHeight});
-            painter.drawRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+        // A lying envelope is a plain one: its postal code prints as a line, not in boxes.
+        if (!p.turned) {
+            const int first = p.width - BoxRight - BoxLefts[6] - BoxWidth;
+            for (int left : BoxLefts) {
+                const TPresetRect r =
+                    Design({first + left, BoxTop, first + left + BoxWidth, BoxTop + BoxHeight});
+                painter.drawRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+            }
+            // The dash between the third and fourth box.
+            const int y = TenthMmToDesign(BoxTop + BoxHeight / 2);
+            painter.drawLine(TenthMmToDesign(first + BoxLefts[2] + BoxWidth + 5), y,
+                             TenthMmToDesign(first + BoxLefts[3] - 5), y);
         }
-        // The dash between the third and fourth box.
-        const int y = TenthMmToDesign(BoxTop + BoxHeight / 2);
-        painter.drawLine(TenthMmToDesign(first + BoxLefts[2] + BoxWidth + 5), y,
-                         TenthMmToDesign(first + BoxLefts[3] - 5), y);
         if (p.stamp) {
             const TPresetRect s = Design(*p.stamp);
             painter.setPen(QPen(red, 1, Qt::DashLine));
