@@ -33,6 +33,19 @@ constexpr qint32 BandGap = 8;
 constexpr double LeastCompanyRatio = 0.8;
 // How often the name's share grows to read as large as the lines beside it.
 constexpr int MaxNameRounds = 4;
+// The sender's name size level new layouts have.
+constexpr int DefaultNameLevel = 3;
+
+// How much larger than the sender's lines its names are to read: a name size level above the default asks
+// for names larger by the ratio of the levels' sizes, as far as the face has room.
+double senderNameLead(const TNameRect& name)
+{
+    const int level = name.Level();
+    if (level <= DefaultNameLevel)
+        return 1;
+    return double(LevelHeight(FontHeightTable.nameSender, level)) /
+           LevelHeight(FontHeightTable.nameSender, DefaultNameLevel);
+}
 
 // Text heights across: n lines of a name, c lines of an address and one line of the others, with the gaps
 // their layouts leave between lines.
@@ -1159,7 +1172,9 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     const double designedBand = bandLeast();
     const double designedNames = namesLeast();
     const bool ordered = designedNames < 0 || designedNames >= linesMost() - 0.005;
-    if (name->GetJointCount() == 0 && (designedBand < 0 || designedBand >= SenderFloorMm - 0.005) && ordered)
+    const double lead = senderNameLead(*name);
+    if (name->GetJointCount() == 0 && (designedBand < 0 || designedBand >= SenderFloorMm - 0.005) &&
+        ordered && lead <= 1)
         return;
     // A company's lines in the name frame read at least at the share of the name the lines need beside it,
     // each keeping its place in the order of the ratios.
@@ -1209,7 +1224,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
             }
             for (size_t i = 0; i < nameCount; ++i)
                 last[i] = band[i].second;
-            const double least = namesLeast(), lines = linesMost();
+            const double least = namesLeast(), lines = linesMost() * lead;
             if (least <= 0 || least >= lines || round == MaxNameRounds)
                 break;
             std::vector<double> leasts;
@@ -1284,6 +1299,15 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
             growFrom(before);
         }
     }
+    // Names set to read larger than the lines take free room of the face beside the band.
+    if (const double shared = namesLeast(); lead > 1 && shared > 0 && bandLeast() >= SenderFloorMm - 0.005) {
+        const size_t base = m_designed.size();
+        if (growBand(document, band, acrossX, lead, 1) != TGrowth::None) {
+            shareRounds(m_designed.size());
+            if (namesLeast() < shared + 0.005 || bandLeast() < SenderFloorMm - 0.005)
+                undo(base);
+        }
+    }
     // Not kept where the band then reads below the floor and smaller than designed.
     if (const double now = bandLeast();
         designedBand >= 0 && now < SenderFloorMm - 0.005 && now < designedBand - 0.005) {
@@ -1328,7 +1352,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         if (placed(member.first))
             largestLine = std::max(largestLine, EmRangeMm(*static_cast<TMetaRect*>(member.first)).second);
     for (size_t i = 0; i < nameCount; ++i)
-        if (capAcross(*static_cast<TMetaRect*>(band[i].first), linesNow, largestLine))
+        if (capAcross(*static_cast<TMetaRect*>(band[i].first), linesNow * lead, largestLine))
             AppendFrames(moved, {band[i].first});
     // The company lines keep the order of their sizes: a department no larger than the company, a title no
     // larger than the department, as far as they stay as large as the lines.

@@ -820,6 +820,134 @@ TEST_F(PaperFormatsPrint, CrowdedNameTakesFreeRoomBeforeItShrinks)
     }
 }
 
+// A family of four as sender: 山本 健太 with 美咲, 陽翔 with his note and 結衣, TEL and E-Mail, writing to
+// the 山田 family.
+TMemoryRow YamamotoSenderRow()
+{
+    return MemoryRow({{"RecNo", 9},
+                      {"Name", "山本 健太"},
+                      {"Joint1", "美咲"},
+                      {"JointPrint1", true},
+                      {"Joint2", "陽翔"},
+                      {"JointPrint2", true},
+                      {"Note2", "（長男）"},
+                      {"Joint3", "結衣"},
+                      {"JointPrint3", true},
+                      {"Pos", "2220033"},
+                      {"Tdfkn", "神奈川県"},
+                      {"Adrs1", "横浜市港北区新横浜二丁目１５番地１０"},
+                      {"Adrs2", "グリーンハイツ新横浜１２０５号"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0454560789"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "E-Mail"},
+                      {"Addition2", "kenta.yamamoto@example.jp"},
+                      {"AdditionPrint2", true},
+                      {"SelectInfo", 1},
+                      {"NamePrint", true}});
+}
+
+TMemoryRow YamadaFamilyRow()
+{
+    return MemoryRow({{"RecNo", 1},
+                      {"PrivCorp", true},
+                      {"NameKanji", "山田 太郎"},
+                      {"JointPrint", true},
+                      {"Joint1", "花子"},
+                      {"JointPrint1", true},
+                      {"Pos", "1540001"},
+                      {"Tdfkn", "東京都"},
+                      {"Adrs1", "世田谷区池尻三丁目２１番３０号"},
+                      {"Adrs2", "池尻パークハウス４０６号"},
+                      {"Sender", 9}});
+}
+
+// A family sender on the lying 長形4号 reads: every glyph at its floor or above, the note
+// of a joint name at two thirds of the name, the names at least as large as the sender's lines.
+TEST_F(PaperFormatsPrint, FamilySenderOnALyingEnvelopeReadsAtItsSizes)
+{
+    m_list.Rows = {YamadaFamilyRow()};
+    m_senders.Rows = {YamamotoSenderRow()};
+    m_senders.Default = 9;
+    std::unique_ptr<TLayoutDocument> document;
+    const PdfWords pdf = ReadPdfWords(Print(11, false, &document));
+    ASSERT_TRUE(document);
+    ASSERT_FALSE(pdf.words.empty());
+    bool note = false;
+    for (const PdfWord& word : pdf.words) {
+        EXPECT_GE(WordEmMm(word), SenderFloor)
+            << word.text.toStdString() << " at " << WordEmMm(word) << " mm";
+        note = note || word.text.contains(QStringLiteral("長男"));
+    }
+    EXPECT_TRUE(note);
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+    ASSERT_TRUE(client->MergeRecord(1));
+    TNameRect* name = document->Simple().SenderName;
+    ASSERT_EQ(name->GetJointCount(), 3);
+    const auto [least, most] = EmRangeMm(*name);
+    double lines = 0;
+    for (TMetaRect* line :
+         std::initializer_list<TMetaRect*>{document->Simple().SenderAddress, document->Simple().Contacts[0],
+                                           document->Simple().Contacts[1]})
+        lines = std::max(lines, EmRangeMm(*line).second);
+    EXPECT_GE(least, SenderFloor);
+    EXPECT_NEAR(least, most * 2 / 3, 0.05) << "the note beside a name at " << most << " mm";
+    EXPECT_GE(most + 0.045, lines);
+    client->RestoreMerge();
+    EXPECT_FALSE(PrintsBelowFloor(*document, {1}));
+}
+
+// The sender's name slider at its largest makes the names of a firm and of a family larger on 長形3号 縦: the
+// band takes free room of the face for them, every word still reads, the sender stays below the recipient's
+// name and address and no glyphs of two frames meet.
+TEST_F(PaperFormatsPrint, SenderNameSliderGrowsTheNames)
+{
+    for (const bool firm : {true, false}) {
+        SCOPED_TRACE(firm ? "firm" : "family");
+        m_senders.Rows = {firm ? CompanySenderRow(7) : FamilySenderRow(7)};
+        m_list.Rows = {Book().front()};
+        double names[2] = {0, 0};
+        for (const int level : {3, 5}) {
+            SCOPED_TRACE(level);
+            const QString pdfPath = m_folders.FilePath(QStringLiteral("slider-%1.pdf").arg(level));
+            TPrinter* printer =
+                UseVirtualPdfPrinter(pdfPath, m_folders.FilePath(QStringLiteral("Layout.pi")), m_printerInfo);
+            TLayoutContext context = m_context;
+            context.Printer = m_printerInfo.get();
+            const std::unique_ptr<TLayoutDocument> document = Layout(context, 6, false);
+            ASSERT_TRUE(document);
+            TLayoutSettings detail = document->Settings;
+            detail.SetInt(LayoutSettingsField::SenderNameLevel, level);
+            document->ApplyDetails(detail, false, document->DetailShown());
+            TPrintSettings settings;
+            settings.RecNos = {1};
+            ASSERT_TRUE(RunPrintJob(*MakePrintClient(*document), *printer, settings, {}).Ok);
+            for (const PdfWord& word : ReadPdfWords(pdfPath).words)
+                EXPECT_GE(WordEmMm(word), SenderFloor) << word.text.toStdString() << " at " << WordEmMm(word);
+
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+            ASSERT_TRUE(client->MergeRecord(1));
+            const PieceLook look = LookAtPiece(*document);
+            names[level == 5] = look.senderName;
+            EXPECT_GE(look.senderName + 0.045, look.senderLines);
+            EXPECT_LE(look.sender, look.name * 0.85);
+            EXPECT_LE(look.sender, *std::min_element(look.address.begin(), look.address.end()) * 0.97);
+            for (size_t i = 0; i < look.glyphs.size(); ++i)
+                for (size_t j = i + 1; j < look.glyphs.size(); ++j) {
+                    const auto& [f, a] = look.glyphs[i];
+                    const auto& [g, b] = look.glyphs[j];
+                    if (f != g && a.box.adjusted(0.05, 0.05, -0.05, -0.05).intersects(b.box))
+                        ADD_FAILURE() << "glyphs of two frames meet at " << a.box.x() << "," << a.box.y();
+                }
+            client->RestoreMerge();
+            EXPECT_FALSE(PrintsBelowFloor(*document, {1}));
+        }
+        // A firm's least name is its company lines (2.1 mm against 1.6), a family's its names (3.4
+        // against 2.4).
+        EXPECT_GE(names[1], names[0] * 1.3) << names[0] << " mm at level 3, " << names[1] << " at 5";
+    }
+}
+
 // The recipient's additional items read a tenth below the name like its address: a telephone number beside
 // a name drawn narrow on a 12-up label, which reads at about 2.1 mm.
 TEST_F(PaperFormatsPrint, RecipientItemsStayClearlyBelowTheName)
