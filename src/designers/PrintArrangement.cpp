@@ -208,6 +208,24 @@ bool DropsText(TMetaRect& frame)
     return draws;
 }
 
+std::vector<TMetaRect*> FramesBelowFloor(TLayoutDocument& document)
+{
+    std::vector<TMetaRect*> below;
+    for (TDrawRect* frame : document.Stacking) {
+        auto* text = dynamic_cast<TMetaRect*>(frame);
+        if (!text || !frame->Visible())
+            continue;
+        const quint8 kind = frame->GetKind();
+        const bool sender = kind == KindSenderPostal || kind == KindSenderAddress || kind == KindSenderName ||
+                            kind == KindAddition;
+        const double em = SmallestEmMm(*text);
+        // A text squeezed out of its frame altogether prints nothing at all.
+        if (em >= 0 ? em < FloorMm(sender) - 0.005 : DropsText(*text))
+            below.push_back(text);
+    }
+    return below;
+}
+
 bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recNos)
 {
     const std::unique_ptr<TPrintClient> client = MakePrintClient(document);
@@ -222,17 +240,7 @@ bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recN
             client->ArrangeShown();
         else if (!client->MergeRecord(recNo))
             continue;
-        for (TDrawRect* frame : document.Stacking) {
-            auto* text = dynamic_cast<TMetaRect*>(frame);
-            if (!text || !frame->Visible())
-                continue;
-            const quint8 kind = frame->GetKind();
-            const bool sender = kind == KindSenderPostal || kind == KindSenderAddress ||
-                                kind == KindSenderName || kind == KindAddition;
-            const double em = SmallestEmMm(*text);
-            // A text squeezed out of its frame altogether prints nothing at all.
-            below = below || (em >= 0 ? em < FloorMm(sender) - 0.005 : DropsText(*text));
-        }
+        below = !FramesBelowFloor(document).empty();
         if (below)
             break;
     }
@@ -1021,6 +1029,8 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         if (const double em = placedOn(document, line) ? SmallestEmMm(*line) : -1;
             em >= RecipientFloorMm && dynamic_cast<TAddressRect*>(line))
             ceiling = std::min(ceiling, em * 0.97);
+    // The bound holds without capAcross's allowance of a thousandth.
+    ceiling /= 1.001;
     std::vector<TMetaRect*> names, lines;
     if (document.DetailedSet) {
         const TDetailedSet& d = document.Detailed();
@@ -1172,10 +1182,12 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     const double designedBand = bandLeast();
     const double designedNames = namesLeast();
     const bool ordered = designedNames < 0 || designedNames >= linesMost() - 0.005;
-    const double lead = senderNameLead(*name);
+    const double wantedLead = senderNameLead(*name);
     if (name->GetJointCount() == 0 && (designedBand < 0 || designedBand >= SenderFloorMm - 0.005) &&
-        ordered && lead <= 1)
+        ordered && wantedLead <= 1)
         return;
+    // How much larger than the lines the names read: the slider's lead once the band has room for it.
+    double lead = 1;
     // A company's lines in the name frame read at least at the share of the name the lines need beside it,
     // each keeping its place in the order of the ratios.
     if (name->NameKind() == NameKindCompany && !document.DetailedSet) {
@@ -1200,13 +1212,17 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     for (size_t i = 0; i < nameCount; ++i)
         weights.push_back(band[i].second);
     const size_t before = m_designed.size();
+    // The least em each line keeps while the names' share grows.
+    std::vector<double> kept(band.size(), 0.0);
+    for (size_t i = nameCount; i < band.size(); ++i)
+        kept[i] = std::min(SenderFloorMm, designedLeast[i]);
     // Shares the band as its frames stand now, after the first base designed rects.
     const auto shareRounds = [&](size_t base) {
         // The names' share grows only while every line keeps the sender's readable size (or the size it had).
         const auto starved = [&] {
             for (size_t i = nameCount; i < band.size(); ++i) {
                 const double least = emOfBand(i).first;
-                if (least >= 0 && least < std::min(SenderFloorMm, designedLeast[i]))
+                if (least >= 0 && least < kept[i] - 0.005)
                     return true;
             }
             return false;
@@ -1299,13 +1315,26 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
             growFrom(before);
         }
     }
-    // Names set to read larger than the lines take free room of the face beside the band.
-    if (const double shared = namesLeast(); lead > 1 && shared > 0 && bandLeast() >= SenderFloorMm - 0.005) {
+    // Names set to read larger than the lines take free room of the face beside the band; the lines keep
+    // what they read, and no text of the face falls below its floor for it.
+    if (const double shared = namesLeast();
+        wantedLead > 1 && shared > 0 && bandLeast() >= SenderFloorMm - 0.005) {
         const size_t base = m_designed.size();
+        const std::vector<TMetaRect*> below = FramesBelowFloor(document);
+        for (size_t i = nameCount; i < band.size(); ++i)
+            kept[i] = std::max(kept[i], emOfBand(i).first);
+        lead = wantedLead;
         if (growBand(document, band, acrossX, lead, 1) != TGrowth::None) {
             shareRounds(m_designed.size());
-            if (namesLeast() < shared + 0.005 || bandLeast() < SenderFloorMm - 0.005)
+            bool shrank = namesLeast() < shared + 0.005;
+            for (size_t i = nameCount; i < band.size(); ++i)
+                shrank = shrank || emOfBand(i).first < kept[i] - 0.005;
+            if (shrank || FramesBelowFloor(document) != below) {
                 undo(base);
+                lead = 1;
+            }
+        } else {
+            lead = 1;
         }
     }
     // Not kept where the band then reads below the floor and smaller than designed.

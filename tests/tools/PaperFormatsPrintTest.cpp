@@ -263,6 +263,11 @@ protected:
             document = std::make_unique<TLayoutDocument>(context);
             EXPECT_TRUE(NewAddressLayout(*document, paper, manual));
         }
+        if (m_senderNameLevel != 3 && format.Kind != PaperLabel && format.Kind != PaperCard) {
+            TLayoutSettings detail = document->Settings;
+            detail.SetInt(LayoutSettingsField::SenderNameLevel, m_senderNameLevel);
+            document->ApplyDetails(detail, manual, document->DetailShown());
+        }
         document->RefreshData();
         return document;
     }
@@ -351,6 +356,8 @@ protected:
     TMemorySenders m_senders;
     TLayoutContext m_context;
     std::unique_ptr<TPrinterInfo> m_printerInfo;
+    // The sender's name slider of the details dialog on postcards and envelopes.
+    int m_senderNameLevel = 3;
 };
 
 // The least em in mm of a recipient's text, and of the sender's.
@@ -467,15 +474,17 @@ std::array<double, 3> SenderCompanyEms(const TLayoutDocument& document)
     return ems;
 }
 
-// One sender in one frame set a run, so that the runs share the machine's cores.
+// One sender in one frame set, with the sender's name slider as new layouts have it or at its largest, a run,
+// so that the runs share the machine's cores.
 class PaperFormatsPrintBySender : public PaperFormatsPrint,
-                                  public ::testing::WithParamInterface<std::tuple<const char*, bool>>
+                                  public ::testing::WithParamInterface<std::tuple<const char*, bool, int>>
 {
 };
 
 TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
 {
-    const auto [which, manualSet] = GetParam();
+    const auto [which, manualSet, senderNameLevel] = GetParam();
+    m_senderNameLevel = senderNameLevel;
     const QStringList recipientTexts = Texts(PersonTexts) + Texts(LimitTexts) + Texts(AssociationTexts) +
                                        Texts(CompanyTexts) + Texts(ThirdTexts) + Texts(SixthTexts) +
                                        Texts(RecipientPostal);
@@ -697,10 +706,12 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Senders, PaperFormatsPrintBySender,
-                         ::testing::Combine(::testing::Values("family", "firm"), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values("family", "firm"), ::testing::Bool(),
+                                            ::testing::Values(3, 5)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param)) +
-                                    (std::get<1>(info.param) ? "Manual" : "Automatic");
+                                    (std::get<1>(info.param) ? "Manual" : "Automatic") +
+                                    (std::get<2>(info.param) == 5 ? "LargestSenderName" : "");
                          });
 
 // Every customer barcode size a postcard or envelope offers keeps Japan Post's 10 mm from the edges where the
