@@ -1328,7 +1328,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
             shareRounds(m_designed.size());
             bool shrank = namesLeast() < shared + 0.005;
             for (size_t i = nameCount; i < band.size(); ++i)
-                shrank = shrank || emOfBand(i).first < kept[i] - 0.005;
+                shrank = shrank || (kept[i] > 0 && emOfBand(i).first < kept[i] - 0.005);
             if (shrank || FramesBelowFloor(document) != below) {
                 undo(base);
                 lead = 1;

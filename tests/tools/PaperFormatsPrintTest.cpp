@@ -913,9 +913,16 @@ TEST_F(PaperFormatsPrint, FamilySenderOnALyingEnvelopeReadsAtItsSizes)
 // name and address and no glyphs of two frames meet.
 TEST_F(PaperFormatsPrint, SenderNameSliderGrowsTheNames)
 {
-    for (const bool firm : {true, false}) {
-        SCOPED_TRACE(firm ? "firm" : "family");
-        m_senders.Rows = {firm ? CompanySenderRow(7) : FamilySenderRow(7)};
+    // A family without contacts too: its empty contact frames give their room up.
+    TMemoryRow uncontactable = FamilySenderRow(7);
+    for (int i = 1; i <= 4; ++i)
+        uncontactable.Fields.insert(QStringLiteral("AdditionPrint%1").arg(i), false);
+    const std::pair<const char*, TMemoryRow> senders[] = {{"firm", CompanySenderRow(7)},
+                                                          {"family", FamilySenderRow(7)},
+                                                          {"family without contacts", uncontactable}};
+    for (const auto& [what, sender] : senders) {
+        SCOPED_TRACE(what);
+        m_senders.Rows = {sender};
         m_list.Rows = {Book().front()};
         double names[2] = {0, 0};
         for (const int level : {3, 5}) {
@@ -953,8 +960,8 @@ TEST_F(PaperFormatsPrint, SenderNameSliderGrowsTheNames)
             client->RestoreMerge();
             EXPECT_FALSE(PrintsBelowFloor(*document, {1}));
         }
-        // A firm's least name is its company lines (2.1 mm against 1.6), a family's its names (3.4
-        // against 2.4).
+        // A firm's least name is its company lines (2.4 mm against 1.7), a family's its names (3.8
+        // against 2.6).
         EXPECT_GE(names[1], names[0] * 1.3) << names[0] << " mm at level 3, " << names[1] << " at 5";
     }
 }
