@@ -33,6 +33,19 @@ constexpr qint32 BandGap = 8;
 constexpr double LeastCompanyRatio = 0.8;
 // How often the name's share grows to read as large as the lines beside it.
 constexpr int MaxNameRounds = 4;
+// The sender's name size level new layouts have.
+constexpr int DefaultNameLevel = 3;
+
+// How much larger than the sender's lines its names are to read: a name size level above the default asks
+// for names larger by the ratio of the levels' sizes, as far as the face has room.
+double senderNameLead(const TNameRect& name)
+{
+    const int level = name.Level();
+    if (level <= DefaultNameLevel)
+        return 1;
+    return double(LevelHeight(FontHeightTable.nameSender, level)) /
+           LevelHeight(FontHeightTable.nameSender, DefaultNameLevel);
+}
 
 // Text heights across: n lines of a name, c lines of an address and one line of the others, with the gaps
 // their layouts leave between lines.
@@ -195,6 +208,24 @@ bool DropsText(TMetaRect& frame)
     return draws;
 }
 
+std::vector<TMetaRect*> FramesBelowFloor(TLayoutDocument& document)
+{
+    std::vector<TMetaRect*> below;
+    for (TDrawRect* frame : document.Stacking) {
+        auto* text = dynamic_cast<TMetaRect*>(frame);
+        if (!text || !frame->Visible())
+            continue;
+        const quint8 kind = frame->GetKind();
+        const bool sender = kind == KindSenderPostal || kind == KindSenderAddress || kind == KindSenderName ||
+                            kind == KindAddition;
+        const double em = SmallestEmMm(*text);
+        // A text squeezed out of its frame altogether prints nothing at all.
+        if (em >= 0 ? em < FloorMm(sender) - 0.005 : DropsText(*text))
+            below.push_back(text);
+    }
+    return below;
+}
+
 bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recNos)
 {
     const std::unique_ptr<TPrintClient> client = MakePrintClient(document);
@@ -209,17 +240,7 @@ bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recN
             client->ArrangeShown();
         else if (!client->MergeRecord(recNo))
             continue;
-        for (TDrawRect* frame : document.Stacking) {
-            auto* text = dynamic_cast<TMetaRect*>(frame);
-            if (!text || !frame->Visible())
-                continue;
-            const quint8 kind = frame->GetKind();
-            const bool sender = kind == KindSenderPostal || kind == KindSenderAddress ||
-                                kind == KindSenderName || kind == KindAddition;
-            const double em = SmallestEmMm(*text);
-            // A text squeezed out of its frame altogether prints nothing at all.
-            below = below || (em >= 0 ? em < FloorMm(sender) - 0.005 : DropsText(*text));
-        }
+        below = !FramesBelowFloor(document).empty();
         if (below)
             break;
     }
@@ -1008,6 +1029,8 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         if (const double em = placedOn(document, line) ? SmallestEmMm(*line) : -1;
             em >= RecipientFloorMm && dynamic_cast<TAddressRect*>(line))
             ceiling = std::min(ceiling, em * 0.97);
+    // The bound holds without capAcross's allowance of a thousandth.
+    ceiling /= 1.001;
     std::vector<TMetaRect*> names, lines;
     if (document.DetailedSet) {
         const TDetailedSet& d = document.Detailed();
@@ -1159,8 +1182,12 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     const double designedBand = bandLeast();
     const double designedNames = namesLeast();
     const bool ordered = designedNames < 0 || designedNames >= linesMost() - 0.005;
-    if (name->GetJointCount() == 0 && (designedBand < 0 || designedBand >= SenderFloorMm - 0.005) && ordered)
+    const double wantedLead = senderNameLead(*name);
+    if (name->GetJointCount() == 0 && (designedBand < 0 || designedBand >= SenderFloorMm - 0.005) &&
+        ordered && wantedLead <= 1)
         return;
+    // How much larger than the lines the names read: the slider's lead once the band has room for it.
+    double lead = 1;
     // A company's lines in the name frame read at least at the share of the name the lines need beside it,
     // each keeping its place in the order of the ratios.
     if (name->NameKind() == NameKindCompany && !document.DetailedSet) {
@@ -1185,13 +1212,17 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     for (size_t i = 0; i < nameCount; ++i)
         weights.push_back(band[i].second);
     const size_t before = m_designed.size();
+    // The least em each line keeps while the names' share grows.
+    std::vector<double> kept(band.size(), 0.0);
+    for (size_t i = nameCount; i < band.size(); ++i)
+        kept[i] = std::min(SenderFloorMm, designedLeast[i]);
     // Shares the band as its frames stand now, after the first base designed rects.
     const auto shareRounds = [&](size_t base) {
         // The names' share grows only while every line keeps the sender's readable size (or the size it had).
         const auto starved = [&] {
             for (size_t i = nameCount; i < band.size(); ++i) {
                 const double least = emOfBand(i).first;
-                if (least >= 0 && least < std::min(SenderFloorMm, designedLeast[i]))
+                if (least >= 0 && least < kept[i] - 0.005)
                     return true;
             }
             return false;
@@ -1209,7 +1240,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
             }
             for (size_t i = 0; i < nameCount; ++i)
                 last[i] = band[i].second;
-            const double least = namesLeast(), lines = linesMost();
+            const double least = namesLeast(), lines = linesMost() * lead;
             if (least <= 0 || least >= lines || round == MaxNameRounds)
                 break;
             std::vector<double> leasts;
@@ -1284,6 +1315,28 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
             growFrom(before);
         }
     }
+    // Names set to read larger than the lines take free room of the face beside the band; the lines keep
+    // what they read, and no text of the face falls below its floor for it.
+    if (const double shared = namesLeast();
+        wantedLead > 1 && shared > 0 && bandLeast() >= SenderFloorMm - 0.005) {
+        const size_t base = m_designed.size();
+        const std::vector<TMetaRect*> below = FramesBelowFloor(document);
+        for (size_t i = nameCount; i < band.size(); ++i)
+            kept[i] = std::max(kept[i], emOfBand(i).first);
+        lead = wantedLead;
+        if (growBand(document, band, acrossX, lead, 1) != TGrowth::None) {
+            shareRounds(m_designed.size());
+            bool shrank = namesLeast() < shared + 0.005;
+            for (size_t i = nameCount; i < band.size(); ++i)
+                shrank = shrank || (kept[i] > 0 && emOfBand(i).first < kept[i] - 0.005);
+            if (shrank || FramesBelowFloor(document) != below) {
+                undo(base);
+                lead = 1;
+            }
+        } else {
+            lead = 1;
+        }
+    }
     // Not kept where the band then reads below the floor and smaller than designed.
     if (const double now = bandLeast();
         designedBand >= 0 && now < SenderFloorMm - 0.005 && now < designedBand - 0.005) {
@@ -1328,7 +1381,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         if (placed(member.first))
             largestLine = std::max(largestLine, EmRangeMm(*static_cast<TMetaRect*>(member.first)).second);
     for (size_t i = 0; i < nameCount; ++i)
-        if (capAcross(*static_cast<TMetaRect*>(band[i].first), linesNow, largestLine))
+        if (capAcross(*static_cast<TMetaRect*>(band[i].first), linesNow * lead, largestLine))
             AppendFrames(moved, {band[i].first});
     // The company lines keep the order of their sizes: a department no larger than the company, a title no
     // larger than the department, as far as they stay as large as the lines.

@@ -44,6 +44,9 @@ double SmallestEmMm(TMetaRect& frame);
 // Whether a frame that draws no text where it stands has text to draw: given ample room, it draws some.
 bool DropsText(TMetaRect& frame);
 
+// The shown text frames that print below their readable size as they stand, or nothing at all.
+std::vector<TMetaRect*> FramesBelowFloor(TLayoutDocument& document);
+
 // How many of the chosen records the print wizard's notice looks at.
 constexpr size_t FloorCheckRecords = 500;
 

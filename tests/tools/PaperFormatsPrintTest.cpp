@@ -263,6 +263,11 @@ protected:
             document = std::make_unique<TLayoutDocument>(context);
             EXPECT_TRUE(NewAddressLayout(*document, paper, manual));
         }
+        if (m_senderNameLevel != 3 && format.Kind != PaperLabel && format.Kind != PaperCard) {
+            TLayoutSettings detail = document->Settings;
+            detail.SetInt(LayoutSettingsField::SenderNameLevel, m_senderNameLevel);
+            document->ApplyDetails(detail, manual, document->DetailShown());
+        }
         document->RefreshData();
         return document;
     }
@@ -351,6 +356,8 @@ protected:
     TMemorySenders m_senders;
     TLayoutContext m_context;
     std::unique_ptr<TPrinterInfo> m_printerInfo;
+    // The sender's name slider of the details dialog on postcards and envelopes.
+    int m_senderNameLevel = 3;
 };
 
 // The least em in mm of a recipient's text, and of the sender's.
@@ -467,15 +474,17 @@ std::array<double, 3> SenderCompanyEms(const TLayoutDocument& document)
     return ems;
 }
 
-// One sender in one frame set a run, so that the runs share the machine's cores.
+// One sender in one frame set, with the sender's name slider as new layouts have it or at its largest, a run,
+// so that the runs share the machine's cores.
 class PaperFormatsPrintBySender : public PaperFormatsPrint,
-                                  public ::testing::WithParamInterface<std::tuple<const char*, bool>>
+                                  public ::testing::WithParamInterface<std::tuple<const char*, bool, int>>
 {
 };
 
 TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
 {
-    const auto [which, manualSet] = GetParam();
+    const auto [which, manualSet, senderNameLevel] = GetParam();
+    m_senderNameLevel = senderNameLevel;
     const QStringList recipientTexts = Texts(PersonTexts) + Texts(LimitTexts) + Texts(AssociationTexts) +
                                        Texts(CompanyTexts) + Texts(ThirdTexts) + Texts(SixthTexts) +
                                        Texts(RecipientPostal);
@@ -697,10 +706,12 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Senders, PaperFormatsPrintBySender,
-                         ::testing::Combine(::testing::Values("family", "firm"), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values("family", "firm"), ::testing::Bool(),
+                                            ::testing::Values(3, 5)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param)) +
-                                    (std::get<1>(info.param) ? "Manual" : "Automatic");
+                                    (std::get<1>(info.param) ? "Manual" : "Automatic") +
+                                    (std::get<2>(info.param) == 5 ? "LargestSenderName" : "");
                          });
 
 // Every customer barcode size a postcard or envelope offers keeps Japan Post's 10 mm from the edges where the
@@ -817,6 +828,141 @@ TEST_F(PaperFormatsPrint, CrowdedNameTakesFreeRoomBeforeItShrinks)
         ASSERT_EQ(name->GetJointCount(), 5);
         EXPECT_GE(SmallestEmMm(*name), 2.0);
         client->RestoreMerge();
+    }
+}
+
+// A family of four as sender: 山本 健太 with 美咲, 陽翔 with his note and 結衣, TEL and E-Mail, writing to
+// the 山田 family.
+TMemoryRow YamamotoSenderRow()
+{
+    return MemoryRow({{"RecNo", 9},
+                      {"Name", "山本 健太"},
+                      {"Joint1", "美咲"},
+                      {"JointPrint1", true},
+                      {"Joint2", "陽翔"},
+                      {"JointPrint2", true},
+                      {"Note2", "（長男）"},
+                      {"Joint3", "結衣"},
+                      {"JointPrint3", true},
+                      {"Pos", "2220033"},
+                      {"Tdfkn", "神奈川県"},
+                      {"Adrs1", "横浜市港北区新横浜二丁目１５番地１０"},
+                      {"Adrs2", "グリーンハイツ新横浜１２０５号"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0454560789"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "E-Mail"},
+                      {"Addition2", "kenta.yamamoto@example.jp"},
+                      {"AdditionPrint2", true},
+                      {"SelectInfo", 1},
+                      {"NamePrint", true}});
+}
+
+TMemoryRow YamadaFamilyRow()
+{
+    return MemoryRow({{"RecNo", 1},
+                      {"PrivCorp", true},
+                      {"NameKanji", "山田 太郎"},
+                      {"JointPrint", true},
+                      {"Joint1", "花子"},
+                      {"JointPrint1", true},
+                      {"Pos", "1540001"},
+                      {"Tdfkn", "東京都"},
+                      {"Adrs1", "世田谷区池尻三丁目２１番３０号"},
+                      {"Adrs2", "池尻パークハウス４０６号"},
+                      {"Sender", 9}});
+}
+
+// A family sender on the lying 長形4号 reads: every glyph at its floor or above, the note
+// of a joint name at two thirds of the name, the names at least as large as the sender's lines.
+TEST_F(PaperFormatsPrint, FamilySenderOnALyingEnvelopeReadsAtItsSizes)
+{
+    m_list.Rows = {YamadaFamilyRow()};
+    m_senders.Rows = {YamamotoSenderRow()};
+    m_senders.Default = 9;
+    std::unique_ptr<TLayoutDocument> document;
+    const PdfWords pdf = ReadPdfWords(Print(11, false, &document));
+    ASSERT_TRUE(document);
+    ASSERT_FALSE(pdf.words.empty());
+    bool note = false;
+    for (const PdfWord& word : pdf.words) {
+        EXPECT_GE(WordEmMm(word), SenderFloor)
+            << word.text.toStdString() << " at " << WordEmMm(word) << " mm";
+        note = note || word.text.contains(QStringLiteral("長男"));
+    }
+    EXPECT_TRUE(note);
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+    ASSERT_TRUE(client->MergeRecord(1));
+    TNameRect* name = document->Simple().SenderName;
+    ASSERT_EQ(name->GetJointCount(), 3);
+    const auto [least, most] = EmRangeMm(*name);
+    double lines = 0;
+    for (TMetaRect* line :
+         std::initializer_list<TMetaRect*>{document->Simple().SenderAddress, document->Simple().Contacts[0],
+                                           document->Simple().Contacts[1]})
+        lines = std::max(lines, EmRangeMm(*line).second);
+    EXPECT_GE(least, SenderFloor);
+    EXPECT_NEAR(least, most * 2 / 3, 0.05) << "the note beside a name at " << most << " mm";
+    EXPECT_GE(most + 0.045, lines);
+    client->RestoreMerge();
+    EXPECT_FALSE(PrintsBelowFloor(*document, {1}));
+}
+
+// The sender's name slider at its largest makes the names of a firm and of a family larger on 長形3号 縦: the
+// band takes free room of the face for them, every word still reads, the sender stays below the recipient's
+// name and address and no glyphs of two frames meet.
+TEST_F(PaperFormatsPrint, SenderNameSliderGrowsTheNames)
+{
+    // A family without contacts too: its empty contact frames give their room up.
+    TMemoryRow uncontactable = FamilySenderRow(7);
+    for (int i = 1; i <= 4; ++i)
+        uncontactable.Fields.insert(QStringLiteral("AdditionPrint%1").arg(i), false);
+    const std::pair<const char*, TMemoryRow> senders[] = {{"firm", CompanySenderRow(7)},
+                                                          {"family", FamilySenderRow(7)},
+                                                          {"family without contacts", uncontactable}};
+    for (const auto& [what, sender] : senders) {
+        SCOPED_TRACE(what);
+        m_senders.Rows = {sender};
+        m_list.Rows = {Book().front()};
+        double names[2] = {0, 0};
+        for (const int level : {3, 5}) {
+            SCOPED_TRACE(level);
+            const QString pdfPath = m_folders.FilePath(QStringLiteral("slider-%1.pdf").arg(level));
+            TPrinter* printer =
+                UseVirtualPdfPrinter(pdfPath, m_folders.FilePath(QStringLiteral("Layout.pi")), m_printerInfo);
+            TLayoutContext context = m_context;
+            context.Printer = m_printerInfo.get();
+            const std::unique_ptr<TLayoutDocument> document = Layout(context, 6, false);
+            ASSERT_TRUE(document);
+            TLayoutSettings detail = document->Settings;
+            detail.SetInt(LayoutSettingsField::SenderNameLevel, level);
+            document->ApplyDetails(detail, false, document->DetailShown());
+            TPrintSettings settings;
+            settings.RecNos = {1};
+            ASSERT_TRUE(RunPrintJob(*MakePrintClient(*document), *printer, settings, {}).Ok);
+            for (const PdfWord& word : ReadPdfWords(pdfPath).words)
+                EXPECT_GE(WordEmMm(word), SenderFloor) << word.text.toStdString() << " at " << WordEmMm(word);
+
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+            ASSERT_TRUE(client->MergeRecord(1));
+            const PieceLook look = LookAtPiece(*document);
+            names[level == 5] = look.senderName;
+            EXPECT_GE(look.senderName + 0.045, look.senderLines);
+            EXPECT_LE(look.sender, look.name * 0.85);
+            EXPECT_LE(look.sender, *std::min_element(look.address.begin(), look.address.end()) * 0.97);
+            for (size_t i = 0; i < look.glyphs.size(); ++i)
+                for (size_t j = i + 1; j < look.glyphs.size(); ++j) {
+                    const auto& [f, a] = look.glyphs[i];
+                    const auto& [g, b] = look.glyphs[j];
+                    if (f != g && a.box.adjusted(0.05, 0.05, -0.05, -0.05).intersects(b.box))
+                        ADD_FAILURE() << "glyphs of two frames meet at " << a.box.x() << "," << a.box.y();
+                }
+            client->RestoreMerge();
+            EXPECT_FALSE(PrintsBelowFloor(*document, {1}));
+        }
+        // A firm's least name is its company lines (2.4 mm against 1.7), a family's its names (3.8
+        // against 2.6).
+        EXPECT_GE(names[1], names[0] * 1.3) << names[0] << " mm at level 3, " << names[1] << " at 5";
     }
 }
 
