@@ -190,6 +190,24 @@ std::pair<double, double> EmRangeMm(TMetaRect& frame)
     return {least, most};
 }
 
+// The largest extent up to full at which the frame's text reads no larger than target mm, the frame standing
+// in rectOf(extent) while it is measured.
+template <typename RectOf>
+qint32 LargestExtentWithin(TMetaRect& frame, qint32 full, double target, const RectOf& rectOf)
+{
+    qint32 low = 2 * FrameMargin + 1, high = full;
+    while (low < high) {
+        const qint32 middle = (low + high + 1) / 2;
+        frame.SetDesignRect(rectOf(middle));
+        const double at = EmRangeMm(frame).second;
+        if (at > 0 && at > target * 1.001)
+            high = middle - 1;
+        else
+            low = middle;
+    }
+    return low;
+}
+
 double SmallestEmMm(TMetaRect& frame)
 {
     return EmRangeMm(frame).first;
@@ -557,16 +575,7 @@ bool TPrintArrangement::capAcross(TMetaRect& frame, double target, double floor)
         return withAcross(r, acrossX, {from, from + kept});
     };
     // The widest extent at which the text reads no larger than the target.
-    qint32 low = 2 * FrameMargin + 1, high = span.to - span.from;
-    while (low < high) {
-        const qint32 middle = (low + high + 1) / 2;
-        frame.SetDesignRect(narrowed(middle));
-        const double at = EmRangeMm(frame).second;
-        if (at > 0 && at > target * 1.001)
-            high = middle - 1;
-        else
-            low = middle;
-    }
+    qint32 low = LargestExtentWithin(frame, span.to - span.from, target, narrowed);
     // Sizes step by whole pixels: where the largest size under the target reads below the floor, the frame
     // keeps the least extent at which it reads.
     frame.SetDesignRect(narrowed(low));
@@ -1092,16 +1101,7 @@ bool TPrintArrangement::capAlong(TMetaRect& frame, double target, double floor)
                        : TRect{span.from, r.top, span.from + kept, r.bottom};
     };
     // The longest length, its start kept, at which the text reads no larger than the target.
-    qint32 low = 2 * FrameMargin + 1, high = span.to - span.from;
-    while (low < high) {
-        const qint32 middle = (low + high + 1) / 2;
-        frame.SetDesignRect(shortened(middle));
-        const double at = EmRangeMm(frame).second;
-        if (at > 0 && at > target * 1.001)
-            high = middle - 1;
-        else
-            low = middle;
-    }
+    const qint32 low = LargestExtentWithin(frame, span.to - span.from, target, shortened);
     frame.SetDesignRect(shortened(low));
     const double least = SmallestEmMm(frame);
     frame.SetDesignRect(r);
