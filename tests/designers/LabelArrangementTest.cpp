@@ -16,6 +16,7 @@
 #include "platform/Printers.h"
 #include "support/DesignerFolders.h"
 #include "support/MemoryRows.h"
+#include "support/VirtualPdfPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -53,11 +54,8 @@ protected:
                                  "事業推進グループ宛（総務課文書係受付窓口）"}})};
         m_context.AddressList = &m_list;
         m_context.Senders = &m_senders;
-        std::vector<std::unique_ptr<TPrinter>> printers;
-        printers.push_back(
-            std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, m_folders.FilePath("x.pdf"), false));
-        TPrinterList::Instance().SetPrinters(std::move(printers));
-        m_printerInfo = std::make_unique<TPrinterInfo>(m_folders.FilePath(QStringLiteral("Label.pi")));
+        UseVirtualPdfPrinter(m_folders.FilePath("x.pdf"), m_folders.FilePath(QStringLiteral("Label.pi")),
+                             m_printerInfo);
         m_context.Printer = m_printerInfo.get();
     }
 

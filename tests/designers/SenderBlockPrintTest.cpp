@@ -16,6 +16,7 @@
 #include "support/DesignerFolders.h"
 #include "support/MemoryRows.h"
 #include "support/PdfWords.h"
+#include "support/VirtualPdfPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +83,7 @@ protected:
     // pdf.
     std::unique_ptr<TDesignDocument> Design(int paper, bool horizontal, bool manual, const QString& pdf)
     {
-        std::vector<std::unique_ptr<TPrinter>> printers;
-        printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, pdf, false));
-        TPrinterList::Instance().SetPrinters(std::move(printers));
-        m_info = std::make_unique<TPrinterInfo>(m_folders.FilePath(QStringLiteral("Design.pi")));
+        UseVirtualPdfPrinter(pdf, m_folders.FilePath(QStringLiteral("Design.pi")), m_info);
         m_info->LoadFromFile();
         m_context.Printer = m_info.get();
         m_context.Prototypes = std::make_shared<TDesignPrototypes>();
