@@ -4,6 +4,7 @@
 
 #include "core/AppSub.h"
 #include "dataexchange/ImportConvert.h"
+#include "support/FailingDevice.h"
 
 #include <QBuffer>
 
@@ -44,28 +45,6 @@ TImportEncoding Detect(QByteArray bytes)
     EXPECT_EQ(device.pos(), 0);
     return e;
 }
-
-// A device that fails after its first bytes.
-class FailingDevice : public QIODevice
-{
-public:
-    explicit FailingDevice(QByteArray head) : m_head(std::move(head)) { open(ReadOnly); }
-
-protected:
-    qint64 readData(char* data, qint64 max) override
-    {
-        if (m_head.isEmpty())
-            return -1;
-        const qint64 n = qMin<qint64>(max, m_head.size());
-        memcpy(data, m_head.constData(), size_t(n));
-        m_head.remove(0, n);
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_head;
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "core/AppSub.h"
 #include "core/HisInfo.h"
+#include "support/FailingDevice.h"
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
@@ -92,28 +93,6 @@ public:
 
 private:
     qint32 m_last = 0;
-};
-
-// A device that fails after its bytes are read.
-class FailingDevice : public QIODevice
-{
-public:
-    explicit FailingDevice(QByteArray head) : m_head(std::move(head)) { open(ReadOnly); }
-
-protected:
-    qint64 readData(char* data, qint64 max) override
-    {
-        if (m_head.isEmpty())
-            return -1;
-        const qint64 n = qMin<qint64>(max, m_head.size());
-        memcpy(data, m_head.constData(), size_t(n));
-        m_head.remove(0, n);
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_head;
 };
 
 class ImportRunTest : public ::testing::Test
