@@ -11,6 +11,11 @@ struct TSpan
     qint32 to;
 };
 
+// The blank margin a text frame keeps on each side, and the least gap between the texts of two frames, in
+// design pixels.
+constexpr int FrameMargin = 4;
+constexpr int TextGap = 2;
+
 // acrossX: the lines stand side by side along x (vertical writing).
 inline TSpan acrossOf(const TRect& r, bool acrossX)
 {
@@ -20,6 +25,19 @@ inline TSpan acrossOf(const TRect& r, bool acrossX)
 inline TSpan alongOf(const TRect& r, bool acrossX)
 {
     return acrossX ? TSpan{r.top, r.bottom} : TSpan{r.left, r.right};
+}
+
+// The rect with these extents across and along.
+inline TRect rectOf(bool acrossX, TSpan across, TSpan along)
+{
+    return acrossX ? TRect{across.from, along.from, across.to, along.to}
+                   : TRect{along.from, across.from, along.to, across.to};
+}
+
+// The rect with another extent across.
+inline TRect withAcross(const TRect& r, bool acrossX, TSpan span)
+{
+    return rectOf(acrossX, span, alongOf(r, acrossX));
 }
 
 inline qint32 overlap(TSpan a, TSpan b)

@@ -22,16 +22,6 @@ constexpr double Headroom = 1.04;
 // The name reads this much larger than the largest line beside it where the label has the room.
 constexpr double NameLead = 1.1;
 constexpr int MaxRounds = 10;
-// The blank margin of a frame on each side (its layouts keep their text inside it), and the least gap between
-// the texts of two blocks, in design pixels.
-constexpr int BlockMargin = 4;
-constexpr int BlockGap = 2;
-
-TRect make(bool acrossX, TSpan across, TSpan along)
-{
-    return acrossX ? TRect{across.from, along.from, across.to, along.to}
-                   : TRect{along.from, across.from, along.to, across.to};
-}
 
 double floorOf(const TDrawRect& frame)
 {
@@ -63,7 +53,7 @@ double wantedUnits(TMetaRect* frame, qint32 length)
     const double em = RecipientFloorMm * Headroom * 96 / 25.4;
     const auto lines = [&](const QString& text) {
         const qsizetype n = SplitCharacters(text).size();
-        return n == 0 ? 0.0 : std::max(1.0, std::ceil(n * em / std::max(1, length - 2 * BlockMargin)));
+        return n == 0 ? 0.0 : std::max(1.0, std::ceil(n * em / std::max(1, length - 2 * FrameMargin)));
     };
     if (auto* postal = dynamic_cast<TPosRect*>(frame))
         return postal->Text().isEmpty() ? 0 : 1;
@@ -131,12 +121,12 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
         // included.
         const TSpan s = acrossOf(r, acrossX);
         if ((s.from + s.to) / 2 >= centre)
-            across.to = std::min(across.to, s.from - 2 * BlockMargin);
+            across.to = std::min(across.to, s.from - 2 * FrameMargin);
         else
-            across.from = std::max(across.from, s.to + 2 * BlockMargin);
+            across.from = std::max(across.from, s.to + 2 * FrameMargin);
     }
     const TSpan along = alongOf(room, acrossX);
-    return make(acrossX, across, along);
+    return rectOf(acrossX, across, along);
 }
 
 bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
@@ -179,12 +169,12 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         const TRect r = text->GetDesignRect();
         const TSpan s = alongOf(r, acrossX);
         if ((s.from + s.to) / 2 < (along.from + along.to) / 2)
-            along.from = std::max(along.from, s.to + BlockMargin);
+            along.from = std::max(along.from, s.to + FrameMargin);
         else
-            along.to = std::min(along.to, s.from - BlockMargin);
+            along.to = std::min(along.to, s.from - FrameMargin);
     }
     const TSpan across = acrossOf(room, acrossX);
-    if (along.to - along.from <= 2 * BlockMargin || across.to - across.from <= 2 * BlockMargin)
+    if (along.to - along.from <= 2 * FrameMargin || across.to - across.from <= 2 * FrameMargin)
         return false;
 
     // Each frame a block of its own, in the design's reading order: across the label (down in horizontal
@@ -247,7 +237,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             }
         if (units <= 0)
             return;
-        const double height = (double(across.to - across.from) - double(BlockGap) * (filled - 1)) / units;
+        const double height = (double(across.to - across.from) - double(TextGap) * (filled - 1)) / units;
         qint32 at = acrossX ? across.to : across.from;
         int placed = 0;
         for (TBlock& block : blocks) {
@@ -260,13 +250,13 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             if (++placed == filled)
                 extent = acrossX ? at - across.from : across.to - at;
             const TSpan text = acrossX ? TSpan{at - extent, at} : TSpan{at, at + extent};
-            const TSpan span{text.from - BlockMargin, text.to + BlockMargin};
-            at = acrossX ? text.from - BlockGap : text.to + BlockGap;
+            const TSpan span{text.from - FrameMargin, text.to + FrameMargin};
+            at = acrossX ? text.from - TextGap : text.to + TextGap;
             // A postal code keeps its boxes' length.
             const TSpan own = dynamic_cast<TPosRect*>(block.frame)
                                   ? alongOf(block.frame->GetDesignRect(), acrossX)
                                   : alongFor(span);
-            block.frame->SetDesignRect(make(acrossX, span, own));
+            block.frame->SetDesignRect(rectOf(acrossX, span, own));
         }
         for (TBlock& block : blocks)
             measure(block);

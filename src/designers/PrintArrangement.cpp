@@ -19,13 +19,6 @@
 
 namespace {
 
-TRect withAcross(const TRect& r, bool acrossX, TSpan span)
-{
-    return acrossX ? TRect{span.from, r.top, span.to, r.bottom} : TRect{r.left, span.from, r.right, span.to};
-}
-
-// The frames' margin on each side, in design pixels.
-constexpr int FrameMargin = 4;
 // A sender's band keeps this far from the paper's edges and from the frames beside it, in design pixels.
 constexpr qint32 PaperMargin = 19;
 constexpr qint32 BandGap = 8;
@@ -562,13 +555,9 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
     }
 }
 
-bool TPrintArrangement::capAcross(TMetaRect& frame, double target, double floor)
+std::optional<TRect> NarrowedAcross(TMetaRect& frame, bool acrossX, double target, double floor)
 {
-    const double em = EmRangeMm(frame).second;
-    if (em <= 0 || target <= 0 || em <= target * 1.001)
-        return false;
     const TRect r = frame.GetDesignRect();
-    const bool acrossX = !frame.Horizontal();
     const TSpan span = acrossOf(r, acrossX);
     const auto narrowed = [&](qint32 kept) {
         const qint32 from = span.from + (span.to - span.from - kept) / 2;
@@ -576,10 +565,10 @@ bool TPrintArrangement::capAcross(TMetaRect& frame, double target, double floor)
     };
     // The widest extent at which the text reads no larger than the target.
     qint32 low = LargestExtentWithin(frame, span.to - span.from, target, narrowed);
-    // Sizes step by whole pixels: where the largest size under the target reads below the floor, the frame
-    // keeps the least extent at which it reads.
+    // Sizes step by whole pixels: where the largest size under the target reads below the floor, or where the
+    // text no longer prints, the frame keeps the least extent at which it reads.
     frame.SetDesignRect(narrowed(low));
-    if (const double least = SmallestEmMm(frame); least >= 0 && least < floor - 0.005) {
+    if (SmallestEmMm(frame) < floor - 0.005) {
         qint32 up = low, full = span.to - span.from;
         while (up < full) {
             const qint32 middle = (up + full) / 2;
@@ -593,11 +582,22 @@ bool TPrintArrangement::capAcross(TMetaRect& frame, double target, double floor)
     }
     frame.SetDesignRect(r);
     if (low >= span.to - span.from)
+        return std::nullopt;
+    return narrowed(low);
+}
+
+bool TPrintArrangement::capAcross(TMetaRect& frame, double target, double floor)
+{
+    const double em = EmRangeMm(frame).second;
+    if (em <= 0 || target <= 0 || em <= target * 1.001)
+        return false;
+    const std::optional<TRect> narrowed = NarrowedAcross(frame, !frame.Horizontal(), target, floor);
+    if (!narrowed)
         return false;
     if (std::none_of(m_designed.begin(), m_designed.end(),
                      [&](const auto& designed) { return designed.first == &frame; }))
-        m_designed.push_back({&frame, r});
-    frame.SetDesignRect(narrowed(low));
+        m_designed.push_back({&frame, frame.GetDesignRect()});
+    frame.SetDesignRect(*narrowed);
     return true;
 }
 

@@ -41,6 +41,9 @@ double emOf(const TDisplayItem& item, const TDisplayList& list);
 // The least and the largest em in mm of the text a frame draws; -1 when it draws none.
 std::pair<double, double> EmRangeMm(TMetaRect& frame);
 double SmallestEmMm(TMetaRect& frame);
+// The frame's rect narrowed across about its middle so that its text reads no larger than target mm, yet not
+// below floor mm; the frame keeps its rect. None where it would not narrow.
+std::optional<TRect> NarrowedAcross(TMetaRect& frame, bool acrossX, double target, double floor);
 // Whether a frame that draws no text where it stands has text to draw: given ample room, it draws some.
 bool DropsText(TMetaRect& frame);
 

@@ -15,10 +15,6 @@ namespace {
 // A little above the floor, so that a text rounded to pixels still reads at it.
 constexpr double Headroom = 1.04;
 constexpr int MaxRounds = 12;
-// The blank margin of a frame on each side, and the least gap between the texts of two frames, in design
-// pixels.
-constexpr int FrameMargin = 4;
-constexpr int TextGap = 2;
 // A card's contacts read at most this share of its address's size.
 constexpr double ContactShare = 0.97;
 // The names lead the other texts by this much where the room allows.
@@ -186,11 +182,7 @@ private:
         return score(all);
     }
 
-    TRect make(TSpan across, TSpan along) const
-    {
-        return m_acrossX ? TRect{across.from, along.from, across.to, along.to}
-                         : TRect{along.from, across.from, along.to, across.to};
-    }
+    TRect make(TSpan across, TSpan along) const { return rectOf(m_acrossX, across, along); }
 
     // Each member's extent across at the given height of a weight unit. Equal weights take equal extents, so
     // that lines alike (a TEL and a FAX line) read at one size: the pixels the rounding leaves go to whole
@@ -312,39 +304,9 @@ private:
     {
         if (m.most <= target * 1.001)
             return;
-        const TRect r = m.text.Frame->GetDesignRect();
-        const TSpan span = acrossOf(r, m_acrossX);
-        const auto narrowed = [&](qint32 kept) {
-            const qint32 from = span.from + (span.to - span.from - kept) / 2;
-            return make({from, from + kept}, alongOf(r, m_acrossX));
-        };
-        const auto mostAt = [&](qint32 kept) {
-            m.text.Frame->SetDesignRect(narrowed(kept));
-            return EmRangeMm(*m.text.Frame).second;
-        };
-        // The widest extent at which it reads no larger than the target; then the least at which it reads.
-        qint32 low = 2 * FrameMargin + 1, high = span.to - span.from;
-        while (low < high) {
-            const qint32 middle = (low + high + 1) / 2;
-            if (mostAt(middle) <= target * 1.001)
-                low = middle;
-            else
-                high = middle - 1;
-        }
-        const double floor = m.text.FloorMm - 0.005;
-        m.text.Frame->SetDesignRect(narrowed(low));
-        if (SmallestEmMm(*m.text.Frame) < floor) {
-            qint32 up = low, full = span.to - span.from;
-            while (up < full) {
-                const qint32 middle = (up + full) / 2;
-                m.text.Frame->SetDesignRect(narrowed(middle));
-                if (SmallestEmMm(*m.text.Frame) < floor)
-                    up = middle + 1;
-                else
-                    full = middle;
-            }
-            m.text.Frame->SetDesignRect(narrowed(up));
-        }
+        if (const std::optional<TRect> narrowed =
+                NarrowedAcross(*m.text.Frame, m_acrossX, target, m.text.FloorMm))
+            m.text.Frame->SetDesignRect(*narrowed);
         measure(m);
     }
 
@@ -441,8 +403,7 @@ TRect RoomBeside(const TRect& room, const TRect& kept, bool acrossX)
         side.from = std::max(side.from, own.to);
     else
         side.to = std::min(side.to, own.from);
-    return acrossX ? TRect{across.from, along.from, across.to, along.to}
-                   : TRect{along.from, across.from, along.to, across.to};
+    return rectOf(acrossX, across, along);
 }
 
 TTextScore DivideTexts(const TRect& room, bool acrossX, const std::vector<TDividedText>& texts,
