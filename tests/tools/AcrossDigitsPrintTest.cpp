@@ -10,35 +10,11 @@
 #include "platform/Printers.h"
 #include "support/DesignerFolders.h"
 #include "support/MemoryRows.h"
-#include "support/ToolRun.h"
-
-#include <QXmlStreamReader>
+#include "support/PdfWords.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Word
-{
-    QString text;
-    QRectF box; // points
-};
-
-std::vector<Word> ReadWords(const QString& pdf)
-{
-    std::vector<Word> words;
-    const ToolRun run = RunTool(QStringLiteral("pdftotext"), {"-bbox-layout", pdf, "-"});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    QXmlStreamReader xml(run.out);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"word")
-            continue;
-        const auto number = [&](const char* name) { return xml.attributes().value(name).toDouble(); };
-        const QRectF box(QPointF(number("xMin"), number("yMin")), QPointF(number("xMax"), number("yMax")));
-        words.push_back({xml.readElementText(), box});
-    }
-    return words;
-}
 
 class AcrossDigitsPrint : public ::testing::Test
 {
@@ -144,12 +120,12 @@ TEST_F(AcrossDigitsPrint, NumbersAcrossColumnsReadAtTheColumnsSize)
                 const auto [senderReported, senderColumn] = reported(c.senderNumber);
                 client.RestoreMerge();
 
-                const std::vector<Word> words = ReadWords(pdf);
+                const std::vector<PdfWord> words = ReadPdfWords(pdf).words;
                 // A number across a column lies in a row: its em is the row's height, and each half-width
                 // digit takes half of it along the row unless the number is squeezed.
                 const auto printed = [&](const char* number) {
                     const QString text = QString::fromLatin1(number);
-                    for (const Word& w : words)
+                    for (const PdfWord& w : words)
                         if (w.text == text)
                             return std::pair(w.box.height() * 25.4 / 72,
                                              w.box.width() / (0.5 * text.size()) * 25.4 / 72);
