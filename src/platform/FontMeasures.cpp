@@ -42,11 +42,11 @@ void watchFonts()
     });
 }
 
-template <typename T> void keepBounded(QHash<QString, T>& hash, const QString& text, const T& value)
+template <typename K, typename T> void keepBounded(QHash<K, T>& hash, const K& key, const T& value)
 {
     if (hash.size() >= TFontMeasures::MaxTexts)
         hash.clear();
-    hash.insert(text, value);
+    hash.insert(key, value);
 }
 
 } // namespace
@@ -101,9 +101,7 @@ double TFontMeasures::Advance(const QString& text)
         if (it != m_characterAdvances.cend())
             return *it;
         const double advance = m_metrics.horizontalAdvance(text);
-        if (m_characterAdvances.size() >= MaxTexts)
-            m_characterAdvances.clear();
-        m_characterAdvances.insert(ch, advance);
+        keepBounded(m_characterAdvances, ch, advance);
         return advance;
     }
     const auto it = m_advances.constFind(text);
