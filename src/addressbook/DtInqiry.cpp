@@ -852,6 +852,8 @@ QWidget* TDataInquiry::BuildOtherPage()
     lvExtLink->setColumnCount(2);
     lvExtLink->setHeaderLabels({QStringLiteral("No."), QStringLiteral("リンク先")});
     lvExtLink->setRootIsDecorated(false);
+    // Links are paths and addresses: their ends tell them apart.
+    lvExtLink->setTextElideMode(Qt::ElideMiddle);
     lvExtLink->header()->resizeSection(0, 40);
     v->addWidget(lvExtLink, 1);
     const auto tool = [](const char* name, const QString& text) {
@@ -1300,8 +1302,10 @@ void TDataInquiry::UpdateJointPrintGlyph(int k)
 void TDataInquiry::ShowExtLinks(const QStringList& links)
 {
     lvExtLink->clear();
-    for (int i = 0; i < links.size(); ++i)
-        new QTreeWidgetItem(lvExtLink, {QString::number(i + 1), links[i]});
+    for (int i = 0; i < links.size(); ++i) {
+        auto* item = new QTreeWidgetItem(lvExtLink, {QString::number(i + 1), links[i]});
+        item->setToolTip(1, links[i]);
+    }
     UpdateExtLinkButtons();
 }
 
@@ -2416,6 +2420,7 @@ void TDataInquiry::AddExtLink(const QString& text)
         return;
     }
     auto* item = new QTreeWidgetItem(lvExtLink, {QString::number(n + 1), text});
+    item->setToolTip(1, text);
     lvExtLink->setCurrentItem(item);
     UpdateExtLinkButtons();
 }

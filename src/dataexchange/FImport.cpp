@@ -21,6 +21,7 @@
 #include "dataexchange/SetOrdVw.h"
 #include "maintenance/TableTools.h"
 #include "platform/IniFile.h"
+#include "platform/PathBoxes.h"
 #include "platform/RegularFile.h"
 #include "search/ConAdrsDicClass.h"
 #include "search/PosDicClass.h"
@@ -340,7 +341,7 @@ void TFileImport::BuildWindow()
         types->addStretch();
         grid->addWidget(new QLabel(QStringLiteral("取り込み方法："), gbxFile), 0, 0);
         grid->addLayout(types, 0, 1, 1, 2);
-        m_edtFile = Named<QLineEdit>(gbxFile, "edtFile");
+        m_edtFile = Named<TPathLineEdit>(gbxFile, "edtFile");
         m_edtFile->setMaxLength(200);
         SetImeMode(m_edtFile, imClose);
         auto* browse = PartButton(gbxFile, "bbtnBrowseFile", QStringLiteral("参照"), "FOLDER");

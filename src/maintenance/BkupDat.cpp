@@ -9,6 +9,7 @@
 #include "core/MsgBoxPos.h"
 #include "core/ShellSub.h"
 #include "maintenance/BackupRun.h"
+#include "platform/PathBoxes.h"
 #include "platform/SystemPaths.h"
 
 #include <QDateTime>
@@ -43,9 +44,9 @@ QWidget* MakePage(QStackedWidget* pages, const char* name, const QStringList& he
     return page;
 }
 
-QLabel* MakePanel(QWidget* parent, const char* name)
+TPathLabel* MakePanel(QWidget* parent, const char* name)
 {
-    auto* panel = Named<QLabel>(parent, name);
+    auto* panel = Named<TPathLabel>(parent, name);
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
     panel->setMinimumWidth(80);
@@ -180,7 +181,7 @@ TBackupData::TBackupData(QWidget* owner, const QStringList& keywordNames)
     pathLayout->addSpacing(12);
     pathLayout->addWidget(new QLabel(QStringLiteral("保存先："), pathPage));
     auto* destRow = new QHBoxLayout;
-    edtDest = Named<QLineEdit>(pathPage, "edtDest");
+    edtDest = Named<TPathLineEdit>(pathPage, "edtDest");
     edtDest->setMaxLength(DataPathMax);
     SetImeMode(edtDest, imClose);
     bbtnBrowseDest = MakeButton(pathPage, "bbtnBrowseDest", QStringLiteral("参照"));
@@ -274,7 +275,7 @@ void TBackupData::btnNextClick()
         return;
     }
     m_dest = dest;
-    pnlConfirmationDest->setText(m_dest);
+    pnlConfirmationDest->setPath(m_dest);
     MeasureBackup();
     btnPrior->setEnabled(true);
     btnBackup->setEnabled(true);

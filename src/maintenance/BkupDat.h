@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+class TPathLabel;
+
 #include <optional>
 
 class QLabel;
@@ -17,8 +19,8 @@ class QTreeWidget;
 namespace CopyWizard {
 // A page of the wizard's stack with its headings.
 QWidget* MakePage(QStackedWidget* pages, const char* name, const QStringList& headings);
-// A sunken panel that shows a folder or a size.
-QLabel* MakePanel(QWidget* parent, const char* name);
+// A sunken panel that shows a folder (elided in the middle when too long) or a size.
+TPathLabel* MakePanel(QWidget* parent, const char* name);
 // The line "必要なサイズ：" with the two sizes in KB and the red note below.
 QWidget* MakeSizeRow(QWidget* parent, QLabel* needSize, QLabel* freeSize);
 // The result list (columns "ファイル", "成否", "要因").
@@ -80,7 +82,7 @@ private:
     QStackedWidget* m_pages = nullptr;
     QLineEdit* edtDest = nullptr;
     QPushButton* bbtnBrowseDest = nullptr;
-    QLabel* pnlConfirmationDest = nullptr;
+    TPathLabel* pnlConfirmationDest = nullptr;
     QLabel* pnlNeedSize = nullptr;
     QLabel* pnlFreeSize = nullptr;
     CopyWizard::TResultPage m_result;

@@ -6,6 +6,7 @@
 #include "core/MsgBoxPos.h"
 #include "core/PDFHelp.h"
 #include "core/ShellSub.h"
+#include "platform/PathBoxes.h"
 #include "platform/SystemPaths.h"
 
 #include <QApplication>
@@ -27,7 +28,7 @@ TChangeDisc::TChangeDisc(QWidget* owner) : QDialog(owner)
     imgCD->setFixedSize(36, 36);
     imgCD->setPixmap(ButtonPicture(QStringLiteral("CD1")).pixmap(32, 32));
     lblMsg = Named<QLabel>(this, "lblMsg");
-    cbxCD = Named<QComboBox>(this, "cbxCD");
+    cbxCD = Named<TPathComboBox>(this, "cbxCD");
     cbxCD->setMinimumWidth(240);
     cbxCD->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     bbtnUpdate = MakeButton(this, "bbtnUpdate", QStringLiteral("更新"));

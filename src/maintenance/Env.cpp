@@ -16,6 +16,7 @@
 #include "platform/IniFile.h"
 #include "platform/SystemPaths.h"
 #include "platform/FileSync.h"
+#include "platform/PathBoxes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -285,7 +286,7 @@ TEnvironment::~TEnvironment()
 
 QWidget* TEnvironment::buildBasePage()
 {
-    cbxDrive = Named<QComboBox>(nullptr, "cbxDrive");
+    cbxDrive = Named<TPathComboBox>(nullptr, "cbxDrive");
     cbxDrive->setMinimumWidth(260);
     bbtnDriveUpdate = MakeButton(nullptr, "bbtnDriveUpdate", QStringLiteral("更新"));
     bbtnHDDInstall = MakeButton(nullptr, "bbtnHDDInstall", QStringLiteral("電話帳データのインストール"));
@@ -299,8 +300,9 @@ QWidget* TEnvironment::buildBasePage()
     drive->addWidget(bbtnDriveUpdate, 0, 1);
     drive->addWidget(bbtnHDDInstall, 1, 0, 1, 2, Qt::AlignLeft);
 
-    cbxDataPath = Named<QComboBox>(nullptr, "cbxDataPath");
-    cbxDataPath->setEditable(true);
+    auto* dataPath = Named<TPathComboBox>(nullptr, "cbxDataPath");
+    dataPath->setPathEditable();
+    cbxDataPath = dataPath;
     cbxDataPath->setInsertPolicy(QComboBox::NoInsert);
     cbxDataPath->lineEdit()->setMaxLength(DataPathMax);
     cbxDataPath->addItems(m_memory.dataPaths);

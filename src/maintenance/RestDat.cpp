@@ -9,6 +9,7 @@
 #include "core/ShellSub.h"
 #include "maintenance/BkupDat.h"
 #include "maintenance/RestoreRun.h"
+#include "platform/PathBoxes.h"
 #include "platform/SystemPaths.h"
 
 #include <QCheckBox>
@@ -57,7 +58,7 @@ TRestoreData::TRestoreData(QWidget* owner, const QStringList& keywordNames,
     auto* pathLayout = static_cast<QVBoxLayout*>(pathPage->layout());
     pathLayout->addSpacing(8);
     pathLayout->addWidget(new QLabel(QStringLiteral("復元元："), pathPage));
-    edtSrc = Named<QLineEdit>(pathPage, "edtSrc");
+    edtSrc = Named<TPathLineEdit>(pathPage, "edtSrc");
     bbtnBrowseSrc = MakeButton(pathPage, "bbtnBrowseSrc", QStringLiteral("参照"));
     pathLayout->addLayout(folderRow(edtSrc, bbtnBrowseSrc));
     pathLayout->addWidget(new QLabel(QStringLiteral("復元先："), pathPage));
@@ -67,7 +68,7 @@ TRestoreData::TRestoreData(QWidget* owner, const QStringList& keywordNames,
         Named<QRadioButton>(pathPage, "rbSelectDataPath", QStringLiteral("フォルダーを指定する"));
     pathLayout->addWidget(rbNowDataPath);
     pathLayout->addWidget(rbSelectDataPath);
-    edtDest = Named<QLineEdit>(pathPage, "edtDest");
+    edtDest = Named<TPathLineEdit>(pathPage, "edtDest");
     bbtnBrowseDest = MakeButton(pathPage, "bbtnBrowseDest", QStringLiteral("参照"));
     pathLayout->addLayout(folderRow(edtDest, bbtnBrowseDest));
     pathLayout->addStretch();
@@ -202,8 +203,8 @@ void TRestoreData::btnNextClick()
     m_source = source;
     m_dest = dest;
     m_books = RestoreBookNames(m_source);
-    pnlConfirmationSrc->setText(m_source);
-    pnlConfirmationDest->setText(m_dest);
+    pnlConfirmationSrc->setPath(m_source);
+    pnlConfirmationDest->setPath(m_dest);
     measure(DiskSpaceOf(destText));
     if (m_needSize == 0) {
         inform(this, QStringLiteral("復元元フォルダーには復元するデータがありません  "));

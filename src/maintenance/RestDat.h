@@ -57,8 +57,8 @@ private:
     QPushButton* bbtnBrowseDest = nullptr;
     QRadioButton* rbNowDataPath = nullptr;
     QRadioButton* rbSelectDataPath = nullptr;
-    QLabel* pnlConfirmationSrc = nullptr;
-    QLabel* pnlConfirmationDest = nullptr;
+    TPathLabel* pnlConfirmationSrc = nullptr;
+    TPathLabel* pnlConfirmationDest = nullptr;
     QLabel* pnlNeedSize = nullptr;
     QLabel* pnlFreeSize = nullptr;
     CopyWizard::TResultPage m_result;

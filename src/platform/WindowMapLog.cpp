@@ -2,6 +2,7 @@
 #include "platform/WindowMapLog.h"
 
 #include "platform/FileSync.h"
+#include "platform/PathBoxes.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -56,21 +57,49 @@ QSize NeededSize(const QWidget* w)
     return need.isEmpty() ? QSize() : need + QSize(2, 2);
 }
 
-QString ControlLine(const QWidget* w, const QString& text)
+// The text a control shows: a path box's elided path, else its text.
+QString ShownText(const QWidget* w)
 {
+    if (const auto* path = qobject_cast<const TPathComboBox*>(w))
+        return path->shownText();
+    if (const auto* path = qobject_cast<const TPathLabel*>(w))
+        return path->shownText();
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+        return b->text();
+    if (const auto* l = qobject_cast<const QLabel*>(w))
+        return l->text();
+    if (const auto* c = qobject_cast<const QComboBox*>(w))
+        return c->currentText();
+    return {};
+}
+
+// A drop-down's style cuts the text of its current entry where it meets the arrow: that text must fit (an
+// edited one scrolls to the caret instead).
+bool TextCut(const QWidget* w, const QString& shown)
+{
+    const auto* c = qobject_cast<const QComboBox*>(w);
+    if (!c || (c->isEditable() && c->lineEdit()->hasFocus()))
+        return false;
+    return c->fontMetrics().horizontalAdvance(shown) > ComboLabelRoom(*c).width();
+}
+
+QString ControlLine(const QWidget* w)
+{
+    const QString text = ShownText(w);
     // The control on the screen, and the part of it that its parents leave uncut.
     const QRect whole(w->mapToGlobal(QPoint(0, 0)), w->size());
     QRect inside = whole;
     for (const QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
         inside &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
     const QSize needed = NeededSize(w);
-    const bool squeezed = needed.isValid() && (w->width() < needed.width() || w->height() < needed.height());
-    QString flat = text;
-    flat.replace(u'\n', u' ').replace(u'\t', u' ');
-    return QStringLiteral("C\t%1\t%2\t%3\t%4\t%5\t%6\n")
+    const bool squeezed =
+        (needed.isValid() && (w->width() < needed.width() || w->height() < needed.height())) ||
+        TextCut(w, text);
+    const auto flat = [](QString t) { return t.replace(u'\n', u' ').replace(u'\t', u' '); };
+    return QStringLiteral("C\t%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
         .arg(RectText(whole), RectText(inside), squeezed ? QStringLiteral("1") : QStringLiteral("0"),
              InScrollingPart(w) ? QStringLiteral("1") : QStringLiteral("0"),
-             QString::fromLatin1(w->metaObject()->className()), flat);
+             QString::fromLatin1(w->metaObject()->className()), flat(text), flat(w->toolTip()));
 }
 
 class TWindowMapLog : public QObject
@@ -114,12 +143,10 @@ private:
                 // A tool bar's chevron for the buttons it has no room for is drawn as narrow as it is.
                 if (!w->isVisible() || w->window() != window || w->inherits("QToolBarExtension"))
                     continue;
-                if (const auto* b = qobject_cast<const QAbstractButton*>(w))
-                    map += ControlLine(w, b->text());
+                if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w))
+                    map += ControlLine(w);
                 else if (const auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty())
-                    map += ControlLine(w, l->text());
-                else if (const auto* c = qobject_cast<const QComboBox*>(w))
-                    map += ControlLine(w, c->currentText());
+                    map += ControlLine(w);
             }
         }
         FileSync::SaveWhole(m_file, map.toUtf8());

@@ -8,6 +8,7 @@ class QApplication;
 // hidden, moved or resized. One line per shown window: "W", its client area on the screen (x, y, width,
 // height) and its title; under it one line per shown button, caption and drop-down: "C", the control on the
 // screen (x, y, width, height), the part of it that its parents leave uncut (the same four), 1 when it is
-// narrower or lower than its content needs, 1 when it lies in a scrolling part, its class and its text; all
-// joined by tabs. Without the variable nothing is done.
+// narrower or lower than its content needs (a drop-down also when the text it shows is cut), 1 when it lies in
+// a scrolling part, its class, the text it shows (a path box: elided) and its tooltip; all joined by tabs.
+// Without the variable nothing is done.
 void InstallWindowMapLog(QApplication& app);

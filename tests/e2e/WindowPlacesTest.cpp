@@ -2,7 +2,9 @@
 // back where it was the first time, frame and all, instead of creeping by its title bar; places saved on a
 // larger screen open wholly on a smaller one.
 #include "e2e/ProgramDesk.h"
+#include "support/ElidedText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -117,12 +119,13 @@ struct TMappedControl
 {
     QRect whole, inside;
     bool squeezed = false, scrolled = false;
-    QString kind, text;
+    QString kind, text, tip;
 };
 
 // Places saved on a 1920×1080 screen, the program started on an 800×600 one: each window opens wholly on the
 // screen, frame and all, with every button, caption and drop-down inside it at the width its text needs, and
-// a window of the list's own stays above the list when the list is clicked.
+// a window of the list's own stays above the list when the list is clicked. The disc drive lies deep in a
+// folder with blanks and Japanese in its name, whatever folder the suite runs in: its box shows it elided.
 class SmallScreenTest : public ProgramDesk
 {
 protected:
@@ -151,6 +154,11 @@ protected:
     void PrepareEnvironment(QProcessEnvironment& env) override
     {
         env.insert(QStringLiteral("TOVAREL_WINDOW_MAP"), MapFile());
+        const QString deep =
+            Root() + QStringLiteral("利用者 の フォルダー/ずっと長い名前のプロジェクト置き場 with blanks/");
+        ASSERT_TRUE(QDir().mkpath(deep));
+        ASSERT_TRUE(QFile::link(QStringLiteral(TOVAREL_E2E_DISC), deep + QStringLiteral("VK318D")));
+        env.insert(QStringLiteral("TOVAREL_DRIVES"), deep + QStringLiteral("VK318D"));
     }
     QString MapFile() const { return Root() + QStringLiteral("window-map.txt"); }
 
@@ -184,16 +192,17 @@ protected:
             if (f.value(0) == QLatin1String("W") && f.size() >= 5) {
                 mine = rect(f, 1) == client;
                 found = found || mine;
-            } else if (mine && f.value(0) == QLatin1String("C") && f.size() >= 13) {
+            } else if (mine && f.value(0) == QLatin1String("C") && f.size() >= 14) {
                 controls.append({rect(f, 1), rect(f, 5), f[9] == QLatin1String("1"),
-                                 f[10] == QLatin1String("1"), f[11], f[12]});
+                                 f[10] == QLatin1String("1"), f[11], f[12], f[13]});
             }
         }
         return found ? controls : QList<TMappedControl>{};
     }
 
     // The window's frame lies in the work area; each of its controls lies wholly in the client area, uncut by
-    // its parents (a scrolling part excepted), at least as wide and high as its text needs.
+    // its parents (a scrolling part excepted), at least as wide and high as its text needs; a path too long
+    // for its box shows elided in the middle, whole in the tooltip.
     void ExpectWhole(const QString& window, const QString& name)
     {
         ASSERT_FALSE(window.isEmpty()) << name.toStdString();
@@ -215,9 +224,26 @@ protected:
                 faults << what + QStringLiteral(" cut");
             if (c.squeezed)
                 faults << what + QStringLiteral(" narrower than its text");
+            if (c.kind.startsWith(QLatin1String("TPath")) && c.text != c.tip &&
+                !ElidedInTheMiddle(c.text, c.tip))
+                faults << what + QStringLiteral(" elided other than in the middle of its tooltip \"") +
+                              c.tip + u'"';
         }
         EXPECT_TRUE(faults.isEmpty())
             << name.toStdString() << ": " << faults.join(QStringLiteral(", ")).toStdString();
+    }
+
+    // The settings dialog's drive box: the deep drive's start and end, with its label.
+    void ExpectDriveLabelShown(const QString& window)
+    {
+        bool found = false;
+        for (const TMappedControl& c : MappedControls(desk.Geometry(window)))
+            if (c.tip.endsWith(QLatin1String("/VK318D [VK318D]"))) {
+                found = true;
+                EXPECT_TRUE(ElidedInTheMiddle(c.text, c.tip));
+                EXPECT_TRUE(c.text.endsWith(QLatin1String("[VK318D]"))) << c.text.toStdString();
+            }
+        EXPECT_TRUE(found) << "no drive box in the settings dialog";
     }
 
     // Clicks the window's control that shows the text, found in the window map.
@@ -347,6 +373,8 @@ TEST_F(SmallScreenTest, WindowsSavedOnALargerScreenOpenWhollyOnIt)
         }
         const QString window = w.name == QLatin1String("address list") ? list : WaitWindow(w.title, w.name);
         ExpectWhole(window, w.name);
+        if (w.name == QLatin1String("settings dialog"))
+            ExpectDriveLabelShown(window);
         if (window.isEmpty() || window == list)
             continue;
         if (w.aboveList)
