@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
     g++ cmake ninja-build pkg-config ccache
-    clang libclang-rt-14-dev  # the fuzz build: libFuzzer and the sanitizer runtimes of clang
+    clang libclang-rt-14-dev lld  # the fuzz build: libFuzzer and the sanitizer runtimes of clang; the linker
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev libgl-dev
     libsqlite3-dev libssl-dev libjpeg62-turbo-dev libqrencode-dev libphonenumber-dev libicu-dev libharfbuzz-dev
     googletest libgtest-dev libbenchmark-dev
