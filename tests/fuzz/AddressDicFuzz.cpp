@@ -1,5 +1,5 @@
 // Fuzz target: the reader of the dictionary file "Adrs.dic" and the address matching over what it read.
-#include "../../outside/AddressDic/AddressMaster.cpp"
+#include "AddressMaster.h"
 
 #include <cstddef>
 #include <cstdint>

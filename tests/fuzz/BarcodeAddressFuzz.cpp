@@ -1,6 +1,6 @@
 // Fuzz target: the address number of the barcode library over any address text, with the input also read
 // as a dictionary whose first postal code names the town.
-#include "../../outside/AddressDic/AddressMaster.cpp"
+#include "AddressMaster.h"
 #include "../../outside/Dlbarckj/AddressNumber.cpp"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Fuzz target: the reader of the directory data file "Kelvor.dat" and the name normalisation.
-#include "../../outside/AddressDic/AddressMaster.cpp"
-#include "../../outside/Dlkelvor17/KelvorData.cpp"
+#include "AddressMaster.h"
+#include "KelvorData.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Fuzz target: the reader of the address conversion's mergers file "Merger.dic".
-#include "../../outside/AddressDic/AddressMaster.cpp"
-#include "../../outside/AdrsConv/MergerTable.cpp"
+#include "AddressMaster.h"
+#include "MergerTable.h"
 
 #include <cstddef>
 #include <cstdint>

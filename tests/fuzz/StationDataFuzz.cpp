@@ -1,5 +1,5 @@
 // Fuzz target: the reader of the station library's data file "Station.dic".
-#include "../../outside/Dlstinf/StationData.cpp"
+#include "StationData.h"
 
 #include <cstddef>
 #include <cstdint>
