@@ -714,95 +714,117 @@ INSTANTIATE_TEST_SUITE_P(Senders, PaperFormatsPrintBySender,
                                     (std::get<2>(info.param) == 5 ? "LargestSenderName" : "");
                          });
 
+// The papers of one kind (postcards or envelopes) in one frame set, a run, so that the runs share the
+// machine's cores.
+class PaperFormatsPrintByKind : public PaperFormatsPrint,
+                                public ::testing::WithParamInterface<std::tuple<int, bool>>
+{
+protected:
+    // The papers of the run's kind.
+    std::vector<size_t> Papers() const
+    {
+        std::vector<size_t> papers;
+        for (size_t paper = 0; paper < m_formats.Formats.size(); ++paper)
+            if (m_formats.Formats[paper].Kind == std::get<0>(GetParam()))
+                papers.push_back(paper);
+        return papers;
+    }
+    bool Manual() const { return std::get<1>(GetParam()); }
+    // Fewer paper and barcode size pairs than a run checks: the four runs together check more than 40, as
+    // many as one run over every paper did, the 6 postcards and 12 envelopes in proportion.
+    int LeastChecked() const { return std::get<0>(GetParam()) == PaperPostcard ? 6 : 13; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Papers, PaperFormatsPrintByKind,
+                         ::testing::Combine(::testing::Values(PaperPostcard, PaperEnvelope),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == PaperPostcard ? "Postcards"
+                                                                                         : "Envelopes") +
+                                    (std::get<1>(info.param) ? "Manual" : "Automatic");
+                         });
+
 // Every customer barcode size a postcard or envelope offers keeps Japan Post's 10 mm from the edges where the
 // paper is long enough for it; a longer barcode stays centred along the paper, with equal margins.
-TEST_F(PaperFormatsPrint, CustomerBarcodesKeepTheirMarginsWhereThePaperAllows)
+TEST_P(PaperFormatsPrintByKind, CustomerBarcodesKeepTheirMarginsWhereThePaperAllows)
 {
     const auto mm = [](int design) { return design * 25.4 / 96; };
     int checked = 0;
-    for (size_t paper = 0; paper < m_formats.Formats.size(); ++paper) {
+    for (const size_t paper : Papers()) {
         const TPaperFormat& format = m_formats.Formats[paper];
-        if (format.Kind != PaperPostcard && format.Kind != PaperEnvelope)
-            continue;
-        for (const bool detailed : {false, true}) {
-            TLayoutDocument document(m_context);
-            ASSERT_TRUE(NewAddressLayout(document, int(paper), detailed));
-            for (int size = 0; size <= document.MaxBarcodeSize; ++size) {
-                SCOPED_TRACE(PaperName(format, detailed) + " size " + std::to_string(size));
-                ASSERT_TRUE(ShowPaperBarcode(document, size));
-                const TBarcodeRect* barcode =
-                    detailed ? document.Detailed().Barcode : document.Simple().Barcode;
-                const TRect r = barcode->GetDesignRect();
-                // The paper as printed: a lying envelope is width × height as it lies.
-                const double w = format.Width / 10.0, h = format.Height / 10.0;
-                const double margins[] = {mm(r.left), mm(r.top), w - mm(r.right), h - mm(r.bottom)};
-                const bool along = r.Width() > r.Height();
-                const double length = mm(along ? r.Width() : r.Height());
-                const double side = along ? w : h;
-                if (length + 20 <= side) {
-                    for (const double margin : margins)
-                        EXPECT_GE(margin, 9.9);
-                } else {
-                    const double before = along ? margins[0] : margins[1];
-                    const double after = along ? margins[2] : margins[3];
-                    EXPECT_NEAR(before, after, 1.0); // each size step rounds half a step to pixels
-                    EXPECT_GE(qMin(before, after), 2.0);
-                }
-                ++checked;
+        const bool detailed = Manual();
+        TLayoutDocument document(m_context);
+        ASSERT_TRUE(NewAddressLayout(document, int(paper), detailed));
+        for (int size = 0; size <= document.MaxBarcodeSize; ++size) {
+            SCOPED_TRACE(PaperName(format, detailed) + " size " + std::to_string(size));
+            ASSERT_TRUE(ShowPaperBarcode(document, size));
+            const TBarcodeRect* barcode = detailed ? document.Detailed().Barcode : document.Simple().Barcode;
+            const TRect r = barcode->GetDesignRect();
+            // The paper as printed: a lying envelope is width × height as it lies.
+            const double w = format.Width / 10.0, h = format.Height / 10.0;
+            const double margins[] = {mm(r.left), mm(r.top), w - mm(r.right), h - mm(r.bottom)};
+            const bool along = r.Width() > r.Height();
+            const double length = mm(along ? r.Width() : r.Height());
+            const double side = along ? w : h;
+            if (length + 20 <= side) {
+                for (const double margin : margins)
+                    EXPECT_GE(margin, 9.9);
+            } else {
+                const double before = along ? margins[0] : margins[1];
+                const double after = along ? margins[2] : margins[3];
+                EXPECT_NEAR(before, after, 1.0); // each size step rounds half a step to pixels
+                EXPECT_GE(qMin(before, after), 2.0);
             }
+            ++checked;
         }
     }
-    EXPECT_GT(checked, 40);
+    EXPECT_GT(checked, LeastChecked());
 }
 
 // No glyph of any frame prints within 2 mm of the customer barcode's bars, on every postcard and envelope in
 // both sets and every barcode size they offer, with the firm as sender beside the book's records: where a
 // frame would reach into the quiet zone it gives way.
-TEST_F(PaperFormatsPrint, NothingPrintsInTheBarcodesQuietZone)
+TEST_P(PaperFormatsPrintByKind, NothingPrintsInTheBarcodesQuietZone)
 {
     m_senders.Rows = {CompanySenderRow(7)};
     int checked = 0;
-    for (size_t paper = 0; paper < m_formats.Formats.size(); ++paper) {
+    for (const size_t paper : Papers()) {
         const TPaperFormat& format = m_formats.Formats[paper];
-        if (format.Kind != PaperPostcard && format.Kind != PaperEnvelope)
-            continue;
-        for (const bool manual : {false, true}) {
-            TLayoutDocument document(m_context);
-            ASSERT_TRUE(NewAddressLayout(document, int(paper), manual));
-            for (int size = 0; size <= document.MaxBarcodeSize; ++size) {
-                SCOPED_TRACE(PaperName(format, manual) + " size " + std::to_string(size));
-                if (!ShowPaperBarcode(document, size))
-                    continue;
-                const TBarcodeRect* barcode =
-                    manual ? document.Detailed().Barcode : document.Simple().Barcode;
-                // The bars, centred in the frame: the symbol's length along and three pitches across, in mm.
-                const TRect r = barcode->GetDesignRect();
-                const double mm = 25.4 / 96;
-                const QPointF centre((r.left + r.right) / 2.0 * mm, (r.top + r.bottom) / 2.0 * mm);
-                const double along = BarcodeSymbolLengthMm(size), across = 3 * BarcodePitchMm(size);
-                const QSizeF extent = barcode->Horizontal() ? QSizeF(along, across) : QSizeF(across, along);
-                const QRectF bars(centre - QPointF(extent.width() / 2, extent.height() / 2), extent);
-                const std::unique_ptr<TPrintClient> client = MakePrintClient(document);
-                for (const TMemoryRow& row : m_list.Rows) {
-                    ASSERT_TRUE(client->MergeRecord(row.RecNo()));
-                    SCOPED_TRACE("record " + std::to_string(row.RecNo()));
-                    for (const auto& [frame, glyph] : LookAtPiece(document).glyphs) {
-                        const QRectF near = bars.adjusted(-BarcodeQuietZoneMm, -BarcodeQuietZoneMm,
-                                                          BarcodeQuietZoneMm, BarcodeQuietZoneMm);
-                        // Within 2 mm: the glyph's box meets the bars grown by the quiet zone (corners
-                        // counted as the box's).
-                        if (near.adjusted(0.02, 0.02, -0.02, -0.02).intersects(glyph.box))
-                            ADD_FAILURE() << "a glyph of kind " << int(frame->GetKind()) << " at "
-                                          << glyph.box.x() << "," << glyph.box.y() << " mm beside bars at "
-                                          << bars.x() << "," << bars.y() << " mm";
-                    }
+        const bool manual = Manual();
+        TLayoutDocument document(m_context);
+        ASSERT_TRUE(NewAddressLayout(document, int(paper), manual));
+        for (int size = 0; size <= document.MaxBarcodeSize; ++size) {
+            SCOPED_TRACE(PaperName(format, manual) + " size " + std::to_string(size));
+            if (!ShowPaperBarcode(document, size))
+                continue;
+            const TBarcodeRect* barcode = manual ? document.Detailed().Barcode : document.Simple().Barcode;
+            // The bars, centred in the frame: the symbol's length along and three pitches across, in mm.
+            const TRect r = barcode->GetDesignRect();
+            const double mm = 25.4 / 96;
+            const QPointF centre((r.left + r.right) / 2.0 * mm, (r.top + r.bottom) / 2.0 * mm);
+            const double along = BarcodeSymbolLengthMm(size), across = 3 * BarcodePitchMm(size);
+            const QSizeF extent = barcode->Horizontal() ? QSizeF(along, across) : QSizeF(across, along);
+            const QRectF bars(centre - QPointF(extent.width() / 2, extent.height() / 2), extent);
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(document);
+            for (const TMemoryRow& row : m_list.Rows) {
+                ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+                SCOPED_TRACE("record " + std::to_string(row.RecNo()));
+                for (const auto& [frame, glyph] : LookAtPiece(document).glyphs) {
+                    const QRectF near = bars.adjusted(-BarcodeQuietZoneMm, -BarcodeQuietZoneMm,
+                                                      BarcodeQuietZoneMm, BarcodeQuietZoneMm);
+                    // Within 2 mm: the glyph's box meets the bars grown by the quiet zone (corners
+                    // counted as the box's).
+                    if (near.adjusted(0.02, 0.02, -0.02, -0.02).intersects(glyph.box))
+                        ADD_FAILURE()
+                            << "a glyph of kind " << int(frame->GetKind()) << " at " << glyph.box.x() << ","
+                            << glyph.box.y() << " mm beside bars at " << bars.x() << "," << bars.y() << " mm";
                 }
-                client->RestoreMerge();
-                ++checked;
             }
+            client->RestoreMerge();
+            ++checked;
         }
     }
-    EXPECT_GT(checked, 40);
+    EXPECT_GT(checked, LeastChecked());
 }
 
 // A name frame crowded by five joint names takes the free room of the face before it shrinks: on 長形4号 in
