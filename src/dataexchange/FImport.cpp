@@ -620,7 +620,7 @@ void TFileImport::LoadSettings()
         return ini.ReadBool(FileImportSection, QLatin1String(key), def);
     };
     const QString file = DecodeDataPath(ini.ReadString(FileImportSection, QStringLiteral("File"), QString()));
-    m_edtFile->setText(!file.isEmpty() && QFileInfo(file).isFile() ? file : QString());
+    SetPathText(m_edtFile, !file.isEmpty() && QFileInfo(file).isFile() ? file : QString());
     m_edtFile->end(false);
     (readInt("ImportType", 0) == 1 ? m_rbImportUpdate : m_rbImportAdd)->setChecked(true);
     (readInt("MatchingItem", 0) == 1 ? m_rbCustomCode : m_rbRecNo)->setChecked(true);
@@ -766,7 +766,7 @@ bool TFileImport::LoadFilePreview(const QString& fileName)
         if (!text.isEmpty())
             MessageBoxPos(this, text, ProductTitle, MsgSeam::MbIconInformation);
         if (m_fileLoaded) {
-            m_edtFile->setText(m_loadedFileName);
+            SetPathText(m_edtFile, m_loadedFileName);
             m_edtFile->end(false);
         }
         return false;
@@ -866,7 +866,7 @@ void TFileImport::edtFileEnter()
         MessageBoxPos(this, QStringLiteral("指定したテキストファイルが見つかりません  "), ProductTitle,
                       MsgSeam::MbIconInformation);
         if (m_fileLoaded) {
-            m_edtFile->setText(m_loadedFileName);
+            SetPathText(m_edtFile, m_loadedFileName);
             m_edtFile->end(false);
         }
         m_edtFile->setFocus();
@@ -902,7 +902,7 @@ void TFileImport::bbtnBrowseFileClick()
     at.setY(std::clamp(at.y(), 0, std::max(0, area.bottom() + 1 - dialog.height())));
     dialog.move(at);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-        m_edtFile->setText(dialog.selectedFiles().constFirst());
+        SetPathText(m_edtFile, dialog.selectedFiles().constFirst());
         LoadFilePreview(m_edtFile->text());
     }
     m_edtFile->end(false);

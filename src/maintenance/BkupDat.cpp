@@ -234,8 +234,9 @@ TBackupData::TBackupData(QWidget* owner, const QStringList& keywordNames)
 
 void TBackupData::FormCreate()
 {
-    edtDest->setText(DataFolder + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HHmmss")) +
-                     QLatin1Char('/'));
+    SetPathText(edtDest, DataFolder +
+                             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HHmmss")) +
+                             QLatin1Char('/'));
     edtDest->setCursorPosition(int(edtDest->text().size()));
     btnPrior->setEnabled(false);
     btnBackup->setEnabled(false);
@@ -259,7 +260,7 @@ void TBackupData::bbtnBrowseDestClick()
     if (!QFileInfo(path).isDir())
         path = DataRootFolder;
     if (SelectFolder(path, this, QStringLiteral("保存先のフォルダーを指定してください"), false, true)) {
-        edtDest->setText(path);
+        SetPathText(edtDest, path);
         focusDest();
     }
 }

@@ -307,7 +307,7 @@ QWidget* TEnvironment::buildBasePage()
     cbxDataPath->lineEdit()->setMaxLength(DataPathMax);
     cbxDataPath->addItems(m_memory.dataPaths);
     m_startDataPath = withoutFinalSlash(DataFolder);
-    cbxDataPath->setEditText(m_startDataPath);
+    SetPathText(cbxDataPath->lineEdit(), m_startDataPath);
     bbtnBrowseDataPath = MakeButton(nullptr, "bbtnBrowseDataPath", QStringLiteral("参照"));
     SetButtonPicture(bbtnBrowseDataPath, QStringLiteral("FOLDER"));
     connect(bbtnBrowseDataPath, &QPushButton::clicked, this, &TEnvironment::bbtnBrowseDataPathClick);
@@ -625,7 +625,7 @@ void TEnvironment::bbtnBrowseDataPathClick()
     const QString typed = cbxDataPath->currentText().trimmed();
     QString folder = SystemPaths::IsAbsolutePath(typed) && QFileInfo(typed).isDir() ? typed : DataRootFolder;
     if (SelectFolder(folder, this, QStringLiteral("データの保存先を指定してください"), false, true)) {
-        cbxDataPath->setEditText(folder);
+        SetPathText(cbxDataPath->lineEdit(), folder);
         cbxDataPath->lineEdit()->setCursorPosition(int(folder.size()));
     }
 }
@@ -750,7 +750,7 @@ void TEnvironment::btnSetClick()
         return;
     }
     folder = SystemPaths::WithSlash(QDir::cleanPath(folder));
-    cbxDataPath->setEditText(folder);
+    SetPathText(cbxDataPath->lineEdit(), folder);
     if (!QFileInfo(folder).isDir()) {
         ShowPage(0);
         if (info(this, QStringLiteral("指定したフォルダーが見つかりません  \r\n作成してもよろしいですか？  "),

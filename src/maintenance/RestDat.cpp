@@ -140,8 +140,8 @@ TRestoreData::TRestoreData(QWidget* owner, const QStringList& keywordNames,
     enter->addNext(chkChangeDataPath);
 
     // Opening.
-    edtSrc->setText(DataFolder);
-    edtDest->setText(DataFolder);
+    SetPathText(edtSrc, DataFolder);
+    SetPathText(edtDest, DataFolder);
     rbNowDataPath->setChecked(true);
     rbDataPathClick();
     btnPrior->setEnabled(false);
@@ -177,7 +177,7 @@ void TRestoreData::bbtnBrowseClick(int tag)
         QString::fromUtf8(tag == 0 ? "復元する元のデータフォルダー" : "復元する先のデータフォルダー") +
         QStringLiteral("を指定してください");
     if (SelectFolder(path, this, title, false, true)) {
-        edit->setText(path);
+        SetPathText(edit, path);
         TEnterMovesFocus::focusWithCaretAtEnd(edit);
     }
 }

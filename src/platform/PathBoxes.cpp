@@ -32,6 +32,13 @@ QString ElidePath(const QFontMetrics& metrics, const QString& path, int width)
     return metrics.elidedText(path, Qt::ElideMiddle, std::max(width, 0));
 }
 
+void SetPathText(QLineEdit* edit, const QString& path)
+{
+    if (path.size() > edit->maxLength())
+        edit->setMaxLength(int(path.size()));
+    edit->setText(path);
+}
+
 QRect ComboLabelRoom(const QComboBox& box)
 {
     QStyleOptionComboBox option;

@@ -11,6 +11,8 @@ class QFontMetrics;
 
 // The path as it fits the width in the font: whole, or its start and end with "…" between.
 QString ElidePath(const QFontMetrics& metrics, const QString& path, int width);
+// Puts a whole path into an entry: one longer than the entry takes as typed input goes in whole all the same.
+void SetPathText(QLineEdit* edit, const QString& path);
 // The room a combo box's style leaves for the text of its current entry.
 QRect ComboLabelRoom(const QComboBox& box);
 

@@ -110,6 +110,12 @@ TEST(PathBoxes, AnEntryAndACaptionElideButKeepTheirWholeText)
 
     label->resize(label->sizeHint());
     EXPECT_EQ(label->shownText(), LongFolder);
+
+    // A path longer than typing may make (the program's own data folder in a deep home folder) goes in whole.
+    edit->setMaxLength(200);
+    const QString deep = LongFolder + QStringLiteral("/") + QString(200, u'長');
+    SetPathText(edit, deep);
+    EXPECT_EQ(edit->text(), deep);
 }
 
 } // namespace
