@@ -197,14 +197,17 @@ TEST(BarcodeFrame, StreamRecords)
     EXPECT_EQ(loaded.SizeIndex(), 2);
 }
 
+// A postal code and address, and the characters its symbol holds.
+struct AddressCase
+{
+    const char* postal;
+    const char* address;
+    const char* data;
+};
+
 TEST_F(Barcode, AddressNumbersReadBackFromTheBars)
 {
-    const struct
-    {
-        const char* postal;
-        const char* address;
-        const char* data;
-    } cases[] = {
+    const AddressCase cases[] = {
         {"2630023", "千葉市稲毛区緑町3丁目30-8　郵便ビル403号", "26300233-30-8-403"},
         {"1980036", "東京都青梅市河辺町十一丁目六番地一号　郵便タワー601", "198003611-6-1-601"},
         {"2730102", "千葉県鎌ケ谷市右京塚　東3丁目-20-5　郵便・A&bコーポB604号", "27301023-20-5B604"},
@@ -431,12 +434,7 @@ TEST_F(Barcode, AddressNumbersReadFromThePrintedBars)
     // Kanji numerals are the number where a block suffix, a hyphen, a digit, a blank, a floor or the end
     // follows them, with 万 a place of its own; where a word goes on after them they begin a name, which
     // goes with its numerals. 中川 is the town of 258-0201.
-    const struct
-    {
-        const char* postal;
-        const char* address;
-        const char* data;
-    } cases[] = {
+    const AddressCase cases[] = {
         {"2580201", "神奈川県足柄上郡山北町中川一万二千三百四十五番地", "258020112345"},
         {"2580201", "神奈川県足柄上郡山北町中川一万番地", "258020110000"},
         {"2580201", "神奈川県足柄上郡山北町中川三本木四十五番地ノ六", "258020145-6"},
