@@ -1,10 +1,11 @@
 // Customer barcode: sizes and their fitting, the frame's rectangle rules and stream record, the library
-// wrapper's failures, and the stand-in library's address numbers read back from the bars of its BMP.
+// wrapper's failures, and the stand-in library's address numbers read back from its BMP and the printed bars.
 #include "layoutobjects/BarcodeRect.h"
 
 #include "platform/LibraryLoader.h"
 #include "platform/Printers.h"
 #include "support/MessageRecorder.h"
+#include "support/PrintedBars.h"
 #include "support/ToolRun.h"
 
 #include <QDir>
@@ -50,14 +51,13 @@ QString barsOf(const QImage& image)
     return bars;
 }
 
-Decoded decode(const QImage& image)
+Decoded decode(const QString& bars)
 {
     // Japan Post customer barcode: the characters 1..9, 0, -, CC1..CC8 as three bars each.
     static const QStringList codes = {"FFT", "FDA", "DFA", "FAD", "FTF", "DAF", "AFD", "ADF", "TFF", "FTT",
                                       "TFT", "DAT", "DTA", "ADT", "TDA", "ATD", "TAD", "TTF", "FFF"};
     const auto value = [](int code) { return code == 9 ? 0 : code < 9 ? code + 1 : code; };
     Decoded d;
-    const QString bars = barsOf(image);
     if (bars.size() != 67 || !bars.startsWith("FD") || !bars.endsWith("DF"))
         return d;
     int control = 0;
@@ -83,6 +83,11 @@ Decoded decode(const QImage& image)
     }
     d.ok = true;
     return d;
+}
+
+Decoded decode(const QImage& image)
+{
+    return decode(barsOf(image));
 }
 
 class Barcode : public ::testing::Test
@@ -192,14 +197,17 @@ TEST(BarcodeFrame, StreamRecords)
     EXPECT_EQ(loaded.SizeIndex(), 2);
 }
 
+// A postal code and address, and the characters its symbol holds.
+struct AddressCase
+{
+    const char* postal;
+    const char* address;
+    const char* data;
+};
+
 TEST_F(Barcode, AddressNumbersReadBackFromTheBars)
 {
-    const struct
-    {
-        const char* postal;
-        const char* address;
-        const char* data;
-    } cases[] = {
+    const AddressCase cases[] = {
         {"2630023", "千葉市稲毛区緑町3丁目30-8　郵便ビル403号", "26300233-30-8-403"},
         {"1980036", "東京都青梅市河辺町十一丁目六番地一号　郵便タワー601", "198003611-6-1-601"},
         {"2730102", "千葉県鎌ケ谷市右京塚　東3丁目-20-5　郵便・A&bコーポB604号", "27301023-20-5B604"},
@@ -344,90 +352,61 @@ TEST_F(Barcode, FrameMakesItsPictureAndDeletesTheWorkFile)
     EXPECT_EQ(recorder.count(), 0);
 }
 
-// One printed bar, in mm on the page.
-struct PrintedBar
+// A barcode frame to print: postal code, address and size index.
+struct PrintedFrame
 {
-    double left, right, top, bottom;
+    AnsiString postal, address;
+    int sizeIndex = 0;
 };
 
-// The bars of a 2,400 dpi picture of the page region starting at origin (mm), read along x.
-std::vector<PrintedBar> PrintedBars(const QImage& picture, QPointF origin)
+// Prints the frames one under another on one page of the virtual PDF printer into pdf; answers their
+// rectangles in mm, empty when the print failed.
+std::vector<QRectF> PrintFrames(const QString& pdf, const QString& work,
+                                const std::vector<PrintedFrame>& frames)
 {
-    const QImage image = picture.convertToFormat(QImage::Format_Grayscale8);
-    const double mm = 25.4 / 2400;
-    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
-    // The row crossing every bar: the one with the most dark pixels.
-    int middle = 0, most = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        int n = 0;
-        for (int x = 0; x < image.width(); ++x)
-            n += dark(x, y);
-        if (n > most)
-            most = n, middle = y;
+    std::vector<std::unique_ptr<TPrinter>> printers;
+    printers.push_back(std::make_unique<TPdfPrinter>(QStringLiteral("PDF"), pdf, false));
+    TPrinterList::Instance().SetPrinters(std::move(printers), 0);
+    std::vector<QRectF> rects;
+    if (std::unique_ptr<TPrintJob> job = TPrinterList::Instance().Current()->BeginJob("bars")) {
+        for (size_t i = 0; i < frames.size(); ++i) {
+            TBarcodeRect frame;
+            frame.SetDesignRect({96, 96 + 40 * int(i), 0, 0});
+            frame.SetSizeIndex(frames[i].sizeIndex);
+            frame.MakeBarcode(frames[i].postal, frames[i].address, ProgramDir, FixtureDic, work);
+            EXPECT_EQ(frame.Bars().size(), 67u) << i;
+            frame.CalcPrintRect({}, false);
+            frame.Print(job->Painter(), 0, 0);
+            const TRect r = frame.GetDesignRect();
+            const double mm = 25.4 / 96;
+            rects.push_back(QRectF(r.left * mm, r.top * mm, r.Width() * mm, r.Height() * mm));
+        }
+        if (!job->Finish())
+            rects.clear();
     }
-    std::vector<PrintedBar> bars;
-    for (int x = 0; x < image.width(); ++x) {
-        if (!dark(x, middle))
-            continue;
-        int right = x;
-        while (right + 1 < image.width() && dark(right + 1, middle))
-            ++right;
-        const int centre = (x + right) / 2;
-        int top = middle, bottom = middle;
-        while (top > 0 && dark(centre, top - 1))
-            --top;
-        while (bottom + 1 < image.height() && dark(centre, bottom + 1))
-            ++bottom;
-        bars.push_back({origin.x() + x * mm, origin.x() + (right + 1) * mm, origin.y() + top * mm,
-                        origin.y() + (bottom + 1) * mm});
-        x = right;
-    }
-    return bars;
+    TPrinterList::Instance().SetPrinters({});
+    return rects;
 }
 
 TEST_F(Barcode, PrintedBarsHaveTheManualsSizes)
 {
     MessageRecorder recorder;
     const QString pdf = m_dir.filePath("bars.pdf");
-    std::vector<std::unique_ptr<TPrinter>> printers;
-    printers.push_back(std::make_unique<TPdfPrinter>(QStringLiteral("PDF"), pdf, false));
-    TPrinterList::Instance().SetPrinters(std::move(printers), 0);
-    const QString work = m_dir.path() + u'/';
     const AnsiString address = ToAnsi(QStringLiteral("東京都千代田区霞が関1-3-2-503"));
-    std::vector<QRectF> frames; // mm
-    {
-        std::unique_ptr<TPrintJob> job = TPrinterList::Instance().Current()->BeginJob("bars");
-        ASSERT_TRUE(job);
-        for (int i = 0; i < 4; ++i) {
-            TBarcodeRect frame;
-            frame.SetDesignRect({96, 96 + 48 * i, 0, 0});
-            frame.SetSizeIndex(i);
-            frame.MakeBarcode("1000013", address, ProgramDir, FixtureDic, work);
-            ASSERT_EQ(frame.Bars().size(), 67u);
-            frame.CalcPrintRect({}, false);
-            frame.Print(job->Painter(), 0, 0);
-            const TRect r = frame.GetDesignRect();
-            frames.push_back(QRectF(r.left, r.top, r.Width(), r.Height()));
-        }
-        ASSERT_TRUE(job->Finish());
-    }
-    TPrinterList::Instance().SetPrinters({});
+    std::vector<PrintedFrame> sizes;
+    for (int i = 0; i < 4; ++i)
+        sizes.push_back({"1000013", address, i});
+    const std::vector<QRectF> frames = PrintFrames(pdf, m_dir.path() + u'/', sizes);
+    ASSERT_EQ(frames.size(), 4u);
 
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(BarcodeSizes[size_t(i)]);
-        const double mm = 25.4 / 96;
-        const QRectF frame(frames[size_t(i)].topLeft() * mm, frames[size_t(i)].size() * mm);
-        // The frame and 3 mm around it, at 2,400 dpi.
-        const QRectF crop = frame.adjusted(-3, -3, 3, 3);
-        const auto px = [](double v) { return QString::number(int(v / 25.4 * 2400)); };
-        const QString png = m_dir.filePath(QStringLiteral("bars%1").arg(i));
-        const ToolRun r =
-            RunTool("pdftoppm", {"-r", "2400", "-gray", "-png", "-singlefile", "-x", px(crop.left()), "-y",
-                                 px(crop.top()), "-W", px(crop.width()), "-H", px(crop.height()), pdf, png});
-        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        const QPointF origin(int(crop.left() / 25.4 * 2400) * 25.4 / 2400,
-                             int(crop.top() / 25.4 * 2400) * 25.4 / 2400);
-        const std::vector<PrintedBar> bars = PrintedBars(QImage(png + ".png"), origin);
+        const QRectF frame = frames[size_t(i)];
+        // The frame and 3 mm around it.
+        QPointF origin;
+        const QImage picture = RegionPicture(pdf, frame.adjusted(-3, -3, 3, 3),
+                                             m_dir.filePath(QStringLiteral("bars%1").arg(i)), &origin);
+        const std::vector<PrintedBar> bars = BarsIn(picture, origin);
         ASSERT_EQ(bars.size(), 67u);
         const double pitch = 0.12 * BarcodeSizes[size_t(i)];
         EXPECT_NEAR((bars.back().left - bars.front().left) / 66, pitch, 0.002);
@@ -445,8 +424,56 @@ TEST_F(Barcode, PrintedBarsHaveTheManualsSizes)
         // Centred on the frame, within a printer pixel (0.042 mm).
         EXPECT_NEAR((bars.front().left + bars.back().right) / 2, frame.center().x(), 0.05);
         EXPECT_NEAR((bars[0].top + bars[0].bottom) / 2, frame.center().y(), 0.05);
+        EXPECT_EQ(decode(BarKinds(bars)).data, QStringLiteral("10000131-3-2-503"));
     }
     EXPECT_EQ(recorder.count(), 0);
+}
+
+TEST_F(Barcode, AddressNumbersReadFromThePrintedBars)
+{
+    // Kanji numerals are the number where a block suffix, a hyphen, a digit, a blank, a floor or the end
+    // follows them, with 万 a place of its own; where a word goes on after them they begin a name, which
+    // goes with its numerals. 中川 is the town of 258-0201.
+    const AddressCase cases[] = {
+        {"2580201", "神奈川県足柄上郡山北町中川一万二千三百四十五番地", "258020112345"},
+        {"2580201", "神奈川県足柄上郡山北町中川一万番地", "258020110000"},
+        {"2580201", "神奈川県足柄上郡山北町中川三本木四十五番地ノ六", "258020145-6"},
+        {"2580201", "神奈川県足柄上郡山北町中川千代田123番地", "2580201123"},
+        {"2580201", "足柄上郡山北町中川三万五百", "258020130500"},
+        {"2580201", "山北町中川八幡二丁目五郎丸六番地の七", "25802012-6-7"},
+        {"2580201", "山北町中川九十九谷千番地　六本松ハイツ三階", "25802011000-3"},
+        {"2580201", "山北町中川二階堂十日町四", "25802014"},
+        {"2580201", "山北町中川三ツ木七－八", "25802017-8"},
+        {"2580201", "山北町中川字三条二千〇三番地", "25802012003"},
+        {"2580201", "山北町中川大字四条通二〇三の一", "2580201203-1"},
+        {"2580201", "山北町中川六丁目十一番地〇号", "25802016-11-0"},
+        {"2580201", "山北町中川１２３４番地　郵便ビル１０２号室", "25802011234-102"},
+        {"1000001", "東京都千代田区千代田1-1", "10000011-1"},
+        {"1020082", "東京都千代田区一番町二十一", "102008221"},
+    };
+    std::vector<PrintedFrame> frames;
+    for (const auto& c : cases)
+        frames.push_back({c.postal, BarcodeAddress(ToAnsi(QString::fromUtf8(c.address))), 3});
+    const QString pdf = m_dir.filePath("numbers.pdf");
+    const std::vector<QRectF> rects = PrintFrames(pdf, m_dir.path() + u'/', frames);
+    ASSERT_EQ(rects.size(), frames.size());
+    // The whole column at 600 dpi, a bar being 15 pixels wide.
+    constexpr int Dpi = 600;
+    QPointF origin;
+    const QImage page = RegionPicture(pdf, (rects.front() | rects.back()).adjusted(-3, -3, 3, 3),
+                                      m_dir.filePath("numbers"), &origin, Dpi);
+    ASSERT_FALSE(page.isNull());
+    const auto px = [](double mm) { return int(mm / 25.4 * Dpi); };
+    for (size_t i = 0; i < rects.size(); ++i) {
+        SCOPED_TRACE(cases[i].address);
+        const QRectF around = rects[i].adjusted(-3, -1, 3, 1).translated(-origin);
+        const QImage band =
+            page.copy(px(around.left()), px(around.top()), px(around.width()), px(around.height()));
+        const Decoded d = decode(BarKinds(BarsIn(band, {}, Dpi)));
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.data.toStdString(), cases[i].data);
+        EXPECT_EQ(d.sum % 19, 0);
+    }
 }
 
 TEST(BarcodeLibrary, LoadFailuresAreShownOncePerFrame)

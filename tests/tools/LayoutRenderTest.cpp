@@ -2,6 +2,7 @@
 // what is wrong and exit non-zero.
 #include "layoutobjects/ImageFiles.h"
 #include "layoutobjects/PaperFormat.h"
+#include "support/PrintedBars.h"
 #include "support/TestFiles.h"
 #include "support/ToolRun.h"
 
@@ -456,63 +457,6 @@ TEST_F(LayoutRenderDocument, CustomPapersComeFromTheProgramsDataFolder)
     EXPECT_TRUE(r.err.contains("no paper of index -1")) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("common")));
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("user")));
-}
-
-// One printed bar, in mm on the page.
-struct PrintedBar
-{
-    double left, right, top, bottom;
-};
-
-// A page region (mm) as a grey picture at 2,400 dpi, and the position of its top-left pixel in mm.
-QImage RegionPicture(const QString& pdf, const QRectF& region, const QString& png, QPointF* origin)
-{
-    const auto px = [](double v) { return int(v / 25.4 * 2400); };
-    const ToolRun run = RunTool("pdftoppm", {"-r", "2400", "-gray", "-png", "-singlefile", "-x",
-                                             QString::number(px(region.left())), "-y",
-                                             QString::number(px(region.top())), "-W",
-                                             QString::number(px(region.width())), "-H",
-                                             QString::number(px(region.height())), pdf, png});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    *origin = QPointF(px(region.left()), px(region.top())) * 25.4 / 2400;
-    return QImage(png + ".png").convertToFormat(QImage::Format_Grayscale8);
-}
-
-bool Dark(const QImage& image, int x, int y)
-{
-    return qGray(image.pixel(x, y)) < 128;
-}
-
-// The bars of a picture read along x, on the pixel row that crosses the most separate dark runs.
-std::vector<PrintedBar> BarsIn(const QImage& image, QPointF origin)
-{
-    const double mm = 25.4 / 2400;
-    int middle = 0, most = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        int runs = 0;
-        for (int x = 0; x < image.width(); ++x)
-            runs += Dark(image, x, y) && (x == 0 || !Dark(image, x - 1, y));
-        if (runs > most)
-            most = runs, middle = y;
-    }
-    std::vector<PrintedBar> bars;
-    for (int x = 0; x < image.width(); ++x) {
-        if (!Dark(image, x, middle))
-            continue;
-        int right = x;
-        while (right + 1 < image.width() && Dark(image, right + 1, middle))
-            ++right;
-        const int centre = (x + right) / 2;
-        int top = middle, bottom = middle;
-        while (top > 0 && Dark(image, centre, top - 1))
-            --top;
-        while (bottom + 1 < image.height() && Dark(image, centre, bottom + 1))
-            ++bottom;
-        bars.push_back({origin.x() + x * mm, origin.x() + (right + 1) * mm, origin.y() + top * mm,
-                        origin.y() + (bottom + 1) * mm});
-        x = right;
-    }
-    return bars;
 }
 
 int DarkPixels(const QImage& image)
