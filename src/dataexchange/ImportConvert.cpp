@@ -204,7 +204,7 @@ std::optional<TImportPhoneMatch> FindImportPhone(const QString& text)
             --digits;
     const QString after =
         QString::fromStdString(utf8.substr(std::size_t(match.start()) + std::size_t(match.length())));
-    return TImportPhoneMatch{'0' + AnsiString::fromStdString(national), TrimBlanks(raw.mid(end) + after)};
+    return TImportPhoneMatch{'0' + AnsiString::fromStdString(national), (raw.mid(end) + after).trimmed()};
 }
 
 AnsiString ImportPhone(const AnsiString& text, int item, const TImportLookups& lookups, TImportNotes* notes)

@@ -181,10 +181,12 @@ TEST_F(FExportTest, ThePlainRunWritesTheChosenFileReportsItsCountsAndSavesTheSet
                   DataFolder + "OutNote.txt  ");
     // Line by line, with the record and the table's own text.
     EXPECT_EQ(
-        QString::fromUtf8(ReadFileBytes(DataFolder + "OutNote.txt")),
-        QStringLiteral(
-            "\uFEFF1,レコード番号 %1：Shift-JISにない文字を「?」にした項目：名前「𠮷田」,?田,0312345678\r\n")
-            .arg(m_rows.recNos[0]));
+        ReadFileBytes(DataFolder + "OutNote.txt"),
+        "\xEF\xBB\xBF" +
+            QStringLiteral(
+                "1,レコード番号 %1：Shift-JISにない文字を「?」にした項目：名前「𠮷田」,?田,0312345678\r\n")
+                .arg(m_rows.recNos[0])
+                .toUtf8());
     EXPECT_EQ(stored("FileNormal"), target);
     EXPECT_EQ(stored("Layout2"), "3");
 

@@ -637,13 +637,15 @@ TEST_F(FImportTest, NumbersWithMoreDecimalPostalCodesAndLostCharactersAreSaidLin
     for (t.first(); !t.eof(); t.next())
         tels << ToWide(t.fieldByName(QStringLiteral("Tel")).asAnsi());
     EXPECT_EQ(tels.mid(2, 2), (QStringList{"0312345678", "0312345678"}));
-    EXPECT_EQ(
-        QString::fromUtf8(ReadFileBytes(DataFolder + "InNote.txt")),
-        QStringLiteral(
-            "\uFEFF1,番号の後ろを取り込まなかった項目：電話番号「内線12」,内線,03-1234-5678 内線12,,,\r\n"
-            "2,番号の後ろを取り込まなかった項目：電話番号「/ 090-1111-2222」,"
-            "二つ,03-1234-5678 / 090-1111-2222,,,\r\n"
-            "4,Shift-JISにない文字を「?」にした項目：会社名「株式会社𠮷田商店」,?田,,,,株式会社?田商店\r\n"));
+    EXPECT_EQ(ReadFileBytes(DataFolder + "InNote.txt"),
+              "\xEF\xBB\xBF" +
+                  QStringLiteral(
+                      "1,番号の後ろを取り込まなかった項目：電話番号「内線12」,内線,03-1234-5678 内線12,,,\r\n"
+                      "2,番号の後ろを取り込まなかった項目：電話番号「/ 090-1111-2222」,"
+                      "二つ,03-1234-5678 / 090-1111-2222,,,\r\n"
+                      "4,Shift-JISにない文字を「?」にした項目：会社名「株式会社𠮷田商店」,?田,,,,株式会社?"
+                      "田商店\r\n")
+                      .toUtf8());
 }
 
 TEST_F(FImportTest, SpreadsheetFaultsAreStoredWholeRefusedOrSaidInTheReport)

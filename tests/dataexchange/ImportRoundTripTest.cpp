@@ -436,7 +436,7 @@ TEST(ImportRoundTripTest, CharactersShiftJisLacksAreSaidLineByLineInAndOut)
         note.startsWith(QStringLiteral("1,番号の後ろを取り込まなかった項目：電話番号「内線12」／"
                                        "Shift-JISにない文字を「?」にした項目：住所１「東京都千代田区𠮷田」、"
                                        "住所２「１－１😀」、会社名「株式会社𠮷田商店」、会社名カナ「ﾖｼﾀﾞ😀」、"
-                                       "部署「営業部😀」、役職「部長ö」、趣味「趣味한국」、備考「メモ😀」,")))
+                                       "部署「営業部😀」、役職「部長ö」、キーワード１「趣味한국」、備考「メモ😀」,")))
         << note.toStdString();
     EXPECT_EQ(note.count(QStringLiteral("\r\n")), 1) << "the second line kept everything";
 
