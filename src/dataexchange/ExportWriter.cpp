@@ -245,8 +245,21 @@ AnsiString BuildHeaderLine(const TExportLayout& layout, const TExportContext& co
     return line;
 }
 
+QString ExportLossReason(const TExportLineLoss& loss, qint32 recNo, const TExportContext& context)
+{
+    QStringList items;
+    for (const auto& [item, value] : loss.Values) {
+        QString text = ExportItemCaption(item, context.KeywordNames, context.ProtectMemoNames);
+        if (!IsProtectedExportItem(item))
+            text += QStringLiteral("「") + value + QStringLiteral("」");
+        items << text;
+    }
+    return QStringLiteral("レコード番号 %1：Shift-JISにない文字を「?」にした項目：").arg(recNo) +
+           items.join(QStringLiteral("、"));
+}
+
 AnsiString BuildRecordLine(const TExportLayout& layout, const TAdrsRow& row, const TExportContext& context,
-                           qint64* replaced)
+                           TExportLineLoss* loss)
 {
     const bool quote = context.Options.BindDblQuote;
     QString line;
@@ -271,23 +284,23 @@ AnsiString BuildRecordLine(const TExportLayout& layout, const TAdrsRow& row, con
             line += QLatin1Char(',');
         }
         first = false;
-        pending += ExportValue(e.Item, row, context);
+        const QString value = ExportValue(e.Item, row, context);
+        pending += value;
+        if (loss && !Cp932::canEncode(value)) {
+            loss->Values.append({e.Item, value});
+            // One "?" per character, a pair of surrogates being one.
+            for (qsizetype i = 0; i < value.size(); ++i) {
+                const bool pair =
+                    value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate();
+                if (!Cp932::canEncode(value.mid(i, pair ? 2 : 1)))
+                    ++loss->Characters;
+                i += pair ? 1 : 0;
+            }
+        }
     }
     if (!first)
         close();
-    bool whole = true;
-    AnsiString bytes = Cp932::fromUnicode(line, &whole);
-    if (replaced && !whole) {
-        // One "?" per character, a pair of surrogates being one.
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const bool pair =
-                line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate();
-            if (!Cp932::canEncode(line.mid(i, pair ? 2 : 1)))
-                ++*replaced;
-            i += pair ? 1 : 0;
-        }
-    }
-    return bytes;
+    return Cp932::fromUnicode(line);
 }
 
 int WriteRecords(const TExportLayout& layout, const TExportContext& context, const TRecordRange& range,
@@ -308,13 +321,16 @@ int WriteRecords(const TExportLayout& layout, const TExportContext& context, con
     } batch(cursor);
     constexpr int BatchRows = 1000;
     WalkRecordRange(range, rows, cursor, [&] {
-        qint64 replaced = 0;
-        writeLine(BuildRecordLine(layout, cursor, context, &replaced));
-        if (replacements && replaced > 0) {
-            ++replacements->Lines;
-            replacements->Characters += replaced;
-        }
+        TExportLineLoss loss;
+        const AnsiString line = BuildRecordLine(layout, cursor, context, &loss);
+        writeLine(line);
         ++written;
+        if (replacements && loss.Characters > 0) {
+            ++replacements->Lines;
+            replacements->Characters += loss.Characters;
+            if (replacements->Note)
+                replacements->Note(written, cursor.FieldInt("RecNo"), line, loss);
+        }
         if (written % BatchRows == 0) {
             cursor.EndReadBatch();
             cursor.BeginReadBatch();

@@ -58,15 +58,29 @@ public:
 QString ExportValue(int item, const TAdrsRow& row, const TExportContext& context);
 // The captions without blanks, "," before a column, "＋" before a joined entry.
 AnsiString BuildHeaderLine(const TExportLayout& layout, const TExportContext& context);
-// The line of the row, without line end, as CP932 ("?" for characters CP932 lacks, counted in *replaced).
+// What a record line wrote as "?" for characters CP932 lacks: how many, and the values that held them.
+struct TExportLineLoss
+{
+    qint64 Characters = 0;
+    QList<std::pair<int, QString>> Values; // item, value as the table gives it
+};
+
+// The note of such a line: the row's RecNo, and each item with the value it lost (a protected item's value is
+// never quoted).
+QString ExportLossReason(const TExportLineLoss& loss, qint32 recNo, const TExportContext& context);
+
+// The line of the row, without line end, as CP932 ("?" for characters CP932 lacks, said in *loss).
 AnsiString BuildRecordLine(const TExportLayout& layout, const TAdrsRow& row, const TExportContext& context,
-                           qint64* replaced = nullptr);
+                           TExportLineLoss* loss = nullptr);
 
 // The record lines that got "?" for characters CP932 lacks, and those characters.
 struct TExportReplacements
 {
     int Lines = 0;
     qint64 Characters = 0;
+    // Null, or told each such line: its number among the record lines (1 for the first), the row's RecNo,
+    // the line as written and what it lost.
+    std::function<void(int, qint32, const AnsiString&, const TExportLineLoss&)> Note;
 };
 
 // Writes the header line when asked and one line per record of the range; step runs after each record

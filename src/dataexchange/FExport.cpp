@@ -15,6 +15,7 @@
 #include "core/WindowPlace.h"
 #include "dataexchange/CryptSfx.h"
 #include "dataexchange/FExportPwd.h"
+#include "dataexchange/ImportRun.h"
 #include "platform/IniFile.h"
 #include "platform/ModalRun.h"
 
@@ -662,7 +663,21 @@ void TFileExport::btnExportClick()
     const int choice = ChooseTarget(m_type);
     if (choice == tcAbandon)
         return;
+    // The lines that get "?" are said one by one beside the data folder's import notes; the file takes its
+    // place only for an export that was made.
+    const QString notePath = DataFolder + QStringLiteral("OutNote.txt");
+    TImportErrorFile notes(notePath, true);
+    notes.SetUnicode(true);
+    // An export into the note file's own name keeps its lines.
+    const QString target = m_type == etEncrypt ? m_fileEncrypt : m_fileNormal;
+    m_noteFile =
+        QFileInfo(target).absoluteFilePath() == QFileInfo(notePath).absoluteFilePath() ? nullptr : &notes;
+    m_noteCut = false;
     const bool done = m_type == etEncrypt ? RunEncrypted() : RunPlain(choice);
+    m_noteFile = nullptr;
+    m_noteKept = done && notes.Written() && notes.Keep();
+    if (!done)
+        notes.Drop();
     if (done) {
         SaveSettings();
         Report();
@@ -683,6 +698,16 @@ bool TFileExport::WriteTo(TExportTextFile& file, const QString& shownName)
     m_pgbarExport->repaint();
     QString error;
     m_replaced = {};
+    m_replaced.Note = [this](int number, qint32 recNo, const AnsiString& line, const TExportLineLoss& loss) {
+        // The note file is the user's list to look through: failing to write it does not stop the export.
+        if (!m_noteFile || m_noteCut)
+            return;
+        try {
+            m_noteFile->WriteText(number, ExportLossReason(loss, recNo, Context()), line);
+        } catch (const std::exception&) {
+            m_noteCut = true;
+        }
+    };
     try {
         m_written = WriteRecords(
             m_layout, Context(), m_range->Range(), *m_source.Rows, *cursor,
@@ -780,6 +805,15 @@ bool TFileExport::RunEncrypted()
     return done;
 }
 
+QString TFileExport::NoteFileText() const
+{
+    if (!m_noteKept)
+        return QString();
+    return (m_noteCut ? QStringLiteral("\r\n行ごとの内容は途中まで「OutNote.txt」に出力しました  \r\n")
+                      : QStringLiteral("\r\n行ごとの内容は「OutNote.txt」に出力しました  \r\n")) +
+           DataFolder + QStringLiteral("OutNote.txt  ");
+}
+
 void TFileExport::Report()
 {
     MessageBoxPos(this,
@@ -790,7 +824,8 @@ void TFileExport::Report()
                            ? QString()
                            : QStringLiteral("\r\n\r\nShift-JISにない文字を「?」にした件数 : ") +
                                  QString::number(m_replaced.Lines) + QStringLiteral(" 件（") +
-                                 QString::number(m_replaced.Characters) + QStringLiteral(" 文字）  ")),
+                                 QString::number(m_replaced.Characters) + QStringLiteral(" 文字）  ") +
+                                 NoteFileText()),
                   ProductTitle, MsgSeam::MbIconInformation);
 }
 

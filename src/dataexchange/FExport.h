@@ -18,6 +18,7 @@ class QRadioButton;
 class QTableWidget;
 class QToolButton;
 class TAddressList;
+class TImportErrorFile;
 class TMemIniFile;
 
 inline const QString FileExportSection = QStringLiteral("FILE EXPORT");
@@ -93,6 +94,8 @@ private:
     bool RunEncrypted();
     bool WriteTo(TExportTextFile& file, const QString& shownName);
     void Report();
+    // Where the lines that got "?" were said, or nothing.
+    QString NoteFileText() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     TFileExportSource m_source;
@@ -102,6 +105,9 @@ private:
     QString m_fileNormal;
     int m_written = 0;
     TExportReplacements m_replaced;
+    TImportErrorFile* m_noteFile = nullptr; // during a run: "OutNote.txt", the lines that got "?"
+    bool m_noteKept = false;                // the last run's lines that got "?" are in the note file
+    bool m_noteCut = false;                 // ... but not all: it could not be written
 
     TRecordRangeGroup* m_range = nullptr;
     QTableWidget* m_sgDest = nullptr;

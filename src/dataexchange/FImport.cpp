@@ -1138,15 +1138,6 @@ bool TFileImport::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
-// The lines stored with "?" for characters CP932 lacks (UTF-8 files), or nothing.
-QString LostText(const TImportRunResult& result)
-{
-    if (result.lostCount == 0)
-        return QString();
-    return QStringLiteral("\r\n\r\nShift-JISにない文字を「?」にした件数 : ") +
-           QString::number(result.lostCount) + QStringLiteral(" 件  ");
-}
-
 // The lines that were not stored and where they went, or nothing.
 QString RefusedText(const TImportRunResult& result)
 {
@@ -1175,17 +1166,25 @@ QString NoteLinesText(const TImportNoteLines& lines)
     return QStringLiteral(" 件（") + text + QStringLiteral("）");
 }
 
+// A heading and, per item, how many stored lines it concerns and which; nothing without items.
+QString ItemLinesText(const QString& heading, const std::map<int, TImportNoteLines>& items)
+{
+    if (items.empty())
+        return QString();
+    QString text = QStringLiteral("\r\n\r\n") + heading + QStringLiteral("  ");
+    for (const auto& [item, lines] : items)
+        text += QStringLiteral("\r\n　") + ImportItemCaption(item, KeywordNames, ProtectMemoNames) +
+                QStringLiteral(" : ") + QString::number(lines.count) + NoteLinesText(lines) +
+                QStringLiteral("  ");
+    return text;
+}
+
 // The stored lines that did not keep a value as the file gave it, by item, or nothing.
 QString NotesText(const TImportRunResult& result, bool update)
 {
-    QString text;
-    if (!result.cutItems.empty()) {
-        text += QStringLiteral("\r\n\r\n長すぎて切り詰めた項目  ");
-        for (const auto& [item, lines] : result.cutItems)
-            text += QStringLiteral("\r\n　") + ImportItemCaption(item, KeywordNames, ProtectMemoNames) +
-                    QStringLiteral(" : ") + QString::number(lines.count) + NoteLinesText(lines) +
-                    QStringLiteral("  ");
-    }
+    QString text = ItemLinesText(QStringLiteral("Shift-JISにない文字を「?」にした項目"), result.lostItems) +
+                   ItemLinesText(QStringLiteral("番号の後ろを取り込まなかった項目"), result.droppedItems) +
+                   ItemLinesText(QStringLiteral("長すぎて切り詰めた項目"), result.cutItems);
     const QString unmatched =
         update ? QStringLiteral("変更しなかった件数 : ") : QStringLiteral("「なし」にした件数 : ");
     if (result.groupUnmatched.count > 0)
@@ -1298,8 +1297,8 @@ void TFileImport::btnImportClick()
                 : QStringLiteral("テキストファイルの追加取り込みが完了しました  \r\n\r\n読込件数 : ")) +
             QString::number(m_result.readCount) + QStringLiteral(" 件  \r\n") +
             (update ? QStringLiteral("更新件数 : ") : QStringLiteral("登録件数 : ")) +
-            QString::number(m_result.doneCount) + QStringLiteral(" 件  ") + LostText(m_result) +
-            NotesText(m_result, update) + RefusedText(m_result) + UnreadText(m_result),
+            QString::number(m_result.doneCount) + QStringLiteral(" 件  ") + NotesText(m_result, update) +
+            RefusedText(m_result) + UnreadText(m_result),
         ProductTitle, MsgSeam::MbIconInformation);
     SaveSettings();
     accept();
@@ -1360,6 +1359,7 @@ bool TFileImport::RunImport(qint64 lineCount)
     TAdrsImportTable table(*m_source.Adrs);
     TImportErrorFile errors(ErrorFilePath());
     TImportErrorFile notes(NoteFilePath(), true);
+    notes.SetUnicode(m_encoding != TImportEncoding::Cp932);
     TImportHistories histories(m_source.Histories);
     TImportRun run(settings, m_mapping, lookups, table, errors, histories);
     run.SetNoteFile(&notes);
@@ -1386,8 +1386,8 @@ bool TFileImport::RunImport(qint64 lineCount)
                       QStringLiteral("テキストファイルの取り込みを中断しました  \r\n") + m_result.failure +
                           QStringLiteral("  \r\n\r\n読込件数 : ") + QString::number(m_result.readCount) +
                           QStringLiteral(" 件  \r\n") + done + QString::number(m_result.doneCount) +
-                          QStringLiteral(" 件  ") + LostText(m_result) +
-                          NotesText(m_result, settings.update) + RefusedText(m_result) + UnreadText(m_result),
+                          QStringLiteral(" 件  ") + NotesText(m_result, settings.update) +
+                          RefusedText(m_result) + UnreadText(m_result),
                       ProductTitle, MsgSeam::MbIconStop);
         return false;
     }

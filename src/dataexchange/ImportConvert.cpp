@@ -4,6 +4,12 @@
 
 #include <QRegularExpression>
 
+#include <string_view>
+
+#include <phonenumbers/phonenumbermatch.h>
+#include <phonenumbers/phonenumbermatcher.h>
+#include <phonenumbers/phonenumberutil.h>
+
 namespace {
 
 // Widths of the table's phone and month fields.
@@ -173,17 +179,61 @@ bool IsValidImportPhone(const AnsiString& d, const TImportLookups& lookups)
                               d.startsWith("090") || d.startsWith("0800"));
 }
 
-AnsiString ImportPhone(const AnsiString& text, int item, const TImportLookups& lookups)
+std::optional<TImportPhoneMatch> FindImportPhone(const QString& text)
+{
+    using namespace i18n::phonenumbers;
+    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+    const std::string utf8 = text.toStdString();
+    PhoneNumberMatcher matcher(util, utf8, "JP", PhoneNumberMatcher::VALID, 5);
+    PhoneNumberMatch match;
+    if (!matcher.HasNext() || !matcher.Next(&match) || match.number().country_code() != 81)
+        return std::nullopt;
+    // A digit before the match: the cell's first number is no valid one, and the second is not its number.
+    const QString before = QString::fromStdString(utf8.substr(0, std::size_t(match.start())));
+    if (std::any_of(before.cbegin(), before.cend(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    std::string national;
+    util.GetNationalSignificantNumber(match.number(), &national);
+    // An extension the matcher took in ("ext.12", "#12") is no part of the number: it goes with the rest.
+    const QString raw = QString::fromStdString(match.raw_string());
+    qsizetype digits = std::count_if(raw.cbegin(), raw.cend(), [](QChar c) { return c.isDigit(); }) -
+                       qsizetype(match.number().extension().size());
+    qsizetype end = 0;
+    for (; end < raw.size() && digits > 0; ++end)
+        if (raw[end].isDigit())
+            --digits;
+    const QString after =
+        QString::fromStdString(utf8.substr(std::size_t(match.start()) + std::size_t(match.length())));
+    return TImportPhoneMatch{'0' + AnsiString::fromStdString(national), (raw.mid(end) + after).trimmed()};
+}
+
+AnsiString ImportPhone(const AnsiString& text, int item, const TImportLookups& lookups, TImportNotes* notes)
 {
     if (IsExponentNumber(text))
         throw EImportValueError(TImportRefusal::PhoneExponent, item);
-    const AnsiString d = cut(ImportPhoneDigits(text), 13);
-    if (d.isEmpty())
-        return d;
     const bool mobile = item == 7 || item == 8;
     const auto rules = [&](const AnsiString& digits) {
         return mobile ? digits : cut(Convert0720Prefix(cut(RenumberPhone(digits), 13), lookups.today), 13);
     };
+    const AnsiString d = cut(ImportPhoneDigits(text), 13);
+    if (d.isEmpty())
+        return d;
+    // A cell with an extension, a second number or a note after the number: its digits run together are
+    // nobody's number. Searching a cell for its numbers is slow; a lone number, as most cells hold, needs
+    // none.
+    const AnsiString half = trim(ToHalfWidth(text));
+    const bool lone = std::all_of(half.cbegin(), half.cend(),
+                                  [](char c) {
+                                      return (c >= '0' && c <= '9') ||
+                                             std::string_view("-()+.").find(c) != std::string_view::npos;
+                                  }) &&
+                      ImportDigits(half).size() <= PhoneWidth;
+    if (!lone)
+        if (const std::optional<TImportPhoneMatch> found = FindImportPhone(ToWide(text))) {
+            if (notes && !found->rest.isEmpty())
+                notes->dropped.append({item, found->rest});
+            return rules(found->digits);
+        }
     if (d.startsWith('0'))
         return rules(d);
     // No Japanese number starts with 1 to 9: a spreadsheet took the 0 for a number's leading zero.
@@ -309,8 +359,12 @@ std::optional<QDateTime> ImportTimestamp(const AnsiString& date, const AnsiStrin
 AnsiString ImportPostalDigits(const AnsiString& text, const AnsiString& address,
                               const TImportLookups& lookups)
 {
-    // Spreadsheets write full-width digits as readily as half-width ones.
-    const AnsiString digits = ImportDigits(ToHalfWidth(text));
+    // Spreadsheets write full-width digits as readily as half-width ones, and a code they took for a number
+    // with its decimals: 600001.0 is 060-0001, not 600-0010.
+    static const QRegularExpression decimal(QStringLiteral("^([0-9]+)\\.0+$"));
+    const AnsiString half = trim(ToHalfWidth(text));
+    const QRegularExpressionMatch number = decimal.match(QString::fromLatin1(half));
+    const AnsiString digits = number.hasMatch() ? number.captured(1).toLatin1() : ImportDigits(half);
     if (digits.size() != 6)
         return digits;
     const AnsiString code = '0' + digits;
@@ -331,7 +385,7 @@ TAdrsDataRec BuildAppendRecord(const TImportTexts& texts, const TImportOptions& 
     // The item's trimmed text cut to its field, the cut noted.
     const auto fit = [&](int item, int n) { return noteCut(notes, item, trimmed(item), n); };
     const auto phone = [&](int item) {
-        return noteCut(notes, item, ImportPhone(text(item), item, lookups), PhoneWidth);
+        return noteCut(notes, item, ImportPhone(text(item), item, lookups, notes), PhoneWidth);
     };
     TAdrsDataRec rec;
 
@@ -490,7 +544,7 @@ bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
     };
     // A telephone text without any digit says nothing of the number: the stored one stays.
     const auto phone = [&](int item, auto& field) {
-        const AnsiString number = ImportPhone(text(item), item, lookups);
+        const AnsiString number = ImportPhone(text(item), item, lookups, notes);
         if (number.isEmpty() && !trimmed(item).isEmpty())
             return;
         write(field, noteCut(notes, item, number, PhoneWidth));

@@ -56,14 +56,28 @@ public:
     int Item;
 };
 
+// An item's text that a stored line did not keep whole.
+struct TImportNoteText
+{
+    int item = 0;
+    QString text;
+    bool operator==(const TImportNoteText&) const = default;
+};
+
 // What a stored line did not keep as the file gave it, for the report.
 struct TImportNotes
 {
     QList<int> cutItems; // items cut to their field's width, each once
     bool groupUnmatched = false;
     bool senderUnmatched = false;
+    QList<TImportNoteText> dropped; // telephone items: what followed the first number in the cell
+    QList<TImportNoteText> lost;    // items stored with "?" for characters CP932 lacks: the file's text
     void Clear() { *this = TImportNotes(); }
-    bool Empty() const { return cutItems.isEmpty() && !groupUnmatched && !senderUnmatched; }
+    bool Empty() const
+    {
+        return cutItems.isEmpty() && !groupUnmatched && !senderUnmatched && dropped.isEmpty() &&
+               lost.isEmpty();
+    }
     void Cut(int item)
     {
         if (!cutItems.contains(item))
@@ -96,17 +110,28 @@ AnsiString ImportPhoneDigits(const AnsiString& text);
 bool IsExponentNumber(const AnsiString& text);
 // Whether the digits may be a Japanese number: the lookup's answer, else the lengths of the numbering plan.
 bool IsValidImportPhone(const AnsiString& digits, const TImportLookups& lookups);
-// The digits of a postal text, full-width ones included. Six digits are a code whose leading 0 a spreadsheet
-// dropped: it is put back when the postal data holds the code (for the address, when there is one); otherwise
-// throws EImportPostalError.
+// The digits of a postal text, full-width ones included; a number with zeros after its decimal point
+// ("600001.0", a spreadsheet's number cell) gives the digits before the point. Six digits are a code whose
+// leading 0 a spreadsheet dropped: it is put back when the postal data holds the code (for the address, when
+// there is one); otherwise throws EImportPostalError.
 AnsiString ImportPostalDigits(const AnsiString& text, const AnsiString& address,
                               const TImportLookups& lookups);
 AnsiString RenumberPhone(const AnsiString& digits);
 AnsiString Convert0720Prefix(const AnsiString& digits, const QDate& today);
+// The first valid Japanese number of a cell (no digit before it) and the text that follows it: an extension,
+// a second number, a note.
+struct TImportPhoneMatch
+{
+    AnsiString digits; // the domestic number, leading 0 included
+    QString rest;      // trimmed
+};
+std::optional<TImportPhoneMatch> FindImportPhone(const QString& text);
 // The number of a telephone item (3, 5, 7 or 8; the mobile items are not renumbered), at most 13 digits. A
-// number whose leading 0 a spreadsheet dropped gets it back when that gives a valid number. Throws
-// EImportValueError on the exponent form and on a number without 0 that stays invalid.
-AnsiString ImportPhone(const AnsiString& text, int item, const TImportLookups& lookups);
+// cell holding more than a number keeps its first number; what follows it goes to notes. A number whose
+// leading 0 a spreadsheet dropped gets it back when that gives a valid number. Throws EImportValueError on
+// the exponent form and on a number without 0 that stays invalid.
+AnsiString ImportPhone(const AnsiString& text, int item, const TImportLookups& lookups,
+                       TImportNotes* notes = nullptr);
 // Digits cut to 13 and enciphered; empty stays empty. A cut is noted for the item.
 AnsiString ImportMyNumber(const AnsiString& text, int item = 18, TImportNotes* notes = nullptr);
 AnsiString ImportProtectMemo(const AnsiString& text, int item = 64, TImportNotes* notes = nullptr);

@@ -520,7 +520,7 @@ void PrepareImportLine(const TImportRecord& record, int columnCount, int matchCo
     out.line = record.text;
     out.fileLine = record.line;
     out.matchKey.clear();
-    out.lost = false;
+    out.lostItems.clear();
     out.wideTexts.clear();
     for (AnsiString& text : out.itemTexts)
         text.clear();
@@ -557,8 +557,9 @@ void PrepareImportLine(const TImportRecord& record, int columnCount, int matchCo
             text += record.fields.value(spec.column);
             if (wide) {
                 out.wideTexts[std::size_t(item - 1)] += record.wideFields.value(spec.column);
-                if (record.lostFields.value(spec.column) && !IsUnicodeImportItem(item))
-                    out.lost = true;
+                if (record.lostFields.value(spec.column) && !IsUnicodeImportItem(item) &&
+                    !out.lostItems.contains(item))
+                    out.lostItems.append(item);
             }
         }
         // A spreadsheet cell's line break (Alt+Enter) in a one-line field reads as a blank.

@@ -128,7 +128,7 @@ struct TImportLine
     std::array<AnsiString, ImportItemCount> itemTexts; // item n at index n - 1
     // UTF-8 files: every item's text before its CP932 conversion; empty for CP932 files.
     std::vector<QString> wideTexts;
-    bool lost = false; // a mapped item other than a Unicode name lost characters CP932 lacks
+    QList<int> lostItems; // mapped items other than the Unicode names that lost characters CP932 lacks
     const AnsiString& Item(int item) const { return itemTexts[std::size_t(item - 1)]; }
 };
 

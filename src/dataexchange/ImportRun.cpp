@@ -54,6 +54,17 @@ QString ImportNotesReason(const TImportNotes& notes)
         parts << QStringLiteral("グループ名が一致しない");
     if (notes.senderUnmatched)
         parts << QStringLiteral("差出人が一致しない");
+    const auto quoted = [](const QList<TImportNoteText>& texts) {
+        QStringList items;
+        for (const TImportNoteText& t : texts)
+            items << ImportItemCaption(t.item, KeywordNames, ProtectMemoNames) + QStringLiteral("「") +
+                         t.text + QStringLiteral("」");
+        return items.join(QStringLiteral("、"));
+    };
+    if (!notes.dropped.isEmpty())
+        parts << QStringLiteral("番号の後ろを取り込まなかった項目：") + quoted(notes.dropped);
+    if (!notes.lost.isEmpty())
+        parts << QStringLiteral("Shift-JISにない文字を「?」にした項目：") + quoted(notes.lost);
     return parts.join(QStringLiteral("／"));
 }
 
@@ -174,7 +185,12 @@ void TImportErrorFile::Write(qint64 lineNumber, int code, const AnsiString& line
 
 void TImportErrorFile::WriteText(qint64 lineNumber, const QString& reason, const AnsiString& line)
 {
-    const AnsiString out = AnsiString::number(lineNumber) + ',' + ToAnsi(reason) + ',' + line + "\r\n";
+    AnsiString out = m_unicode ? (QString::number(lineNumber) + QLatin1Char(',') + reason + QLatin1Char(',') +
+                                  ToWide(line) + QStringLiteral("\r\n"))
+                                     .toUtf8()
+                               : AnsiString::number(lineNumber) + ',' + ToAnsi(reason) + ',' + line + "\r\n";
+    if (m_unicode && !m_written)
+        out.prepend("\xEF\xBB\xBF");
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (m_written ? O_APPEND : O_TRUNC);
     const int fd = ::open(QFile::encodeName(writtenPath()).constData(), flags, 0600);
     if (fd < 0)
@@ -363,9 +379,10 @@ TImportRunResult TImportRun::Run(QIODevice& file,
     const auto loseRun = [&](const QString& cause) {
         open = false;
         result.doneCount = 0;
-        result.lostCount = 0;
         result.runLost = true;
         result.cutItems.clear();
+        result.lostItems.clear();
+        result.droppedItems.clear();
         result.groupUnmatched = {};
         result.senderUnmatched = {};
         m_tableCount = tableCountBefore;
@@ -408,10 +425,14 @@ TImportRunResult TImportRun::Run(QIODevice& file,
             }
             if (code == ImportError::Stored) {
                 ++result.doneCount;
-                if (line.lost)
-                    ++result.lostCount;
+                for (const int item : line.lostItems) {
+                    m_notes.lost.append({item, TrimBlanks(line.wideTexts[std::size_t(item - 1)])});
+                    result.lostItems[item].Add(result.readCount);
+                }
                 for (const int item : m_notes.cutItems)
                     result.cutItems[item].Add(result.readCount);
+                for (const TImportNoteText& dropped : m_notes.dropped)
+                    result.droppedItems[dropped.item].Add(result.readCount);
                 if (m_notes.groupUnmatched)
                     result.groupUnmatched.Add(result.readCount);
                 if (m_notes.senderUnmatched)

@@ -111,6 +111,9 @@ public:
                const QString& cause = {});
     // A line with a reason of its own (the notes of stored lines).
     void WriteText(qint64 lineNumber, const QString& reason, const AnsiString& line);
+    // The file is UTF-8 with a byte-order mark, so that a reason can quote what CP932 lacks (a Unicode import
+    // file's texts); set before the first line.
+    void SetUnicode(bool unicode) { m_unicode = unicode; }
     bool Written() const { return m_written; }
     // A held file: Keep puts the lines written in path's place (false when it cannot; they are dropped then);
     // Drop removes them, a killed run's too. Neither does anything to a file that is not held.
@@ -123,6 +126,7 @@ private:
     QString m_path;
     bool m_held;
     bool m_written = false;
+    bool m_unicode = false;
 };
 
 struct TImportRunSettings
@@ -154,7 +158,6 @@ struct TImportRunResult
 {
     qint64 readCount = 0;
     qint64 doneCount = 0;
-    qint64 lostCount = 0;    // stored lines whose non-Unicode items got "?" for characters CP932 lacks
     qint64 refusedCount = 0; // lines not stored for a reason other than the record limit
     bool errorFileWritten = false;
     bool errorFileCut = false; // the error file could not take every refused line
@@ -163,11 +166,13 @@ struct TImportRunResult
     qint64 unreadCount = 0;     // at the limit: the lines left unread, the one that met it included
     qint64 firstUnreadLine = 0; // at the limit: the file line that line starts on
     QString failure;            // why the run stopped early; empty when it read the whole file
-    std::map<int, TImportNoteLines> cutItems; // by item: values cut to their field's width
-    TImportNoteLines groupUnmatched;          // group names that matched no group
-    TImportNoteLines senderUnmatched;         // sender titles that matched no sender
-    bool noteFileWritten = false;             // the noted lines went to the note file
-    bool noteFileCut = false;                 // ... but not all of them: it could not be written
+    std::map<int, TImportNoteLines> cutItems;     // by item: values cut to their field's width
+    std::map<int, TImportNoteLines> lostItems;    // by item: "?" for characters CP932 lacks
+    std::map<int, TImportNoteLines> droppedItems; // by telephone item: text after the number not stored
+    TImportNoteLines groupUnmatched;              // group names that matched no group
+    TImportNoteLines senderUnmatched;             // sender titles that matched no sender
+    bool noteFileWritten = false;                 // the noted lines went to the note file
+    bool noteFileCut = false;                     // ... but not all of them: it could not be written
 };
 
 // 0, -1 (a character not allowed), -2 (another record holds the code) or -3 (longer than the field).

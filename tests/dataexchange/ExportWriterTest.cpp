@@ -277,9 +277,13 @@ TEST(ExportWriterTest, CharactersShiftJisLacksAreCountedAsTheyBecomeQuestionMark
     for (const Case& c : cases) {
         FakeAdrsRow row;
         row.set("NameKanji", WideToHexText(c.name));
-        qint64 replaced = 0;
-        EXPECT_EQ(ToWide(BuildRecordLine(LayoutOf("23"), row, TestContext(), &replaced)),
+        TExportLineLoss loss;
+        EXPECT_EQ(ToWide(BuildRecordLine(LayoutOf("23"), row, TestContext(), &loss)),
                   QString::fromUtf8(c.line));
-        EXPECT_EQ(replaced, c.replaced) << c.line;
+        EXPECT_EQ(loss.Characters, c.replaced) << c.line;
+        // The value is said as the table gives it (trimmed, as the name is written).
+        using TValues = QList<std::pair<int, QString>>;
+        const TValues said = c.replaced ? TValues{{23, c.name}} : TValues{};
+        EXPECT_EQ(loss.Values, said) << c.line;
     }
 }

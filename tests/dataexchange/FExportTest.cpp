@@ -176,7 +176,17 @@ TEST_F(FExportTest, ThePlainRunWritesTheChosenFileReportsItsCountsAndSavesTheSet
               ToAnsi(QStringLiteral("名前,電話番号\r\n?田,0312345678\r\n鈴木,0312345678\r\n")));
     EXPECT_EQ(texts(messages).last(),
               "テキストファイルの出力が完了しました  \r\n\r\n対象件数 : 2 件  \r\n出力件数 : 2 件  "
-              "\r\n\r\nShift-JISにない文字を「?」にした件数 : 1 件（1 文字）  ");
+              "\r\n\r\nShift-JISにない文字を「?」にした件数 : 1 件（1 文字）  "
+              "\r\n行ごとの内容は「OutNote.txt」に出力しました  \r\n" +
+                  DataFolder + "OutNote.txt  ");
+    // Line by line, with the record and the table's own text.
+    EXPECT_EQ(
+        ReadFileBytes(DataFolder + "OutNote.txt"),
+        "\xEF\xBB\xBF" +
+            QStringLiteral(
+                "1,レコード番号 %1：Shift-JISにない文字を「?」にした項目：名前「𠮷田」,?田,0312345678\r\n")
+                .arg(m_rows.recNos[0])
+                .toUtf8());
     EXPECT_EQ(stored("FileNormal"), target);
     EXPECT_EQ(stored("Layout2"), "3");
 
@@ -301,7 +311,9 @@ TEST_F(FExportTest, TheEncipheredRunMakesAProgramThatRestoresTheText)
     window.btnExportClick();
     EXPECT_EQ(texts(messages).last(),
               "テキストファイルの出力が完了しました  \r\n\r\n対象件数 : 3 件  \r\n出力件数 : 3 件  "
-              "\r\n\r\nShift-JISにない文字を「?」にした件数 : 1 件（2 文字）  ");
+              "\r\n\r\nShift-JISにない文字を「?」にした件数 : 1 件（2 文字）  "
+              "\r\n行ごとの内容は「OutNote.txt」に出力しました  \r\n" +
+                  DataFolder + "OutNote.txt  ");
     EXPECT_EQ(QDir(m_dir.path()).entryList({"Encrypt.Tmp*"}, QDir::Dirs), QStringList());
 
     QProcess restorer;

@@ -614,6 +614,40 @@ TEST_F(FImportTest, APostalCodeWithoutItsLeadingZeroIsRestoredOrRefusedNeverEras
                        "8,郵便番号が６桁で、先頭に０を補った番号が郵便番号データに無い,無い,000001,\r\n"));
 }
 
+// The file: telephone cells with more after the number, a postal code written as a decimal number,
+// and characters Shift-JIS lacks in the company; the report counts by item and InNote.txt says each line.
+TEST_F(FImportTest, NumbersWithMoreDecimalPostalCodesAndLostCharactersAreSaidLineByLine)
+{
+    const QString file = QStringLiteral("名前,電話,郵便番号,住所,会社名\r\n"
+                                        "内線,03-1234-5678 内線12,,,\r\n"
+                                        "二つ,03-1234-5678 / 090-1111-2222,,,\r\n"
+                                        "札幌,,600001.0,北海道札幌市中央区北一条西２丁目,\r\n"
+                                        "𠮷田,,,,株式会社𠮷田商店\r\n");
+    const QString text = importUtf8(file.toUtf8());
+    EXPECT_EQ(text, report(4, 4) +
+                        QStringLiteral("\r\n\r\nShift-JISにない文字を「?」にした項目  \r\n"
+                                       "　会社名 : 1 件（4 件目）  \r\n\r\n"
+                                       "番号の後ろを取り込まなかった項目  \r\n"
+                                       "　電話番号 : 2 件（1, 2 件目）  "
+                                       "\r\n行ごとの内容は「InNote.txt」に出力しました  \r\n") +
+                        DataFolder + QStringLiteral("InNote.txt  "));
+    EXPECT_EQ(added(), (QStringList{"内線/", "二つ/", "札幌/0600001", "𠮷田/"}));
+    QStringList tels;
+    Table& t = *dm->AdrsTable();
+    for (t.first(); !t.eof(); t.next())
+        tels << ToWide(t.fieldByName(QStringLiteral("Tel")).asAnsi());
+    EXPECT_EQ(tels.mid(2, 2), (QStringList{"0312345678", "0312345678"}));
+    EXPECT_EQ(ReadFileBytes(DataFolder + "InNote.txt"),
+              "\xEF\xBB\xBF" +
+                  QStringLiteral(
+                      "1,番号の後ろを取り込まなかった項目：電話番号「内線12」,内線,03-1234-5678 内線12,,,\r\n"
+                      "2,番号の後ろを取り込まなかった項目：電話番号「/ 090-1111-2222」,"
+                      "二つ,03-1234-5678 / 090-1111-2222,,,\r\n"
+                      "4,Shift-JISにない文字を「?」にした項目：会社名「株式会社𠮷田商店」,?田,,,,株式会社?"
+                      "田商店\r\n")
+                      .toUtf8());
+}
+
 TEST_F(FImportTest, SpreadsheetFaultsAreStoredWholeRefusedOrSaidInTheReport)
 {
     const QString longCorp(57, QChar(u'株'));

@@ -289,6 +289,11 @@ TEST(ImportConvertTest, APostalCodeWithoutItsLeadingZeroIsCompletedOrRefusedNeve
         {"060", "北海道函館市本町", true, "0400011", nullptr, {}},
         {"600001", "北海道函館市本町", true, nullptr, nullptr, TPostalFit::OtherAddress},
         {"123456", "", true, nullptr, nullptr, TPostalFit::UnknownCode},
+        // A spreadsheet's number cell written with its decimals: the digits before the point.
+        {"600001.0", sapporoText, true, "0600001", "0600001", {}},
+        {"６００００１．０", sapporoText, false, "0600001", "0600001", {}},
+        {"600001.0", "北海道函館市本町", true, nullptr, nullptr, TPostalFit::OtherAddress},
+        {"1000001.00", "", true, "1000001", "1000001", {}},
     };
     for (const Case& c : cases) {
         Line line;
@@ -388,8 +393,6 @@ TEST(ImportConvertTest, SpreadsheetTelephoneCellsArriveWholeOrAreRefused)
         {"", "", "", {}, false},
         {"なし", "", StoredPhone, {}, false},
         {"－", "", StoredPhone, {}, false},
-        // An extension does not fit: cut to the field, and said.
-        {"03-1234-5678 内線123", "03123456781", "03123456781", {}, true},
     };
     for (const int item : {3, 5, 7, 8}) {
         for (const PhoneCell& c : cells) {
@@ -435,6 +438,62 @@ TEST(ImportConvertTest, SpreadsheetTelephoneCellsArriveWholeOrAreRefused)
     EXPECT_THROW(ImportPhone("412345678", 3, strict), EImportValueError);
     EXPECT_TRUE(IsExponentNumber(" 3.12346e+08 "));
     EXPECT_FALSE(IsExponentNumber("03-1234-5678"));
+}
+
+TEST(ImportConvertTest, ATelephoneCellWithMoreAfterTheNumberKeepsTheNumberAndSaysTheRest)
+{
+    struct Cell
+    {
+        const char* text;
+        const char* number;
+        const char* rest; // what the note holds
+    };
+    const Cell cells[] = {
+        {"03-1234-5678 内線12", "0312345678", "内線12"},
+        {"03-1234-5679（内線3456）", "0312345679", "（内線3456）"},
+        {"０３－１２３４－５６７９(内線３４５６)", "0312345679", "(内線３４５６)"},
+        {"03-1234-5678 ext.12", "0312345678", "ext.12"},
+        {"03-1234-5678 / 090-1111-2222", "0312345678", "/ 090-1111-2222"},
+        {"03-1234-5678、03-1234-5679", "0312345678", "、03-1234-5679"},
+        {"03-1234-5678・03-1234-5679", "0312345678", "・03-1234-5679"},
+        {"03-1234-5678 03-1234-5679", "0312345678", "03-1234-5679"},
+        {"045-671-2121（代表）", "0456712121", "（代表）"},
+        {"090-1234-5678（自宅）", "09012345678", "（自宅）"},
+        {"ＴＥＬ：（０３）１２３４－５６７８　内線１２", "0312345678", "内線１２"},
+        // One number alone leaves nothing to say.
+        {"TEL: 0120-123-456", "0120123456", nullptr},
+        {"+81 3-1234-5678", "0312345678", nullptr},
+    };
+    for (const int item : {3, 5, 7, 8}) {
+        for (const Cell& c : cells) {
+            const std::string what = std::to_string(item) + " " + c.text;
+            Line line;
+            line.set(item, A(c.text));
+            const QList<TImportNoteText> said =
+                c.rest ? QList<TImportNoteText>{{item, QString::fromUtf8(c.rest)}} : QList<TImportNoteText>{};
+            TImportNotes notes;
+            EXPECT_EQ(PhoneField(BuildAppendRecord(line.texts, {}, Lookups(), {}, &notes), item), c.number)
+                << what;
+            EXPECT_EQ(notes.dropped, said) << what;
+            EXPECT_TRUE(notes.cutItems.isEmpty()) << what;
+            // An update writes the number the cell holds over a right or wrong stored one.
+            for (const char* stored : {c.number, "0456712121"}) {
+                TAdrsDataRec rec;
+                rec.Tel = rec.Fax = rec.Portable1 = rec.Portable2 = AnsiString(stored);
+                TImportNotes updateNotes;
+                EXPECT_EQ(ApplyUpdateFields(line.texts, line.mapping, Lookups(), rec, {}, &updateNotes),
+                          std::string(stored) != c.number)
+                    << what;
+                EXPECT_EQ(PhoneField(rec, item), c.number) << what;
+                EXPECT_EQ(updateNotes.dropped, said) << what;
+            }
+        }
+    }
+    // A cell whose first number is no valid one is read as before: its second number does not stand in.
+    Line bad;
+    bad.set(3, A("31234567 / 03-1234-5678"));
+    EXPECT_THROW(BuildAppendRecord(bad.texts, {}, Lookups()), EImportValueError);
+    EXPECT_FALSE(FindImportPhone(QStringLiteral("090-1234-567 / 03-1234-5678")));
 }
 
 TEST(ImportConvertTest, SpreadsheetCellsThatDoNotFitAreCutAndSaid)

@@ -396,11 +396,11 @@ TEST(ImportReaderTest, Utf8ItemsKeepTheirWideTextAndReportLosses)
     EXPECT_EQ(line.wideTexts[23], QStringLiteral("𠮷田様"));
     EXPECT_EQ(line.Item(24), A("?田様"));
     EXPECT_EQ(line.Item(19), A("髙橋")); // in CP932's IBM extensions
-    EXPECT_FALSE(line.lost);
+    EXPECT_TRUE(line.lostItems.isEmpty());
     // Only a mapped item outside the Unicode names counts as a loss.
     m.SetPart(19, 1, 0, "a");
     PrepareImportLine(record, 2, 0, m, line);
-    EXPECT_TRUE(line.lost);
+    EXPECT_EQ(line.lostItems, QList<int>({19}));
     EXPECT_EQ(line.Item(19), A("?田"));
     // Name fields are stored from the wide text.
     TImportLookups lookups;

@@ -378,6 +378,94 @@ TEST(ImportRoundTripTest, ValuesWithSeparatorsQuotesAndLineBreaksComeBackQuotedO
     }
 }
 
+// A UTF-8 file with characters CP932 lacks in every text item: the names keep them, every other item is
+// stored with "?" and the note file says line, item and the file's text; the Shift-JIS export of those
+// records says the same of the names it writes with "?".
+TEST(ImportRoundTripTest, CharactersShiftJisLacksAreSaidLineByLineInAndOut)
+{
+    QTemporaryDir dir;
+    Book book(dir.path());
+    const QString header =
+        QStringLiteral("会社名,会社名カナ,部署,役職,住所１,住所２,名前,連名１,キーワード,備考,電話番号");
+    const QString line1 = QStringLiteral("株式会社𠮷田商店,ﾖｼﾀﾞ😀,営業部😀,部長ö,東京都千代田区𠮷田,１－１😀,"
+                                         "𠮷田 太郎😀,花子😀,趣味한국,メモ😀,03-1234-5678 内線12");
+    const QString line2 = QStringLiteral("北斗商事,,,,,,山田,,,,");
+    QByteArray file = (header + "\r\n" + line1 + "\r\n" + line2 + "\r\n").toUtf8();
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    TImportRecordReader reader(buffer, TImportEncoding::Utf8, true);
+    TImportRecord first;
+    ASSERT_TRUE(reader.ReadRecord(first));
+    TImportMapping mapping;
+    mapping.AutoSetAll(first.rawFields, Keywords, {});
+    buffer.seek(0);
+    TImportRunSettings settings;
+    settings.skipFirst = true;
+    settings.columnCount = int(first.rawFields.size());
+    settings.encoding = TImportEncoding::Utf8;
+    settings.options.noCompletion = true;
+    const TImportLookups lookups = Lookups();
+    TImportHistories histories({});
+    TAdrsImportTable table(book.table);
+    TImportErrorFile errors(dir.filePath("InError.txt"));
+    TImportErrorFile notes(dir.filePath("InNote.txt"), true);
+    notes.SetUnicode(true);
+    TImportRun run(settings, mapping, lookups, table, errors, histories);
+    run.SetNoteFile(&notes);
+    const TImportRunResult result = run.Run(buffer);
+    ASSERT_EQ(result.doneCount, 2);
+    EXPECT_FALSE(errors.Written());
+    const std::optional<TAdrsDataRec> rec = table.ReadRecord(1);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(HexTextToWide(rec->NameKanji.text()), QStringLiteral("𠮷田 太郎😀"));
+    EXPECT_EQ(HexTextToWide(rec->Joint1.text()), QStringLiteral("花子😀"));
+    EXPECT_EQ(rec->CorpKanji.text(), A("株式会社?田商店"));
+    EXPECT_EQ(rec->Tel.text(), "0312345678");
+    const std::vector<int> lostItems = {10, 11, 19, 20, 21, 22, 55, 63};
+    EXPECT_EQ(result.lostItems.size(), lostItems.size());
+    for (const int item : lostItems)
+        EXPECT_EQ(result.lostItems.count(item) ? result.lostItems.at(item).lines : QList<qint64>(),
+                  QList<qint64>({1}))
+            << item;
+    EXPECT_EQ(result.droppedItems.at(3).lines, QList<qint64>({1}));
+    // Read back as UTF-8, the note holds the file's own text of every item, in item order.
+    const QByteArray bytes = ReadFileBytes(dir.filePath("InNote.txt"));
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString note = QString::fromUtf8(bytes.mid(3));
+    EXPECT_TRUE(
+        note.startsWith(QStringLiteral("1,番号の後ろを取り込まなかった項目：電話番号「内線12」／"
+                                       "Shift-JISにない文字を「?」にした項目：住所１「東京都千代田区𠮷田」、"
+                                       "住所２「１－１😀」、会社名「株式会社𠮷田商店」、会社名カナ「ﾖｼﾀﾞ😀」、"
+                                       "部署「営業部😀」、役職「部長ö」、キーワード１「趣味한국」、備考「メモ😀」,")))
+        << note.toStdString();
+    EXPECT_EQ(note.count(QStringLiteral("\r\n")), 1) << "the second line kept everything";
+
+    // The export writes the names with "?" and says which record and item, with the table's own text.
+    TExportLayout layout;
+    for (const int item : {0, 18, 23})
+        layout.Set(layout.Count(), item);
+    FakeListRows rows;
+    rows.recNos = {1, 2};
+    TRecordRange range;
+    range.DataSelect = dsAll;
+    TAdrsTableRow cursor(book.table);
+    TExportContext c;
+    NameGroupsAndCategories(c);
+    QStringList said;
+    TExportReplacements replaced;
+    replaced.Note = [&](int number, qint32 recNo, const AnsiString& line, const TExportLineLoss& loss) {
+        said << QString::number(number) + QLatin1Char(',') + ExportLossReason(loss, recNo, c) +
+                    QLatin1Char(',') + ToWide(line);
+    };
+    QByteArray out;
+    WriteRecords(
+        layout, c, range, rows, cursor, [&](const AnsiString& l) { out += l + "\r\n"; }, {}, &replaced);
+    EXPECT_EQ(replaced.Lines, 1);
+    EXPECT_EQ(replaced.Characters, 2);
+    EXPECT_EQ(said, QStringList({QStringLiteral("1,レコード番号 1：Shift-JISにない文字を「?」にした項目："
+                                                "名前「𠮷田 太郎😀」,1,株式会社?田商店,?田 太郎?")}));
+}
+
 // A book that runs out of room during an import keeps what it held before, and the report says that nothing
 // of the file was stored; the book still takes a smaller file afterwards.
 TEST(ImportRoundTripTest, ABookThatRunsOutOfRoomStaysAsItWas)

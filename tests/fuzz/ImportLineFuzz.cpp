@@ -2,7 +2,7 @@
 // first record fixes the columns, every later record (RFC 4180 or the older export's lines) is prepared
 // against a mapping of all columns; records stay within their bounds, a refused record is its first line
 // alone, no record is blank, nothing after the end-of-file mark 0x1A is read, one-line items hold no line
-// break, and the counter counts them alike.
+// break, telephone items keep digits and drop only what follows a number, and the counter counts them alike.
 #include "FuzzSupport.h"
 
 #include "dataexchange/ImportConvert.h"
@@ -72,7 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!IsMultiLineImportItem(item))
                 Fuzz::Check(!prepared.Item(item).contains('\r') && !prepared.Item(item).contains('\n'));
         try {
-            const TAdrsDataRec rec = BuildAppendRecord(prepared.itemTexts, {}, lookups, prepared.wideTexts);
+            TImportNotes notes;
+            const TAdrsDataRec rec =
+                BuildAppendRecord(prepared.itemTexts, {}, lookups, prepared.wideTexts, &notes);
+            // Only telephone items drop what follows their number, and what they keep is digits.
+            for (const TImportNoteText& dropped : notes.dropped)
+                Fuzz::Check(
+                    (dropped.item == 3 || dropped.item == 5 || dropped.item == 7 || dropped.item == 8) &&
+                    !dropped.text.isEmpty());
+            const AnsiString tel = rec.Tel.text();
+            Fuzz::Check(std::all_of(tel.cbegin(), tel.cend(), [](char c) { return c >= '0' && c <= '9'; }));
             TAdrsDataRec stored = rec;
             ApplyUpdateFields(prepared.itemTexts, mapping, lookups, stored, prepared.wideTexts);
         } catch (const EConvertError&) {
