@@ -777,7 +777,7 @@ void TPrintArrangement::growName(TLayoutDocument& document, std::vector<TDrawRec
     const auto [least, most] = EmRangeMm(*name);
     const double others = othersMostMm(document);
     const double wanted = std::max(RecipientFloorMm / least, others * NameLead / most);
-    if (least < 0 || wanted <= 1.005)
+    if (least < 0 || wanted <= 1.0)
         return;
     const size_t before = m_designed.size();
     // How far the name is from what it wants, 0 once it is there.
@@ -794,7 +794,8 @@ void TPrintArrangement::growName(TLayoutDocument& document, std::vector<TDrawRec
         undo(before);
         if (growth == TGrowth::None)
             break;
-        if (now < best - 0.005) {
+        // A step that takes the name to its lead counts however small the shortfall was.
+        if (now < best - 0.005 || (now <= 0 && best > 0)) {
             best = now;
             bestScale = scale;
         }
