@@ -204,9 +204,11 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         });
         order.insert(order.end(), members.begin(), members.end());
     }
+    // The addressee leads: the name, or a company's line that carries the honorific.
+    const TMetaRect* addressee = RecipientAddressee(document);
     std::vector<TBlock> blocks;
     for (TMetaRect* frame : order)
-        blocks.push_back({frame, 0, -1, -1, frame == name});
+        blocks.push_back({frame, 0, -1, -1, frame == addressee});
     if (blocks.empty())
         return false;
     // A block beside a frame of the other writing (not across from it) takes the room's whole length.
@@ -264,6 +266,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     for (TBlock& block : blocks) {
         measure(block);
         block.weight = wantedUnits(block.frame, along.to - along.from);
+        if (block.name && block.frame != name)
+            block.weight *= NameLead;
     }
     // The least of the blocks against their floors, and whether the name leads.
     const auto score = [&] {

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The recipient's addressee reads at least this much larger than any other recipient text but its postal
+// code.
+constexpr double NameLead = 1.1;
 // A sender's band keeps this far from the paper's edges and from the frames beside it, in design pixels.
 constexpr qint32 PaperMargin = 19;
 constexpr qint32 BandGap = 8;
@@ -136,6 +139,17 @@ std::vector<TMetaRect*> recipientLines(TLayoutDocument& document)
 }
 
 } // namespace
+
+TMetaRect* RecipientAddressee(TLayoutDocument& document)
+{
+    if (!document.DetailedSet)
+        return document.Simple().Name;
+    // The merge gives a company line the honorific only where the name frame prints no name.
+    for (TCorpRect* line : document.Detailed().Corp)
+        if (placedOn(document, line) && !line->Text().isEmpty() && !line->Honorific().isEmpty())
+            return line;
+    return document.Detailed().Name;
+}
 
 void AppendFrames(std::vector<TDrawRect*>& to, const std::vector<TDrawRect*>& frames)
 {
@@ -404,6 +418,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     // The manual set's address and company lines, one frame each: when one would print below the floor,
     // they share their band by the lines each wants, an empty one giving its room up.
     const std::vector<TMetaRect*> lines = recipientLines(document);
+    const TMetaRect* addressee = RecipientAddressee(document);
     std::vector<std::pair<TDrawRect*, double>> band;
     // Each frame's lines: as many as it wants at the floor, or one; a line that wraps may read smaller than
     // one that keeps to its length with the room of both.
@@ -426,6 +441,9 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
             unit = 1.1;
         } else if (auto* corp = dynamic_cast<TCorpRect*>(frame)) {
             text = corp->Text();
+            // The addressee's line leads the lines beside it.
+            if (frame == addressee)
+                unit = NameLead * 1.02;
         }
         band.push_back({frame, 0});
         wanted.push_back(unit * wantedLines(*frame, text, RecipientFloorMm));
@@ -603,9 +621,6 @@ bool TPrintArrangement::capAcross(TMetaRect& frame, double target, double floor)
 
 namespace {
 
-// The recipient's name reads at least this much larger than any other recipient text but its postal code.
-constexpr double NameLead = 1.1;
-
 // The recipient's additional items on the face: items of the record, neither the sender's contacts nor a
 // fixed text of the user's.
 std::vector<TAdditionRect*> recipientItems(TLayoutDocument& document)
@@ -625,12 +640,13 @@ std::vector<TAdditionRect*> recipientItems(TLayoutDocument& document)
     return items;
 }
 
-// The largest em of the recipient's texts beside its name, 0 while none draws.
+// The largest em of the recipient's texts beside its addressee, 0 while none draws.
 double othersMostMm(TLayoutDocument& document)
 {
     double most = 0;
+    const TMetaRect* addressee = RecipientAddressee(document);
     for (TMetaRect* line : recipientLines(document))
-        if (placedOn(document, line))
+        if (line != addressee && placedOn(document, line))
             most = std::max(most, EmRangeMm(*line).second);
     for (TAdditionRect* item : recipientItems(document))
         most = std::max(most, EmRangeMm(*item).second);
@@ -643,7 +659,7 @@ void TPrintArrangement::capToName(TLayoutDocument& document, std::vector<TDrawRe
 {
     // The recipient's name is clearly the largest text: every other recipient text keeps a tenth below it, as
     // far as it stays at its readable size. A business card is its sender's own: its lines keep to the name.
-    TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
+    TMetaRect* name = RecipientAddressee(document);
     if (!name->Visible() || document.StackingIndex(name) < 0)
         return;
     // The bound holds without capAcross's allowance of a thousandth.
@@ -652,7 +668,7 @@ void TPrintArrangement::capToName(TLayoutDocument& document, std::vector<TDrawRe
     if (bound <= 0)
         return;
     for (TMetaRect* line : recipientLines(document))
-        if (line->Visible() && capAcross(*line, bound, RecipientFloorMm))
+        if (line != name && line->Visible() && capAcross(*line, bound, RecipientFloorMm))
             AppendFrames(moved, {line});
     if (document.IsCardMode())
         return;
@@ -755,13 +771,13 @@ void TPrintArrangement::growName(TLayoutDocument& document, std::vector<TDrawRec
 {
     // A name whose lines read below the floor, or not clearly larger than the texts beside it, takes free
     // room of the face beside it before it shrinks or they step down.
-    TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
+    TMetaRect* name = RecipientAddressee(document);
     if (!placedOn(document, name))
         return;
     const auto [least, most] = EmRangeMm(*name);
     const double others = othersMostMm(document);
     const double wanted = std::max(RecipientFloorMm / least, others * NameLead / most);
-    if (least < 0 || wanted <= 1.005)
+    if (least < 0 || wanted <= 1.0)
         return;
     const size_t before = m_designed.size();
     // How far the name is from what it wants, 0 once it is there.
@@ -778,7 +794,8 @@ void TPrintArrangement::growName(TLayoutDocument& document, std::vector<TDrawRec
         undo(before);
         if (growth == TGrowth::None)
             break;
-        if (now < best - 0.005) {
+        // A step that takes the name to its lead counts however small the shortfall was.
+        if (now < best - 0.005 || (now <= 0 && best > 0)) {
             best = now;
             bestScale = scale;
         }
@@ -789,7 +806,7 @@ void TPrintArrangement::growName(TLayoutDocument& document, std::vector<TDrawRec
         AppendFrames(moved, {name});
 }
 
-TPrintArrangement::TGrowth TPrintArrangement::growNameAcross(TLayoutDocument& document, TNameRect& name,
+TPrintArrangement::TGrowth TPrintArrangement::growNameAcross(TLayoutDocument& document, TMetaRect& name,
                                                              double factor, int scale)
 {
     const bool acrossX = !name.Horizontal();
@@ -1029,7 +1046,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
     // then), keep clearly below the recipient's name and below an address that reads at all; the postal
     // code no larger than the name.
-    TNameRect* recipient = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
+    TMetaRect* recipient = RecipientAddressee(document);
     const double nameEm = placedOn(document, recipient) ? EmRangeMm(*recipient).second : -1;
     if (nameEm <= 0)
         return;

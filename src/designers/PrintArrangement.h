@@ -50,6 +50,10 @@ bool DropsText(TMetaRect& frame);
 // The shown text frames that print below their readable size as they stand, or nothing at all.
 std::vector<TMetaRect*> FramesBelowFloor(TLayoutDocument& document);
 
+// The recipient's addressee, the text that leads its side: the name frame, or in the manual set, where a
+// company's record prints no person's name, the company line that carries the honorific (事務局 御中).
+TMetaRect* RecipientAddressee(TLayoutDocument& document);
+
 // How many of the chosen records the print wizard's notice looks at.
 constexpr size_t FloorCheckRecords = 500;
 
@@ -74,10 +78,10 @@ private:
     void widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void growName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
-    // Widens the recipient's name frame across into the free room beside it, so that its lines' part grows by
-    // the factor scale times over where there is room; None, with nothing moved, when there is none.
+    // Widens the recipient's addressee frame across into the free room beside it, so that its lines' part
+    // grows by the factor scale times over where there is room; None, with nothing moved, when there is none.
     enum class TGrowth;
-    TGrowth growNameAcross(TLayoutDocument& document, TNameRect& name, double factor, int scale);
+    TGrowth growNameAcross(TLayoutDocument& document, TMetaRect& name, double factor, int scale);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void orderCompanyLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);

@@ -158,13 +158,13 @@ void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
             for (qsizetype i = 1; i < wrapped.size(); ++i)
                 if (SplitCharacters(wrapped[i]).size() > SplitCharacters(wrapped[longest]).size())
                     longest = i;
-            const auto broken = BreakNearMiddle(wrapped[longest]);
+            const auto broken = BreakNearMiddle(wrapped[longest], true);
             if (!broken)
                 break;
             wrapped[longest] = broken->first;
             wrapped.insert(longest + 1, broken->second);
             // Halving the longest part can leave one part long; parts of even length may read larger.
-            const std::optional<QStringList> even = BreakEvenly(text, lines);
+            const std::optional<QStringList> even = BreakEvenly(text, lines, true);
             bool fits = false;
             for (const QStringList* candidate :
                  {static_cast<const QStringList*>(&wrapped), even ? &*even : nullptr}) {

@@ -53,7 +53,122 @@ int MeasuredWidth(const TCanvas& canvas, const QString& text)
     return canvas.TextWidth(ShiftJisForm(text));
 }
 
-std::optional<std::pair<QString, QString>> BreakNear(const QString& text, double share)
+namespace {
+
+// Words that open or close an organisation's name: a break falls before or after them, never inside them.
+// The longer ones first, so that a word is matched whole before a word inside it.
+const QStringList& organisationWords()
+{
+    static const QStringList words = [] {
+        QStringList list;
+        for (const char* word : {"特定非営利活動法人",
+                                 "地方独立行政法人",
+                                 "国立研究開発法人",
+                                 "独立行政法人",
+                                 "公益社団法人",
+                                 "公益財団法人",
+                                 "一般社団法人",
+                                 "一般財団法人",
+                                 "社会福祉法人",
+                                 "医療法人社団",
+                                 "医療法人",
+                                 "学校法人",
+                                 "宗教法人",
+                                 "株式会社",
+                                 "有限会社",
+                                 "合同会社",
+                                 "合資会社",
+                                 "合名会社",
+                                 "事務局",
+                                 "事務所",
+                                 "研究所",
+                                 "センター",
+                                 "協議会",
+                                 "委員会",
+                                 "協会",
+                                 "組合",
+                                 "財団",
+                                 "法人",
+                                 "国立",
+                                 "公立",
+                                 "私立",
+                                 "県立",
+                                 "都立",
+                                 "府立",
+                                 "道立",
+                                 "市立",
+                                 "区立",
+                                 "町立",
+                                 "村立"})
+            list << QString::fromUtf8(word);
+        std::stable_sort(list.begin(), list.end(),
+                         [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        return list;
+    }();
+    return words;
+}
+
+enum class TScript { Kanji, Katakana, Latin, Other };
+
+TScript scriptOf(const QString& ch)
+{
+    const char32_t c = ch.toUcs4().value(0);
+    if (QChar::script(c) == QChar::Script_Han || c == U'々' || c == U'〆')
+        return TScript::Kanji;
+    if (QChar::script(c) == QChar::Script_Katakana || c == U'ー')
+        return TScript::Katakana;
+    if (QChar::script(c) == QChar::Script_Latin || QChar::isDigit(c))
+        return TScript::Latin;
+    return TScript::Other;
+}
+
+// How well a place between characters parts words, the better the lower: 1 a word's edge (a word of the
+// list, or where kanji meet katakana or Latin letters), 2 between the two-character compounds a run of kanji
+// is mostly made of (工芸|技術, never 工|芸), 3 anywhere else.
+std::vector<int> wordEdges(const QStringList& chars)
+{
+    const qsizetype n = chars.size();
+    std::vector<int> edge(size_t(n + 1), 3);
+    std::vector<bool> wordEdge(size_t(n + 1), false);
+    for (qsizetype i = 0; i < n;) {
+        qsizetype length = 0;
+        for (const QString& word : organisationWords()) {
+            const qsizetype w = SplitCharacters(word).size();
+            if (i + w <= n && chars.mid(i, w).join(QString()) == word) {
+                length = w;
+                break;
+            }
+        }
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        wordEdge[size_t(i)] = wordEdge[size_t(i + length)] = true;
+        i += length;
+    }
+    for (qsizetype c = 1; c < n; ++c) {
+        const TScript a = scriptOf(chars[c - 1]), b = scriptOf(chars[c]);
+        if (a != b && a != TScript::Other && b != TScript::Other)
+            wordEdge[size_t(c)] = true;
+        if (wordEdge[size_t(c)])
+            edge[size_t(c)] = 1;
+    }
+    // Kanji compounds pair up from the start of each run of kanji between words' edges.
+    qsizetype start = 0;
+    for (qsizetype c = 1; c < n; ++c) {
+        if (scriptOf(chars[c - 1]) != TScript::Kanji || wordEdge[size_t(c)]) {
+            start = c;
+            continue;
+        }
+        if (scriptOf(chars[c]) == TScript::Kanji && (c - start) % 2 == 0)
+            edge[size_t(c)] = std::min(edge[size_t(c)], 2);
+    }
+    return edge;
+}
+
+} // namespace
+
+std::optional<std::pair<QString, QString>> BreakNear(const QString& text, double share, bool words)
 {
     const QStringList chars = SplitCharacters(text);
     const qsizetype n = chars.size();
@@ -79,6 +194,31 @@ std::optional<std::pair<QString, QString>> BreakNear(const QString& text, double
         return !(digit(at - 1) && digit(at)) && !noStart.contains(chars[at]) && chars[at] != u" " &&
                chars[at] != wideSpace;
     };
+    if (words) {
+        // A name's words stay whole: a space or a word's edge a little further from the place reads better
+        // than a word cut in two, which is taken only where the text has no other place.
+        const std::vector<int> edge = wordEdges(chars);
+        std::optional<std::pair<qsizetype, qsizetype>> best; // place, characters dropped
+        qsizetype bestCost = 0;
+        for (qsizetype d = 0; d < n; ++d)
+            for (const qsizetype c : {target + d, target - d}) {
+                qsizetype cost = -1, skip = 0;
+                if (c >= 2 && c <= n - 3 && (chars[c] == wideSpace || chars[c] == u" ")) {
+                    cost = d;
+                    skip = 1;
+                } else if (c >= 2 && c <= n - 2 && breakable(c) && chars[c - 1] != u" " &&
+                           chars[c - 1] != wideSpace) {
+                    cost = edge[size_t(c)] == 3 ? d + n : d + edge[size_t(c)];
+                }
+                if (cost >= 0 && (!best || cost < bestCost)) {
+                    best = std::make_pair(c, skip);
+                    bestCost = cost;
+                }
+            }
+        if (!best)
+            return std::nullopt;
+        return split(best->first, best->second);
+    }
     for (qsizetype d = 0; d < n; ++d)
         for (const qsizetype c : {target + d, target - d})
             if (c >= 2 && c <= n - 2 && breakable(c))
@@ -86,17 +226,17 @@ std::optional<std::pair<QString, QString>> BreakNear(const QString& text, double
     return std::nullopt;
 }
 
-std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text)
+std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text, bool words)
 {
-    return BreakNear(text, 0.5);
+    return BreakNear(text, 0.5, words);
 }
 
-std::optional<QStringList> BreakEvenly(const QString& text, int parts)
+std::optional<QStringList> BreakEvenly(const QString& text, int parts, bool words)
 {
     QStringList out;
     QString rest = text;
     for (int left = parts; left > 1; --left) {
-        const auto broken = BreakNear(rest, 1.0 / left);
+        const auto broken = BreakNear(rest, 1.0 / left, words);
         if (!broken)
             return std::nullopt;
         out << broken->first;

@@ -121,9 +121,10 @@ QString ShiftJisForm(const QString& text);
 int MeasuredWidth(const TCanvas& canvas, const QString& text);
 // A text broken near its middle: at a full-width space (dropped) when one is near, else where no number is
 // cut and the second part starts with no small kana, long mark or closing mark; none for fewer than four
-// characters or no such place.
-std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text);
+// characters or no such place. words: an organisation's name, which breaks at a space or between its words
+// (独立行政法人|国立|伝統|工芸|技術|振興|センター) wherever it has such a place.
+std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text, bool words = false);
 // The same, near the given share of its characters.
-std::optional<std::pair<QString, QString>> BreakNear(const QString& text, double share);
+std::optional<std::pair<QString, QString>> BreakNear(const QString& text, double share, bool words = false);
 // A text broken by the same rules into parts of about even length; none where a part finds no place.
-std::optional<QStringList> BreakEvenly(const QString& text, int parts);
+std::optional<QStringList> BreakEvenly(const QString& text, int parts, bool words = false);

@@ -822,7 +822,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         for (qsizetype i = 1; i < lines.size(); ++i)
             if (characterCount(lines[i]) > characterCount(lines[longest]))
                 longest = i;
-        const auto broken = BreakNearMiddle(lines[longest]);
+        const auto broken = BreakNearMiddle(lines[longest], true);
         if (!broken)
             break;
         before = std::make_pair(items, itemHeight(r, adjusted[*smallest]));

@@ -116,6 +116,48 @@ TEST(BreakAtFullWidthSpace, NearestTheMiddle)
     }
 }
 
+// An organisation's name breaks at a space or between its words, never inside one (工|芸); where it has no
+// such place near the middle it takes one further off, and cuts a word only where it has none at all.
+TEST(BreakBetweenWords, OrganisationNames)
+{
+    struct Case
+    {
+        const char* text;
+        int parts;
+        std::vector<const char*> expected; // empty: not broken
+    };
+    const Case cases[] = {
+        {"独立行政法人　国立伝統工芸技術振興センター", 2, {"独立行政法人", "国立伝統工芸技術振興センター"}},
+        {"国立伝統工芸技術振興センター", 2, {"国立伝統工芸技術", "振興センター"}},
+        {"独立行政法人国立伝統工芸技術振興センター", 2, {"独立行政法人国立伝統", "工芸技術振興センター"}},
+        {"独立行政法人国立伝統工芸技術振興センター", 3, {"独立行政法人", "国立伝統工芸技術", "振興センター"}},
+        {"一般社団法人日本国際観光振興協議会", 2, {"一般社団法人日本", "国際観光振興協議会"}},
+        {"合同会社さくら印刷", 2, {"合同会社", "さくら印刷"}},
+        {"総務部事務局", 2, {"総務部", "事務局"}},
+        {"さくらんぼ", 2, {"さく", "らんぼ"}}, // no word's edge: the middle
+        {"株式会社", 2, {"株式", "会社"}},
+        {"工芸", 2, {}},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        std::optional<QStringList> parts;
+        if (c.parts == 2) {
+            if (const auto broken = BreakNearMiddle(text, true))
+                parts = QStringList{broken->first, broken->second};
+        } else {
+            parts = BreakEvenly(text, c.parts, true);
+        }
+        QStringList expected;
+        for (const char* part : c.expected)
+            expected << QString::fromUtf8(part);
+        EXPECT_EQ(parts.value_or(QStringList()), expected) << c.text;
+    }
+    // An address keeps breaking nearest its middle.
+    const auto address = BreakNearMiddle(QStringLiteral("国立伝統工芸技術振興"));
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->first, QStringLiteral("国立伝統工"));
+}
+
 TEST_F(NameFrames, GivenNameColumn)
 {
     // A name without a space is stored with a leading one and starts at the given-name column.

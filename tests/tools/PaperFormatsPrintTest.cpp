@@ -33,8 +33,9 @@ namespace {
 
 // The book: a person with three joint names; a 15-character name with three long joint names and an address
 // at the limits of its fields; a long company with a long department and title; a company with its
-// department; a person with another honorific; a person without joint names. The recipients' digits are 1-7,
-// the sender's 0, 8 and 9.
+// department; a person with another honorific; a person without joint names; a long organisation without a
+// person's name, its department addressed with 御中; a firm's title without a person's name, addressed with
+// 様. The recipients' digits are 1-7, the sender's 0, 8 and 9.
 const char* const PersonTexts[] = {"𠮷田",
                                    "太郎",
                                    "花江",
@@ -68,6 +69,12 @@ const char* const CompanyTexts[] = {
     "大阪府大阪市北区梅田３丁目１番", "梅田見本タワー５階"};
 const char* const ThirdTexts[] = {"山﨑", "由美", "京都府京都市中京区烏丸通四条上る", "笋町６５４番地", "殿"};
 const char* const SixthTexts[] = {"大野", "聡", "福岡県福岡市博多区博多駅前４丁目", "博多駅前ビル７階"};
+const char* const OrganisationTexts[] = {"独立行政法人　国立伝統工芸技術振興センター", "総務部　事務局",
+                                         "東京都台東区上野公園７番２号", "上野見本会館４階"};
+// The words of the organisation's name, which no line break cuts.
+const char* const OrganisationWords[] = {"独立行政法人", "国立",     "伝統",   "工芸",  "技術",
+                                         "振興",         "センター", "総務部", "事務局"};
+const char* const TitleTexts[] = {"合同会社さくら印刷", "総務課長", "広島県呉市本通１丁目２番", "様"};
 // The family sender: 𠮷田 花子 with 健一 and 髙﨑 桜, four contacts.
 const char* const SenderTexts[] = {"𠮷田", "花子", "沖縄県島尻郡渡嘉敷村９８９", "渡嘉敷ハイツ８０９号"};
 // The reply side is addressed to the sender alone.
@@ -84,7 +91,8 @@ const char* const FirmTexts[] = {"有限会社みどり台工務店一級建築�
                                  "みどり台ビル８階"};
 const char* const FirmContact[] = {"ＴＥＬ", "ＦＡＸ"};
 const char* const RecipientPostal[] = {"１２３４５６７", "７６５４３２１", "６１４５６７２",
-                                       "０６００００３", "９８００８１４", "８１２００１２"};
+                                       "０６００００３", "９８００８１４", "８１２００１２",
+                                       "１１２７３１２", "７３７１２４５"};
 const char SenderPostal[] = "９０８０９０８";
 const char FirmPostal[] = "９９８０８９０";
 
@@ -161,6 +169,23 @@ std::vector<TMemoryRow> Book()
                        {"Tdfkn", "福岡県"},
                        {"Adrs1", "福岡市博多区博多駅前４丁目"},
                        {"Adrs2", "博多駅前ビル７階"},
+                       {"Sender", 7}}),
+            MemoryRow({{"RecNo", 7},
+                       {"PrivCorp", false},
+                       {"CorpKanji", "独立行政法人　国立伝統工芸技術振興センター"},
+                       {"Dptmnt", "総務部　事務局"},
+                       {"Pos", "1127312"},
+                       {"Tdfkn", "東京都"},
+                       {"Adrs1", "台東区上野公園７番２号"},
+                       {"Adrs2", "上野見本会館４階"},
+                       {"Sender", 7}}),
+            MemoryRow({{"RecNo", 8},
+                       {"PrivCorp", false},
+                       {"CorpKanji", "合同会社さくら印刷"},
+                       {"Post", "総務課長"},
+                       {"Pos", "7371245"},
+                       {"Tdfkn", "広島県"},
+                       {"Adrs1", "呉市本通１丁目２番"},
                        {"Sender", 7}})};
 }
 
@@ -216,6 +241,47 @@ std::vector<Glyph> FrameGlyphs(TMetaRect& frame)
         }
     }
     return glyphs;
+}
+
+// The lines a frame's rendering sets, in their order across: its text runs, gathered where they stand less
+// than half an em apart across, in the order they were drawn.
+QStringList FrameLines(TMetaRect& frame)
+{
+    frame.UpdateImage(false);
+    const TDisplayList& list = frame.Metafile();
+    const bool vertical = !frame.Horizontal();
+    std::vector<std::tuple<double, double, QString>> runs; // across, em in px, text
+    for (const TDisplayItem& item : list.Items())
+        if (item.kind == TDisplayItem::Text) {
+            const QPointF at = item.DevicePosition();
+            runs.push_back({vertical ? -at.x() : at.y(), emOf(item, list) * list.DpiY() / 25.4, item.text});
+        }
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    QStringList lines;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i == 0 || std::get<0>(runs[i]) - std::get<0>(runs[i - 1]) > std::get<1>(runs[i]) / 2)
+            lines << QString();
+        lines.back() += std::get<2>(runs[i]);
+    }
+    return lines;
+}
+
+// Whether a line of a frame ends inside one of the words (a break that cuts 工|芸).
+bool BreaksInsideWords(TMetaRect& frame, const QStringList& words)
+{
+    QString joined;
+    std::vector<qsizetype> ends;
+    for (QString line : FrameLines(frame)) {
+        joined += line.remove(QChar(0x3000)).remove(u' ');
+        ends.push_back(joined.size());
+    }
+    for (const QString& word : words)
+        for (qsizetype at = joined.indexOf(word); at >= 0; at = joined.indexOf(word, at + 1))
+            for (const qsizetype end : ends)
+                if (end > at && end < at + word.size())
+                    return true;
+    return false;
 }
 
 double LargestEm(const std::vector<Glyph>& glyphs)
@@ -368,7 +434,7 @@ constexpr double SenderFloor = 1.5;
 // glyph with its frame.
 struct PieceLook
 {
-    double name = 0;             // the recipient's name frame
+    double name = 0; // the recipient's addressee: its name, or the company line with 御中 or 様
     std::vector<double> address; // each address frame
     double company = 0;          // the company frames
     double sender = 0;           // the sender's frames and the contacts
@@ -394,7 +460,11 @@ PieceLook LookAtPiece(const TLayoutDocument& document)
         for (const Glyph& g : glyphs)
             look.glyphs.push_back({frame, g});
         const double em = LargestEm(glyphs);
-        const bool recipientName = frame == s.Name || frame == d.Name;
+        // A company's record without a person's name is addressed on the company line with the honorific.
+        const auto* corp = dynamic_cast<const TCorpRect*>(frame);
+        const bool addressee = corp && std::find(d.Corp.begin(), d.Corp.end(), frame) != d.Corp.end() &&
+                               !corp->Honorific().isEmpty();
+        const bool recipientName = frame == s.Name || frame == d.Name || addressee;
         const bool senderFrame =
             frame == s.SenderName || frame == d.SenderName || frame == s.SenderAddress ||
             std::find(d.SenderAddress.begin(), d.SenderAddress.end(), frame) != d.SenderAddress.end() ||
@@ -487,25 +557,24 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
     m_senderNameLevel = senderNameLevel;
     const QStringList recipientTexts = Texts(PersonTexts) + Texts(LimitTexts) + Texts(AssociationTexts) +
                                        Texts(CompanyTexts) + Texts(ThirdTexts) + Texts(SixthTexts) +
-                                       Texts(RecipientPostal);
-    const SenderCase senders[] = {
-        {"family",
-         FamilySenderRow(7),
-         Texts(SenderTexts),
-         Texts(SenderJointTexts),
-         Texts(SenderContact),
-         QString::fromUtf8(SenderPostal),
-         true,
-         {}},
-        // The firm's nine lines find room at their readable size on every paper.
-        {"firm",
-         CompanySenderRow(7),
-         Texts(FirmTexts),
-         {},
-         Texts(FirmContact),
-         QString::fromUtf8(FirmPostal),
-         false,
-         {}}};
+                                       Texts(OrganisationTexts) + Texts(TitleTexts) + Texts(RecipientPostal);
+    const SenderCase senders[] = {{"family",
+                                   FamilySenderRow(7),
+                                   Texts(SenderTexts),
+                                   Texts(SenderJointTexts),
+                                   Texts(SenderContact),
+                                   QString::fromUtf8(SenderPostal),
+                                   true,
+                                   {}},
+                                  // The firm's nine lines find room at their readable size on every paper.
+                                  {"firm",
+                                   CompanySenderRow(7),
+                                   Texts(FirmTexts),
+                                   {},
+                                   Texts(FirmContact),
+                                   QString::fromUtf8(FirmPostal),
+                                   false,
+                                   {}}};
 
     ASSERT_EQ(m_formats.Formats.size(), 29u);
     std::vector<int> papers(m_formats.Formats.size());
@@ -676,6 +745,14 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
                                         << "sender company line " << i << " at " << company[i]
                                         << " mm above line " << j << " at " << company[j] << " mm";
                     }
+                    // An organisation's name breaks between its words.
+                    const QStringList words = Texts(OrganisationWords);
+                    for (TDrawRect* frame : document->Stacking)
+                        if (auto* text = dynamic_cast<TMetaRect*>(frame);
+                            text && frame->Visible() &&
+                            (dynamic_cast<TCorpRect*>(frame) || dynamic_cast<TNameRect*>(frame)))
+                            EXPECT_FALSE(BreaksInsideWords(*text, words))
+                                << FrameLines(*text).join(u'|').toStdString();
                     for (const auto& [frame, step] : look.nameSpacing)
                         EXPECT_LE(step, 3.0) << "name characters " << step << " ems apart";
                     for (size_t i = 0; i < look.glyphs.size(); ++i)
@@ -696,11 +773,15 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
         RecordProperty(c.what, crowded.join(QStringLiteral(", ")).toStdString());
         // Every other paper finds room for the book at its readable sizes: only the field-limit record in
         // vertical writing on a 24-up label (four name and seven address columns in about 28 mm) cannot fit.
-        const QStringList expected =
-            (c.crowded + QStringList({QStringLiteral("24面 (66x33.9mm) direction 1 automatic"),
-                                      QStringLiteral("24面 (66x33.9mm) direction 1 manual")}))
-                .filter(QRegularExpression(manualSet ? QStringLiteral(" manual$")
-                                                     : QStringLiteral(" automatic$")));
+        QStringList limits =
+            c.crowded + QStringList({QStringLiteral("24面 (66x33.9mm) direction 1 automatic"),
+                                     QStringLiteral("24面 (66x33.9mm) direction 1 manual")});
+        // The firm's lines with its names at their largest, beside a company's addressee line that takes free
+        // room to lead, leave the small postcard written down it no room for all at their readable sizes.
+        if (std::string(c.what) == "firm" && senderNameLevel == 5)
+            limits << QStringLiteral("小型はがき 80x120 direction 0 manual");
+        const QStringList expected = limits.filter(
+            QRegularExpression(manualSet ? QStringLiteral(" manual$") : QStringLiteral(" automatic$")));
         EXPECT_EQ(crowded.join(u'|').toStdString(), expected.join(u'|').toStdString());
     }
 }
