@@ -13,6 +13,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <optional>
 #include <iostream>
 
 namespace {
@@ -68,6 +69,8 @@ TEST(KillRecoveryChild, RunsWhatTheParentNames)
     } else if (run == QLatin1String("weekly")) {
         RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder), root + QStringLiteral("backup2/"),
                   BackupBooks(), labels());
+    } else if (run == QLatin1String("recover-back") || run == QLatin1String("recover-forward")) {
+        RecoverBackupFolder(root + QStringLiteral("backup2/"));
     } else if (run == QLatin1String("save")) {
         WriteWithRollback(LayoutFolder + QStringLiteral("宛名.gpl"), SavedLayout);
     }
@@ -133,20 +136,31 @@ protected:
         copyTree(pristine() + QStringLiteral("data/"), DataFolder);
         copyTree(pristine() + QStringLiteral("Category/"), CategoryFolder);
         // The weekly backup goes into the folder of last week's, beside a file of the user's own.
-        if (QLatin1String(GetParam().run) == QLatin1String("weekly")) {
+        if (QLatin1String(GetParam().run) == QLatin1String("weekly") || recovering()) {
             copyTree(backup(), backup2());
             WriteFileBytes(backup2() + QStringLiteral("メモ.txt"), "mine");
         }
+        // The recovery's own kills start from a weekly backup killed in its swap: while the earlier
+        // backup's files move out, or once they are out and the new ones move in.
+        if (recovering()) {
+            const int oldFiles = int(BackupFolderFiles(backup()).size());
+            const bool forward = QLatin1String(GetParam().run) == QLatin1String("recover-forward");
+            EXPECT_TRUE(runKilledAt(QStringLiteral("weekly"), QStringLiteral("swap"),
+                                    forward ? oldFiles + 3 : 3));
+        }
     }
 
+    bool recovering() const { return QLatin1String(GetParam().run).startsWith(QLatin1String("recover")); }
+
     // Runs the child; true when it was killed, false when it ran to its end.
-    bool runKilledAt(int n)
+    bool runKilledAt(int n) { return runKilledAt(QLatin1String(GetParam().run), GetParam().step, n); }
+    bool runKilledAt(const QString& run, const QString& step, int n)
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KILL_RUN"), QLatin1String(GetParam().run));
+        env.insert(QStringLiteral("KILL_RUN"), run);
         env.insert(QStringLiteral("KILL_ROOT"), m_root);
-        env.insert(QStringLiteral("TOVAREL_KILL_AT"), QStringLiteral("%1:%2").arg(GetParam().step).arg(n));
+        env.insert(QStringLiteral("TOVAREL_KILL_AT"), QStringLiteral("%1:%2").arg(step).arg(n));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
@@ -221,13 +235,46 @@ protected:
     }
 
     // What the next backup's start makes of the folder: last week's backup or this one, whole.
-    void checkWeekly(bool completed)
+    // forward: the swap had moved the earlier backup all out, so the new one is whole.
+    void checkWeekly(bool completed, std::optional<bool> forward = std::nullopt)
     {
-        RecoverBackupFolder(backup2());
+        // As the restore wizard opens the folder: put right first, then a whole backup to restore.
+        const TBackupRecovery recovery = RecoverBackupFolder(backup2());
+        EXPECT_NE(recovery, TBackupRecovery::Failed);
         const QMap<QString, QByteArray> now = backupContents(backup2());
         EXPECT_TRUE(now == m_lastWeek || now == m_thisWeek) << now.keys().join(u' ').toStdString();
         if (completed)
             EXPECT_EQ(now, m_thisWeek);
+        if (forward)
+            EXPECT_EQ(now, *forward ? m_thisWeek : m_lastWeek);
+        EXPECT_FALSE(
+            RestoreRefusal(backup2(), m_root + QStringLiteral("elsewhere/"), RestoreBookNames(backup2()))
+                .refused());
+        EXPECT_TRUE(BackupTime(backup2()).isValid());
+    }
+
+    // The next start after a cut restore: with its backup there, the restore is finished; with the
+    // backup gone, the message names what came from the backup and asks for the restore again.
+    void settleRestore(bool killed, bool backupGone)
+    {
+        const QString away = m_root + QStringLiteral("backup-away");
+        if (backupGone)
+            ASSERT_TRUE(QDir().rename(backup(), away));
+        const std::optional<TRestoreMark> mark = ReadRestoreMark(DataFolder);
+        EXPECT_EQ(mark.has_value(), killed);
+        const TCutRestore cut = SettleCutRestore(DataFolder);
+        EXPECT_EQ(cut.found, killed);
+        EXPECT_FALSE(ReadRestoreMark(DataFolder).has_value());
+        if (backupGone)
+            ASSERT_TRUE(QDir().rename(away, backup()));
+        if (!killed)
+            return;
+        EXPECT_EQ(cut.finished, !backupGone) << cut.text.toStdString();
+        if (backupGone) {
+            EXPECT_TRUE(cut.text.contains(QStringLiteral("もう一度復元"))) << cut.text.toStdString();
+            for (const QString& label : mark->restored)
+                EXPECT_TRUE(cut.text.contains(label)) << label.toStdString();
+        }
     }
 
     void checkSave(bool completed)
@@ -270,12 +317,17 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
             ++kills;
         // What the next start does before any table opens.
         FilePlacement::RecoverAtStart();
-        if (run == QLatin1String("restore"))
-            checkRestore(completed);
-        else if (run == QLatin1String("backup"))
+        if (run == QLatin1String("restore")) {
+            // Every third kill finds the backup gone: what is there is then a mix, told.
+            const bool backupGone = n % 3 == 0;
+            settleRestore(!completed, backupGone);
+            checkRestore(completed || !backupGone);
+        } else if (run == QLatin1String("backup"))
             checkBackup(completed);
         else if (run == QLatin1String("weekly"))
             checkWeekly(completed);
+        else if (recovering())
+            checkWeekly(false, run == QLatin1String("recover-forward"));
         else
             checkSave(completed);
         expectNoLeftovers(DataFolder);
@@ -293,9 +345,10 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
 }
 
 const KillCase Cases[] = {
-    {"restore", "journal"}, {"restore", "stage"}, {"restore", "rename"},
+    {"restore", "journal"}, {"restore", "stage"}, {"restore", "rename"}, {"restore", "restore-mark"},
     {"backup", "journal"},  {"backup", "stage"},  {"backup", "rename"},
-    {"weekly", "stage"},    {"weekly", "swap"},   {"save", "write"},
+    {"weekly", "stage"},    {"weekly", "swap"},   {"recover-back", "swap"}, {"recover-forward", "swap"},
+    {"save", "write"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, KillRecoveryTest, ::testing::ValuesIn(Cases),
