@@ -239,6 +239,8 @@ QStringList BackupFolderFiles(const QString& folder)
 
 namespace {
 
+TBackupRecovery recoverHeld(const QString& root, QString* cause);
+
 QString lastBackupRecord()
 {
     return DataRootFolder + QStringLiteral("LastBackup.dat");
