@@ -653,8 +653,8 @@ QString CutRestoreText(const TCutRestore& cut, const QString& why)
     if (cut.mark.restored.isEmpty())
         text += QStringLiteral("バックアップから復元されたファイルはありません  \r\n");
     else
-        text += QStringLiteral("バックアップから復元されたファイル：  \r\n") + listedLines(cut.mark.restored) +
-                QStringLiteral("\r\n");
+        text += QStringLiteral("バックアップから復元されたファイル：  \r\n") +
+                listedLines(cut.mark.restored) + QStringLiteral("\r\n");
     text += QStringLiteral("それ以外のファイルは復元前のままです  \r\n\r\n復元元：") + source +
             QStringLiteral("  \r\n");
     if (!why.isEmpty())

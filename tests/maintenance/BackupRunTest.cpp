@@ -21,7 +21,7 @@ const int g_folderHolder = [] {
         return 0;
     TFolderLock lock;
     std::cout << (lock.Acquire(QString::fromLocal8Bit(path), TFolderLock::TMode::Exclusive) ? "holding"
-                                                                                             : "failed")
+                                                                                            : "failed")
               << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -162,8 +162,8 @@ TEST_F(BackupRunTest, ASwapCutShortIsPutRight)
     }
 
     // A recovery cut at each of its moves, then the next one.
-    for (const auto& [out, in] : {std::pair<qsizetype, qsizetype>{oldFiles.size() / 2, 0},
-                                  {oldFiles.size(), newFiles.size() / 2}}) {
+    for (const auto& [out, in] :
+         {std::pair<qsizetype, qsizetype>{oldFiles.size() / 2, 0}, {oldFiles.size(), newFiles.size() / 2}}) {
         const bool forward = out == oldFiles.size();
         for (int cut = 1;; ++cut) {
             SCOPED_TRACE(QStringLiteral("%1 out, %2 in, recovery cut at move %3")
@@ -173,9 +173,8 @@ TEST_F(BackupRunTest, ASwapCutShortIsPutRight)
                              .toStdString());
             lay(out, in);
             int moves = 0;
-            SetCopyFaultHook([&](TCopyStep step, const QString&) {
-                return step == TCopyStep::Swap && ++moves == cut;
-            });
+            SetCopyFaultHook(
+                [&](TCopyStep step, const QString&) { return step == TCopyStep::Swap && ++moves == cut; });
             const TBackupRecovery first = RecoverBackupFolder(dest());
             SetCopyFaultHook({});
             if (first != TBackupRecovery::Failed)

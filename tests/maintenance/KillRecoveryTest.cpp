@@ -145,8 +145,8 @@ protected:
         if (recovering()) {
             const int oldFiles = int(BackupFolderFiles(backup()).size());
             const bool forward = QLatin1String(GetParam().run) == QLatin1String("recover-forward");
-            EXPECT_TRUE(runKilledAt(QStringLiteral("weekly"), QStringLiteral("swap"),
-                                    forward ? oldFiles + 3 : 3));
+            EXPECT_TRUE(
+                runKilledAt(QStringLiteral("weekly"), QStringLiteral("swap"), forward ? oldFiles + 3 : 3));
         }
     }
 
@@ -345,10 +345,10 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
 }
 
 const KillCase Cases[] = {
-    {"restore", "journal"}, {"restore", "stage"}, {"restore", "rename"}, {"restore", "restore-mark"},
-    {"backup", "journal"},  {"backup", "stage"},  {"backup", "rename"},
-    {"weekly", "stage"},    {"weekly", "swap"},   {"recover-back", "swap"}, {"recover-forward", "swap"},
-    {"save", "write"},
+    {"restore", "journal"},      {"restore", "stage"},        {"restore", "rename"},
+    {"restore", "restore-mark"}, {"backup", "journal"},       {"backup", "stage"},
+    {"backup", "rename"},        {"weekly", "stage"},         {"weekly", "swap"},
+    {"recover-back", "swap"},    {"recover-forward", "swap"}, {"save", "write"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, KillRecoveryTest, ::testing::ValuesIn(Cases),
