@@ -30,7 +30,9 @@ struct TBackupOutcome
 // BackupNewFolderName first; only when every line is ○ are the earlier backup's files moved aside and this
 // run's moved in, the book list last, and the earlier ones removed. Otherwise (a line not ○, or a move
 // that fails, which adds the line "バックアップの入れ替え") the new folder goes and every file of the
-// earlier backup is where and as it was. Files of dest that are not a backup's stay untouched.
+// earlier backup is where and as it was. Files of dest that are not a backup's stay untouched. The run
+// holds dest to itself (a lock on the folder) and first puts right what a cut run left there; while another
+// process's run holds it, nothing is written and the line "バックアップの入れ替え" says so.
 TBackupOutcome RunBackup(const TDataParts& from, const QString& dest, const QList<TBookCopy>& books,
                          const QStringList& historyLabels);
 

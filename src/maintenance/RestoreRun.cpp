@@ -483,10 +483,12 @@ QByteArray encodeMark(const TRestoreMark& mark)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-void writeMark(const QString& dest, const TRestoreMark& mark)
+// The first write must succeed, or nothing is placed; a later one that fails leaves the mark written
+// before, which still says that the restore was cut.
+void writeMark(const QString& dest, const TRestoreMark& mark, bool first)
 {
     QString cause;
-    if (!FileSync::SaveWhole(markPath(dest), encodeMark(mark), &cause))
+    if (!FileSync::SaveWhole(markPath(dest), encodeMark(mark), &cause) && first)
         throw ERestoreRefused(QStringLiteral("復元先フォルダーに書き込めないため復元できません  \r\n\r\n") +
                               cause + QStringLiteral("  "));
     KillPoint::Reached("restore-mark");
@@ -524,13 +526,13 @@ TCopyReport restoreMarked(TRestoreMark mark, const QString& dest)
     {
         const TWriteBack writeBack{to.adrs, ops};
         MakeFolderPath(to.adrs);
-        writeMark(dest, mark);
+        writeMark(dest, mark, true);
         report = CopyData(TDataParts::OfBackup(mark.source), to, mark.books, mark.historyLabels,
                           TCopyDirection::Restore, nullptr, [&](const TCopyLine& line) {
                               if (line.code != crOk)
                                   return;
                               mark.restored.append(line.label);
-                              writeMark(dest, mark);
+                              writeMark(dest, mark, false);
                           });
     }
     FileSync::Remove(markPath(dest));
