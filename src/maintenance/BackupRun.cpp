@@ -31,10 +31,15 @@ QString slash(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+// A real folder: a link to one, also named with a final "/", is none.
 bool isFolder(const QString& path)
 {
-    return RegularFile::KindOf(path) == RegularFile::TKind::Folder;
+    return RegularFile::KindOf(path.endsWith(u'/') ? path.chopped(1) : path) == RegularFile::TKind::Folder;
 }
+
+// The files of a backup in folder (BackupFolderFiles); with partBooks also those of a book folder whose
+// table is elsewhere, as a move cut short leaves them.
+QStringList backupFiles(const QString& folder, bool partBooks);
 
 // A table's file with everything SQLite keeps beside it.
 QStringList withCompanions(const QStringList& family)
@@ -198,6 +203,13 @@ bool swapIn(const QString& dest, QString* cause)
 
 QStringList BackupFolderFiles(const QString& folder)
 {
+    return backupFiles(folder, false);
+}
+
+namespace {
+
+QStringList backupFiles(const QString& folder, bool partBooks)
+{
     const QString root = slash(folder);
     QStringList files;
     const auto add = [&](const QString& part, const QStringList& names) {
@@ -212,7 +224,8 @@ QStringList BackupFolderFiles(const QString& folder)
         const QStringList tableNames = withCompanions(AdrsTableFiles());
         for (const QString& book : books) {
             const QString part = QStringLiteral("Adrs/") + book + u'/';
-            if (!isFolder(root + part) || entriesNamed(root + part, {tableNames.first()}).isEmpty())
+            if (!isFolder(root + part) ||
+                (!partBooks && entriesNamed(root + part, {tableNames.first()}).isEmpty()))
                 continue;
             add(part, tableNames + QStringList{QStringLiteral("Group.dat")});
         }
@@ -236,6 +249,8 @@ QStringList BackupFolderFiles(const QString& folder)
     add(QString(), DataFolderFiles());
     return files;
 }
+
+} // namespace
 
 namespace {
 
@@ -321,7 +336,7 @@ bool moveAll(const QString& from, const QString& to, QString* cause)
 {
     TMover mover(from, to);
     bool ok = true;
-    for (const QString& rel : listLast(BackupFolderFiles(from)))
+    for (const QString& rel : listLast(backupFiles(from, true)))
         if (ok && !mover.move(rel, cause))
             ok = false;
     mover.sync();
@@ -347,7 +362,7 @@ TBackupRecovery recoverHeld(const QString& root, QString* cause)
         } else {
             if (movedOut) {
                 // What came in of a backup that is not whole goes; then the earlier one may come back.
-                QStringList placed = BackupFolderFiles(root);
+                QStringList placed = backupFiles(root, true);
                 std::reverse(placed.begin(), placed.end());
                 for (const QString& rel : placed)
                     FileSync::Remove(root + rel);

@@ -197,11 +197,8 @@ TEST_F(BackupRunTest, StagedFilesOfARunCutBeforeItsSwapGoAndABusyFolderIsLeftAlo
 
     {
         // Another process's backup holds the folder: nothing is touched.
-        TFolderLock other;
-        ASSERT_TRUE(other.Acquire(dest(), TFolderLock::TMode::Exclusive));
         QProcess holder;
-        EXPECT_EQ(StartHolder(holder, {{"FOLDER_HOLD_PATH", dest()}}), "holding");
-        other.Release();
+        ASSERT_EQ(StartHolder(holder, {{"FOLDER_HOLD_PATH", dest()}}), "holding");
         EXPECT_EQ(RecoverBackupFolder(dest()), TBackupRecovery::Busy);
         EXPECT_TRUE(QFileInfo::exists(dest() + BackupNewFolderName));
         StopHolder(holder);

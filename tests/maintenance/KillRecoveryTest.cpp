@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QProcess>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <iostream>
@@ -247,10 +248,9 @@ protected:
             EXPECT_EQ(now, m_thisWeek);
         if (forward)
             EXPECT_EQ(now, *forward ? m_thisWeek : m_lastWeek);
-        EXPECT_FALSE(
-            RestoreRefusal(backup2(), m_root + QStringLiteral("elsewhere/"), RestoreBookNames(backup2()))
-                .refused());
+        // What the wizard's check of a cut backup asks: the list, written last, and every book it lists.
         EXPECT_TRUE(BackupTime(backup2()).isValid());
+        EXPECT_EQ(MissingListedBooks(backup2()), QStringList());
     }
 
     // The next start after a cut restore: with its backup there, the restore is finished; with the
@@ -272,8 +272,9 @@ protected:
         EXPECT_EQ(cut.finished, !backupGone) << cut.text.toStdString();
         if (backupGone) {
             EXPECT_TRUE(cut.text.contains(QStringLiteral("もう一度復元"))) << cut.text.toStdString();
-            for (const QString& label : mark->restored)
-                EXPECT_TRUE(cut.text.contains(label)) << label.toStdString();
+            // The message lists the first of the groups restored (a long list is cut, counted).
+            if (!mark->restored.isEmpty())
+                EXPECT_TRUE(cut.text.contains(mark->restored.first())) << cut.text.toStdString();
         }
     }
 
@@ -298,9 +299,10 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
     const QString run = QLatin1String(GetParam().run);
     int kills = 0;
     bool completed = false;
-    if (run == QLatin1String("weekly")) {
-        reset();
-        m_lastWeek = backupContents(backup2());
+    if (run == QLatin1String("weekly") || recovering()) {
+        // Last week's backup as reset() lays it, beside the user's file.
+        m_lastWeek = backupContents(backup());
+        m_lastWeek.insert(QStringLiteral("メモ.txt"), "mine");
         const QString reference = m_root + QStringLiteral("reference/");
         ASSERT_TRUE(RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder), reference, BackupBooks(),
                               labels())
@@ -334,7 +336,7 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
         expectNoLeftovers(CategoryFolder);
         if (QFileInfo::exists(backup2()))
             expectNoLeftovers(backup2());
-        EXPECT_TRUE(QDir(FilePlacement::JournalFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_EQ(QDir(FilePlacement::JournalFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
         if (HasFailure())
             break;
     }
@@ -353,7 +355,9 @@ const KillCase Cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Steps, KillRecoveryTest, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<KillCase>& info) {
-                             return std::string(info.param.run) + "_" + info.param.step;
+                             std::string name = std::string(info.param.run) + "_" + info.param.step;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
                          });
 
 } // namespace
