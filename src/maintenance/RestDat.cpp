@@ -91,9 +91,10 @@ TRestoreData::TRestoreData(QWidget* owner, const QStringList& keywordNames,
     confirmLayout->addWidget(new QLabel(QStringLiteral("復元元："), confirmPage));
     pnlConfirmationSrc = CopyWizard::MakePanel(confirmPage, "pnlConfirmationSrc");
     confirmLayout->addWidget(pnlConfirmationSrc);
-    confirmLayout->addWidget(new QLabel(QStringLiteral("復元先："), confirmPage));
+    // Which backup the folder holds, under the folder itself.
     lblBackupFound = Named<QLabel>(confirmPage, "lblBackupFound");
     confirmLayout->addWidget(lblBackupFound);
+    confirmLayout->addWidget(new QLabel(QStringLiteral("復元先："), confirmPage));
     pnlConfirmationDest = CopyWizard::MakePanel(confirmPage, "pnlConfirmationDest");
     confirmLayout->addWidget(pnlConfirmationDest);
     pnlNeedSize = CopyWizard::MakePanel(confirmPage, "pnlNeedSize");
