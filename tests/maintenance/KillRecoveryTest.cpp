@@ -320,10 +320,16 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
         // What the next start does before any table opens.
         FilePlacement::RecoverAtStart();
         if (run == QLatin1String("restore")) {
-            // Every third kill finds the backup gone: what is there is then a mix, told.
-            const bool backupGone = n % 3 == 0;
-            settleRestore(!completed, backupGone);
-            checkRestore(completed || !backupGone);
+            // Every second kill is followed by the start's settling (the others by the next kill's reset):
+            // every fourth finds the backup gone, and what is there is then a mix, told.
+            if (n % 2 == 0 || completed) {
+                const bool backupGone = n % 4 == 0;
+                settleRestore(!completed, backupGone);
+                checkRestore(completed || !backupGone);
+            } else {
+                EXPECT_TRUE(ReadRestoreMark(DataFolder).has_value());
+                checkRestore(false);
+            }
         } else if (run == QLatin1String("backup"))
             checkBackup(completed);
         else if (run == QLatin1String("weekly"))
