@@ -4,6 +4,7 @@
 #include "core/AdrsFolderList.h"
 #include "core/AppSub.h"
 #include "core/ButtonPictures.h"
+#include "core/DataFolderUse.h"
 #include "core/FontSub.h"
 #include "core/InputPW.h"
 #include "core/MainSettings.h"
@@ -279,6 +280,10 @@ void TMainForm::FormCreate()
 {
     TMemIniFile::SetWriteFailureNotice(TellSettingsWriteFailure);
     ReadSettings();
+    // This copy uses the data folder and the data root (the category tables) until it ends: another copy
+    // of the program never replaces tables under it. One that works there alone keeps this one from
+    // starting.
+    m_dataFolderBusy = !DataFolderUse::Hold(DataRootFolder) || !DataFolderUse::Hold(DataFolder);
     // Groups of files a crash left half replaced are finished or undone before any table opens.
     FilePlacement::RecoverAtStart();
 
@@ -320,6 +325,11 @@ bool TMainForm::event(QEvent* event)
 void TMainForm::WMStartup()
 {
     TStartupServices& services = StartupServices();
+    if (m_dataFolderBusy) {
+        MessageBoxPos(this, DataFolderUse::BusyText(), ProductTitle, MsgSeam::MbIconStop);
+        CloseMainForm();
+        return;
+    }
     // A value that does not decode still asks, and nothing typed can match it: the gate stays shut.
     const std::optional<AnsiString> password = DescrambleStartupPassword(ToAnsi(StartupPassword));
     if (!password || !password->isEmpty()) {
@@ -331,7 +341,10 @@ void TMainForm::WMStartup()
     }
     if (DataPathReset)
         WriteBackDataPath();
+    services.SettleCutWork(this);
     services.CopyDefaultHistories();
+    // A data folder the start has just made is held from now on.
+    DataFolderUse::Hold(DataFolder);
     LoadAddressBookList(true);
 
     const bool named = std::any_of(AdrsFolderList.cbegin(), AdrsFolderList.cend(),

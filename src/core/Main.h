@@ -108,6 +108,7 @@ private:
     THelpKeyFilter* m_helpFilter = nullptr;
     TSessionEndWatcher* m_sessionEnd = nullptr;
     bool m_closed = false;
+    bool m_dataFolderBusy = false; // another copy works on the data folder alone
 };
 
 extern QPointer<TMainForm> MainForm;

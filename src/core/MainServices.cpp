@@ -10,6 +10,7 @@
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
 #include "core/ShellSub.h"
+#include "maintenance/RestDat.h"
 #include "platform/IniFile.h"
 
 #include <QDir>
@@ -74,6 +75,11 @@ void TMainServices::CopyCategoryTables()
 void TMainServices::LoadCategoryNames()
 {
     ::LoadCategoryNames(ProgramFolder + QStringLiteral("Dic/dbctgry.dat"));
+}
+
+void TMainServices::SettleCutWork(QWidget* mainForm)
+{
+    SettleCutWorkAtStart(mainForm);
 }
 
 void TMainServices::CopyDefaultHistories()

@@ -18,6 +18,7 @@ public:
     void CopyCategoryTables() override;
     void LoadCategoryNames() override;
     void CopyDefaultHistories() override;
+    void SettleCutWork(QWidget* mainForm) override;
     // The address list, the program's main window for the whole working session.
     void RunAddressList(QWidget* mainForm) override;
     // Category names, data module (tables, histories, database, session password), hyphenation library.

@@ -19,6 +19,9 @@ public:
     virtual void CreateDataModule(QWidget* /*mainForm*/) {}
     virtual void CopyCategoryTables() {}
     virtual void LoadCategoryNames() {}
+    // Puts right what a backup or a restore cut short left (the last backup's folder, a restore into the
+    // data folder) before any table opens, telling the user over mainForm.
+    virtual void SettleCutWork(QWidget* /*mainForm*/) {}
     // Copies the default input-history files that are missing.
     virtual void CopyDefaultHistories() {}
     // Runs the working session: shows the address list and returns when it has closed. The built-in services

@@ -48,6 +48,14 @@ struct TCopier
 {
     TCopyDirection direction;
     QStringList* placed;
+    const TCopiedGroup& copied;
+
+    TCopyLine told(const TCopyLine& line) const
+    {
+        if (copied)
+            copied(line);
+        return line;
+    }
 
     TCopyLine files(const QString& label, const QString& from, const QString& to,
                     const QStringList& names) const
@@ -57,7 +65,7 @@ struct TCopier
         line.code = direction == TCopyDirection::Backup
                         ? CopyFiles(from, to, last, names, placed, &line.cause)
                         : RestoreFiles(from, to, last, names, &line.cause);
-        return line;
+        return told(line);
     }
     TCopyLine matching(const QString& label, const QString& from, const QString& to,
                        const QString& pattern) const
@@ -66,7 +74,7 @@ struct TCopier
         line.code = direction == TCopyDirection::Backup
                         ? CopyMatchingFiles(from, to, pattern, placed, &line.cause)
                         : RestoreMatchingFiles(from, to, pattern, &line.cause);
-        return line;
+        return told(line);
     }
     // One file known to be there: 0 or 8 (9 when its folder cannot be made).
     TCopyLine single(const QString& label, const QString& from, const QString& to, const QString& name) const
@@ -221,9 +229,10 @@ TCopyLine writeBookList(const TDataParts& from, const TDataParts& to, const QLis
 } // namespace
 
 TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<TBookCopy>& books,
-                     const QStringList& historyLabels, TCopyDirection direction, QStringList* placed)
+                     const QStringList& historyLabels, TCopyDirection direction, QStringList* placed,
+                     const TCopiedGroup& copied)
 {
-    const TCopier copier{direction, placed};
+    const TCopier copier{direction, placed, copied};
     const bool backup = direction == TCopyDirection::Backup;
     // What the source holds: a backup reads the data folder by its own names, a restore finds the backup's
     // files in whatever letter case they came.

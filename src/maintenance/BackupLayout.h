@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Where the parts of one data folder lie, each with a final "/": a data folder in use (its category tables
 // in the machine's category folder) or a backup folder (all inside it).
 struct TDataParts
@@ -49,10 +51,11 @@ enum class TCopyDirection { Backup, Restore };
 // books by the names the backup stores them under; placed receives every file it puts in place. A restore
 // finds the backup's files in any letter case, stages each group and leaves out the groups the source does
 // not hold; a book whose target is no plain folder name is not copied, and a book's table and its group
-// file are one group: both come back or neither.
+// file are one group: both come back or neither. copied, when given, follows each group once it is over.
+using TCopiedGroup = std::function<void(const TCopyLine& line)>;
 TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<TBookCopy>& books,
                      const QStringList& historyLabels, TCopyDirection direction,
-                     QStringList* placed = nullptr);
+                     QStringList* placed = nullptr, const TCopiedGroup& copied = {});
 
 // A table of a backup that does not prove to be the program's own.
 struct TRefusedTable

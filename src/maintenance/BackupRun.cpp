@@ -3,8 +3,10 @@
 
 #include "core/AdrsFolderList.h"
 #include "core/DBInfo.h"
+#include "core/MainSettings.h"
 #include "core/PrintFileSave.h"
 #include "platform/FileSync.h"
+#include "platform/FolderLock.h"
 #include "platform/IniFile.h"
 #include "platform/KillPoint.h"
 #include "platform/RegularFile.h"
@@ -29,10 +31,15 @@ QString slash(const QString& folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+// A real folder: a link to one, also named with a final "/", is none.
 bool isFolder(const QString& path)
 {
-    return RegularFile::KindOf(path) == RegularFile::TKind::Folder;
+    return RegularFile::KindOf(path.endsWith(u'/') ? path.chopped(1) : path) == RegularFile::TKind::Folder;
 }
+
+// The files of a backup in folder (BackupFolderFiles); with partBooks also those of a book folder whose
+// table is elsewhere, as a move cut short leaves them.
+QStringList backupFiles(const QString& folder, bool partBooks);
 
 // A table's file with everything SQLite keeps beside it.
 QStringList withCompanions(const QStringList& family)
@@ -196,6 +203,13 @@ bool swapIn(const QString& dest, QString* cause)
 
 QStringList BackupFolderFiles(const QString& folder)
 {
+    return backupFiles(folder, false);
+}
+
+namespace {
+
+QStringList backupFiles(const QString& folder, bool partBooks)
+{
     const QString root = slash(folder);
     QStringList files;
     const auto add = [&](const QString& part, const QStringList& names) {
@@ -210,7 +224,8 @@ QStringList BackupFolderFiles(const QString& folder)
         const QStringList tableNames = withCompanions(AdrsTableFiles());
         for (const QString& book : books) {
             const QString part = QStringLiteral("Adrs/") + book + u'/';
-            if (!isFolder(root + part) || entriesNamed(root + part, {tableNames.first()}).isEmpty())
+            if (!isFolder(root + part) ||
+                (!partBooks && entriesNamed(root + part, {tableNames.first()}).isEmpty()))
                 continue;
             add(part, tableNames + QStringList{QStringLiteral("Group.dat")});
         }
@@ -235,12 +250,55 @@ QStringList BackupFolderFiles(const QString& folder)
     return files;
 }
 
+} // namespace
+
+namespace {
+
+TBackupRecovery recoverHeld(const QString& root, QString* cause);
+
+QString lastBackupRecord()
+{
+    return DataRootFolder + QStringLiteral("LastBackup.dat");
+}
+
+} // namespace
+
+void RememberBackupFolder(const QString& dest)
+{
+    if (!DataRootFolder.isEmpty() && LastBackupFolder() != dest)
+        FileSync::SaveWhole(lastBackupRecord(), dest.toUtf8());
+}
+
+QString LastBackupFolder()
+{
+    QByteArray bytes;
+    if (DataRootFolder.isEmpty() || !RegularFile::ReadAll(lastBackupRecord(), bytes) || bytes.size() > 4096)
+        return QString();
+    const QString folder = QString::fromUtf8(bytes);
+    return QFileInfo(folder).isAbsolute() ? folder : QString();
+}
+
 TBackupOutcome RunBackup(const TDataParts& from, const QString& dest, const QList<TBookCopy>& books,
                          const QStringList& historyLabels)
 {
     const QString root = slash(dest);
-    RecoverBackupFolder(root);
     TBackupOutcome outcome;
+    RememberBackupFolder(root);
+    // The destination is this run's alone: another copy's backup, the restore wizard and the next start
+    // keep off it until the run is over.
+    MakeFolderPath(root);
+    TFolderLock lock;
+    bool busy = false;
+    const auto refused = [&](const QString& cause) {
+        outcome.earlier = !BackupFolderFiles(root).isEmpty();
+        outcome.report.others.append({QStringLiteral("バックアップの入れ替え"), crFailed, cause});
+        return outcome;
+    };
+    if (!lock.Acquire(root, TFolderLock::TMode::Exclusive, &busy) && busy)
+        return refused(QStringLiteral("ほかのバックアップが保存先に書き込んでいます"));
+    QString recoveryCause;
+    if (recoverHeld(root, &recoveryCause) == TBackupRecovery::Failed)
+        return refused(recoveryCause);
     outcome.earlier = !BackupFolderFiles(root).isEmpty();
     const QString stage = root + BackupNewFolderName + u'/';
     outcome.report =
@@ -255,27 +313,93 @@ TBackupOutcome RunBackup(const TDataParts& from, const QString& dest, const QLis
     return outcome;
 }
 
-void RecoverBackupFolder(const QString& dest)
+namespace {
+
+// A part folder of the run, removed only as the folder it is: a link there goes, never what it leads to.
+void removeRunFolder(const QString& path)
 {
-    const QString root = slash(dest);
+    const RegularFile::TKind kind = RegularFile::KindOf(path);
+    if (kind == RegularFile::TKind::Folder)
+        QDir(path).removeRecursively();
+    else if (kind != RegularFile::TKind::Missing)
+        FileSync::Remove(path);
+}
+
+bool isRegular(const QString& path)
+{
+    return RegularFile::KindOf(path) == RegularFile::TKind::Regular;
+}
+
+// Moves every backup file of from into to, the book list last; stops at the first move that fails, which
+// leaves what a cut would, for the next recovery.
+bool moveAll(const QString& from, const QString& to, QString* cause)
+{
+    TMover mover(from, to);
+    bool ok = true;
+    for (const QString& rel : listLast(backupFiles(from, true)))
+        if (ok && !mover.move(rel, cause))
+            ok = false;
+    mover.sync();
+    FileSync::SyncFolder(to);
+    return ok;
+}
+
+TBackupRecovery recoverHeld(const QString& root, QString* cause)
+{
     const QString aside = root + BackupOldFolderName + u'/';
+    const QString stage = root + BackupNewFolderName + u'/';
+    TBackupRecovery done = TBackupRecovery::None;
     if (isFolder(aside)) {
-        // Without a book list the swap had not finished: the earlier backup goes back whole.
-        if (!holdsBookList(root)) {
-            if (FileSync::Exists(aside + MovedOutMark)) {
-                QStringList placed = BackupFolderFiles(root);
+        const bool movedOut = isRegular(aside + MovedOutMark);
+        if (holdsBookList(root)) {
+            // The new list is in, or the earlier one back: only the folders of the run are left.
+            done = movedOut ? TBackupRecovery::Completed : TBackupRecovery::Restored;
+        } else if (movedOut && isFolder(stage) && holdsBookList(stage)) {
+            // The earlier backup is all out and the new one whole: its rest moves in, the list last.
+            if (!moveAll(stage, root, cause))
+                return TBackupRecovery::Failed;
+            done = TBackupRecovery::Completed;
+        } else {
+            if (movedOut) {
+                // What came in of a backup that is not whole goes; then the earlier one may come back.
+                QStringList placed = backupFiles(root, true);
                 std::reverse(placed.begin(), placed.end());
                 for (const QString& rel : placed)
                     FileSync::Remove(root + rel);
                 removeEmptiedFolders(root, placed);
+                FileSync::SyncFolder(root);
+                FileSync::Remove(aside + MovedOutMark);
+                FileSync::SyncFolder(aside);
             }
-            TMover back(aside, root);
-            QString cause;
-            for (const QString& rel : listLast(BackupFolderFiles(aside)))
-                back.move(rel, &cause);
-            back.sync();
+            if (!moveAll(aside, root, cause))
+                return TBackupRecovery::Failed;
+            done = TBackupRecovery::Restored;
         }
-        QDir(aside).removeRecursively();
+        removeRunFolder(aside.chopped(1));
+    } else {
+        // Anything else in the run's place (a link) goes itself.
+        removeRunFolder(aside.chopped(1));
     }
-    QDir(root + BackupNewFolderName).removeRecursively();
+    if (RegularFile::KindOf(stage.chopped(1)) != RegularFile::TKind::Missing) {
+        removeRunFolder(stage.chopped(1));
+        if (done == TBackupRecovery::None)
+            done = TBackupRecovery::StagingRemoved;
+    }
+    FileSync::SyncFolder(root);
+    return done;
+}
+
+} // namespace
+
+TBackupRecovery RecoverBackupFolder(const QString& dest, QString* cause)
+{
+    const QString root = slash(dest);
+    if (!isFolder(root.chopped(1)) && RegularFile::KindOf(root.chopped(1)) != RegularFile::TKind::Link)
+        return TBackupRecovery::None;
+    TFolderLock lock;
+    bool busy = false;
+    if (!lock.Acquire(root, TFolderLock::TMode::Exclusive, &busy) && busy)
+        return TBackupRecovery::Busy;
+    QString why;
+    return recoverHeld(root, cause ? cause : &why);
 }

@@ -30,10 +30,29 @@ struct TBackupOutcome
 // BackupNewFolderName first; only when every line is ○ are the earlier backup's files moved aside and this
 // run's moved in, the book list last, and the earlier ones removed. Otherwise (a line not ○, or a move
 // that fails, which adds the line "バックアップの入れ替え") the new folder goes and every file of the
-// earlier backup is where and as it was. Files of dest that are not a backup's stay untouched.
+// earlier backup is where and as it was. Files of dest that are not a backup's stay untouched. The run
+// holds dest to itself (a lock on the folder) and first puts right what a cut run left there; while another
+// process's run holds it, nothing is written and the line "バックアップの入れ替え" says so.
 TBackupOutcome RunBackup(const TDataParts& from, const QString& dest, const QList<TBookCopy>& books,
                          const QStringList& historyLabels);
 
-// Puts dest right after a backup into it was cut short (a kill, a power cut): the new folder goes, and a
-// swap that had not yet placed the new book list is undone, the earlier backup back in place.
-void RecoverBackupFolder(const QString& dest);
+// What the recovery of a backup folder did.
+enum class TBackupRecovery {
+    None,           // nothing of a cut run was there
+    StagingRemoved, // a run cut before its swap: its staged files went, the earlier backup is untouched
+    Completed,      // a swap cut once the earlier backup was all out: the new one was moved in whole
+    Restored,       // a swap cut before that: the earlier backup's files went back
+    Busy,           // another process's backup is writing there: nothing was touched
+    Failed,         // a move failed (the cause told): the next recovery takes up from there
+};
+
+// Puts dest right after a backup into it was cut short (a kill, a power cut, a stick pulled), from the mark
+// its swap leaves: where the new backup is whole it is completed, else the earlier backup's files go back;
+// the staged files of a run cut before its swap go. Only the backup's own files and the run's folders are
+// moved or removed, nothing behind a link; no file is read. A recovery that is cut in turn leaves what the
+// next one completes. The next backup into dest, the restore wizard and the next start run it.
+TBackupRecovery RecoverBackupFolder(const QString& dest, QString* cause = nullptr);
+
+// The destination of the last backup, which the next start puts right: kept in the data root.
+void RememberBackupFolder(const QString& dest);
+QString LastBackupFolder();

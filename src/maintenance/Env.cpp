@@ -4,11 +4,13 @@
 #include "core/AppSub.h"
 #include "core/ButtonPictures.h"
 #include "core/CstmClr.h"
+#include "core/DataFolderUse.h"
 #include "core/DialogSub.h"
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
 #include "core/PDFHelp.h"
 #include "core/ShellSub.h"
+#include "maintenance/BackupCopy.h"
 #include "maintenance/HDDInst.h"
 #include "maintenance/UpdDlg.h"
 #include "platform/Cp932.h"
@@ -793,8 +795,19 @@ void TEnvironment::btnSetClick()
                        "マイナンバーの表示名を設定しない場合  \r\n「共通マイナンバー」と表示されます  "));
 
     if (dataFolderChanged) {
-        if (m_dataFolderChangeHook && !m_dataFolderChangeHook())
+        // The new folder is this copy's from now on: not while another copy restores or packs there.
+        if (!DataFolderUse::Hold(folder)) {
+            refuseDataFolder(DataFolderUse::BusyText());
             return;
+        }
+        const bool sameFolder = SameFolder(folder, DataFolder);
+        if (m_dataFolderChangeHook && !m_dataFolderChangeHook()) {
+            if (!sameFolder)
+                DataFolderUse::Drop(folder);
+            return;
+        }
+        if (!sameFolder)
+            DataFolderUse::Drop(DataFolder);
         CurrentAdrsName = DefaultAdrsName;
     }
 

@@ -2,6 +2,8 @@
 #include "maintenance/OptDat.h"
 
 #include "core/AdrsFolderList.h"
+#include "core/MainSettings.h"
+#include "core/DataFolderUse.h"
 #include "core/DialogSub.h"
 #include "core/MsgBoxPos.h"
 #include "core/PDFHelp.h"
@@ -66,6 +68,13 @@ void TOptimizeData::btnOptimizeClick()
         return;
     bool packed = false;
     {
+        // Another copy of the program (a second login) may have these tables open.
+        const TDataFoldersAlone alone({DataFolder});
+        if (!alone.Held()) {
+            MessageBoxPos(this, DataFolderUse::InUseText(QStringLiteral("最適化")), ProductTitle,
+                          MsgSeam::MbIconStop);
+            return;
+        }
         const TBusyCursor busy;
         packed = MakeSafetyCopy(this, TBackupWork::Optimize, {CurrentAdrsIndex}, true) && PackTables(this);
     }

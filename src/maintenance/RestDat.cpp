@@ -3,16 +3,19 @@
 
 #include "core/AppSub.h"
 #include "core/ButtonPictures.h"
+#include "core/DataFolderUse.h"
 #include "core/DialogSub.h"
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
 #include "core/ShellSub.h"
+#include "maintenance/BackupRun.h"
 #include "maintenance/BkupDat.h"
 #include "maintenance/RestoreRun.h"
 #include "platform/PathBoxes.h"
 #include "platform/SystemPaths.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,6 +92,9 @@ TRestoreData::TRestoreData(QWidget* owner, const QStringList& keywordNames,
     confirmLayout->addWidget(new QLabel(QStringLiteral("復元元："), confirmPage));
     pnlConfirmationSrc = CopyWizard::MakePanel(confirmPage, "pnlConfirmationSrc");
     confirmLayout->addWidget(pnlConfirmationSrc);
+    // Which backup the folder holds, under the folder itself.
+    lblBackupFound = Named<QLabel>(confirmPage, "lblBackupFound");
+    confirmLayout->addWidget(lblBackupFound);
     confirmLayout->addWidget(new QLabel(QStringLiteral("復元先："), confirmPage));
     pnlConfirmationDest = CopyWizard::MakePanel(confirmPage, "pnlConfirmationDest");
     confirmLayout->addWidget(pnlConfirmationDest);
@@ -200,9 +206,26 @@ void TRestoreData::btnNextClick()
         TEnterMovesFocus::focusWithCaretAtEnd(edtDest->isEnabled() ? edtDest : edtSrc);
         return;
     }
+    // A backup into this folder that was cut while swapping is put right before anything of it is read.
+    QString cause;
+    const TBackupRecovery recovery = [&] {
+        TBusyCursor busy;
+        return RecoverBackupFolder(source, &cause);
+    }();
+    if (recovery == TBackupRecovery::Busy || recovery == TBackupRecovery::Failed) {
+        inform(this, recovery == TBackupRecovery::Busy
+                         ? QStringLiteral("復元元フォルダーには、いまバックアップが書き込まれています  \r\n"
+                                          "終わってから、もう一度行ってください  ")
+                         : QStringLiteral("復元元フォルダーの中断されたバックアップを元に戻せませんでした  "
+                                          "\r\n\r\n") +
+                               cause + QStringLiteral("  "));
+        TEnterMovesFocus::focusWithCaretAtEnd(edtSrc);
+        return;
+    }
     m_source = source;
     m_dest = dest;
     m_books = RestoreBookNames(m_source);
+    lblBackupFound->setText(BackupFoundText(m_source, recovery));
     pnlConfirmationSrc->setPath(m_source);
     pnlConfirmationDest->setPath(m_dest);
     measure(DiskSpaceOf(destText));
@@ -275,9 +298,43 @@ void TRestoreData::btnRestoreClick()
                            QStringLiteral("復元に失敗しました"), btnPrior, btnRestore, btnCancel, btnClose);
 }
 
+QString BackupFoundText(const QString& backupFolder, TBackupRecovery recovery)
+{
+    const QDateTime time = BackupTime(backupFolder);
+    QString text = time.isValid() ? time.toString(QStringLiteral("yyyy/MM/dd hh:mm")) +
+                                        QStringLiteral(" のバックアップを復元します")
+                                  : QString();
+    if (recovery == TBackupRecovery::Completed)
+        text += QStringLiteral("\n（中断されていたバックアップの入れ替えを完了しました）");
+    else if (recovery == TBackupRecovery::Restored)
+        text += QStringLiteral("\n（中断されたバックアップを取り消し、その前のバックアップに戻しました）");
+    return text;
+}
+
+void SettleCutWorkAtStart(QWidget* owner)
+{
+    // Only the last backup's destination is known; one on a stick that is not there waits for the next.
+    const QString backup = LastBackupFolder();
+    if (!backup.isEmpty() && QFileInfo(backup).isDir())
+        RecoverBackupFolder(backup);
+    const TCutRestore cut = [] {
+        TBusyCursor busy;
+        return SettleCutRestore(DataFolder);
+    }();
+    if (cut.found)
+        MessageBoxPos(owner, cut.text, ProductTitle,
+                      cut.finished ? MsgSeam::MbIconInformation : MsgSeam::MbIconExclamation);
+}
+
 void TRestoreData::btnCloseClick()
 {
     if (ChangeDataPathChecked()) {
+        // The restored folder is this copy's from now on; another copy's restore there keeps it as it is.
+        if (!DataFolderUse::Hold(m_dest)) {
+            inform(this, DataFolderUse::BusyText());
+            return;
+        }
+        DataFolderUse::Drop(DataFolder);
         DataFolder = m_dest;
         SetDataSubFolders();
         WriteBackDataPath();

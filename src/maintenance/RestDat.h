@@ -16,6 +16,16 @@ class QRadioButton;
 class QStackedWidget;
 class QTreeWidget;
 
+enum class TBackupRecovery;
+
+// The line of the confirmation page that names the backup found in backupFolder by its date, and what the
+// recovery of a cut backup did there.
+QString BackupFoundText(const QString& backupFolder, TBackupRecovery recovery);
+
+// What the start runs before any table opens: the last backup's folder put right after a cut, and a cut
+// restore into the data folder finished or told over owner.
+void SettleCutWorkAtStart(QWidget* owner);
+
 class TRestoreData : public QDialog
 {
     Q_OBJECT
@@ -58,6 +68,7 @@ private:
     QRadioButton* rbNowDataPath = nullptr;
     QRadioButton* rbSelectDataPath = nullptr;
     TPathLabel* pnlConfirmationSrc = nullptr;
+    QLabel* lblBackupFound = nullptr;
     TPathLabel* pnlConfirmationDest = nullptr;
     QLabel* pnlNeedSize = nullptr;
     QLabel* pnlFreeSize = nullptr;

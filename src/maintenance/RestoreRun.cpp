@@ -2,10 +2,13 @@
 #include "maintenance/RestoreRun.h"
 
 #include "core/DBInfo.h"
+#include "core/DataFolderUse.h"
 #include "core/MainSettings.h"
 #include "core/PrintFileSave.h"
 #include "platform/Cp932.h"
+#include "maintenance/BackupRun.h"
 #include "platform/FileSync.h"
+#include "platform/KillPoint.h"
 #include "platform/IniFile.h"
 #include "platform/RegularFile.h"
 #include "platform/TableEngine.h"
@@ -13,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <functional>
@@ -339,6 +345,14 @@ QString listedLines(const QStringList& lines)
 
 } // namespace
 
+QDateTime BackupTime(const QString& backupFolder)
+{
+    const QString path = bookListPath(backupFolder);
+    if (path.isEmpty() || RegularFile::KindOf(path) != RegularFile::TKind::Regular)
+        return QDateTime();
+    return QFileInfo(path).lastModified();
+}
+
 bool BackupHasBookList(const QString& backupFolder)
 {
     return !bookListPath(backupFolder).isEmpty();
@@ -432,6 +446,134 @@ TRestoreRefusal RestoreRefusal(const QString& source, const QString& dest, const
     return {};
 }
 
+namespace {
+
+QJsonArray jsonList(const QStringList& values)
+{
+    return QJsonArray::fromStringList(values);
+}
+
+QStringList stringList(const QJsonValue& value)
+{
+    QStringList values;
+    for (const QJsonValue& v : value.toArray())
+        values.append(v.toString());
+    return values;
+}
+
+QString markPath(const QString& dest)
+{
+    return (dest.endsWith(u'/') ? dest : dest + u'/') + RestoreMarkName;
+}
+
+QByteArray encodeMark(const TRestoreMark& mark)
+{
+    QJsonArray books;
+    for (const TBookCopy& book : mark.books)
+        books.append(jsonList({book.label, book.source, book.target}));
+    QJsonArray renames;
+    for (const TPendingRename& r : mark.addedRenames)
+        renames.append(jsonList({r.oldName, r.newName}));
+    const QJsonObject object{{QStringLiteral("source"), mark.source},
+                             {QStringLiteral("category"), mark.category},
+                             {QStringLiteral("books"), books},
+                             {QStringLiteral("renames"), renames},
+                             {QStringLiteral("histories"), jsonList(mark.historyLabels)},
+                             {QStringLiteral("restored"), jsonList(mark.restored)}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The first write must succeed, or nothing is placed; a later one that fails leaves the mark written
+// before, which still says that the restore was cut.
+void writeMark(const QString& dest, const TRestoreMark& mark, bool first)
+{
+    QString cause;
+    if (!FileSync::SaveWhole(markPath(dest), encodeMark(mark), &cause) && first)
+        throw ERestoreRefused(QStringLiteral("復元先フォルダーに書き込めないため復元できません  \r\n\r\n") +
+                              cause + QStringLiteral("  "));
+    KillPoint::Reached("restore-mark");
+}
+
+// The restore of copies with the tables closed, its start and every group placed written into the mark
+// before the next begins; the mark goes once the renames are written back.
+TCopyReport restoreMarked(TRestoreMark mark, const QString& dest)
+{
+    const TDataParts to = TDataParts::OfDataFolder(dest, mark.category);
+    // No other copy of the program may have these tables open while they are replaced.
+    MakeFolderPath(to.root);
+    const TDataFoldersAlone alone({to.root, DataRootFolder});
+    if (!alone.Held())
+        throw ERestoreRefused(DataFolderUse::InUseText(QStringLiteral("復元")));
+
+    TTablesClosed closed;
+    TPendingOps ops = ReadPendingOps(to.adrs);
+    for (const TPendingRename& rename : mark.addedRenames)
+        if (!ops.fileRenames.contains(rename) && !ops.addedRenames.contains(rename))
+            ops.addedRenames.append(rename);
+    // The renames go back to the file also when the copy is interrupted; a destination whose "Adrs/" could
+    // not be made has nothing pending.
+    struct TWriteBack
+    {
+        const QString& folder;
+        const TPendingOps& ops;
+        ~TWriteBack()
+        {
+            if (QFileInfo(folder).isDir())
+                WritePendingRenames(folder, ops);
+        }
+    };
+    TCopyReport report;
+    {
+        const TWriteBack writeBack{to.adrs, ops};
+        MakeFolderPath(to.adrs);
+        writeMark(dest, mark, true);
+        report = CopyData(TDataParts::OfBackup(mark.source), to, mark.books, mark.historyLabels,
+                          TCopyDirection::Restore, nullptr, [&](const TCopyLine& line) {
+                              if (line.code != crOk)
+                                  return;
+                              mark.restored.append(line.label);
+                              writeMark(dest, mark, false);
+                          });
+    }
+    FileSync::Remove(markPath(dest));
+    FileSync::SyncFolder(dest);
+    return report;
+}
+
+} // namespace
+
+std::optional<TRestoreMark> ReadRestoreMark(const QString& dest)
+{
+    const int fd = RegularFile::OpenForRead(markPath(dest));
+    if (fd < 0)
+        return std::nullopt;
+    const QByteArray bytes = FileSync::ReadRest(fd, 1 << 20);
+    ::close(fd);
+    const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+    TRestoreMark mark;
+    mark.source = object.value(QStringLiteral("source")).toString();
+    mark.category = object.value(QStringLiteral("category")).toString();
+    for (const QJsonValue& book : object.value(QStringLiteral("books")).toArray()) {
+        const QStringList parts = stringList(book);
+        if (parts.size() == 3)
+            mark.books.append({parts[0], parts[1], parts[2]});
+    }
+    for (const QJsonValue& rename : object.value(QStringLiteral("renames")).toArray()) {
+        const QStringList parts = stringList(rename);
+        if (parts.size() == 2 && IsPlainFolderName(parts[0]) && IsPlainFolderName(parts[1]))
+            mark.addedRenames.append({parts[0], parts[1]});
+    }
+    mark.historyLabels = stringList(object.value(QStringLiteral("histories")));
+    mark.restored = stringList(object.value(QStringLiteral("restored")));
+    // Whatever the file holds, it still says a restore was cut.
+    return mark;
+}
+
+void RemoveRestoreMark(const QString& dest)
+{
+    FileSync::Remove(markPath(dest));
+}
+
 TCopyReport RunRestore(const QString& source, const QString& dest, const QStringList& books,
                        const QStringList& historyLabels)
 {
@@ -445,24 +587,79 @@ TCopyReport RunRestore(const QString& source, const QString& dest, const QString
         const QFileInfo info(to.adrs + folder);
         return info.exists() || info.isSymLink();
     };
-
-    TTablesClosed closed;
     TPendingOps ops = ReadPendingOps(to.adrs);
-    // The renames go back to the file also when the copy is interrupted; a destination whose "Adrs/" could
-    // not be made has nothing pending.
-    struct TWriteBack
-    {
-        const QString& folder;
-        const TPendingOps& ops;
-        ~TWriteBack()
-        {
-            if (QFileInfo(folder).isDir())
-                WritePendingRenames(folder, ops);
-        }
-    } writeBack{to.adrs, ops};
-    QList<TBookCopy> copies;
+    TRestoreMark mark;
+    mark.source = source;
+    mark.category = CategoryFolder;
+    mark.historyLabels = historyLabels;
     for (const QString& name : books)
-        copies.append({name, name, ChooseRestoreFolder(name, context, ops)});
-    MakeFolderPath(to.adrs);
-    return CopyData(TDataParts::OfBackup(source), to, copies, historyLabels, TCopyDirection::Restore);
+        mark.books.append({name, name, ChooseRestoreFolder(name, context, ops)});
+    mark.addedRenames = ops.addedRenames;
+    return restoreMarked(mark, dest);
+}
+
+TCutRestore SettleCutRestore(const QString& dest)
+{
+    TCutRestore cut;
+    const std::optional<TRestoreMark> mark = ReadRestoreMark(dest);
+    if (!mark)
+        return cut;
+    cut.found = true;
+    cut.mark = *mark;
+    QString why;
+    const QString source = mark->source.endsWith(u'/') ? mark->source : mark->source + u'/';
+    QStringList books;
+    for (const TBookCopy& book : mark->books)
+        books.append(book.source);
+    if (mark->source.isEmpty() || !QFileInfo(source).isAbsolute() || !QFileInfo(source).isDir()) {
+        why = QStringLiteral("復元元フォルダーが見つかりません");
+    } else if (const TBackupRecovery recovery = RecoverBackupFolder(source);
+               recovery == TBackupRecovery::Busy || recovery == TBackupRecovery::Failed) {
+        why = QStringLiteral("復元元フォルダーにバックアップが書き込まれています");
+    } else if (const TRestoreRefusal refusal = RestoreRefusal(source, dest, books); refusal.refused()) {
+        why = refusal.text.trimmed();
+    } else if (mark->category.isEmpty() || !mark->category.startsWith(u'/')) {
+        why = QStringLiteral("復元の記録が読めません");
+    }
+    if (why.isEmpty()) {
+        try {
+            TRestoreMark again = *mark;
+            again.source = source;
+            again.restored.clear();
+            cut.report = restoreMarked(again, dest);
+            cut.finished = !cut.report.failed();
+        } catch (const ERestoreRefused& e) {
+            why = e.text().trimmed();
+        } catch (const std::exception&) {
+            why = QStringLiteral("復元を続けられませんでした");
+        }
+    }
+    if (!cut.finished) {
+        // The user is told once; the mark of what was restored stays only in the message.
+        cut.mark.restored = ReadRestoreMark(dest).value_or(*mark).restored;
+        RemoveRestoreMark(dest);
+    }
+    cut.text = CutRestoreText(cut, why);
+    return cut;
+}
+
+QString CutRestoreText(const TCutRestore& cut, const QString& why)
+{
+    const QString source = QDir::toNativeSeparators(cut.mark.source);
+    if (cut.finished)
+        return QStringLiteral("前回の復元は途中で中断されていたため、続きを行いました  \r\n"
+                              "復元が完了しました  \r\n\r\n復元元：") +
+               source + QStringLiteral("  ");
+    QString text = QStringLiteral("前回の復元は途中で中断されました  \r\n"
+                                  "データはバックアップのものと復元前のものが混ざっています  \r\n\r\n");
+    if (cut.mark.restored.isEmpty())
+        text += QStringLiteral("バックアップから復元されたファイルはありません  \r\n");
+    else
+        text += QStringLiteral("バックアップから復元されたファイル：  \r\n") +
+                listedLines(cut.mark.restored) + QStringLiteral("\r\n");
+    text += QStringLiteral("それ以外のファイルは復元前のままです  \r\n\r\n復元元：") + source +
+            QStringLiteral("  \r\n");
+    if (!why.isEmpty())
+        text += QStringLiteral("続きを行えなかった理由：") + why + QStringLiteral("  \r\n");
+    return text + QStringLiteral("\r\n同じバックアップから、もう一度復元を行ってください  ");
 }

@@ -5,11 +5,13 @@
 #include "core/AdrsFolderList.h"
 #include "maintenance/BackupLayout.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 struct TPendingRename
@@ -45,6 +47,10 @@ struct TRestoreTargetContext
 // The folder under the destination's "Adrs/" that the backup's book name goes into. A spare folder
 // ("name（n）") gets a pending rename to its name, added to ops.
 QString ChooseRestoreFolder(const QString& name, const TRestoreTargetContext& context, TPendingOps& ops);
+
+// When the backup in backupFolder was made: the time its book list, written last, was written; invalid
+// when it has none.
+QDateTime BackupTime(const QString& backupFolder);
 
 // The books of a backup folder: the sub-folders of its "Adrs/" that hold "Adrs.db", sorted without regard to
 // case.
@@ -107,5 +113,37 @@ private:
 // pending operations read, each book's folder chosen, the parts copied group by group, the renames written
 // back and the tables opened again, whatever happens on the way. Everything is checked before anything is
 // placed: a backup that RestoreRefusal refuses raises ERestoreRefused. Every book of books has its line.
+// The run keeps its mark in dest while it goes (RestoreMarkName); it refuses (ERestoreRefused) while
+// another copy of the program uses dest or the data root.
 TCopyReport RunRestore(const QString& source, const QString& dest, const QStringList& books,
                        const QStringList& historyLabels);
+
+// The mark of a restore in the data folder it restores into, written before anything is placed and after
+// each group, removed once the run is over: what a next start needs to finish a restore that was cut.
+inline const QString RestoreMarkName = QStringLiteral(".Quenrid215.restore");
+struct TRestoreMark
+{
+    QString source;   // the backup folder
+    QString category; // the category folder restored into
+    QList<TBookCopy> books;
+    QList<TPendingRename> addedRenames;
+    QStringList historyLabels;
+    QStringList restored; // the result lines of the groups placed so far
+};
+std::optional<TRestoreMark> ReadRestoreMark(const QString& dest);
+void RemoveRestoreMark(const QString& dest);
+
+// What the start makes of a restore into dest that was cut.
+struct TCutRestore
+{
+    bool found = false;    // a restore was cut
+    bool finished = false; // and was run again to its end from the same backup
+    TRestoreMark mark;
+    TCopyReport report;
+    QString text; // the message that tells the user
+};
+// Finishes a cut restore from its backup when that is still there, whole, and no other copy uses the
+// folders; otherwise the message says which files are the backup's, that the others are as before and that
+// the restore should be run again. The mark goes either way. Runs with the tables closed.
+TCutRestore SettleCutRestore(const QString& dest);
+QString CutRestoreText(const TCutRestore& cut, const QString& why);

@@ -4,8 +4,30 @@
 
 #include "maintenance/DataFolderFixture.h"
 #include "maintenance/RestoreRun.h"
+#include "platform/FileSync.h"
+#include "platform/FolderLock.h"
+#include "support/HolderProcess.h"
+
+#include <iostream>
+#include <string>
 
 namespace {
+
+// Helper mode of this executable: holds FOLDER_HOLD_PATH under an exclusive folder lock, as a running
+// backup does, until its standard input closes.
+const int g_folderHolder = [] {
+    const QByteArray path = qgetenv("FOLDER_HOLD_PATH");
+    if (path.isEmpty())
+        return 0;
+    TFolderLock lock;
+    std::cout << (lock.Acquire(QString::fromLocal8Bit(path), TFolderLock::TMode::Exclusive) ? "holding"
+                                                                                            : "failed")
+              << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    std::_Exit(0);
+}();
 
 class BackupRunTest : public DataFolderFixture
 {
@@ -87,8 +109,9 @@ TEST_F(BackupRunTest, AFailureAnywhereLeavesTheEarlierBackupAndAWholeOneHoldsOnl
     EXPECT_EQ(RestoreBookNames(dest()), QStringList{QStringLiteral("アドレス")});
 }
 
-// What a kill mid-swap leaves, put right by the next backup's start: the earlier backup back whole, or the
-// new one kept once its book list is in.
+// What a kill mid-swap leaves, put right by whoever reads the folder next: once the earlier backup is all
+// out the new one is completed, before that the earlier one comes back; a recovery cut at any move in turn
+// is completed by the next one.
 TEST_F(BackupRunTest, ASwapCutShortIsPutRight)
 {
     ASSERT_TRUE(run(dest()).placed);
@@ -124,18 +147,67 @@ TEST_F(BackupRunTest, ASwapCutShortIsPutRight)
             ASSERT_TRUE(QFile::rename(from, dest() + listLast[i]));
         }
     };
+    const QString elsewhere = m_root + QStringLiteral("elsewhere/");
     for (qsizetype out = 0; out <= oldFiles.size(); ++out) {
         for (qsizetype in = 0; in <= (out < oldFiles.size() ? 0 : newFiles.size()); ++in) {
             SCOPED_TRACE(QStringLiteral("%1 out, %2 in").arg(out).arg(in).toStdString());
             lay(out, in);
-            // A restore meanwhile refuses what is there unless its book list is.
-            EXPECT_EQ(RestoreRefusal(dest(), m_root + QStringLiteral("elsewhere/"), RestoreBookNames(dest()))
-                          .refused(),
-                      out > 0 && in < newFiles.size());
-            RecoverBackupFolder(dest());
-            EXPECT_EQ(tree(dest()), in == newFiles.size() ? next : earlier);
+            const bool forward = out == oldFiles.size();
+            EXPECT_EQ(RecoverBackupFolder(dest()),
+                      forward ? TBackupRecovery::Completed : TBackupRecovery::Restored);
+            EXPECT_EQ(tree(dest()), forward ? next : earlier);
+            // What the restore wizard then reads is a whole backup.
+            EXPECT_FALSE(RestoreRefusal(dest(), elsewhere, RestoreBookNames(dest())).refused());
         }
     }
+
+    // A recovery cut at each of its moves, then the next one.
+    for (const auto& [out, in] :
+         {std::pair<qsizetype, qsizetype>{oldFiles.size() / 2, 0}, {oldFiles.size(), newFiles.size() / 2}}) {
+        const bool forward = out == oldFiles.size();
+        for (int cut = 1;; ++cut) {
+            SCOPED_TRACE(QStringLiteral("%1 out, %2 in, recovery cut at move %3")
+                             .arg(out)
+                             .arg(in)
+                             .arg(cut)
+                             .toStdString());
+            lay(out, in);
+            int moves = 0;
+            SetCopyFaultHook(
+                [&](TCopyStep step, const QString&) { return step == TCopyStep::Swap && ++moves == cut; });
+            const TBackupRecovery first = RecoverBackupFolder(dest());
+            SetCopyFaultHook({});
+            if (first != TBackupRecovery::Failed)
+                break;
+            RecoverBackupFolder(dest());
+            EXPECT_EQ(tree(dest()), forward ? next : earlier);
+        }
+    }
+}
+
+TEST_F(BackupRunTest, StagedFilesOfARunCutBeforeItsSwapGoAndABusyFolderIsLeftAlone)
+{
+    ASSERT_TRUE(run(dest()).placed);
+    const QMap<QString, QByteArray> earlier = tree(dest());
+    WriteFileBytes(dest() + BackupNewFolderName + QStringLiteral("/Adrs/アドレス/.Adrs.DB.stage-abc123"),
+                   QByteArray(4096, 'x'));
+    // A link in the run's place goes as a link: what it leads to stays.
+    WriteFileBytes(m_root + QStringLiteral("outside/keep.txt"), "keep");
+    ASSERT_TRUE(QFile::link(m_root + QStringLiteral("outside"), dest() + BackupOldFolderName));
+
+    {
+        // Another process's backup holds the folder: nothing is touched.
+        QProcess holder;
+        ASSERT_EQ(StartHolder(holder, {{"FOLDER_HOLD_PATH", dest()}}), "holding");
+        EXPECT_EQ(RecoverBackupFolder(dest()), TBackupRecovery::Busy);
+        EXPECT_TRUE(QFileInfo::exists(dest() + BackupNewFolderName));
+        StopHolder(holder);
+    }
+    EXPECT_EQ(RecoverBackupFolder(dest()), TBackupRecovery::StagingRemoved);
+    EXPECT_EQ(tree(dest()), earlier);
+    EXPECT_FALSE(FileSync::Exists(dest() + BackupOldFolderName));
+    EXPECT_EQ(ReadFileBytes(m_root + QStringLiteral("outside/keep.txt")), "keep");
+    EXPECT_EQ(LastBackupFolder(), dest());
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 #include "addressbook/AdrsListServices.h"
 #include "maintenance/DataFolderFixture.h"
 #include "maintenance/MaintenanceCommands.h"
+#include "maintenance/BackupRun.h"
 #include "maintenance/RestDat.h"
+#include "maintenance/RestoreRun.h"
 #include "support/MessageRecorder.h"
 #include "support/SmallDisk.h"
 #include "support/WindowInput.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -424,6 +427,45 @@ TEST_F(WizardTest, RestoreRefusesAHostileBackupNamingWhatItFound)
     ASSERT_TRUE(QFile::rename(m_root + QStringLiteral("saved.ini"), list));
     wizard.btnNextClick();
     EXPECT_EQ(page(&wizard), 1);
+}
+
+// Last week's backup, cut as this week's was swapped in (the earlier book list already moved aside): the
+// wizard puts it back before reading and restores it, naming its date.
+TEST_F(WizardTest, RestoreOfABackupCutInItsSwapPutsItRightFirst)
+{
+    MessageRecorder messages;
+    SetDiskSpaceOverride([](const QString&) { return TDiskSpace{4096, qint64(1) << 40}; });
+    const QString backup = m_root + QStringLiteral("USB スティック/週ごと の バックアップ/");
+    const QStringList labels = HistoryLabels(keywords());
+    ASSERT_TRUE(RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder), backup, BackupBooks(), labels)
+                    .placed);
+    const QMap<QString, QByteArray> lastWeek = tree(backup);
+    const QDateTime made = BackupTime(backup);
+    ASSERT_TRUE(made.isValid());
+    const QString aside = backup + BackupOldFolderName + u'/';
+    for (const QString& rel : BackupFolderFiles(backup).mid(0, 3)) {
+        QDir().mkpath(QFileInfo(aside + rel).path());
+        ASSERT_TRUE(QFile::rename(backup + rel, aside + rel));
+    }
+    WriteFileBytes(backup + BackupNewFolderName + QStringLiteral("/Adrs/アドレス/Adrs.DB"), "half");
+    ASSERT_FALSE(BackupHasBookList(backup));
+
+    TRestoreData wizard(nullptr, keywords(), [] { return true; });
+    wizard.show();
+    child<QLineEdit>(&wizard, "edtSrc")->setText(backup);
+    WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
+    ASSERT_EQ(page(&wizard), 1) << messages.last().text.toStdString();
+    EXPECT_EQ(tree(backup), lastWeek);
+    EXPECT_EQ(child<QLabel>(&wizard, "lblBackupFound")->text(),
+              made.toString(QStringLiteral("yyyy/MM/dd hh:mm")) +
+                  QStringLiteral(" のバックアップを復元します\n"
+                                 "（中断されたバックアップを取り消し、その前のバックアップに戻しました）"));
+    shot(&wizard, "restore-cut-swap");
+    messages.answer(MsgSeam::IdYes);
+    WindowInput::Click(child<QPushButton>(&wizard, "btnRestore"));
+    EXPECT_EQ(page(&wizard), 2);
+    EXPECT_EQ(child<QLabel>(&wizard, "lblResult")->text(), QStringLiteral("復元が完了しました"));
+    EXPECT_FALSE(ReadRestoreMark(DataFolder).has_value());
 }
 
 TEST(MaintenanceCommands, BackupAndRestoreAreRegistered)

@@ -12,7 +12,9 @@
 #include <QDirIterator>
 #include <QProcess>
 
+#include <algorithm>
 #include <csignal>
+#include <optional>
 #include <iostream>
 
 namespace {
@@ -68,6 +70,8 @@ TEST(KillRecoveryChild, RunsWhatTheParentNames)
     } else if (run == QLatin1String("weekly")) {
         RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder), root + QStringLiteral("backup2/"),
                   BackupBooks(), labels());
+    } else if (run == QLatin1String("recover-back") || run == QLatin1String("recover-forward")) {
+        RecoverBackupFolder(root + QStringLiteral("backup2/"));
     } else if (run == QLatin1String("save")) {
         WriteWithRollback(LayoutFolder + QStringLiteral("宛名.gpl"), SavedLayout);
     }
@@ -133,20 +137,31 @@ protected:
         copyTree(pristine() + QStringLiteral("data/"), DataFolder);
         copyTree(pristine() + QStringLiteral("Category/"), CategoryFolder);
         // The weekly backup goes into the folder of last week's, beside a file of the user's own.
-        if (QLatin1String(GetParam().run) == QLatin1String("weekly")) {
+        if (QLatin1String(GetParam().run) == QLatin1String("weekly") || recovering()) {
             copyTree(backup(), backup2());
             WriteFileBytes(backup2() + QStringLiteral("メモ.txt"), "mine");
         }
+        // The recovery's own kills start from a weekly backup killed in its swap: while the earlier
+        // backup's files move out, or once they are out and the new ones move in.
+        if (recovering()) {
+            const int oldFiles = int(BackupFolderFiles(backup()).size());
+            const bool forward = QLatin1String(GetParam().run) == QLatin1String("recover-forward");
+            EXPECT_TRUE(
+                runKilledAt(QStringLiteral("weekly"), QStringLiteral("swap"), forward ? oldFiles + 3 : 3));
+        }
     }
 
+    bool recovering() const { return QLatin1String(GetParam().run).startsWith(QLatin1String("recover")); }
+
     // Runs the child; true when it was killed, false when it ran to its end.
-    bool runKilledAt(int n)
+    bool runKilledAt(int n) { return runKilledAt(QLatin1String(GetParam().run), GetParam().step, n); }
+    bool runKilledAt(const QString& run, const QString& step, int n)
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KILL_RUN"), QLatin1String(GetParam().run));
+        env.insert(QStringLiteral("KILL_RUN"), run);
         env.insert(QStringLiteral("KILL_ROOT"), m_root);
-        env.insert(QStringLiteral("TOVAREL_KILL_AT"), QStringLiteral("%1:%2").arg(GetParam().step).arg(n));
+        env.insert(QStringLiteral("TOVAREL_KILL_AT"), QStringLiteral("%1:%2").arg(step).arg(n));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
@@ -221,13 +236,46 @@ protected:
     }
 
     // What the next backup's start makes of the folder: last week's backup or this one, whole.
-    void checkWeekly(bool completed)
+    // forward: the swap had moved the earlier backup all out, so the new one is whole.
+    void checkWeekly(bool completed, std::optional<bool> forward = std::nullopt)
     {
-        RecoverBackupFolder(backup2());
+        // As the restore wizard opens the folder: put right first, then a whole backup to restore.
+        const TBackupRecovery recovery = RecoverBackupFolder(backup2());
+        EXPECT_NE(recovery, TBackupRecovery::Failed);
         const QMap<QString, QByteArray> now = backupContents(backup2());
         EXPECT_TRUE(now == m_lastWeek || now == m_thisWeek) << now.keys().join(u' ').toStdString();
         if (completed)
             EXPECT_EQ(now, m_thisWeek);
+        if (forward)
+            EXPECT_EQ(now, *forward ? m_thisWeek : m_lastWeek);
+        // What the wizard's check of a cut backup asks: the list, written last, and every book it lists.
+        EXPECT_TRUE(BackupTime(backup2()).isValid());
+        EXPECT_EQ(MissingListedBooks(backup2()), QStringList());
+    }
+
+    // The next start after a cut restore: with its backup there, the restore is finished; with the
+    // backup gone, the message names what came from the backup and asks for the restore again.
+    void settleRestore(bool killed, bool backupGone)
+    {
+        const QString away = m_root + QStringLiteral("backup-away");
+        if (backupGone)
+            ASSERT_TRUE(QDir().rename(backup(), away));
+        const std::optional<TRestoreMark> mark = ReadRestoreMark(DataFolder);
+        EXPECT_EQ(mark.has_value(), killed);
+        const TCutRestore cut = SettleCutRestore(DataFolder);
+        EXPECT_EQ(cut.found, killed);
+        EXPECT_FALSE(ReadRestoreMark(DataFolder).has_value());
+        if (backupGone)
+            ASSERT_TRUE(QDir().rename(away, backup()));
+        if (!killed)
+            return;
+        EXPECT_EQ(cut.finished, !backupGone) << cut.text.toStdString();
+        if (backupGone) {
+            EXPECT_TRUE(cut.text.contains(QStringLiteral("もう一度復元"))) << cut.text.toStdString();
+            // The message lists the first of the groups restored (a long list is cut, counted).
+            if (!mark->restored.isEmpty())
+                EXPECT_TRUE(cut.text.contains(mark->restored.first())) << cut.text.toStdString();
+        }
     }
 
     void checkSave(bool completed)
@@ -251,9 +299,10 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
     const QString run = QLatin1String(GetParam().run);
     int kills = 0;
     bool completed = false;
-    if (run == QLatin1String("weekly")) {
-        reset();
-        m_lastWeek = backupContents(backup2());
+    if (run == QLatin1String("weekly") || recovering()) {
+        // Last week's backup as reset() lays it, beside the user's file.
+        m_lastWeek = backupContents(backup());
+        m_lastWeek.insert(QStringLiteral("メモ.txt"), "mine");
         const QString reference = m_root + QStringLiteral("reference/");
         ASSERT_TRUE(RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder), reference, BackupBooks(),
                               labels())
@@ -270,19 +319,30 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
             ++kills;
         // What the next start does before any table opens.
         FilePlacement::RecoverAtStart();
-        if (run == QLatin1String("restore"))
-            checkRestore(completed);
-        else if (run == QLatin1String("backup"))
+        if (run == QLatin1String("restore")) {
+            // Every second kill is followed by the start's settling (the others by the next kill's reset):
+            // every fourth finds the backup gone, and what is there is then a mix, told.
+            if (n % 2 == 0 || completed) {
+                const bool backupGone = n % 4 == 0;
+                settleRestore(!completed, backupGone);
+                checkRestore(completed || !backupGone);
+            } else {
+                EXPECT_TRUE(ReadRestoreMark(DataFolder).has_value());
+                checkRestore(false);
+            }
+        } else if (run == QLatin1String("backup"))
             checkBackup(completed);
         else if (run == QLatin1String("weekly"))
             checkWeekly(completed);
+        else if (recovering())
+            checkWeekly(false, run == QLatin1String("recover-forward"));
         else
             checkSave(completed);
         expectNoLeftovers(DataFolder);
         expectNoLeftovers(CategoryFolder);
         if (QFileInfo::exists(backup2()))
             expectNoLeftovers(backup2());
-        EXPECT_TRUE(QDir(FilePlacement::JournalFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_EQ(QDir(FilePlacement::JournalFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
         if (HasFailure())
             break;
     }
@@ -293,14 +353,17 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
 }
 
 const KillCase Cases[] = {
-    {"restore", "journal"}, {"restore", "stage"}, {"restore", "rename"},
-    {"backup", "journal"},  {"backup", "stage"},  {"backup", "rename"},
-    {"weekly", "stage"},    {"weekly", "swap"},   {"save", "write"},
+    {"restore", "journal"},      {"restore", "stage"},        {"restore", "rename"},
+    {"restore", "restore-mark"}, {"backup", "journal"},       {"backup", "stage"},
+    {"backup", "rename"},        {"weekly", "stage"},         {"weekly", "swap"},
+    {"recover-back", "swap"},    {"recover-forward", "swap"}, {"save", "write"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, KillRecoveryTest, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<KillCase>& info) {
-                             return std::string(info.param.run) + "_" + info.param.step;
+                             std::string name = std::string(info.param.run) + "_" + info.param.step;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
                          });
 
 } // namespace

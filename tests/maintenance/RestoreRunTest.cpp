@@ -2,9 +2,11 @@
 #include "maintenance/RestoreRun.h"
 
 #include "core/DBInfo.h"
+#include "core/DataFolderUse.h"
 #include "platform/FileSync.h"
 #include "maintenance/DataFolderFixture.h"
 #include "support/ChildDeadline.h"
+#include "support/HolderProcess.h"
 #include "support/MessageRecorder.h"
 #include "support/TableFaults.h"
 
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -36,6 +39,19 @@ TPendingRename R(const char* from, const char* to)
 {
     return {QString::fromUtf8(from), QString::fromUtf8(to)};
 }
+
+// Helper mode of this executable: a running copy of the program over DATA_FOLDER_HOLD (its data folder),
+// until its standard input closes.
+const int g_dataFolderHolder = [] {
+    const QByteArray folder = qgetenv("DATA_FOLDER_HOLD");
+    if (folder.isEmpty())
+        return 0;
+    std::cout << (DataFolderUse::Hold(QString::fromLocal8Bit(folder)) ? "holding" : "failed") << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    std::_Exit(0);
+}();
 
 TEST(RestoreTargets, EachBookFindsItsFolder)
 {
@@ -736,6 +752,53 @@ TEST_F(RestoreRunTest, ADamagedCountReadsOnlyTheKeysThere)
     const TPendingOps ops = ReadPendingOps(AdrsFolder);
     EXPECT_EQ(ops.fileRenames, QList<TPendingRename>({{QStringLiteral("a"), QStringLiteral("b")}}));
     EXPECT_EQ(ops.deletions, QStringList{QStringLiteral("old")});
+}
+
+} // namespace
+
+namespace {
+
+// A second login of the same user runs a copy over the same data folder (or only the same data root, where
+// the category tables are): the restore and the pack refuse, naming why, and nothing is replaced.
+TEST_F(RestoreRunTest, ARestoreRefusesWhileAnotherCopyUsesTheFolders)
+{
+    makeBackup();
+    Table t;
+    t.setTableName(AdrsFolder + QStringLiteral("アドレス/Adrs.DB"));
+    appendNames(t.tableName(), {QStringLiteral("後から")});
+    const QStringList books = RestoreBookNames(backup());
+    for (const QString& held : {DataFolder, DataRootFolder}) {
+        SCOPED_TRACE(held.toStdString());
+        const QMap<QString, QByteArray> before = liveFiles();
+        QProcess holder;
+        ASSERT_EQ(StartHolder(holder, {{"DATA_FOLDER_HOLD", held}}), "holding");
+        try {
+            RunRestore(backup(), DataFolder, books, labels());
+            ADD_FAILURE() << "the restore ran";
+        } catch (const ERestoreRefused& e) {
+            EXPECT_EQ(e.text(), DataFolderUse::InUseText(QStringLiteral("復元")));
+        }
+        EXPECT_EQ(liveFiles(), before);
+        EXPECT_FALSE(ReadRestoreMark(DataFolder).has_value());
+        EXPECT_FALSE(TDataFoldersAlone({DataFolder, DataRootFolder}).Held());
+        StopHolder(holder);
+    }
+    // This copy's own use never stands in its way.
+    ASSERT_TRUE(DataFolderUse::Hold(DataFolder));
+    EXPECT_TRUE(TDataFoldersAlone({DataFolder}).Held());
+    const TCopyReport report = RunRestore(backup(), DataFolder, books, labels());
+    EXPECT_FALSE(report.failed());
+    EXPECT_FALSE(ReadRestoreMark(DataFolder).has_value());
+    EXPECT_FALSE(bookNames(t.tableName()).contains(QStringLiteral("後から")));
+    {
+        // Meanwhile a start of another copy there finds the folder in use alone.
+        const TDataFoldersAlone alone({DataFolder});
+        ASSERT_TRUE(alone.Held());
+        QProcess holder;
+        EXPECT_EQ(StartHolder(holder, {{"DATA_FOLDER_HOLD", DataFolder}}), "failed");
+        StopHolder(holder);
+    }
+    DataFolderUse::DropAll();
 }
 
 } // namespace
