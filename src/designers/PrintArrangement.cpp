@@ -1226,9 +1226,9 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     std::vector<double> kept(band.size(), 0.0);
     for (size_t i = nameCount; i < band.size(); ++i)
         kept[i] = std::min(SenderFloorMm, designedLeast[i]);
-    // The manual set's lines, a frame each, read at one size: a line that reads smaller than the others at its
-    // share (an address whose numbers stand across its column needs more room than its lines count) takes a
-    // larger one, as long as the least line gains by it.
+    // The manual set's lines, a frame each, read at one size: in vertical writing a line that reads smaller
+    // than the others at its share (an address whose numbers stand across its column needs more room than its
+    // lines count) takes a larger one, as long as the least line gains by it.
     const auto balanceLines = [&](size_t base) {
         std::vector<double> units, bestUnits;
         for (size_t i = nameCount; i < band.size(); ++i)
@@ -1278,7 +1278,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         };
         for (size_t i = 0; i < nameCount; ++i)
             band[i].second = weights[i];
-        if (document.DetailedSet)
+        if (document.DetailedSet && acrossX)
             balanceLines(base);
         std::vector<double> last = weights;
         for (int round = 0; share(document, band, moved); ++round) {

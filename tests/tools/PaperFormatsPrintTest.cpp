@@ -84,14 +84,14 @@ const char* const FirmTexts[] = {"有限会社みどり台工務店一級建築�
                                  "みどり台ビル８階"};
 const char* const FirmContact[] = {"ＴＥＬ", "ＦＡＸ"};
 // A family with a room number: the number stands across the address's column in vertical writing.
-const char* const RoomFamilyTexts[] = {"吉野", "健太郎", "東京都世田谷区北沢", "丁目", "グランメゾン北沢", "号室"};
+const char* const RoomFamilyTexts[] = {"吉野", "健太郎", "東京都世田谷区北沢", "丁目", "グランメゾン北沢", "号室", "ー"};
 const char* const RoomFamilyJointTexts[] = {"美智子", "龍之介"};
-const char* const RoomFamilyPostal = "１５５００３１";
+const char* const RoomFamilyPostal = "０９８０８９８";
 // A person with long address lines and four contacts.
 const char* const LongLinesTexts[] = {"長谷川", "美穂子", "宮城県仙台市青葉区一番町四丁目七番十七号",
                                       "仙台一番町サンシャインマンション一二〇五号室"};
 const char* const LongLinesContact[] = {"ＴＥＬ", "ＦＡＸ", "携帯", "E-Mail", "mihoko.hasegawa@example.co.jp"};
-const char* const LongLinesPostal = "９８００８１１";
+const char* const LongLinesPostal = "９８９０８０８";
 const char* const RecipientPostal[] = {"１２３４５６７", "７６５４３２１", "６１４５６７２",
                                        "０６００００３", "９８００８１４", "８１２００１２"};
 const char SenderPostal[] = "９０８０９０８";
@@ -128,15 +128,15 @@ TMemoryRow RoomFamilySenderRow()
                       {"JointPrint1", true},
                       {"Joint2", "龍之介"},
                       {"JointPrint2", true},
-                      {"Pos", "1550031"},
+                      {"Pos", "0980898"},
                       {"Tdfkn", "東京都"},
-                      {"Adrs1", "世田谷区北沢 2丁目10-15"},
-                      {"Adrs2", "グランメゾン北沢1205号室"},
+                      {"Adrs1", "世田谷区北沢 8丁目90-8"},
+                      {"Adrs2", "グランメゾン北沢8909号室"},
                       {"Head1", "TEL"},
-                      {"Addition1", "03-3465-1205"},
+                      {"Addition1", "0398890908"},
                       {"AdditionPrint1", true},
                       {"Head2", "FAX"},
-                      {"Addition2", "03-3465-1206"},
+                      {"Addition2", "0398890909"},
                       {"AdditionPrint2", true},
                       {"SelectInfo", 1},
                       {"NamePrint", true}});
@@ -146,18 +146,18 @@ TMemoryRow LongLinesSenderRow()
 {
     return MemoryRow({{"RecNo", 7},
                       {"Name", "長谷川 美穂子"},
-                      {"Pos", "9800811"},
+                      {"Pos", "9890808"},
                       {"Tdfkn", "宮城県"},
                       {"Adrs1", "仙台市青葉区一番町四丁目七番十七号"},
                       {"Adrs2", "仙台一番町サンシャインマンション一二〇五号室"},
                       {"Head1", "TEL"},
-                      {"Addition1", "022-261-0808"},
+                      {"Addition1", "0229890808"},
                       {"AdditionPrint1", true},
                       {"Head2", "FAX"},
-                      {"Addition2", "022-261-0809"},
+                      {"Addition2", "0229890809"},
                       {"AdditionPrint2", true},
                       {"Head3", "携帯"},
-                      {"Addition3", "090-8989-0808"},
+                      {"Addition3", "09089890808"},
                       {"AdditionPrint3", true},
                       {"Head4", "E-Mail"},
                       {"Addition4", "mihoko.hasegawa@example.co.jp"},
