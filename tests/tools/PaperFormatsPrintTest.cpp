@@ -84,7 +84,7 @@ const char* const FirmTexts[] = {"有限会社みどり台工務店一級建築�
                                  "みどり台ビル８階"};
 const char* const FirmContact[] = {"ＴＥＬ", "ＦＡＸ"};
 // A family with a room number: the number stands across the address's column in vertical writing.
-const char* const RoomFamilyTexts[] = {"吉野", "健太郎", "東京都世田谷区北沢", "丁目", "グランメゾン北沢", "号室", "ー"};
+const char* const RoomFamilyTexts[] = {"吉野", "健太郎", "東京都世田谷区北沢", "丁目", "グランメゾン北沢", "号室", "番"};
 const char* const RoomFamilyJointTexts[] = {"美智子", "龍之介"};
 const char* const RoomFamilyPostal = "０９８０８９８";
 // A person with long address lines and four contacts.
@@ -130,13 +130,13 @@ TMemoryRow RoomFamilySenderRow()
                       {"JointPrint2", true},
                       {"Pos", "0980898"},
                       {"Tdfkn", "東京都"},
-                      {"Adrs1", "世田谷区北沢 8丁目90-8"},
+                      {"Adrs1", "世田谷区北沢 8丁目90番8号"},
                       {"Adrs2", "グランメゾン北沢8909号室"},
                       {"Head1", "TEL"},
-                      {"Addition1", "0398890908"},
+                      {"Addition1", "0898890908"},
                       {"AdditionPrint1", true},
                       {"Head2", "FAX"},
-                      {"Addition2", "0398890909"},
+                      {"Addition2", "0898890909"},
                       {"AdditionPrint2", true},
                       {"SelectInfo", 1},
                       {"NamePrint", true}});
@@ -151,10 +151,10 @@ TMemoryRow LongLinesSenderRow()
                       {"Adrs1", "仙台市青葉区一番町四丁目七番十七号"},
                       {"Adrs2", "仙台一番町サンシャインマンション一二〇五号室"},
                       {"Head1", "TEL"},
-                      {"Addition1", "0229890808"},
+                      {"Addition1", "0989890808"},
                       {"AdditionPrint1", true},
                       {"Head2", "FAX"},
-                      {"Addition2", "0229890809"},
+                      {"Addition2", "0989890809"},
                       {"AdditionPrint2", true},
                       {"Head3", "携帯"},
                       {"Addition3", "09089890808"},
@@ -572,6 +572,7 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
          QString::fromUtf8(RoomFamilyPostal),
          false,
          {}},
+        // On the small custom postcard its manual block has no room left for four contacts: the notice tells.
         {"fourContacts",
          LongLinesSenderRow(),
          Texts(LongLinesTexts),
@@ -579,7 +580,7 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
          Texts(LongLinesContact),
          QString::fromUtf8(LongLinesPostal),
          false,
-         {}}};
+         {QStringLiteral("小型はがき 80x120 direction 0 manual")}}};
 
     ASSERT_EQ(m_formats.Formats.size(), 29u);
     std::vector<int> papers(m_formats.Formats.size());
@@ -771,8 +772,9 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
         // Every other paper finds room for the book at its readable sizes: only the field-limit record in
         // vertical writing on a 24-up label (four name and seven address columns in about 28 mm) cannot fit.
         const QStringList expected =
-            (c.crowded + QStringList({QStringLiteral("24面 (66x33.9mm) direction 1 automatic"),
-                                      QStringLiteral("24面 (66x33.9mm) direction 1 manual")}))
+            (QStringList({QStringLiteral("24面 (66x33.9mm) direction 1 automatic"),
+                          QStringLiteral("24面 (66x33.9mm) direction 1 manual")}) +
+             c.crowded)
                 .filter(QRegularExpression(manualSet ? QStringLiteral(" manual$")
                                                      : QStringLiteral(" automatic$")));
         EXPECT_EQ(crowded.join(u'|').toStdString(), expected.join(u'|').toStdString());
