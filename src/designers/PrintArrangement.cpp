@@ -1406,10 +1406,13 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         auto* line = static_cast<TMetaRect*>(frame);
         const auto inBand =
             std::find_if(band.begin(), band.end(), [&](const auto& b) { return b.first == frame; });
-        const double asDesigned =
-            document.DetailedSet ? designedLines : designed[size_t(inBand - band.begin())];
         const double target =
-            inBand == band.end() ? least : std::min(std::max(asDesigned, SenderFloorMm), least);
+            inBand == band.end()
+                ? least
+                : std::min(std::max(document.DetailedSet ? designedLines
+                                                         : designed[size_t(inBand - band.begin())],
+                                    SenderFloorMm),
+                           least);
         if (!placed(frame))
             continue;
         // Kept at the floor only while it stays within a pixel of the names; else the names lead and the
