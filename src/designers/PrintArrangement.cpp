@@ -1080,6 +1080,16 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         if (placedOn(document, line) &&
             capAcross(*line, least > 0 ? std::min(ceiling, least) : ceiling, SenderFloorMm))
             AppendFrames(moved, {line});
+    // The address reads no smaller than the contacts below it.
+    if (document.DetailedSet) {
+        double address = -1;
+        for (TMetaRect* line : document.Detailed().SenderAddress)
+            if (const double em = placedOn(document, line) ? SmallestEmMm(*line) : -1; em >= 0)
+                address = address < 0 ? em : std::min(address, em);
+        for (TMetaRect* contact : document.Detailed().Contacts)
+            if (address > 0 && placedOn(document, contact) && capAcross(*contact, address, SenderFloorMm))
+                AppendFrames(moved, {contact});
+    }
     TPosRect* postal =
         document.DetailedSet ? document.Detailed().SenderPostal : document.Simple().SenderPostal;
     if (placedOn(document, postal) && capAcross(*postal, nameEm, SenderFloorMm))
@@ -1233,6 +1243,45 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     std::vector<double> kept(band.size(), 0.0);
     for (size_t i = nameCount; i < band.size(); ++i)
         kept[i] = std::min(SenderFloorMm, designedLeast[i]);
+    // The manual set's lines, a frame each, read at one size: in vertical writing a line that reads smaller
+    // than the others at its share (an address whose numbers stand across its column needs more room than its
+    // lines count) takes a larger one, as long as the least line gains by it.
+    const auto balanceLines = [&](size_t base) {
+        std::vector<double> units, bestUnits;
+        for (size_t i = nameCount; i < band.size(); ++i)
+            units.push_back(band[i].second);
+        bestUnits = units;
+        // The least line and how far the largest reads above it; sizes step by pixels, so the lines meet
+        // about their middle.
+        double bestLeast = -1, bestSpread = 0;
+        for (int round = 0; round <= MaxNameRounds && share(document, band, moved); ++round) {
+            std::vector<double> leasts;
+            double least = -1, most = 0;
+            for (size_t i = nameCount; i < band.size(); ++i) {
+                leasts.push_back(emOfBand(i).first);
+                if (leasts.back() >= 0) {
+                    least = least < 0 ? leasts.back() : std::min(least, leasts.back());
+                    most = std::max(most, leasts.back());
+                }
+            }
+            undo(base);
+            if (least < 0 || least < bestLeast - 0.005 ||
+                (least < bestLeast + 0.005 && most - least > bestSpread - 0.005))
+                break;
+            bestLeast = least;
+            bestSpread = most - least;
+            bestUnits = units;
+            if (least >= most * 0.98)
+                break;
+            for (size_t i = 0; i < units.size(); ++i)
+                if (leasts[i] > 0)
+                    units[i] *= (least + most) / 2 / leasts[i];
+            for (size_t i = nameCount; i < band.size(); ++i)
+                band[i].second = units[i - nameCount];
+        }
+        for (size_t i = nameCount; i < band.size(); ++i)
+            band[i].second = bestUnits[i - nameCount];
+    };
     // Shares the band as its frames stand now, after the first base designed rects.
     const auto shareRounds = [&](size_t base) {
         // The names' share grows only while every line keeps the sender's readable size (or the size it had).
@@ -1246,6 +1295,8 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         };
         for (size_t i = 0; i < nameCount; ++i)
             band[i].second = weights[i];
+        if (document.DetailedSet && acrossX)
+            balanceLines(base);
         std::vector<double> last = weights;
         for (int round = 0; share(document, band, moved); ++round) {
             if (round > 0 && starved()) {
@@ -1361,9 +1412,9 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         restoreRatios(name);
         return;
     }
-    // No line reads larger than it was designed to, nor larger than the names (while they read at all);
-    // the names no larger than the largest line as designed. The room they do not need stays free on both
-    // sides of them.
+    // No line reads larger than it was designed to (the manual set's lines, which read at one size, than
+    // the largest of them), nor larger than the names (while they read at all); the names no larger than the
+    // largest line as designed. The room they do not need stays free on both sides of them.
     if (m_designed.size() == before)
         return;
     const double least = std::max(namesLeast(), SenderFloorMm);
@@ -1375,7 +1426,10 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         const double target =
             inBand == band.end()
                 ? least
-                : std::min(std::max(designed[size_t(inBand - band.begin())], SenderFloorMm), least);
+                : std::min(std::max(document.DetailedSet ? designedLines
+                                                         : designed[size_t(inBand - band.begin())],
+                                    SenderFloorMm),
+                           least);
         if (!placed(frame))
             continue;
         // Kept at the floor only while it stays within a pixel of the names; else the names lead and the

@@ -90,6 +90,15 @@ const char* const FirmTexts[] = {"有限会社みどり台工務店一級建築�
                                  "長野県松本市中央九丁目８番９号",
                                  "みどり台ビル８階"};
 const char* const FirmContact[] = {"ＴＥＬ", "ＦＡＸ"};
+// A family with a room number: the number stands across the address's column in vertical writing.
+const char* const RoomFamilyTexts[] = {"吉野", "健太郎", "東京都世田谷区北沢", "丁目", "グランメゾン北沢", "号室", "番"};
+const char* const RoomFamilyJointTexts[] = {"美智子", "龍之介"};
+const char* const RoomFamilyPostal = "０９８０８９８";
+// A person with long address lines and four contacts.
+const char* const LongLinesTexts[] = {"長谷川", "美穂子", "宮城県仙台市青葉区一番町四丁目七番十七号",
+                                      "仙台一番町サンシャインマンション一二〇五号室"};
+const char* const LongLinesContact[] = {"ＴＥＬ", "ＦＡＸ", "携帯", "E-Mail", "mihoko.hasegawa@example.co.jp"};
+const char* const LongLinesPostal = "９８９０８０８";
 const char* const RecipientPostal[] = {"１２３４５６７", "７６５４３２１", "６１４５６７２",
                                        "０６００００３", "９８００８１４", "８１２００１２",
                                        "１１２７３１２", "７３７１２４５"};
@@ -117,6 +126,52 @@ template <size_t N> QStringList Texts(const char* const (&texts)[N])
     for (const char* text : texts)
         list << QString::fromUtf8(text);
     return list;
+}
+
+TMemoryRow RoomFamilySenderRow()
+{
+    return MemoryRow({{"RecNo", 7},
+                      {"Name", "吉野 健太郎"},
+                      {"Joint1", "美智子"},
+                      {"JointPrint1", true},
+                      {"Joint2", "龍之介"},
+                      {"JointPrint2", true},
+                      {"Pos", "0980898"},
+                      {"Tdfkn", "東京都"},
+                      {"Adrs1", "世田谷区北沢 8丁目90番8号"},
+                      {"Adrs2", "グランメゾン北沢8909号室"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0898890908"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "FAX"},
+                      {"Addition2", "0898890909"},
+                      {"AdditionPrint2", true},
+                      {"SelectInfo", 1},
+                      {"NamePrint", true}});
+}
+
+TMemoryRow LongLinesSenderRow()
+{
+    return MemoryRow({{"RecNo", 7},
+                      {"Name", "長谷川 美穂子"},
+                      {"Pos", "9890808"},
+                      {"Tdfkn", "宮城県"},
+                      {"Adrs1", "仙台市青葉区一番町四丁目七番十七号"},
+                      {"Adrs2", "仙台一番町サンシャインマンション一二〇五号室"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0989890808"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "FAX"},
+                      {"Addition2", "0989890809"},
+                      {"AdditionPrint2", true},
+                      {"Head3", "携帯"},
+                      {"Addition3", "09089890808"},
+                      {"AdditionPrint3", true},
+                      {"Head4", "E-Mail"},
+                      {"Addition4", "mihoko.hasegawa@example.co.jp"},
+                      {"AdditionPrint4", true},
+                      {"SelectInfo", 1},
+                      {"NamePrint", true}});
 }
 
 std::vector<TMemoryRow> Book()
@@ -393,7 +448,9 @@ protected:
         };
         const Custom papers[] = {{0, 1000, 1480, "はがき 100x148"},
                                  {0, 800, 1200, "小型はがき 80x120"},
-                                 {9, 900, 2050, "封筒 90x205"}};
+                                 {9, 900, 2050, "封筒 90x205"},
+                                 {6, 1100, 2200, "封筒 110x220"},
+                                 {1, 1000, 1480, "はがき横書き 100x148"}};
         std::vector<int> indexes;
         for (const Custom& c : papers) {
             TCustomPaperFormat custom;
@@ -558,23 +615,42 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
     const QStringList recipientTexts = Texts(PersonTexts) + Texts(LimitTexts) + Texts(AssociationTexts) +
                                        Texts(CompanyTexts) + Texts(ThirdTexts) + Texts(SixthTexts) +
                                        Texts(OrganisationTexts) + Texts(TitleTexts) + Texts(RecipientPostal);
-    const SenderCase senders[] = {{"family",
-                                   FamilySenderRow(7),
-                                   Texts(SenderTexts),
-                                   Texts(SenderJointTexts),
-                                   Texts(SenderContact),
-                                   QString::fromUtf8(SenderPostal),
-                                   true,
-                                   {}},
-                                  // The firm's nine lines find room at their readable size on every paper.
-                                  {"firm",
-                                   CompanySenderRow(7),
-                                   Texts(FirmTexts),
-                                   {},
-                                   Texts(FirmContact),
-                                   QString::fromUtf8(FirmPostal),
-                                   false,
-                                   {}}};
+    const SenderCase senders[] = {
+        {"family",
+         FamilySenderRow(7),
+         Texts(SenderTexts),
+         Texts(SenderJointTexts),
+         Texts(SenderContact),
+         QString::fromUtf8(SenderPostal),
+         true,
+         {}},
+        // The firm's nine lines find room at their readable size on every paper.
+        {"firm",
+         CompanySenderRow(7),
+         Texts(FirmTexts),
+         {},
+         Texts(FirmContact),
+         QString::fromUtf8(FirmPostal),
+         false,
+         {}},
+        // The room number widens the address's columns: the block takes free room of the face for it.
+        {"familyWithRoom",
+         RoomFamilySenderRow(),
+         Texts(RoomFamilyTexts),
+         Texts(RoomFamilyJointTexts),
+         Texts(FirmContact),
+         QString::fromUtf8(RoomFamilyPostal),
+         false,
+         {}},
+        // On the small custom postcard its manual block has no room left for four contacts: the notice tells.
+        {"fourContacts",
+         LongLinesSenderRow(),
+         Texts(LongLinesTexts),
+         {},
+         Texts(LongLinesContact),
+         QString::fromUtf8(LongLinesPostal),
+         false,
+         {QStringLiteral("小型はがき 80x120 direction 0 manual")}}};
 
     ASSERT_EQ(m_formats.Formats.size(), 29u);
     std::vector<int> papers(m_formats.Formats.size());
@@ -787,7 +863,8 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Senders, PaperFormatsPrintBySender,
-                         ::testing::Combine(::testing::Values("family", "firm"), ::testing::Bool(),
+                         ::testing::Combine(::testing::Values("family", "firm", "familyWithRoom", "fourContacts"),
+                                            ::testing::Bool(),
                                             ::testing::Values(3, 5)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param)) +
