@@ -50,13 +50,6 @@ bool DropsText(TMetaRect& frame);
 // The shown text frames that print below their readable size as they stand, or nothing at all.
 std::vector<TMetaRect*> FramesBelowFloor(TLayoutDocument& document);
 
-// How many of the chosen records the print wizard's notice looks at.
-constexpr size_t FloorCheckRecords = 500;
-
-// Whether one of the first records, merged as the print loop merges it, prints a text below its readable
-// size: 2 mm for the recipient's, 1.5 mm for the sender's and the additional items.
-bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recNos);
-
 class TPrintArrangement
 {
 public:

@@ -1,0 +1,220 @@
+// The weighing of a print's records for a text below its readable size: every record of a large book, the
+// last one too, a few at a time with the document showing its own record between steps; and the print wizard
+// driving it from the event loop, answering clicks meanwhile and safe to cancel in the middle.
+#include "core/MainSettings.h"
+#include "designers/FloorCheck.h"
+#include "designers/LayoutDocument.h"
+#include "designers/LayoutPrint.h"
+#include "designers/LayoutPrintCommand.h"
+#include "layoutobjects/LayoutPrintDialog.h"
+#include "layoutobjects/MetaRect.h"
+#include "platform/IniFile.h"
+#include "support/DrawingFixture.h"
+#include "support/FakeListRows.h"
+#include "support/MemoryRows.h"
+#include "support/WindowInput.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int LyingNaga4 = 11; // 長形4号 横
+constexpr int BookSize = 520;
+
+// A person of the book: one line of address, a name that reads.
+TMemoryRow PersonRow(int recNo)
+{
+    return MemoryRow({{"RecNo", recNo},
+                      {"PrivCorp", true},
+                      {"NameKanji", recNo % 2 ? "山田 太郎" : "佐藤 花子"},
+                      {"Pos", "1000013"},
+                      {"Tdfkn", "東京都"},
+                      {"Adrs1", "千代田区霞が関一丁目２番３号"}});
+}
+
+// An organisation addressed as a whole: its name and department take 御中, too long for the lying envelope's
+// line at a readable size.
+TMemoryRow OrganisationRow(int recNo)
+{
+    return MemoryRow({{"RecNo", recNo},
+                      {"PrivCorp", false},
+                      {"CorpKanji", "独立行政法人　国立伝統工芸技術振興センター"},
+                      {"Dptmnt", "総務部　事務局"},
+                      {"Pos", "1008960"},
+                      {"Tdfkn", "東京都"},
+                      {"Adrs1", "千代田区霞が関三丁目２番１号"},
+                      {"Adrs2", "中央合同庁舎第七号館東館"}});
+}
+
+class FloorCheckTest : public DrawingTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_saved = {ProgramFolder, DataRootFolder};
+        ProgramFolder = QStringLiteral(TOVAREL_PROGRAM_DIR);
+        DataRootFolder = m_dir.path() + u'/';
+        m_context.AddressList = &m_list;
+        m_context.Senders = &m_senders;
+        for (int i = 1; i < BookSize; ++i)
+            m_list.Rows.push_back(PersonRow(i));
+        m_list.Rows.push_back(OrganisationRow(BookSize));
+        m_senders.Rows = {FamilySenderRow(7)};
+        m_senders.Default = 7;
+        for (const TMemoryRow& row : m_list.Rows) {
+            m_recNos.push_back(row.RecNo());
+            m_rows.recNos.append(row.RecNo());
+        }
+        m_rows.selected = {0};
+    }
+    void TearDown() override
+    {
+        ProgramFolder = m_saved[0];
+        DataRootFolder = m_saved[1];
+    }
+    // The lying 長形4号 in the manual set, as the new-layout command makes it.
+    std::unique_ptr<TLayoutDocument> Layout()
+    {
+        auto document = std::make_unique<TLayoutDocument>(m_context);
+        document->PaperIndex = LyingNaga4;
+        EXPECT_TRUE(document->LoadPaperFormat());
+        document->FitPaperBarcode();
+        document->SenderDisplayMode = 0;
+        document->SetIndividualLayout(false, true);
+        document->NewLayout();
+        EXPECT_TRUE(document->UseManualLayout());
+        document->RefreshData();
+        return document;
+    }
+    // Every frame's rect and the texts it draws, as the paper shows them.
+    static std::vector<std::pair<TRect, QString>> Shown(TLayoutDocument& document)
+    {
+        std::vector<std::pair<TRect, QString>> shown;
+        for (TDrawRect* frame : document.CurrentSet()) {
+            QString texts;
+            if (auto* text = dynamic_cast<TMetaRect*>(frame))
+                for (const TDisplayItem& item : text->Metafile().Items())
+                    if (item.kind == TDisplayItem::Text)
+                        texts += item.text;
+            shown.emplace_back(frame->GetDesignRect(), texts);
+        }
+        return shown;
+    }
+    // The wizard as the address window sets it up over every row, opened on its second page.
+    std::unique_ptr<TLayoutPrintDialog> Wizard(TLayoutDocument& document)
+    {
+        TMemIniFile ini(DataRootFolder + MainSettingsFileName);
+        ini.WriteInteger(LayoutPrintSection(PaperEnvelope), QStringLiteral("Range"), 3);
+        ini.WriteInteger(LayoutPrintSection(PaperEnvelope), QStringLiteral("Page"), 1);
+        EXPECT_TRUE(ini.UpdateFile());
+        auto wizard = std::make_unique<TLayoutPrintDialog>(nullptr, &m_rows, TPrintTargetReader());
+        SetUpPrintWizard(*wizard, document);
+        wizard->RestorePage = true;
+        wizard->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
+        return wizard;
+    }
+
+    QTemporaryDir m_dir;
+    std::array<QString, 2> m_saved;
+    TMemoryAddressList m_list;
+    TMemorySenders m_senders;
+    TLayoutContext m_context;
+    FakeListRows m_rows;
+    std::vector<qint32> m_recNos;
+};
+
+} // namespace
+
+// A book of 520 whose last record alone prints its addressee too small: weighed whole, it is found, however
+// the steps fall; without it nothing is. Between steps the document shows its own record as designed.
+TEST_F(FloorCheckTest, EveryRecordIsWeighedTheLastToo)
+{
+    TScopedPrinter printer(600);
+    auto document = Layout();
+    ASSERT_TRUE(PrintsBelowFloor(*document, {BookSize}));
+    const auto shown = Shown(*document);
+
+    TFloorCheck check(*document, m_recNos);
+    EXPECT_EQ(check.Total(), size_t(BookSize));
+    size_t steps = 0;
+    while (!check.Step(std::chrono::milliseconds(0))) {
+        ++steps;
+        ASSERT_EQ(check.Done(), steps);
+        ASSERT_FALSE(check.Found());
+        if (steps % 100 == 1)
+            EXPECT_EQ(Shown(*document), shown) << "after record " << steps;
+    }
+    EXPECT_TRUE(check.Found());
+    EXPECT_EQ(check.Done(), size_t(BookSize));
+    EXPECT_EQ(Shown(*document), shown);
+
+    std::vector<qint32> persons(m_recNos.begin(), m_recNos.end() - 1);
+    EXPECT_FALSE(PrintsBelowFloor(*document, persons));
+    // Records gone since they were chosen are left out, as the print leaves them.
+    EXPECT_TRUE(PrintsBelowFloor(*document, {9999, BookSize, 9998}));
+    EXPECT_FALSE(PrintsBelowFloor(*document, {9999}));
+}
+
+// Through the wizard: the weighing runs from the event loop with its progress in sight, a click on the back
+// button is answered in the middle of it, and the notice shows once the last record has been weighed.
+TEST_F(FloorCheckTest, TheWizardAnswersWhileItWeighsAndShowsTheNotice)
+{
+    TScopedPrinter printer(600);
+    auto document = Layout();
+    const auto shown = Shown(*document);
+    auto wizard = Wizard(*document);
+    ASSERT_EQ(wizard->RecNos.size(), size_t(BookSize));
+    ASSERT_TRUE(wizard->Checking());
+    auto* progress = wizard->findChild<QLabel*>(QStringLiteral("lblSmallTextCheck"));
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(progress->text().endsWith(QStringLiteral(" / 520 件"))) << progress->text().toStdString();
+
+    WindowInput::ClickThroughWindow(wizard->findChild<QPushButton*>(QStringLiteral("btnBack")));
+    QApplication::processEvents();
+    EXPECT_EQ(wizard->CurrentPageIndex(), 0);
+    EXPECT_TRUE(wizard->Checking()) << "the click waited for the whole weighing";
+    EXPECT_EQ(Shown(*document), shown);
+
+    while (wizard->Checking())
+        QApplication::processEvents();
+    EXPECT_TRUE(wizard->Crowded());
+    EXPECT_FALSE(progress->isVisible());
+    WindowInput::ClickThroughWindow(wizard->findChild<QPushButton*>(QStringLiteral("btnNext")));
+    EXPECT_TRUE(wizard->SmallTextShown());
+    EXPECT_EQ(Shown(*document), shown);
+}
+
+// Cancelling or closing the wizard in the middle of the weighing ends it, and the document shows its own
+// record as designed.
+TEST_F(FloorCheckTest, CancellingInTheMiddleIsSafe)
+{
+    TScopedPrinter printer(600);
+    auto document = Layout();
+    const auto shown = Shown(*document);
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close);
+        auto wizard = Wizard(*document);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        ASSERT_TRUE(wizard->Checking());
+        if (close)
+            WindowInput::CloseBox(wizard.get());
+        else
+            WindowInput::ClickThroughWindow(wizard->findChild<QPushButton*>(QStringLiteral("btnCancel2")));
+        EXPECT_FALSE(wizard->isVisible());
+        EXPECT_EQ(wizard->result(), QDialog::Rejected);
+        EXPECT_FALSE(wizard->Checking());
+        wizard.reset();
+        QApplication::processEvents();
+        EXPECT_EQ(Shown(*document), shown);
+    }
+}
