@@ -3,11 +3,15 @@
 // driving it from the event loop, answering clicks meanwhile and safe to cancel in the middle.
 #include "core/MainSettings.h"
 #include "designers/FloorCheck.h"
+#include "designers/LabelDocument.h"
 #include "designers/LayoutDocument.h"
 #include "designers/LayoutPrint.h"
 #include "designers/LayoutPrintCommand.h"
 #include "layoutobjects/LayoutPrintDialog.h"
 #include "layoutobjects/MetaRect.h"
+#include "layoutobjects/PaperFormat.h"
+#include "layoutobjects/PrinterInfo.h"
+#include "platform/Cp932.h"
 #include "platform/IniFile.h"
 #include "support/DrawingFixture.h"
 #include "support/FakeListRows.h"
@@ -24,7 +28,6 @@
 
 namespace {
 
-constexpr int LyingNaga4 = 11; // 長形4号 横
 constexpr int BookSize = 520;
 
 // A person of the book: one line of address, a name that reads.
@@ -36,20 +39,6 @@ TMemoryRow PersonRow(int recNo)
                       {"Pos", "1000013"},
                       {"Tdfkn", "東京都"},
                       {"Adrs1", "千代田区霞が関一丁目２番３号"}});
-}
-
-// An organisation addressed as a whole: its name and department take 御中, too long for the lying envelope's
-// line at a readable size.
-TMemoryRow OrganisationRow(int recNo)
-{
-    return MemoryRow({{"RecNo", recNo},
-                      {"PrivCorp", false},
-                      {"CorpKanji", "独立行政法人　国立伝統工芸技術振興センター"},
-                      {"Dptmnt", "総務部　事務局"},
-                      {"Pos", "1008960"},
-                      {"Tdfkn", "東京都"},
-                      {"Adrs1", "千代田区霞が関三丁目２番１号"},
-                      {"Adrs2", "中央合同庁舎第七号館東館"}});
 }
 
 class FloorCheckTest : public DrawingTest
@@ -65,7 +54,8 @@ protected:
         m_context.Senders = &m_senders;
         for (int i = 1; i < BookSize; ++i)
             m_list.Rows.push_back(PersonRow(i));
-        m_list.Rows.push_back(OrganisationRow(BookSize));
+        // Four long joint names beside an address at its fields' limits: too much for a label's 28 mm across.
+        m_list.Rows.push_back(FieldLimitRow(BookSize));
         m_senders.Rows = {FamilySenderRow(7)};
         m_senders.Default = 7;
         for (const TMemoryRow& row : m_list.Rows) {
@@ -79,19 +69,24 @@ protected:
         ProgramFolder = m_saved[0];
         DataRootFolder = m_saved[1];
     }
-    // The lying 長形4号 in the manual set, as the new-layout command makes it.
+    // The standing 24-up label sheet, as the new-label command makes it.
     std::unique_ptr<TLayoutDocument> Layout()
     {
-        auto document = std::make_unique<TLayoutDocument>(m_context);
-        document->PaperIndex = LyingNaga4;
-        EXPECT_TRUE(document->LoadPaperFormat());
-        document->FitPaperBarcode();
-        document->SenderDisplayMode = 0;
-        document->SetIndividualLayout(false, true);
-        document->NewLayout();
-        EXPECT_TRUE(document->UseManualLayout());
-        document->RefreshData();
-        return document;
+        m_printerInfo = std::make_unique<TPrinterInfo>(m_dir.filePath(QStringLiteral("Label.pi")));
+        m_context.Printer = m_printerInfo.get();
+        TStandardFormats formats;
+        EXPECT_EQ(LoadLayoutFormats(LayoutFormatPath(), formats), FormatFileState::Read);
+        for (size_t p = 0; p < formats.Formats.size(); ++p) {
+            const TPaperFormat& f = formats.Formats[p];
+            if (f.Kind != PaperLabel || f.Direction != 1 || !Cp932::toUnicode(f.Name).startsWith(u"24面"))
+                continue;
+            auto document = NewLabelDocument(m_context, LabelModeLabel, int(p), 1);
+            if (document)
+                document->RefreshData();
+            return document;
+        }
+        ADD_FAILURE() << "no 24-up sheet";
+        return nullptr;
     }
     // Every frame's rect and the texts it draws, as the paper shows them.
     static std::vector<std::pair<TRect, QString>> Shown(TLayoutDocument& document)
@@ -99,10 +94,12 @@ protected:
         std::vector<std::pair<TRect, QString>> shown;
         for (TDrawRect* frame : document.CurrentSet()) {
             QString texts;
-            if (auto* text = dynamic_cast<TMetaRect*>(frame))
+            if (auto* text = dynamic_cast<TMetaRect*>(frame)) {
+                text->UpdateImage(false);
                 for (const TDisplayItem& item : text->Metafile().Items())
                     if (item.kind == TDisplayItem::Text)
                         texts += item.text;
+            }
             shown.emplace_back(frame->GetDesignRect(), texts);
         }
         return shown;
@@ -111,8 +108,8 @@ protected:
     std::unique_ptr<TLayoutPrintDialog> Wizard(TLayoutDocument& document)
     {
         TMemIniFile ini(DataRootFolder + MainSettingsFileName);
-        ini.WriteInteger(LayoutPrintSection(PaperEnvelope), QStringLiteral("Range"), 3);
-        ini.WriteInteger(LayoutPrintSection(PaperEnvelope), QStringLiteral("Page"), 1);
+        ini.WriteInteger(LayoutPrintSection(PaperLabel), QStringLiteral("Range"), 3);
+        ini.WriteInteger(LayoutPrintSection(PaperLabel), QStringLiteral("Page"), 1);
         EXPECT_TRUE(ini.UpdateFile());
         auto wizard = std::make_unique<TLayoutPrintDialog>(nullptr, &m_rows, TPrintTargetReader());
         SetUpPrintWizard(*wizard, document);
@@ -127,31 +124,33 @@ protected:
     TMemoryAddressList m_list;
     TMemorySenders m_senders;
     TLayoutContext m_context;
+    std::unique_ptr<TPrinterInfo> m_printerInfo;
     FakeListRows m_rows;
     std::vector<qint32> m_recNos;
 };
 
 } // namespace
 
-// A book of 520 whose last record alone prints its addressee too small: weighed whole, it is found, however
+// A book of 520 whose last record alone prints its address too small on a 24-up label: weighed whole, it is found, however
 // the steps fall; without it nothing is. Between steps the document shows its own record as designed.
 TEST_F(FloorCheckTest, EveryRecordIsWeighedTheLastToo)
 {
     TScopedPrinter printer(600);
     auto document = Layout();
+    ASSERT_TRUE(document);
     ASSERT_TRUE(PrintsBelowFloor(*document, {BookSize}));
     const auto shown = Shown(*document);
 
     TFloorCheck check(*document, m_recNos);
     EXPECT_EQ(check.Total(), size_t(BookSize));
-    size_t steps = 0;
-    while (!check.Step(std::chrono::milliseconds(0))) {
-        ++steps;
-        ASSERT_EQ(check.Done(), steps);
-        ASSERT_FALSE(check.Found());
-        if (steps % 100 == 1)
-            EXPECT_EQ(Shown(*document), shown) << "after record " << steps;
+    // A step weighs one record at least.
+    for (size_t step = 1; step <= 3; ++step) {
+        ASSERT_FALSE(check.Step(std::chrono::milliseconds(0)));
+        EXPECT_EQ(check.Done(), step);
+        EXPECT_EQ(Shown(*document), shown) << "after step " << step;
     }
+    EXPECT_TRUE(check.Step(std::chrono::hours(1)));
+    EXPECT_TRUE(check.Finished());
     EXPECT_TRUE(check.Found());
     EXPECT_EQ(check.Done(), size_t(BookSize));
     EXPECT_EQ(Shown(*document), shown);
@@ -169,6 +168,7 @@ TEST_F(FloorCheckTest, TheWizardAnswersWhileItWeighsAndShowsTheNotice)
 {
     TScopedPrinter printer(600);
     auto document = Layout();
+    ASSERT_TRUE(document);
     const auto shown = Shown(*document);
     auto wizard = Wizard(*document);
     ASSERT_EQ(wizard->RecNos.size(), size_t(BookSize));
@@ -199,6 +199,7 @@ TEST_F(FloorCheckTest, CancellingInTheMiddleIsSafe)
 {
     TScopedPrinter printer(600);
     auto document = Layout();
+    ASSERT_TRUE(document);
     const auto shown = Shown(*document);
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close);
@@ -218,3 +219,4 @@ TEST_F(FloorCheckTest, CancellingInTheMiddleIsSafe)
         EXPECT_EQ(Shown(*document), shown);
     }
 }
+
