@@ -1,9 +1,9 @@
 // The address window's print command around its document.
 #include "designers/LayoutPrintCommand.h"
 
+#include "designers/FloorCheck.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutDocument.h"
-#include "designers/PrintArrangement.h"
 #include "layoutobjects/LayoutPrintDialog.h"
 #include "platform/Printers.h"
 
@@ -29,8 +29,8 @@ void SetUpPrintWizard(TLayoutPrintDialog& wizard, TLayoutDocument& document)
     const std::optional<TLabelGrid> grid = client->Grid(96, 96);
     wizard.SetFacesPerSheet(grid ? grid->Faces() : 1);
     wizard.SetContentBounds(PrintContentBounds(document));
-    wizard.ContentCrowded = [&document](const TDataList& recNos) {
-        return PrintsBelowFloor(document, recNos);
+    wizard.CrowdCheck = [&document](const TDataList& recNos) {
+        return std::make_unique<TFloorCheck>(document, recNos);
     };
 }
 

@@ -251,30 +251,6 @@ std::vector<TMetaRect*> FramesBelowFloor(TLayoutDocument& document)
     return below;
 }
 
-bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recNos)
-{
-    const std::unique_ptr<TPrintClient> client = MakePrintClient(document);
-    const bool merge = client->MergesRecords();
-    bool below = false;
-    // The notice is a hint: the first records stand for a large book, whose whole walk would hold the wizard.
-    std::vector<qint32> checked = merge ? recNos : std::vector<qint32>{0};
-    if (checked.size() > FloorCheckRecords)
-        checked.resize(FloorCheckRecords);
-    for (const qint32 recNo : checked) {
-        if (!merge)
-            client->ArrangeShown();
-        else if (!client->MergeRecord(recNo))
-            continue;
-        below = !FramesBelowFloor(document).empty();
-        if (below)
-            break;
-    }
-    client->EndArrangement();
-    if (merge)
-        client->RestoreMerge();
-    return below;
-}
-
 std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frames, bool acrossX, int margin)
 {
     if (frames.empty())

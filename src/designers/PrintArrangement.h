@@ -54,13 +54,6 @@ std::vector<TMetaRect*> FramesBelowFloor(TLayoutDocument& document);
 // company's record prints no person's name, the company line that carries the honorific (事務局 御中).
 TMetaRect* RecipientAddressee(TLayoutDocument& document);
 
-// How many of the chosen records the print wizard's notice looks at.
-constexpr size_t FloorCheckRecords = 500;
-
-// Whether one of the first records, merged as the print loop merges it, prints a text below its readable
-// size: 2 mm for the recipient's, 1.5 mm for the sender's and the additional items.
-bool PrintsBelowFloor(TLayoutDocument& document, const std::vector<qint32>& recNos);
-
 class TPrintArrangement
 {
 public:

@@ -21,10 +21,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,6 +38,8 @@ namespace {
 
 const QString NoDataMessage = QStringLiteral("印刷するデータがありません  ");
 const QString ChosenStyle = QStringLiteral("color: blue;");
+// One step of weighing the records: short enough that clicks and paints between steps feel immediate.
+constexpr std::chrono::milliseconds CheckStepBudget{30};
 
 QString settingsPath()
 {
@@ -416,6 +420,14 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
     connect(cancel1, &QPushButton::clicked, this, &QDialog::reject);
     connect(cancel2, &QPushButton::clicked, this, &QDialog::reject);
 
+    // Below both pages: the weighing goes on whichever page shows.
+    m_lblChecking = label(QStringLiteral("lblSmallTextCheck"), QString(), this);
+    m_lblChecking->hide();
+    top->addWidget(m_lblChecking);
+    m_checkTimer = new QTimer(this);
+    m_checkTimer->setInterval(0);
+    connect(m_checkTimer, &QTimer::timeout, this, &TLayoutPrintDialog::StepCheck);
+
     // Create.
     FillPrinterPanels();
     if (TPrinter* printer = TPrinterList::Instance().Current())
@@ -541,6 +553,15 @@ void TLayoutPrintDialog::FormShow()
         // The shown face prints: no record choice changes it.
         CheckCrowded();
     }
+    // A small run is answered before the wizard first paints.
+    if (m_check)
+        StepCheck();
+}
+
+void TLayoutPrintDialog::done(int result)
+{
+    StopCheck();
+    QDialog::done(result);
 }
 
 void TLayoutPrintDialog::LoadSettings(const TMemIniFile& ini)
@@ -641,12 +662,59 @@ void TLayoutPrintDialog::RefreshRecordCount()
 
 void TLayoutPrintDialog::CheckCrowded()
 {
-    if (!ContentCrowded)
+    StopCheck();
+    m_crowded = false;
+    m_lblSmallText->hide();
+    if (CrowdCheck)
+        m_check = CrowdCheck(RecNos);
+    if (m_check)
+        m_checkTimer->start();
+}
+
+void TLayoutPrintDialog::StepCheck()
+{
+    if (!m_check) {
+        m_checkTimer->stop();
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_crowded = ContentCrowded(RecNos);
-    QApplication::restoreOverrideCursor();
+    }
+    if (!m_check->Step(CheckStepBudget)) {
+        ShowCheckProgress();
+        return;
+    }
+    m_crowded = m_check->Found();
     m_lblSmallText->setVisible(m_crowded);
+    const TWaiting waiting = m_waiting;
+    StopCheck();
+    // A notice found is seen before anything prints: the waiting action is dropped, to be asked for again.
+    if (m_crowded || waiting == TWaiting::None)
+        return;
+    if (waiting == TWaiting::Print)
+        Print();
+    else
+        Preview();
+}
+
+void TLayoutPrintDialog::ShowCheckProgress()
+{
+    if (!m_check)
+        return;
+    const QLocale numbers(QLocale::Japanese, QLocale::Japan);
+    QString text = SmallTextCheckText.arg(numbers.toString(qulonglong(m_check->Done())),
+                                          numbers.toString(qulonglong(m_check->Total())));
+    if (m_waiting == TWaiting::Print)
+        text += SmallTextCheckPrintText;
+    else if (m_waiting == TWaiting::Preview)
+        text += SmallTextCheckPreviewText;
+    m_lblChecking->setText(text);
+    m_lblChecking->show();
+}
+
+void TLayoutPrintDialog::StopCheck()
+{
+    m_checkTimer->stop();
+    m_check.reset();
+    m_waiting = TWaiting::None;
+    m_lblChecking->hide();
 }
 
 void TLayoutPrintDialog::UpdateSheetCount()
@@ -792,6 +860,11 @@ void TLayoutPrintDialog::Preview()
         MessageBoxPos(this, NoDataMessage, ProductTitle, MsgSeam::MbOk | MsgSeam::MbIconInformation);
         return;
     }
+    if (m_check) {
+        m_waiting = TWaiting::Preview;
+        ShowCheckProgress();
+        return;
+    }
     SaveSettings();
     PreviewRequested = true;
     accept();
@@ -799,6 +872,12 @@ void TLayoutPrintDialog::Preview()
 
 void TLayoutPrintDialog::Print()
 {
+    // The question comes once the notice has had its say.
+    if (m_check) {
+        m_waiting = TWaiting::Print;
+        ShowCheckProgress();
+        return;
+    }
     const QString word = PaperKind == 2   ? QStringLiteral("ラベルレイアウト")
                          : PaperKind == 3 ? QStringLiteral("名刺レイアウト")
                                           : QStringLiteral("宛名レイアウト");

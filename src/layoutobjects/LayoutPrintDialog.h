@@ -9,7 +9,9 @@
 #include <QPoint>
 #include <QRect>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class Table;
 class TAddressListRows;
@@ -61,6 +64,27 @@ inline const QString PrintAreaNotice =
 // The notice that a text may print below its readable size.
 inline const QString SmallTextNotice =
     QStringLiteral("※※ 文字が小さく、読みにくく印刷される可能性があります ※※");
+// While the records are weighed for that notice: records done and the whole run.
+inline const QString SmallTextCheckText = QStringLiteral("文字の大きさを確認しています… %1 / %2 件");
+// Added while a print or preview asked for waits for the weighing to end.
+inline const QString SmallTextCheckPrintText = QStringLiteral("（確認が済みしだい印刷に進みます）");
+inline const QString SmallTextCheckPreviewText = QStringLiteral("（確認が済みしだいプレビューします）");
+
+// Weighs the records of a print, a few at a time, for a text that would print below its readable size.
+class TCrowdCheck
+{
+public:
+    virtual ~TCrowdCheck() = default;
+    // Weighs records for about the budget, at least one; true once it has finished.
+    virtual bool Step(std::chrono::milliseconds budget) = 0;
+    // Finished: every record weighed, or one found that prints a text too small.
+    virtual bool Finished() const = 0;
+    virtual bool Found() const = 0;
+    virtual size_t Done() const = 0;
+    virtual size_t Total() const = 0;
+};
+// Makes the check of the chosen records.
+using TCrowdCheckFactory = std::function<std::unique_ptr<TCrowdCheck>(const TDataList&)>;
 
 class TLayoutPrintDialog : public QDialog
 {
@@ -72,8 +96,9 @@ public:
     quint8 PaperKind = 0;
     TDataList RecNos;
     TRect ContentBounds;
-    // Whether any of the records would print a text below its readable size; the notice then shows too.
-    std::function<bool(const TDataList&)> ContentCrowded;
+    // Weighs every chosen record for a text below its readable size, from the event loop; the notice shows
+    // when one is found, and a print or preview asked for meanwhile waits for the answer.
+    TCrowdCheckFactory CrowdCheck;
     int PrintFilter = 0;
     int RangeKind = -1;
     bool PrinterChanged = false;
@@ -90,6 +115,8 @@ public:
     void SetFacesPerSheet(int faces);
     void SetContentBounds(const TRect& bounds);
     bool Crowded() const { return m_crowded; }
+    // Whether the records are still being weighed.
+    bool Checking() const { return m_check != nullptr; }
 
     // Read back after OK.
     QPoint GetOffset() const;
@@ -105,6 +132,8 @@ public:
     // readable size.
     bool WarningShown() const;
     bool SmallTextShown() const;
+
+    void done(int result) override;
 
     // The range spinners (their own position never moves).
     void StepRange(bool start, bool up);
@@ -122,8 +151,12 @@ private:
     void ChooseRange(int kind);
     void ChooseFilter(int filter);
     void RefreshRecordCount();
-    // Asks ContentCrowded about the chosen records and shows the notice accordingly.
+    // Starts weighing the chosen records afresh; the notice hides until the answer.
     void CheckCrowded();
+    // One step of the weighing from the event loop; the notice or the waiting action follows its end.
+    void StepCheck();
+    void ShowCheckProgress();
+    void StopCheck();
     void UpdateSheetCount();
     void ShowRange();
     void UpdateOffsetLabels();
@@ -164,7 +197,13 @@ private:
     TUpDownEdit* m_edLabelCount = nullptr;
     QLabel* m_lblWarning = nullptr;
     QLabel* m_lblSmallText = nullptr;
+    QLabel* m_lblChecking = nullptr;
     bool m_crowded = false;
+    std::unique_ptr<TCrowdCheck> m_check;
+    QTimer* m_checkTimer = nullptr;
+    // What the user asked for while the records were weighed.
+    enum class TWaiting { None, Print, Preview };
+    TWaiting m_waiting = TWaiting::None;
     QLabel* m_pnlPrinter = nullptr;
     QLabel* m_pnlPaper = nullptr;
     QLabel* m_pnlOrientation = nullptr;

@@ -1,6 +1,7 @@
 // Business cards of a company sender on every card paper, in both frame sets, printed as the print wizard
 // prints them: read back from the PDF, the company, department and title lines and the person's name read at
 // least at the sender's readable size and in the order of their sizes, above the address and contact lines.
+#include "designers/FloorCheck.h"
 #include "designers/LabelDocument.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutCommands.h"

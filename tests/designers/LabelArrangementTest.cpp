@@ -3,6 +3,7 @@
 // side by side take the label's length, and nothing leaves the label or meets the barcode; only where no
 // room is left does the print wizard's notice show.
 #include "core/AppSub.h"
+#include "designers/FloorCheck.h"
 #include "designers/LabelDocument.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutDocument.h"

@@ -2,6 +2,7 @@
 // the last sheet, no sheet, a turned sheet), the sender printed once, records that cannot be found, an empty
 // list, the preview's first record and outlines, the wizard's set-up and a change of resolution.
 #include "core/MainSettings.h"
+#include "designers/FloorCheck.h"
 #include "designers/LabelDocument.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutDocument.h"

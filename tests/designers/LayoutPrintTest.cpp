@@ -3,6 +3,7 @@
 // after a failure, the barcode told of the turn, copies, the sender per record in the preview, and a
 // change of resolution.
 #include "core/MainSettings.h"
+#include "designers/FloorCheck.h"
 #include "designers/LayoutDocument.h"
 #include "designers/LayoutPrint.h"
 #include "designers/LayoutPrintCommand.h"

@@ -305,32 +305,138 @@ TEST_F(LayoutPrintDialogTest, PrintableAreaWarning)
     EXPECT_TRUE(dialog->WarningShown());
 }
 
+// Weighs one record a step; the record crowded prints a text too small. Counts the checks alive.
+class TStepCheck : public TCrowdCheck
+{
+public:
+    TStepCheck(TDataList recNos, qint32 crowded, int& alive) : m_recNos(std::move(recNos)), m_crowded(crowded), m_alive(alive)
+    {
+        ++m_alive;
+    }
+    ~TStepCheck() override { --m_alive; }
+    bool Step(std::chrono::milliseconds) override
+    {
+        if (!Finished())
+            m_found = m_recNos[m_done++] == m_crowded;
+        return Finished();
+    }
+    bool Finished() const override { return m_found || m_done >= m_recNos.size(); }
+    bool Found() const override { return m_found; }
+    size_t Done() const override { return m_done; }
+    size_t Total() const override { return m_recNos.size(); }
+
+private:
+    TDataList m_recNos;
+    qint32 m_crowded;
+    int& m_alive;
+    size_t m_done = 0;
+    bool m_found = false;
+};
+
 // A notice of its own says that a text may print too small when one of the chosen records would print a text
-// below its readable size, as the document's check answers for the records the wizard has chosen; the
-// printable-area notice keeps to content outside the printable area.
-TEST_F(LayoutPrintDialogTest, NoticeShowsWhenARecordPrintsBelowItsReadableSize)
+// below its readable size, the last one too: the wizard weighs every record it has chosen, a step at a time
+// from the event loop, and shows how far it has come meanwhile; the printable-area notice keeps to content
+// outside the printable area.
+TEST_F(LayoutPrintDialogTest, NoticeWeighsEveryChosenRecord)
 {
     TScopedPrinter printer(600);
+    Store({{"Range", 3}});
     for (const bool crowded : {false, true}) {
         SCOPED_TRACE(crowded);
         std::vector<TDataList> asked;
+        int alive = 0;
         auto dialog =
             std::make_unique<TLayoutPrintDialog>(nullptr, &m_rows, TablePrintTargetReader(m_table.adrs()));
         dialog->SetRecordSelection(true);
-        dialog->ContentCrowded = [&](const TDataList& recNos) {
+        dialog->CrowdCheck = [&](const TDataList& recNos) {
             asked.push_back(recNos);
-            return crowded;
+            return std::make_unique<TStepCheck>(recNos, crowded ? recNos.back() : -1, alive);
         };
         dialog->show();
         ASSERT_FALSE(asked.empty());
         EXPECT_EQ(asked.back(), dialog->RecNos);
+        EXPECT_EQ(dialog->RecNos.size(), 10u);
+        EXPECT_EQ(alive, 1) << "a check left over from the settings' loading";
+        ASSERT_TRUE(dialog->Checking());
+        const auto* progress = Child<QLabel>(dialog.get(), "lblSmallTextCheck");
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_EQ(progress->text(), SmallTextCheckText.arg(1).arg(10));
+        EXPECT_FALSE(dialog->SmallTextShown());
+        for (int i = 0; i < 20 && dialog->Checking(); ++i)
+            QApplication::processEvents();
+        EXPECT_FALSE(dialog->Checking());
+        EXPECT_EQ(alive, 0);
+        EXPECT_FALSE(progress->isVisible());
         EXPECT_EQ(dialog->SmallTextShown(), crowded);
+        EXPECT_EQ(dialog->Crowded(), crowded);
         EXPECT_FALSE(dialog->WarningShown());
         const auto* notice = Child<QLabel>(dialog.get(), "lblSmallText");
         EXPECT_EQ(notice->text(), SmallTextNotice);
         EXPECT_EQ(Child<QLabel>(dialog.get(), "lblWarning")->text(), PrintAreaNotice);
-        EXPECT_EQ(!notice->isHidden(), crowded); // on the second page
+
+        // A narrower choice is weighed afresh.
+        Child<QRadioButton>(dialog.get(), "rbDataRange2")->click();
+        EXPECT_TRUE(dialog->Checking());
+        EXPECT_FALSE(dialog->SmallTextShown());
+        EXPECT_EQ(asked.back(), dialog->RecNos);
     }
+}
+
+// A print asked for while the records are weighed waits for the answer, through the window system: with no
+// crowded record the print question follows; with one the notice shows and the print waits to be asked for
+// again. Cancelling in the middle ends the weighing.
+TEST_F(LayoutPrintDialogTest, PrintWaitsForTheWeighing)
+{
+    TScopedPrinter printer(600);
+    Store({{"Range", 3}, {"Page", 1}});
+    const QString question = QStringLiteral("宛名レイアウトを印刷します  \r\nよろしいですか？");
+    for (const bool crowded : {false, true}) {
+        SCOPED_TRACE(crowded);
+        MessageRecorder messages;
+        int alive = 0;
+        auto dialog =
+            std::make_unique<TLayoutPrintDialog>(nullptr, &m_rows, TablePrintTargetReader(m_table.adrs()));
+        dialog->SetRecordSelection(true);
+        dialog->RestorePage = true;
+        dialog->CrowdCheck = [&](const TDataList& recNos) {
+            return std::make_unique<TStepCheck>(recNos, crowded ? recNos.back() : -1, alive);
+        };
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_EQ(dialog->CurrentPageIndex(), 1);
+        ASSERT_TRUE(dialog->Checking());
+        auto* print = Child<QPushButton>(dialog.get(), "btnPrint");
+        WindowInput::ClickThroughWindow(print);
+        EXPECT_EQ(messages.count(), 0) << "asked before the weighing ended";
+        EXPECT_TRUE(Child<QLabel>(dialog.get(), "lblSmallTextCheck")->text().endsWith(SmallTextCheckPrintText));
+        messages.answer(MsgSeam::IdYes);
+        for (int i = 0; i < 20 && dialog->Checking(); ++i)
+            QApplication::processEvents();
+        EXPECT_FALSE(dialog->Checking());
+        EXPECT_EQ(dialog->SmallTextShown(), crowded);
+        if (crowded) {
+            EXPECT_EQ(messages.count(), 0);
+            EXPECT_TRUE(dialog->isVisible());
+            WindowInput::ClickThroughWindow(print);
+        }
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.last().text, question);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(dialog->Crowded(), crowded);
+    }
+
+    int alive = 0;
+    auto dialog = std::make_unique<TLayoutPrintDialog>(nullptr, &m_rows, TablePrintTargetReader(m_table.adrs()));
+    dialog->SetRecordSelection(true);
+    dialog->RestorePage = true;
+    dialog->CrowdCheck = [&](const TDataList& recNos) { return std::make_unique<TStepCheck>(recNos, -1, alive); };
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ASSERT_TRUE(dialog->Checking());
+    WindowInput::ClickThroughWindow(Child<QPushButton>(dialog.get(), "btnCancel2"));
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog->Checking());
+    EXPECT_EQ(alive, 0);
 }
 
 TEST_F(LayoutPrintDialogTest, CopiesAndPageRestoredAfterAPreview)

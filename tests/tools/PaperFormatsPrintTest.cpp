@@ -3,6 +3,7 @@
 // leads, the sender stays smaller, one address keeps one size and no two frames' glyphs touch.
 #include "core/AppSub.h"
 #include "core/MainSettings.h"
+#include "designers/FloorCheck.h"
 #include "designers/LabelDocument.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutCommands.h"
