@@ -4,8 +4,10 @@
 #include "core/AppSub.h"
 #include "platform/Printers.h"
 
+#include <QHash>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 const TFontHeightTable FontHeightTable = {
@@ -112,7 +114,7 @@ enum class TScript { Kanji, Katakana, Latin, Other };
 
 TScript scriptOf(const QString& ch)
 {
-    const char32_t c = ch.toUcs4().value(0);
+    const char32_t c = ch.size() == 1 ? char32_t(ch[0].unicode()) : ch.toUcs4().value(0);
     if (QChar::script(c) == QChar::Script_Han || c == U'々' || c == U'〆')
         return TScript::Kanji;
     if (QChar::script(c) == QChar::Script_Katakana || c == U'ー')
@@ -125,17 +127,27 @@ TScript scriptOf(const QString& ch)
 // How well a place between characters parts words, the better the lower: 1 a word's edge (a word of the
 // list, or where kanji meet katakana or Latin letters), 2 between the two-character compounds a run of kanji
 // is mostly made of (工芸|技術, never 工|芸), 3 anywhere else.
-std::vector<int> wordEdges(const QStringList& chars)
+std::vector<int> findWordEdges(const QStringList& chars, const QString& text)
 {
     const qsizetype n = chars.size();
+    std::vector<qsizetype> offset(size_t(n + 1), 0);
+    std::vector<TScript> script(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        offset[size_t(i + 1)] = offset[size_t(i)] + chars[i].size();
+        script[size_t(i)] = scriptOf(chars[i]);
+    }
     std::vector<int> edge(size_t(n + 1), 3);
     std::vector<bool> wordEdge(size_t(n + 1), false);
     for (qsizetype i = 0; i < n;) {
         qsizetype length = 0;
+        const QStringView rest = QStringView(text).mid(offset[size_t(i)]);
         for (const QString& word : organisationWords()) {
-            const qsizetype w = SplitCharacters(word).size();
-            if (i + w <= n && chars.mid(i, w).join(QString()) == word) {
-                length = w;
+            if (!rest.startsWith(word))
+                continue;
+            // The word ends where one of the text's characters ends.
+            const auto end = std::find(offset.begin() + i, offset.end(), offset[size_t(i)] + word.size());
+            if (end != offset.end()) {
+                length = qsizetype(end - (offset.begin() + i));
                 break;
             }
         }
@@ -147,7 +159,7 @@ std::vector<int> wordEdges(const QStringList& chars)
         i += length;
     }
     for (qsizetype c = 1; c < n; ++c) {
-        const TScript a = scriptOf(chars[c - 1]), b = scriptOf(chars[c]);
+        const TScript a = script[size_t(c - 1)], b = script[size_t(c)];
         if (a != b && a != TScript::Other && b != TScript::Other)
             wordEdge[size_t(c)] = true;
         if (wordEdge[size_t(c)])
@@ -156,14 +168,26 @@ std::vector<int> wordEdges(const QStringList& chars)
     // Kanji compounds pair up from the start of each run of kanji between words' edges.
     qsizetype start = 0;
     for (qsizetype c = 1; c < n; ++c) {
-        if (scriptOf(chars[c - 1]) != TScript::Kanji || wordEdge[size_t(c)]) {
+        if (script[size_t(c - 1)] != TScript::Kanji || wordEdge[size_t(c)]) {
             start = c;
             continue;
         }
-        if (scriptOf(chars[c]) == TScript::Kanji && (c - start) % 2 == 0)
+        if (script[size_t(c)] == TScript::Kanji && (c - start) % 2 == 0)
             edge[size_t(c)] = std::min(edge[size_t(c)], 2);
     }
     return edge;
+}
+
+// Fitting a face breaks the same few texts again at every size it tries: their edges are kept.
+std::vector<int> wordEdges(const QStringList& chars)
+{
+    static thread_local QHash<QString, std::vector<int>> kept;
+    const QString text = chars.join(QString());
+    if (const auto found = kept.constFind(text); found != kept.cend())
+        return *found;
+    if (kept.size() >= 4096)
+        kept.clear();
+    return *kept.insert(text, findWordEdges(chars, text));
 }
 
 } // namespace

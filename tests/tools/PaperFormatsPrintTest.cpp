@@ -850,13 +850,9 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
         RecordProperty(c.what, crowded.join(QStringLiteral(", ")).toStdString());
         // Every other paper finds room for the book at its readable sizes: only the field-limit record in
         // vertical writing on a 24-up label (four name and seven address columns in about 28 mm) cannot fit.
-        QStringList limits =
-            c.crowded + QStringList({QStringLiteral("24面 (66x33.9mm) direction 1 automatic"),
-                                     QStringLiteral("24面 (66x33.9mm) direction 1 manual")});
-        // The firm's lines with its names at their largest, beside a company's addressee line that takes free
-        // room to lead, leave the small postcard written down it no room for all at their readable sizes.
-        if (std::string(c.what) == "firm" && senderNameLevel == 5)
-            limits << QStringLiteral("小型はがき 80x120 direction 0 manual");
+        const QStringList limits = QStringList({QStringLiteral("24面 (66x33.9mm) direction 1 automatic"),
+                                                QStringLiteral("24面 (66x33.9mm) direction 1 manual")}) +
+                                   c.crowded;
         const QStringList expected = limits.filter(
             QRegularExpression(manualSet ? QStringLiteral(" manual$") : QStringLiteral(" automatic$")));
         EXPECT_EQ(crowded.join(u'|').toStdString(), expected.join(u'|').toStdString());
