@@ -326,6 +326,13 @@ TAddressList::~TAddressList()
     // The card and the copy window go before the list they read.
     delete DataInquiry.data();
     delete AddressCopy.data();
+    // Follower windows take themselves off the list as they go: they go while the list and its engine stand.
+    QList<QPointer<QWidget>> followers;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (dynamic_cast<TAddressListFollower*>(child))
+            followers.append(child);
+    for (const QPointer<QWidget>& follower : followers)
+        delete follower.data();
     WriteSettingsOnDestroy();
     SetCardListWindow(lsAddressList, nullptr);
     // The view goes before the engine it shows.
@@ -809,7 +816,8 @@ void TAddressList::AddFollower(TAddressListFollower* follower)
 void TAddressList::RemoveFollower(TAddressListFollower* follower)
 {
     m_followers.removeAll(follower);
-    m_engine->RemoveObserver(follower);
+    if (m_engine)
+        m_engine->RemoveObserver(follower);
 }
 
 bool TAddressList::FindNextWord()

@@ -64,3 +64,19 @@ TEST_F(FExportSessionTest, TheListCommandOpensOneWindowThatFollowsTheSelection)
         EXPECT_FALSE(FileExport);
     });
 }
+
+// Quitting with the window open: the window closes with the list and takes itself off it while it stands.
+TEST_F(FExportSessionTest, TheProgramQuitWithTheWindowOpenClosesItFirst)
+{
+    writeWorkBook(5);
+    MessageRecorder messages;
+    messages.allowUnexpected();
+    runSession([](TAddressList& list) {
+        list.SelectIndex(1, true, true);
+        list.UpdateActions();
+        list.Action("actExportFile")->trigger();
+        ASSERT_TRUE(FileExport);
+    });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(FileExport);
+}
