@@ -6,9 +6,13 @@
 // The leak checker's own record of dynamic TLS blocks goes wrong on this glibc once libraries with
 // thread-local data are loaded at run time (its scan then faults: "Tracer caught signal 11"). Without it the
 // blocks are still found through the thread's TLS vector, so no leak goes unseen.
+// Freed memory waits in a quarantine of 64 MB instead of 256 before it is used again: every allocation past the
+// quarantine takes fresh pages, whose faults cost the print tests a third of their time on virtual machines,
+// and 64 MB still keeps what a test freed long after any use of it could come.
 TOVAREL_SANITIZER_HOOK const char* __asan_default_options()
 {
-    return "detect_leaks=1:strict_string_checks=1:check_initialization_order=1:intercept_tls_get_addr=0";
+    return "detect_leaks=1:strict_string_checks=1:check_initialization_order=1:intercept_tls_get_addr=0:"
+           "quarantine_size_mb=64";
 }
 
 TOVAREL_SANITIZER_HOOK const char* __ubsan_default_options()

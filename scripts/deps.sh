@@ -11,7 +11,7 @@ PACKAGES=(
     fonts-ipafont-mincho fonts-ipafont-gothic fonts-ipamj-mincho fonts-noto-cjk
     qt6-translations-l10n tango-icon-theme
     xvfb xauth poppler-utils zbar-tools
-    openbox xdotool xclip x11-utils  # the end-to-end suite: window manager, input, clipboard, window queries
+    openbox xdotool xclip x11-utils libxcb1-dev  # the end-to-end suite: window manager, input, clipboard, window queries
 )
 
 missing=()

@@ -6,9 +6,55 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <tuple>
+
+#include <xcb/xcb.h>
 
 namespace {
+
+struct FreeReply
+{
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T> using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_window_t WindowId(const QString& window)
+{
+    bool ok = false;
+    const uint id = window.toUInt(&ok);
+    return ok ? id : XCB_WINDOW_NONE;
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+{
+    const Reply<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// A property's bytes and type; empty when the window or the property is missing.
+std::pair<QByteArray, xcb_atom_t> Property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
+{
+    const Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16), nullptr));
+    if (!r)
+        return {};
+    return {QByteArray(static_cast<const char*>(xcb_get_property_value(r.get())),
+                       xcb_get_property_value_length(r.get())),
+            r->type};
+}
+
+// A property of 32-bit items (CARDINAL, WINDOW) as numbers.
+QList<quint32> Numbers(const QByteArray& bytes)
+{
+    QList<quint32> numbers(bytes.size() / 4);
+    std::memcpy(numbers.data(), bytes.constData(), size_t(numbers.size()) * 4);
+    return numbers;
+}
 
 quint32 BigEndian(const uchar* p)
 {
@@ -19,13 +65,23 @@ quint32 BigEndian(const uchar* p)
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    return QTest::qWaitFor(condition, timeoutMs);
+    // A look at the desk starts tools (xdotool, xwininfo) for every window: looking as often as the event loop
+    // turns kept a core busy with process starts, so it looks every 50 ms and runs the event loop between.
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(int(std::min<qint64>(50, deadline.remainingTime())));
+    }
 }
 
 XDesk::XDesk() = default;
 
 XDesk::~XDesk()
 {
+    Disconnect();
     for (QProcess* p : {m_clipboard.get(), &m_manager, &m_server})
         if (p)
             Stop(*p);
@@ -41,6 +97,7 @@ QString XDesk::Start(QSize screen)
         failure = StartOnce(attempt, screen);
         if (failure.isEmpty())
             return failure;
+        Disconnect();
         Stop(m_manager);
         Stop(m_server);
     }
@@ -91,9 +148,9 @@ QString XDesk::StartOnce(int attempt, QSize screen)
         return QStringLiteral("openbox did not start: ") + m_manager.errorString();
     const bool managed = WaitUntil(
                              [&] {
-                                 const auto root = Run(QStringLiteral("xprop"),
-                                                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-                                 return (root && root->contains(QStringLiteral("window id"))) ||
+                                 xcb_connection_t* c = Connection();
+                                 return (c && Property(c, Root(), Atom(c, "_NET_SUPPORTING_WM_CHECK"))
+                                                      .second == XCB_ATOM_WINDOW) ||
                                         m_manager.state() == QProcess::NotRunning;
                              },
                              30000) &&
@@ -124,54 +181,102 @@ std::optional<QString> XDesk::Run(const QString& program, const QStringList& arg
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+xcb_connection_t* XDesk::Connection() const
+{
+    if (!m_x && !m_display.isEmpty()) {
+        m_x = xcb_connect(m_display.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(m_x)) {
+            xcb_disconnect(m_x);
+            m_x = nullptr;
+        }
+    }
+    return m_x;
+}
+
+void XDesk::Disconnect()
+{
+    if (m_x)
+        xcb_disconnect(m_x);
+    m_x = nullptr;
+}
+
+quint32 XDesk::Root() const
+{
+    xcb_connection_t* c = Connection();
+    return c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : XCB_WINDOW_NONE;
+}
+
 QStringList XDesk::Windows(const QString& titlePattern) const
 {
-    // The titles are matched here: xdotool's own matching misses some titles in Japanese.
-    const auto out = Xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".")});
-    const QRegularExpression pattern(titlePattern);
+    // As xdotool's search does: the viewable windows with a title among a window's children in stacking order,
+    // then those of each child in turn.
     QStringList matching;
-    for (const QString& window : out ? out->split(u'\n', Qt::SkipEmptyParts) : QStringList()) {
-        if (pattern.match(Title(window)).hasMatch())
-            matching << window;
-    }
+    xcb_connection_t* c = Connection();
+    if (!c)
+        return matching;
+    const QRegularExpression pattern(titlePattern);
+    const std::function<void(xcb_window_t)> walk = [&](xcb_window_t parent) {
+        const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr));
+        if (!tree)
+            return;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        for (int i = 0; i < count; ++i) {
+            const QString window = QString::number(children[i]);
+            if (!IsViewable(window))
+                continue;
+            const QString title = Title(window);
+            if (!title.isEmpty() && pattern.match(title).hasMatch())
+                matching << window;
+        }
+        for (int i = 0; i < count; ++i)
+            walk(children[i]);
+    };
+    walk(Root());
     return matching;
 }
 
 QString XDesk::Title(const QString& window) const
 {
-    return Xdo({QStringLiteral("getwindowname"), window}).value_or(QString()).trimmed();
+    xcb_connection_t* c = Connection();
+    if (!c)
+        return {};
+    auto [name, type] = Property(c, WindowId(window), Atom(c, "_NET_WM_NAME"));
+    if (name.isEmpty())
+        std::tie(name, type) = Property(c, WindowId(window), XCB_ATOM_WM_NAME);
+    // Qt names its windows in UTF8_STRING; STRING is Latin-1.
+    const QString title = type == XCB_ATOM_STRING ? QString::fromLatin1(name) : QString::fromUtf8(name);
+    return title.trimmed();
 }
 
 QRect XDesk::Geometry(const QString& window) const
 {
-    // xwininfo, not xdotool: under a reparenting window manager xdotool counts the frame twice.
-    const auto out = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
-    if (!out)
+    // Where xwininfo puts it: the window's outer corner on the root, and its size.
+    xcb_connection_t* c = Connection();
+    if (!c)
         return {};
-    int x = 0, y = 0, w = 0, h = 0;
-    for (QString line : out->split(u'\n')) {
-        line = line.trimmed();
-        const int value = line.section(u':', 1).trimmed().toInt();
-        if (line.startsWith(QStringLiteral("Absolute upper-left X:")))
-            x = value;
-        else if (line.startsWith(QStringLiteral("Absolute upper-left Y:")))
-            y = value;
-        else if (line.startsWith(QStringLiteral("Width:")))
-            w = value;
-        else if (line.startsWith(QStringLiteral("Height:")))
-            h = value;
-    }
-    return QRect(x, y, w, h);
+    const xcb_window_t id = WindowId(window);
+    const Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
+    if (!g)
+        return {};
+    const int border = g->border_width;
+    const Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, id, Root(), int16_t(-border), int16_t(-border)), nullptr));
+    if (!at)
+        return {};
+    return QRect(at->dst_x, at->dst_y, g->width, g->height);
 }
 
 QList<int> XDesk::FrameExtents(const QString& window) const
 {
-    const auto out = Run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
+    xcb_connection_t* c = Connection();
+    if (!c)
+        return {};
+    const auto [bytes, type] = Property(c, WindowId(window), Atom(c, "_NET_FRAME_EXTENTS"));
     QList<int> extents;
-    if (out && out->contains(u'=')) {
-        for (const QString& n : out->section(u'=', 1).split(u',', Qt::SkipEmptyParts))
-            extents << n.trimmed().toInt();
-    }
+    if (type == XCB_ATOM_CARDINAL)
+        for (const quint32 n : Numbers(bytes))
+            extents << int(n);
     return extents.size() == 4 ? extents : QList<int>{};
 }
 
@@ -186,20 +291,25 @@ QRect XDesk::FramedGeometry(const QString& window) const
 
 QStringList XDesk::Stacking() const
 {
-    const auto out =
-        Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
     QStringList windows;
-    if (out && out->contains(u'#')) {
-        for (const QString& id : out->section(u'#', 1).split(u',', Qt::SkipEmptyParts))
-            windows << QString::number(id.trimmed().toULongLong(nullptr, 0));
-    }
+    xcb_connection_t* c = Connection();
+    if (!c)
+        return windows;
+    const auto [bytes, type] = Property(c, Root(), Atom(c, "_NET_CLIENT_LIST_STACKING"));
+    if (type == XCB_ATOM_WINDOW)
+        for (const quint32 id : Numbers(bytes))
+            windows << QString::number(id);
     return windows;
 }
 
 bool XDesk::IsViewable(const QString& window) const
 {
-    const auto out = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
-    return out && out->contains(QStringLiteral("IsViewable"));
+    xcb_connection_t* c = Connection();
+    if (!c)
+        return false;
+    const Reply<xcb_get_window_attributes_reply_t> a(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, WindowId(window)), nullptr));
+    return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 bool XDesk::Click(const QString& window, QPoint at, int button) const

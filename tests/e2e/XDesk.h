@@ -1,5 +1,6 @@
 // A private X server (Xvfb on a display it picks itself) with a window manager, and the mouse, keyboard,
-// clipboard and screen of that desk as a person uses them (xdotool, xclip, the server's frame buffer).
+// clipboard and screen of that desk as a person uses them (xdotool, xclip, the server's frame buffer); its
+// windows are looked at through a connection of its own.
 #pragma once
 
 #include <QImage>
@@ -13,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+struct xcb_connection_t;
 
 class XDesk
 {
@@ -32,7 +35,7 @@ public:
     std::optional<QString> Run(const QString& program, const QStringList& args, int timeoutMs = 20000) const;
     std::optional<QString> Xdo(const QStringList& args) const { return Run(QStringLiteral("xdotool"), args); }
 
-    // Visible top-level windows whose title matches the regular expression (xdotool's search).
+    // Visible windows whose title matches the regular expression, as xdotool's search finds them.
     QStringList Windows(const QString& titlePattern) const;
     QString Title(const QString& window) const;
     // The client area of a window on the screen; null when it is gone.
@@ -64,13 +67,18 @@ public:
 private:
     QString StartOnce(int attempt, QSize screen);
     static void Stop(QProcess& process);
+    // The connection for looking at windows, made on first use; null while there is no server.
+    xcb_connection_t* Connection() const;
+    void Disconnect();
+    quint32 Root() const;
 
     QTemporaryDir m_dir;
     QProcess m_server;
     QProcess m_manager;
     std::unique_ptr<QProcess> m_clipboard;
     QString m_display;
+    mutable xcb_connection_t* m_x = nullptr;
 };
 
-// Polls the condition until it holds or the time runs out.
+// Polls the condition every 50 ms until it holds or the time runs out.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);

@@ -21,7 +21,9 @@ inline ToolRun RunTool(const QString& program, const QStringList& args, const QS
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
     p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+    // A hang is caught here, not a slow run: the dictionary builders take a minute under the sanitizers on a
+    // busy machine.
+    EXPECT_TRUE(p.waitForFinished(300000)) << program.toStdString();
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             p.readAllStandardError()};
 }
