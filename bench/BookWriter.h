@@ -40,6 +40,25 @@ private:
     std::mt19937 m_rng;
 };
 
+// Real towns with their postal codes, so that every record gets its customer barcode.
+struct TBenchTown
+{
+    const char* Postal;
+    const char16_t* Prefecture;
+    const char16_t* City;
+};
+inline constexpr TBenchTown BenchTowns[] = {{"1000013", u"東京都", u"千代田区霞が関"},
+                                            {"5300001", u"大阪府", u"大阪市北区梅田"},
+                                            {"0600001", u"北海道", u"札幌市中央区北一条西"},
+                                            {"8120011", u"福岡県", u"福岡市博多区博多駅前"},
+                                            {"4500002", u"愛知県", u"名古屋市中村区名駅"}};
+
+// A house number such as 3-12-105.
+inline QString HouseNumber(TBookDraw& draw)
+{
+    return QStringLiteral("%1-%2-%3").arg(draw.Number(1, 9)).arg(draw.Number(1, 30)).arg(draw.Number(1, 200));
+}
+
 // One row of a book being written.
 class TBookRow
 {
@@ -50,6 +69,12 @@ public:
     // A person-name item, which keeps wide text.
     virtual void Name(const char* field, const QString& name) = 0;
     virtual void Value(const char* field, const QVariant& value) = 0;
+    // The town's postal code and prefecture.
+    void Town(const TBenchTown& town)
+    {
+        Text("Pos", QString::fromLatin1(town.Postal));
+        Text("Tdfkn", QString::fromUtf16(town.Prefecture));
+    }
 };
 
 // Fills row i of a book.

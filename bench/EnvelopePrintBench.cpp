@@ -38,10 +38,6 @@ std::vector<TMemoryRow> Book()
                                             u"有限会社グリーンホーム", u"みなと物産株式会社"};
     static const char16_t* const depts[] = {u"営業部", u"総務部　第二課", u"システムセンター"};
     static const char16_t* const posts[] = {u"部長", u"課長", u"マネージャー"};
-    static const char16_t* const prefs[] = {u"東京都", u"大阪府", u"北海道", u"福岡県", u"愛知県"};
-    static const char16_t* const cities[] = {u"千代田区霞が関", u"大阪市北区梅田", u"札幌市中央区北一条西",
-                                             u"福岡市博多区博多駅前", u"名古屋市中村区名駅"};
-    static const char* const postals[] = {"1000013", "5300001", "0600001", "8120011", "4500002"};
     static const char16_t* const buildings[] = {u"グリーンハイツ", u"セントラルタワー", u"メゾン・ルーセント",
                                                 u""};
     // Numbers joined by long marks, full-width hyphens and dashes, as people type them.
@@ -64,11 +60,10 @@ std::vector<TMemoryRow> Book()
             row.Text("Dptmnt", draw.Pick(depts));
             row.Text("Post", draw.Pick(posts));
         }
-        const int town = draw.Number(0, int(std::size(prefs)) - 1);
+        const TBenchTown& town = BenchTowns[draw.Number(0, 4)];
         const QString join = draw.Pick(joins);
-        row.Text("Pos", QString::fromLatin1(postals[town]));
-        row.Text("Tdfkn", QString::fromUtf16(prefs[town]));
-        row.Text("Adrs1", QString::fromUtf16(cities[town]) + QString::number(draw.Number(1, 9)) + join +
+        row.Town(town);
+        row.Text("Adrs1", QString::fromUtf16(town.City) + QString::number(draw.Number(1, 9)) + join +
                               QString::number(draw.Number(1, 30)) + join + QString::number(draw.Number(1, 200)));
         const QString building = draw.Pick(buildings);
         if (!building.isEmpty())

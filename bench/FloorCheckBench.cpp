@@ -37,10 +37,6 @@ void WriteBook(const QString& path, int rows)
     static const char16_t* const corps[] = {u"株式会社セントラルデーターサービス", u"北斗精機株式会社",
                                             u"有限会社グリーンホーム", u"みなと物産株式会社"};
     static const char16_t* const depts[] = {u"営業部", u"総務部　第二課", u"システムセンター"};
-    static const char16_t* const prefs[] = {u"東京都", u"大阪府", u"北海道", u"福岡県", u"愛知県"};
-    static const char16_t* const cities[] = {u"千代田区霞が関", u"大阪市北区梅田", u"札幌市中央区北一条西",
-                                             u"福岡市博多区博多駅前", u"名古屋市中村区名駅"};
-    static const char* const postals[] = {"1000013", "5300001", "0600001", "8120011", "4500002"};
     TBookDraw draw(20261213);
     WriteAdrsBook(path, rows, [&](int i, TBookRow& row) {
         const bool person = i % 3 != 0;
@@ -55,13 +51,9 @@ void WriteBook(const QString& path, int rows)
             row.Text("CorpKanji", draw.Pick(corps));
             row.Text("Dptmnt", draw.Pick(depts));
         }
-        const int town = draw.Number(0, 4);
-        row.Text("Pos", QString::fromLatin1(postals[town]));
-        row.Text("Tdfkn", QString::fromUtf16(prefs[town]));
-        row.Text("Adrs1", QString::fromUtf16(cities[town]) + QStringLiteral("%1-%2-%3")
-                                                                 .arg(draw.Number(1, 9))
-                                                                 .arg(draw.Number(1, 30))
-                                                                 .arg(draw.Number(1, 200)));
+        const TBenchTown& town = BenchTowns[draw.Number(0, 4)];
+        row.Town(town);
+        row.Text("Adrs1", QString::fromUtf16(town.City) + HouseNumber(draw));
         row.Value("Sender", 7);
     });
 }

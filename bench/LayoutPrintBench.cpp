@@ -39,11 +39,6 @@ void WriteAddressBook(const QString& folder)
                                             u"みなと物産株式会社"};
     static const char16_t* const depts[] = {u"営業部", u"総務部第二課", u"開発本部"};
     static const char16_t* const posts[] = {u"部長", u"課長", u"主任"};
-    // Real towns with their postal codes, so that every record gets its customer barcode.
-    static const char16_t* const prefs[] = {u"東京都", u"大阪府", u"北海道", u"福岡県", u"愛知県"};
-    static const char16_t* const cities[] = {u"千代田区霞が関", u"大阪市北区梅田", u"札幌市中央区北一条西",
-                                             u"福岡市博多区博多駅前", u"名古屋市中村区名駅"};
-    static const char* const postals[] = {"1000013", "5300001", "0600001", "8120011", "4500002"};
     static const char16_t* const buildings[] = {u"見本ビルディング", u"第二見本ハイツ", u"サンプルタワー本館",
                                                 u""};
     TBookDraw draw(20261211);
@@ -62,14 +57,10 @@ void WriteAddressBook(const QString& folder)
             row.Text("Dptmnt", draw.Pick(depts));
             row.Text("Post", draw.Pick(posts));
         }
-        const int town = draw.Number(0, int(std::size(prefs)) - 1);
-        row.Text("Pos", QString::fromLatin1(postals[town]));
-        row.Text("Tdfkn", QString::fromUtf16(prefs[town]));
-        row.Text("Adrs1", QString::fromUtf16(cities[town]));
-        row.Text("Adrs2", QStringLiteral("%1-%2-%3")
-                              .arg(draw.Number(1, 9))
-                              .arg(draw.Number(1, 30))
-                              .arg(draw.Number(1, 200)));
+        const TBenchTown& town = BenchTowns[draw.Number(0, 4)];
+        row.Town(town);
+        row.Text("Adrs1", QString::fromUtf16(town.City));
+        row.Text("Adrs2", HouseNumber(draw));
         const QString building = draw.Pick(buildings);
         if (!building.isEmpty())
             row.Text("Adrs3", building + QString::number(draw.Number(1, 30)) + QStringLiteral("階"));

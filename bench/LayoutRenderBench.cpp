@@ -27,24 +27,16 @@ void WriteBook(const QString& folder, int rows)
     static const char16_t* const surnames[] = {u"山田", u"佐藤", u"鈴木", u"高橋",
                                                u"渡辺", u"伊藤", u"中村", u"𠮷田"};
     static const char16_t* const given[] = {u"太郎", u"花子", u"一郎", u"美咲", u"健太", u"由美", u"誠"};
-    static const char16_t* const prefs[] = {u"東京都", u"大阪府", u"北海道", u"福岡県", u"愛知県"};
-    static const char16_t* const cities[] = {u"千代田区霞が関", u"大阪市北区梅田", u"札幌市中央区北一条西",
-                                             u"福岡市博多区博多駅前", u"名古屋市中村区名駅"};
-    static const char* const postals[] = {"1000013", "5300001", "0600001", "8120011", "4500002"};
     TBookDraw draw(20261212);
     WriteAdrsBook(folder + QStringLiteral("Adrs.DB"), rows, [&](int, TBookRow& row) {
-        const int town = draw.Number(0, 4);
+        const TBenchTown& town = BenchTowns[draw.Number(0, 4)];
         row.Name("NameKanji", QString::fromUtf16(surnames[draw.Number(0, 7)]) + u' ' +
                                   QString::fromUtf16(given[draw.Number(0, 6)]));
         row.Value("PrivCorp", true);
         row.Value("JointPrint", true);
-        row.Text("Pos", QString::fromLatin1(postals[town]));
-        row.Text("Tdfkn", QString::fromUtf16(prefs[town]));
-        row.Text("Adrs1", QString::fromUtf16(cities[town]));
-        row.Text("Adrs2", QStringLiteral("%1-%2-%3")
-                              .arg(draw.Number(1, 9))
-                              .arg(draw.Number(1, 30))
-                              .arg(draw.Number(1, 200)));
+        row.Town(town);
+        row.Text("Adrs1", QString::fromUtf16(town.City));
+        row.Text("Adrs2", HouseNumber(draw));
     });
 }
 
