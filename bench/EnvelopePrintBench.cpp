@@ -13,19 +13,17 @@
 #include "designers/LayoutPrint.h"
 #include "designers/LabelPrint.h"
 #include "layoutobjects/PrinterInfo.h"
-#include "platform/MessageSeam.h"
 #include "platform/Printers.h"
 #include "support/MemoryRows.h"
 
+#include "BookWriter.h"
+
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <random>
-#include <sys/resource.h>
 
 namespace {
 
@@ -40,55 +38,39 @@ std::vector<TMemoryRow> Book()
                                             u"有限会社グリーンホーム", u"みなと物産株式会社"};
     static const char16_t* const depts[] = {u"営業部", u"総務部　第二課", u"システムセンター"};
     static const char16_t* const posts[] = {u"部長", u"課長", u"マネージャー"};
-    static const char16_t* const prefs[] = {u"東京都", u"大阪府", u"北海道", u"福岡県", u"愛知県"};
-    static const char16_t* const cities[] = {u"千代田区霞が関", u"大阪市北区梅田", u"札幌市中央区北一条西",
-                                             u"福岡市博多区博多駅前", u"名古屋市中村区名駅"};
-    static const char* const postals[] = {"1000013", "5300001", "0600001", "8120011", "4500002"};
     static const char16_t* const buildings[] = {u"グリーンハイツ", u"セントラルタワー", u"メゾン・ルーセント",
                                                 u""};
     // Numbers joined by long marks, full-width hyphens and dashes, as people type them.
     static const char16_t* const joins[] = {u"ー", u"－", u"―"};
-    std::mt19937 rng(20261213);
-    const auto pick = [&](const auto& list) {
-        return QString::fromUtf16(list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(rng)]);
-    };
-    const auto number = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    std::vector<TMemoryRow> rows;
-    for (int i = 0; i < kEnvelopes; ++i) {
-        TMemoryRow row;
-        const auto set = [&](const char* field, const QVariant& value) {
-            row.Fields.insert(QString::fromLatin1(field), value);
-        };
+    TBookDraw draw(20261213);
+    return MemoryBook(kEnvelopes, [&](int i, TBookRow& row) {
         const bool person = i % 3 != 0;
-        const QString surname = pick(surnames);
-        set("RecNo", i + 1);
-        set("NameKanji", WideToHexText(surname + u' ' + pick(given)));
-        set("PrivCorp", person);
-        set("JointPrint", true);
+        const QString surname = draw.Pick(surnames);
+        row.Value("RecNo", i + 1);
+        row.Name("NameKanji", surname + u' ' + draw.Pick(given));
+        row.Value("PrivCorp", person);
+        row.Value("JointPrint", true);
         if (person) {
             for (int j = 1; j <= 2; ++j) {
-                set(QStringLiteral("Joint%1").arg(j).toLatin1().constData(), pick(given));
-                set(QStringLiteral("JointPrint%1").arg(j).toLatin1().constData(), j == 1 || i % 2 == 0);
+                row.Text(j == 1 ? "Joint1" : "Joint2", draw.Pick(given));
+                row.Value(j == 1 ? "JointPrint1" : "JointPrint2", j == 1 || i % 2 == 0);
             }
         } else {
-            set("CorpKanji", pick(corps));
-            set("Dptmnt", pick(depts));
-            set("Post", pick(posts));
+            row.Text("CorpKanji", draw.Pick(corps));
+            row.Text("Dptmnt", draw.Pick(depts));
+            row.Text("Post", draw.Pick(posts));
         }
-        const int town = number(0, int(std::size(prefs)) - 1);
-        const QString join = pick(joins);
-        set("Pos", QString::fromLatin1(postals[town]));
-        set("Tdfkn", QString::fromUtf16(prefs[town]));
-        set("Adrs1", QString::fromUtf16(cities[town]) + QString::number(number(1, 9)) + join +
-                         QString::number(number(1, 30)) + join + QString::number(number(1, 200)));
-        const QString building = pick(buildings);
+        const TBenchTown& town = BenchTowns[draw.Number(0, 4)];
+        const QString join = draw.Pick(joins);
+        row.Town(town);
+        row.Text("Adrs1", QString::fromUtf16(town.City) + QString::number(draw.Number(1, 9)) + join +
+                              QString::number(draw.Number(1, 30)) + join + QString::number(draw.Number(1, 200)));
+        const QString building = draw.Pick(buildings);
         if (!building.isEmpty())
-            set("Adrs2", building + QString::number(number(1, 12)) + u'０' + QString::number(number(1, 9)) +
-                             QStringLiteral("号室"));
-        set("Sender", 7 + i % 2);
-        rows.push_back(std::move(row));
-    }
-    return rows;
+            row.Text("Adrs2", building + QString::number(draw.Number(1, 12)) + u'０' +
+                                  QString::number(draw.Number(1, 9)) + QStringLiteral("号室"));
+        row.Value("Sender", 7 + i % 2);
+    });
 }
 
 // The envelope layouts in both sets, as the new-layout command makes them, with the senders shown.
@@ -149,13 +131,6 @@ Fixture& TheFixture()
     return fixture;
 }
 
-double PeakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
 // Prints every envelope of the book in one set, once.
 void PrintJob(benchmark::State& state, bool detailed)
 {
@@ -201,15 +176,5 @@ BENCHMARK(BM_ManualSetJob)->Iterations(1)->Repetitions(2)->Unit(benchmark::kSeco
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    MsgSeam::SetHandler([](const MsgSeam::Request& request) {
-        std::fprintf(stderr, "message: %s\n", request.text.simplified().toUtf8().constData());
-        return int(MsgSeam::IdOk);
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

@@ -13,21 +13,18 @@
 #include "designers/FloorCheck.h"
 #include "designers/LayoutDocument.h"
 #include "layoutobjects/PrinterInfo.h"
-#include "platform/Cp932.h"
-#include "platform/MessageSeam.h"
 #include "platform/Printers.h"
 #include "platform/TableEngine.h"
 #include "support/MemoryRows.h"
 
+#include "BookWriter.h"
+
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <map>
-#include <random>
-#include <sys/resource.h>
 
 namespace {
 
@@ -40,57 +37,32 @@ void WriteBook(const QString& path, int rows)
     static const char16_t* const corps[] = {u"株式会社セントラルデーターサービス", u"北斗精機株式会社",
                                             u"有限会社グリーンホーム", u"みなと物産株式会社"};
     static const char16_t* const depts[] = {u"営業部", u"総務部　第二課", u"システムセンター"};
-    static const char16_t* const prefs[] = {u"東京都", u"大阪府", u"北海道", u"福岡県", u"愛知県"};
-    static const char16_t* const cities[] = {u"千代田区霞が関", u"大阪市北区梅田", u"札幌市中央区北一条西",
-                                             u"福岡市博多区博多駅前", u"名古屋市中村区名駅"};
-    static const char* const postals[] = {"1000013", "5300001", "0600001", "8120011", "4500002"};
-    std::mt19937 rng(20261213);
-    const auto pick = [&](const auto& list) {
-        return QString::fromUtf16(list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(rng)]);
-    };
-    const auto number = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    Table::createTable(path, AdrsTableDef(), TablePassword);
-    Table adrs;
-    adrs.setTableName(path);
-    adrs.open();
-    adrs.startTransaction();
-    for (int i = 0; i < rows; ++i) {
-        adrs.append();
-        const auto set = [&](const char* field, const QString& text) {
-            adrs.fieldByName(QLatin1String(field)).setAnsi(Cp932::fromUnicode(text));
-        };
+    TBookDraw draw(20261213);
+    WriteAdrsBook(path, rows, [&](int i, TBookRow& row) {
         const bool person = i % 3 != 0;
-        adrs.fieldByName(QStringLiteral("NameKanji"))
-            .setAnsi(WideToHexText(person || i % 2 ? pick(surnames) + u' ' + pick(given) : QString()));
-        adrs.fieldByName(QStringLiteral("PrivCorp")).setValue(person);
-        adrs.fieldByName(QStringLiteral("JointPrint")).setValue(true);
+        row.Name("NameKanji", person || i % 2 ? draw.Pick(surnames) + u' ' + draw.Pick(given) : QString());
+        row.Value("PrivCorp", person);
+        row.Value("JointPrint", true);
         if (person && i % 2 == 0) {
-            set("Joint1", pick(given));
-            adrs.fieldByName(QStringLiteral("JointPrint1")).setValue(true);
+            row.Text("Joint1", draw.Pick(given));
+            row.Value("JointPrint1", true);
         }
         if (!person) {
-            set("CorpKanji", pick(corps));
-            set("Dptmnt", pick(depts));
+            row.Text("CorpKanji", draw.Pick(corps));
+            row.Text("Dptmnt", draw.Pick(depts));
         }
-        const int town = number(0, 4);
-        set("Pos", QString::fromLatin1(postals[town]));
-        set("Tdfkn", QString::fromUtf16(prefs[town]));
-        set("Adrs1", QString::fromUtf16(cities[town]) +
-                         QStringLiteral("%1-%2-%3").arg(number(1, 9)).arg(number(1, 30)).arg(number(1, 200)));
-        adrs.fieldByName(QStringLiteral("Sender")).setValue(7);
-        adrs.post();
-    }
-    adrs.commit();
-    adrs.close();
+        const TBenchTown& town = BenchTowns[draw.Number(0, 4)];
+        row.Town(town);
+        row.Text("Adrs1", QString::fromUtf16(town.City) + HouseNumber(draw));
+        row.Value("Sender", 7);
+    });
 }
 
 // One book in its table, with the layout over it.
 struct Book
 {
     QTemporaryDir dir;
-    Table adrs;
-    std::vector<qint32> recNos;
-    std::unique_ptr<TTableAddressSource> source;
+    std::unique_ptr<TBenchAddressList> list;
     TMemorySenders senders;
     std::unique_ptr<TPrinterInfo> printerInfo;
     std::unique_ptr<TLayoutDocument> document;
@@ -99,20 +71,13 @@ struct Book
     {
         const QString path = dir.filePath(QStringLiteral("Adrs.DB"));
         WriteBook(path, rows);
-        adrs.setTableName(path);
-        adrs.open();
-        for (adrs.first(); !adrs.eof(); adrs.next())
-            recNos.push_back(qint32(adrs.fieldByName(QStringLiteral("RecNo")).asInteger()));
-        source = std::make_unique<TTableAddressSource>(
-            adrs, [this] { return int(recNos.size()); },
-            [this](int index) { return index >= 0 && size_t(index) < recNos.size() ? recNos[size_t(index)] : -1; },
-            [] { return 0; });
+        list = std::make_unique<TBenchAddressList>(path);
         senders.Rows = {FamilySenderRow(7)};
         senders.Default = 7;
         printerInfo = std::make_unique<TPrinterInfo>(dir.filePath(QStringLiteral("Layout.pi")));
         TLayoutContext context;
         context.Printer = printerInfo.get();
-        context.AddressList = source.get();
+        context.AddressList = list->Source.get();
         context.Senders = &senders;
         document = std::make_unique<TLayoutDocument>(context);
         document->PaperIndex = LyingNaga4;
@@ -124,6 +89,7 @@ struct Book
         document->UseManualLayout();
         document->RefreshData();
     }
+    const std::vector<qint32>& RecNos() const { return list->RecNos; }
 };
 
 Book& TheBook(int rows)
@@ -135,13 +101,6 @@ Book& TheBook(int rows)
     return *book;
 }
 
-double PeakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
 // Weighs the whole book in the wizard's steps.
 void Weigh(benchmark::State& state)
 {
@@ -149,15 +108,15 @@ void Weigh(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        TFloorCheck check(*book.document, book.recNos);
+        TFloorCheck check(*book.document, book.RecNos());
         int steps = 0;
         while (!check.Step(std::chrono::milliseconds(30)))
             ++steps;
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
-        if (check.Found() || check.Done() != book.recNos.size())
+        if (check.Found() || check.Done() != book.RecNos().size())
             state.SkipWithError("a record was found too small: not every record was weighed");
-        state.counters["ms_per_record"] = seconds * 1000.0 / double(book.recNos.size());
+        state.counters["ms_per_record"] = seconds * 1000.0 / double(book.RecNos().size());
         state.counters["steps"] = steps + 1;
         state.counters["peak_rss_MB"] = PeakRssMb();
     }
@@ -179,25 +138,16 @@ BENCHMARK(BM_LaterRun)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()-
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    MsgSeam::SetHandler([](const MsgSeam::Request& request) {
-        std::fprintf(stderr, "message: %s\n", request.text.simplified().toUtf8().constData());
-        return int(MsgSeam::IdOk);
-    });
     QTemporaryDir data;
-    ProgramFolder = QStringLiteral(TOVAREL_PROGRAM_DIR);
-    DataRootFolder = DataFolder = data.path() + u'/';
-    LayoutFolder = DataFolder + QStringLiteral("Layout/");
-    LoadHyphenLibrary(ProgramFolder, ProgramFolder + QStringLiteral("Dic/"));
-    InstallFontSubstitutions();
-    TableSession::global().addPassword(TablePassword);
-    std::vector<std::unique_ptr<TPrinter>> printers;
-    printers.push_back(std::make_unique<TRecordingPrinter>(QStringLiteral("Recorder"), 600, 600));
-    TPrinterList::Instance().SetPrinters(std::move(printers));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks(argc, argv, [&] {
+        ProgramFolder = QStringLiteral(TOVAREL_PROGRAM_DIR);
+        DataRootFolder = DataFolder = data.path() + u'/';
+        LayoutFolder = DataFolder + QStringLiteral("Layout/");
+        LoadHyphenLibrary(ProgramFolder, ProgramFolder + QStringLiteral("Dic/"));
+        InstallFontSubstitutions();
+        TableSession::global().addPassword(TablePassword);
+        std::vector<std::unique_ptr<TPrinter>> printers;
+        printers.push_back(std::make_unique<TRecordingPrinter>(QStringLiteral("Recorder"), 600, 600));
+        TPrinterList::Instance().SetPrinters(std::move(printers));
+    });
 }

@@ -14,20 +14,18 @@
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Cp932.h"
-#include "platform/MessageSeam.h"
 #include "platform/Printers.h"
 #include "platform/TableEngine.h"
+
+#include "BookWriter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <random>
-#include <sys/resource.h>
 
 namespace {
 
@@ -41,54 +39,33 @@ void WriteAddressBook(const QString& folder)
                                             u"みなと物産株式会社"};
     static const char16_t* const depts[] = {u"営業部", u"総務部第二課", u"開発本部"};
     static const char16_t* const posts[] = {u"部長", u"課長", u"主任"};
-    // Real towns with their postal codes, so that every record gets its customer barcode.
-    static const char16_t* const prefs[] = {u"東京都", u"大阪府", u"北海道", u"福岡県", u"愛知県"};
-    static const char16_t* const cities[] = {u"千代田区霞が関", u"大阪市北区梅田", u"札幌市中央区北一条西",
-                                             u"福岡市博多区博多駅前", u"名古屋市中村区名駅"};
-    static const char* const postals[] = {"1000013", "5300001", "0600001", "8120011", "4500002"};
     static const char16_t* const buildings[] = {u"見本ビルディング", u"第二見本ハイツ", u"サンプルタワー本館",
                                                 u""};
-    std::mt19937 rng(20261211);
-    auto pick = [&](auto& list) {
-        return QString::fromUtf16(list[std::uniform_int_distribution<size_t>(0, std::size(list) - 1)(rng)]);
-    };
-    auto number = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-
-    Table::createTable(folder + QStringLiteral("Adrs.DB"), AdrsTableDef(), TablePassword);
-    Table adrs;
-    adrs.setTableName(folder + QStringLiteral("Adrs.DB"));
-    adrs.open();
-    for (int i = 0; i < kRows; ++i) {
-        adrs.append();
-        auto set = [&](const QString& field, const QString& text) {
-            adrs.fieldByName(field).setAnsi(Cp932::fromUnicode(text));
-        };
+    TBookDraw draw(20261211);
+    WriteAdrsBook(folder + QStringLiteral("Adrs.DB"), kRows, [&](int i, TBookRow& row) {
         const bool person = i % 3 != 0;
-        const QString surname = pick(surnames);
-        adrs.fieldByName(QStringLiteral("NameKanji")).setAnsi(WideToHexText(surname + u' ' + pick(given)));
-        adrs.fieldByName(QStringLiteral("PrivCorp")).setValue(person);
+        const QString surname = draw.Pick(surnames);
+        row.Name("NameKanji", surname + u' ' + draw.Pick(given));
+        row.Value("PrivCorp", person);
         if (person) {
             for (int j = 1; j <= 2; ++j) {
-                adrs.fieldByName(QStringLiteral("Joint%1").arg(j)).setAnsi(WideToHexText(surname + u' ' + pick(given)));
-                adrs.fieldByName(QStringLiteral("JointPrint%1").arg(j)).setValue(j == 1 || i % 2 == 0);
+                row.Name(j == 1 ? "Joint1" : "Joint2", surname + u' ' + draw.Pick(given));
+                row.Value(j == 1 ? "JointPrint1" : "JointPrint2", j == 1 || i % 2 == 0);
             }
         } else {
-            set(QStringLiteral("CorpKanji"), pick(corps));
-            set(QStringLiteral("Dptmnt"), pick(depts));
-            set(QStringLiteral("Post"), pick(posts));
+            row.Text("CorpKanji", draw.Pick(corps));
+            row.Text("Dptmnt", draw.Pick(depts));
+            row.Text("Post", draw.Pick(posts));
         }
-        const int town = number(0, int(std::size(prefs)) - 1);
-        set(QStringLiteral("Pos"), QString::fromLatin1(postals[town]));
-        set(QStringLiteral("Tdfkn"), QString::fromUtf16(prefs[town]));
-        set(QStringLiteral("Adrs1"), QString::fromUtf16(cities[town]));
-        set(QStringLiteral("Adrs2"), QStringLiteral("%1-%2-%3").arg(number(1, 9)).arg(number(1, 30)).arg(number(1, 200)));
-        const QString building = pick(buildings);
+        const TBenchTown& town = BenchTowns[draw.Number(0, 4)];
+        row.Town(town);
+        row.Text("Adrs1", QString::fromUtf16(town.City));
+        row.Text("Adrs2", HouseNumber(draw));
+        const QString building = draw.Pick(buildings);
         if (!building.isEmpty())
-            set(QStringLiteral("Adrs3"), building + QString::number(number(1, 30)) + QStringLiteral("階"));
-        adrs.fieldByName(QStringLiteral("Sender")).setValue(1 + i % 2);
-        adrs.post();
-    }
-    adrs.close();
+            row.Text("Adrs3", building + QString::number(draw.Number(1, 30)) + QStringLiteral("階"));
+        row.Value("Sender", 1 + i % 2);
+    });
 
     Table::createTable(folder + QStringLiteral("Sender.DB"), SenderTableDef(), TablePassword);
     Table sender;
@@ -112,8 +89,7 @@ struct Fixture
 {
     QTemporaryDir work;
     QString out;
-    std::unique_ptr<Table> adrs;
-    std::unique_ptr<TTableAddressSource> list;
+    std::unique_ptr<TBenchAddressList> list;
     TMemorySenders senders;
     std::unique_ptr<TPrinterInfo> printerInfo;
     std::unique_ptr<TLayoutDocument> document;
@@ -129,16 +105,7 @@ struct Fixture
         TableSession::global().addPassword(TablePassword);
         LoadHyphenLibrary(ProgramFolder, ProgramFolder + QStringLiteral("Dic/"));
         WriteAddressBook(DataFolder);
-        adrs = std::make_unique<Table>();
-        adrs->setTableName(DataFolder + QStringLiteral("Adrs.DB"));
-        adrs->open();
-        std::vector<qint32> recNos;
-        for (adrs->first(); !adrs->eof(); adrs->next())
-            recNos.push_back(qint32(adrs->fieldByName(QStringLiteral("RecNo")).asInteger()));
-        list = std::make_unique<TTableAddressSource>(
-            *adrs, [recNos] { return int(recNos.size()); },
-            [recNos](int i) { return i >= 0 && i < int(recNos.size()) ? recNos[size_t(i)] : -1; },
-            [] { return 0; });
+        list = std::make_unique<TBenchAddressList>(DataFolder + QStringLiteral("Adrs.DB"));
         QString error;
         ReadTableRows(DataFolder + QStringLiteral("Sender.DB"), senders.Rows, &error);
         senders.Default = 1;
@@ -151,7 +118,7 @@ struct Fixture
 
         TLayoutContext context;
         context.Printer = printerInfo.get();
-        context.AddressList = list.get();
+        context.AddressList = list->Source.get();
         context.Senders = &senders;
         document = std::make_unique<TLayoutDocument>(context);
         document->PaperIndex = 0;
@@ -174,7 +141,7 @@ struct Fixture
     {
         TDataList recNos;
         for (int i = 0; i < n; ++i)
-            recNos.push_back(list->GetRecNo(i));
+            recNos.push_back(list->Source->GetRecNo(i));
         return recNos;
     }
 };
@@ -192,13 +159,6 @@ public:
     using TLayoutPrintClient::TLayoutPrintClient;
     bool MergesRecords() const override { return false; }
 };
-
-double PeakRssMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
 
 // Prints the settings through client, once, and reports pages, time per postcard and peak RSS.
 void Print(benchmark::State& state, TPrintClient& client, const TPrintSettings& settings, int postcards)
@@ -261,15 +221,5 @@ BENCHMARK(BM_PrintLabels)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    MsgSeam::SetHandler([](const MsgSeam::Request& request) {
-        std::fprintf(stderr, "message: %s\n", request.text.simplified().toUtf8().constData());
-        return int(MsgSeam::IdOk);
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

@@ -5,8 +5,9 @@
 // are made before the timing.
 #include "core/AppSub.h"
 #include "core/TableDefs.h"
-#include "platform/Cp932.h"
 #include "platform/TableEngine.h"
+
+#include "BookWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,37 +27,17 @@ void WriteBook(const QString& folder, int rows)
     static const char16_t* const surnames[] = {u"山田", u"佐藤", u"鈴木", u"高橋",
                                                u"渡辺", u"伊藤", u"中村", u"𠮷田"};
     static const char16_t* const given[] = {u"太郎", u"花子", u"一郎", u"美咲", u"健太", u"由美", u"誠"};
-    static const char16_t* const prefs[] = {u"東京都", u"大阪府", u"北海道", u"福岡県", u"愛知県"};
-    static const char16_t* const cities[] = {u"千代田区霞が関", u"大阪市北区梅田", u"札幌市中央区北一条西",
-                                             u"福岡市博多区博多駅前", u"名古屋市中村区名駅"};
-    static const char* const postals[] = {"1000013", "5300001", "0600001", "8120011", "4500002"};
-    std::mt19937 rng(20261212);
-    const auto number = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-
-    Table::createTable(folder + QStringLiteral("Adrs.DB"), AdrsTableDef(), TablePassword);
-    Table adrs;
-    adrs.setTableName(folder + QStringLiteral("Adrs.DB"));
-    adrs.open();
-    adrs.startTransaction();
-    for (int i = 0; i < rows; ++i) {
-        adrs.append();
-        const auto set = [&](const char* field, const QString& text) {
-            adrs.fieldByName(QLatin1String(field)).setAnsi(Cp932::fromUnicode(text));
-        };
-        const int town = number(0, 4);
-        adrs.fieldByName(QStringLiteral("NameKanji"))
-            .setAnsi(WideToHexText(QString::fromUtf16(surnames[number(0, 7)]) + u' ' +
-                                   QString::fromUtf16(given[number(0, 6)])));
-        adrs.fieldByName(QStringLiteral("PrivCorp")).setValue(true);
-        adrs.fieldByName(QStringLiteral("JointPrint")).setValue(true);
-        set("Pos", QString::fromLatin1(postals[town]));
-        set("Tdfkn", QString::fromUtf16(prefs[town]));
-        set("Adrs1", QString::fromUtf16(cities[town]));
-        set("Adrs2", QStringLiteral("%1-%2-%3").arg(number(1, 9)).arg(number(1, 30)).arg(number(1, 200)));
-        adrs.post();
-    }
-    adrs.commit();
-    adrs.close();
+    TBookDraw draw(20261212);
+    WriteAdrsBook(folder + QStringLiteral("Adrs.DB"), rows, [&](int, TBookRow& row) {
+        const TBenchTown& town = BenchTowns[draw.Number(0, 4)];
+        row.Name("NameKanji", QString::fromUtf16(surnames[draw.Number(0, 7)]) + u' ' +
+                                  QString::fromUtf16(given[draw.Number(0, 6)]));
+        row.Value("PrivCorp", true);
+        row.Value("JointPrint", true);
+        row.Town(town);
+        row.Text("Adrs1", QString::fromUtf16(town.City));
+        row.Text("Adrs2", HouseNumber(draw));
+    });
 }
 
 // Runs the program and waits for it; its exit code, and its peak RSS in MB.

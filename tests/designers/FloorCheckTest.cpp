@@ -16,6 +16,7 @@
 #include "support/DrawingFixture.h"
 #include "support/FakeListRows.h"
 #include "support/MemoryRows.h"
+#include "support/PrintContextFixture.h"
 #include "support/WindowInput.h"
 
 #include <QApplication>
@@ -41,17 +42,12 @@ TMemoryRow PersonRow(int recNo)
                       {"Adrs1", "千代田区霞が関一丁目２番３号"}});
 }
 
-class FloorCheckTest : public DrawingTest
+class FloorCheckTest : public PrintContextTest<DrawingTest>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_saved = {ProgramFolder, DataRootFolder};
-        ProgramFolder = QStringLiteral(TOVAREL_PROGRAM_DIR);
-        DataRootFolder = m_dir.path() + u'/';
-        m_context.AddressList = &m_list;
-        m_context.Senders = &m_senders;
+        ASSERT_NO_FATAL_FAILURE(PrintContextTest::SetUp());
         for (int i = 1; i < BookSize; ++i)
             m_list.Rows.push_back(PersonRow(i));
         // Four long joint names beside an address at its fields' limits: too much for a label's 28 mm across.
@@ -63,11 +59,6 @@ protected:
             m_rows.recNos.append(row.RecNo());
         }
         m_rows.selected = {0};
-    }
-    void TearDown() override
-    {
-        ProgramFolder = m_saved[0];
-        DataRootFolder = m_saved[1];
     }
     // The standing 24-up label sheet, as the new-label command makes it.
     std::unique_ptr<TLayoutDocument> Layout()
@@ -119,11 +110,6 @@ protected:
         return wizard;
     }
 
-    QTemporaryDir m_dir;
-    std::array<QString, 2> m_saved;
-    TMemoryAddressList m_list;
-    TMemorySenders m_senders;
-    TLayoutContext m_context;
     std::unique_ptr<TPrinterInfo> m_printerInfo;
     FakeListRows m_rows;
     std::vector<qint32> m_recNos;

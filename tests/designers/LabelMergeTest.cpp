@@ -7,6 +7,7 @@
 #include "designers/LayoutDocument.h"
 #include "platform/Printers.h"
 #include "support/MemoryRows.h"
+#include "support/PrintContextFixture.h"
 
 #include <gtest/gtest.h>
 #include <QDate>
@@ -24,18 +25,12 @@ QStringList Joints(const TNameRect* name)
     return joints;
 }
 
-class LabelMergeTest : public ::testing::Test
+class LabelMergeTest : public PrintContextTest<>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_saved = {ProgramFolder, DataRootFolder};
-        ProgramFolder = QStringLiteral(TOVAREL_PROGRAM_DIR);
-        DataRootFolder = m_dir.path() + u'/';
-        TPrinterList::Instance().SetPrinters({});
-        m_context.AddressList = &m_list;
-        m_context.Senders = &m_senders;
+        ASSERT_NO_FATAL_FAILURE(PrintContextTest::SetUp());
         TStandardFormats formats;
         ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), formats), FormatFileState::Read);
         for (size_t i = 0; i < formats.Formats.size(); ++i) {
@@ -47,11 +42,6 @@ protected:
         }
         ASSERT_GE(m_label, 0);
         ASSERT_GE(m_card, 0);
-    }
-    void TearDown() override
-    {
-        ProgramFolder = m_saved[0];
-        DataRootFolder = m_saved[1];
     }
     // A new layout (label sheet written vertically, or a card written across) with the one record merged.
     std::unique_ptr<TLayoutDocument> Merge(const TMemoryRow& record, quint8 mode = LabelModeLabel,
@@ -83,12 +73,7 @@ protected:
         return document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
     }
 
-    QTemporaryDir m_dir;
-    QStringList m_saved;
     int m_label = -1, m_card = -1;
-    TMemoryAddressList m_list;
-    TMemorySenders m_senders;
-    TLayoutContext m_context;
 };
 
 TEST_F(LabelMergeTest, PostalMarks)

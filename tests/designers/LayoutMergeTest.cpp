@@ -7,6 +7,7 @@
 #include "designers/LayoutDocument.h"
 #include "platform/Printers.h"
 #include "support/MemoryRows.h"
+#include "support/PrintContextFixture.h"
 #include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
@@ -16,24 +17,9 @@ namespace {
 
 using namespace LayoutSettingsField;
 
-class LayoutMergeTest : public ::testing::Test
+class LayoutMergeTest : public PrintContextTest<>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_saved = {ProgramFolder, DataRootFolder};
-        ProgramFolder = QStringLiteral(TOVAREL_PROGRAM_DIR);
-        DataRootFolder = m_dir.path() + u'/';
-        TPrinterList::Instance().SetPrinters({});
-        m_context.AddressList = &m_list;
-        m_context.Senders = &m_senders;
-    }
-    void TearDown() override
-    {
-        ProgramFolder = m_saved[0];
-        DataRootFolder = m_saved[1];
-    }
     // A new layout on a shipped postcard (0 vertical writing, 1 horizontal) with the records merged.
     std::unique_ptr<TLayoutDocument> Layout(int index, bool detailed = false)
     {
@@ -60,12 +46,6 @@ protected:
         EXPECT_TRUE(document->RefreshData());
         return document;
     }
-
-    QTemporaryDir m_dir;
-    QStringList m_saved;
-    TMemoryAddressList m_list;
-    TMemorySenders m_senders;
-    TLayoutContext m_context;
 };
 
 TEST_F(LayoutMergeTest, PostalMarks)

@@ -16,6 +16,7 @@
 #include "support/DrawingFixture.h"
 #include "support/FakeListRows.h"
 #include "support/MemoryRows.h"
+#include "support/PrintContextFixture.h"
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
@@ -65,18 +66,12 @@ private:
     TLayoutDocument& m_doc;
 };
 
-class LayoutPrintTest : public DrawingTest
+class LayoutPrintTest : public PrintContextTest<DrawingTest>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_saved = {ProgramFolder, DataRootFolder};
-        ProgramFolder = QStringLiteral(TOVAREL_PROGRAM_DIR);
-        DataRootFolder = m_dir.path() + u'/';
-        TPrinterList::Instance().SetPrinters({});
-        m_context.AddressList = &m_list;
-        m_context.Senders = &m_senders;
+        ASSERT_NO_FATAL_FAILURE(PrintContextTest::SetUp());
         for (int i = 0; i < 4; ++i)
             m_list.Rows.push_back(
                 MemoryRow({{"RecNo", i + 1},
@@ -89,11 +84,6 @@ protected:
             MemoryRow({{"RecNo", 7}, {"Name", "差出 七子"}, {"SelectInfo", 0}, {"NamePrint", true}}),
             MemoryRow({{"RecNo", 8}, {"Name", "差出 八子"}, {"SelectInfo", 0}, {"NamePrint", true}})};
         m_senders.Default = 7;
-    }
-    void TearDown() override
-    {
-        ProgramFolder = m_saved[0];
-        DataRootFolder = m_saved[1];
     }
     // A new layout: paper 0 a postcard, 4 the postcard on an A4 sheet of 2 × 2.
     std::unique_ptr<TLayoutDocument> Layout(int index, quint8 mode = 0)
@@ -130,12 +120,6 @@ protected:
                 ++n;
         return n;
     }
-
-    QTemporaryDir m_dir;
-    QStringList m_saved;
-    TMemoryAddressList m_list;
-    TMemorySenders m_senders;
-    TLayoutContext m_context;
 };
 
 TEST_F(LayoutPrintTest, SheetGeometryAtTheDeviceResolution)
