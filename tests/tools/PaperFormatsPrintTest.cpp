@@ -498,6 +498,8 @@ struct PieceLook
     double sender = 0;           // the sender's frames and the contacts
     double senderLines = 0;      // the sender's address and contact lines
     double senderName = 0;       // the least em of the sender's names and company lines
+    double senderAddress = 0;    // the least em of the sender's address lines
+    double contacts = 0;         // the largest em of the sender's contacts
     std::vector<std::pair<const TDrawRect*, Glyph>> glyphs;
     std::vector<std::pair<const TDrawRect*, double>>
         nameSpacing; // the largest step between name glyphs, in ems
@@ -559,6 +561,14 @@ PieceLook LookAtPiece(const TLayoutDocument& document)
                 look.senderName = look.senderName > 0 ? qMin(look.senderName, least) : least;
             } else {
                 look.senderLines = qMax(look.senderLines, em);
+                if (dynamic_cast<TAdditionRect*>(frame)) {
+                    look.contacts = qMax(look.contacts, em);
+                } else {
+                    double least = em;
+                    for (const Glyph& g : glyphs)
+                        least = qMin(least, g.em);
+                    look.senderAddress = look.senderAddress > 0 ? qMin(look.senderAddress, least) : least;
+                }
             }
         } else if (dynamic_cast<TAddressRect*>(frame)) {
             look.address.push_back(em);
@@ -643,7 +653,8 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
          QString::fromUtf8(RoomFamilyPostal),
          false,
          {}},
-        // On the small custom postcard its manual block has no room left for four contacts: the notice tells.
+        // On the small custom postcard its manual block lengthens into the free room above it for the mail
+        // address.
         {"fourContacts",
          LongLinesSenderRow(),
          Texts(LongLinesTexts),
@@ -651,7 +662,7 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
          Texts(LongLinesContact),
          QString::fromUtf8(LongLinesPostal),
          false,
-         {QStringLiteral("小型はがき 80x120 direction 0 manual")}}};
+         {}}};
 
     ASSERT_EQ(m_formats.Formats.size(), 29u);
     std::vector<int> papers(m_formats.Formats.size());
@@ -811,6 +822,11 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
                                   look.senderLines)
                             << "the sender's names at " << look.senderName << " mm beside its lines at "
                             << look.senderLines << " mm";
+                    // The sender's address reads no smaller than its contacts.
+                    if (!toSender && !card && look.senderAddress > 0)
+                        EXPECT_LE(look.contacts, look.senderAddress * 1.001 + 0.005)
+                            << "the sender's contacts at " << look.contacts << " mm beside its address at "
+                            << look.senderAddress << " mm";
                     // A firm's company lines in the order of their ratios: the company no smaller than the
                     // department, the department no smaller than the title.
                     if (!toSender && !card) {
