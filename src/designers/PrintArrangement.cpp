@@ -1453,7 +1453,8 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         std::optional<TSpan> bestCut;
         for (const TSpan& cut : bandCuts(document, band, acrossX)) {
             stack(cut);
-            const double now = growFrom(m_designed.size());
+            // A stacked band has its part of the length already: it grows across only.
+            const double now = growAcross(m_designed.size());
             if (now > best + 0.005 && bandStandsAlone(document, band)) {
                 best = now;
                 bestCut = cut;
@@ -1464,7 +1465,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         weights = unstackedWeights;
         if (bestCut) {
             stack(*bestCut);
-            growFrom(m_designed.size());
+            growAcross(m_designed.size());
         } else {
             growFrom(before);
         }

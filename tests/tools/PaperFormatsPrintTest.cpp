@@ -998,6 +998,41 @@ TEST_P(PaperFormatsPrintByKind, NothingPrintsInTheBarcodesQuietZone)
     EXPECT_GT(checked, LeastChecked());
 }
 
+// A vertical sender block that cannot hold its lines at their readable size beside the frames around it
+// lengthens into the free room above it, no higher than the customer barcode's place below the stamp: on the
+// small custom postcard in the manual set the mail address of four contacts reads at 1.5 mm.
+TEST_F(PaperFormatsPrint, SenderBlockLengthensIntoTheRoomAboveIt)
+{
+    m_senders.Rows = {LongLinesSenderRow()};
+    const int small = MakeCustomPapers()[1];
+    const PdfWords pdf = ReadPdfWords(Print(small, true));
+    int mail = 0;
+    for (const PdfWord& word : pdf.words)
+        if (word.text.contains(QRegularExpression(QStringLiteral("[a-z@]")))) {
+            EXPECT_GE(WordEmMm(word), SenderFloor - 0.005) << word.text.toStdString();
+            ++mail;
+        }
+    EXPECT_GT(mail, 0);
+    // The frames as designed, then as the print loop places them for the first record.
+    TLayoutContext context = m_context;
+    context.Printer = m_printerInfo.get();
+    const std::unique_ptr<TLayoutDocument> document = Layout(context, small, true);
+    ASSERT_TRUE(document);
+    const TDetailedSet& d = document->Detailed();
+    const qint32 designedTop = d.SenderName->GetDesignRect().top;
+    const qint32 barcodeTop = d.Barcode->GetDesignRect().top;
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+    ASSERT_TRUE(client->MergeRecord(m_list.Rows[0].RecNo()));
+    qint32 top = designedTop;
+    for (TDrawRect* frame : document->Stacking)
+        if (frame->GetKind() == KindSenderAddress || frame->GetKind() == KindSenderName ||
+            frame->GetKind() == KindAddition)
+            top = std::min(top, frame->GetDesignRect().top);
+    EXPECT_LT(top, designedTop);
+    EXPECT_GE(top, barcodeTop);
+    client->RestoreMerge();
+}
+
 // A name frame crowded by five joint names takes the free room of the face before it shrinks: on 長形4号 in
 // the manual set every name reads at least 2 mm, honorifics included.
 TEST_F(PaperFormatsPrint, CrowdedNameTakesFreeRoomBeforeItShrinks)
