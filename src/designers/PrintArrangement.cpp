@@ -70,12 +70,31 @@ double nameFrameUnits(const TNameRect& name)
     return units;
 }
 
-double addressUnits(const TAddressRect& address)
+// An address's lines with their gaps. In vertical writing a number of two to four digits stands across its
+// column, which is then as wide as the number (a room number 1205 two ems): counted where the line has a
+// frame of its own (the automatic set's lines fill their length first, the measured sizes tell).
+double addressUnits(const TAddressRect& address, bool ownFrame)
 {
-    int lines = 0;
-    for (int i = 0; i < 3; ++i)
-        lines += address.GetLine(i).isEmpty() ? 0 : 1;
-    return lines * 1.1;
+    const bool across = ownFrame && !address.Horizontal() && !address.VerticalDigits();
+    double units = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString line = address.GetLine(i);
+        if (line.isEmpty())
+            continue;
+        double width = 1;
+        int run = 0;
+        for (qsizetype at = 0; across && at <= line.size(); ++at) {
+            if (at < line.size() && line[at] >= QChar(0xFF10) && line[at] <= QChar(0xFF19)) {
+                ++run;
+                continue;
+            }
+            if (run <= 4)
+                width = std::max(width, run / 2.0);
+            run = 0;
+        }
+        units += width * 1.1;
+    }
+    return units;
 }
 
 // The lines a one-line frame wants so that its text reads at a little above the floor, at most four.
@@ -946,6 +965,58 @@ bool bandStandsAlone(TLayoutDocument& document, const std::vector<std::pair<TDra
 
 } // namespace
 
+TPrintArrangement::TGrowth
+TPrintArrangement::growBandAlong(TLayoutDocument& document,
+                                 const std::vector<std::pair<TDrawRect*, double>>& band, double factor,
+                                 int scale)
+{
+    // Only lines standing side by side along x have their free room along: a horizontal band grows across.
+    constexpr bool acrossX = true;
+    TRect whole = band.front().first->GetDesignRect();
+    for (const auto& member : band)
+        whole = united(whole, member.first->GetDesignRect());
+    const TSpan across = acrossOf(contentOf(band), acrossX);
+    const TSpan along = alongOf(whole, acrossX);
+    // The stamp takes the corner above the customer barcode's designed place, shown or not.
+    const TBarcodeRect* barcode =
+        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    qint32 low = std::min(along.from, PaperMargin);
+    if (barcode && !barcode->GetDesignRect().IsEmpty())
+        low = std::max(low, std::min(along.from, alongOf(barcode->GetDesignRect(), acrossX).from));
+    qint32 high = std::max(along.to, document.DesignSize.height() - PaperMargin);
+    for (const TRect& other : othersBeside(document, band)) {
+        if (overlap(acrossOf(other, acrossX), across) <= 0)
+            continue;
+        const TSpan o = alongOf(other, acrossX);
+        if (o.to <= along.from)
+            low = std::max(low, o.to + BandGap);
+        else if (o.from >= along.to)
+            high = std::min(high, o.from - BandGap);
+        else
+            return TGrowth::None;
+    }
+    const qint32 length = along.to - along.from;
+    const qint32 wanted = scale * qint32(std::ceil((length - 2 * FrameMargin) * (factor - 1)));
+    const qint32 roomBefore = std::max(0, along.from - low), roomAfter = std::max(0, high - along.to);
+    if (wanted <= 0 || length <= 0 || roomBefore + roomAfter <= 0)
+        return TGrowth::None;
+    // Into the room before the band first: below it the sender's postal code waits.
+    const qint32 before = std::min(roomBefore, wanted);
+    const qint32 after = std::min(roomAfter, wanted - before);
+    const TSpan grown{along.from - before, along.to + after};
+    const auto stretched = [&](qint32 at) {
+        return grown.from + qint32(std::lround(double(at - along.from) * (grown.to - grown.from) / length));
+    };
+    for (const auto& member : band) {
+        TDrawRect* frame = member.first;
+        const TRect r = frame->GetDesignRect();
+        const TSpan a = alongOf(r, acrossX);
+        m_designed.push_back({frame, r});
+        frame->SetDesignRect(rectOf(acrossX, acrossOf(r, acrossX), {stretched(a.from), stretched(a.to)}));
+    }
+    return before + after == roomBefore + roomAfter ? TGrowth::AllRoom : TGrowth::Grown;
+}
+
 void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, double>>& band,
                                   bool acrossX, qint32 alongFrom, qint32 alongTo)
 {
@@ -1056,15 +1127,28 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         if (placedOn(document, line) &&
             capAcross(*line, least > 0 ? std::min(ceiling, least) : ceiling, SenderFloorMm))
             AppendFrames(moved, {line});
-    // The address reads no smaller than the contacts below it.
+    // The address reads no smaller than the contacts below it; where it reads below its floor, as only
+    // where the notice tells, the contacts come down to it.
+    std::vector<TMetaRect*> addresses, contacts;
     if (document.DetailedSet) {
-        double address = -1;
-        for (TMetaRect* line : document.Detailed().SenderAddress)
-            if (const double em = placedOn(document, line) ? SmallestEmMm(*line) : -1; em >= 0)
-                address = address < 0 ? em : std::min(address, em);
-        for (TMetaRect* contact : document.Detailed().Contacts)
-            if (address > 0 && placedOn(document, contact) && capAcross(*contact, address, SenderFloorMm))
-                AppendFrames(moved, {contact});
+        addresses.assign(document.Detailed().SenderAddress.begin(), document.Detailed().SenderAddress.end());
+        contacts.assign(document.Detailed().Contacts.begin(), document.Detailed().Contacts.end());
+    } else {
+        addresses = {document.Simple().SenderAddress};
+        contacts.assign(document.Simple().Contacts.begin(), document.Simple().Contacts.end());
+    }
+    double address = -1;
+    for (TMetaRect* line : addresses)
+        if (const double em = placedOn(document, line) ? SmallestEmMm(*line) : -1; em >= 0)
+            address = address < 0 ? em : std::min(address, em);
+    for (TMetaRect* contact : contacts) {
+        if (address <= 0 || !placedOn(document, contact))
+            continue;
+        const double floor = std::min(SenderFloorMm, address);
+        // Sizes across step by whole pixels of the frame's width; its length steps finer.
+        const bool narrowed = capAcross(*contact, address, floor);
+        if (capAlong(*contact, address, floor) || narrowed)
+            AppendFrames(moved, {contact});
     }
     TPosRect* postal =
         document.DetailedSet ? document.Detailed().SenderPostal : document.Simple().SenderPostal;
@@ -1126,7 +1210,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         const TDetailedSet& d = document.Detailed();
         name = d.SenderName;
         for (TAddressRect* line : d.SenderAddress)
-            members.push_back({line, addressUnits(*line)});
+            members.push_back({line, addressUnits(*line, true)});
         for (TCorpRect* corp : d.SenderCorp)
             names.push_back({corp, wantedLines(*corp, corp->Text(), SenderFloorMm)});
         for (TAdditionRect* contact : d.Contacts)
@@ -1134,7 +1218,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     } else {
         const TSimpleSet& s = document.Simple();
         name = s.SenderName;
-        members.push_back({s.SenderAddress, addressUnits(*s.SenderAddress)});
+        members.push_back({s.SenderAddress, addressUnits(*s.SenderAddress, false)});
         for (TAdditionRect* contact : s.Contacts)
             members.push_back({contact, contactUnits(*contact)});
     }
@@ -1298,7 +1382,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     };
     // Shares the band as its frames stand after the first base designed rects; still below the floor, the
     // band takes free room of the face beside it, as much as its lines need. Answers the least em it reads.
-    const auto growFrom = [&](size_t base) {
+    const auto growAcross = [&](size_t base) {
         shareRounds(base);
         const double shared = bandLeast();
         if (shared < 0 || shared >= SenderFloorMm - 0.005)
@@ -1327,6 +1411,32 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         }
         return bandLeast();
     };
+    // The same; a vertical band still below the floor then also takes the free room along its lines, above it
+    // on the face, as much as they need.
+    const auto growFrom = [&](size_t base) {
+        const double grown = growAcross(base);
+        if (!acrossX || grown < 0 || grown >= SenderFloorMm - 0.005)
+            return grown;
+        double best = grown;
+        int bestScale = 0;
+        for (int scale = 1; scale <= 8; scale *= 2) {
+            undo(base);
+            const TGrowth growth = growBandAlong(document, band, SenderFloorMm / grown, scale);
+            if (growth == TGrowth::None)
+                break;
+            if (const double now = growAcross(m_designed.size()); now > best + 0.005) {
+                best = now;
+                bestScale = scale;
+            }
+            if (best >= SenderFloorMm - 0.005 || growth == TGrowth::AllRoom)
+                break;
+        }
+        undo(base);
+        if (bestScale == 0)
+            return growAcross(base);
+        growBandAlong(document, band, SenderFloorMm / grown, bestScale);
+        return growAcross(m_designed.size());
+    };
     // Where the room beside the band is taken by other frames, the band stacks its lines one under another in
     // a part of its length those frames leave free, and takes the room there.
     if (const double grown = growFrom(before); grown >= 0 && grown < SenderFloorMm - 0.005) {
@@ -1343,7 +1453,8 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         std::optional<TSpan> bestCut;
         for (const TSpan& cut : bandCuts(document, band, acrossX)) {
             stack(cut);
-            const double now = growFrom(m_designed.size());
+            // A stacked band has its part of the length already: it grows across only.
+            const double now = growAcross(m_designed.size());
             if (now > best + 0.005 && bandStandsAlone(document, band)) {
                 best = now;
                 bestCut = cut;
@@ -1354,7 +1465,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         weights = unstackedWeights;
         if (bestCut) {
             stack(*bestCut);
-            growFrom(m_designed.size());
+            growAcross(m_designed.size());
         } else {
             growFrom(before);
         }

@@ -85,6 +85,11 @@ private:
     // the factor scale times over where there is room; None, with nothing moved, when there is none.
     TGrowth growBand(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
                      bool acrossX, double factor, int scale);
+    // Lengthens a vertical band along into the free room of the face before and after it, up to the
+    // customer barcode's place under the stamp, its frames stretched in proportion so that its lines keep
+    // their order; the lines' length grows by the factor, scale times over, where there is room.
+    TGrowth growBandAlong(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
+                          double factor, int scale);
     // Sets the band's text frames a row each, one under another in reading order, over the part of its length
     // from alongFrom to alongTo, growing across into the free room its lines need; the lines each then wants
     // follow their new length.

@@ -498,6 +498,8 @@ struct PieceLook
     double sender = 0;           // the sender's frames and the contacts
     double senderLines = 0;      // the sender's address and contact lines
     double senderName = 0;       // the least em of the sender's names and company lines
+    double senderAddress = 0;    // the least em of the sender's address lines
+    double contacts = 0;         // the largest em of the sender's contacts
     std::vector<std::pair<const TDrawRect*, Glyph>> glyphs;
     std::vector<std::pair<const TDrawRect*, double>>
         nameSpacing; // the largest step between name glyphs, in ems
@@ -559,6 +561,14 @@ PieceLook LookAtPiece(const TLayoutDocument& document)
                 look.senderName = look.senderName > 0 ? qMin(look.senderName, least) : least;
             } else {
                 look.senderLines = qMax(look.senderLines, em);
+                if (dynamic_cast<TAdditionRect*>(frame)) {
+                    look.contacts = qMax(look.contacts, em);
+                } else {
+                    double least = em;
+                    for (const Glyph& g : glyphs)
+                        least = qMin(least, g.em);
+                    look.senderAddress = look.senderAddress > 0 ? qMin(look.senderAddress, least) : least;
+                }
             }
         } else if (dynamic_cast<TAddressRect*>(frame)) {
             look.address.push_back(em);
@@ -643,7 +653,8 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
          QString::fromUtf8(RoomFamilyPostal),
          false,
          {}},
-        // On the small custom postcard its manual block has no room left for four contacts: the notice tells.
+        // On the small custom postcard its manual block lengthens into the free room above it for the mail
+        // address.
         {"fourContacts",
          LongLinesSenderRow(),
          Texts(LongLinesTexts),
@@ -651,7 +662,7 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
          Texts(LongLinesContact),
          QString::fromUtf8(LongLinesPostal),
          false,
-         {QStringLiteral("小型はがき 80x120 direction 0 manual")}}};
+         {}}};
 
     ASSERT_EQ(m_formats.Formats.size(), 29u);
     std::vector<int> papers(m_formats.Formats.size());
@@ -811,6 +822,11 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
                                   look.senderLines)
                             << "the sender's names at " << look.senderName << " mm beside its lines at "
                             << look.senderLines << " mm";
+                    // The sender's address reads no smaller than its contacts.
+                    if (!toSender && !card && look.senderAddress > 0)
+                        EXPECT_LE(look.contacts, look.senderAddress * 1.001 + 0.005)
+                            << "the sender's contacts at " << look.contacts << " mm beside its address at "
+                            << look.senderAddress << " mm";
                     // A firm's company lines in the order of their ratios: the company no smaller than the
                     // department, the department no smaller than the title.
                     if (!toSender && !card) {
@@ -980,6 +996,41 @@ TEST_P(PaperFormatsPrintByKind, NothingPrintsInTheBarcodesQuietZone)
         }
     }
     EXPECT_GT(checked, LeastChecked());
+}
+
+// A vertical sender block that cannot hold its lines at their readable size beside the frames around it
+// lengthens into the free room above it, no higher than the customer barcode's place below the stamp: on the
+// small custom postcard in the manual set the mail address of four contacts reads at 1.5 mm.
+TEST_F(PaperFormatsPrint, SenderBlockLengthensIntoTheRoomAboveIt)
+{
+    m_senders.Rows = {LongLinesSenderRow()};
+    const int small = MakeCustomPapers()[1];
+    const PdfWords pdf = ReadPdfWords(Print(small, true));
+    int mail = 0;
+    for (const PdfWord& word : pdf.words)
+        if (word.text.contains(QRegularExpression(QStringLiteral("[a-z@]")))) {
+            EXPECT_GE(WordEmMm(word), SenderFloor - 0.005) << word.text.toStdString();
+            ++mail;
+        }
+    EXPECT_GT(mail, 0);
+    // The frames as designed, then as the print loop places them for the first record.
+    TLayoutContext context = m_context;
+    context.Printer = m_printerInfo.get();
+    const std::unique_ptr<TLayoutDocument> document = Layout(context, small, true);
+    ASSERT_TRUE(document);
+    const TDetailedSet& d = document->Detailed();
+    const qint32 designedTop = d.SenderName->GetDesignRect().top;
+    const qint32 barcodeTop = d.Barcode->GetDesignRect().top;
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+    ASSERT_TRUE(client->MergeRecord(m_list.Rows[0].RecNo()));
+    qint32 top = designedTop;
+    for (TDrawRect* frame : document->Stacking)
+        if (frame->GetKind() == KindSenderAddress || frame->GetKind() == KindSenderName ||
+            frame->GetKind() == KindAddition)
+            top = std::min(top, frame->GetDesignRect().top);
+    EXPECT_LT(top, designedTop);
+    EXPECT_GE(top, barcodeTop);
+    client->RestoreMerge();
 }
 
 // A name frame crowded by five joint names takes the free room of the face before it shrinks: on 長形4号 in
