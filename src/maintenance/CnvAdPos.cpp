@@ -14,7 +14,7 @@
 #include "search/DicWrapper.h"
 #include "search/PosDicClass.h"
 
-#include <QFile>
+#include <QDir>
 #include <QHash>
 #include <QLabel>
 #include <QProgressBar>
@@ -89,6 +89,25 @@ private:
 
 } // namespace
 
+AnsiString ConvDicFolder(QString* problem)
+{
+    const QString folder = ProgramFolder + QStringLiteral("AddConv/");
+    TFolderFieldFault fault = TFolderFieldFault::None;
+    const AnsiString text = FolderFieldText(folder, ConvDicFolderMax, &fault);
+    if (problem && fault != TFolderFieldFault::None) {
+        const bool tooLong = fault == TFolderFieldFault::TooLong;
+        *problem =
+            (tooLong ? QStringLiteral("住所変換辞書のフォルダー名が長すぎます  ")
+                     : QStringLiteral("住所変換辞書のフォルダー名にShift-JISで表せない文字があります  ")) +
+            QStringLiteral("\r\n") + QDir::toNativeSeparators(folder) + QStringLiteral("  \r\n\r\n") +
+            (tooLong ? QStringLiteral("変換ライブラリーに渡せるフォルダー名はShift-JISで%1バイトまでです  "
+                                      "\r\nプログラムを短い名前のフォルダーに置いてください  ")
+                           .arg(ConvDicFolderMax)
+                     : QStringLiteral("プログラムをその文字を含まない名前のフォルダーに置いてください  "));
+    }
+    return text;
+}
+
 TAdrsPosCalls LibraryAdrsPosCalls(const std::function<bool(const AnsiString&)>& keepPostalCode)
 {
     TAdrsPosCalls calls;
@@ -97,7 +116,7 @@ TAdrsPosCalls LibraryAdrsPosCalls(const std::function<bool(const AnsiString&)>& 
     calls.yAdrsTo = [cache = std::make_shared<TAnswerCache<TYAdrsToRequest, TYAdrsToResult>>()](
                         const TYAdrsToRequest& q, TYAdrsToResult& r) { return cache->answer(q, r, CallYAdrsTo); };
     calls.keepPostalCode = keepPostalCode;
-    calls.folder = QFile::encodeName(ProgramFolder + QStringLiteral("AddConv/"));
+    calls.folder = ConvDicFolder();
     return calls;
 }
 
@@ -192,6 +211,11 @@ void TConvertAdrsPos::btnConvertClick()
             }
         } libraries;
         std::unique_ptr<TPosSearch> posSearch;
+        // Libraries handed a folder they cannot read would answer false to every record.
+        if (QString problem; ConvDicFolder(&problem).isEmpty()) {
+            MessageBoxPos(this, problem, ProductTitle, MsgSeam::MbIconStop);
+            return;
+        }
         if (LoadDladcvor() != ConvLibOk || LoadDlzpcvor() != ConvLibOk)
             return;
         try {

@@ -59,6 +59,21 @@ void SetField(char* field, size_t width, const AnsiString& text)
     std::memcpy(field, cut.constData(), size_t(cut.size()));
 }
 
+AnsiString FolderFieldText(const QString& folder, int maxBytes, TFolderFieldFault* fault)
+{
+    const QString withSlash = folder.endsWith(u'/') ? folder : folder + u'/';
+    bool ok = true;
+    const AnsiString text = Cp932::fromUnicode(withSlash, &ok);
+    TFolderFieldFault found = TFolderFieldFault::None;
+    if (!ok || ToWide(text) != withSlash)
+        found = TFolderFieldFault::NotCp932;
+    else if (text.size() > maxBytes)
+        found = TFolderFieldFault::TooLong;
+    if (fault)
+        *fault = found;
+    return found == TFolderFieldFault::None ? text : AnsiString();
+}
+
 AnsiString FormatPostalCode(const AnsiString& code)
 {
     if (code.size() != 5 && code.size() != 7)

@@ -145,15 +145,9 @@ void CloseDirNameLists(int32_t handle)
 bool SetDirFolderField(char (&field)[256], const QString& folder)
 {
     std::memset(field, 0, sizeof field);
-    if (!Cp932::canEncode(folder))
-        return false;
-    AnsiString text = ToAnsi(folder).trimmed();
-    if (!text.endsWith('/'))
-        text += '/';
-    if (text.size() >= int(sizeof field))
-        return false;
+    const AnsiString text = FolderFieldText(folder.trimmed(), int(sizeof field) - 1);
     std::memcpy(field, text.constData(), size_t(text.size()));
-    return true;
+    return !text.isEmpty();
 }
 
 bool NormaliseDirFolderField(char (&field)[256])

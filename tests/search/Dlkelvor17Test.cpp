@@ -154,6 +154,7 @@ TEST_F(DirSearchTest, FolderFieldsAreTrimmedAndEndInOneSlash)
 
     EXPECT_FALSE(SetDirFolderField(cond.DataFolder, QString(255, u'a')));
     EXPECT_FALSE(SetDirFolderField(cond.DataFolder, QStringLiteral("/tmp/한국/"))) << "not CP932";
+    EXPECT_FALSE(SetDirFolderField(cond.DataFolder, QStringLiteral("/tmp/波〜線/"))) << "read back as ～";
     EXPECT_TRUE(SetDirFolderField(cond.DataFolder, QStringLiteral("/tmp/データ")));
     EXPECT_EQ(FieldText(cond.DataFolder), A("/tmp/データ/"));
 }
