@@ -14,7 +14,6 @@
 #include "search/DicWrapper.h"
 #include "search/PosDicClass.h"
 
-#include <QDir>
 #include <QHash>
 #include <QLabel>
 #include <QProgressBar>
@@ -94,17 +93,8 @@ AnsiString ConvDicFolder(QString* problem)
     const QString folder = ProgramFolder + QStringLiteral("AddConv/");
     TFolderFieldFault fault = TFolderFieldFault::None;
     const AnsiString text = FolderFieldText(folder, ConvDicFolderMax, &fault);
-    if (problem && fault != TFolderFieldFault::None) {
-        const bool tooLong = fault == TFolderFieldFault::TooLong;
-        *problem =
-            (tooLong ? QStringLiteral("住所変換辞書のフォルダー名が長すぎます  ")
-                     : QStringLiteral("住所変換辞書のフォルダー名にShift-JISで表せない文字があります  ")) +
-            QStringLiteral("\r\n") + QDir::toNativeSeparators(folder) + QStringLiteral("  \r\n\r\n") +
-            (tooLong ? QStringLiteral("変換ライブラリーに渡せるフォルダー名はShift-JISで%1バイトまでです  "
-                                      "\r\nプログラムを短い名前のフォルダーに置いてください  ")
-                           .arg(ConvDicFolderMax)
-                     : QStringLiteral("プログラムをその文字を含まない名前のフォルダーに置いてください  "));
-    }
+    if (problem && fault != TFolderFieldFault::None)
+        *problem = FolderFieldFaultText(QStringLiteral("住所変換辞書"), folder, fault, ConvDicFolderMax);
     return text;
 }
 

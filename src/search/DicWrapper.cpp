@@ -74,6 +74,20 @@ AnsiString FolderFieldText(const QString& folder, int maxBytes, TFolderFieldFaul
     return found == TFolderFieldFault::None ? text : AnsiString();
 }
 
+QString FolderFieldFaultText(const QString& what, const QString& folder, TFolderFieldFault fault,
+                             int maxBytes)
+{
+    const bool tooLong = fault == TFolderFieldFault::TooLong;
+    return what +
+           (tooLong ? QStringLiteral("のフォルダー名が長すぎます  ")
+                    : QStringLiteral("のフォルダー名にShift-JISで表せない文字があります  ")) +
+           QStringLiteral("\r\n") + QDir::toNativeSeparators(folder) + QStringLiteral("  \r\n\r\n") +
+           (tooLong ? QStringLiteral("ライブラリーに渡せるフォルダー名はShift-JISで%1バイトまでです  "
+                                     "\r\n短い名前のフォルダーに置いてください  ")
+                          .arg(maxBytes)
+                    : QStringLiteral("その文字を含まない名前のフォルダーに置いてください  "));
+}
+
 AnsiString FormatPostalCode(const AnsiString& code)
 {
     if (code.size() != 5 && code.size() != 7)

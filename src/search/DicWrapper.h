@@ -81,6 +81,10 @@ enum class TFolderFieldFault { None, NotCp932, TooLong };
 // CP932 cannot carry the name exactly, as a character it lacks or reads back as another (〜 comes back as
 // ～), or when the text is longer than maxBytes; a library would then look in another folder or none.
 AnsiString FolderFieldText(const QString& folder, int maxBytes, TFolderFieldFault* fault = nullptr);
+// The message that tells the user why the folder of what (a name such as "住所変換辞書") cannot be handed
+// to its library, and what to do.
+QString FolderFieldFaultText(const QString& what, const QString& folder, TFolderFieldFault fault,
+                             int maxBytes);
 
 // Postal codes of 5 or 7 characters get a hyphen after the third; any other text stays as it is.
 AnsiString FormatPostalCode(const AnsiString& code);

@@ -157,6 +157,19 @@ TEST_F(DirSearchTest, FolderFieldsAreTrimmedAndEndInOneSlash)
     EXPECT_FALSE(SetDirFolderField(cond.DataFolder, QStringLiteral("/tmp/波〜線/"))) << "read back as ～";
     EXPECT_TRUE(SetDirFolderField(cond.DataFolder, QStringLiteral("/tmp/データ")));
     EXPECT_EQ(FieldText(cond.DataFolder), A("/tmp/データ/"));
+
+    // A search is refused with the reason before the library is handed a folder it cannot read.
+    MessageRecorder messages;
+    messages.answer(MsgSeam::IdOk).answer(MsgSeam::IdOk);
+    const QString dic = QStringLiteral("/tmp/辞書/");
+    EXPECT_TRUE(CheckDirFoldersFit(QStringLiteral("/tmp/データ"), dic, nullptr));
+    EXPECT_FALSE(CheckDirFoldersFit(QStringLiteral("/") + QString(128, u'長'), dic, nullptr));
+    EXPECT_FALSE(CheckDirFoldersFit(QStringLiteral("/tmp/"), QStringLiteral("/tmp/波〜線/"), nullptr));
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_TRUE(messages.messages().at(0).text.startsWith(
+        QStringLiteral("電話帳データのフォルダー名が長すぎます  \r\n")));
+    EXPECT_TRUE(messages.messages().at(1).text.startsWith(
+        QStringLiteral("辞書のフォルダー名にShift-JISで表せない文字があります  \r\n/tmp/波〜線/")));
 }
 
 TEST_F(DirSearchTest, AreaSearchClearsThePageBeforeTheCall)
