@@ -142,7 +142,7 @@ protected:
     void SetUp() override
     {
         m_program = ProgramFolder;
-        ProgramFolder = DicLibraryFolder;
+        ProgramFolder = ShortFolderLink(DicLibraryFolder);
         ASSERT_EQ(LoadDladcvor(), ConvLibOk);
         ASSERT_EQ(LoadDlzpcvor(), ConvLibOk);
     }
@@ -322,7 +322,7 @@ protected:
     void SetUp() override
     {
         DataFolderFixture::SetUp();
-        ProgramFolder = DicLibraryFolder;
+        ProgramFolder = ShortFolderLink(DicLibraryFolder);
         dm = std::make_unique<TDMQuenrid215>();
         dm->CreateAdrsTable(QStringLiteral("アドレス"));
         ASSERT_TRUE(dm->OpenAdrs());

@@ -45,8 +45,8 @@ TDirTelRequestRec TelRequest(const char* number, const QString& folder = DirFixt
     std::memset(&r, 0, sizeof r);
     std::strncpy(r.Tel, number, sizeof r.Tel - 1);
     r.Fixed1 = 1;
-    SetDirFolderField(r.DataFolder, folder);
-    SetDirFolderField(r.DicFolder, DicLibraryFolder + QStringLiteral("Dic/"));
+    SetDirFolderField(r.DataFolder, ShortFolderLink(folder));
+    SetDirFolderField(r.DicFolder, ShortFolderLink(DicLibraryFolder + QStringLiteral("Dic/")));
     return r;
 }
 
@@ -129,7 +129,7 @@ TEST_F(DicTest, DirSearchLoadFailuresSayWhichAndDropTheReferenceOnAMissingEntry)
 TEST_F(DirSearchTest, FolderFieldsAreTrimmedAndEndInOneSlash)
 {
     TDirSearchCondRec cond = DirCond("13101");
-    const AnsiString folder = ToAnsi(DirFixtureFolder);
+    const AnsiString folder = ToAnsi(ShortFolderLink(DirFixtureFolder));
     std::memset(cond.DataFolder, 0, sizeof cond.DataFolder);
     const AnsiString padded = "  " + folder.left(folder.size() - 1) + "   ";
     std::memcpy(cond.DataFolder, padded.constData(), size_t(padded.size()));
