@@ -518,6 +518,15 @@ std::string EncodeUtf8(const std::u32string& text)
     return out;
 }
 
+bool FolderFieldPath(std::string_view field, std::string& out)
+{
+    std::u32string wide;
+    if (!Decode(field, wide))
+        return false;
+    out = EncodeUtf8(wide);
+    return !out.empty();
+}
+
 std::u32string Normalise(const std::u32string& text)
 {
     std::u32string out;

@@ -161,6 +161,9 @@ bool Decode(std::string_view cp932, std::u32string& out);
 std::string Encode(const std::u32string& text);
 // UTF-32 -> UTF-8; empty when the text holds no valid code points.
 std::string EncodeUtf8(const std::u32string& text);
+// The folder a record's field names (CP932, as every text of the records) as the file system's path
+// (UTF-8); false when the field is empty or not CP932 text.
+bool FolderFieldPath(std::string_view field, std::string& out);
 // Width, numerals, hyphens and blanks folded so that written variants of one address compare equal:
 // full-width ASCII to ASCII, kanji numerals to Arabic, dash-like marks to "-", blanks dropped, ヶ to ケ.
 std::u32string Normalise(const std::u32string& text);

@@ -130,7 +130,9 @@ int32_t convert(const TCvtAdrsRequest* request, TCvtAdrsResult* result)
 {
     if (!request || !result)
         return AdrsConvBadArgument;
-    const std::string folder(FieldText(request->Folder, sizeof request->Folder));
+    std::string folder;
+    if (!FolderFieldPath(FieldText(request->Folder, sizeof request->Folder), folder))
+        return AdrsConvNoData;
     std::shared_ptr<const Context> ctx;
     if (const int32_t rc = load(folder.c_str(), ctx); rc != AdrsConvOk)
         return rc;

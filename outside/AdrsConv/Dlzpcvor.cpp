@@ -14,9 +14,10 @@ int32_t lookup(const TYAdrsToRequest* request, TYAdrsToResult* result)
 {
     if (!request || !result)
         return AdrsConvBadArgument;
-    const std::string folder(FieldText(request->Folder, sizeof request->Folder));
+    std::string folder;
     std::shared_ptr<const Dictionary> dic;
-    if (Load(folder.c_str(), dic) != DIC_OK)
+    if (!FolderFieldPath(FieldText(request->Folder, sizeof request->Folder), folder) ||
+        Load(folder.c_str(), dic) != DIC_OK)
         return AdrsConvNoData;
     std::u32string text;
     const std::string address(FieldText(request->Address, sizeof request->Address));

@@ -117,11 +117,8 @@ int32_t LoadData(const std::string& folder, std::shared_ptr<const Mapped>& out)
 // The data folder of a record: CP932 bytes to a file system path ending in "/"; false when it is not text.
 bool FolderPath(const char* field, std::string& out)
 {
-    std::u32string wide;
-    const std::string_view text = AddressMaster::FieldText(field, 256);
-    if (!DecodeCp932(text, wide))
+    if (!AddressMaster::FolderFieldPath(AddressMaster::FieldText(field, 256), out))
         return false;
-    out = ToUtf8(wide);
     while (!out.empty() && out.front() == ' ')
         out.erase(0, 1);
     while (!out.empty() && out.back() == ' ')

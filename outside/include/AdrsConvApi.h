@@ -12,7 +12,7 @@
 struct TCvtAdrsRequest
 {
     char Address[186]; // at most 184 bytes
-    char Folder[260];  // the dictionary folder, with a final separator
+    char Folder[260];  // the dictionary folder, with a final separator (CP932 like every text here)
 };
 
 struct TCvtAdrsResult

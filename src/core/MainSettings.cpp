@@ -124,7 +124,7 @@ QString StoredDataFolder(const TMemIniFile& ini, const QString& dataRoot, bool* 
         DecodeDataPath(ini.ReadString(QStringLiteral("BASE"), QStringLiteral("DataPath"), QString()));
     const QString withSlash = SystemPaths::WithSlash(QDir::fromNativeSeparators(stored));
     const bool usable = !stored.isEmpty() && SystemPaths::IsAbsolutePath(withSlash) &&
-                        QFileInfo(withSlash).isDir() && Cp932::byteLength(withSlash) <= DataPathMax;
+                        QFileInfo(withSlash).isDir() && withSlash.size() <= DataPathMax;
     if (reset)
         *reset = !usable;
     return usable ? withSlash : dataRoot + QStringLiteral("Data/");

@@ -71,7 +71,7 @@ inline const QString DefaultAdrsName = QStringLiteral("アドレス");
 // The program's registry key (read only).
 inline const QString ProgramRegistryKey =
     QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Zantor\\Quenrid\\21.5");
-// The longest data folder accepted, in bytes with its final "/".
+// The longest data folder accepted, in characters with its final "/" (the settings' entry takes as many).
 constexpr int DataPathMax = 200;
 
 // The per-machine data root: the application-data folder + "Morvane/Quenrid215/", created when missing;
@@ -81,7 +81,7 @@ QString GetDataRootFolder();
 // when it exists, else ProgramFolder.
 QString ExistingDataRootFolder();
 // The data folder that the main settings file in dataRoot names: [BASE] DataPath when it is an existing
-// absolute folder of at most DataPathMax bytes, else dataRoot + "Data/" (*reset set). Reads only.
+// absolute folder of at most DataPathMax characters, else dataRoot + "Data/" (*reset set). Reads only.
 QString StoredDataFolder(const TMemIniFile& ini, const QString& dataRoot, bool* reset = nullptr);
 
 // [OPERATION] ViewSplash of the main settings file, read by the program entry.

@@ -14,7 +14,6 @@
 #include "search/DicWrapper.h"
 #include "search/PosDicClass.h"
 
-#include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QProgressBar>
@@ -89,6 +88,16 @@ private:
 
 } // namespace
 
+AnsiString ConvDicFolder(QString* problem)
+{
+    const QString folder = ProgramFolder + QStringLiteral("AddConv/");
+    TFolderFieldFault fault = TFolderFieldFault::None;
+    const AnsiString text = FolderFieldText(folder, ConvDicFolderMax, &fault);
+    if (problem && fault != TFolderFieldFault::None)
+        *problem = FolderFieldFaultText(QStringLiteral("住所変換辞書"), folder, fault, ConvDicFolderMax);
+    return text;
+}
+
 TAdrsPosCalls LibraryAdrsPosCalls(const std::function<bool(const AnsiString&)>& keepPostalCode)
 {
     TAdrsPosCalls calls;
@@ -97,7 +106,7 @@ TAdrsPosCalls LibraryAdrsPosCalls(const std::function<bool(const AnsiString&)>& 
     calls.yAdrsTo = [cache = std::make_shared<TAnswerCache<TYAdrsToRequest, TYAdrsToResult>>()](
                         const TYAdrsToRequest& q, TYAdrsToResult& r) { return cache->answer(q, r, CallYAdrsTo); };
     calls.keepPostalCode = keepPostalCode;
-    calls.folder = QFile::encodeName(ProgramFolder + QStringLiteral("AddConv/"));
+    calls.folder = ConvDicFolder();
     return calls;
 }
 
@@ -192,6 +201,11 @@ void TConvertAdrsPos::btnConvertClick()
             }
         } libraries;
         std::unique_ptr<TPosSearch> posSearch;
+        // Libraries handed a folder they cannot read would answer false to every record.
+        if (QString problem; ConvDicFolder(&problem).isEmpty()) {
+            MessageBoxPos(this, problem, ProductTitle, MsgSeam::MbIconStop);
+            return;
+        }
         if (LoadDladcvor() != ConvLibOk || LoadDlzpcvor() != ConvLibOk)
             return;
         try {

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <functional>
 
 class QProgressBar;
@@ -30,11 +31,19 @@ struct TAdrsPosCalls
     std::function<bool(const TCvtAdrsRequest&, TCvtAdrsResult&)> cvtAdrs;
     std::function<bool(const TYAdrsToRequest&, TYAdrsToResult&)> yAdrsTo;
     std::function<bool(const AnsiString& pos)> keepPostalCode;
-    QByteArray folder;
+    AnsiString folder; // as ConvDicFolder() gives it
 };
 
-// The calls through the loaded libraries, with ProgramFolder + "AddConv/". Each distinct request goes to
-// its library once; the calls remember its answer for the run.
+// The longest folder text that both libraries' records carry with its final zero.
+constexpr int ConvDicFolderMax =
+    int(std::min(sizeof(TCvtAdrsRequest::Folder), sizeof(TYAdrsToRequest::Folder))) - 1;
+// The libraries' dictionary folder, ProgramFolder + "AddConv/", as their records carry it (CP932); empty,
+// with the message that tells the user why, when its name does not fit there (the program lies in a folder
+// of too long a name, or of characters CP932 lacks).
+AnsiString ConvDicFolder(QString* problem = nullptr);
+
+// The calls through the loaded libraries, with ConvDicFolder(). Each distinct request goes to its library
+// once; the calls remember its answer for the run.
 TAdrsPosCalls LibraryAdrsPosCalls(const std::function<bool(const AnsiString&)>& keepPostalCode);
 
 // Re-derives the address parts, address code, reading and postal code of one record; true when any of the

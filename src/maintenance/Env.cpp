@@ -132,9 +132,12 @@ QString CheckDataFolderText(const QString& text)
     if (text.isEmpty())
         return QStringLiteral("フォルダーを指定してください  ");
     const QString folder = SystemPaths::WithSlash(QDir::cleanPath(text));
-    // The start-up takes a longer stored folder for a damaged one, so it is never stored.
-    if (!SystemPaths::IsAbsolutePath(text) || Cp932::byteLength(EncodeDataPath(folder)) > DataPathMax)
+    if (!SystemPaths::IsAbsolutePath(text))
         return QStringLiteral("指定したフォルダーは無効です  ");
+    // The start-up takes a longer stored folder for a damaged one, so it is never stored.
+    if (folder.size() > DataPathMax)
+        return QStringLiteral("指定したフォルダーは無効です  \r\nフォルダー名が長すぎます（%1文字まで）  ")
+            .arg(DataPathMax);
     if (DiskSpace::IsNetworkFolder(folder))
         return QStringLiteral("ハードディスクドライブか  \r\nリムーバブルドライブを指定してください  ");
     return QString();

@@ -59,6 +59,35 @@ void SetField(char* field, size_t width, const AnsiString& text)
     std::memcpy(field, cut.constData(), size_t(cut.size()));
 }
 
+AnsiString FolderFieldText(const QString& folder, int maxBytes, TFolderFieldFault* fault)
+{
+    const QString withSlash = folder.endsWith(u'/') ? folder : folder + u'/';
+    bool ok = true;
+    const AnsiString text = Cp932::fromUnicode(withSlash, &ok);
+    TFolderFieldFault found = TFolderFieldFault::None;
+    if (!ok || ToWide(text) != withSlash)
+        found = TFolderFieldFault::NotCp932;
+    else if (text.size() > maxBytes)
+        found = TFolderFieldFault::TooLong;
+    if (fault)
+        *fault = found;
+    return found == TFolderFieldFault::None ? text : AnsiString();
+}
+
+QString FolderFieldFaultText(const QString& what, const QString& folder, TFolderFieldFault fault,
+                             int maxBytes)
+{
+    const bool tooLong = fault == TFolderFieldFault::TooLong;
+    return what +
+           (tooLong ? QStringLiteral("のフォルダー名が長すぎます  ")
+                    : QStringLiteral("のフォルダー名にShift-JISで表せない文字があります  ")) +
+           QStringLiteral("\r\n") + QDir::toNativeSeparators(folder) + QStringLiteral("  \r\n\r\n") +
+           (tooLong ? QStringLiteral("ライブラリーに渡せるフォルダー名はShift-JISで%1バイトまでです  "
+                                     "\r\n短い名前のフォルダーに置いてください  ")
+                          .arg(maxBytes)
+                    : QStringLiteral("その文字を含まない名前のフォルダーに置いてください  "));
+}
+
 AnsiString FormatPostalCode(const AnsiString& code)
 {
     if (code.size() != 5 && code.size() != 7)

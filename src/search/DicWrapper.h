@@ -75,6 +75,17 @@ template <size_t N> void SetField(char (&field)[N], const AnsiString& text)
     SetField(field, N, text);
 }
 
+// Why a folder cannot go into a record's folder field.
+enum class TFolderFieldFault { None, NotCp932, TooLong };
+// The text of a record's folder field: the folder in CP932 with one final "/". Empty (with the fault) when
+// CP932 cannot carry the name exactly, as a character it lacks or reads back as another (〜 comes back as
+// ～), or when the text is longer than maxBytes; a library would then look in another folder or none.
+AnsiString FolderFieldText(const QString& folder, int maxBytes, TFolderFieldFault* fault = nullptr);
+// The message that tells the user why the folder of what (a name such as "住所変換辞書") cannot be handed
+// to its library, and what to do.
+QString FolderFieldFaultText(const QString& what, const QString& folder, TFolderFieldFault fault,
+                             int maxBytes);
+
 // Postal codes of 5 or 7 characters get a hyphen after the third; any other text stays as it is.
 AnsiString FormatPostalCode(const AnsiString& code);
 // A library coordinate (1/256 arc-second, taken unsigned) in milliseconds of arc; never negative, values

@@ -589,6 +589,12 @@ QString TDirSearchForm::DicFolder()
     return ProgramFolder + QStringLiteral("Dic/");
 }
 
+bool TDirSearchForm::CheckDataReachable()
+{
+    return CheckPhoneDataPresent(HddInstalled, HddInstallFolder, DiscFolder, this) &&
+           CheckDirFoldersFit(DataFolder(), DicFolder(), this);
+}
+
 void TDirSearchForm::bbtnSearchClick(int tag)
 {
     StartJob(SearchModeSearch, tag);
@@ -606,7 +612,7 @@ void TDirSearchForm::StartJob(int mode, int move)
     const bool fresh = mode != SearchModeSearch || move == PageMoveNew;
     if (fresh && !ValidateConditions(mode == SearchModeCount ? 0 : mode == SearchModeExport ? 1 : 2))
         return;
-    if (!CheckPhoneDataPresent(HddInstalled, HddInstallFolder, DiscFolder, this))
+    if (!CheckDataReachable())
         return;
     if (mode == SearchModeCount &&
         MessageBoxPos(this,
@@ -984,7 +990,7 @@ bool TDirSearchForm::FetchHitDetail(int i, TDirDetailRec& detail)
 {
     if (i < 0 || i >= GetHitCount())
         return false;
-    if (!CheckPhoneDataPresent(HddInstalled, HddInstallFolder, DiscFolder, this))
+    if (!CheckDataReachable())
         return false;
     const TDirHitRec& hit = m_hits[i];
     if (ReadHitDetail(FieldText(hit.Tel), hit.DetailKey, detail) != 0)
@@ -1235,7 +1241,7 @@ int TDirSearchForm::ChooseExportFile(QString& fileName)
 
 void TDirSearchForm::bbtnFileExportClick()
 {
-    if (!ValidateConditions(1) || !CheckPhoneDataPresent(HddInstalled, HddInstallFolder, DiscFolder, this))
+    if (!ValidateConditions(1) || !CheckDataReachable())
         return;
     if (MessageBoxPos(
             this,
@@ -1284,7 +1290,7 @@ bool TDirSearchForm::WriteSelectedLines(bool all, FileSync::WholeFile& file)
 void TDirSearchForm::sbtnFileExportClick()
 {
     const int selected = int(lvResult->selectionModel()->selectedRows().size());
-    if (selected == 0 || !CheckPhoneDataPresent(HddInstalled, HddInstallFolder, DiscFolder, this))
+    if (selected == 0 || !CheckDataReachable())
         return;
     if (MessageBoxPos(this,
                       QString::number(selected) +

@@ -235,6 +235,8 @@ protected:
     // The folders of the directory data and its dictionaries as the conditions carry them.
     static QString DataFolder();
     static QString DicFolder();
+    // The data is there and its folders can be handed to the library; a box says what is wrong otherwise.
+    bool CheckDataReachable();
 
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;

@@ -2,6 +2,7 @@
 #include "search/Dlkelvor17.h"
 
 #include "core/AppSub.h"
+#include "core/MsgBoxPos.h"
 #include "core/Dlhyp.h"
 #include "core/SharedLibrary.h"
 #include "search/DicWrapper.h"
@@ -145,14 +146,24 @@ void CloseDirNameLists(int32_t handle)
 bool SetDirFolderField(char (&field)[256], const QString& folder)
 {
     std::memset(field, 0, sizeof field);
-    if (!Cp932::canEncode(folder))
-        return false;
-    AnsiString text = ToAnsi(folder).trimmed();
-    if (!text.endsWith('/'))
-        text += '/';
-    if (text.size() >= int(sizeof field))
-        return false;
+    const AnsiString text = FolderFieldText(folder.trimmed(), int(sizeof field) - 1);
     std::memcpy(field, text.constData(), size_t(text.size()));
+    return !text.isEmpty();
+}
+
+bool CheckDirFoldersFit(const QString& dataFolder, const QString& dicFolder, QWidget* owner)
+{
+    const std::pair<QString, QString> folders[] = {{QStringLiteral("電話帳データ"), dataFolder},
+                                                   {QStringLiteral("辞書"), dicFolder}};
+    for (const auto& [what, folder] : folders) {
+        constexpr int width = sizeof(TDirSearchCondRec::DataFolder) - 1;
+        TFolderFieldFault fault = TFolderFieldFault::None;
+        if (FolderFieldText(folder.trimmed(), width, &fault).isEmpty()) {
+            MessageBoxPos(owner, FolderFieldFaultText(what, folder, fault, width), ProductTitle,
+                          MsgSeam::MbIconStop);
+            return false;
+        }
+    }
     return true;
 }
 

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // Codes of the unit besides the library's own (DirRecords.h).
 enum : int {
     DirSearchLoadError = 101,
@@ -43,8 +45,11 @@ int32_t OpenDirNameLists(const AnsiString& include, const AnsiString& exclude, i
 void CloseDirNameLists(int32_t handle);
 
 // Writes a folder into a 256-byte folder field: CP932, one final "/", zero-terminated. False (field left
-// empty) when the folder is not CP932 text or does not fit.
+// empty) when CP932 cannot carry the folder's name or it does not fit (FolderFieldText).
 bool SetDirFolderField(char (&field)[256], const QString& folder);
+// Whether the directory data's folder and the dictionary folder fit the records' folder fields; when one
+// does not, a stop box over owner says why and the answer is false (the library would find no data).
+bool CheckDirFoldersFit(const QString& dataFolder, const QString& dicFolder, QWidget* owner);
 // In place: the text of the field trimmed, one final "/" added when missing; false when that does not fit.
 bool NormaliseDirFolderField(char (&field)[256]);
 

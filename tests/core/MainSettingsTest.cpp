@@ -133,11 +133,14 @@ TEST_F(MainSettingsTest, DataPathLengthLimitCountsTheFinalSlash)
 {
     MessageRecorder rec;
     const QString base = m_root + "p/";
-    for (int total : {200, 201}) {
+    // Characters count, not bytes: 長 takes 2 bytes in CP932 and 3 in UTF-8.
+    for (const auto& [total, fill] : {std::pair{200, u'x'}, {201, u'x'}, {200, u'長'}, {201, u'長'}}) {
         SCOPED_TRACE(total);
-        // A folder whose path with its final "/" is exactly `total` bytes, written without the final "/".
-        const QString folder =
-            base + QString(total - int(base.size()) - 1 - 3, u'x') + QString::number(total);
+        // A folder whose path with its final "/" is exactly `total` characters, written without the final
+        // "/"; its names are short enough for the file system.
+        QString folder = base + QString::number(total) + QChar(fill);
+        while (folder.size() + 1 < total)
+            folder += folder.size() % 60 == 0 ? QChar(u'/') : QChar(fill);
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_EQ(folder.size() + 1, total);
         writeSettings({{"BASE", "DataPath", folder}, {"BASE", "AdrsName", "顧客"}});

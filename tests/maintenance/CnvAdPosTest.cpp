@@ -12,6 +12,7 @@
 #include "support/ModalDriver.h"
 
 #include <gtest/gtest.h>
+#include <QFileInfo>
 #include <QProgressBar>
 
 namespace {
@@ -141,7 +142,7 @@ protected:
     void SetUp() override
     {
         m_program = ProgramFolder;
-        ProgramFolder = DicLibraryFolder;
+        ProgramFolder = ShortFolderLink(DicLibraryFolder);
         ASSERT_EQ(LoadDladcvor(), ConvLibOk);
         ASSERT_EQ(LoadDlzpcvor(), ConvLibOk);
     }
@@ -176,7 +177,7 @@ TEST_F(ConversionLibraries, FormerMunicipalitiesBecomeTodaysAndGetTheirCodes)
     for (const auto& c : cases) {
         TCvtAdrsRequest q{};
         SetField(q.Address, A(c.address));
-        SetField(q.Folder, QFile::encodeName(ProgramFolder + QStringLiteral("AddConv/")));
+        SetField(q.Folder, ConvDicFolder());
         TCvtAdrsResult r;
         int rc = -1;
         ASSERT_EQ(CallCvtAdrs(q, r, rc), c.pref != nullptr) << c.address << " rc " << rc;
@@ -228,7 +229,7 @@ TEST_F(ConversionLibraries, WrapperCodesAndTheLibrariesBoundary)
     int rc = 0;
     EXPECT_FALSE(CallYAdrsTo(q, r, rc));
     EXPECT_EQ(rc, AdrsConvNoData);
-    SetField(q.Folder, QFile::encodeName(ProgramFolder + QStringLiteral("AddConv/")));
+    SetField(q.Folder, ConvDicFolder());
     ASSERT_TRUE(CallYAdrsTo(q, r, rc));
     EXPECT_EQ(Text(r.JisCode), QStringLiteral("13101"));
     EXPECT_EQ(Text(r.PrefReading) + Text(r.CityReading) + Text(r.RestReading),
@@ -262,6 +263,47 @@ TEST_F(ConversionLibraries, WrapperCodesAndTheLibrariesBoundary)
     EXPECT_EQ(rc, ConvLibNotLoaded);
 }
 
+TEST_F(ConversionLibraries, TheProgramFolderGoesToTheLibrariesInShiftJisOrIsRefusedWithTheReason)
+{
+    // A folder of Japanese names that fits the records in Shift-JIS, not in UTF-8.
+    const QString segment = QStringLiteral("ずっと長い名前の置き場 with blanks/");
+    QString folder = TempFolder() + QStringLiteral("利用者 の フォルダー/");
+    while (Cp932::byteLength(folder + segment + QStringLiteral("AddConv/")) <= ConvDicFolderMax)
+        folder += segment;
+    ASSERT_GT(QFile::encodeName(folder + QStringLiteral("AddConv/")).size(), 256);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(
+        QFile::link(DicLibraryFolder + QStringLiteral("AddConv"), folder + QStringLiteral("AddConv")));
+    ProgramFolder = folder;
+    QString problem;
+    EXPECT_EQ(ConvDicFolder(&problem), ToAnsi(folder + QStringLiteral("AddConv/")));
+    EXPECT_TRUE(problem.isEmpty());
+    TAdrsPosFields record = fields("埼玉県", "浦和市", "駒場１－２－３", "", "");
+    ASSERT_TRUE(ConvertRecord(record, LibraryAdrsPosCalls({})));
+    EXPECT_EQ(ToWide(record.Adrs1), QStringLiteral("さいたま市浦和区"));
+    EXPECT_EQ(record.Pos, "3300051");
+
+    const struct
+    {
+        QString folder;
+        QString reason;
+    } refused[] = {
+        {folder + segment + segment, QStringLiteral("住所変換辞書のフォルダー名が長すぎます  \r\n")},
+        // Shift-JIS reads 〜 (U+301C) back as ～ (U+FF5E): the libraries would look in another folder.
+        {TempFolder() + QStringLiteral("波〜線/"),
+         QStringLiteral("住所変換辞書のフォルダー名にShift-JISで表せない文字があります  \r\n")},
+        {TempFolder() + QStringLiteral("한국/"),
+         QStringLiteral("住所変換辞書のフォルダー名にShift-JISで表せない文字があります  \r\n")},
+    };
+    for (const auto& r : refused) {
+        ProgramFolder = r.folder;
+        problem.clear();
+        EXPECT_TRUE(ConvDicFolder(&problem).isEmpty()) << r.folder.toStdString();
+        EXPECT_TRUE(problem.startsWith(r.reason + r.folder + QStringLiteral("AddConv/")))
+            << problem.toStdString();
+    }
+}
+
 TEST_F(ConversionLibraries, LargeOfficeCodesAreProtected)
 {
     TPosSearch search(DicLibraryFolder, FixtureDicFolder);
@@ -280,7 +322,7 @@ protected:
     void SetUp() override
     {
         DataFolderFixture::SetUp();
-        ProgramFolder = DicLibraryFolder;
+        ProgramFolder = ShortFolderLink(DicLibraryFolder);
         dm = std::make_unique<TDMQuenrid215>();
         dm->CreateAdrsTable(QStringLiteral("アドレス"));
         ASSERT_TRUE(dm->OpenAdrs());
@@ -342,6 +384,20 @@ TEST_F(CnvAdPosTest, ConvertsTheBookAndCountsOnlyChangedRecords)
         EXPECT_EQ(book.fieldByName(QStringLiteral("UpdDateTime")).asDateTime(), stamp);
     book.last();
     EXPECT_EQ(book.fieldByName(QStringLiteral("Pos")).asString(), QStringLiteral("1008901"));
+}
+
+TEST_F(CnvAdPosTest, AProgramFolderTheLibrariesCannotBeHandedStopsBeforeTheSafetyCopy)
+{
+    ProgramFolder = QStringLiteral("/") + QString(250, u'x') + QStringLiteral("/");
+    MessageRecorder messages;
+    messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+    TConvertAdrsPos dialog(nullptr, [] { return true; });
+    dialog.btnConvertClick();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_EQ(messages.last().flags & 0xF0, unsigned(MsgSeam::MbIconStop));
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("Shift-JISで255バイトまで")));
+    EXPECT_FALSE(QFileInfo::exists(DataFolder + QStringLiteral("backup.cap")));
 }
 
 TEST_F(CnvAdPosTest, AMissingLibraryOrSafetyCopyStopsWithNothingChanged)

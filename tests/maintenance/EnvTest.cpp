@@ -111,7 +111,10 @@ TEST_F(EnvTest, DataFolderTextsAreChecked)
         {QStringLiteral(":/data"), invalid},
         {QStringLiteral("qrc:/data"), invalid},
         {QStringLiteral("\\\\server\\share"), invalid},
-        {QStringLiteral("/") + QString(DataPathMax, u'a'), invalid},
+        // Characters count, not bytes: 200 of them with the final "/" are taken, 201 are not.
+        {QStringLiteral("/") + QString(DataPathMax - 2, u'長'), QString()},
+        {QStringLiteral("/") + QString(DataPathMax - 1, u'長'),
+         QStringLiteral("指定したフォルダーは無効です  \r\nフォルダー名が長すぎます（200文字まで）  ")},
         {m_root + QStringLiteral("net/not/yet"),
          QStringLiteral("ハードディスクドライブか  \r\nリムーバブルドライブを指定してください  ")},
         {m_root + QStringLiteral("local/not/yet"), QString()},

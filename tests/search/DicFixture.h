@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -19,6 +20,22 @@
 inline const QString DicLibraryFolder = QStringLiteral(TOVAREL_PROGRAM_DIR);
 inline const QString FixtureDicFolder = QStringLiteral(TOVAREL_ADDRESS_FIXTURE_DIR);
 inline const QString NationwideDicFolder = QStringLiteral(TOVAREL_PROGRAM_DIR "Dic/");
+
+// folder under a short name (a link in a temporary folder of the process), for the records' folder fields of
+// 256 bytes: no test may depend on the length or characters of the folder the suite was built in. The
+// folder itself when no link can be made.
+inline QString ShortFolderLink(const QString& folder)
+{
+    static QTemporaryDir links;
+    static QHash<QString, QString> made;
+    const QString target = folder.endsWith(u'/') ? folder.chopped(1) : folder;
+    if (const auto it = made.constFind(target); it != made.cend())
+        return *it;
+    const QString link = links.path() + QStringLiteral("/%1").arg(made.size());
+    if (!links.isValid() || !QFile::link(target, link))
+        return folder;
+    return made[target] = link + u'/';
+}
 
 // The bytes of a zero-terminated result field as UTF-8, for readable failures.
 template <size_t N> QString Text(const char (&field)[N])

@@ -30,8 +30,8 @@ inline TDirSearchCondRec DirCond(const char* area, int pageSize = 20, const char
     c.Fixed2 = 1;
     c.MatchKind = 1;
     c.PageSize = pageSize;
-    SetDirFolderField(c.DataFolder, dataFolder);
-    SetDirFolderField(c.DicFolder, DicLibraryFolder + QStringLiteral("Dic/"));
+    SetDirFolderField(c.DataFolder, ShortFolderLink(dataFolder));
+    SetDirFolderField(c.DicFolder, ShortFolderLink(DicLibraryFolder + QStringLiteral("Dic/")));
     return c;
 }
 

@@ -45,8 +45,8 @@ TDirTelRequestRec TelRequest(const char* number, const QString& folder = DirFixt
     std::memset(&r, 0, sizeof r);
     std::strncpy(r.Tel, number, sizeof r.Tel - 1);
     r.Fixed1 = 1;
-    SetDirFolderField(r.DataFolder, folder);
-    SetDirFolderField(r.DicFolder, DicLibraryFolder + QStringLiteral("Dic/"));
+    SetDirFolderField(r.DataFolder, ShortFolderLink(folder));
+    SetDirFolderField(r.DicFolder, ShortFolderLink(DicLibraryFolder + QStringLiteral("Dic/")));
     return r;
 }
 
@@ -129,7 +129,7 @@ TEST_F(DicTest, DirSearchLoadFailuresSayWhichAndDropTheReferenceOnAMissingEntry)
 TEST_F(DirSearchTest, FolderFieldsAreTrimmedAndEndInOneSlash)
 {
     TDirSearchCondRec cond = DirCond("13101");
-    const AnsiString folder = ToAnsi(DirFixtureFolder);
+    const AnsiString folder = ToAnsi(ShortFolderLink(DirFixtureFolder));
     std::memset(cond.DataFolder, 0, sizeof cond.DataFolder);
     const AnsiString padded = "  " + folder.left(folder.size() - 1) + "   ";
     std::memcpy(cond.DataFolder, padded.constData(), size_t(padded.size()));
@@ -154,8 +154,22 @@ TEST_F(DirSearchTest, FolderFieldsAreTrimmedAndEndInOneSlash)
 
     EXPECT_FALSE(SetDirFolderField(cond.DataFolder, QString(255, u'a')));
     EXPECT_FALSE(SetDirFolderField(cond.DataFolder, QStringLiteral("/tmp/한국/"))) << "not CP932";
+    EXPECT_FALSE(SetDirFolderField(cond.DataFolder, QStringLiteral("/tmp/波〜線/"))) << "read back as ～";
     EXPECT_TRUE(SetDirFolderField(cond.DataFolder, QStringLiteral("/tmp/データ")));
     EXPECT_EQ(FieldText(cond.DataFolder), A("/tmp/データ/"));
+
+    // A search is refused with the reason before the library is handed a folder it cannot read.
+    MessageRecorder messages;
+    messages.answer(MsgSeam::IdOk).answer(MsgSeam::IdOk);
+    const QString dic = QStringLiteral("/tmp/辞書/");
+    EXPECT_TRUE(CheckDirFoldersFit(QStringLiteral("/tmp/データ"), dic, nullptr));
+    EXPECT_FALSE(CheckDirFoldersFit(QStringLiteral("/") + QString(128, u'長'), dic, nullptr));
+    EXPECT_FALSE(CheckDirFoldersFit(QStringLiteral("/tmp/"), QStringLiteral("/tmp/波〜線/"), nullptr));
+    ASSERT_EQ(messages.count(), 2);
+    EXPECT_TRUE(messages.messages().at(0).text.startsWith(
+        QStringLiteral("電話帳データのフォルダー名が長すぎます  \r\n")));
+    EXPECT_TRUE(messages.messages().at(1).text.startsWith(
+        QStringLiteral("辞書のフォルダー名にShift-JISで表せない文字があります  \r\n/tmp/波〜線/")));
 }
 
 TEST_F(DirSearchTest, AreaSearchClearsThePageBeforeTheCall)
