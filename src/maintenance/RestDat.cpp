@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -311,16 +313,59 @@ QString BackupFoundText(const QString& backupFolder, TBackupRecovery recovery)
     return text;
 }
 
+namespace {
+
+// Ends a loop once the watched window has been painted.
+class TPaintedQuits : public QObject
+{
+public:
+    explicit TPaintedQuits(QEventLoop& loop) : m_loop(loop) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(&m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEventLoop& m_loop;
+};
+
+// Runs work under the hourglass with a small window of text on screen, for long work before any other
+// window shows: work begins once the window has been drawn, and the window goes when it ends.
+void runShowingNotice(const QString& text, const std::function<void()>& work)
+{
+    QLabel notice(text);
+    notice.setObjectName(QStringLiteral("lblNotice"));
+    notice.setWindowTitle(ProductTitle);
+    notice.setMargin(24);
+    notice.setAlignment(Qt::AlignCenter);
+    QEventLoop loop;
+    TPaintedQuits painted(loop);
+    notice.installEventFilter(&painted);
+    notice.show();
+    // A platform that never paints the window does not hold the work back.
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    notice.removeEventFilter(&painted);
+    TBusyCursor busy;
+    work();
+}
+
+} // namespace
+
 void SettleCutWorkAtStart(QWidget* owner)
 {
     // Only the last backup's destination is known; one on a stick that is not there waits for the next.
     const QString backup = LastBackupFolder();
     if (!backup.isEmpty() && QFileInfo(backup).isDir())
         RecoverBackupFolder(backup);
-    const TCutRestore cut = [] {
-        TBusyCursor busy;
-        return SettleCutRestore(DataFolder);
-    }();
+    // Finishing a cut restore copies the whole backup again before any window shows: the user sees why the
+    // start takes long.
+    TCutRestore cut;
+    if (ReadRestoreMark(DataFolder))
+        runShowingNotice(QStringLiteral("前回中断された復元の続きを行っています\nしばらくお待ちください"),
+                         [&] { cut = SettleCutRestore(DataFolder); });
     if (cut.found)
         MessageBoxPos(owner, cut.text, ProductTitle,
                       cut.finished ? MsgSeam::MbIconInformation : MsgSeam::MbIconExclamation);

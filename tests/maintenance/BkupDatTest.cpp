@@ -13,6 +13,10 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -466,6 +470,46 @@ TEST_F(WizardTest, RestoreOfABackupCutInItsSwapPutsItRightFirst)
     EXPECT_EQ(page(&wizard), 2);
     EXPECT_EQ(child<QLabel>(&wizard, "lblResult")->text(), QStringLiteral("復元が完了しました"));
     EXPECT_FALSE(ReadRestoreMark(DataFolder).has_value());
+}
+
+// The start after a restore cut short copies the whole backup again before any window shows: a notice is on
+// screen while it does, and the message after it says the restore was finished.
+TEST_F(WizardTest, TheStartFinishingACutRestoreShowsANoticeWhileItCopies)
+{
+    MessageRecorder messages;
+    const QString backup = m_root + QStringLiteral("外付け ドライブ/週次 バックアップ/");
+    const QStringList labels = HistoryLabels(keywords());
+    ASSERT_TRUE(RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder), backup, BackupBooks(), labels)
+                    .placed);
+    // The mark a restore leaves when it is killed right after its start.
+    const QJsonObject mark{
+        {QStringLiteral("source"), backup},
+        {QStringLiteral("category"), CategoryFolder},
+        {QStringLiteral("books"),
+         QJsonArray{QJsonArray{QStringLiteral("アドレス"), QStringLiteral("アドレス"), QStringLiteral("アドレス")}}},
+        {QStringLiteral("histories"), QJsonArray::fromStringList(labels)}};
+    WriteFileBytes(DataFolder + RestoreMarkName, QJsonDocument(mark).toJson());
+    int copies = 0;
+    int copiesUnderNotice = 0;
+    SetCopyFaultHook([&](TCopyStep, const QString&) {
+        ++copies;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("lblNotice") && w->isVisible() &&
+                static_cast<QLabel*>(w)->text().contains(QStringLiteral("復元の続き")) &&
+                QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor)
+                ++copiesUnderNotice;
+        return false;
+    });
+    messages.answer(MsgSeam::IdOk);
+    SettleCutWorkAtStart(nullptr);
+    SetCopyFaultHook({});
+    EXPECT_GT(copies, 0);
+    EXPECT_EQ(copiesUnderNotice, copies);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("続きを行いました"))) << messages.last().text.toStdString();
+    EXPECT_FALSE(ReadRestoreMark(DataFolder).has_value());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), QLatin1String("lblNotice"));
 }
 
 TEST(MaintenanceCommands, BackupAndRestoreAreRegistered)

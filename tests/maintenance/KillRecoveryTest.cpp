@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <csignal>
 #include <optional>
+#include <string>
+#include <vector>
 #include <iostream>
 
 namespace {
@@ -78,10 +80,14 @@ TEST(KillRecoveryChild, RunsWhatTheParentNames)
     std::_Exit(0);
 }
 
+// One case kills the run at every stride-th reach of step from first on, until the run ends untouched: the
+// cases of one step with strides above 1 run side by side and together kill it at every reach.
 struct KillCase
 {
     const char* run;
     const char* step;
+    int first = 1;
+    int stride = 1;
 };
 
 class KillRecoveryTest : public DataFolderFixture, public ::testing::WithParamInterface<KillCase>
@@ -311,7 +317,7 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
         m_thisWeek.insert(QStringLiteral("メモ.txt"), "mine");
         ASSERT_NE(m_lastWeek, m_thisWeek);
     }
-    for (int n = 1; !completed && n <= 400; ++n) {
+    for (int n = GetParam().first; !completed && n <= 400; n += GetParam().stride) {
         SCOPED_TRACE(QStringLiteral("killed at %1 %2").arg(GetParam().step).arg(n).toStdString());
         reset();
         completed = !runKilledAt(n);
@@ -352,16 +358,33 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
     std::cout << "[ kills    ] " << GetParam().run << " at " << GetParam().step << ": " << kills << std::endl;
 }
 
-const KillCase Cases[] = {
-    {"restore", "journal"},      {"restore", "stage"},        {"restore", "rename"},
-    {"restore", "restore-mark"}, {"backup", "journal"},       {"backup", "stage"},
-    {"backup", "rename"},        {"weekly", "stage"},         {"weekly", "swap"},
-    {"recover-back", "swap"},    {"recover-forward", "swap"}, {"save", "write"},
-};
+// The steps with many reaches are split over several cases.
+std::vector<KillCase> cases()
+{
+    const struct
+    {
+        const char* run;
+        const char* step;
+        int stride;
+    } steps[] = {
+        {"restore", "journal", 3}, {"restore", "stage", 2},         {"restore", "rename", 3},
+        {"restore", "restore-mark", 2}, {"backup", "journal", 3},  {"backup", "stage", 2},
+        {"backup", "rename", 2},   {"weekly", "stage", 2},          {"weekly", "swap", 3},
+        {"recover-back", "swap", 1}, {"recover-forward", "swap", 3}, {"save", "write", 1},
+    };
+    std::vector<KillCase> all;
+    for (const auto& s : steps)
+        for (int first = 1; first <= s.stride; ++first)
+            all.push_back({s.run, s.step, first, s.stride});
+    return all;
+}
 
-INSTANTIATE_TEST_SUITE_P(Steps, KillRecoveryTest, ::testing::ValuesIn(Cases),
+INSTANTIATE_TEST_SUITE_P(Steps, KillRecoveryTest, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<KillCase>& info) {
                              std::string name = std::string(info.param.run) + "_" + info.param.step;
+                             if (info.param.stride > 1)
+                                 name += "_" + std::to_string(info.param.first) + "of" +
+                                         std::to_string(info.param.stride);
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
