@@ -23,7 +23,7 @@ protected:
 };
 
 // Keeps the X server's frame buffer once the windows have been drawn.
-void KeepScreenshot()
+void KeepExportScreenshot()
 {
     KeepXvfbScreen(QStringLiteral("export-shot.xwd"), 1500);
 }
@@ -57,7 +57,7 @@ TEST_F(FExportSessionTest, TheListCommandOpensOneWindowThatFollowsTheSelection)
         list.SelectIndex(5, false, false);
         EXPECT_EQ(window->TargetCount(), 2);
         EXPECT_EQ(window->findChild<QLabel*>("lblDataCount")->text(), "2 件");
-        KeepScreenshot();
+        KeepExportScreenshot();
 
         EXPECT_TRUE(list.CloseChildWindows());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

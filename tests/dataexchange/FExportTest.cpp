@@ -33,7 +33,7 @@
 
 namespace {
 
-const QString Confirm = QStringLiteral("アドレス帳のデータをファイルに出力します  \r\nよろしいですか？  ");
+const QString ExportConfirm = QStringLiteral("アドレス帳のデータをファイルに出力します  \r\nよろしいですか？  ");
 
 class FExportTest : public ::testing::Test
 {
@@ -133,7 +133,7 @@ TEST_F(FExportTest, ProtectedItemsNeedAdministratorModeFirstAndThenTheEnciphered
         MessageRecorder messages;
         messages.answer(MsgSeam::IdOk).answer(MsgSeam::IdNo);
         open().btnExportClick();
-        EXPECT_EQ(messages.messages().first().text, *c.message ? QString::fromUtf8(c.message) : Confirm)
+        EXPECT_EQ(messages.messages().first().text, *c.message ? QString::fromUtf8(c.message) : ExportConfirm)
             << c.adminPassword << c.adminMode << c.type;
         delete m_window;
     }

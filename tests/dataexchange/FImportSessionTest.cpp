@@ -24,7 +24,7 @@ protected:
 };
 
 // Keeps the X server's frame buffer once the windows have been drawn.
-void KeepScreenshot()
+void KeepImportScreenshot()
 {
     KeepXvfbScreen(QStringLiteral("import-shot.xwd"), 1500);
 }
@@ -54,7 +54,7 @@ TEST_F(FImportSessionTest, TheListCommandImportsIntoTheOpenBook)
             ASSERT_TRUE(window->LoadFilePreview(file));
             window->findChild<QToolButton*>("bbtnAllSet")->click();
             window->SelectItem(19);
-            KeepScreenshot();
+            KeepImportScreenshot();
             window->btnImportClick();
         });
         action->trigger();

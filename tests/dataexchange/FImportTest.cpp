@@ -33,7 +33,7 @@
 
 namespace {
 
-const QString Confirm = QStringLiteral("テキストファイルの取り込みを開始します  \r\nよろしいですか？  ");
+const QString ImportConfirm = QStringLiteral("テキストファイルの取り込みを開始します  \r\nよろしいですか？  ");
 
 class FImportTest : public DataFolderFixture
 {
@@ -411,7 +411,7 @@ TEST_F(FImportTest, ChecksBeforeTheRunInTheirOrder)
     button("bbtnSet")->click();
     messages.answer(MsgSeam::IdNo);
     w.btnImportClick();
-    EXPECT_EQ(messages.last().text, Confirm);
+    EXPECT_EQ(messages.last().text, ImportConfirm);
     EXPECT_EQ(messages.last().flags & 0xF00, unsigned(MsgSeam::MbDefButton2));
     EXPECT_FALSE(QDir(DataFolder + "backup.imp").exists());
 }

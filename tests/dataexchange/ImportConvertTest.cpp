@@ -1,14 +1,10 @@
 // Converting import item texts into record values, for new records and for updates.
 #include "dataexchange/ImportConvert.h"
+#include "support/AnsiText.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-AnsiString A(const char* utf8)
-{
-    return ToAnsi(QString::fromUtf8(utf8));
-}
 
 const QDate Today(2024, 5, 1);
 const QDateTime Now(Today, QTime(10, 20, 30, 456));

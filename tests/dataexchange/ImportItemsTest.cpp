@@ -1,11 +1,10 @@
 // The import items and the column mapping: part editing, the button states and the automatic mapping.
 #include "dataexchange/ImportItems.h"
+#include "support/AnsiText.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-AnsiString A(const char* utf8) { return ToAnsi(QString::fromUtf8(utf8)); }
 
 QList<AnsiString> Fields(std::initializer_list<const char*> texts)
 {

@@ -5,17 +5,13 @@
 #include "core/AppSub.h"
 #include "dataexchange/ImportConvert.h"
 #include "support/FailingDevice.h"
+#include "support/AnsiText.h"
 
 #include <QBuffer>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-AnsiString A(const char* utf8)
-{
-    return ToAnsi(QString::fromUtf8(utf8));
-}
 
 QList<TImportRecord> Records(QByteArray bytes, TImportEncoding encoding = TImportEncoding::Cp932)
 {

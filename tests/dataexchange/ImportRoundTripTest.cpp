@@ -9,6 +9,7 @@
 #include "support/FakeListRows.h"
 #include "support/HolderProcess.h"
 #include "support/TestFiles.h"
+#include "support/AnsiText.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -39,11 +40,6 @@ const int g_writerHelper = [] {
     t.close();
     std::_Exit(0);
 }();
-
-AnsiString A(const char* utf8)
-{
-    return ToAnsi(QString::fromUtf8(utf8));
-}
 
 const QStringList Groups = {"指定なし", "得意先", "仕入先", "社内", "4", "5", "6", "7", "8", "9", "その他"};
 const QStringList Keywords = {"趣味", "出身", "三", "四", "五", "六", "七", "八"};

@@ -6,6 +6,7 @@
 #include "support/FailingDevice.h"
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
+#include "support/AnsiText.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,11 +18,6 @@
 #include <map>
 
 namespace {
-
-AnsiString A(const char* utf8)
-{
-    return ToAnsi(QString::fromUtf8(utf8));
-}
 
 // Rows by RecNo; posts are kept apart until committed. Refusals and failures are injected by customer code.
 class FakeTable : public TImportTable

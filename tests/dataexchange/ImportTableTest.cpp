@@ -4,6 +4,7 @@
 #include "core/TableDefs.h"
 #include "platform/TableEngine.h"
 #include "support/ChildDeadline.h"
+#include "support/AnsiText.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,11 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-AnsiString A(const char* utf8)
-{
-    return ToAnsi(QString::fromUtf8(utf8));
-}
 
 class ImportTableTest : public ::testing::Test
 {

@@ -39,7 +39,7 @@
 
 namespace {
 
-const QString Confirm = QStringLiteral("アドレス帳の一覧表を印刷します  \r\nよろしいですか？  ");
+const QString ListConfirm = QStringLiteral("アドレス帳の一覧表を印刷します  \r\nよろしいですか？  ");
 
 class ListPrintTest : public DrawingTest
 {
@@ -280,7 +280,7 @@ TEST_F(ListPrintTest, PrintsAfterTheQuestionAndSavesTheSettings)
         MessageRecorder messages;
         messages.answer(MsgSeam::IdNo);
         m_window->btnPrintClick();
-        EXPECT_EQ(messages.last().text, Confirm);
+        EXPECT_EQ(messages.last().text, ListConfirm);
         EXPECT_TRUE(printer.Printer()->Pages().empty());
     }
     MessageRecorder messages;

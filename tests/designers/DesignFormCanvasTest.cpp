@@ -15,6 +15,7 @@
 #include "support/PanelMouse.h"
 #include "support/WindowInput.h"
 #include "support/XvfbShot.h"
+#include "support/FrameRecords.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -37,11 +38,6 @@ namespace {
 
 constexpr int ZoomIndex100 = 5;
 constexpr int ZoomIndex50 = 7;
-
-std::tuple<int, int, int, int> Sides(const TRect& r)
-{
-    return {r.left, r.top, r.right, r.bottom};
-}
 
 class DesignFormCanvasTest : public DrawingTest
 {

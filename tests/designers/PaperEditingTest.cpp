@@ -7,17 +7,13 @@
 #include "layoutobjects/ImageUtils.h"
 #include "layoutobjects/QRCodeRect.h"
 #include "layoutobjects/WordRect.h"
+#include "support/FrameRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <tuple>
 
 namespace {
-
-std::tuple<int, int, int, int> Sides(const TRect& r)
-{
-    return {r.left, r.top, r.right, r.bottom};
-}
 
 TEST(PaperEditingTest, FitZoomAndStatusText)
 {

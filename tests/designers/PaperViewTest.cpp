@@ -5,6 +5,7 @@
 #include "layoutobjects/FigureRect.h"
 #include "platform/DisplayList.h"
 #include "support/PanelMouse.h"
+#include "support/FrameRecords.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -16,11 +17,6 @@
 #include <tuple>
 
 namespace {
-
-std::tuple<int, int, int, int> Sides(const TRect& r)
-{
-    return {r.left, r.top, r.right, r.bottom};
-}
 
 class PaperViewTest : public ::testing::Test
 {

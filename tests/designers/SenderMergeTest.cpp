@@ -51,7 +51,7 @@ QStringList JointNames(const TSenderItemTexts& t)
     return names;
 }
 
-struct Case
+struct MergeCase
 {
     const char* what;
     TMemoryRow row;
@@ -82,7 +82,7 @@ TEST_F(SenderMergeTest, ItemTexts)
 {
     const QString sameFamily[] = {QStringLiteral("山田 花子"), QStringLiteral("山田 一郎"),
                                   QStringLiteral("山田 次郎")};
-    const Case cases[] = {
+    const MergeCase cases[] = {
         {"postal mark 1", Row({{"Pos", "1000001"}}), Settings({}, {{SenderPostalMark, 1}}), true, 0,
          [](const TSenderItemTexts& t) { EXPECT_EQ(t.Postal, QStringLiteral("〒１００-０００１")); }},
         {"postal mark 2", Row({{"Pos", "1000001"}}), Settings({}, {{SenderPostalMark, 2}}), true, 0,
@@ -178,7 +178,7 @@ TEST_F(SenderMergeTest, ItemTexts)
              EXPECT_EQ(t.AddressLines[1], QStringLiteral("見本ビル"));
          }},
     };
-    for (const Case& c : cases) {
+    for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.what);
         c.check(SenderItemTexts(c.row, c.settings, c.simple, c.direction));
     }

@@ -3,18 +3,13 @@
 #include "layoutobjects/BackImage.h"
 
 #include "support/DrawingFixture.h"
+#include "support/FrameRecords.h"
 
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct VersionScope
-{
-    explicit VersionScope(int version) { LoadedFileVersion = version; }
-    ~VersionScope() { LoadedFileVersion = CurrentFileVersion; }
-};
 
 QByteArray saved(const TBackImage& back)
 {

@@ -7,6 +7,7 @@
 #include "support/MessageRecorder.h"
 #include "support/PrintedBars.h"
 #include "support/ToolRun.h"
+#include "support/FrameRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,12 +19,6 @@ namespace {
 
 const QString ProgramDir = QStringLiteral(TOVAREL_PROGRAM_DIR);
 const QString FixtureDic = QStringLiteral(TOVAREL_ADDRESS_FIXTURE_DIR);
-
-struct VersionScope
-{
-    explicit VersionScope(int version) { LoadedFileVersion = version; }
-    ~VersionScope() { LoadedFileVersion = CurrentFileVersion; }
-};
 
 // A symbol read back from its bars.
 struct Decoded

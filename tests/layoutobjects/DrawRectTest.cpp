@@ -5,6 +5,7 @@
 #include "layoutobjects/SenderRect.h"
 
 #include "support/DrawingFixture.h"
+#include "support/FrameRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +14,6 @@
 namespace {
 
 // Restores the loaded version after a test changes it.
-struct VersionScope
-{
-    explicit VersionScope(int version) { LoadedFileVersion = version; }
-    ~VersionScope() { LoadedFileVersion = CurrentFileVersion; }
-};
-
-QByteArray saved(const TDrawRect& frame)
-{
-    QByteArray bytes;
-    TFrameWriter writer(bytes);
-    frame.SaveToStream(writer);
-    return bytes;
-}
-
 TEST(DrawRect, ScreenAndDesignRects)
 {
     TAddressRect frame;

@@ -3,26 +3,13 @@
 #include "layoutobjects/FigureRect.h"
 
 #include "support/DrawingFixture.h"
+#include "support/FrameRecords.h"
 
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct VersionScope
-{
-    explicit VersionScope(int version) { LoadedFileVersion = version; }
-    ~VersionScope() { LoadedFileVersion = CurrentFileVersion; }
-};
-
-QByteArray saved(const TDrawRect& frame)
-{
-    QByteArray bytes;
-    TFrameWriter writer(bytes);
-    frame.SaveToStream(writer);
-    return bytes;
-}
 
 // The frame as drawn on a white screen at zoom 1.
 QImage drawn(TFigureRect& frame, QSize size)

@@ -5,6 +5,7 @@
 #include "layoutobjects/ImageFiles.h"
 
 #include "support/DrawingFixture.h"
+#include "support/FrameRecords.h"
 
 #include <QPainter>
 #include <QtEndian>
@@ -12,12 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct VersionScope
-{
-    explicit VersionScope(int version) { LoadedFileVersion = version; }
-    ~VersionScope() { LoadedFileVersion = CurrentFileVersion; }
-};
 
 // A picture whose every pixel differs from its mirror images and turns.
 QImage asymmetric(int w, int h)
@@ -36,14 +31,6 @@ TGraphic jpegGraphic(int w, int h)
     g.Jpeg = EncodeJpeg(asymmetric(w, h));
     g.Bitmap = DecodeJpeg(g.Jpeg);
     return g;
-}
-
-QByteArray saved(const TDrawRect& frame)
-{
-    QByteArray bytes;
-    TFrameWriter writer(bytes);
-    frame.SaveToStream(writer);
-    return bytes;
 }
 
 void load(TDrawRect& frame, const QByteArray& bytes)

@@ -4,16 +4,11 @@
 #include "layoutobjects/CorpRect.h"
 
 #include "support/DrawingFixture.h"
+#include "support/FrameRecords.h"
 
 #include <map>
 
 namespace {
-
-struct VersionScope
-{
-    explicit VersionScope(int version) { LoadedFileVersion = version; }
-    ~VersionScope() { LoadedFileVersion = CurrentFileVersion; }
-};
 
 class NameFrames : public DrawingTest
 {
@@ -21,16 +16,6 @@ protected:
     void SetUp() override { PaperLongSide = PostcardLongSide; }
     TScopedPrinter m_printer{600};
 };
-
-std::vector<const TDisplayItem*> texts(const TMetaRect& frame)
-{
-    std::vector<const TDisplayItem*> out;
-    for (const TDisplayItem& item : frame.Metafile().Items()) {
-        if (item.kind == TDisplayItem::Text)
-            out.push_back(&item);
-    }
-    return out;
-}
 
 // The first drawn item of a character, or null.
 const TDisplayItem* find(const TMetaRect& frame, const QString& ch, int occurrence = 0)
@@ -57,21 +42,6 @@ double yOf(const TMetaRect& frame, const char* ch)
 }
 
 // The characters drawn, grouped by baseline, top to bottom.
-QStringList rows(const TMetaRect& frame)
-{
-    std::map<int, std::map<double, QString>> byY;
-    for (const TDisplayItem* item : texts(frame))
-        byY[qRound(item->DevicePosition().y())][item->DevicePosition().x()] += item->text;
-    QStringList out;
-    for (const auto& [y, line] : byY) {
-        QString text;
-        for (const auto& [x, t] : line)
-            text += t;
-        out << text;
-    }
-    return out;
-}
-
 int textHeight(const TDisplayItem& item)
 {
     const QFontMetricsF metrics(item.font);

@@ -4,23 +4,14 @@
 
 #include "support/DrawingFixture.h"
 #include "support/ToolRun.h"
+#include "support/FrameRecords.h"
+#include "support/AnsiText.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct VersionScope
-{
-    explicit VersionScope(int version) { LoadedFileVersion = version; }
-    ~VersionScope() { LoadedFileVersion = CurrentFileVersion; }
-};
-
-AnsiString A(const char* utf8)
-{
-    return ToAnsi(QString::fromUtf8(utf8));
-}
 
 // What zbarimg reads from the picture, in UTF-8 without its final line break.
 QString scanned(const QImage& image)

@@ -5,18 +5,13 @@
 #include "support/DrawingFixture.h"
 
 #include "core/AppSub.h"
+#include "support/FrameRecords.h"
 
 #include <QPainter>
 
 #include <algorithm>
 
 namespace {
-
-struct VersionScope
-{
-    explicit VersionScope(int version) { LoadedFileVersion = version; }
-    ~VersionScope() { LoadedFileVersion = CurrentFileVersion; }
-};
 
 class SenderBlock : public DrawingTest
 {

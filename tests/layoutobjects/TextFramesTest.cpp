@@ -6,6 +6,7 @@
 
 #include "platform/PdfTextMap.h"
 #include "support/DrawingFixture.h"
+#include "support/FrameRecords.h"
 
 #include <hb.h>
 
@@ -30,37 +31,12 @@ protected:
     TScopedPrinter m_printer{600};
 };
 
-std::vector<const TDisplayItem*> texts(const TMetaRect& frame)
-{
-    std::vector<const TDisplayItem*> out;
-    for (const TDisplayItem& item : frame.Metafile().Items()) {
-        if (item.kind == TDisplayItem::Text)
-            out.push_back(&item);
-    }
-    return out;
-}
-
 double angle(const TDisplayItem& item)
 {
     return std::atan2(item.transform.m12(), item.transform.m11()) * 180 / M_PI;
 }
 
 // The drawn characters grouped by baseline (rows) or by x (columns), in reading order.
-QStringList rows(const TMetaRect& frame)
-{
-    std::map<int, std::map<double, QString>> byY;
-    for (const TDisplayItem* item : texts(frame))
-        byY[qRound(item->DevicePosition().y())][item->DevicePosition().x()] += item->text;
-    QStringList out;
-    for (const auto& [y, line] : byY) {
-        QString text;
-        for (const auto& [x, t] : line)
-            text += t;
-        out << text;
-    }
-    return out;
-}
-
 // Characters in columns: an item belongs to the column whose right edge it is nearest; right to left.
 int columnCount(const TMetaRect& frame, int columnWidth)
 {

@@ -3,18 +3,13 @@
 #include "layoutobjects/WordRect.h"
 
 #include "support/DrawingFixture.h"
+#include "support/FrameRecords.h"
 
 #include <QPainter>
 
 #include <map>
 
 namespace {
-
-struct VersionScope
-{
-    explicit VersionScope(int version) { LoadedFileVersion = version; }
-    ~VersionScope() { LoadedFileVersion = CurrentFileVersion; }
-};
 
 class FreeText : public DrawingTest
 {
@@ -43,7 +38,7 @@ struct Row
 };
 
 // Horizontal rows of drawn characters, top to bottom.
-std::vector<Row> rows(const TMetaRect& frame)
+std::vector<Row> cellRows(const TMetaRect& frame)
 {
     std::map<int, std::map<double, const TDisplayItem*>> byY;
     for (const TDisplayItem* item : items(frame.Metafile(), TDisplayItem::Text))
@@ -88,7 +83,7 @@ TEST_F(FreeText, FittedLinesSpreadOverTheFrame)
     // Spacing 0: the first line touches the top margin and the last the bottom one.
     TWordRect frame = text({0, 0, 300, 200}, {"一行目", "二行目です", "三行目"});
     frame.UpdateImage(false);
-    auto lines = rows(frame);
+    auto lines = cellRows(frame);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NEAR(lines.front().top, 25, 2);
     EXPECT_NEAR(lines.back().bottom, 1250 - 25, 3);
@@ -100,7 +95,7 @@ TEST_F(FreeText, FittedLinesSpreadOverTheFrame)
     // Spacing 5 leaves one line's height between the lines.
     frame.SetLineSpacing(5);
     frame.UpdateImage(false);
-    lines = rows(frame);
+    lines = cellRows(frame);
     ASSERT_EQ(lines.size(), 3u);
     const double th = lines[0].bottom - lines[0].top;
     EXPECT_NEAR(lines[1].top - lines[0].top, 2 * th, 2);
@@ -109,7 +104,7 @@ TEST_F(FreeText, FittedLinesSpreadOverTheFrame)
     frame.SetLineSpacing(0);
     frame.SetAlignment(4);
     frame.UpdateImage(false);
-    lines = rows(frame);
+    lines = cellRows(frame);
     for (const Row& row : lines)
         EXPECT_NEAR((row.left + row.right) / 2, 1875 / 2.0, 2) << row.text.toStdString();
     EXPECT_NEAR((lines.front().top + lines.back().bottom) / 2, 1250 / 2.0, 3);
@@ -118,7 +113,7 @@ TEST_F(FreeText, FittedLinesSpreadOverTheFrame)
     TWordRect one = text({0, 0, 300, 200}, {"一行"});
     one.SetAlignment(2);
     one.UpdateImage(false);
-    lines = rows(one);
+    lines = cellRows(one);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].left, 25);
 }
@@ -131,7 +126,7 @@ TEST_F(FreeText, WrapBreaksUntilEveryLineFits)
         TWordRect frame = text(wide ? TRect{0, 0, 300, 80} : TRect{0, 0, 100, 300}, {line});
         frame.SetAutoWrap(true);
         frame.UpdateImage(false);
-        const auto lines = rows(frame);
+        const auto lines = cellRows(frame);
         ASSERT_GE(lines.size(), wide ? 1u : 3u);
         QString all;
         for (const Row& row : lines) {
@@ -145,7 +140,7 @@ TEST_F(FreeText, WrapBreaksUntilEveryLineFits)
     // Without wrap the one line shrinks to the width instead.
     TWordRect frame = text({0, 0, 100, 300}, {line});
     frame.UpdateImage(false);
-    const auto lines = rows(frame);
+    const auto lines = cellRows(frame);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, line);
     EXPECT_LE(lines[0].right - lines[0].left, 625 - 50 + 1);
@@ -173,7 +168,7 @@ TEST_F(FreeText, FixedSizeDropsWhatDoesNotFit)
         frame.SetAutoWrap(c.wrap);
         frame.UpdateImage(false);
         QStringList got;
-        for (const Row& row : rows(frame)) {
+        for (const Row& row : cellRows(frame)) {
             got << row.text;
             EXPECT_GE(row.bottom - row.top, 600); // the character height, plus the face's leading
             EXPECT_LE(row.bottom - row.top, 700);
@@ -195,7 +190,7 @@ TEST_F(FreeText, AspectRatio)
     ASSERT_EQ(glyphs.size(), 2u);
     EXPECT_NEAR(glyphs[0]->transform.m11(), 0.5, 0.02);
     // The narrowed line still fits the frame and fills its height.
-    const auto lines = rows(frame);
+    const auto lines = cellRows(frame);
     EXPECT_LE(lines[0].right, 1875 - 25 + 1);
     EXPECT_NEAR(lines[0].bottom - lines[0].top, 625 - 50, 30);
 

@@ -23,7 +23,7 @@ namespace {
 // Tokyo station on the Tokyo datum.
 const TMapPoint Tokyo{128452000 - 11650, 503437000 + 11650};
 
-TMapSearchParams request(int kind, TMapPoint p, const char* address)
+TMapSearchParams viewRequest(int kind, TMapPoint p, const char* address)
 {
     TMapSearchParams params;
     params.SearchKind = kind;
@@ -52,7 +52,7 @@ TEST_F(MapViewsTest, ProAtlasOpensOnTheSmallestAreaHoldingTheRecord)
     ASSERT_FALSE(LandRings().isEmpty());
     TProAtlasView view;
     view.resize(720, 560);
-    view.SetSearchParams(request(0, Tokyo, ""));
+    view.SetSearchParams(viewRequest(0, Tokyo, ""));
     view.PositionMap();
     // Tokyo lies in both 関東 and 中部; 関東 shows it at the smaller scale.
     EXPECT_EQ(view.AreaBox()->currentText(), QStringLiteral("関東"));
@@ -65,7 +65,7 @@ TEST_F(MapViewsTest, ProAtlasOpensOnTheSmallestAreaHoldingTheRecord)
 
     // Nothing to find: the first area at its own centre.
     TProAtlasView none;
-    none.SetSearchParams(request(1, {}, ""));
+    none.SetSearchParams(viewRequest(1, {}, ""));
     none.PositionMap();
     EXPECT_EQ(none.AreaBox()->currentIndex(), 0);
     EXPECT_EQ(none.Current(), none.Map()->Centre());
@@ -149,7 +149,7 @@ TEST_F(MapViewsTest, CopyTakesTheRangeWhicheverWayItWasDragged)
 {
     TProAtlasView view;
     view.resize(720, 560);
-    view.SetSearchParams(request(0, Tokyo, ""));
+    view.SetSearchParams(viewRequest(0, Tokyo, ""));
     view.PositionMap();
     view.show();
     TMapControl* map = view.Map();
@@ -184,7 +184,7 @@ TEST_F(MapViewsTest, MapFanScaleFollowsWhatThePlaceOffers)
 {
     TMapFanView land;
     land.resize(720, 560);
-    land.SetSearchParams(request(0, Tokyo, ""));
+    land.SetSearchParams(viewRequest(0, Tokyo, ""));
     land.PositionMap();
     EXPECT_EQ(land.ScaleIndex(), 11);
     land.show();
@@ -196,13 +196,13 @@ TEST_F(MapViewsTest, MapFanScaleFollowsWhatThePlaceOffers)
 
     // At sea only the first eight scales: the most detailed of them.
     TMapFanView sea;
-    sea.SetSearchParams(request(0, {118800000, 511200000}, ""));
+    sea.SetSearchParams(viewRequest(0, {118800000, 511200000}, ""));
     sea.PositionMap();
     EXPECT_EQ(sea.ScaleIndex(), 7);
     // Kind 0 without coordinates and an address that is not found: the map stays where it was.
     TMapFanView stays;
     const TMapPoint before = stays.Map()->Centre();
-    stays.SetSearchParams(request(0, {}, "どこにもない場所"));
+    stays.SetSearchParams(viewRequest(0, {}, "どこにもない場所"));
     stays.PositionMap();
     EXPECT_EQ(stays.Map()->Centre(), before);
 }
@@ -215,7 +215,7 @@ TEST_F(MapViewsTest, PrintGoesThroughTheChosenPrinter)
     TPrinterList::Instance().SetPrinters(std::move(printers), 0);
     TProAtlasView view;
     view.resize(720, 560);
-    view.SetSearchParams(request(0, Tokyo, ""));
+    view.SetSearchParams(viewRequest(0, Tokyo, ""));
     view.PositionMap();
     view.show();
     MessageRecorder messages;

@@ -10,17 +10,13 @@
 #include "search/PosDicClass.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
+#include "support/AnsiText.h"
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
 #include <QProgressBar>
 
 namespace {
-
-AnsiString A(const char* utf8)
-{
-    return ToAnsi(QString::fromUtf8(utf8));
-}
 
 // Libraries that answer with fixed parts; a null prefecture makes CvtAdrs answer false.
 TAdrsPosCalls scripted(const char* pref, const char* city, const char* rest, const char* postal,

@@ -22,7 +22,7 @@ template <typename F> F Bind(LibraryLoader::Handle h, const char* name)
     return reinterpret_cast<F>(LibraryLoader::Symbol(h, name));
 }
 
-struct Api
+struct AddressDicApi
 {
     LibraryLoader::Handle zplst = LibraryLoader::Load(LibraryFolder, QStringLiteral("Dlzplst.dll"));
     LibraryLoader::Handle zs = LibraryLoader::Load(LibraryFolder, QStringLiteral("Dlzs.dll"));
@@ -50,7 +50,7 @@ struct Api
     TDLTLTown2Close townClose = Bind<TDLTLTown2Close>(tel, "DLTLTown2Close");
     TDLTLTown2Prev townPrev = Bind<TDLTLTown2Prev>(tel, "DLTLTown2Prev");
 
-    ~Api()
+    ~AddressDicApi()
     {
         for (auto h : {zplst, zs, mtad, k1ad, cnv, tel})
             LibraryLoader::Free(h);
@@ -60,7 +60,7 @@ struct Api
 class AddressDicTest : public ::testing::Test
 {
 protected:
-    Api api;
+    AddressDicApi api;
 };
 
 } // namespace

@@ -19,13 +19,13 @@ namespace {
 
 const QString FixtureFolder = QStringLiteral(TOVAREL_TEST_DATA_DIR "NameDic/");
 
-struct Api
+struct NameDicApi
 {
     LibraryLoader::Handle handle = nullptr;
     TDLNMCount seiCount = nullptr, meiCount = nullptr;
     TDLNMList seiList = nullptr, meiList = nullptr;
 
-    Api()
+    NameDicApi()
     {
         handle = LibraryLoader::Load(QStringLiteral(TOVAREL_PROGRAM_DIR), QStringLiteral("DlName99a.dll"));
         seiCount = reinterpret_cast<TDLNMCount>(LibraryLoader::Symbol(handle, DLNMSeiCountName));
@@ -33,7 +33,7 @@ struct Api
         seiList = reinterpret_cast<TDLNMList>(LibraryLoader::Symbol(handle, DLNMSeiListName));
         meiList = reinterpret_cast<TDLNMList>(LibraryLoader::Symbol(handle, DLNMMeiListName));
     }
-    ~Api() { LibraryLoader::Free(handle); }
+    ~NameDicApi() { LibraryLoader::Free(handle); }
 };
 
 QByteArray sj(const char* utf8)
@@ -72,7 +72,7 @@ protected:
                                                    QFile::encodeName(folder).constData());
     }
 
-    Api api;
+    NameDicApi api;
 };
 
 } // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString Tool = QStringLiteral(TOVAREL_PROGRAM_DIR "../tools/make_address_dictionary");
+const QString DictionaryTool = QStringLiteral(TOVAREL_PROGRAM_DIR "../tools/make_address_dictionary");
 const QString Sources = QStringLiteral(TOVAREL_SOURCE_DIR "outside/AddressDic/data/");
 const QString FixturePostal = QStringLiteral(TOVAREL_TEST_DATA_DIR "AddressDic/postal.tsv");
 
@@ -37,7 +37,7 @@ TEST(MakeAddressDictionary, APrefixWithTooManyAreasFailsTheBuild)
     WriteFileBytes(source.filePath(QStringLiteral("exchange-names.tsv")), tokyo);
 
     const QString out = dir.filePath(QStringLiteral("out"));
-    const ToolRun run = RunTool(Tool, {source.path(), FixturePostal, out});
+    const ToolRun run = RunTool(DictionaryTool, {source.path(), FixturePostal, out});
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("the exchange prefix 03 has 21 areas, more than the 20 an answer holds"))
         << run.err.toStdString();

@@ -10,8 +10,8 @@
 
 namespace {
 
-const QString Tool = QStringLiteral(TOVAREL_PROGRAM_DIR "../tools/make_conversion_data");
-const QString Fixture = QStringLiteral(TOVAREL_ADDRESS_FIXTURE_DIR);
+const QString ConversionTool = QStringLiteral(TOVAREL_PROGRAM_DIR "../tools/make_conversion_data");
+const QString AddressFixture = QStringLiteral(TOVAREL_ADDRESS_FIXTURE_DIR);
 
 TEST(MakeConversionData, BuildsTheFolderAndRefusesRowsTheDictionaryContradicts)
 {
@@ -20,13 +20,13 @@ TEST(MakeConversionData, BuildsTheFolderAndRefusesRowsTheDictionaryContradicts)
     const QString table = dir.filePath(QStringLiteral("mergers.tsv"));
     const QString out = dir.filePath(QStringLiteral("AddConv"));
     WriteFileBytes(table, "# comment\n埼玉県\t浦和市\tさいたま市浦和区,さいたま市南区\t2001-05-01\n");
-    ToolRun run = RunTool(Tool, {table, Fixture, out});
+    ToolRun run = RunTool(ConversionTool, {table, AddressFixture, out});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(ReadFileBytes(out + QStringLiteral("/Merger.dic")),
               QByteArray("TOVAREL MERGER 1\n") +
                   ToAnsi(QStringLiteral("埼玉県\t浦和市\tさいたま市浦和区\tさいたま市南区\n")));
     EXPECT_EQ(ReadFileBytes(out + QStringLiteral("/Adrs.dic")),
-              ReadFileBytes(Fixture + QStringLiteral("Adrs.dic")));
+              ReadFileBytes(AddressFixture + QStringLiteral("Adrs.dic")));
 
     const struct
     {
@@ -40,7 +40,7 @@ TEST(MakeConversionData, BuildsTheFolderAndRefusesRowsTheDictionaryContradicts)
     };
     for (const auto& c : bad) {
         WriteFileBytes(table, c.row);
-        run = RunTool(Tool, {table, Fixture, out});
+        run = RunTool(ConversionTool, {table, AddressFixture, out});
         EXPECT_EQ(run.exitCode, 1) << c.row;
         EXPECT_TRUE(run.err.contains(c.message)) << c.row << run.err.toStdString();
     }
