@@ -116,7 +116,7 @@ public:
     }
 };
 
-QLabel* Caption(const QString& text, int width = 72)
+QLabel* CaptionLabel(const QString& text, int width = 72)
 {
     auto* label = new QLabel(text);
     label->setFixedWidth(width);
@@ -447,8 +447,8 @@ QWidget* TDataInquiry::BuildMainPage()
     lblEnvMyNumber->setObjectName(QStringLiteral("lblEnvMyNumber"));
     edtEnvMyNumber = edit("edtEnvMyNumber", 13, 110);
     edtEnvMyNumber->setReadOnly(true);
-    m_groupRow = Row({Caption(QStringLiteral("グループ")), cbxGroup, bbtnEditGroup,
-                      Caption(QStringLiteral("顧客コード")), edtCustomCode, lblEnvMyNumber, edtEnvMyNumber});
+    m_groupRow = Row({CaptionLabel(QStringLiteral("グループ")), cbxGroup, bbtnEditGroup,
+                      CaptionLabel(QStringLiteral("顧客コード")), edtCustomCode, lblEnvMyNumber, edtEnvMyNumber});
     v->addLayout(m_groupRow);
 
     edtTel = edit("edtTel", 13, 120);
@@ -460,14 +460,14 @@ QWidget* TDataInquiry::BuildMainPage()
     edtFax = edit("edtFax", 13, 120);
     edtPubDate = edit("edtPubDate", 16, 100);
     edtPubDate->setReadOnly(true);
-    v->addLayout(Row({Caption(QStringLiteral("電話番号")), edtTel, bbtnTelSch, chkMainNumber,
-                      Caption(QStringLiteral("FAX番号")), edtFax, Caption(QStringLiteral("初期掲載年月"), 84),
+    v->addLayout(Row({CaptionLabel(QStringLiteral("電話番号")), edtTel, bbtnTelSch, chkMainNumber,
+                      CaptionLabel(QStringLiteral("FAX番号")), edtFax, CaptionLabel(QStringLiteral("初期掲載年月"), 84),
                       edtPubDate}));
 
     edtPortable1 = edit("edtPortable1", 13, 120);
     edtPortable2 = edit("edtPortable2", 13, 120);
-    m_portableRow = Row({Caption(QStringLiteral("携帯番号１")), edtPortable1,
-                         Caption(QStringLiteral("携帯番号２")), edtPortable2});
+    m_portableRow = Row({CaptionLabel(QStringLiteral("携帯番号１")), edtPortable1,
+                         CaptionLabel(QStringLiteral("携帯番号２")), edtPortable2});
     v->addLayout(m_portableRow);
 
     edtPos = edit("edtPos", 8, 80);
@@ -480,18 +480,18 @@ QWidget* TDataInquiry::BuildMainPage()
     lblKajoCode->setVisible(false);
     bbtnGetJisCode = tool("bbtnGetJisCode", QStringLiteral("取得"));
     ConnectServiceButton(bbtnGetJisCode, TCardService::JisCodeLookup);
-    v->addLayout(Row({Caption(QStringLiteral("郵便番号")), edtPos, bbtnPosSch,
-                      Caption(QStringLiteral("市町村コード"), 84), edtJisCode, bbtnGetJisCode, lblKajoCode}));
+    v->addLayout(Row({CaptionLabel(QStringLiteral("郵便番号")), edtPos, bbtnPosSch,
+                      CaptionLabel(QStringLiteral("市町村コード"), 84), edtJisCode, bbtnGetJisCode, lblKajoCode}));
 
     edtTdfkn = edit("edtTdfkn", 8, 80);
     edtAdrs1 = edit("edtAdrs1", 32, 220);
     bbtnAdrsSearch = tool("bbtnAdrsSearch", QStringLiteral("住所検索"));
     ConnectServiceButton(bbtnAdrsSearch, TCardService::AdrsLookup);
-    v->addLayout(Row({Caption(QStringLiteral("住所")), edtTdfkn, edtAdrs1, bbtnAdrsSearch}));
+    v->addLayout(Row({CaptionLabel(QStringLiteral("住所")), edtTdfkn, edtAdrs1, bbtnAdrsSearch}));
     edtAdrs2 = edit("edtAdrs2", 100, 0);
-    v->addLayout(Row({Caption(QString()), edtAdrs2}, false));
+    v->addLayout(Row({CaptionLabel(QString()), edtAdrs2}, false));
     edtAdrs3 = edit("edtAdrs3", 116, 0);
-    v->addLayout(Row({Caption(QString()), edtAdrs3}, false));
+    v->addLayout(Row({CaptionLabel(QString()), edtAdrs3}, false));
     edtAdrsKana = edit("edtAdrsKana", 80, 0);
     bbtnMap = tool("bbtnMap", QStringLiteral("地図"));
     bbtnQRMap = tool("bbtnQRMap", QStringLiteral("QR"));
@@ -501,7 +501,7 @@ QWidget* TDataInquiry::BuildMainPage()
     bbtnQRMap->setToolTip(QStringLiteral("iMapFan/ケータイ地図MapFanにリンク"));
     ConnectServiceButton(bbtnRoot, TCardService::Route);
     v->addLayout(
-        Row({Caption(QStringLiteral("住所カナ")), edtAdrsKana, bbtnMap, bbtnQRMap, bbtnRoot}, false));
+        Row({CaptionLabel(QStringLiteral("住所カナ")), edtAdrsKana, bbtnMap, bbtnQRMap, bbtnRoot}, false));
 
     sbtnPriv = tool("sbtnPriv", QStringLiteral("個人"));
     sbtnCorp = tool("sbtnCorp", QStringLiteral("会社"));
@@ -532,8 +532,8 @@ QWidget* TDataInquiry::BuildMainPage()
     lblMyNumberCount = new QLabel;
     lblMyNumberCount->setObjectName(QStringLiteral("lblMyNumberCount"));
     connect(edtMyNumber, &QLineEdit::textChanged, this, [this] { UpdateMyNumberStatus({0}); });
-    auto* myNumberCaption = Caption(QStringLiteral("マイナンバー"), 84);
-    v->addLayout(Row({sbtnPriv, sbtnCorp, Caption(QString(), 16), myNumberCaption, edtMyNumber,
+    auto* myNumberCaption = CaptionLabel(QStringLiteral("マイナンバー"), 84);
+    v->addLayout(Row({sbtnPriv, sbtnCorp, CaptionLabel(QString(), 16), myNumberCaption, edtMyNumber,
                       imgMyNumberStatus, lblMyNumberCount}));
 
     nmedtCorpKanji = new TNMDEdit;
@@ -542,20 +542,20 @@ QWidget* TDataInquiry::BuildMainPage()
     bbtnWebSearch = tool("bbtnWebSearch", QStringLiteral("Web"));
     bbtnWebSearch->setEnabled(HasCardService(TCardService::WebSearch));
     connect(bbtnWebSearch, &QToolButton::clicked, this, &TDataInquiry::bbtnWebSearchClick);
-    auto* corpCaption = Caption(QStringLiteral("会社名"));
+    auto* corpCaption = CaptionLabel(QStringLiteral("会社名"));
     v->addLayout(Row({corpCaption, nmedtCorpKanji, bbtnWebSearch}, false));
     edtCorpKana = edit("edtCorpKana", 80, 0);
     nmedtCorpKanji->SetAssociate(edtCorpKana);
-    auto* corpKanaCaption = Caption(QStringLiteral("会社名カナ"));
+    auto* corpKanaCaption = CaptionLabel(QStringLiteral("会社名カナ"));
     v->addLayout(Row({corpKanaCaption, edtCorpKana}, false));
     cbxDptmnt = combo("cbxDptmnt", true, 100, 200);
     bbtnDptmnt = tool("bbtnDptmnt", QStringLiteral("…"));
     cbxPost = combo("cbxPost", true, 50, 140);
     bbtnPost = tool("bbtnPost", QStringLiteral("…"));
     edtEmployeeNo = edit("edtEmployeeNo", 15, 110);
-    auto* dptmntCaption = Caption(QStringLiteral("部署"));
-    auto* postCaption = Caption(QStringLiteral("役職"), 36);
-    auto* employeeCaption = Caption(QStringLiteral("従業員番号"), 72);
+    auto* dptmntCaption = CaptionLabel(QStringLiteral("部署"));
+    auto* postCaption = CaptionLabel(QStringLiteral("役職"), 36);
+    auto* employeeCaption = CaptionLabel(QStringLiteral("従業員番号"), 72);
     v->addLayout(Row({dptmntCaption, cbxDptmnt, bbtnDptmnt, postCaption, cbxPost, bbtnPost, employeeCaption,
                       edtEmployeeNo}));
     m_corpLabels = {corpCaption, corpKanaCaption, dptmntCaption, postCaption, employeeCaption};
@@ -572,8 +572,8 @@ QWidget* TDataInquiry::BuildMainPage()
     nmedtNameKana->SetInputType(itKana);
     nmedtNameKanji->SetAssociate(nmedtNameKana);
     nmedtNameKana->SetAssociate(nmedtNameKanji);
-    v->addLayout(Row({Caption(QStringLiteral("氏名")), nmedtNameKanji,
-                      Caption(QStringLiteral("フリガナ"), 60), nmedtNameKana}));
+    v->addLayout(Row({CaptionLabel(QStringLiteral("氏名")), nmedtNameKanji,
+                      CaptionLabel(QStringLiteral("フリガナ"), 60), nmedtNameKana}));
     cbxHonor = combo("cbxHonor", true, 10, 100);
     bbtnHonor = tool("bbtnHonor", QStringLiteral("…"));
     chkIgnoreName = new QCheckBox(QStringLiteral("宛名の印刷に名前を使用しない"));
@@ -584,7 +584,7 @@ QWidget* TDataInquiry::BuildMainPage()
                    on ? QColor(Qt::blue) : QApplication::palette().color(QPalette::WindowText));
         chkIgnoreName->setPalette(p);
     });
-    v->addLayout(Row({Caption(QStringLiteral("敬称")), cbxHonor, bbtnHonor, chkIgnoreName}));
+    v->addLayout(Row({CaptionLabel(QStringLiteral("敬称")), cbxHonor, bbtnHonor, chkIgnoreName}));
     cbxCatMain = combo("cbxCatMain", false, 0, 200);
     cbxCatSub = combo("cbxCatSub", false, 0, 260);
     connect(cbxCatMain, &QComboBox::activated, this, [this](int index) {
@@ -594,7 +594,7 @@ QWidget* TDataInquiry::BuildMainPage()
             FillCategorySubList(1);
         }
     });
-    v->addLayout(Row({Caption(QStringLiteral("カテゴリ")), cbxCatMain, cbxCatSub}));
+    v->addLayout(Row({CaptionLabel(QStringLiteral("カテゴリ")), cbxCatMain, cbxCatSub}));
     v->addStretch(1);
 
     const std::array<std::pair<QToolButton*, int>, 3> lists{{{bbtnDptmnt, 0}, {bbtnPost, 1}, {bbtnHonor, 2}}};
@@ -633,17 +633,17 @@ QWidget* TDataInquiry::BuildSubPage()
     ConnectServiceButton(bbtnOpenURL, TCardService::OpenURL);
     bbtnGetURL->setToolTip(QStringLiteral("URL取り込み"));
     bbtnOpenURL->setToolTip(QStringLiteral("ブラウザー起動"));
-    v->addLayout(Row({Caption(QStringLiteral("URL")), edtURL, bbtnGetURL, bbtnOpenURL}, false));
+    v->addLayout(Row({CaptionLabel(QStringLiteral("URL")), edtURL, bbtnGetURL, bbtnOpenURL}, false));
     edtEMail1 = edit(QStringLiteral("edtEMail1"), 64, 0);
     bbtnEMail1 = tool(QStringLiteral("bbtnEMail1"), QStringLiteral("メール"));
     ConnectServiceButton(bbtnEMail1, TCardService::Mail, 1);
-    v->addLayout(Row({Caption(QStringLiteral("E-Mail1")), edtEMail1, bbtnEMail1}, false));
+    v->addLayout(Row({CaptionLabel(QStringLiteral("E-Mail1")), edtEMail1, bbtnEMail1}, false));
     edtEMail2 = edit(QStringLiteral("edtEMail2"), 64, 0);
     bbtnEMail2 = tool(QStringLiteral("bbtnEMail2"), QStringLiteral("メール"));
     ConnectServiceButton(bbtnEMail2, TCardService::Mail, 2);
     for (QToolButton* b : {bbtnEMail1, bbtnEMail2})
         b->setToolTip(QStringLiteral("メーラー起動"));
-    v->addLayout(Row({Caption(QStringLiteral("E-Mail2")), edtEMail2, bbtnEMail2}, false));
+    v->addLayout(Row({CaptionLabel(QStringLiteral("E-Mail2")), edtEMail2, bbtnEMail2}, false));
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(4);
@@ -704,12 +704,12 @@ QWidget* TDataInquiry::BuildSubPage()
             UpdateJointPrintGlyph(k);
         }
     });
-    v->addLayout(Row({Caption(QStringLiteral("連名主の変更"), 84), cbxJointOwner}));
+    v->addLayout(Row({CaptionLabel(QStringLiteral("連名主の変更"), 84), cbxJointOwner}));
 
     sbtnJointPrintM = tool(QStringLiteral("sbtnJointPrintM"), QStringLiteral("本"));
     sbtnJointPrintM->setCheckable(true);
     connect(sbtnJointPrintM, &QToolButton::clicked, this, [this] { sbtnJointPrintClick(0); });
-    auto* printRow = Row({Caption(QStringLiteral("連名印刷対象"), 84), sbtnJointPrintM}, false);
+    auto* printRow = Row({CaptionLabel(QStringLiteral("連名印刷対象"), 84), sbtnJointPrintM}, false);
     const QStringList digits{QStringLiteral("１"), QStringLiteral("２"), QStringLiteral("３"),
                              QStringLiteral("４"), QStringLiteral("５")};
     for (int i = 0; i < 5; ++i) {
@@ -727,7 +727,7 @@ QWidget* TDataInquiry::BuildSubPage()
     cbxSender->setFixedWidth(220);
     connect(cbxSender, &QComboBox::activated, this,
             [this](int index) { m_sender = cbxSender->itemData(index).toInt(); });
-    v->addLayout(Row({Caption(QStringLiteral("差出人"), 84), cbxSender}));
+    v->addLayout(Row({CaptionLabel(QStringLiteral("差出人"), 84), cbxSender}));
 
     sbtnPrintTarget = tool(QStringLiteral("sbtnPrintTarget"), QStringLiteral("印刷"));
     sbtnPrintException = tool(QStringLiteral("sbtnPrintException"), QStringLiteral("除外"));
@@ -739,7 +739,7 @@ QWidget* TDataInquiry::BuildSubPage()
                 (b == sbtnPrintTarget ? sbtnPrintException : sbtnPrintTarget)->setChecked(false);
         });
     }
-    v->addLayout(Row({Caption(QStringLiteral("印刷対象"), 84), sbtnPrintTarget, sbtnPrintException}));
+    v->addLayout(Row({CaptionLabel(QStringLiteral("印刷対象"), 84), sbtnPrintTarget, sbtnPrintException}));
     v->addStretch(1);
     for (QLineEdit* e : page->findChildren<QLineEdit*>())
         e->installEventFilter(this);
@@ -890,7 +890,7 @@ QWidget* TDataInquiry::BuildOtherPage()
     pnlSymbolColor->setAutoFillBackground(true);
     bbtnSymbolColor = tool("bbtnSymbolColor", QStringLiteral("色の変更"));
     connect(bbtnSymbolColor, &QToolButton::clicked, this, &TDataInquiry::bbtnSymbolColorClick);
-    v->addLayout(Row({Caption(QStringLiteral("シンボル")), cbxSymbolMark, pnlSymbolColor, bbtnSymbolColor}));
+    v->addLayout(Row({CaptionLabel(QStringLiteral("シンボル")), cbxSymbolMark, pnlSymbolColor, bbtnSymbolColor}));
 
     edtAddDateTime = new QLineEdit;
     edtAddDateTime->setObjectName(QStringLiteral("edtAddDateTime"));
@@ -900,8 +900,8 @@ QWidget* TDataInquiry::BuildOtherPage()
         e->setReadOnly(true);
         e->setFixedWidth(160);
     }
-    v->addLayout(Row({Caption(QStringLiteral("登録日時")), edtAddDateTime,
-                      Caption(QStringLiteral("更新日時")), edtUpdDateTime}));
+    v->addLayout(Row({CaptionLabel(QStringLiteral("登録日時")), edtAddDateTime,
+                      CaptionLabel(QStringLiteral("更新日時")), edtUpdDateTime}));
     return page;
 }
 

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 
@@ -63,6 +65,11 @@ QString TrimBlanks(const QString& text);
 AnsiString StripSpaces(const QString& text);
 AnsiString ReverseMbcsText(const AnsiString& text);
 qint64 RoundHalfAway(double x);
+// A design or device length rounded half away from zero, held within 32 bits.
+inline qint32 RoundHalfAway32(double x)
+{
+    return qint32(std::clamp<double>(RoundHalfAway(x), INT32_MIN, INT32_MAX));
+}
 // Direction 1: from 96-dpi design units to screen pixels; any other direction: back.
 int ScaleByDpi(int length, int direction);
 int ScaleByDpi(int length, int direction, double screenDpi);

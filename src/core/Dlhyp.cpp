@@ -15,7 +15,7 @@
 
 namespace {
 
-TSharedLibrary& library()
+TSharedLibrary& dlhypLibrary()
 {
     static TSharedLibrary l(QStringLiteral("Dlhyp.dll"), "GetHyphen");
     return l;
@@ -49,7 +49,7 @@ TSystemTime UtcNow()
 
 int LoadHyphenLibrary(const QString& libraryFolder, const QString& dataFolder)
 {
-    switch (library().Load(libraryFolder, [&] { defaultDataFolder() = dataFolder; })) {
+    switch (dlhypLibrary().Load(libraryFolder, [&] { defaultDataFolder() = dataFolder; })) {
     case TSharedLibrary::Loaded:
         return HyphenOk;
     case TSharedLibrary::LoadFailed:
@@ -62,13 +62,13 @@ int LoadHyphenLibrary(const QString& libraryFolder, const QString& dataFolder)
 
 void FreeHyphenLibrary()
 {
-    library().Free();
+    dlhypLibrary().Free();
 }
 
 int HyphenatePhone(AnsiString& number, const QString& dataFolder)
 {
-    QReadLocker lock(&library().Lock());
-    const auto getHyphen = reinterpret_cast<GetHyphenProc>(library().Entry());
+    QReadLocker lock(&dlhypLibrary().Lock());
+    const auto getHyphen = reinterpret_cast<GetHyphenProc>(dlhypLibrary().Entry());
     if (!getHyphen)
         return HyphenNotLoaded;
     const QByteArray folder = QFile::encodeName(dataFolder.isEmpty() ? defaultDataFolder() : dataFolder);

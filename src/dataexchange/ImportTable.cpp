@@ -4,7 +4,7 @@
 
 namespace {
 
-QByteArray numbered(const char* base, int n)
+QByteArray importNumbered(const char* base, int n)
 {
     return QByteArray(base) + QByteArray::number(n);
 }
@@ -121,19 +121,19 @@ void VisitAdrsDataRec(const TAdrsDataRec& rec, TAdrsFieldSink& sink)
     w.text("EMail2", rec.EMail2);
     w.flag("JointPrint", rec.JointPrint);
     for (int i = 0; i < 5; ++i) {
-        w.text(numbered("Joint", i + 1), rec.*AdrsJointFields[i]);
-        w.text(numbered("JointHonor", i + 1), rec.*AdrsJointHonorFields[i]);
-        w.text(numbered("JointMyNumber", i + 1), rec.*AdrsJointMyNumberFields[i]);
-        w.flag(numbered("JointPrint", i + 1), rec.*AdrsJointPrintFields[i]);
+        w.text(importNumbered("Joint", i + 1), rec.*AdrsJointFields[i]);
+        w.text(importNumbered("JointHonor", i + 1), rec.*AdrsJointHonorFields[i]);
+        w.text(importNumbered("JointMyNumber", i + 1), rec.*AdrsJointMyNumberFields[i]);
+        w.flag(importNumbered("JointPrint", i + 1), rec.*AdrsJointPrintFields[i]);
     }
     w.number("JointOwner", rec.JointOwner);
     w.number("PrintTarget", rec.PrintTarget);
     w.number("Sender", rec.Sender);
     for (int i = 0; i < 8; ++i)
-        w.raw(numbered("Keyword", i + 1), (rec.*AdrsKeywordFields[i]).text());
+        w.raw(importNumbered("Keyword", i + 1), (rec.*AdrsKeywordFields[i]).text());
     w.raw("Note", JoinMemoLines(rec.Note));
     for (int i = 0; i < 10; ++i)
-        w.text(numbered("ProtectMemo", i + 1), rec.*AdrsProtectMemoFields[i]);
+        w.text(importNumbered("ProtectMemo", i + 1), rec.*AdrsProtectMemoFields[i]);
     w.raw("ProtectNote", rec.ProtectNote.text());
     w.raw("ExtLink", JoinMemoLines(rec.ExtLink));
     w.text("SymbolMark", rec.SymbolMark);

@@ -118,7 +118,7 @@ QString OneLine(const TAdrsRow& row, const char* name)
     return ToWide(text);
 }
 
-QString DateTimeText(const TAdrsRow& row, const char* name, const QString& format)
+QString PageDateTimeText(const TAdrsRow& row, const char* name, const QString& format)
 {
     QDateTime value = row.FieldDateTime(name);
     if (!value.isValid())
@@ -394,17 +394,17 @@ QString ListPrintItemValue(int item, const TAdrsRow& row, const TListValueContex
     case 44:
         return OneLine(row, "Note");
     case 57:
-        return DateTimeText(row, "AddDateTime", QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        return PageDateTimeText(row, "AddDateTime", QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     case 58:
-        return DateTimeText(row, "AddDateTime", QStringLiteral("yyyy/MM/dd"));
+        return PageDateTimeText(row, "AddDateTime", QStringLiteral("yyyy/MM/dd"));
     case 59:
-        return DateTimeText(row, "AddDateTime", QStringLiteral("HH:mm:ss"));
+        return PageDateTimeText(row, "AddDateTime", QStringLiteral("HH:mm:ss"));
     case 60:
-        return DateTimeText(row, "UpdDateTime", QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        return PageDateTimeText(row, "UpdDateTime", QStringLiteral("yyyy/MM/dd HH:mm:ss"));
     case 61:
-        return DateTimeText(row, "UpdDateTime", QStringLiteral("yyyy/MM/dd"));
+        return PageDateTimeText(row, "UpdDateTime", QStringLiteral("yyyy/MM/dd"));
     case 62:
-        return DateTimeText(row, "UpdDateTime", QStringLiteral("HH:mm:ss"));
+        return PageDateTimeText(row, "UpdDateTime", QStringLiteral("HH:mm:ss"));
     default:
         return {};
     }

@@ -30,7 +30,7 @@ enum : quint8 {
     ItemKeyword8 = 18,
 };
 
-QString Digits(const TMergeRow& row, const char* field)
+QString MergeDigits(const TMergeRow& row, const char* field)
 {
     return FullWidth(HyphenatePhoneText(KeepNumberChars(row.Text(QLatin1String(field)), KeepDigits)));
 }
@@ -77,11 +77,11 @@ void TLayoutDocument::labelAdditions(const TMergeRow& row, bool sender)
             phone = true;
         } else if (kind == ItemFax) {
             heading = QStringLiteral("ＦＡＸ");
-            text = Digits(row, "Fax");
+            text = MergeDigits(row, "Fax");
             phone = true;
         } else if (kind == ItemPortable1 || kind == ItemPortable2) {
             heading = QStringLiteral("携帯");
-            text = Digits(row, kind == ItemPortable1 ? "Portable1" : "Portable2");
+            text = MergeDigits(row, kind == ItemPortable1 ? "Portable1" : "Portable2");
             phone = true;
         } else if (kind == ItemUrl) {
             heading = QStringLiteral("URL");

@@ -14,7 +14,7 @@
 namespace {
 
 // A grown block keeps 5 mm from the paper's edges and 2 mm from the frames beside it.
-constexpr qint32 PaperMargin = 19;
+constexpr qint32 BlockPaperMargin = 19;
 constexpr qint32 FrameGap = 8;
 
 TTextRole roleOf(int member)
@@ -70,9 +70,9 @@ std::vector<TRect> grownRects(const TDesignDocument& document, const TSenderRect
 {
     const TRect b = block.GetBlockDesignRect();
     const QSize paper = document.PaperPixelSize;
-    qint32 left = std::min(b.left, PaperMargin), top = std::min(b.top, PaperMargin);
-    qint32 right = std::max(b.right, paper.width() - PaperMargin);
-    qint32 bottom = std::max(b.bottom, paper.height() - PaperMargin);
+    qint32 left = std::min(b.left, BlockPaperMargin), top = std::min(b.top, BlockPaperMargin);
+    qint32 right = std::max(b.right, paper.width() - BlockPaperMargin);
+    qint32 bottom = std::max(b.bottom, paper.height() - BlockPaperMargin);
     std::vector<TRect> others;
     for (const TDrawRect* other : document.ZOrder) {
         if (other == &block || !other->Visible() || other->GetDesignRect().IsEmpty())

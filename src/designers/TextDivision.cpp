@@ -18,7 +18,7 @@ constexpr int MaxRounds = 12;
 // A card's contacts read at most this share of its address's size.
 constexpr double ContactShare = 0.97;
 // The names lead the other texts by this much where the room allows.
-constexpr double NameLead = 1.2;
+constexpr double DivisionNameLead = 1.2;
 
 bool nameFamily(TTextRole role)
 {
@@ -42,7 +42,7 @@ size_t companyIndex(TTextRole role)
 
 // The text heights a frame wants across: each address line, each name with its company lines, one for the
 // others.
-double wantedUnits(const TMetaRect* frame)
+double memberWantedUnits(const TMetaRect* frame)
 {
     if (const auto* address = dynamic_cast<const TAddressRect*>(frame)) {
         double units = 0;
@@ -70,7 +70,7 @@ struct TMember
     double most = -1;
 };
 
-void measure(TMember& member)
+void measureMember(TMember& member)
 {
     const auto [least, most] = EmRangeMm(*member.text.Frame);
     member.least = least;
@@ -123,10 +123,10 @@ public:
         : m_acrossX(acrossX), m_across(acrossOf(room, acrossX)), m_along(alongOf(room, acrossX))
     {
         for (const TDividedText& text : texts)
-            m_members.push_back({text, HasText(text.Frame) ? wantedUnits(text.Frame) : 0});
+            m_members.push_back({text, HasText(text.Frame) ? memberWantedUnits(text.Frame) : 0});
         for (const TDividedText& text : fixed) {
             m_fixed.push_back({text, 1});
-            measure(m_fixed.back());
+            measureMember(m_fixed.back());
         }
         // In the designed order across: down the room, or from right to left in vertical writing; frames side
         // by side along each take a line of their own. The company lines read in their own order in the places
@@ -250,7 +250,7 @@ private:
             m.text.Frame->SetDesignRect(make({text.from - FrameMargin, text.to + FrameMargin}, m_along));
         }
         for (TMember& m : m_members)
-            measure(m);
+            measureMember(m);
     }
 
     // A text reads about in proportion to its share: those below the floor, and names and company lines
@@ -288,7 +288,7 @@ private:
                 need = std::max(need, contacts / ContactShare / m.least);
             // The name's own size is its largest text (its company lines in a name frame read smaller).
             if (m.most > 0 && m.text.Role == TTextRole::Name)
-                need = std::max(need, others * NameLead / m.most);
+                need = std::max(need, others * DivisionNameLead / m.most);
             const double factor = std::clamp(need, 0.6, 1.8);
             if (factor > 1.0 || factor < 0.95) {
                 m.weight *= factor;
@@ -307,7 +307,7 @@ private:
         if (const std::optional<TRect> narrowed =
                 NarrowedAcross(*m.text.Frame, m_acrossX, target, m.text.FloorMm))
             m.text.Frame->SetDesignRect(*narrowed);
-        measure(m);
+        measureMember(m);
     }
 
     // Where the shares could not set it, each company line keeps to the one before it, the lines to the
@@ -389,7 +389,7 @@ TTextScore ScoreTexts(const std::vector<TDividedText>& texts)
         if (text.Frame->GetDesignRect().IsEmpty() || !HasText(text.Frame))
             continue;
         members.push_back({text, 1});
-        measure(members.back());
+        measureMember(members.back());
     }
     return score(members);
 }

@@ -10,18 +10,13 @@
 
 namespace {
 
-qint32 round32(double value)
-{
-    return qint32(std::clamp<double>(RoundHalfAway(value), INT32_MIN, INT32_MAX));
-}
-
 // The backgrounds this large are not rendered (a damaged paper size).
 constexpr qint64 MaxRenderPixels = qint64(1) << 28;
 
 QSize fitted(const QImage& picture, int w, int h)
 {
     const double ratio = qMin(double(h) / qMax(1, picture.height()), double(w) / qMax(1, picture.width()));
-    return QSize(round32(picture.width() * ratio), round32(picture.height() * ratio));
+    return QSize(RoundHalfAway32(picture.width() * ratio), RoundHalfAway32(picture.height() * ratio));
 }
 
 // The printable page of the current printer in its pixels.
@@ -168,10 +163,10 @@ void TBackImage::render()
 {
     m_current = true;
     m_render = QImage();
-    const int pw = qMax(0, round32(round32(m_paper.width() / 254.0 * 96) * m_zoom));
-    const int ph = qMax(0, round32(round32(m_paper.height() / 254.0 * 96) * m_zoom));
-    TRect part{round32(std::ceil(m_visible.left * m_zoom)), round32(std::ceil(m_visible.top * m_zoom)),
-               round32(std::trunc(m_visible.right * m_zoom)), round32(std::trunc(m_visible.bottom * m_zoom))};
+    const int pw = qMax(0, RoundHalfAway32(RoundHalfAway32(m_paper.width() / 254.0 * 96) * m_zoom));
+    const int ph = qMax(0, RoundHalfAway32(RoundHalfAway32(m_paper.height() / 254.0 * 96) * m_zoom));
+    TRect part{RoundHalfAway32(std::ceil(m_visible.left * m_zoom)), RoundHalfAway32(std::ceil(m_visible.top * m_zoom)),
+               RoundHalfAway32(std::trunc(m_visible.right * m_zoom)), RoundHalfAway32(std::trunc(m_visible.bottom * m_zoom))};
     if (part.IsEmpty())
         part = {};
     part.left = qMax(0, part.left);
@@ -236,8 +231,8 @@ void TBackImage::PreparePrint(QPoint offset)
 {
     FreePrintCache();
     const QPoint dpi = CurrentPrinterDpi();
-    const int pw = round32(m_paper.width() / 254.0 * dpi.x());
-    const int ph = round32(m_paper.height() / 254.0 * dpi.y());
+    const int pw = RoundHalfAway32(m_paper.width() / 254.0 * dpi.x());
+    const int ph = RoundHalfAway32(m_paper.height() / 254.0 * dpi.y());
     const QPoint physical = CurrentPrinterOffset();
     const QSize page = printablePage(pw, ph);
     m_printRect = {0, 0, qMin(pw - physical.x(), page.width()), qMin(ph - physical.y(), page.height())};
@@ -248,7 +243,7 @@ void TBackImage::PreparePrint(QPoint offset)
         return;
     }
     m_printRect =
-        m_printRect.Moved(round32(offset.x() / 254.0 * dpi.x()), round32(offset.y() / 254.0 * dpi.y()));
+        m_printRect.Moved(RoundHalfAway32(offset.x() / 254.0 * dpi.x()), RoundHalfAway32(offset.y() / 254.0 * dpi.y()));
     const QImage& picture = m_picture.bitmap;
     const int w = m_printRect.Width(), h = m_printRect.Height();
     if (hasPictureMode() && !picture.isNull()) {
@@ -256,15 +251,15 @@ void TBackImage::PreparePrint(QPoint offset)
             m_printPictureSize = fitted(picture, w, h);
         } else {
             const int dpiPicture = m_dpi > 0 ? m_dpi : 72;
-            m_printPictureSize = QSize(qMax(1, round32(double(picture.width()) / dpiPicture * dpi.x())),
-                                       qMax(1, round32(double(picture.height()) / dpiPicture * dpi.y())));
+            m_printPictureSize = QSize(qMax(1, RoundHalfAway32(double(picture.width()) / dpiPicture * dpi.x())),
+                                       qMax(1, RoundHalfAway32(double(picture.height()) / dpiPicture * dpi.y())));
             if (m_mode == BackTiled)
                 m_tiles = QSize(int(std::ceil(double(w) / m_printPictureSize.width())),
                                 int(std::ceil(double(h) / m_printPictureSize.height())));
         }
     }
     if (m_mode == BackGradient && !(m_color == 0xFFFFFF && m_color2 == 0xFFFFFF)) {
-        const int gw = round32(96.0 / dpi.x() * w), gh = round32(96.0 / dpi.y() * h);
+        const int gw = RoundHalfAway32(96.0 / dpi.x() * w), gh = RoundHalfAway32(96.0 / dpi.y() * h);
         if (gw > 0 && gh > 0 && qint64(gw) * gh <= MaxRenderPixels) {
             m_printGradient = QImage(gw, gh, QImage::Format_RGB888);
             if (!m_printGradient.isNull())

@@ -9,11 +9,6 @@ const QString One = QStringLiteral("一");
 // The most lines a long company line breaks over before it shrinks instead.
 constexpr int MaxCorpLines = 4;
 
-int rnd(double value)
-{
-    return int(RoundHalfAway(value));
-}
-
 // The last item kind of the old numbering (it becomes 22).
 constexpr quint8 OldLastItemKind = 11;
 
@@ -96,7 +91,7 @@ void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
     PrepareFont(canvas, area.vertical);
     const int prepared = canvas.FontHeight();
     auto honorificPart = [&] {
-        return honorific.isEmpty() ? 0 : rnd(canvas.TextWidth(One) / 3.0) + MeasuredWidth(canvas, honorific);
+        return honorific.isEmpty() ? 0 : RoundHalfAway32(canvas.TextWidth(One) / 3.0) + MeasuredWidth(canvas, honorific);
     };
 
     QString first = text;
@@ -202,7 +197,7 @@ void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
     } else {
         place(0, last, parts.back());
         if (!honorific.isEmpty())
-            place(MeasuredWidth(canvas, parts.back()) + rnd(canvas.TextWidth(One) / 3.0), last, honorific);
+            place(MeasuredWidth(canvas, parts.back()) + RoundHalfAway32(canvas.TextWidth(One) / 3.0), last, honorific);
     }
 }
 

@@ -9,11 +9,6 @@ int PaperLongSide = PostcardLongSide;
 
 namespace {
 
-qint32 round32(double value)
-{
-    return qint32(RoundHalfAway(value));
-}
-
 qint32 saturated(qint64 value)
 {
     return qint32(std::clamp<qint64>(value, INT32_MIN, INT32_MAX));
@@ -55,8 +50,8 @@ void TDrawRect::SetZoom(double zoom)
 void TDrawRect::SetDesignRect(const TRect& rect)
 {
     m_designRect = rect;
-    m_screenRect = {round32(rect.left * m_zoom), round32(rect.top * m_zoom), round32(rect.right * m_zoom),
-                    round32(rect.bottom * m_zoom)};
+    m_screenRect = {RoundHalfAway32(rect.left * m_zoom), RoundHalfAway32(rect.top * m_zoom), RoundHalfAway32(rect.right * m_zoom),
+                    RoundHalfAway32(rect.bottom * m_zoom)};
 }
 
 void TDrawRect::SetScreenRect(const TRect& rect)
@@ -64,8 +59,8 @@ void TDrawRect::SetScreenRect(const TRect& rect)
     m_screenRect = rect;
     if (m_zoom == 0)
         return;
-    m_designRect = {round32(rect.left / m_zoom), round32(rect.top / m_zoom), round32(rect.right / m_zoom),
-                    round32(rect.bottom / m_zoom)};
+    m_designRect = {RoundHalfAway32(rect.left / m_zoom), RoundHalfAway32(rect.top / m_zoom), RoundHalfAway32(rect.right / m_zoom),
+                    RoundHalfAway32(rect.bottom / m_zoom)};
 }
 
 void TDrawRect::MoveWithScreenRect(const TRect& rect)
@@ -95,12 +90,12 @@ void TDrawRect::CalcPrintRect(QPoint offset, bool keepPhysicalOffset)
     const QPoint dpi = CurrentPrinterDpi();
     const double dx = dpi.x();
     const double dy = dpi.y();
-    const qint32 px = round32(offset.x() / 254.0 * dx);
-    const qint32 py = round32(offset.y() / 254.0 * dy);
+    const qint32 px = RoundHalfAway32(offset.x() / 254.0 * dx);
+    const qint32 py = RoundHalfAway32(offset.y() / 254.0 * dy);
     const TRect& d = m_designRect;
-    const qint32 left = round32(d.left * dx / 96) + px;
-    const qint32 top = round32(d.top * dy / 96) + py;
-    m_printerRect = {left, top, left + round32(d.Width() * dx / 96), top + round32(d.Height() * dy / 96)};
+    const qint32 left = RoundHalfAway32(d.left * dx / 96) + px;
+    const qint32 top = RoundHalfAway32(d.top * dy / 96) + py;
+    m_printerRect = {left, top, left + RoundHalfAway32(d.Width() * dx / 96), top + RoundHalfAway32(d.Height() * dy / 96)};
     if (!keepPhysicalOffset) {
         const QPoint physical = CurrentPrinterOffset();
         m_printerRect = m_printerRect.Moved(-physical.x(), -physical.y());

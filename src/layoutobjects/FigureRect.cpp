@@ -14,11 +14,6 @@ constexpr double CornerRatios[3] = {0.2, 1.0 / 3, 0.5};
 // Gradient bitmaps above this many pixels are not made (a damaged or absurd rectangle).
 constexpr qint64 MaxGradientPixels = qint64(1) << 26;
 
-qint32 round32(double value)
-{
-    return qint32(std::clamp<double>(RoundHalfAway(value), INT32_MIN, INT32_MAX));
-}
-
 QImage gradientBitmap(int w, int h, int angle, quint32 color1, quint32 color2)
 {
     if (w <= 0 || h <= 0 || qint64(w) * h > MaxGradientPixels)
@@ -204,7 +199,7 @@ void TFigureRect::SetGradientAngle(qint32 angle)
 int TFigureRect::CornerSize(int index, int width, int height) const
 {
     const quint8 size = qMin<quint8>(m_corners[size_t(index & 1)], 2);
-    return round32(qMin(width, height) * CornerRatios[size]);
+    return RoundHalfAway32(qMin(width, height) * CornerRatios[size]);
 }
 
 QPainterPath TFigureRect::ShapeRegion(const TRect& r) const
@@ -295,27 +290,27 @@ void TFigureRect::RenderFigure()
     if (d.IsEmpty())
         return;
     const QPoint dpi = CurrentPrinterDpi();
-    const int w = round32(d.Width() * dpi.x() / 96.0);
-    const int h = round32(d.Height() * dpi.y() / 96.0);
+    const int w = RoundHalfAway32(d.Width() * dpi.x() / 96.0);
+    const int h = RoundHalfAway32(d.Height() * dpi.y() / 96.0);
     const int side = qMax(w, h);
     picture->Reset(QSize(side, side), dpi.x(), dpi.y());
     QPainter painter(picture.get());
     switch (ClipSide()) {
     case ClipLeftOf:
         painter.setClipRect(
-            QRect(-side, -side, side + round32((qint64(ClipPos()) - d.left) * dpi.x() / 96.0), 3 * side));
+            QRect(-side, -side, side + RoundHalfAway32((qint64(ClipPos()) - d.left) * dpi.x() / 96.0), 3 * side));
         break;
     case ClipAbove:
         painter.setClipRect(
-            QRect(-side, -side, 3 * side, side + round32((qint64(ClipPos()) - d.top) * dpi.y() / 96.0)));
+            QRect(-side, -side, 3 * side, side + RoundHalfAway32((qint64(ClipPos()) - d.top) * dpi.y() / 96.0)));
         break;
     case ClipRightOf: {
-        const int x = round32((qint64(ClipPos()) - d.left) * dpi.x() / 96.0);
+        const int x = RoundHalfAway32((qint64(ClipPos()) - d.left) * dpi.x() / 96.0);
         painter.setClipRect(QRect(x, -side, 2 * side - x, 3 * side));
         break;
     }
     case ClipBelow: {
-        const int y = round32((qint64(ClipPos()) - d.top) * dpi.y() / 96.0);
+        const int y = RoundHalfAway32((qint64(ClipPos()) - d.top) * dpi.y() / 96.0);
         painter.setClipRect(QRect(-side, y, 3 * side, 2 * side - y));
         break;
     }
@@ -324,7 +319,7 @@ void TFigureRect::RenderFigure()
     }
     const bool singleFill = m_fill && !m_gradient;
     const QBrush brush = singleFill ? QBrush(ColorRefToQColor(m_fillColor)) : QBrush(Qt::NoBrush);
-    const int penWidth = round32(qBound(0, m_lineWidth, 100000) * dpi.y() / 96.0);
+    const int penWidth = RoundHalfAway32(qBound(0, m_lineWidth, 100000) * dpi.y() / 96.0);
     const QColor lineColor = ColorRefToQColor(m_lineColor);
     const QPainterPath shape = outlinePath(w, h);
     if (m_lineType == 0) {
@@ -395,8 +390,8 @@ void TFigureRect::CalcPrintRect(QPoint offset, bool keepPhysicalOffset)
     const QPoint dpi = CurrentPrinterDpi();
     const TRect printer = GetPrinterRect();
     const bool reduced = dpi.y() > 200;
-    const int w = reduced ? round32(printer.Width() * 0.48) : round32(96.0 / dpi.x() * printer.Width());
-    const int h = reduced ? round32(printer.Height() * 0.48) : round32(96.0 / dpi.y() * printer.Height());
+    const int w = reduced ? RoundHalfAway32(printer.Width() * 0.48) : RoundHalfAway32(96.0 / dpi.x() * printer.Width());
+    const int h = reduced ? RoundHalfAway32(printer.Height() * 0.48) : RoundHalfAway32(96.0 / dpi.y() * printer.Height());
     m_printGradient = gradientBitmap(w, h, m_angle, m_fillColor, m_fillColor2);
     m_printRegion = ShapeRegion(printer);
 }

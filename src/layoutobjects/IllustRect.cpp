@@ -20,11 +20,6 @@ QStringList& metafileNames()
     return names;
 }
 
-qint32 round32(double value)
-{
-    return qint32(std::clamp<double>(RoundHalfAway(value), INT32_MIN, INT32_MAX));
-}
-
 [[noreturn]] void failPicture()
 {
     throw EFrameStreamError(ImageLoadErrorText);
@@ -265,8 +260,8 @@ void TIllustRect::Assign(const TDrawRect& source)
 void TIllustRect::updateImageScreenRect()
 {
     const double z = Zoom();
-    m_imageScreenRect = {round32(m_imageRect.left * z), round32(m_imageRect.top * z),
-                         round32(m_imageRect.right * z), round32(m_imageRect.bottom * z)};
+    m_imageScreenRect = {RoundHalfAway32(m_imageRect.left * z), RoundHalfAway32(m_imageRect.top * z),
+                         RoundHalfAway32(m_imageRect.right * z), RoundHalfAway32(m_imageRect.bottom * z)};
 }
 
 void TIllustRect::SetZoom(double zoom)
@@ -286,8 +281,8 @@ void TIllustRect::scaleImageRect(const TRect& oldRect, const TRect& newRect, con
     const double rx = oldRect.Width() == 0 ? 1.0 : double(newRect.Width()) / oldRect.Width();
     const double ry = oldRect.Height() == 0 ? 1.0 : double(newRect.Height()) / oldRect.Height();
     const TRect relative = m_imageRect.Moved(-oldDesign.left, -oldDesign.top);
-    m_imageRect = TRect{round32(relative.left * rx), round32(relative.top * ry), round32(relative.right * rx),
-                        round32(relative.bottom * ry)}
+    m_imageRect = TRect{RoundHalfAway32(relative.left * rx), RoundHalfAway32(relative.top * ry), RoundHalfAway32(relative.right * rx),
+                        RoundHalfAway32(relative.bottom * ry)}
                       .Moved(design.left, design.top);
 }
 
@@ -315,8 +310,8 @@ void TIllustRect::SetImageScreenRect(const TRect& rect)
     m_imageScreenRect = rect;
     const double z = Zoom();
     if (z != 0)
-        m_imageRect = {round32(rect.left / z), round32(rect.top / z), round32(rect.right / z),
-                       round32(rect.bottom / z)};
+        m_imageRect = {RoundHalfAway32(rect.left / z), RoundHalfAway32(rect.top / z), RoundHalfAway32(rect.right / z),
+                       RoundHalfAway32(rect.bottom / z)};
     dropScreenCache();
 }
 
@@ -455,10 +450,10 @@ void TIllustRect::CalcPrintRect(QPoint offset, bool keepPhysicalOffset)
     TDrawRect::CalcPrintRect(offset, keepPhysicalOffset);
     const QPoint dpi = CurrentPrinterDpi();
     const TRect d = GetDesignRect();
-    const qint32 left = round32(dpi.x() * (qint64(m_imageRect.left) - d.left) / 96.0);
-    const qint32 top = round32(dpi.y() * (qint64(m_imageRect.top) - d.top) / 96.0);
-    m_printImageRect = SizedRect(left, top, round32(m_imageRect.Width() * dpi.x() / 96.0),
-                                 round32(m_imageRect.Height() * dpi.y() / 96.0));
+    const qint32 left = RoundHalfAway32(dpi.x() * (qint64(m_imageRect.left) - d.left) / 96.0);
+    const qint32 top = RoundHalfAway32(dpi.y() * (qint64(m_imageRect.top) - d.top) / 96.0);
+    m_printImageRect = SizedRect(left, top, RoundHalfAway32(m_imageRect.Width() * dpi.x() / 96.0),
+                                 RoundHalfAway32(m_imageRect.Height() * dpi.y() / 96.0));
     const TRect printer = GetPrinterRect();
     const TRect inner = m_frame.FrameVisible() ? m_frame.GetInnerRect(printer, dpi.y() / 96.0) : printer;
     m_printCopy = QImage();

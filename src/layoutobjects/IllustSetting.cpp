@@ -32,7 +32,7 @@
 namespace {
 
 const QString DesignSection = QStringLiteral("DESIGN");
-constexpr int PreviewSide = 229;
+constexpr int IllustPreviewSide = 229;
 constexpr int ThumbnailSide = 62;
 constexpr int ThumbnailGap = 8;
 
@@ -41,7 +41,7 @@ bool isEdge(quint8 zone, quint8 first)
     return zone == first || zone == first + 1;
 }
 
-QRadioButton* radio(QWidget* parent, const char* name, const QString& caption)
+QRadioButton* illustRadio(QWidget* parent, const char* name, const QString& caption)
 {
     auto* button = Named<QRadioButton>(parent, name, caption);
     PaintCheckedBlue(button);
@@ -150,7 +150,7 @@ TIllustSettingDialog::TIllustSettingDialog(QWidget* owner) : QDialog(owner)
 
     auto* right = new QVBoxLayout;
     sbxPreview = Named<QScrollArea>(this, "sbxPreview");
-    sbxPreview->setFixedSize(PreviewSide, PreviewSide);
+    sbxPreview->setFixedSize(IllustPreviewSide, IllustPreviewSide);
     sbxPreview->setWidgetResizable(false);
     QPalette white = sbxPreview->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -223,8 +223,8 @@ QWidget* TIllustSettingDialog::BuildPicturePage()
     auto* layout = new QVBoxLayout(page);
     auto* mirror = new QGroupBox(QStringLiteral("反転"), page);
     auto* mirrorLayout = new QHBoxLayout(mirror);
-    rbVert = radio(mirror, "rbVert", QStringLiteral("上下に反転"));
-    rbHorz = radio(mirror, "rbHorz", QStringLiteral("左右に反転"));
+    rbVert = illustRadio(mirror, "rbVert", QStringLiteral("上下に反転"));
+    rbHorz = illustRadio(mirror, "rbHorz", QStringLiteral("左右に反転"));
     bbtnReverse = MakeButton(mirror, "bbtnReverse", QStringLiteral("実行(&R)"));
     connect(bbtnReverse, &QPushButton::clicked, this, &TIllustSettingDialog::bbtnReverseClick);
     for (QWidget* w : std::initializer_list<QWidget*>{rbVert, rbHorz})
@@ -235,9 +235,9 @@ QWidget* TIllustSettingDialog::BuildPicturePage()
 
     auto* turn = new QGroupBox(QStringLiteral("回転"), page);
     auto* turnLayout = new QHBoxLayout(turn);
-    rbL90 = radio(turn, "rbL90", QStringLiteral("左90°"));
-    rbR90 = radio(turn, "rbR90", QStringLiteral("右90°"));
-    rb180 = radio(turn, "rb180", QStringLiteral("180°"));
+    rbL90 = illustRadio(turn, "rbL90", QStringLiteral("左90°"));
+    rbR90 = illustRadio(turn, "rbR90", QStringLiteral("右90°"));
+    rb180 = illustRadio(turn, "rb180", QStringLiteral("180°"));
     bbtnRotate = MakeButton(turn, "bbtnRotate", QStringLiteral("実行(&T)"));
     connect(bbtnRotate, &QPushButton::clicked, this, &TIllustSettingDialog::bbtnRotateClick);
     for (QWidget* w : std::initializer_list<QWidget*>{rbL90, rbR90, rb180})
@@ -256,9 +256,9 @@ QWidget* TIllustSettingDialog::BuildMaskPage()
     auto* layout = new QVBoxLayout(page);
     auto* mode = new QGroupBox(QStringLiteral("表示"), page);
     auto* modeLayout = new QHBoxLayout(mode);
-    rbNone = radio(mode, "rbNone", QStringLiteral("そのまま"));
-    rbMask = radio(mode, "rbMask", QStringLiteral("型抜き"));
-    rbTransparent = radio(mode, "rbTransparent", QStringLiteral("透明色の指定"));
+    rbNone = illustRadio(mode, "rbNone", QStringLiteral("そのまま"));
+    rbMask = illustRadio(mode, "rbMask", QStringLiteral("型抜き"));
+    rbTransparent = illustRadio(mode, "rbTransparent", QStringLiteral("透明色の指定"));
     for (QRadioButton* r : {rbNone, rbMask, rbTransparent}) {
         modeLayout->addWidget(r);
         connect(r, &QRadioButton::toggled, this, [this](bool on) {

@@ -64,7 +64,7 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent)
     return b;
 }
 
-QLabel* label(const QString& name, const QString& text, QWidget* parent)
+QLabel* dialogLabel(const QString& name, const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
@@ -250,8 +250,8 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
     m_edEndRange = rangeEdit(QStringLiteral("edEndRange"), false);
     QWidget* udStart = spinner(QStringLiteral("udStartRange"), true);
     QWidget* udEnd = spinner(QStringLiteral("udEndRange"), false);
-    QLabel* lblFrom = label(QStringLiteral("lblStartRange"), QStringLiteral("件目 ～"), rangeBox);
-    QLabel* lblTo = label(QStringLiteral("lblEndRange"), QStringLiteral("件目"), rangeBox);
+    QLabel* lblFrom = dialogLabel(QStringLiteral("lblStartRange"), QStringLiteral("件目 ～"), rangeBox);
+    QLabel* lblTo = dialogLabel(QStringLiteral("lblEndRange"), QStringLiteral("件目"), rangeBox);
     const std::array<QWidget*, 6> rangeRow = {m_edStartRange, udStart, lblFrom, m_edEndRange, udEnd, lblTo};
     for (int i = 0; i < 6; ++i) {
         m_rangeControls[i] = rangeRow[size_t(i)];
@@ -272,7 +272,7 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
     p1->addWidget(filterBox);
     auto* countRow = new QHBoxLayout;
     countRow->addWidget(new QLabel(QStringLiteral("印刷データ件数："), page1));
-    m_lblCount = label(QStringLiteral("lblDataCount"), QString(), page1);
+    m_lblCount = dialogLabel(QStringLiteral("lblDataCount"), QString(), page1);
     countRow->addWidget(m_lblCount);
     countRow->addStretch();
     p1->addLayout(countRow);
@@ -308,10 +308,10 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
     m_scbVert->setMinimumHeight(90);
     m_scbHorz = scroll(QStringLiteral("scbHorz"), Qt::Horizontal);
     m_scbHorz->setMinimumWidth(200);
-    m_lblVertDir = label(QStringLiteral("lblVertDir"), QString(), offsetBox);
-    m_lblVertValue = label(QStringLiteral("lblVertValue"), QString(), offsetBox);
-    m_lblHorzDir = label(QStringLiteral("lblHorzDir"), QString(), offsetBox);
-    m_lblHorzValue = label(QStringLiteral("lblHorzValue"), QString(), offsetBox);
+    m_lblVertDir = dialogLabel(QStringLiteral("lblVertDir"), QString(), offsetBox);
+    m_lblVertValue = dialogLabel(QStringLiteral("lblVertValue"), QString(), offsetBox);
+    m_lblHorzDir = dialogLabel(QStringLiteral("lblHorzDir"), QString(), offsetBox);
+    m_lblHorzValue = dialogLabel(QStringLiteral("lblHorzValue"), QString(), offsetBox);
     offsetGrid->addWidget(new QLabel(QStringLiteral("縦："), offsetBox), 0, 0);
     offsetGrid->addWidget(m_scbVert, 0, 1, 2, 1);
     offsetGrid->addWidget(m_lblVertDir, 0, 2);
@@ -329,7 +329,7 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
     m_edCopy->SetRange(1, 1000);
     m_edCopy->SetValue(1);
     connect(m_edCopy, &TUpDownEdit::ValueApplied, this, [this](int copies) { SetCopies(copies, true); });
-    m_lblSheets = label(QStringLiteral("lblSheetCount"), QString(), copyBox);
+    m_lblSheets = dialogLabel(QStringLiteral("lblSheetCount"), QString(), copyBox);
     copyRow->addWidget(new QLabel(QStringLiteral("印刷部数："), copyBox));
     copyRow->addWidget(m_edCopy);
     copyRow->addWidget(new QLabel(QStringLiteral("用紙枚数："), copyBox));
@@ -372,8 +372,8 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
     sheetRow->addWidget(m_edLabelCount);
     p2->addWidget(m_sheet);
 
-    m_lblWarning = label(QStringLiteral("lblWarning"), PrintAreaNotice, page2);
-    m_lblSmallText = label(QStringLiteral("lblSmallText"), SmallTextNotice, page2);
+    m_lblWarning = dialogLabel(QStringLiteral("lblWarning"), PrintAreaNotice, page2);
+    m_lblSmallText = dialogLabel(QStringLiteral("lblSmallText"), SmallTextNotice, page2);
     for (QLabel* notice : {m_lblWarning, m_lblSmallText}) {
         notice->setStyleSheet(QStringLiteral("color: red;"));
         notice->hide();
@@ -381,9 +381,9 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
     }
 
     auto* printerGrid = new QGridLayout;
-    m_pnlPrinter = label(QStringLiteral("pnlPrinter"), QString(), page2);
-    m_pnlPaper = label(QStringLiteral("pnlPaper"), QString(), page2);
-    m_pnlOrientation = label(QStringLiteral("pnlOrientation"), QString(), page2);
+    m_pnlPrinter = dialogLabel(QStringLiteral("pnlPrinter"), QString(), page2);
+    m_pnlPaper = dialogLabel(QStringLiteral("pnlPaper"), QString(), page2);
+    m_pnlOrientation = dialogLabel(QStringLiteral("pnlOrientation"), QString(), page2);
     m_bbtnPrinters = button(QStringLiteral("bbtnPrinters"), QStringLiteral("設定"), page2);
     connect(m_bbtnPrinters, &QPushButton::clicked, this, &TLayoutPrintDialog::PrinterSetup);
     printerGrid->addWidget(new QLabel(QStringLiteral("プリンター："), page2), 0, 0);
@@ -421,7 +421,7 @@ TLayoutPrintDialog::TLayoutPrintDialog(QWidget* owner, const TAddressListRows* r
     connect(cancel2, &QPushButton::clicked, this, &QDialog::reject);
 
     // Below both pages: the weighing goes on whichever page shows.
-    m_lblChecking = label(QStringLiteral("lblSmallTextCheck"), QString(), this);
+    m_lblChecking = dialogLabel(QStringLiteral("lblSmallTextCheck"), QString(), this);
     m_lblChecking->hide();
     top->addWidget(m_lblChecking);
     m_checkTimer = new QTimer(this);

@@ -12,11 +12,6 @@ namespace {
 const QString One = QStringLiteral("一");
 const QChar WideSpace(0x3000);
 
-int rnd(double value)
-{
-    return int(RoundHalfAway(value));
-}
-
 int characterCount(const QString& text)
 {
     return int(SplitCharacters(text).size());
@@ -81,7 +76,7 @@ std::optional<std::pair<QString, QString>> BreakAtFullWidthSpace(const QString& 
 }
 
 TLineArea::TLineArea(const TCanvas& canvas, int w, int h, bool vertical)
-    : vertical(vertical), mx(rnd(4 * canvas.DpiX() / 96.0)), my(rnd(4 * canvas.DpiY() / 96.0))
+    : vertical(vertical), mx(RoundHalfAway32(4 * canvas.DpiX() / 96.0)), my(RoundHalfAway32(4 * canvas.DpiY() / 96.0))
 {
     s = vertical ? h - 2 * my : w - 2 * mx;
     l = vertical ? w - 2 * mx : h - 2 * my;
@@ -98,7 +93,7 @@ void SetCanvasWidthFactor(TCanvas& canvas, double factor)
     font.width = 0;
     if (factor != 1.0 && factor > 0) {
         canvas.SetFontKeepHeight(font);
-        font.width = qMax(1, rnd(factor * QFontMetricsF(canvas.QtFont()).averageCharWidth()));
+        font.width = qMax(1, RoundHalfAway32(factor * QFontMetricsF(canvas.QtFont()).averageCharWidth()));
     }
     canvas.SetFontKeepHeight(font);
 }
@@ -374,7 +369,7 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
     // A long honorific is set at three-quarter width and full height: shorter along a row, as long down a
     // column.
     auto honorificWidth = [&](const QString& text) {
-        return characterCount(text) > 2 && !area.vertical ? rnd(MeasuredWidth(canvas, text) * 3 / 4.0)
+        return characterCount(text) > 2 && !area.vertical ? RoundHalfAway32(MeasuredWidth(canvas, text) * 3 / 4.0)
                                                           : MeasuredWidth(canvas, text);
     };
     // The column the given names start at.
@@ -385,12 +380,12 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
     };
     auto required = [&] {
         const int tw = canvas.TextWidth(One);
-        const int d = rnd(tw / 6.0);
+        const int d = RoundHalfAway32(tw / 6.0);
         int e = givenColumn(tw, d) + tw * lg + (lg - 1) * d;
         if (!honorific.isEmpty())
-            e += rnd(tw / 3.0) + honorificWidth(honorific);
+            e += RoundHalfAway32(tw / 3.0) + honorificWidth(honorific);
         if (!note.isEmpty())
-            e += rnd(MeasuredWidth(canvas, note) * 2 / 3.0) + rnd(tw / 6.0);
+            e += RoundHalfAway32(MeasuredWidth(canvas, note) * 2 / 3.0) + RoundHalfAway32(tw / 6.0);
         int surnames = 0;
         for (const Line& line : lines)
             if (line.surnameOnly)
@@ -454,7 +449,7 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
 
     int TH = canvas.TextHeight();
     const int TW = canvas.TextWidth(One);
-    int d = rnd(TW / 6.0);
+    int d = RoundHalfAway32(TW / 6.0);
     const int F = required();
     const int spaced = lg + (wrapped ? 0 : ls);
     if (m_widenSpacing && !wrapped) {
@@ -464,13 +459,13 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
             d += (s - F) / spaced;
     }
     // Spread characters still read as one name only up to half an em apart.
-    d = qMin(d, qMax(rnd(TW / 6.0), TW / 2));
+    d = qMin(d, qMax(RoundHalfAway32(TW / 6.0), TW / 2));
     const int g0 = givenColumn(TW, d);
-    const int no = rnd(TW / 6.0) + TW * lg + g0 + (lg - 1) * d;
+    const int no = RoundHalfAway32(TW / 6.0) + TW * lg + g0 + (lg - 1) * d;
     // The honorifics follow the notes (whose room the required length holds) rather than cover them.
     const int notePart =
-        joint && !note.isEmpty() ? rnd(MeasuredWidth(canvas, note) * 2 / 3.0) + rnd(TW / 6.0) : 0;
-    const int ho = (TW + d) * lg + g0 + rnd(TW / 3.0) - rnd(TW / 6.0) + notePart;
+        joint && !note.isEmpty() ? RoundHalfAway32(MeasuredWidth(canvas, note) * 2 / 3.0) + RoundHalfAway32(TW / 6.0) : 0;
+    const int ho = (TW + d) * lg + g0 + RoundHalfAway32(TW / 3.0) - RoundHalfAway32(TW / 6.0) + notePart;
     const int I = TW * lg + (lg - 1) * d;
 
     // Across positions: a block centred in l, the name first.
@@ -609,11 +604,11 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
     const int lg = characterCount(given);
     const QString honorific = m_honorificPrinted ? m_honorific : QString();
     auto honorificPart = [&] {
-        return honorific.isEmpty() ? 0 : rnd(canvas.TextWidth(One) / 3.0) + MeasuredWidth(canvas, honorific);
+        return honorific.isEmpty() ? 0 : RoundHalfAway32(canvas.TextWidth(One) / 3.0) + MeasuredWidth(canvas, honorific);
     };
     auto required = [&] {
         const int tw = canvas.TextWidth(One);
-        const int sp = m_ignoreName ? 0 : rnd(tw / 6.0);
+        const int sp = m_ignoreName ? 0 : RoundHalfAway32(tw / 6.0);
         int g = tw * (ls + lg) + sp * (ls + lg - 1) + (ls > 0 ? canvas.TextWidth(" ") : 0) + honorificPart();
         if (a > 0)
             g += tw / 2;
@@ -875,7 +870,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
     int nameStart = a > 0 ? TW / 2 : 0;
     if (hasShortTitle) {
         canvas.SetFontHeight(itemHeight(r, adjusted[3]));
-        const int titleAcross = nameAcross + dir * (rnd(TH / 2.0) - rnd(canvas.TextHeight() / 2.0));
+        const int titleAcross = nameAcross + dir * (RoundHalfAway32(TH / 2.0) - RoundHalfAway32(canvas.TextHeight() / 2.0));
         place(0, titleAcross, items[3].first);
         nameStart = MeasuredWidth(canvas, items[3].first) + TW / 2;
         canvas.SetFontHeight(r);
@@ -889,7 +884,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
     }
     if (nameFirst.isEmpty())
         return;
-    int f = m_ignoreName ? 0 : rnd(TW / 6.0);
+    int f = m_ignoreName ? 0 : RoundHalfAway32(TW / 6.0);
     const int G = required();
     if (m_widenSpacing) {
         if (honorific.isEmpty())
@@ -897,12 +892,12 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         else if (ls + lg > 1)
             f += (s - G) / (ls + lg);
     }
-    f = qMin(f, qMax(m_ignoreName ? 0 : rnd(TW / 6.0), TW / 2));
+    f = qMin(f, qMax(m_ignoreName ? 0 : RoundHalfAway32(TW / 6.0), TW / 2));
     const int g0 = ls > 0 ? canvas.TextWidth(" ") + (f + TW) * ls : 0;
     const QPoint at = area.At(nameStart, nameAcross);
     PlaceTextWithAdvances(canvas, at.x(), at.y(), nameFirst,
                           spacedAdvances(SplitCharacters(nameFirst), g0, f + TW));
     if (!honorific.isEmpty())
-        place(nameStart + rnd(TW / 3.0) + g0 + (f + TW) * lg - (m_ignoreName ? 0 : rnd(TW / 6.0)), nameAcross,
+        place(nameStart + RoundHalfAway32(TW / 3.0) + g0 + (f + TW) * lg - (m_ignoreName ? 0 : RoundHalfAway32(TW / 6.0)), nameAcross,
               honorific);
 }

@@ -37,12 +37,12 @@
 
 namespace {
 
-const QString DesignSection = QStringLiteral("DESIGN");
+const QString QrDesignSection = QStringLiteral("DESIGN");
 constexpr int UnsetSize = 32767;
-constexpr int MinWidth = 580;
+constexpr int QrMinWidth = 580;
 constexpr int MinHeight = 460;
 constexpr int MinModuleSize = 1;
-constexpr int MaxModuleSize = 5;
+constexpr int MaxChosenModuleSize = 5;
 constexpr int NameTag = 0;
 
 QLineEdit* lineEdit(const char* name, int maxLength, QWidget* parent)
@@ -53,7 +53,7 @@ QLineEdit* lineEdit(const char* name, int maxLength, QWidget* parent)
     return edit;
 }
 
-QRadioButton* radio(const char* name, const QString& caption, int tag, QWidget* parent)
+QRadioButton* qrRadio(const char* name, const QString& caption, int tag, QWidget* parent)
 {
     auto* button = new QRadioButton(caption, parent);
     button->setObjectName(QLatin1String(name));
@@ -79,7 +79,7 @@ TQRCodeSettingDialog::TQRCodeSettingDialog(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("QRCodeSettingDialog"));
     setWindowTitle(QStringLiteral("QRコードの設定"));
     BuildWindow();
-    setMinimumSize(ScaleByDpi(MinWidth, 1), ScaleByDpi(MinHeight, 1));
+    setMinimumSize(ScaleByDpi(QrMinWidth, 1), ScaleByDpi(MinHeight, 1));
     resize(minimumSize());
     LoadSettings();
     m_copy = std::make_unique<TQRCodeRect>();
@@ -100,9 +100,9 @@ void TQRCodeSettingDialog::BuildWindow()
 
     auto* kinds = new QGroupBox(QStringLiteral("種類"), this);
     auto* kindsLayout = new QVBoxLayout(kinds);
-    rbText = radio("rbText", QStringLiteral("文章"), 0, kinds);
-    rbAddress = radio("rbAddress", QStringLiteral("電話帳登録"), 1, kinds);
-    rbMail = radio("rbMail", QStringLiteral("メール作成"), 2, kinds);
+    rbText = qrRadio("rbText", QStringLiteral("文章"), 0, kinds);
+    rbAddress = qrRadio("rbAddress", QStringLiteral("電話帳登録"), 1, kinds);
+    rbMail = qrRadio("rbMail", QStringLiteral("メール作成"), 2, kinds);
     for (QRadioButton* r : {rbText, rbAddress, rbMail}) {
         kindsLayout->addWidget(r);
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
@@ -114,8 +114,8 @@ void TQRCodeSettingDialog::BuildWindow()
 
     auto* carriers = new QGroupBox(QStringLiteral("キャリア"), this);
     auto* carriersLayout = new QVBoxLayout(carriers);
-    rbDocomo = radio("rbDocomo", QStringLiteral("docomo"), 0, carriers);
-    rbSoftBank = radio("rbSoftBank", QStringLiteral("SoftBank"), 1, carriers);
+    rbDocomo = qrRadio("rbDocomo", QStringLiteral("docomo"), 0, carriers);
+    rbSoftBank = qrRadio("rbSoftBank", QStringLiteral("SoftBank"), 1, carriers);
     lblCarrierNote = new QLabel(QStringLiteral("※auはどちらの仕様にも対応しています"), carriers);
     lblCarrierNote->setObjectName(QStringLiteral("lblCarrierNote"));
     for (QRadioButton* r : {rbDocomo, rbSoftBank}) {
@@ -134,7 +134,7 @@ void TQRCodeSettingDialog::BuildWindow()
     edSize->installEventFilter(this);
     udSize = new QScrollBar(Qt::Vertical, view);
     udSize->setObjectName(QStringLiteral("udSize"));
-    udSize->setRange(MinModuleSize, MaxModuleSize);
+    udSize->setRange(MinModuleSize, MaxChosenModuleSize);
     udSize->setPageStep(1);
     udSize->setInvertedAppearance(true); // the upper arrow counts up
     udSize->setInvertedControls(false);
@@ -304,10 +304,10 @@ void TQRCodeSettingDialog::BuildWindow()
 void TQRCodeSettingDialog::LoadSettings()
 {
     const TMemIniFile ini(DataRootFolder + MainSettingsFileName);
-    const int width = ini.ReadInteger(DesignSection, QStringLiteral("QRWidth"), UnsetSize);
-    const int height = ini.ReadInteger(DesignSection, QStringLiteral("QRHeight"), UnsetSize);
+    const int width = ini.ReadInteger(QrDesignSection, QStringLiteral("QRWidth"), UnsetSize);
+    const int height = ini.ReadInteger(QrDesignSection, QStringLiteral("QRHeight"), UnsetSize);
     if (width != UnsetSize && height != UnsetSize) {
-        resize(ScaleByDpi(qMax(width, MinWidth), 1), ScaleByDpi(qMax(height, MinHeight), 1));
+        resize(ScaleByDpi(qMax(width, QrMinWidth), 1), ScaleByDpi(qMax(height, MinHeight), 1));
         FitSizeOnScreen(this);
     }
 }
@@ -316,8 +316,8 @@ void TQRCodeSettingDialog::SaveSettings() const
 {
     TMemIniFile ini(DataRootFolder + MainSettingsFileName);
     const QRect bounds = isMaximized() ? normalGeometry() : geometry();
-    ini.WriteInteger(DesignSection, QStringLiteral("QRWidth"), ScaleByDpi(bounds.width(), 0));
-    ini.WriteInteger(DesignSection, QStringLiteral("QRHeight"), ScaleByDpi(bounds.height(), 0));
+    ini.WriteInteger(QrDesignSection, QStringLiteral("QRWidth"), ScaleByDpi(bounds.width(), 0));
+    ini.WriteInteger(QrDesignSection, QStringLiteral("QRHeight"), ScaleByDpi(bounds.height(), 0));
     ini.UpdateFile();
 }
 
@@ -382,7 +382,7 @@ void TQRCodeSettingDialog::ShowQRCode()
     edMailTo->setText(ToWide(m_copy->MailTo()));
     edSubject->setText(ToWide(m_copy->Subject()));
     edBody->setText(ToWide(m_copy->Body()));
-    udSize->setValue(qBound(MinModuleSize, int(m_copy->ModuleSize()), MaxModuleSize));
+    udSize->setValue(qBound(MinModuleSize, int(m_copy->ModuleSize()), MaxChosenModuleSize));
     edSize->setText(QString::number(udSize->value()));
     m_color = qint32(m_copy->ForeColor());
     showColor();
@@ -468,13 +468,13 @@ void TQRCodeSettingDialog::edSizeExit()
     bool ok = false;
     const int value = edSize->text().trimmed().toInt(&ok);
     if (ok && value >= 0)
-        udSize->setValue(qBound(MinModuleSize, value, MaxModuleSize));
+        udSize->setValue(qBound(MinModuleSize, value, MaxChosenModuleSize));
     edSize->setText(QString::number(udSize->value()));
 }
 
 void TQRCodeSettingDialog::stepSize(int delta)
 {
-    udSize->setValue(qBound(MinModuleSize, udSize->value() + delta, MaxModuleSize));
+    udSize->setValue(qBound(MinModuleSize, udSize->value() + delta, MaxChosenModuleSize));
     edSize->setText(QString::number(udSize->value()));
 }
 

@@ -64,17 +64,17 @@ QString SenderIniPath()
     return DataFolder + QStringLiteral("Sender.ini");
 }
 
-QString Numbered(const char* name, int i)
+QString SenderNumbered(const char* name, int i)
 {
     return QLatin1String(name) + QString::number(i);
 }
 
-AnsiString Trimmed(const QString& text)
+AnsiString SenderTrimmed(const QString& text)
 {
     return ToAnsi(TrimBlanks(text));
 }
 
-AnsiString Digits(const QString& text, int flags = KeepDigits)
+AnsiString SenderDigits(const QString& text, int flags = KeepDigits)
 {
     return KeepNumberChars(ToAnsi(text), flags);
 }
@@ -95,7 +95,7 @@ public:
     TDigitLimit(int maxDigits, QObject* parent) : QValidator(parent), m_maxDigits(maxDigits) {}
     State validate(QString& input, int&) const override
     {
-        return Digits(input).size() <= m_maxDigits ? Acceptable : Invalid;
+        return SenderDigits(input).size() <= m_maxDigits ? Acceptable : Invalid;
     }
 
 private:
@@ -304,10 +304,10 @@ void TSenderForm::BuildControls()
     joint->addWidget(label(QStringLiteral("敬称・肩書")), 1, 2);
     for (int i = 0; i < 5; ++i) {
         edJoint[size_t(i)] = new TTntNMDEdit(tbsJoint);
-        edJoint[size_t(i)]->setObjectName(Numbered("edJoint", i + 1));
+        edJoint[size_t(i)]->setObjectName(SenderNumbered("edJoint", i + 1));
         edJoint[size_t(i)]->setMaxLength(11);
-        edNote[size_t(i)] = bytes(Numbered("edNote", i + 1).toLatin1().constData(), 20);
-        sbtnPrint[size_t(i + 1)] = printToggle(Numbered("sbtnJointPrint", i + 1), QString::number(i + 1));
+        edNote[size_t(i)] = bytes(SenderNumbered("edNote", i + 1).toLatin1().constData(), 20);
+        sbtnPrint[size_t(i + 1)] = printToggle(SenderNumbered("sbtnJointPrint", i + 1), QString::number(i + 1));
         joint->addWidget(label(QString::number(i + 1)), i + 2, 0);
         joint->addWidget(edJoint[size_t(i)], i + 2, 1);
         joint->addWidget(edNote[size_t(i)], i + 2, 2);
@@ -344,15 +344,15 @@ void TSenderForm::BuildControls()
 
     auto* contact = new QGridLayout(tbsContact);
     for (int i = 0; i < 4; ++i) {
-        auto* head = Named<QComboBox>(tbsContact, Numbered("cbxHead", i + 1).toLatin1().constData());
+        auto* head = Named<QComboBox>(tbsContact, SenderNumbered("cbxHead", i + 1).toLatin1().constData());
         head->setEditable(true);
         head->setInsertPolicy(QComboBox::NoInsert);
         LimitAnsiBytes(head->lineEdit(), 10);
         head->setProperty("tag", i);
         cbxHead[size_t(i)] = head;
-        edAddition[size_t(i)] = bytes(Numbered("edAddition", i + 1).toLatin1().constData(), 128);
+        edAddition[size_t(i)] = bytes(SenderNumbered("edAddition", i + 1).toLatin1().constData(), 128);
         sbtnAdditionPrint[size_t(i)] =
-            printToggle(Numbered("sbtnAdditionPrint", i + 1), QString::number(i + 1));
+            printToggle(SenderNumbered("sbtnAdditionPrint", i + 1), QString::number(i + 1));
         contact->addWidget(head, i, 0);
         contact->addWidget(edAddition[size_t(i)], i, 1);
         contact->addWidget(sbtnAdditionPrint[size_t(i)], i, 2);
@@ -491,7 +491,7 @@ bool TSenderForm::AppendSender(qint32 recNo, const QString& title)
         m_table->fieldByName(QStringLiteral("Title")).setString(title);
         m_table->fieldByName(QStringLiteral("NamePrint")).setBoolean(true);
         for (int i = 1; i <= 5; ++i)
-            m_table->fieldByName(Numbered("JointPrint", i)).setBoolean(true);
+            m_table->fieldByName(SenderNumbered("JointPrint", i)).setBoolean(true);
         m_table->post();
         m_table->flushBuffers();
         LocateSender(recNo);
@@ -635,9 +635,9 @@ void TSenderForm::ShowRecord()
         pgctlSender->setCurrentWidget(selectInfo == 2 ? tbsCorp : tbsJoint);
     sbtnPrint[0]->setChecked(flag(QStringLiteral("NamePrint")));
     for (int i = 1; i <= 5; ++i) {
-        edJoint[size_t(i - 1)]->setText(wide(Numbered("Joint", i)));
-        edNote[size_t(i - 1)]->setText(text(Numbered("Note", i)));
-        sbtnPrint[size_t(i)]->setChecked(flag(Numbered("JointPrint", i)));
+        edJoint[size_t(i - 1)]->setText(wide(SenderNumbered("Joint", i)));
+        edNote[size_t(i - 1)]->setText(text(SenderNumbered("Note", i)));
+        sbtnPrint[size_t(i)]->setChecked(flag(SenderNumbered("JointPrint", i)));
     }
     for (QToolButton* b : sbtnPrint)
         SetPrintGlyph(b);
@@ -651,23 +651,23 @@ void TSenderForm::ShowRecord()
             combo->setEditText(value);
     }
     const QString shownTel = edTel->text(), shownFax = edFax->text();
-    const AnsiString telDigits = Digits(shownTel), faxDigits = Digits(shownFax);
+    const AnsiString telDigits = SenderDigits(shownTel), faxDigits = SenderDigits(shownFax);
     m_additionPressed = 0;
     for (int i = 1; i <= 4; ++i) {
         QComboBox* head = cbxHead[size_t(i - 1)];
-        const QString heading = text(Numbered("Head", i));
+        const QString heading = text(SenderNumbered("Head", i));
         const int item = head->findText(heading);
         head->setCurrentIndex(item);
         if (item < 0)
             head->setEditText(heading);
-        QString addition = text(Numbered("Addition", i));
+        QString addition = text(SenderNumbered("Addition", i));
         const AnsiString stored = ToAnsi(addition);
         if ((item == HeadTel || item == HeadTelFax) && !stored.isEmpty() && stored == telDigits)
             addition = shownTel;
         else if (item == HeadFax && !stored.isEmpty() && stored == faxDigits)
             addition = shownFax;
         edAddition[size_t(i - 1)]->setText(addition);
-        bool pressed = flag(Numbered("AdditionPrint", i));
+        bool pressed = flag(SenderNumbered("AdditionPrint", i));
         if (pressed && m_additionPressed >= 2)
             pressed = false;
         if (pressed)
@@ -689,7 +689,7 @@ void TSenderForm::ShowRecord()
 
 void TSenderForm::UpdateHistory(QComboBox* combo, THistoryData* history)
 {
-    const AnsiString value = Trimmed(combo->currentText());
+    const AnsiString value = SenderTrimmed(combo->currentText());
     if (value.isEmpty() || !history || !history->IsLoaded())
         return;
     try {
@@ -718,37 +718,37 @@ bool TSenderForm::SaveRecord()
     try {
         t.edit();
         const auto set = [&t](const QString& field, const AnsiString& value) { t.fieldByName(field).setAnsi(value); };
-        set(QStringLiteral("Title"), Trimmed(edTitle->text()));
+        set(QStringLiteral("Title"), SenderTrimmed(edTitle->text()));
         set(QStringLiteral("Name"), WideToHexText(TrimBlanks(edName->text())));
-        set(QStringLiteral("Tel"), Digits(edTel->text()));
-        set(QStringLiteral("Fax"), Digits(edFax->text()));
-        set(QStringLiteral("Pos"), Digits(edPos->text()));
-        set(QStringLiteral("Tdfkn"), Trimmed(edTdfkn->text()));
-        set(QStringLiteral("Adrs1"), Trimmed(edAdrs1->text()));
-        set(QStringLiteral("Adrs2"), Trimmed(edAdrs2->text()));
-        set(QStringLiteral("Adrs3"), Trimmed(edAdrs3->text()));
+        set(QStringLiteral("Tel"), SenderDigits(edTel->text()));
+        set(QStringLiteral("Fax"), SenderDigits(edFax->text()));
+        set(QStringLiteral("Pos"), SenderDigits(edPos->text()));
+        set(QStringLiteral("Tdfkn"), SenderTrimmed(edTdfkn->text()));
+        set(QStringLiteral("Adrs1"), SenderTrimmed(edAdrs1->text()));
+        set(QStringLiteral("Adrs2"), SenderTrimmed(edAdrs2->text()));
+        set(QStringLiteral("Adrs3"), SenderTrimmed(edAdrs3->text()));
         t.fieldByName(QStringLiteral("SelectInfo")).setInteger(ckbHome->isChecked() ? 1 : ckbCorp->isChecked() ? 2 : 0);
         t.fieldByName(QStringLiteral("NamePrint")).setBoolean(sbtnPrint[0]->isChecked());
         for (int i = 1; i <= 5; ++i) {
-            set(Numbered("Joint", i), WideToHexText(TrimBlanks(edJoint[size_t(i - 1)]->text())));
-            set(Numbered("Note", i), Trimmed(edNote[size_t(i - 1)]->text()));
-            t.fieldByName(Numbered("JointPrint", i)).setBoolean(sbtnPrint[size_t(i)]->isChecked());
+            set(SenderNumbered("Joint", i), WideToHexText(TrimBlanks(edJoint[size_t(i - 1)]->text())));
+            set(SenderNumbered("Note", i), SenderTrimmed(edNote[size_t(i - 1)]->text()));
+            t.fieldByName(SenderNumbered("JointPrint", i)).setBoolean(sbtnPrint[size_t(i)]->isChecked());
         }
-        set(QStringLiteral("Corp"), Trimmed(edCorp->text()));
-        set(QStringLiteral("Dptmnt"), Trimmed(cbxDptmnt->currentText()));
-        set(QStringLiteral("Post"), Trimmed(cbxPost->currentText()));
+        set(QStringLiteral("Corp"), SenderTrimmed(edCorp->text()));
+        set(QStringLiteral("Dptmnt"), SenderTrimmed(cbxDptmnt->currentText()));
+        set(QStringLiteral("Post"), SenderTrimmed(cbxPost->currentText()));
         for (int i = 1; i <= 4; ++i) {
             QComboBox* head = cbxHead[size_t(i - 1)];
             const QString addition = edAddition[size_t(i - 1)]->text();
             const int item = HeadItem(head);
-            set(Numbered("Head", i), Trimmed(head->currentText()));
-            AnsiString stored = Trimmed(addition);
+            set(SenderNumbered("Head", i), SenderTrimmed(head->currentText()));
+            AnsiString stored = SenderTrimmed(addition);
             if ((item == HeadTel || item == HeadTelFax) && addition == edTel->text())
-                stored = Digits(addition);
+                stored = SenderDigits(addition);
             else if (item == HeadFax && addition == edFax->text())
-                stored = Digits(addition);
-            set(Numbered("Addition", i), stored);
-            t.fieldByName(Numbered("AdditionPrint", i)).setBoolean(sbtnAdditionPrint[size_t(i - 1)]->isChecked());
+                stored = SenderDigits(addition);
+            set(SenderNumbered("Addition", i), stored);
+            t.fieldByName(SenderNumbered("AdditionPrint", i)).setBoolean(sbtnAdditionPrint[size_t(i - 1)]->isChecked());
         }
     } catch (const std::exception&) {
         if (t.state() != TableState::Browse)
@@ -776,7 +776,7 @@ bool TSenderForm::SaveRecord()
 
 bool TSenderForm::TitleExists()
 {
-    const AnsiString title = Trimmed(edTitle->text());
+    const AnsiString title = SenderTrimmed(edTitle->text());
     bool found = false;
     m_table->first();
     while (!m_table->eof() && !found) {
@@ -906,9 +906,9 @@ void TSenderForm::bbtnDeleteClick()
             t.fieldByName(QStringLiteral("SelectInfo")).setInteger(0);
             t.fieldByName(QStringLiteral("NamePrint")).setBoolean(true);
             for (int i = 1; i <= 5; ++i)
-                t.fieldByName(Numbered("JointPrint", i)).setBoolean(true);
+                t.fieldByName(SenderNumbered("JointPrint", i)).setBoolean(true);
             for (int i = 1; i <= 4; ++i)
-                t.fieldByName(Numbered("AdditionPrint", i)).setBoolean(false);
+                t.fieldByName(SenderNumbered("AdditionPrint", i)).setBoolean(false);
             t.post();
             t.flushBuffers();
         } catch (const std::exception&) {
@@ -965,8 +965,8 @@ void TSenderForm::DataChange(QObject* sender)
 
 void TSenderForm::cbxHeadClick(int index)
 {
-    const QString t = ToWide(Digits(edTel->text(), KeepDigits | KeepHyphens));
-    const QString f = ToWide(Digits(edFax->text(), KeepDigits | KeepHyphens));
+    const QString t = ToWide(SenderDigits(edTel->text(), KeepDigits | KeepHyphens));
+    const QString f = ToWide(SenderDigits(edFax->text(), KeepDigits | KeepHyphens));
     QLineEdit* addition = edAddition[size_t(index)];
     if (!t.isEmpty() || !f.isEmpty()) {
         const int item = HeadItem(cbxHead[size_t(index)]);

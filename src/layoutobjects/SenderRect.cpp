@@ -10,11 +10,6 @@
 
 namespace {
 
-int rnd(double value)
-{
-    return int(RoundHalfAway(value));
-}
-
 TRect unite(const TRect& a, const TRect& b)
 {
     return {qMin(a.left, b.left), qMin(a.top, b.top), qMax(a.right, b.right), qMax(a.bottom, b.bottom)};
@@ -386,10 +381,10 @@ void TSenderRect::layOut(bool force)
             if (!laidOutMember(i))
                 continue;
             const TRect& r = m_itemRects[size_t(i)];
-            const int left = c.left + rnd(r.left * fx);
-            const int top = c.top + rnd(r.top * fy);
+            const int left = c.left + RoundHalfAway32(r.left * fx);
+            const int top = c.top + RoundHalfAway32(r.top * fy);
             Member(i)->SetDesignRect(
-                {left, top, left + rnd((r.right - r.left) * fx), top + rnd((r.bottom - r.top) * fy)});
+                {left, top, left + RoundHalfAway32((r.right - r.left) * fx), top + RoundHalfAway32((r.bottom - r.top) * fy)});
         }
         m_laidOut = true;
     }
@@ -410,8 +405,8 @@ void TSenderRect::fitToMembers()
         const double sy = double(SenderUnits) / u.Height();
         for (int i = setStart(); i < setEnd(); ++i) {
             const TRect d = Member(i)->GetDesignRect();
-            m_itemRects[size_t(i)] = {rnd((d.left - u.left) * sx), rnd((d.top - u.top) * sy),
-                                      rnd((d.right - u.left) * sx), rnd((d.bottom - u.top) * sy)};
+            m_itemRects[size_t(i)] = {RoundHalfAway32((d.left - u.left) * sx), RoundHalfAway32((d.top - u.top) * sy),
+                                      RoundHalfAway32((d.right - u.left) * sx), RoundHalfAway32((d.bottom - u.top) * sy)};
         }
     }
     const TRect grown{u.left - 10, u.top - 10, u.right + 10, u.bottom + 10};

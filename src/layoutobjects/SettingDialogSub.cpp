@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString DesignSection = QStringLiteral("DESIGN");
+const QString SubDesignSection = QStringLiteral("DESIGN");
 
 } // namespace
 
@@ -201,14 +201,14 @@ QString CharsetName(int charset)
 void LoadSettingPage(QTabWidget* pages, const QString& key)
 {
     const TMemIniFile ini(DataRootFolder + MainSettingsFileName);
-    const int index = ini.ReadInteger(DesignSection, key, 0);
+    const int index = ini.ReadInteger(SubDesignSection, key, 0);
     pages->setCurrentIndex(index >= 0 && index < pages->count() ? index : 0);
 }
 
 void SaveSettingPage(const QTabWidget* pages, const QString& key)
 {
     TMemIniFile ini(DataRootFolder + MainSettingsFileName);
-    ini.WriteInteger(DesignSection, key, pages->currentIndex());
+    ini.WriteInteger(SubDesignSection, key, pages->currentIndex());
     ini.UpdateFile();
 }
 

@@ -29,7 +29,7 @@ namespace {
 
 const QString Section = QStringLiteral("WORDEDIT");
 constexpr int FormWidth = 560;
-constexpr int MinWidth = 500;
+constexpr int WordEditMinWidth = 500;
 constexpr int MinHeightHidden = 179;
 constexpr int MinHeightShown = 451;
 constexpr int PaneHeight = 272;
@@ -65,7 +65,7 @@ TWordEditDialog::TWordEditDialog(QWidget* owner) : QDialog(owner)
     };
     BuildWindow();
     m_example = 1;
-    setMinimumSize(ScaleByDpi(MinWidth, 1), ScaleByDpi(MinHeightShown, 1));
+    setMinimumSize(ScaleByDpi(WordEditMinWidth, 1), ScaleByDpi(MinHeightShown, 1));
     resize(ScaleByDpi(FormWidth, 1), ScaleByDpi(MinHeightShown, 1));
     LoadSettings();
 }
@@ -174,9 +174,9 @@ void TWordEditDialog::LoadSettings()
     const QString width = QStringLiteral("Width");
     const QString height = QStringLiteral("Height");
     if (ini.ValueExists(Section, width) && ini.ValueExists(Section, height)) {
-        const int w = ini.ReadInteger(Section, width, MinWidth);
+        const int w = ini.ReadInteger(Section, width, WordEditMinWidth);
         const int h = ini.ReadInteger(Section, height, 0);
-        resize(ScaleByDpi(qMax(w, MinWidth), 1),
+        resize(ScaleByDpi(qMax(w, WordEditMinWidth), 1),
                ScaleByDpi(qMax(h, m_example == 1 ? MinHeightShown : MinHeightHidden), 1));
         FitSizeOnScreen(this);
     }

@@ -13,11 +13,6 @@ namespace {
 
 const QString One = QStringLiteral("一");
 
-int rnd(double value)
-{
-    return int(RoundHalfAway(value));
-}
-
 TRect shrunk(const TRect& r, int by)
 {
     return {r.left + by, r.top + by, r.right - by, r.bottom - by};
@@ -177,13 +172,13 @@ TRect TRectFrame::Draw(QPainter& painter, const TRect& rect, double scale) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setBrush(m_fillOn ? QBrush(ColorRefToQColor(m_fillColor)) : QBrush(Qt::NoBrush));
-    int a = qMax(1, rnd(lineWidth() * scale));
+    int a = qMax(1, RoundHalfAway32(lineWidth() * scale));
     QPen pen(ColorRefToQColor(m_lineColor));
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setWidth(a);
     painter.setPen(pen);
     TRect r = rect;
-    int corner = m_roundCorner ? rnd(qMin(r.Width(), r.Height()) / 5.0) : 0;
+    int corner = m_roundCorner ? RoundHalfAway32(qMin(r.Width(), r.Height()) / 5.0) : 0;
     drawFigure(painter, r, a, corner);
     if (m_doubleLine) {
         const int b = qMax(1, a / 2);
@@ -192,19 +187,19 @@ TRect TRectFrame::Draw(QPainter& painter, const TRect& rect, double scale) const
         r = shrunk(r, m_widthIndex != 0 ? a + b : 2 * a);
         if (!r.IsEmpty()) {
             if (m_roundCorner)
-                corner = rnd(qMin(r.Width(), r.Height()) / (m_widthIndex != 0 ? 6.0 : 5.0));
+                corner = RoundHalfAway32(qMin(r.Width(), r.Height()) / (m_widthIndex != 0 ? 6.0 : 5.0));
             drawFigure(painter, r, b, corner);
         }
         a = b;
     }
     painter.restore();
-    const int k = m_roundCorner ? rnd(std::abs(corner / 2.0 - a) / 2) : 0;
+    const int k = m_roundCorner ? RoundHalfAway32(std::abs(corner / 2.0 - a) / 2) : 0;
     return shrunk(r, a + k);
 }
 
 TRect TRectFrame::GetInnerRect(const TRect& rect, double scale) const
 {
-    const int a = rnd(lineWidth() * scale);
+    const int a = RoundHalfAway32(lineWidth() * scale);
     int uw = rect.Width();
     int uh = rect.Height();
     int d = a;
@@ -221,7 +216,7 @@ TRect TRectFrame::GetInnerRect(const TRect& rect, double scale) const
             d = 5 * (a / 2);
         }
     }
-    const int k = m_roundCorner ? qMax(0, rnd((double(qMin(uw, uh)) / q - a) / 2)) : 0;
+    const int k = m_roundCorner ? qMax(0, RoundHalfAway32((double(qMin(uw, uh)) / q - a) / 2)) : 0;
     return shrunk(rect, d + k);
 }
 
@@ -235,7 +230,7 @@ TRect TRectFrame::GetOuterRect(const TRect& rect) const
         q = m_widthIndex != 0 ? 20 : 16;
     }
     const int k =
-        m_roundCorner ? rnd(double(qMin(rect.Width(), rect.Height()) + width) / q - width / 2.0) : 0;
+        m_roundCorner ? RoundHalfAway32(double(qMin(rect.Width(), rect.Height()) + width) / q - width / 2.0) : 0;
     return shrunk(rect, -(a + k));
 }
 
@@ -516,8 +511,8 @@ QStringList TWordRect::layoutLines(TCanvas& canvas, int s, int l) const
 void TWordRect::RenderContent(TCanvas& canvas, int w, int h)
 {
     const TRect inner = m_frame.Draw(*canvas.Painter(), {0, 0, w, h}, canvas.DpiY() / 96.0);
-    const int mx = qMax(rnd(4 * canvas.DpiX() / 96.0), inner.left);
-    const int my = qMax(rnd(4 * canvas.DpiY() / 96.0), inner.top);
+    const int mx = qMax(RoundHalfAway32(4 * canvas.DpiX() / 96.0), inner.left);
+    const int my = qMax(RoundHalfAway32(4 * canvas.DpiY() / 96.0), inner.top);
     if (m_lines.isEmpty())
         return;
     const bool vertical = !Horizontal();

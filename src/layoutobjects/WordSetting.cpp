@@ -28,7 +28,7 @@ namespace {
 const QString PageKey = QStringLiteral("WordSet");
 constexpr int PreviewSide = 239;
 
-QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, int tag)
+QRadioButton* wordRadio(QWidget* parent, const char* name, const QString& caption, int tag)
 {
     auto* button = Named<QRadioButton>(parent, name, caption);
     button->setProperty("tag", tag);
@@ -160,15 +160,15 @@ QWidget* TWordSettingDialog::BuildPlacementPage()
     auto* horizontal = new QGroupBox(QStringLiteral("横方向"), page);
     auto* hLayout = new QVBoxLayout(horizontal);
     auto* hGroup = new QButtonGroup(horizontal);
-    rbLeft = radio(horizontal, "rbLeft", QStringLiteral("左に寄せる"), 2);
-    rbHorzCenter = radio(horizontal, "rbHorzCenter", QStringLiteral("中央に表示"), 1);
-    rbRight = radio(horizontal, "rbRight", QStringLiteral("右に寄せる"), 0);
+    rbLeft = wordRadio(horizontal, "rbLeft", QStringLiteral("左に寄せる"), 2);
+    rbHorzCenter = wordRadio(horizontal, "rbHorzCenter", QStringLiteral("中央に表示"), 1);
+    rbRight = wordRadio(horizontal, "rbRight", QStringLiteral("右に寄せる"), 0);
     auto* vertical = new QGroupBox(QStringLiteral("縦方向"), page);
     auto* vLayout = new QVBoxLayout(vertical);
     auto* vGroup = new QButtonGroup(vertical);
-    rbTop = radio(vertical, "rbTop", QStringLiteral("上に寄せる"), 0);
-    rbVertCenter = radio(vertical, "rbVertCenter", QStringLiteral("中央に表示"), 1);
-    rbBottom = radio(vertical, "rbBottom", QStringLiteral("下に寄せる"), 2);
+    rbTop = wordRadio(vertical, "rbTop", QStringLiteral("上に寄せる"), 0);
+    rbVertCenter = wordRadio(vertical, "rbVertCenter", QStringLiteral("中央に表示"), 1);
+    rbBottom = wordRadio(vertical, "rbBottom", QStringLiteral("下に寄せる"), 2);
     for (QRadioButton* r : {rbLeft, rbHorzCenter, rbRight}) {
         hGroup->addButton(r);
         hLayout->addWidget(r);

@@ -13,7 +13,7 @@ const QString Atm95 = QStringLiteral("Atm95.dll");
 const QString DTMap32 = QStringLiteral("DTMap32.dll");
 const QString MarkDll = QStringLiteral("MarkDll.dll");
 
-template <typename F> void** slot(F& f)
+template <typename F> void** atlasSlot(F& f)
 {
     return reinterpret_cast<void**>(&f);
 }
@@ -61,19 +61,19 @@ void TAtlasMateView::Show()
 int TAtlasMateView::LoadAtm95()
 {
     return m_atm95.Load(m_owner, m_programFolder, Atm95,
-                        {{"AtlasCreateWindow2", slot(m_createWindow)},
-                         {"AtlasMeshToBearings", slot(m_meshToBearings)},
-                         {"AtlasBearingsToMesh", slot(m_bearingsToMesh)}});
+                        {{"AtlasCreateWindow2", atlasSlot(m_createWindow)},
+                         {"AtlasMeshToBearings", atlasSlot(m_meshToBearings)},
+                         {"AtlasBearingsToMesh", atlasSlot(m_bearingsToMesh)}});
 }
 
 int TAtlasMateView::LoadDTMap32()
 {
-    return m_dtMap32.Load(m_owner, m_programFolder, DTMap32, {{"DTMapAdrs", slot(m_dtMapAdrs)}});
+    return m_dtMap32.Load(m_owner, m_programFolder, DTMap32, {{"DTMapAdrs", atlasSlot(m_dtMapAdrs)}});
 }
 
 int TAtlasMateView::LoadMarkDll()
 {
-    return m_markDll.Load(m_owner, m_programFolder, MarkDll, {{"AtlasSaveMarkFile", slot(m_saveMarkFile)}});
+    return m_markDll.Load(m_owner, m_programFolder, MarkDll, {{"AtlasSaveMarkFile", atlasSlot(m_saveMarkFile)}});
 }
 
 int TAtlasMateView::MeshFromCoordinates(TAtlasMeshPos& mesh)

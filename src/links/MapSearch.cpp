@@ -26,7 +26,7 @@ const QString Hkcu = QStringLiteral("HKEY_CURRENT_USER\\");
 std::array<TMapAdaptorFactory, MapSoftCount> adaptors;
 std::array<std::function<bool()>, MapSoftCount> cooperation;
 
-QString withSlash(const QString& folder)
+QString searchFolder(const QString& folder)
 {
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
@@ -169,7 +169,7 @@ bool IsAtlasMateInstalled()
                             QStringLiteral("\\program");
         const QString exe = Registry::ReadString(key, QStringLiteral("exe")).trimmed();
         if (!exe.isEmpty()) {
-            MapPresence.atlasMateWorkFolder = withSlash(QFileInfo(exe).path()) + QStringLiteral("dtmp/");
+            MapPresence.atlasMateWorkFolder = searchFolder(QFileInfo(exe).path()) + QStringLiteral("dtmp/");
             return true;
         }
     }
@@ -178,7 +178,7 @@ bool IsAtlasMateInstalled()
         QStringLiteral("atlasmate"));
     if (!drive)
         return false;
-    MapPresence.atlasMateWorkFolder = withSlash(*drive) + QStringLiteral("dtmp/");
+    MapPresence.atlasMateWorkFolder = searchFolder(*drive) + QStringLiteral("dtmp/");
     return true;
 }
 
@@ -263,7 +263,7 @@ bool IsMappleInstalled(const QString& programFolder)
         !QFileInfo(QDir(path).filePath(QStringLiteral("Mapple.exe"))).isFile())
         return false;
     MapPresence.mappleVersion = 1;
-    MapPresence.mappleFolder = withSlash(path);
+    MapPresence.mappleFolder = searchFolder(path);
     return true;
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("WEB SEARCH");
+const QString WebSection = QStringLiteral("WEB SEARCH");
 const QString EngineKey = QStringLiteral("Engine");
 
 } // namespace
@@ -54,7 +54,7 @@ QString WebSearchUrl(int engine, const QString& word)
 int ReadWebSearchEngine()
 {
     const TMemIniFile ini(DataRootFolder + MainSettingsFileName);
-    const int engine = ini.ReadInteger(Section, EngineKey, 0);
+    const int engine = ini.ReadInteger(WebSection, EngineKey, 0);
     return engine >= 0 && engine < WebSearchEngineCount ? engine : 0;
 }
 
@@ -112,7 +112,7 @@ void TWebSearch::bbtnSearchClick()
     // The desktop's handler opens the page; a failure is not reported.
     ShellOpen(WebSearchUrl(engine, edtWord->text()), QString(), QString(), true);
     TMemIniFile ini(DataRootFolder + MainSettingsFileName);
-    ini.WriteInteger(Section, EngineKey, engine);
+    ini.WriteInteger(WebSection, EngineKey, engine);
     ini.UpdateFile();
     accept();
 }

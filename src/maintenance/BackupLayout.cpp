@@ -38,7 +38,7 @@ const TTableGroup TableGroups[] = {
     {OriginalTableFiles, false, "対象除外用追加項目ファイル"},
 };
 
-bool isJournal(const QString& name)
+bool isJournalName(const QString& name)
 {
     return name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive);
 }
@@ -93,7 +93,7 @@ public:
     {
         for (const QString& name : names) {
             // A backup's files in whatever letter case they came.
-            const QString present = isJournal(name) ? QString() : NameInFolder(folder, name);
+            const QString present = isJournalName(name) ? QString() : NameInFolder(folder, name);
             const QFileInfo info(folder + present);
             if (!present.isEmpty() && info.isFile())
                 m_total += RoundToCluster(info.size(), m_cluster);

@@ -26,7 +26,7 @@ namespace {
 const QString MovedOutMark = QStringLiteral(".moved-out");
 const QString BookList = QStringLiteral("Adrs/") + AdrsMngFileName;
 
-QString slash(const QString& folder)
+QString runFolder(const QString& folder)
 {
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
@@ -210,7 +210,7 @@ namespace {
 
 QStringList backupFiles(const QString& folder, bool partBooks)
 {
-    const QString root = slash(folder);
+    const QString root = runFolder(folder);
     QStringList files;
     const auto add = [&](const QString& part, const QStringList& names) {
         for (const QString& entry : entriesNamed(root + part, names))
@@ -281,7 +281,7 @@ QString LastBackupFolder()
 TBackupOutcome RunBackup(const TDataParts& from, const QString& dest, const QList<TBookCopy>& books,
                          const QStringList& historyLabels)
 {
-    const QString root = slash(dest);
+    const QString root = runFolder(dest);
     TBackupOutcome outcome;
     RememberBackupFolder(root);
     // The destination is this run's alone: another copy's backup, the restore wizard and the next start
@@ -393,7 +393,7 @@ TBackupRecovery recoverHeld(const QString& root, QString* cause)
 
 TBackupRecovery RecoverBackupFolder(const QString& dest, QString* cause)
 {
-    const QString root = slash(dest);
+    const QString root = runFolder(dest);
     if (!isFolder(root.chopped(1)) && RegularFile::KindOf(root.chopped(1)) != RegularFile::TKind::Link)
         return TBackupRecovery::None;
     TFolderLock lock;

@@ -52,7 +52,7 @@ THDDInstall::TCopyObserver& copyObserver()
     return observer;
 }
 
-int info(QWidget* owner, const QString& text, unsigned flags = MsgSeam::MbIconInformation)
+int instInfo(QWidget* owner, const QString& text, unsigned flags = MsgSeam::MbIconInformation)
 {
     return MessageBoxPos(owner, text, ProductTitle, flags);
 }
@@ -329,10 +329,10 @@ bool THDDInstall::install()
 void THDDInstall::bbtnInstallClick()
 {
     if (!InstallSpaceSuffices(m_freeSize, m_needSize)) {
-        info(this, QStringLiteral("空き容量が足りません  \r\n\r\n※作業領域として10MBほど余分に必要です  "));
+        instInfo(this, QStringLiteral("空き容量が足りません  \r\n\r\n※作業領域として10MBほど余分に必要です  "));
         return;
     }
-    if (info(this, QStringLiteral("電話帳データをハードディスクにインストールします  \r\nよろしいですか？  "),
+    if (instInfo(this, QStringLiteral("電話帳データをハードディスクにインストールします  \r\nよろしいですか？  "),
              MsgSeam::MbYesNo | MsgSeam::MbIconQuestion | MsgSeam::MbDefButton2) != MsgSeam::IdYes)
         return;
     repaint();
@@ -345,22 +345,22 @@ void THDDInstall::bbtnInstallClick()
     }
     QApplication::restoreOverrideCursor();
     if (!installed) {
-        info(this, QStringLiteral("電話帳データのインストールを中止しました  "));
+        instInfo(this, QStringLiteral("電話帳データのインストールを中止しました  "));
         return;
     }
     // The install stands for this run even when its record could not be kept.
     if (!recordSaved)
-        info(this,
+        instInfo(this,
              QStringLiteral("インストール情報が保存できませんでした  \r\n"
                             "次回の起動ではディスクを検索します  "),
              MsgSeam::MbIconExclamation);
-    info(this, QStringLiteral("電話帳データのインストールが完了しました  "));
+    instInfo(this, QStringLiteral("電話帳データのインストールが完了しました  "));
     btnClose->setFocus();
 }
 
 void THDDInstall::bbtnUninstallClick()
 {
-    if (info(this, QStringLiteral("電話帳データをアンインストールします  \r\nよろしいですか？  "),
+    if (instInfo(this, QStringLiteral("電話帳データをアンインストールします  \r\nよろしいですか？  "),
              MsgSeam::MbYesNo | MsgSeam::MbIconQuestion | MsgSeam::MbDefButton2) != MsgSeam::IdYes)
         return;
     repaint();
@@ -376,9 +376,9 @@ void THDDInstall::bbtnUninstallClick()
     }
     QApplication::restoreOverrideCursor();
     if (HddInstalled) {
-        info(this, QStringLiteral("電話帳データのアンインストールを中止しました  "));
+        instInfo(this, QStringLiteral("電話帳データのアンインストールを中止しました  "));
         return;
     }
-    info(this, QStringLiteral("電話帳データのアンインストールが完了しました  "));
+    instInfo(this, QStringLiteral("電話帳データのアンインストールが完了しました  "));
     btnClose->setFocus();
 }

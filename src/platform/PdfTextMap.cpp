@@ -297,7 +297,7 @@ std::optional<PdfObject> readObject(const Bytes& pdf, const Xref& xref, qint64 n
     return object;
 }
 
-int hexValue(char c)
+int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -324,7 +324,7 @@ QList<QByteArray> tokens(const QByteArray& s)
             QByteArray bytes("<");
             int high = -1;
             for (qsizetype i = pos + 1; i < close; ++i) {
-                const int v = hexValue(s[i]);
+                const int v = hexDigitValue(s[i]);
                 if (v < 0)
                     continue;
                 if (high < 0) {

@@ -12,7 +12,7 @@ namespace Registry {
 namespace {
 
 // Re-read on every call: the file is small and tests change it between calls.
-TMemIniFile load()
+TMemIniFile loadRegistry()
 {
     return TMemIniFile(SystemPaths::RegistryFile());
 }
@@ -27,7 +27,7 @@ TMemIniFile fragment()
 
 QString ReadString(const QString& key, const QString& name, const QString& def)
 {
-    const TMemIniFile system = load();
+    const TMemIniFile system = loadRegistry();
     if (system.ValueExists(key, name))
         return system.ReadString(key, name, def);
     return fragment().ReadString(key, name, def);
@@ -35,12 +35,12 @@ QString ReadString(const QString& key, const QString& name, const QString& def)
 
 bool ValueExists(const QString& key, const QString& name)
 {
-    return load().ValueExists(key, name) || fragment().ValueExists(key, name);
+    return loadRegistry().ValueExists(key, name) || fragment().ValueExists(key, name);
 }
 
 bool KeyExists(const QString& key)
 {
-    if (load().SectionExists(key) || fragment().SectionExists(key))
+    if (loadRegistry().SectionExists(key) || fragment().SectionExists(key))
         return true;
     return !SubKeys(key).isEmpty();
 }
@@ -49,7 +49,7 @@ QStringList SubKeys(const QString& key)
 {
     QStringList names;
     const QString prefix = key + u'\\';
-    for (const QString& section : load().ReadSections() + fragment().ReadSections()) {
+    for (const QString& section : loadRegistry().ReadSections() + fragment().ReadSections()) {
         if (section.size() <= prefix.size() || !TMemIniFile::SameName(section.left(prefix.size()), prefix))
             continue;
         const QString child = section.mid(prefix.size()).section(u'\\', 0, 0);

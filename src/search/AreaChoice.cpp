@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int CodeRole = Qt::UserRole;
+constexpr int AreaCodeRole = Qt::UserRole;
 constexpr int ChildCountRole = Qt::UserRole + 1;
 constexpr int NameRole = Qt::UserRole + 2;
 constexpr int FirstYear = 2016, LastYear = 1995;
@@ -52,7 +52,7 @@ QListWidgetItem* AreaItem(QListWidget* list, const QString& head, const QString&
                           int childCount)
 {
     auto* item = new QListWidgetItem(head + u'\t' + name, list);
-    item->setData(CodeRole, code);
+    item->setData(AreaCodeRole, code);
     item->setData(ChildCountRole, childCount);
     item->setData(NameRole, name);
     return item;
@@ -177,7 +177,7 @@ void TAreaChoice::SelectRegion(int region)
         }
         lbxTdfkn->item(0)->setSelected(true);
         lbxTdfkn->setCurrentRow(0, QItemSelectionModel::Current);
-        m_areaCodes << TAreaCode{lbxTdfkn->item(0)->data(CodeRole).toByteArray(), AreaKindPrefecture};
+        m_areaCodes << TAreaCode{lbxTdfkn->item(0)->data(AreaCodeRole).toByteArray(), AreaKindPrefecture};
         FillCities();
     }
     for (QListWidget* l : {lbxTdfkn, lbxCity, lbxOhaza}) {
@@ -195,7 +195,7 @@ void TAreaChoice::SelectCodes(QListWidget* list, const QList<QByteArray>& codes)
 {
     QList<int> rows;
     for (int i = 0; i < list->count(); ++i)
-        if (codes.contains(list->item(i)->data(CodeRole).toByteArray()))
+        if (codes.contains(list->item(i)->data(AreaCodeRole).toByteArray()))
             rows << i;
     if (!rows.isEmpty())
         ClickAreaList(list == lbxTdfkn ? alPrefecture : list == lbxCity ? alCity : alOaza, rows);
@@ -230,7 +230,7 @@ void TAreaChoice::FillCities()
     if (prefs.size() == 1 && m_dic) {
         QListWidgetItem* pref = lbxTdfkn->item(prefs.first());
         try {
-            if (m_dic->ListCities(pref->data(CodeRole).toByteArray().toInt(),
+            if (m_dic->ListCities(pref->data(AreaCodeRole).toByteArray().toInt(),
                                   pref->data(ChildCountRole).toInt()) == 0) {
                 QString lastHead;
                 for (int i = 0; i < m_dic->CityCount(); ++i) {
@@ -258,7 +258,7 @@ void TAreaChoice::FillOazas()
     if (cities.size() == 1 && cities.first() > 0 && m_dic) {
         QListWidgetItem* city = lbxCity->item(cities.first());
         try {
-            if (m_dic->ListOazas(city->data(CodeRole).toByteArray(), city->data(ChildCountRole).toInt(),
+            if (m_dic->ListOazas(city->data(AreaCodeRole).toByteArray(), city->data(ChildCountRole).toInt(),
                                  true) == 0) {
                 QString lastHead;
                 for (int i = 0; i < m_dic->OazaCount(); ++i) {
@@ -320,7 +320,7 @@ void TAreaChoice::AreaListClicked(AreaList list)
     }
     m_areaCodes.clear();
     for (int r : rows) {
-        const AnsiString code = l->item(r)->data(CodeRole).toByteArray();
+        const AnsiString code = l->item(r)->data(AreaCodeRole).toByteArray();
         if (list == alPrefecture)
             m_areaCodes << TAreaCode{code, AreaKindPrefecture};
         else if (r > 0)
@@ -328,7 +328,7 @@ void TAreaChoice::AreaListClicked(AreaList list)
         else {
             QListWidget* parent = list == alCity ? lbxTdfkn : lbxCity;
             const QList<int> parentRows = SelectedRows(parent);
-            m_areaCodes << TAreaCode{parent->item(parentRows.value(0))->data(CodeRole).toByteArray(),
+            m_areaCodes << TAreaCode{parent->item(parentRows.value(0))->data(AreaCodeRole).toByteArray(),
                                      list == alCity ? AreaKindPrefecture : AreaKindCity};
         }
     }

@@ -29,7 +29,7 @@ QPointer<TCategorySearch> CategorySearch;
 
 namespace {
 
-constexpr int CodeRole = Qt::UserRole;
+constexpr int CategoryCodeRole = Qt::UserRole;
 const QString CategorySection = QStringLiteral("CATEGORY SEARCH");
 
 } // namespace
@@ -93,7 +93,7 @@ void TCategorySearch::BuildLayout()
     lbxSub = new QListWidget(conditions);
     lbxSub->setObjectName(QStringLiteral("lbxSub"));
     connect(lbxMain, &QListWidget::currentRowChanged, this,
-            [this](int row) { FillMinorList(row > 0 ? lbxMain->item(row)->data(CodeRole).toInt() : 0); });
+            [this](int row) { FillMinorList(row > 0 ? lbxMain->item(row)->data(CategoryCodeRole).toInt() : 0); });
     grid->addWidget(new QLabel(QStringLiteral("大分類"), conditions), 1, 0);
     grid->addWidget(lbxMain, 2, 0, 6, 1);
     grid->addWidget(new QLabel(QStringLiteral("小分類"), conditions), 1, 1);
@@ -145,7 +145,7 @@ void TCategorySearch::FillCategoryLists()
     lbxMain->addItem(QStringLiteral("指定しない"));
     for (const CodedName& major : MajorCategoryNames) {
         auto* item = new QListWidgetItem(major.name, lbxMain);
-        item->setData(CodeRole, major.code);
+        item->setData(CategoryCodeRole, major.code);
     }
     lbxMain->setCurrentRow(0);
     FillMinorList(0);
@@ -158,7 +158,7 @@ void TCategorySearch::FillMinorList(int major)
         lbxSub->addItem(QStringLiteral("指定しない"));
         for (const CodedName& minor : MinorCategoryLists[major - 1]) {
             auto* item = new QListWidgetItem(minor.name, lbxSub);
-            item->setData(CodeRole, minor.code);
+            item->setData(CategoryCodeRole, minor.code);
         }
         lbxSub->setCurrentRow(0);
     }
@@ -181,9 +181,9 @@ void TCategorySearch::BuildConditions()
     m_includeNames = name.isEmpty() ? AnsiString() : name + ',';
     m_excludeNames.clear();
     const int majorRow = lbxMain->currentRow();
-    const int major = majorRow > 0 ? lbxMain->item(majorRow)->data(CodeRole).toInt() : 0;
+    const int major = majorRow > 0 ? lbxMain->item(majorRow)->data(CategoryCodeRole).toInt() : 0;
     const int minorRow = lbxSub->currentRow();
-    const int minor = major > 0 && minorRow > 0 ? lbxSub->item(minorRow)->data(CodeRole).toInt() : 0;
+    const int minor = major > 0 && minorRow > 0 ? lbxSub->item(minorRow)->data(CategoryCodeRole).toInt() : 0;
     AnsiString from, to;
     PeriodFields(cbxPubFromYear->currentData().toInt(), cbxPubFromMonth->currentData().toInt(),
                  cbxPubToYear->currentData().toInt(), cbxPubToMonth->currentData().toInt(), from, to);
@@ -305,10 +305,10 @@ void TCategorySearch::AddToHistory()
     c.Region = m_area->Region();
     c.AreaCodes = areas;
     const int majorRow = lbxMain->currentRow();
-    c.Major = majorRow > 0 ? lbxMain->item(majorRow)->data(CodeRole).toInt() : 0;
+    c.Major = majorRow > 0 ? lbxMain->item(majorRow)->data(CategoryCodeRole).toInt() : 0;
     if (c.Major > 0) {
         const int minorRow = lbxSub->currentRow();
-        c.Minor = minorRow > 0 ? lbxSub->item(minorRow)->data(CodeRole).toInt() % 100 : 0;
+        c.Minor = minorRow > 0 ? lbxSub->item(minorRow)->data(CategoryCodeRole).toInt() % 100 : 0;
     }
     if (MainSettings.HisCount <= 0)
         return;
@@ -377,12 +377,12 @@ void TCategorySearch::SelectCategories(int major, int minor)
 {
     int row = 0;
     for (int i = 1; i < lbxMain->count(); ++i)
-        if (lbxMain->item(i)->data(CodeRole).toInt() == major)
+        if (lbxMain->item(i)->data(CategoryCodeRole).toInt() == major)
             row = i;
     lbxMain->setCurrentRow(row);
     FillMinorList(row > 0 ? major : 0);
     for (int i = 1; i < lbxSub->count(); ++i)
-        if (minor > 0 && lbxSub->item(i)->data(CodeRole).toInt() % 100 == minor)
+        if (minor > 0 && lbxSub->item(i)->data(CategoryCodeRole).toInt() % 100 == minor)
             lbxSub->setCurrentRow(i);
 }
 

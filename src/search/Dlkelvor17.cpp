@@ -23,7 +23,7 @@ enum Entry : size_t {
     EpListsClose
 };
 
-TSharedLibrary& library()
+TSharedLibrary& kelvorLibrary()
 {
     static TSharedLibrary l(QStringLiteral("Dlkelvor17.dll"),
                             {"kelvor_search_tel", "kelvor_search_tel_one", "kelvor_search_area",
@@ -36,7 +36,7 @@ TSharedLibrary& library()
 
 template <typename F> F entry(Entry e)
 {
-    return reinterpret_cast<F>(library().Entry(e));
+    return reinterpret_cast<F>(kelvorLibrary().Entry(e));
 }
 
 template <typename Rec> bool NormaliseFolders(Rec* rec)
@@ -53,7 +53,7 @@ template <typename Rec> bool NormaliseFolders(Rec* rec)
 
 int LoadDirSearchLibrary(const QString& folder)
 {
-    switch (library().Load(DicFolder(folder))) {
+    switch (kelvorLibrary().Load(DicFolder(folder))) {
     case TSharedLibrary::Loaded:
         return KELVOR_OK;
     case TSharedLibrary::LoadFailed:
@@ -65,13 +65,13 @@ int LoadDirSearchLibrary(const QString& folder)
 
 void FreeDirSearchLibrary()
 {
-    library().Free();
+    kelvorLibrary().Free();
 }
 
 int DirSearchArea(TDirSearchCondRec* cond, TDirHitRec* hits, int32_t* count, TDirCursorRec* cursor,
                   int32_t interval, TSearchProgressCallback callback)
 {
-    QReadLocker lock(&library().Lock());
+    QReadLocker lock(&kelvorLibrary().Lock());
     const auto call = entry<TKelvorSearchArea>(EpArea);
     if (!call)
         return DirSearchNotLoaded;
@@ -88,7 +88,7 @@ int DirSearchArea(TDirSearchCondRec* cond, TDirHitRec* hits, int32_t* count, TDi
 int DirSearchAreaCount(TDirSearchCondRec* cond, int32_t* count, int32_t interval,
                        TSearchProgressCallback callback)
 {
-    QReadLocker lock(&library().Lock());
+    QReadLocker lock(&kelvorLibrary().Lock());
     const auto call = entry<TKelvorSearchAreaCount>(EpAreaCount);
     if (!call)
         return DirSearchNotLoaded;
@@ -100,7 +100,7 @@ int DirSearchAreaCount(TDirSearchCondRec* cond, int32_t* count, int32_t interval
 
 int DirSearchTel(TDirTelRequestRec* request, TDirDetailRec* details, int32_t* count)
 {
-    QReadLocker lock(&library().Lock());
+    QReadLocker lock(&kelvorLibrary().Lock());
     const auto call = entry<TKelvorSearchTel>(EpTel);
     if (!call)
         return DirSearchNotLoaded;
@@ -113,7 +113,7 @@ int DirSearchTel(TDirTelRequestRec* request, TDirDetailRec* details, int32_t* co
 
 int DirSearchTelOne(TDirTelRequestRec* request, TDirDetailRec* detail, int32_t key)
 {
-    QReadLocker lock(&library().Lock());
+    QReadLocker lock(&kelvorLibrary().Lock());
     const auto call = entry<TKelvorSearchTelOne>(EpTelOne);
     if (!call)
         return DirSearchNotLoaded;
@@ -125,7 +125,7 @@ int DirSearchTelOne(TDirTelRequestRec* request, TDirDetailRec* detail, int32_t k
 
 int32_t OpenDirNameLists(const AnsiString& include, const AnsiString& exclude, int* rc)
 {
-    QReadLocker lock(&library().Lock());
+    QReadLocker lock(&kelvorLibrary().Lock());
     const auto call = entry<TKelvorNameListsOpen>(EpListsOpen);
     int32_t code = DirSearchNotLoaded;
     int32_t handle = 0;
@@ -138,7 +138,7 @@ int32_t OpenDirNameLists(const AnsiString& include, const AnsiString& exclude, i
 
 void CloseDirNameLists(int32_t handle)
 {
-    QReadLocker lock(&library().Lock());
+    QReadLocker lock(&kelvorLibrary().Lock());
     if (const auto call = entry<TKelvorNameListsClose>(EpListsClose); call && handle != 0)
         call(handle);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-TSharedLibrary& library()
+TSharedLibrary& dlmtadLibrary()
 {
     static TSharedLibrary l(QStringLiteral("Dlmtad.dll"), "DLMTAdrs");
     return l;
@@ -21,7 +21,7 @@ TSharedLibrary& library()
 
 int LoadMtAdrsLibrary(const QString& folder)
 {
-    switch (library().Load(DicFolder(folder))) {
+    switch (dlmtadLibrary().Load(DicFolder(folder))) {
     case TSharedLibrary::Loaded:
         return MtAdrsOk;
     case TSharedLibrary::LoadFailed:
@@ -33,13 +33,13 @@ int LoadMtAdrsLibrary(const QString& folder)
 
 void FreeMtAdrsLibrary()
 {
-    library().Free();
+    dlmtadLibrary().Free();
 }
 
 int MtAdrsLookup(const AnsiString& code, TMtAdrsAnswerRec& answer, const QString& dicFolder)
 {
-    QReadLocker lock(&library().Lock());
-    const auto lookup = reinterpret_cast<TDLMTAdrs>(library().Entry());
+    QReadLocker lock(&dlmtadLibrary().Lock());
+    const auto lookup = reinterpret_cast<TDLMTAdrs>(dlmtadLibrary().Entry());
     if (!lookup)
         return MtAdrsNotLoaded;
     std::memset(&answer, 0, sizeof answer);
