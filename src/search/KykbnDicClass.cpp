@@ -147,8 +147,7 @@ const TKykbnResultRec& TKykbnSearch::GetResult(int townIndex, bool withCoordinat
     }
     TMtAdrsFields f;
     if (townIndex >= 0 && withCoordinates &&
-        LookupMtAdrsFields(m_dllFolder, FieldText(m_result.JisCode), FieldText(m_result.BlockCode),
-                           m_dicFolder, f)) {
+        m_mtAdrs.Fields(FieldText(m_result.JisCode), FieldText(m_result.BlockCode), m_dicFolder, f)) {
         ApplyMtAdrsFields(m_result, m_result.TownKana, m_result.TownName, f, true);
     }
     return m_result;
