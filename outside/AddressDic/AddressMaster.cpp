@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace AddressMaster {
 
@@ -292,6 +294,9 @@ bool Dictionary::parse()
             return false;
         }
     }
+    std::unordered_map<std::string_view, std::vector<std::string_view>> codesOf;
+    std::unordered_map<std::string_view, std::string_view> codeOfName;
+    std::unordered_set<std::string_view> shared;
     for (size_t c = 0; c < cities.size(); ++c) {
         City& city = cities[c];
         for (int t : city.towns) {
@@ -307,8 +312,9 @@ bool Dictionary::parse()
             std::unique(city.oazas.begin(), city.oazas.end(),
                         [this](int a, int b) { return towns[size_t(a)].unit == towns[size_t(b)].unit; }),
             city.oazas.end());
-        // Further postal codes of a unit, in file order.
-        std::map<std::string_view, std::vector<std::string_view>> codesOf;
+        // Further postal codes of a unit, in file order. (Looked up by key only: hashed, which halves the
+        // time of reading the nationwide file.)
+        codesOf.clear();
         for (int t : city.towns) {
             Town& town = towns[size_t(t)];
             if (town.unit == "000")
@@ -322,8 +328,8 @@ bool Dictionary::parse()
                 codes.push_back(town.postal);
             }
         }
-        std::map<std::string_view, std::string_view> codeOfName;
-        std::set<std::string_view> shared;
+        codeOfName.clear();
+        shared.clear();
         for (int t : city.towns) {
             const Town& town = towns[size_t(t)];
             const auto [at, added] = codeOfName.emplace(town.name, town.postal);

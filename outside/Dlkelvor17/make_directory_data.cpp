@@ -343,10 +343,17 @@ private:
     std::vector<std::vector<std::string>> m_prefixes;
     std::map<size_t, std::vector<int>> m_named;
     std::vector<std::pair<uint64_t, int>> m_cumulative;
-    const std::string m_banchi = Sj("番地"), m_banchiKana = SjKana("バンチ"), m_chomeKana = SjKana("チョウメ");
+    const std::string m_banchi = Sj("番地"), m_banchiKana = SjKana("バンチ"),
+                      m_chomeKana = SjKana("チョウメ");
     const std::string m_blank = Sj("　"), m_kabu = Sj("（株）");
-    const std::vector<std::string> m_legalForms{"",           Sj("株式会社"), Sj("有限会社"), Sj("合資会社"),
-                                                Sj("合名会社"), Sj("相互会社"), Sj("財団法人"), Sj("社団法人")};
+    const std::vector<std::string> m_legalForms{"",
+                                                Sj("株式会社"),
+                                                Sj("有限会社"),
+                                                Sj("合資会社"),
+                                                Sj("合名会社"),
+                                                Sj("相互会社"),
+                                                Sj("財団法人"),
+                                                Sj("社団法人")};
     std::map<int, std::string> m_chomeTexts;
     std::map<std::string, std::string> m_fullWidth;
 };

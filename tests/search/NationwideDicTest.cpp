@@ -10,13 +10,35 @@
 
 #include <QSet>
 
+#include <dlfcn.h>
+
 #include <thread>
 #include <vector>
 
 namespace {
 
+// The nationwide dictionary is only read: the suite keeps the libraries mapped, so that each parses it once
+// per process instead of once per test (every test still loads and frees them through the program's code).
 class NationwideDicTest : public DicTest
 {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (const char* name :
+             {"Dlzplst.dll", "Dlzs.dll", "Dlk1ad.dll", "Dltel.dll", "DLZsCnv.dll", "Dlmtad.dll"})
+            s_held.push_back(dlopen(QFile::encodeName(DicLibraryFolder + QLatin1String(name)).constData(),
+                                    RTLD_NOW | RTLD_LOCAL));
+    }
+    static void TearDownTestSuite()
+    {
+        for (void* h : s_held)
+            if (h)
+                dlclose(h);
+        s_held.clear();
+    }
+
+private:
+    static inline std::vector<void*> s_held;
 };
 
 } // namespace
@@ -146,7 +168,12 @@ TEST_F(NationwideDicTest, ExchangeAreasFitTheAnswerBlock)
         const char* firstWard;
         std::vector<const char*> someWards;
     } cases[] = {
-        {"0312345678", "東京都", "13100", 23, "足立区", {"足立区", "葛飾区", "江戸川区", "千代田区", "練馬区"}},
+        {"0312345678",
+         "東京都",
+         "13100",
+         23,
+         "足立区",
+         {"足立区", "葛飾区", "江戸川区", "千代田区", "練馬区"}},
         {"0661234567", "大阪府大阪市", "27100", 24, "旭区", {"北区", "中央区", "住之江区", "平野区"}},
     };
     TKykbnSearch tel(DicLibraryFolder, NationwideDicFolder);
