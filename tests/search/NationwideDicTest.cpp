@@ -10,35 +10,16 @@
 
 #include <QSet>
 
-#include <dlfcn.h>
-
 #include <thread>
 #include <vector>
 
 namespace {
 
-// The nationwide dictionary is only read: the suite keeps the libraries mapped, so that each parses it once
-// per process instead of once per test (every test still loads and frees them through the program's code).
 class NationwideDicTest : public DicTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        for (const char* name :
-             {"Dlzplst.dll", "Dlzs.dll", "Dlk1ad.dll", "Dltel.dll", "DLZsCnv.dll", "Dlmtad.dll"})
-            s_held.push_back(dlopen(QFile::encodeName(DicLibraryFolder + QLatin1String(name)).constData(),
-                                    RTLD_NOW | RTLD_LOCAL));
-    }
-    static void TearDownTestSuite()
-    {
-        for (void* h : s_held)
-            if (h)
-                dlclose(h);
-        s_held.clear();
-    }
-
-private:
-    static inline std::vector<void*> s_held;
+    static void SetUpTestSuite() { HeldDictionaryLibraries::Hold(); }
+    static void TearDownTestSuite() { HeldDictionaryLibraries::Release(); }
 };
 
 } // namespace
