@@ -333,7 +333,7 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
         // (0, -shared districts) before (1, -shared first two digits) before (2, 0); then by code.
         std::vector<std::tuple<int, int, QString>> ranked;
         for (const auto& [other, o] : cities) {
-            if (!covered.contains(other) || other.left(2) != jis.left(2))
+            if (QStringView(other).left(2) != QStringView(jis).left(2) || !covered.contains(other))
                 continue;
             int shared3 = 0, shared2 = 0;
             for (QStringView d : c.districts)
