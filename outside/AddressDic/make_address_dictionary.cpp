@@ -233,9 +233,10 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
 {
     using namespace i18n::phonenumbers;
     QMap<QString, QStringList> byShortName;
-    QHash<QString, QString> jisByFullName;
+    QHash<QString, QString> jisByFullName, shortNameOf;
     for (const auto& [jis, c] : cities) {
-        byShortName[shortName(c.name)].append(jis);
+        shortNameOf.insert(jis, shortName(c.name));
+        byShortName[shortNameOf.value(jis)].append(jis);
         jisByFullName.insert(c.prefName + c.name, jis);
     }
     QHash<QString, QStringList> table;
@@ -253,43 +254,47 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
     const icu::Locale japanese("ja");
     std::map<int, QStringList> candidates; // prefix -> municipalities its name may mean
     std::map<int, QString> names;          // prefix -> its area name
+    std::map<int, QSet<QString>> prefsAt;  // prefix -> the prefectures of its municipalities
+    // An area name comes back for many prefixes: its municipalities and their prefectures are found once.
+    QHash<QString, std::pair<QStringList, QSet<QString>>> areaOfName;
     QSet<QString> unmatched;
     for (int p = 0; p < 100000; ++p) {
         PhoneNumber n;
         n.set_country_code(81);
         n.set_national_number(uint64_t(p) * 10000);
-        if (!util->IsValidNumber(n))
-            continue;
+        // A number has a type only when it is valid.
         const auto type = util->GetNumberType(n);
         if (type != PhoneNumberUtil::FIXED_LINE && type != PhoneNumberUtil::FIXED_LINE_OR_MOBILE)
             continue;
         const QString name = QString::fromStdString(geocoder.GetDescriptionForNumber(n, japanese));
         if (name.isEmpty())
             continue;
-        const QStringList codes = municipalitiesOf(name, table, byShortName);
-        if (codes.isEmpty())
+        auto area = areaOfName.find(name);
+        if (area == areaOfName.end()) {
+            const QStringList codes = municipalitiesOf(name, table, byShortName);
+            QSet<QString> prefs;
+            for (const QString& code : codes)
+                prefs.insert(code.left(2));
+            area = areaOfName.insert(name, {codes, prefs});
+        }
+        if (area->first.isEmpty())
             unmatched.insert(name);
-        candidates[p] = codes;
+        candidates[p] = area->first;
+        prefsAt[p] = area->second;
         names[p] = name;
     }
     // A name found in several prefectures (府中) takes the prefecture of the nearest prefix, by number, whose
     // name is found in one prefecture only: neighbouring numbers serve neighbouring places.
-    auto prefsOf = [](const QStringList& codes) {
-        QSet<QString> prefs;
-        for (const QString& code : codes)
-            prefs.insert(code.left(2));
-        return prefs;
-    };
     std::map<int, QString> certain;
     for (const auto& [p, codes] : candidates)
-        if (prefsOf(codes).size() == 1)
+        if (prefsAt.at(p).size() == 1)
             certain[p] = codes.first().left(2);
     // Areas in the order a user expects: the municipality the area is named after first, then by code.
     std::map<int, QStringList> fine; // five-digit prefix -> municipalities
     QSet<QString> covered;
     for (const auto& [p, codes] : candidates) {
         QStringList chosen = codes;
-        const QSet<QString> prefs = prefsOf(codes);
+        const QSet<QString>& prefs = prefsAt.at(p);
         if (prefs.size() > 1) {
             auto after = certain.lower_bound(p);
             auto before = after;
@@ -308,7 +313,7 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
         }
         const QString& name = names.at(p);
         std::stable_sort(chosen.begin(), chosen.end(), [&](const QString& a, const QString& b) {
-            const bool an = shortName(cities.at(a).name) == name, bn = shortName(cities.at(b).name) == name;
+            const bool an = shortNameOf.value(a) == name, bn = shortNameOf.value(b) == name;
             return an != bn ? an : a < b;
         });
         fine[p] = chosen;
@@ -328,11 +333,11 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
         // (0, -shared districts) before (1, -shared first two digits) before (2, 0); then by code.
         std::vector<std::tuple<int, int, QString>> ranked;
         for (const auto& [other, o] : cities) {
-            if (!covered.contains(other) || other.left(2) != jis.left(2))
+            if (QStringView(other).left(2) != QStringView(jis).left(2) || !covered.contains(other))
                 continue;
             int shared3 = 0, shared2 = 0;
-            for (const QString& d : c.districts)
-                for (const QString& od : o.districts) {
+            for (QStringView d : c.districts)
+                for (QStringView od : o.districts) {
                     shared3 += d.left(3) == od.left(3) ? 1 : 0;
                     shared2 += d.left(2) == od.left(2) ? 1 : 0;
                 }
@@ -380,8 +385,9 @@ std::map<QString, QStringList> exchangeAreas(const std::map<QString, City>& citi
     std::map<QString, QSet<QString>> listsUnder; // prefix -> the distinct area lists below it
     for (const auto& [p, codes] : fine) {
         const QString digits = QStringLiteral("%1").arg(p, 5, 10, QLatin1Char('0'));
+        const QString list = codes.join(u',');
         for (int n = 1; n <= 5; ++n)
-            listsUnder[digits.left(n)].insert(codes.join(u','));
+            listsUnder[digits.left(n)].insert(list);
     }
     std::map<QString, QStringList> exchange;
     for (const auto& [p, codes] : fine) {
@@ -495,14 +501,25 @@ int main(int argc, char** argv)
         QHash<QString, QString> readingOf;
         for (const Town& t : c.towns)
             readingOf.insert(t.name, t.reading);
-        auto key = [&](const Town& t) {
+        // The keys are made once per town, not at every comparison.
+        using Key = std::tuple<QString, QString, QString, QString>;
+        std::vector<std::pair<Key, qsizetype>> keyed;
+        keyed.reserve(size_t(c.towns.size()));
+        for (qsizetype i = 0; i < c.towns.size(); ++i) {
+            const Town& t = c.towns[i];
             const QString building = buildingOf.value(t.name);
-            return building.isEmpty()
-                       ? std::make_tuple(t.reading, t.name, QString(), t.postal)
-                       : std::make_tuple(readingOf.value(building), building, t.postal, t.postal);
-        };
-        std::stable_sort(c.towns.begin(), c.towns.end(),
-                         [&](const Town& a, const Town& b) { return key(a) < key(b); });
+            keyed.emplace_back(building.isEmpty()
+                                   ? std::make_tuple(t.reading, t.name, QString(), t.postal)
+                                   : std::make_tuple(readingOf.value(building), building, t.postal, t.postal),
+                               i);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        QList<Town> sorted;
+        sorted.reserve(c.towns.size());
+        for (const auto& entry : keyed)
+            sorted.append(std::move(c.towns[entry.second]));
+        c.towns = std::move(sorted);
         // Oaza units in reading order; the rows of one name, and the floors of a building, share their unit,
         // and the units after it are its 丁目.
         QHash<QString, QString> unitOf;
@@ -529,12 +546,13 @@ int main(int argc, char** argv)
         }
         if (next - 1 > MaxUnit)
             return fail(QStringLiteral("%1 has more oazas and 丁目 than the unit codes hold").arg(jis));
+        // An office lies where the last town of its name lies.
+        QHash<QString, Point> townAt;
+        for (const Town& t : c.towns)
+            townAt.insert(t.name, t.at);
         for (Town& o : c.offices) {
             o.unit = unitOf.value(o.name, QStringLiteral("000"));
-            o.at = c.at;
-            for (const Town& t : c.towns)
-                if (t.name == o.name)
-                    o.at = t.at;
+            o.at = townAt.value(o.name, c.at);
         }
     }
 

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -221,18 +222,18 @@ public:
             if (town.chome > 0) {
                 const int chome = 1 + int(pick(uint64_t(town.chome)));
                 block = AddressMaster::BlockCode(town, chome);
-                t[TxtAddr4] = AddressMaster::ChomeText(chome);
-                t[TxtAddr4Kana] = std::to_string(chome) + SjKana("チョウメ");
+                t[TxtAddr4] = encoded(m_chomeTexts, chome, [&] { return AddressMaster::ChomeText(chome); });
+                t[TxtAddr4Kana] = std::to_string(chome) + m_chomeKana;
             }
         }
         const int ban = 1 + int(pick(40));
         if (pick(2)) {
-            t[TxtAddr5] = AddressMaster::FullWidth(FromUtf8(std::to_string(ban))) + Sj("番地");
-            t[TxtAddr5Kana] = std::to_string(ban) + SjKana("バンチ");
+            t[TxtAddr5] = fullWidth(std::to_string(ban)) + m_banchi;
+            t[TxtAddr5Kana] = std::to_string(ban) + m_banchiKana;
         } else {
             const int go = 1 + int(pick(20));
-            t[TxtAddr5] = AddressMaster::FullWidth(FromUtf8(std::to_string(ban) + "-" + std::to_string(go)));
             t[TxtAddr5Kana] = std::to_string(ban) + "-" + std::to_string(go);
+            t[TxtAddr5] = fullWidth(t[TxtAddr5Kana]);
         }
         e.area = std::string(c.jis) + block;
         e.lat = int32_t(lat + uint32_t(pick(512)) - 256);
@@ -242,7 +243,7 @@ public:
             const Word& sei = m_sei[pick(m_sei.size())];
             const Word& mei = m_mei[pick(m_mei.size())];
             e.person = true;
-            t[TxtName] = sei.name + Sj("　") + mei.name;
+            t[TxtName] = sei.name + m_blank + mei.name;
             t[TxtNameKana] = sei.reading + " " + mei.reading;
         } else {
             const Word& w = m_words[pick(m_words.size())];
@@ -275,6 +276,21 @@ public:
 private:
     uint64_t pick(uint64_t n) { return n ? m_rng() % n : 0; }
 
+    // The CP932 forms of the few texts every entry repeats are converted once.
+    template <typename Key, typename Make>
+    static const std::string& encoded(std::map<Key, std::string>& cache, const Key& key, Make make)
+    {
+        auto it = cache.find(key);
+        if (it == cache.end())
+            it = cache.emplace(key, make()).first;
+        return it->second;
+    }
+
+    const std::string& fullWidth(const std::string& ascii)
+    {
+        return encoded(m_fullWidth, ascii, [&] { return AddressMaster::FullWidth(FromUtf8(ascii)); });
+    }
+
     int legalForm()
     {
         const uint64_t r = pick(1000);
@@ -288,16 +304,14 @@ private:
 
     void addLegalForm(int form, std::string& name)
     {
-        static const char* const words[] = {"",         "株式会社", "有限会社", "合資会社",
-                                            "合名会社", "相互会社", "財団法人", "社団法人"};
         if (form == 0)
             return;
         if (form == 1 && pick(10) < 3)
-            name = Sj("（株）") + name;
+            name = m_kabu + name;
         else if (form <= 2 && pick(2))
-            name += Sj(words[form]);
+            name += m_legalForms[size_t(form)];
         else
-            name = Sj(words[form]) + name;
+            name = m_legalForms[size_t(form)] + name;
     }
 
     // A number of one of the municipality's exchanges, hyphenated; the digits when it will not hyphenate.
@@ -329,6 +343,19 @@ private:
     std::vector<std::vector<std::string>> m_prefixes;
     std::map<size_t, std::vector<int>> m_named;
     std::vector<std::pair<uint64_t, int>> m_cumulative;
+    const std::string m_banchi = Sj("番地"), m_banchiKana = SjKana("バンチ"),
+                      m_chomeKana = SjKana("チョウメ");
+    const std::string m_blank = Sj("　"), m_kabu = Sj("（株）");
+    const std::vector<std::string> m_legalForms{"",
+                                                Sj("株式会社"),
+                                                Sj("有限会社"),
+                                                Sj("合資会社"),
+                                                Sj("合名会社"),
+                                                Sj("相互会社"),
+                                                Sj("財団法人"),
+                                                Sj("社団法人")};
+    std::map<int, std::string> m_chomeTexts;
+    std::map<std::string, std::string> m_fullWidth;
 };
 
 int Usage()

@@ -119,6 +119,6 @@ const TDicAdrsResultRec& TAdrsSearch::GetResult(int townIndex, bool withCoordina
     }
     BuildDicAdrsResult(m_result, townIndex >= 0 ? &town : nullptr, hasCity ? city : nullptr,
                        m_kind == 1 && townIndex >= 0 ? &office : nullptr, m_kind, withCoordinates,
-                       m_dllFolder, m_dicFolder);
+                       &m_mtAdrs, m_dicFolder);
     return m_result;
 }

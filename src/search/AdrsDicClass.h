@@ -44,6 +44,7 @@ public:
 private:
     QString m_dllFolder, m_dicFolder;
     DicLibrary m_library;
+    TMtAdrsHold m_mtAdrs{m_dllFolder};
     TDLZsJisCount m_jisCount = nullptr;
     TDLZsJisList m_jisList = nullptr;
     TDLZsTownCount m_townCount = nullptr;

@@ -17,12 +17,6 @@ TContinualAdrsSearch::TContinualAdrsSearch(const QString& dllFolder, const QStri
         throw EDLZsCnvErro(error);
 }
 
-TContinualAdrsSearch::~TContinualAdrsSearch()
-{
-    if (m_holdsMtAdrs)
-        FreeMtAdrsLibrary();
-}
-
 int TContinualAdrsSearch::Search(const AnsiString& address)
 {
     m_built = m_builtWithCoordinates = false;
@@ -52,15 +46,8 @@ const TAdrsConvResultRec& TContinualAdrsSearch::GetResult(bool withCoordinates)
     SetField(m_result.BlockCode, FieldText(m_answer.BlockCode));
     if (withCoordinates) {
         m_builtWithCoordinates = true;
-        if (!m_holdsMtAdrs) {
-            m_holdsMtAdrs = LoadMtAdrsLibrary(m_dllFolder) == MtAdrsOk;
-            // A failed load keeps no reference; the next request tries again.
-            if (!m_holdsMtAdrs)
-                FreeMtAdrsLibrary();
-        }
         TMtAdrsFields f;
-        if (m_holdsMtAdrs &&
-            MtAdrsFields(FieldText(m_result.JisCode), FieldText(m_result.BlockCode), m_dicFolder, f)) {
+        if (m_mtAdrs.Fields(FieldText(m_result.JisCode), FieldText(m_result.BlockCode), m_dicFolder, f)) {
             ApplyMtAdrsFields(m_result, m_result.RestKana, m_result.Rest, f, true);
             // Where the converter could not decide the code, the town's first one is no answer either.
             if (FieldText(m_answer.PostalCode).isEmpty())

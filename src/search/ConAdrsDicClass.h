@@ -4,6 +4,7 @@
 
 #include "DicRecords.h"
 #include "search/DicWrapper.h"
+#include "search/Dlmtad.h"
 
 // The conversion result; zero-terminated texts.
 struct TAdrsConvResultRec
@@ -38,7 +39,6 @@ class TContinualAdrsSearch
 public:
     // Loads dllFolder + "DLZsCnv.dll"; throws EDLZsCnvErro when it or its entry point is missing.
     explicit TContinualAdrsSearch(const QString& dllFolder = QString(), const QString& dicFolder = QString());
-    ~TContinualAdrsSearch();
     TContinualAdrsSearch(const TContinualAdrsSearch&) = delete;
     TContinualAdrsSearch& operator=(const TContinualAdrsSearch&) = delete;
 
@@ -57,5 +57,5 @@ private:
     bool m_built = false;
     bool m_builtWithCoordinates = false;
     AnsiString m_text;
-    bool m_holdsMtAdrs = false;
+    TMtAdrsHold m_mtAdrs{m_dllFolder};
 };

@@ -76,12 +76,19 @@ bool MtAdrsFields(const AnsiString& jisCode, const AnsiString& blockCode, const 
     return true;
 }
 
-bool LookupMtAdrsFields(const QString& dllFolder, const AnsiString& jisCode, const AnsiString& blockCode,
-                        const QString& dicFolder, TMtAdrsFields& out)
+TMtAdrsHold::~TMtAdrsHold()
 {
-    bool found = false;
-    if (LoadMtAdrsLibrary(dllFolder) == MtAdrsOk)
-        found = MtAdrsFields(jisCode, blockCode, dicFolder, out);
-    FreeMtAdrsLibrary();
-    return found;
+    if (m_held)
+        FreeMtAdrsLibrary();
+}
+
+bool TMtAdrsHold::Fields(const AnsiString& jisCode, const AnsiString& blockCode, const QString& dicFolder,
+                         TMtAdrsFields& out)
+{
+    if (!m_held) {
+        m_held = LoadMtAdrsLibrary(m_dllFolder) == MtAdrsOk;
+        if (!m_held)
+            FreeMtAdrsLibrary();
+    }
+    return m_held && MtAdrsFields(jisCode, blockCode, dicFolder, out);
 }

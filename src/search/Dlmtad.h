@@ -59,6 +59,22 @@ void ApplyMtAdrsFields(Rec& r, char (&townKana)[K], char (&townName)[N], const T
 // Looks the code up with the module already loaded; false when the lookup answers anything but 0.
 bool MtAdrsFields(const AnsiString& jisCode, const AnsiString& blockCode, const QString& dicFolder,
                   TMtAdrsFields& out);
-// The same with a reference held around the lookup (loaded from dllFolder).
-bool LookupMtAdrsFields(const QString& dllFolder, const AnsiString& jisCode, const AnsiString& blockCode,
-                        const QString& dicFolder, TMtAdrsFields& out);
+// A reference taken (from dllFolder) at the first lookup and held until the holder ends, so that the lookups
+// of one search share the loaded module and the dictionary it read; a failed load keeps no reference and the
+// next lookup tries again.
+class TMtAdrsHold
+{
+public:
+    explicit TMtAdrsHold(const QString& dllFolder) : m_dllFolder(dllFolder) {}
+    ~TMtAdrsHold();
+    TMtAdrsHold(const TMtAdrsHold&) = delete;
+    TMtAdrsHold& operator=(const TMtAdrsHold&) = delete;
+
+    // MtAdrsFields with the module loaded; false when it cannot be loaded.
+    bool Fields(const AnsiString& jisCode, const AnsiString& blockCode, const QString& dicFolder,
+                TMtAdrsFields& out);
+
+private:
+    QString m_dllFolder;
+    bool m_held = false;
+};

@@ -142,13 +142,13 @@ const TKykbnResultRec& TKykbnSearch::GetResult(int townIndex, bool withCoordinat
     // of its own, which the card and the coordinate lookup need.
     if (townIndex >= 0) {
         const AnsiString own = FieldText(GetTown(townIndex).AreaCode).left(5);
-        if (own.size() == 5 && std::all_of(own.begin(), own.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (own.size() == 5 &&
+            std::all_of(own.begin(), own.end(), [](char c) { return c >= '0' && c <= '9'; }))
             SetField(m_result.JisCode, own);
     }
     TMtAdrsFields f;
     if (townIndex >= 0 && withCoordinates &&
-        LookupMtAdrsFields(m_dllFolder, FieldText(m_result.JisCode), FieldText(m_result.BlockCode),
-                           m_dicFolder, f)) {
+        m_mtAdrs.Fields(FieldText(m_result.JisCode), FieldText(m_result.BlockCode), m_dicFolder, f)) {
         ApplyMtAdrsFields(m_result, m_result.TownKana, m_result.TownName, f, true);
     }
     return m_result;

@@ -4,6 +4,7 @@
 
 #include "DicRecords.h"
 #include "search/DicWrapper.h"
+#include "search/Dlmtad.h"
 
 // The result of an exchange-code lookup; zero-terminated texts.
 struct TKykbnResultRec
@@ -59,6 +60,7 @@ private:
     QString m_dllFolder, m_dicFolder;
     QByteArray m_dicFolderBytes;
     DicLibrary m_library;
+    TMtAdrsHold m_mtAdrs{m_dllFolder};
     TDLTLPrefix m_prefix = nullptr;
     TDLTLCity2 m_city2 = nullptr;
     TDLTLTown2First m_townFirst = nullptr;

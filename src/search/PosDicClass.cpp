@@ -17,7 +17,7 @@ constexpr int MaxListed = 32767;
 } // namespace
 
 void BuildDicAdrsResult(TDicAdrsResultRec& r, const AnsiString* town, const AnsiString* city,
-                        const AnsiString* office, int kind, bool withCoordinates, const QString& dllFolder,
+                        const AnsiString* office, int kind, bool withCoordinates, TMtAdrsHold* mtAdrs,
                         const QString& dicFolder)
 {
     std::memset(&r, 0, sizeof r);
@@ -39,8 +39,8 @@ void BuildDicAdrsResult(TDicAdrsResultRec& r, const AnsiString* town, const Ansi
         SetField(r.OfficeName, o[1]);
     }
     TMtAdrsFields f;
-    if (town && withCoordinates &&
-        LookupMtAdrsFields(dllFolder, FieldText(r.JisCode), FieldText(r.BlockCode), dicFolder, f))
+    if (town && withCoordinates && mtAdrs &&
+        mtAdrs->Fields(FieldText(r.JisCode), FieldText(r.BlockCode), dicFolder, f))
         ApplyMtAdrsFields(r, r.TownKana, r.TownName, f, kind == 0);
 }
 
@@ -152,7 +152,7 @@ const TDicAdrsResultRec& TPosSearch::GetResult(int townIndex, bool withCoordinat
         city[4] = FieldText(c.JisCode);
     }
     BuildDicAdrsResult(m_result, townIndex >= 0 ? &town : nullptr, hasCity ? city : nullptr,
-                       m_kind == 1 && townIndex >= 0 ? &office : nullptr, m_kind, withCoordinates,
-                       m_dllFolder, m_dicFolder);
+                       m_kind == 1 && townIndex >= 0 ? &office : nullptr, m_kind, withCoordinates, &m_mtAdrs,
+                       m_dicFolder);
     return m_result;
 }

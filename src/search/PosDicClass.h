@@ -4,6 +4,7 @@
 
 #include "DicRecords.h"
 #include "search/DicWrapper.h"
+#include "search/Dlmtad.h"
 
 #include <QList>
 
@@ -27,17 +28,17 @@ struct TDicAdrsResultRec
 
 // Zeroes and fills a postal-code or address result from what the wrapper has (town: postal code, reading,
 // name, block code; city: prefecture reading and name, municipality reading and name, JIS code; office:
-// reading, name; each may be null); with a town and coordinates wanted, looks it up. kind is the loaded
-// list (0 towns: the lookup replaces the address; 1 large offices: only the position).
+// reading, name; each may be null); with a town and coordinates wanted, looks it up through mtAdrs. kind is
+// the loaded list (0 towns: the lookup replaces the address; 1 large offices: only the position).
 void BuildDicAdrsResult(TDicAdrsResultRec& r, const AnsiString* town, const AnsiString* city,
-                        const AnsiString* office, int kind, bool withCoordinates, const QString& dllFolder,
+                        const AnsiString* office, int kind, bool withCoordinates, TMtAdrsHold* mtAdrs,
                         const QString& dicFolder);
 
 // The same from the records of either library.
 template <typename TownRec>
 void BuildDicAdrsResult(TDicAdrsResultRec& r, const TownRec* town, const AnsiString* city,
-                        const TLargeOfficeRec* office, int kind, bool withCoordinates,
-                        const QString& dllFolder, const QString& dicFolder)
+                        const TLargeOfficeRec* office, int kind, bool withCoordinates, TMtAdrsHold* mtAdrs,
+                        const QString& dicFolder)
 {
     AnsiString townParts[4], officeParts[2];
     if (town) {
@@ -51,7 +52,7 @@ void BuildDicAdrsResult(TDicAdrsResultRec& r, const TownRec* town, const AnsiStr
         officeParts[1] = FieldText(office->Name);
     }
     BuildDicAdrsResult(r, town ? townParts : nullptr, city, office ? officeParts : nullptr, kind,
-                       withCoordinates, dllFolder, dicFolder);
+                       withCoordinates, mtAdrs, dicFolder);
 }
 
 class EPosSearchError : public EDictionaryError
@@ -97,6 +98,7 @@ private:
 
     QString m_dllFolder, m_dicFolder;
     DicLibrary m_library;
+    TMtAdrsHold m_mtAdrs{m_dllFolder};
     TDLZPLSTFirst m_first = nullptr;
     TDLZPLSTCityList m_cityList = nullptr;
     TDLZPLSTTownList m_townList = nullptr;

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TPosTownRec town;
     TLargeOfficeRec office;
     if (Next(data, size, town) && Next(data, size, office))
-        BuildDicAdrsResult(r, &town, nullptr, &office, 1, false, QString(), QString());
+        BuildDicAdrsResult(r, &town, nullptr, &office, 1, false, nullptr, QString());
     TKykbnTownRec kykbn;
     if (Next(data, size, kykbn)) {
         SetField(r.BlockCode, FieldText(kykbn.AreaCode).mid(5, 6));

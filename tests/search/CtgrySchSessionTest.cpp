@@ -2,6 +2,7 @@
 // the record card. With TOVAREL_XVFB_FBDIR set, the screen is kept as category-hits.xwd and category-card.xwd
 // there.
 #include "search/CtgrySch.h"
+#include "search/DicFixture.h"
 
 #include "addressbook/DtInqiry.h"
 #include "core/MainSettings.h"
@@ -32,6 +33,8 @@ protected:
                                {TListChild::CategorySearch})
     {
     }
+    static void SetUpTestSuite() { HeldDictionaryLibraries::Hold(); }
+    static void TearDownTestSuite() { HeldDictionaryLibraries::Release(); }
 };
 
 void WaitForJob(TCategorySearch* window)

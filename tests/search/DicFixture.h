@@ -14,8 +14,11 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <functional>
+#include <vector>
 
 inline const QString DicLibraryFolder = QStringLiteral(TOVAREL_PROGRAM_DIR);
 inline const QString FixtureDicFolder = QStringLiteral(TOVAREL_ADDRESS_FIXTURE_DIR);
@@ -36,6 +39,35 @@ inline QString ShortFolderLink(const QString& folder)
         return folder;
     return made[target] = link + u'/';
 }
+
+// Keeps the dictionary libraries mapped from a suite's start to its end (Hold in SetUpTestSuite, Release in
+// TearDownTestSuite). The nationwide dictionary is only read, so each library parses it once per process
+// instead of in every test; every test still loads and frees the libraries through the program's code.
+class HeldDictionaryLibraries
+{
+public:
+    static void Hold()
+    {
+        for (const char* name :
+             {"Dlzplst.dll", "Dlzs.dll", "Dlk1ad.dll", "Dltel.dll", "DLZsCnv.dll", "Dlmtad.dll"})
+            if (void* h = dlopen(QFile::encodeName(DicLibraryFolder + QLatin1String(name)).constData(),
+                                 RTLD_NOW | RTLD_LOCAL))
+                held().push_back(h);
+    }
+    static void Release()
+    {
+        for (void* h : held())
+            dlclose(h);
+        held().clear();
+    }
+
+private:
+    static std::vector<void*>& held()
+    {
+        static std::vector<void*> handles;
+        return handles;
+    }
+};
 
 // The bytes of a zero-terminated result field as UTF-8, for readable failures.
 template <size_t N> QString Text(const char (&field)[N])

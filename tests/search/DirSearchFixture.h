@@ -36,10 +36,12 @@ inline TDirSearchCondRec DirCond(const char* area, int pageSize = 20, const char
 }
 
 // Holds one reference on the library, loaded from ProgramFolder, and one on the hyphenation library for the
-// test's length; the category names are loaded.
+// test's length; the category names are loaded. The dictionary libraries stay mapped for the suite.
 class DirSearchTest : public DicTest
 {
 protected:
+    static void SetUpTestSuite() { HeldDictionaryLibraries::Hold(); }
+    static void TearDownTestSuite() { HeldDictionaryLibraries::Release(); }
     void SetUp() override
     {
         ProgramFolder = DicLibraryFolder;

@@ -129,6 +129,8 @@ namespace {
 class DtInqiryLookupsTest : public CardFixture
 {
 protected:
+    static void SetUpTestSuite() { HeldDictionaryLibraries::Hold(); }
+    static void TearDownTestSuite() { HeldDictionaryLibraries::Release(); }
     void SetUp() override
     {
         CardFixture::SetUp();

@@ -17,6 +17,9 @@ namespace {
 
 class NationwideDicTest : public DicTest
 {
+protected:
+    static void SetUpTestSuite() { HeldDictionaryLibraries::Hold(); }
+    static void TearDownTestSuite() { HeldDictionaryLibraries::Release(); }
 };
 
 } // namespace
@@ -146,7 +149,12 @@ TEST_F(NationwideDicTest, ExchangeAreasFitTheAnswerBlock)
         const char* firstWard;
         std::vector<const char*> someWards;
     } cases[] = {
-        {"0312345678", "東京都", "13100", 23, "足立区", {"足立区", "葛飾区", "江戸川区", "千代田区", "練馬区"}},
+        {"0312345678",
+         "東京都",
+         "13100",
+         23,
+         "足立区",
+         {"足立区", "葛飾区", "江戸川区", "千代田区", "練馬区"}},
         {"0661234567", "大阪府大阪市", "27100", 24, "旭区", {"北区", "中央区", "住之江区", "平野区"}},
     };
     TKykbnSearch tel(DicLibraryFolder, NationwideDicFolder);

@@ -4,6 +4,7 @@
 #include "search/SearchWindows.h"
 
 #include "search/CtgrySch.h"
+#include "search/DicFixture.h"
 #include "search/NmAdSch.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
@@ -29,6 +30,8 @@ protected:
                                {TListChild::NameAdrsSearch, TListChild::CategorySearch})
     {
     }
+    static void SetUpTestSuite() { HeldDictionaryLibraries::Hold(); }
+    static void TearDownTestSuite() { HeldDictionaryLibraries::Release(); }
 };
 
 struct SearchCase
