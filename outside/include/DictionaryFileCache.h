@@ -42,7 +42,12 @@ DictionaryFileState LoadDictionaryFile(const std::string& path, std::shared_ptr<
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return DictionaryFileState::Missing;
-    dic->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // One read of the size stat gave (the address master is megabytes, slow a character at a time), then
+    // whatever the file grew by since.
+    dic->bytes.resize(size_t(st.st_size));
+    in.read(dic->bytes.data(), std::streamsize(dic->bytes.size()));
+    dic->bytes.resize(size_t(in.gcount()));
+    dic->bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad())
         return DictionaryFileState::Missing;
     const bool ok = parse(*dic);
