@@ -55,21 +55,40 @@ bool IsVariationSelector(char32_t c)
     return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
 }
 
+namespace {
+
+// Calls each with every character of the text as SplitCharacters cuts them, without copying them out: text
+// is measured far more often than it is kept.
+template <typename Each> void forEachCharacter(const QString& text, const Each& each)
+{
+    // The length in code units of the code point at i, and the code point.
+    const auto at = [&text](qsizetype i) -> std::pair<qsizetype, char32_t> {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            return {2, QChar::surrogateToUcs4(text[i], text[i + 1])};
+        return {1,
+                text[i].isSurrogate() ? char32_t(QChar::ReplacementCharacter) : char32_t(text[i].unicode())};
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype n = at(i).first;
+        // A variation selector picks the form of the character before it and is drawn with it.
+        while (i + n < text.size()) {
+            const auto [length, code] = at(i + n);
+            if (!IsVariationSelector(code))
+                break;
+            n += length;
+        }
+        each(QStringView(text).mid(i, n));
+        i += n;
+    }
+}
+
+} // namespace
+
 QStringList SplitCharacters(const QString& text)
 {
     QStringList chars;
     chars.reserve(text.size());
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype n =
-            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-        const QString ch = text.mid(i, n);
-        // A variation selector picks the form of the character before it and is drawn with it.
-        if (!chars.isEmpty() && IsVariationSelector(ch.toUcs4().value(0)))
-            chars.last() += ch;
-        else
-            chars << ch;
-        i += n;
-    }
+    forEachCharacter(text, [&chars](QStringView ch) { chars << ch.toString(); });
     return chars;
 }
 
@@ -85,18 +104,23 @@ bool fullWidth(const QString& ch)
     return c >= 0x1100 && !(c >= 0xFF61 && c <= 0xFF9F);
 }
 
+bool isFullWidth(QStringView ch)
+{
+    // Asked of every character drawn or measured in a column; the answers of the basic plane are kept.
+    if (ch.size() != 1)
+        return fullWidth(ch.toString());
+    thread_local std::vector<quint8> known(0x10000, 0); // 0 not asked yet, 1 no, 2 yes
+    quint8& answer = known[ch[0].unicode()];
+    if (answer == 0)
+        answer = fullWidth(ch.toString()) ? 2 : 1;
+    return answer == 2;
+}
+
 } // namespace
 
 bool IsFullWidthCharacter(const QString& ch)
 {
-    // Asked of every character drawn or measured in a column; the answers of the basic plane are kept.
-    if (ch.size() != 1)
-        return fullWidth(ch);
-    thread_local std::vector<quint8> known(0x10000, 0); // 0 not asked yet, 1 no, 2 yes
-    quint8& answer = known[ch[0].unicode()];
-    if (answer == 0)
-        answer = fullWidth(ch) ? 2 : 1;
-    return answer == 2;
+    return isFullWidth(ch);
 }
 
 TCanvas::TCanvas(QPainter* painter, int dpiX, int dpiY) : m_painter(painter), m_dpiX(dpiX), m_dpiY(dpiY)
@@ -185,10 +209,15 @@ int TCanvas::TextHeight() const
 
 int TCanvas::Advance(const QString& ch) const
 {
+    return advance(ch);
+}
+
+int TCanvas::advance(QStringView ch) const
+{
     refresh();
     // A width factor stretches the run along its baseline, down the column in vertical writing.
     const bool vertical = IsVertical();
-    if (vertical && IsFullWidthCharacter(ch))
+    if (vertical && isFullWidth(ch))
         return m_widthScale == 1.0 ? TextHeight() : int(RoundHalfAway(TextHeight() * m_widthScale));
     return int(RoundHalfAway(m_measures->Advance(ch) * m_widthScale));
 }
@@ -196,8 +225,7 @@ int TCanvas::Advance(const QString& ch) const
 int TCanvas::TextWidth(const QString& text) const
 {
     int width = 0;
-    for (const QString& ch : SplitCharacters(text))
-        width += Advance(ch);
+    forEachCharacter(text, [&](QStringView ch) { width += advance(ch); });
     return width;
 }
 
@@ -205,12 +233,13 @@ int TCanvas::CharactersThatFit(const QString& text, int maxExtent) const
 {
     int width = 0;
     int count = 0;
-    for (const QString& ch : SplitCharacters(text)) {
-        width += Advance(ch);
+    forEachCharacter(text, [&](QStringView ch) {
         if (width > maxExtent)
-            break;
-        count += ch.size();
-    }
+            return;
+        width += advance(ch);
+        if (width <= maxExtent)
+            count += ch.size();
+    });
     return count;
 }
 

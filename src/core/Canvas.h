@@ -110,6 +110,7 @@ private:
     // Draws the character's own vertical form at the glyph origin; false where the face has none.
     bool drawVerticalForm(const QString& ch, const QPointF& glyphOrigin);
     double widthScale() const;
+    int advance(QStringView ch) const;
     void refresh() const;
 
     QPainter* m_painter;

@@ -94,21 +94,22 @@ double TFontMeasures::AverageCharWidth()
     return *m_averageCharWidth;
 }
 
-double TFontMeasures::Advance(const QString& text)
+double TFontMeasures::Advance(QStringView text)
 {
     if (const char32_t ch = OneCodePoint(text)) {
         const auto it = m_characterAdvances.constFind(ch);
         if (it != m_characterAdvances.cend())
             return *it;
-        const double advance = m_metrics.horizontalAdvance(text);
+        const double advance = m_metrics.horizontalAdvance(text.toString());
         keepBounded(m_characterAdvances, ch, advance);
         return advance;
     }
-    const auto it = m_advances.constFind(text);
+    const QString whole = text.toString();
+    const auto it = m_advances.constFind(whole);
     if (it != m_advances.cend())
         return *it;
-    const double advance = m_metrics.horizontalAdvance(text);
-    keepBounded(m_advances, text, advance);
+    const double advance = m_metrics.horizontalAdvance(whole);
+    keepBounded(m_advances, whole, advance);
     return advance;
 }
 

@@ -15,7 +15,7 @@
 class TVerticalForms;
 
 // The one code point a text holds (a character of the basic plane or a surrogate pair), 0 for any other text.
-inline char32_t OneCodePoint(const QString& text)
+inline char32_t OneCodePoint(QStringView text)
 {
     if (text.size() == 1 && !text[0].isSurrogate())
         return text[0].unicode();
@@ -52,7 +52,7 @@ public:
     double Descent() const { return m_descent; }
     double AverageCharWidth();
     // QFontMetricsF's horizontal advance and tight bounding rectangle of a text.
-    double Advance(const QString& text);
+    double Advance(QStringView text);
     QRectF Ink(const QString& text);
     // The glyph of the character's vertical form in the font's first face, 0 where it has none.
     quint32 VerticalGlyph(char32_t ch);

@@ -351,6 +351,10 @@ double LargestEm(const std::vector<Glyph>& glyphs)
 class PaperFormatsPrint : public ::testing::Test
 {
 protected:
+    // The barcode library stays loaded across the cases of a process: each layout's last barcode frame would
+    // unload it and the next layout parse the address master again, the most of a barcode case's time.
+    static void SetUpTestSuite() { ASSERT_EQ(LoadBarcodeLibrary(QStringLiteral(TOVAREL_PROGRAM_DIR)), 0); }
+    static void TearDownTestSuite() { FreeBarcodeLibrary(); }
     void SetUp() override
     {
         ASSERT_TRUE(m_folders.FoldersMade());
