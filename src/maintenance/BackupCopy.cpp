@@ -110,10 +110,13 @@ bool copyBytes(const QString& source, const QString& staged, QString* cause)
     bool ok = true;
     int error = 0;
     QCryptographicHash written(QCryptographicHash::Sha256);
-    QByteArray chunk;
-    while (ok && !(chunk = in.read(1 << 20)).isEmpty()) {
-        written.addData(chunk);
-        ok = FileSync::WriteAll(fd, chunk);
+    // One buffer for the whole copy, no larger than the file: read(maxSize) would allocate a megabyte for
+    // every chunk, and once more to find the end.
+    QByteArray buffer(qsizetype(qBound<qint64>(1, in.size(), qint64(1) << 20)), Qt::Uninitialized);
+    qint64 length = 0;
+    while (ok && (length = in.read(buffer.data(), buffer.size())) > 0) {
+        written.addData(QByteArrayView(buffer.constData(), length));
+        ok = FileSync::WriteAll(fd, buffer.constData(), length);
         if (!ok)
             error = errno;
     }
