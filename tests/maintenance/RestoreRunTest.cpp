@@ -468,7 +468,12 @@ TEST_F(RestoreRunTest, FilesThatAreNotRegularRefuseTheRestore)
 // Beside every table of every folder, each file SQLite would open by itself, planted as what a backup never
 // holds, refuses the restore named; no step of it waits for good (a child killed at a deadline fails the
 // case instead), not even the proof or the copy of the table reached without the scan.
-TEST_F(RestoreRunTest, HostileFilesBesideEveryTableNeverHoldTheRestore)
+// One case for each table of the backup, so that the tables' runs go side by side.
+class HostileCompanionTest : public RestoreRunTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(HostileCompanionTest, HostileFilesBesideTheTableNeverHoldTheRestore)
 {
     struct Kind
     {
@@ -496,13 +501,12 @@ TEST_F(RestoreRunTest, HostileFilesBesideEveryTableNeverHoldTheRestore)
              return made;
          }},
     };
-    const char* const tables[] = {"Adrs/アドレス/Adrs.DB", "Other/Sender.DB",    "Other/Original.DB",
-                                  "Category/Category.DB",  "Category/Target.DB", "Category/Exception.DB"};
     makeBackup();
     const QMap<QString, QByteArray> before = liveFiles();
     const QStringList books = RestoreBookNames(backup());
     int made = 0;
-    for (const char* table : tables) {
+    const char* const table = GetParam();
+    {
         const QFileInfo info(backup() + QString::fromUtf8(table));
         for (const QString& companion : Table::companionFiles(QString::fromUtf8(table))) {
             SCOPED_TRACE(companion.toStdString());
@@ -555,9 +559,16 @@ TEST_F(RestoreRunTest, HostileFilesBesideEveryTableNeverHoldTheRestore)
             EXPECT_EQ(liveFiles(), before);
         }
     }
-    EXPECT_GE(made, 6 * 3 * 4);
+    EXPECT_GE(made, 3 * 4);
     EXPECT_TRUE(FindIrregularBackupFiles(backup()).isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, HostileCompanionTest,
+                         ::testing::Values("Adrs/アドレス/Adrs.DB", "Other/Sender.DB", "Other/Original.DB",
+                                           "Category/Category.DB", "Category/Target.DB", "Category/Exception.DB"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return QFileInfo(QString::fromUtf8(info.param)).baseName().toStdString();
+                         });
 
 // A regular journal or write-ahead log beside a backup's table is never read nor played: the table comes
 // back as it lies in the backup, and the backup stays as it was.
