@@ -447,8 +447,9 @@ QWidget* TDataInquiry::BuildMainPage()
     lblEnvMyNumber->setObjectName(QStringLiteral("lblEnvMyNumber"));
     edtEnvMyNumber = edit("edtEnvMyNumber", 13, 110);
     edtEnvMyNumber->setReadOnly(true);
-    m_groupRow = Row({CaptionLabel(QStringLiteral("グループ")), cbxGroup, bbtnEditGroup,
-                      CaptionLabel(QStringLiteral("顧客コード")), edtCustomCode, lblEnvMyNumber, edtEnvMyNumber});
+    m_groupRow =
+        Row({CaptionLabel(QStringLiteral("グループ")), cbxGroup, bbtnEditGroup,
+             CaptionLabel(QStringLiteral("顧客コード")), edtCustomCode, lblEnvMyNumber, edtEnvMyNumber});
     v->addLayout(m_groupRow);
 
     edtTel = edit("edtTel", 13, 120);
@@ -461,8 +462,8 @@ QWidget* TDataInquiry::BuildMainPage()
     edtPubDate = edit("edtPubDate", 16, 100);
     edtPubDate->setReadOnly(true);
     v->addLayout(Row({CaptionLabel(QStringLiteral("電話番号")), edtTel, bbtnTelSch, chkMainNumber,
-                      CaptionLabel(QStringLiteral("FAX番号")), edtFax, CaptionLabel(QStringLiteral("初期掲載年月"), 84),
-                      edtPubDate}));
+                      CaptionLabel(QStringLiteral("FAX番号")), edtFax,
+                      CaptionLabel(QStringLiteral("初期掲載年月"), 84), edtPubDate}));
 
     edtPortable1 = edit("edtPortable1", 13, 120);
     edtPortable2 = edit("edtPortable2", 13, 120);
@@ -480,8 +481,9 @@ QWidget* TDataInquiry::BuildMainPage()
     lblKajoCode->setVisible(false);
     bbtnGetJisCode = tool("bbtnGetJisCode", QStringLiteral("取得"));
     ConnectServiceButton(bbtnGetJisCode, TCardService::JisCodeLookup);
-    v->addLayout(Row({CaptionLabel(QStringLiteral("郵便番号")), edtPos, bbtnPosSch,
-                      CaptionLabel(QStringLiteral("市町村コード"), 84), edtJisCode, bbtnGetJisCode, lblKajoCode}));
+    v->addLayout(
+        Row({CaptionLabel(QStringLiteral("郵便番号")), edtPos, bbtnPosSch,
+             CaptionLabel(QStringLiteral("市町村コード"), 84), edtJisCode, bbtnGetJisCode, lblKajoCode}));
 
     edtTdfkn = edit("edtTdfkn", 8, 80);
     edtAdrs1 = edit("edtAdrs1", 32, 220);
@@ -890,7 +892,8 @@ QWidget* TDataInquiry::BuildOtherPage()
     pnlSymbolColor->setAutoFillBackground(true);
     bbtnSymbolColor = tool("bbtnSymbolColor", QStringLiteral("色の変更"));
     connect(bbtnSymbolColor, &QToolButton::clicked, this, &TDataInquiry::bbtnSymbolColorClick);
-    v->addLayout(Row({CaptionLabel(QStringLiteral("シンボル")), cbxSymbolMark, pnlSymbolColor, bbtnSymbolColor}));
+    v->addLayout(
+        Row({CaptionLabel(QStringLiteral("シンボル")), cbxSymbolMark, pnlSymbolColor, bbtnSymbolColor}));
 
     edtAddDateTime = new QLineEdit;
     edtAddDateTime->setObjectName(QStringLiteral("edtAddDateTime"));

@@ -165,8 +165,10 @@ void TBackImage::render()
     m_render = QImage();
     const int pw = qMax(0, RoundHalfAway32(RoundHalfAway32(m_paper.width() / 254.0 * 96) * m_zoom));
     const int ph = qMax(0, RoundHalfAway32(RoundHalfAway32(m_paper.height() / 254.0 * 96) * m_zoom));
-    TRect part{RoundHalfAway32(std::ceil(m_visible.left * m_zoom)), RoundHalfAway32(std::ceil(m_visible.top * m_zoom)),
-               RoundHalfAway32(std::trunc(m_visible.right * m_zoom)), RoundHalfAway32(std::trunc(m_visible.bottom * m_zoom))};
+    TRect part{RoundHalfAway32(std::ceil(m_visible.left * m_zoom)),
+               RoundHalfAway32(std::ceil(m_visible.top * m_zoom)),
+               RoundHalfAway32(std::trunc(m_visible.right * m_zoom)),
+               RoundHalfAway32(std::trunc(m_visible.bottom * m_zoom))};
     if (part.IsEmpty())
         part = {};
     part.left = qMax(0, part.left);
@@ -242,8 +244,8 @@ void TBackImage::PreparePrint(QPoint offset)
         m_printRect = {};
         return;
     }
-    m_printRect =
-        m_printRect.Moved(RoundHalfAway32(offset.x() / 254.0 * dpi.x()), RoundHalfAway32(offset.y() / 254.0 * dpi.y()));
+    m_printRect = m_printRect.Moved(RoundHalfAway32(offset.x() / 254.0 * dpi.x()),
+                                    RoundHalfAway32(offset.y() / 254.0 * dpi.y()));
     const QImage& picture = m_picture.bitmap;
     const int w = m_printRect.Width(), h = m_printRect.Height();
     if (hasPictureMode() && !picture.isNull()) {
@@ -251,8 +253,9 @@ void TBackImage::PreparePrint(QPoint offset)
             m_printPictureSize = fitted(picture, w, h);
         } else {
             const int dpiPicture = m_dpi > 0 ? m_dpi : 72;
-            m_printPictureSize = QSize(qMax(1, RoundHalfAway32(double(picture.width()) / dpiPicture * dpi.x())),
-                                       qMax(1, RoundHalfAway32(double(picture.height()) / dpiPicture * dpi.y())));
+            m_printPictureSize =
+                QSize(qMax(1, RoundHalfAway32(double(picture.width()) / dpiPicture * dpi.x())),
+                      qMax(1, RoundHalfAway32(double(picture.height()) / dpiPicture * dpi.y())));
             if (m_mode == BackTiled)
                 m_tiles = QSize(int(std::ceil(double(w) / m_printPictureSize.width())),
                                 int(std::ceil(double(h) / m_printPictureSize.height())));

@@ -91,7 +91,9 @@ void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
     PrepareFont(canvas, area.vertical);
     const int prepared = canvas.FontHeight();
     auto honorificPart = [&] {
-        return honorific.isEmpty() ? 0 : RoundHalfAway32(canvas.TextWidth(One) / 3.0) + MeasuredWidth(canvas, honorific);
+        return honorific.isEmpty()
+                   ? 0
+                   : RoundHalfAway32(canvas.TextWidth(One) / 3.0) + MeasuredWidth(canvas, honorific);
     };
 
     QString first = text;
@@ -197,7 +199,8 @@ void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
     } else {
         place(0, last, parts.back());
         if (!honorific.isEmpty())
-            place(MeasuredWidth(canvas, parts.back()) + RoundHalfAway32(canvas.TextWidth(One) / 3.0), last, honorific);
+            place(MeasuredWidth(canvas, parts.back()) + RoundHalfAway32(canvas.TextWidth(One) / 3.0), last,
+                  honorific);
     }
 }
 

@@ -50,8 +50,8 @@ void TDrawRect::SetZoom(double zoom)
 void TDrawRect::SetDesignRect(const TRect& rect)
 {
     m_designRect = rect;
-    m_screenRect = {RoundHalfAway32(rect.left * m_zoom), RoundHalfAway32(rect.top * m_zoom), RoundHalfAway32(rect.right * m_zoom),
-                    RoundHalfAway32(rect.bottom * m_zoom)};
+    m_screenRect = {RoundHalfAway32(rect.left * m_zoom), RoundHalfAway32(rect.top * m_zoom),
+                    RoundHalfAway32(rect.right * m_zoom), RoundHalfAway32(rect.bottom * m_zoom)};
 }
 
 void TDrawRect::SetScreenRect(const TRect& rect)
@@ -59,8 +59,8 @@ void TDrawRect::SetScreenRect(const TRect& rect)
     m_screenRect = rect;
     if (m_zoom == 0)
         return;
-    m_designRect = {RoundHalfAway32(rect.left / m_zoom), RoundHalfAway32(rect.top / m_zoom), RoundHalfAway32(rect.right / m_zoom),
-                    RoundHalfAway32(rect.bottom / m_zoom)};
+    m_designRect = {RoundHalfAway32(rect.left / m_zoom), RoundHalfAway32(rect.top / m_zoom),
+                    RoundHalfAway32(rect.right / m_zoom), RoundHalfAway32(rect.bottom / m_zoom)};
 }
 
 void TDrawRect::MoveWithScreenRect(const TRect& rect)
@@ -95,7 +95,8 @@ void TDrawRect::CalcPrintRect(QPoint offset, bool keepPhysicalOffset)
     const TRect& d = m_designRect;
     const qint32 left = RoundHalfAway32(d.left * dx / 96) + px;
     const qint32 top = RoundHalfAway32(d.top * dy / 96) + py;
-    m_printerRect = {left, top, left + RoundHalfAway32(d.Width() * dx / 96), top + RoundHalfAway32(d.Height() * dy / 96)};
+    m_printerRect = {left, top, left + RoundHalfAway32(d.Width() * dx / 96),
+                     top + RoundHalfAway32(d.Height() * dy / 96)};
     if (!keepPhysicalOffset) {
         const QPoint physical = CurrentPrinterOffset();
         m_printerRect = m_printerRect.Moved(-physical.x(), -physical.y());

@@ -297,12 +297,12 @@ void TFigureRect::RenderFigure()
     QPainter painter(picture.get());
     switch (ClipSide()) {
     case ClipLeftOf:
-        painter.setClipRect(
-            QRect(-side, -side, side + RoundHalfAway32((qint64(ClipPos()) - d.left) * dpi.x() / 96.0), 3 * side));
+        painter.setClipRect(QRect(
+            -side, -side, side + RoundHalfAway32((qint64(ClipPos()) - d.left) * dpi.x() / 96.0), 3 * side));
         break;
     case ClipAbove:
-        painter.setClipRect(
-            QRect(-side, -side, 3 * side, side + RoundHalfAway32((qint64(ClipPos()) - d.top) * dpi.y() / 96.0)));
+        painter.setClipRect(QRect(-side, -side, 3 * side,
+                                  side + RoundHalfAway32((qint64(ClipPos()) - d.top) * dpi.y() / 96.0)));
         break;
     case ClipRightOf: {
         const int x = RoundHalfAway32((qint64(ClipPos()) - d.left) * dpi.x() / 96.0);
@@ -390,8 +390,10 @@ void TFigureRect::CalcPrintRect(QPoint offset, bool keepPhysicalOffset)
     const QPoint dpi = CurrentPrinterDpi();
     const TRect printer = GetPrinterRect();
     const bool reduced = dpi.y() > 200;
-    const int w = reduced ? RoundHalfAway32(printer.Width() * 0.48) : RoundHalfAway32(96.0 / dpi.x() * printer.Width());
-    const int h = reduced ? RoundHalfAway32(printer.Height() * 0.48) : RoundHalfAway32(96.0 / dpi.y() * printer.Height());
+    const int w =
+        reduced ? RoundHalfAway32(printer.Width() * 0.48) : RoundHalfAway32(96.0 / dpi.x() * printer.Width());
+    const int h = reduced ? RoundHalfAway32(printer.Height() * 0.48)
+                          : RoundHalfAway32(96.0 / dpi.y() * printer.Height());
     m_printGradient = gradientBitmap(w, h, m_angle, m_fillColor, m_fillColor2);
     m_printRegion = ShapeRegion(printer);
 }

@@ -281,8 +281,8 @@ void TIllustRect::scaleImageRect(const TRect& oldRect, const TRect& newRect, con
     const double rx = oldRect.Width() == 0 ? 1.0 : double(newRect.Width()) / oldRect.Width();
     const double ry = oldRect.Height() == 0 ? 1.0 : double(newRect.Height()) / oldRect.Height();
     const TRect relative = m_imageRect.Moved(-oldDesign.left, -oldDesign.top);
-    m_imageRect = TRect{RoundHalfAway32(relative.left * rx), RoundHalfAway32(relative.top * ry), RoundHalfAway32(relative.right * rx),
-                        RoundHalfAway32(relative.bottom * ry)}
+    m_imageRect = TRect{RoundHalfAway32(relative.left * rx), RoundHalfAway32(relative.top * ry),
+                        RoundHalfAway32(relative.right * rx), RoundHalfAway32(relative.bottom * ry)}
                       .Moved(design.left, design.top);
 }
 
@@ -310,8 +310,8 @@ void TIllustRect::SetImageScreenRect(const TRect& rect)
     m_imageScreenRect = rect;
     const double z = Zoom();
     if (z != 0)
-        m_imageRect = {RoundHalfAway32(rect.left / z), RoundHalfAway32(rect.top / z), RoundHalfAway32(rect.right / z),
-                       RoundHalfAway32(rect.bottom / z)};
+        m_imageRect = {RoundHalfAway32(rect.left / z), RoundHalfAway32(rect.top / z),
+                       RoundHalfAway32(rect.right / z), RoundHalfAway32(rect.bottom / z)};
     dropScreenCache();
 }
 

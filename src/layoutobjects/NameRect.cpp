@@ -76,7 +76,8 @@ std::optional<std::pair<QString, QString>> BreakAtFullWidthSpace(const QString& 
 }
 
 TLineArea::TLineArea(const TCanvas& canvas, int w, int h, bool vertical)
-    : vertical(vertical), mx(RoundHalfAway32(4 * canvas.DpiX() / 96.0)), my(RoundHalfAway32(4 * canvas.DpiY() / 96.0))
+    : vertical(vertical), mx(RoundHalfAway32(4 * canvas.DpiX() / 96.0)),
+      my(RoundHalfAway32(4 * canvas.DpiY() / 96.0))
 {
     s = vertical ? h - 2 * my : w - 2 * mx;
     l = vertical ? w - 2 * mx : h - 2 * my;
@@ -369,8 +370,9 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
     // A long honorific is set at three-quarter width and full height: shorter along a row, as long down a
     // column.
     auto honorificWidth = [&](const QString& text) {
-        return characterCount(text) > 2 && !area.vertical ? RoundHalfAway32(MeasuredWidth(canvas, text) * 3 / 4.0)
-                                                          : MeasuredWidth(canvas, text);
+        return characterCount(text) > 2 && !area.vertical
+                   ? RoundHalfAway32(MeasuredWidth(canvas, text) * 3 / 4.0)
+                   : MeasuredWidth(canvas, text);
     };
     // The column the given names start at.
     auto givenColumn = [&](int tw, int d) {
@@ -463,8 +465,9 @@ void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
     const int g0 = givenColumn(TW, d);
     const int no = RoundHalfAway32(TW / 6.0) + TW * lg + g0 + (lg - 1) * d;
     // The honorifics follow the notes (whose room the required length holds) rather than cover them.
-    const int notePart =
-        joint && !note.isEmpty() ? RoundHalfAway32(MeasuredWidth(canvas, note) * 2 / 3.0) + RoundHalfAway32(TW / 6.0) : 0;
+    const int notePart = joint && !note.isEmpty() ? RoundHalfAway32(MeasuredWidth(canvas, note) * 2 / 3.0) +
+                                                        RoundHalfAway32(TW / 6.0)
+                                                  : 0;
     const int ho = (TW + d) * lg + g0 + RoundHalfAway32(TW / 3.0) - RoundHalfAway32(TW / 6.0) + notePart;
     const int I = TW * lg + (lg - 1) * d;
 
@@ -604,7 +607,9 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
     const int lg = characterCount(given);
     const QString honorific = m_honorificPrinted ? m_honorific : QString();
     auto honorificPart = [&] {
-        return honorific.isEmpty() ? 0 : RoundHalfAway32(canvas.TextWidth(One) / 3.0) + MeasuredWidth(canvas, honorific);
+        return honorific.isEmpty()
+                   ? 0
+                   : RoundHalfAway32(canvas.TextWidth(One) / 3.0) + MeasuredWidth(canvas, honorific);
     };
     auto required = [&] {
         const int tw = canvas.TextWidth(One);
@@ -870,7 +875,8 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
     int nameStart = a > 0 ? TW / 2 : 0;
     if (hasShortTitle) {
         canvas.SetFontHeight(itemHeight(r, adjusted[3]));
-        const int titleAcross = nameAcross + dir * (RoundHalfAway32(TH / 2.0) - RoundHalfAway32(canvas.TextHeight() / 2.0));
+        const int titleAcross =
+            nameAcross + dir * (RoundHalfAway32(TH / 2.0) - RoundHalfAway32(canvas.TextHeight() / 2.0));
         place(0, titleAcross, items[3].first);
         nameStart = MeasuredWidth(canvas, items[3].first) + TW / 2;
         canvas.SetFontHeight(r);
@@ -898,6 +904,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
     PlaceTextWithAdvances(canvas, at.x(), at.y(), nameFirst,
                           spacedAdvances(SplitCharacters(nameFirst), g0, f + TW));
     if (!honorific.isEmpty())
-        place(nameStart + RoundHalfAway32(TW / 3.0) + g0 + (f + TW) * lg - (m_ignoreName ? 0 : RoundHalfAway32(TW / 6.0)), nameAcross,
-              honorific);
+        place(nameStart + RoundHalfAway32(TW / 3.0) + g0 + (f + TW) * lg -
+                  (m_ignoreName ? 0 : RoundHalfAway32(TW / 6.0)),
+              nameAcross, honorific);
 }

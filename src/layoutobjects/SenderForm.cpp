@@ -307,7 +307,8 @@ void TSenderForm::BuildControls()
         edJoint[size_t(i)]->setObjectName(SenderNumbered("edJoint", i + 1));
         edJoint[size_t(i)]->setMaxLength(11);
         edNote[size_t(i)] = bytes(SenderNumbered("edNote", i + 1).toLatin1().constData(), 20);
-        sbtnPrint[size_t(i + 1)] = printToggle(SenderNumbered("sbtnJointPrint", i + 1), QString::number(i + 1));
+        sbtnPrint[size_t(i + 1)] =
+            printToggle(SenderNumbered("sbtnJointPrint", i + 1), QString::number(i + 1));
         joint->addWidget(label(QString::number(i + 1)), i + 2, 0);
         joint->addWidget(edJoint[size_t(i)], i + 2, 1);
         joint->addWidget(edNote[size_t(i)], i + 2, 2);
@@ -748,7 +749,8 @@ bool TSenderForm::SaveRecord()
             else if (item == HeadFax && addition == edFax->text())
                 stored = SenderDigits(addition);
             set(SenderNumbered("Addition", i), stored);
-            t.fieldByName(SenderNumbered("AdditionPrint", i)).setBoolean(sbtnAdditionPrint[size_t(i - 1)]->isChecked());
+            t.fieldByName(SenderNumbered("AdditionPrint", i))
+                .setBoolean(sbtnAdditionPrint[size_t(i - 1)]->isChecked());
         }
     } catch (const std::exception&) {
         if (t.state() != TableState::Browse)

@@ -383,8 +383,8 @@ void TSenderRect::layOut(bool force)
             const TRect& r = m_itemRects[size_t(i)];
             const int left = c.left + RoundHalfAway32(r.left * fx);
             const int top = c.top + RoundHalfAway32(r.top * fy);
-            Member(i)->SetDesignRect(
-                {left, top, left + RoundHalfAway32((r.right - r.left) * fx), top + RoundHalfAway32((r.bottom - r.top) * fy)});
+            Member(i)->SetDesignRect({left, top, left + RoundHalfAway32((r.right - r.left) * fx),
+                                      top + RoundHalfAway32((r.bottom - r.top) * fy)});
         }
         m_laidOut = true;
     }
@@ -405,8 +405,9 @@ void TSenderRect::fitToMembers()
         const double sy = double(SenderUnits) / u.Height();
         for (int i = setStart(); i < setEnd(); ++i) {
             const TRect d = Member(i)->GetDesignRect();
-            m_itemRects[size_t(i)] = {RoundHalfAway32((d.left - u.left) * sx), RoundHalfAway32((d.top - u.top) * sy),
-                                      RoundHalfAway32((d.right - u.left) * sx), RoundHalfAway32((d.bottom - u.top) * sy)};
+            m_itemRects[size_t(i)] = {
+                RoundHalfAway32((d.left - u.left) * sx), RoundHalfAway32((d.top - u.top) * sy),
+                RoundHalfAway32((d.right - u.left) * sx), RoundHalfAway32((d.bottom - u.top) * sy)};
         }
     }
     const TRect grown{u.left - 10, u.top - 10, u.right + 10, u.bottom + 10};

@@ -229,8 +229,9 @@ TRect TRectFrame::GetOuterRect(const TRect& rect) const
         a = m_widthIndex != 0 ? 2 * width : 5 * (width / 2);
         q = m_widthIndex != 0 ? 20 : 16;
     }
-    const int k =
-        m_roundCorner ? RoundHalfAway32(double(qMin(rect.Width(), rect.Height()) + width) / q - width / 2.0) : 0;
+    const int k = m_roundCorner
+                      ? RoundHalfAway32(double(qMin(rect.Width(), rect.Height()) + width) / q - width / 2.0)
+                      : 0;
     return shrunk(rect, -(a + k));
 }
 

@@ -73,7 +73,8 @@ int TAtlasMateView::LoadDTMap32()
 
 int TAtlasMateView::LoadMarkDll()
 {
-    return m_markDll.Load(m_owner, m_programFolder, MarkDll, {{"AtlasSaveMarkFile", atlasSlot(m_saveMarkFile)}});
+    return m_markDll.Load(m_owner, m_programFolder, MarkDll,
+                          {{"AtlasSaveMarkFile", atlasSlot(m_saveMarkFile)}});
 }
 
 int TAtlasMateView::MeshFromCoordinates(TAtlasMeshPos& mesh)

@@ -329,11 +329,13 @@ bool THDDInstall::install()
 void THDDInstall::bbtnInstallClick()
 {
     if (!InstallSpaceSuffices(m_freeSize, m_needSize)) {
-        instInfo(this, QStringLiteral("空き容量が足りません  \r\n\r\n※作業領域として10MBほど余分に必要です  "));
+        instInfo(this,
+                 QStringLiteral("空き容量が足りません  \r\n\r\n※作業領域として10MBほど余分に必要です  "));
         return;
     }
-    if (instInfo(this, QStringLiteral("電話帳データをハードディスクにインストールします  \r\nよろしいですか？  "),
-             MsgSeam::MbYesNo | MsgSeam::MbIconQuestion | MsgSeam::MbDefButton2) != MsgSeam::IdYes)
+    if (instInfo(this,
+                 QStringLiteral("電話帳データをハードディスクにインストールします  \r\nよろしいですか？  "),
+                 MsgSeam::MbYesNo | MsgSeam::MbIconQuestion | MsgSeam::MbDefButton2) != MsgSeam::IdYes)
         return;
     repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -351,9 +353,9 @@ void THDDInstall::bbtnInstallClick()
     // The install stands for this run even when its record could not be kept.
     if (!recordSaved)
         instInfo(this,
-             QStringLiteral("インストール情報が保存できませんでした  \r\n"
-                            "次回の起動ではディスクを検索します  "),
-             MsgSeam::MbIconExclamation);
+                 QStringLiteral("インストール情報が保存できませんでした  \r\n"
+                                "次回の起動ではディスクを検索します  "),
+                 MsgSeam::MbIconExclamation);
     instInfo(this, QStringLiteral("電話帳データのインストールが完了しました  "));
     btnClose->setFocus();
 }
@@ -361,7 +363,7 @@ void THDDInstall::bbtnInstallClick()
 void THDDInstall::bbtnUninstallClick()
 {
     if (instInfo(this, QStringLiteral("電話帳データをアンインストールします  \r\nよろしいですか？  "),
-             MsgSeam::MbYesNo | MsgSeam::MbIconQuestion | MsgSeam::MbDefButton2) != MsgSeam::IdYes)
+                 MsgSeam::MbYesNo | MsgSeam::MbIconQuestion | MsgSeam::MbDefButton2) != MsgSeam::IdYes)
         return;
     repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);

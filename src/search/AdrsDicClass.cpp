@@ -118,7 +118,7 @@ const TDicAdrsResultRec& TAdrsSearch::GetResult(int townIndex, bool withCoordina
         city[4] = FieldText(c.JisCode);
     }
     BuildDicAdrsResult(m_result, townIndex >= 0 ? &town : nullptr, hasCity ? city : nullptr,
-                       m_kind == 1 && townIndex >= 0 ? &office : nullptr, m_kind, withCoordinates,
-                       &m_mtAdrs, m_dicFolder);
+                       m_kind == 1 && townIndex >= 0 ? &office : nullptr, m_kind, withCoordinates, &m_mtAdrs,
+                       m_dicFolder);
     return m_result;
 }

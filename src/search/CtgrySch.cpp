@@ -92,8 +92,9 @@ void TCategorySearch::BuildLayout()
     lbxMain->setObjectName(QStringLiteral("lbxMain"));
     lbxSub = new QListWidget(conditions);
     lbxSub->setObjectName(QStringLiteral("lbxSub"));
-    connect(lbxMain, &QListWidget::currentRowChanged, this,
-            [this](int row) { FillMinorList(row > 0 ? lbxMain->item(row)->data(CategoryCodeRole).toInt() : 0); });
+    connect(lbxMain, &QListWidget::currentRowChanged, this, [this](int row) {
+        FillMinorList(row > 0 ? lbxMain->item(row)->data(CategoryCodeRole).toInt() : 0);
+    });
     grid->addWidget(new QLabel(QStringLiteral("大分類"), conditions), 1, 0);
     grid->addWidget(lbxMain, 2, 0, 6, 1);
     grid->addWidget(new QLabel(QStringLiteral("小分類"), conditions), 1, 1);

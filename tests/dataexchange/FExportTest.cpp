@@ -33,7 +33,8 @@
 
 namespace {
 
-const QString ExportConfirm = QStringLiteral("アドレス帳のデータをファイルに出力します  \r\nよろしいですか？  ");
+const QString ExportConfirm =
+    QStringLiteral("アドレス帳のデータをファイルに出力します  \r\nよろしいですか？  ");
 
 class FExportTest : public ::testing::Test
 {

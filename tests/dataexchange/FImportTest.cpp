@@ -33,7 +33,8 @@
 
 namespace {
 
-const QString ImportConfirm = QStringLiteral("テキストファイルの取り込みを開始します  \r\nよろしいですか？  ");
+const QString ImportConfirm =
+    QStringLiteral("テキストファイルの取り込みを開始します  \r\nよろしいですか？  ");
 
 class FImportTest : public DataFolderFixture
 {

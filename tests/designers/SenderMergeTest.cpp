@@ -92,10 +92,15 @@ TEST_F(SenderMergeTest, ItemTexts)
         {"digits only", Row({{"Pos", "1000001"}}), Settings(), true, 0,
          [](const TSenderItemTexts& t) { EXPECT_EQ(t.Postal, QStringLiteral("１０００００１")); }},
         {"joint names together",
-         Person({{"JointPrint1", true}, {"Joint1", sameFamily[0]}, {"Note1", "妻"},
-                 {"JointPrint2", true}, {"Joint2", sameFamily[1]},
-                 {"JointPrint3", true}, {"Joint3", sameFamily[2]},
-                 {"JointPrint4", true}, {"Joint4", QStringLiteral("佐藤 健")}}),
+         Person({{"JointPrint1", true},
+                 {"Joint1", sameFamily[0]},
+                 {"Note1", "妻"},
+                 {"JointPrint2", true},
+                 {"Joint2", sameFamily[1]},
+                 {"JointPrint3", true},
+                 {"Joint3", sameFamily[2]},
+                 {"JointPrint4", true},
+                 {"Joint4", QStringLiteral("佐藤 健")}}),
          Settings({{JointNamesTogether, 1}, {SenderNameAlign, 2}}), true, 1,
          [](const TSenderItemTexts& t) {
              EXPECT_EQ(t.Name, QStringLiteral("山田 太郎・花子"));
@@ -113,8 +118,12 @@ TEST_F(SenderMergeTest, ItemTexts)
              EXPECT_EQ(t.Joints[0].Note, QStringLiteral("妻"));
          }},
         {"name not printed",
-         Person({{"NamePrint", false}, {"JointPrint2", true}, {"Joint2", sameFamily[0]}, {"Note2", "妻"},
-                 {"JointPrint3", true}, {"Joint3", QStringLiteral("佐藤 健")}}),
+         Person({{"NamePrint", false},
+                 {"JointPrint2", true},
+                 {"Joint2", sameFamily[0]},
+                 {"Note2", "妻"},
+                 {"JointPrint3", true},
+                 {"Joint3", QStringLiteral("佐藤 健")}}),
          Settings(), true, 1,
          [](const TSenderItemTexts& t) {
              EXPECT_EQ(t.Name, QStringLiteral("山田 花子"));
@@ -131,28 +140,35 @@ TEST_F(SenderMergeTest, ItemTexts)
              EXPECT_EQ(t.Department, QStringLiteral("営業部"));
              EXPECT_TRUE(t.CorpBreak);
          }},
-        {"company without title or department",
-         Row({{"SelectInfo", 2}, {"Corp", "株式会社見本"}}), Settings(), true, 1,
+        {"company without title or department", Row({{"SelectInfo", 2}, {"Corp", "株式会社見本"}}),
+         Settings(), true, 1,
          [](const TSenderItemTexts& t) {
              EXPECT_EQ(t.Name, QStringLiteral("株式会社見本"));
              EXPECT_TRUE(t.Company.isEmpty());
          }},
-        {"company, detailed set",
-         Row({{"SelectInfo", 2}, {"Corp", "株式会社見本"}, {"Post", "部長"}}), Settings(), false, 1,
+        {"company, detailed set", Row({{"SelectInfo", 2}, {"Corp", "株式会社見本"}, {"Post", "部長"}}),
+         Settings(), false, 1,
          [](const TSenderItemTexts& t) {
              EXPECT_FALSE(t.IgnoreName);
              EXPECT_TRUE(t.Name.isEmpty());
              EXPECT_EQ(t.Company, QStringLiteral("株式会社見本"));
              EXPECT_EQ(t.Title, QStringLiteral("部長"));
          }},
-        {"company form abbreviated",
-         Row({{"SelectInfo", 2}, {"Name", "見本"}, {"Corp", "株式会社見本"}}),
+        {"company form abbreviated", Row({{"SelectInfo", 2}, {"Name", "見本"}, {"Corp", "株式会社見本"}}),
          Settings({}, {{CompanyForm, 1}}), false, 1,
-         [](const TSenderItemTexts& t) { EXPECT_EQ(t.Company, AbbreviateCompanyType(QStringLiteral("株式会社見本"), false)); }},
+         [](const TSenderItemTexts& t) {
+             EXPECT_EQ(t.Company, AbbreviateCompanyType(QStringLiteral("株式会社見本"), false));
+         }},
         {"contacts",
-         Row({{"AdditionPrint2", true}, {"Head2", "E-Mail"}, {"Addition2", "a-b@example.jp"},
-              {"AdditionPrint3", true}, {"Head3", "TEL"}, {"Addition3", "0312345678"},
-              {"AdditionPrint4", true}, {"Head4", "メモ"}, {"Addition4", "1-2"}}),
+         Row({{"AdditionPrint2", true},
+              {"Head2", "E-Mail"},
+              {"Addition2", "a-b@example.jp"},
+              {"AdditionPrint3", true},
+              {"Head3", "TEL"},
+              {"Addition3", "0312345678"},
+              {"AdditionPrint4", true},
+              {"Head4", "メモ"},
+              {"Addition4", "1-2"}}),
          Settings(), true, 1,
          [](const TSenderItemTexts& t) {
              EXPECT_EQ(t.SimpleAdditionKinds, (std::array<quint8, 2>{20, 21}));
@@ -170,8 +186,7 @@ TEST_F(SenderMergeTest, ItemTexts)
              EXPECT_EQ(t.AddressLines[0], QStringLiteral("東京都千代田区１ー２ー３"));
              EXPECT_EQ(t.Contacts[0].Text, QStringLiteral("１ー２"));
          }},
-        {"horizontal paper",
-         Row({{"Tdfkn", "東京都"}, {"Adrs1", "千代田区1-2-3"}, {"Adrs2", "見本ビル"}}),
+        {"horizontal paper", Row({{"Tdfkn", "東京都"}, {"Adrs1", "千代田区1-2-3"}, {"Adrs2", "見本ビル"}}),
          Settings({{HidePrefecture, 1}, {HyphenToNo, 1}}), true, 1,
          [](const TSenderItemTexts& t) {
              EXPECT_EQ(t.AddressLines[0], QStringLiteral("千代田区１の２の３"));

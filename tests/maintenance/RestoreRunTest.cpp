@@ -565,7 +565,8 @@ TEST_P(HostileCompanionTest, HostileFilesBesideTheTableNeverHoldTheRestore)
 
 INSTANTIATE_TEST_SUITE_P(Tables, HostileCompanionTest,
                          ::testing::Values("Adrs/アドレス/Adrs.DB", "Other/Sender.DB", "Other/Original.DB",
-                                           "Category/Category.DB", "Category/Target.DB", "Category/Exception.DB"),
+                                           "Category/Category.DB", "Category/Target.DB",
+                                           "Category/Exception.DB"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return QFileInfo(QString::fromUtf8(info.param)).baseName().toStdString();
                          });
