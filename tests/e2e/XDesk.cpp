@@ -118,12 +118,14 @@ void XDesk::Stop(QProcess& process)
 QString XDesk::StartOnce(int attempt, QSize screen)
 {
     // -displayfd 1: the server picks a free display and tells its number on its standard output.
+    // -ardelay: the server repeats a key held past its delay, xdotool's too; on a loaded machine the release of
+    // one Escape can come late enough to close the window beneath as well.
     m_server.setProcessChannelMode(QProcess::SeparateChannels);
     m_server.start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                     QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
-                    QStringLiteral("-fbdir"), m_dir.path(), QStringLiteral("-nolisten"),
-                    QStringLiteral("tcp")});
+                    QStringLiteral("-fbdir"), m_dir.path(), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                    QStringLiteral("-ardelay"), QStringLiteral("30000")});
     if (!m_server.waitForStarted(10000))
         return QStringLiteral("Xvfb did not start: ") + m_server.errorString();
     QByteArray number;
