@@ -29,6 +29,8 @@ constexpr qint32 BandGap = 8;
 constexpr double LeastCompanyRatio = 0.8;
 // How often the name's share grows to read as large as the lines beside it.
 constexpr int MaxNameRounds = 4;
+// How large a text that its frame drops reads to the arrangement: smaller than any text that draws.
+constexpr double DroppedMm = 0.1;
 // The sender's name size level new layouts have.
 constexpr int DefaultNameLevel = 3;
 
@@ -950,6 +952,19 @@ std::vector<TSpan> bandCuts(TLayoutDocument& document, const std::vector<std::pa
     return cuts;
 }
 
+// The lines the band's company lines (and contacts too) want follow their lengths.
+void followLengths(std::vector<std::pair<TDrawRect*, double>>& band, bool contacts)
+{
+    for (auto& [frame, units] : band) {
+        if (units <= 0)
+            continue;
+        if (auto* corp = dynamic_cast<TCorpRect*>(frame))
+            units = wantedLines(*corp, corp->Text(), SenderFloorMm);
+        else if (auto* contact = dynamic_cast<TAdditionRect*>(frame); contact && contacts)
+            units = contactUnits(*contact);
+    }
+}
+
 // Whether no other frame that draws stands where the band's text frames stand.
 bool bandStandsAlone(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band)
 {
@@ -1076,15 +1091,7 @@ void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pa
         m_designed.push_back({frame, r});
         frame->SetDesignRect(moved);
     }
-    // The lines a frame wants follow its length.
-    for (auto& [frame, units] : band) {
-        if (units <= 0)
-            continue;
-        if (auto* corp = dynamic_cast<TCorpRect*>(frame))
-            units = wantedLines(*corp, corp->Text(), SenderFloorMm);
-        else if (auto* contact = dynamic_cast<TAdditionRect*>(frame))
-            units = contactUnits(*contact);
-    }
+    followLengths(band, true);
 }
 
 void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -1201,6 +1208,44 @@ bool TPrintArrangement::capAlong(TMetaRect& frame, double target, double floor)
     return true;
 }
 
+void TPrintArrangement::keepOutOfBarcode(TLayoutDocument& document,
+                                         const std::vector<std::pair<TDrawRect*, double>>& band, bool acrossX,
+                                         std::vector<TDrawRect*>& moved)
+{
+    // A band drawn into the barcode's quiet zone gives up the part in it before its lines share the band, so
+    // that they share what is left evenly and grow away from the zone, not into it.
+    TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    if (!barcode || !placedOn(document, barcode))
+        return;
+    const TRect clear = barcode->ClearRect();
+    TRect whole = band.front().first->GetDesignRect();
+    for (const auto& member : band)
+        whole = united(whole, member.first->GetDesignRect());
+    const TSpan zone = acrossOf(clear, acrossX), across = acrossOf(whole, acrossX);
+    if (overlap(alongOf(clear, acrossX), alongOf(whole, acrossX)) <= 0 || overlap(zone, across) <= 0)
+        return;
+    // The zone stands on the side of its middle; a band it covers whole is left to clearBarcode.
+    const bool before = zone.from + zone.to < across.from + across.to;
+    if (before ? zone.to >= across.to : zone.from <= across.from)
+        return;
+    for (const auto& member : band) {
+        TDrawRect* frame = member.first;
+        const TRect r = frame->GetDesignRect();
+        if (overlap(alongOf(clear, acrossX), alongOf(r, acrossX)) <= 0)
+            continue;
+        TSpan span = acrossOf(r, acrossX);
+        if (before)
+            span = {std::max(span.from, zone.to), std::max(span.to, zone.to)};
+        else
+            span = {std::min(span.from, zone.from), std::min(span.to, zone.from)};
+        if (span.from == acrossOf(r, acrossX).from && span.to == acrossOf(r, acrossX).to)
+            continue;
+        m_designed.push_back({frame, r});
+        frame->SetDesignRect(withAcross(r, acrossX, span));
+        AppendFrames(moved, {frame});
+    }
+}
+
 void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     TNameRect* name;
@@ -1242,11 +1287,17 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     for (const auto& member : members)
         if (beside(member.first))
             band.push_back(member);
+    keepOutOfBarcode(document, band, acrossX, moved);
     const auto emOfBand = [&](size_t i) { return EmRangeMm(*static_cast<TMetaRect*>(band[i].first)); };
+    // A frame with lines to print that draws none reads smaller than any that draws: no share may drop it.
+    const auto leastOfBand = [&](size_t i) {
+        const double em = emOfBand(i).first;
+        return em < 0 && band[i].second > 0 ? DroppedMm : em;
+    };
     const auto bandLeast = [&] {
         double least = -1;
         for (size_t i = 0; i < band.size(); ++i)
-            if (const double em = emOfBand(i).first; em >= 0)
+            if (const double em = leastOfBand(i); em >= 0)
                 least = least < 0 ? em : std::min(least, em);
         return least;
     };
@@ -1254,7 +1305,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     const auto namesLeast = [&] {
         double least = -1;
         for (size_t i = 0; i < nameCount; ++i)
-            if (const double em = emOfBand(i).first; em >= 0)
+            if (const double em = leastOfBand(i); em >= 0)
                 least = least < 0 ? em : std::min(least, em);
         return least;
     };
@@ -1318,7 +1369,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
             std::vector<double> leasts;
             double least = -1, most = 0;
             for (size_t i = nameCount; i < band.size(); ++i) {
-                leasts.push_back(emOfBand(i).first);
+                leasts.push_back(leastOfBand(i));
                 if (leasts.back() >= 0) {
                     least = least < 0 ? leasts.back() : std::min(least, leasts.back());
                     most = std::max(most, leasts.back());
@@ -1347,7 +1398,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         // The names' share grows only while every line keeps the sender's readable size (or the size it had).
         const auto starved = [&] {
             for (size_t i = nameCount; i < band.size(); ++i) {
-                const double least = emOfBand(i).first;
+                const double least = leastOfBand(i);
                 if (least >= 0 && least < kept[i] - 0.005)
                     return true;
             }
@@ -1373,7 +1424,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
                 break;
             std::vector<double> leasts;
             for (size_t i = 0; i < nameCount; ++i)
-                leasts.push_back(emOfBand(i).first);
+                leasts.push_back(leastOfBand(i));
             undo(base);
             for (size_t i = 0; i < nameCount; ++i)
                 if (leasts[i] > 0 && leasts[i] < lines)
@@ -1419,9 +1470,20 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
             return grown;
         double best = grown;
         int bestScale = 0;
+        // A longer company line wants fewer lines.
+        const std::vector<std::pair<TDrawRect*, double>> shorter = band;
+        const std::vector<double> shorterWeights = weights;
+        const auto lengthen = [&](int scale) {
+            band = shorter;
+            const TGrowth growth = growBandAlong(document, band, SenderFloorMm / grown, scale);
+            followLengths(band, false);
+            for (size_t i = 0; i < nameCount; ++i)
+                weights[i] = band[i].second;
+            return growth;
+        };
         for (int scale = 1; scale <= 8; scale *= 2) {
             undo(base);
-            const TGrowth growth = growBandAlong(document, band, SenderFloorMm / grown, scale);
+            const TGrowth growth = lengthen(scale);
             if (growth == TGrowth::None)
                 break;
             if (const double now = growAcross(m_designed.size()); now > best + 0.005) {
@@ -1432,9 +1494,11 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
                 break;
         }
         undo(base);
+        band = shorter;
+        weights = shorterWeights;
         if (bestScale == 0)
             return growAcross(base);
-        growBandAlong(document, band, SenderFloorMm / grown, bestScale);
+        lengthen(bestScale);
         return growAcross(m_designed.size());
     };
     // Where the room beside the band is taken by other frames, the band stacks its lines one under another in
