@@ -952,19 +952,6 @@ std::vector<TSpan> bandCuts(TLayoutDocument& document, const std::vector<std::pa
     return cuts;
 }
 
-// The lines the band's company lines (and contacts too) want follow their lengths.
-void followLengths(std::vector<std::pair<TDrawRect*, double>>& band, bool contacts)
-{
-    for (auto& [frame, units] : band) {
-        if (units <= 0)
-            continue;
-        if (auto* corp = dynamic_cast<TCorpRect*>(frame))
-            units = wantedLines(*corp, corp->Text(), SenderFloorMm);
-        else if (auto* contact = dynamic_cast<TAdditionRect*>(frame); contact && contacts)
-            units = contactUnits(*contact);
-    }
-}
-
 // Whether no other frame that draws stands where the band's text frames stand.
 bool bandStandsAlone(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band)
 {
@@ -1091,7 +1078,15 @@ void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pa
         m_designed.push_back({frame, r});
         frame->SetDesignRect(moved);
     }
-    followLengths(band, true);
+    // The lines a frame wants follow its length.
+    for (auto& [frame, units] : band) {
+        if (units <= 0)
+            continue;
+        if (auto* corp = dynamic_cast<TCorpRect*>(frame))
+            units = wantedLines(*corp, corp->Text(), SenderFloorMm);
+        else if (auto* contact = dynamic_cast<TAdditionRect*>(frame))
+            units = contactUnits(*contact);
+    }
 }
 
 void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -1208,44 +1203,6 @@ bool TPrintArrangement::capAlong(TMetaRect& frame, double target, double floor)
     return true;
 }
 
-void TPrintArrangement::keepOutOfBarcode(TLayoutDocument& document,
-                                         const std::vector<std::pair<TDrawRect*, double>>& band, bool acrossX,
-                                         std::vector<TDrawRect*>& moved)
-{
-    // A band drawn into the barcode's quiet zone gives up the part in it before its lines share the band, so
-    // that they share what is left evenly and grow away from the zone, not into it.
-    TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
-    if (!barcode || !placedOn(document, barcode))
-        return;
-    const TRect clear = barcode->ClearRect();
-    TRect whole = band.front().first->GetDesignRect();
-    for (const auto& member : band)
-        whole = united(whole, member.first->GetDesignRect());
-    const TSpan zone = acrossOf(clear, acrossX), across = acrossOf(whole, acrossX);
-    if (overlap(alongOf(clear, acrossX), alongOf(whole, acrossX)) <= 0 || overlap(zone, across) <= 0)
-        return;
-    // The zone stands on the side of its middle; a band it covers whole is left to clearBarcode.
-    const bool before = zone.from + zone.to < across.from + across.to;
-    if (before ? zone.to >= across.to : zone.from <= across.from)
-        return;
-    for (const auto& member : band) {
-        TDrawRect* frame = member.first;
-        const TRect r = frame->GetDesignRect();
-        if (overlap(alongOf(clear, acrossX), alongOf(r, acrossX)) <= 0)
-            continue;
-        TSpan span = acrossOf(r, acrossX);
-        if (before)
-            span = {std::max(span.from, zone.to), std::max(span.to, zone.to)};
-        else
-            span = {std::min(span.from, zone.from), std::min(span.to, zone.from)};
-        if (span.from == acrossOf(r, acrossX).from && span.to == acrossOf(r, acrossX).to)
-            continue;
-        m_designed.push_back({frame, r});
-        frame->SetDesignRect(withAcross(r, acrossX, span));
-        AppendFrames(moved, {frame});
-    }
-}
-
 void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     TNameRect* name;
@@ -1287,7 +1244,6 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     for (const auto& member : members)
         if (beside(member.first))
             band.push_back(member);
-    keepOutOfBarcode(document, band, acrossX, moved);
     const auto emOfBand = [&](size_t i) { return EmRangeMm(*static_cast<TMetaRect*>(band[i].first)); };
     // A frame with lines to print that draws none reads smaller than any that draws: no share may drop it.
     const auto leastOfBand = [&](size_t i) {
@@ -1470,20 +1426,9 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
             return grown;
         double best = grown;
         int bestScale = 0;
-        // A longer company line wants fewer lines.
-        const std::vector<std::pair<TDrawRect*, double>> shorter = band;
-        const std::vector<double> shorterWeights = weights;
-        const auto lengthen = [&](int scale) {
-            band = shorter;
-            const TGrowth growth = growBandAlong(document, band, SenderFloorMm / grown, scale);
-            followLengths(band, false);
-            for (size_t i = 0; i < nameCount; ++i)
-                weights[i] = band[i].second;
-            return growth;
-        };
         for (int scale = 1; scale <= 8; scale *= 2) {
             undo(base);
-            const TGrowth growth = lengthen(scale);
+            const TGrowth growth = growBandAlong(document, band, SenderFloorMm / grown, scale);
             if (growth == TGrowth::None)
                 break;
             if (const double now = growAcross(m_designed.size()); now > best + 0.005) {
@@ -1494,11 +1439,9 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
                 break;
         }
         undo(base);
-        band = shorter;
-        weights = shorterWeights;
         if (bestScale == 0)
             return growAcross(base);
-        lengthen(bestScale);
+        growBandAlong(document, band, SenderFloorMm / grown, bestScale);
         return growAcross(m_designed.size());
     };
     // Where the room beside the band is taken by other frames, the band stacks its lines one under another in

@@ -78,10 +78,6 @@ private:
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void orderCompanyLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
-    // The band's frames give up the part of their extent across that lies in the customer barcode's quiet
-    // zone, on the zone's side.
-    void keepOutOfBarcode(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
-                          bool acrossX, std::vector<TDrawRect*>& moved);
     // Text frames that reach into the customer barcode's quiet zone give it up on one side.
     void clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     enum class TGrowth { None, Grown, AllRoom };

@@ -181,7 +181,8 @@ QSet<uint> DrawnCharacters(TMetaRect& frame)
 QSet<uint> CharactersWithRoom(TMetaRect& frame)
 {
     const TRect r = frame.GetDesignRect();
-    frame.SetDesignRect({r.left, r.top, r.left + std::max(1200, r.Width()), r.top + std::max(1200, r.Height())});
+    frame.SetDesignRect(
+        {r.left, r.top, r.left + std::max(1200, r.Width()), r.top + std::max(1200, r.Height())});
     const QSet<uint> drawn = DrawnCharacters(frame);
     frame.SetDesignRect(r);
     frame.UpdateImage(false);
@@ -208,8 +209,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(PrintContextTest::SetUp());
         ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
-        UseVirtualPdfPrinter(m_dir.filePath(QStringLiteral("face.pdf")), m_dir.filePath(QStringLiteral("Layout.pi")),
-                             m_info);
+        UseVirtualPdfPrinter(m_dir.filePath(QStringLiteral("face.pdf")),
+                             m_dir.filePath(QStringLiteral("Layout.pi")), m_info);
         m_context.Printer = m_info.get();
         m_list.Rows = Recipients();
     }
@@ -261,7 +262,8 @@ std::string FaceName(const Face& face)
 bool ReadsAsSender(const TDrawRect* frame)
 {
     const quint8 kind = frame->GetKind();
-    return kind == KindSenderPostal || kind == KindSenderAddress || kind == KindSenderName || kind == KindAddition;
+    return kind == KindSenderPostal || kind == KindSenderAddress || kind == KindSenderName ||
+           kind == KindAddition;
 }
 
 TEST_F(ArrangedFace, EveryTextIsDrawnReadablyAndTheAddresseeLeads)
@@ -308,9 +310,9 @@ TEST_F(ArrangedFace, EveryTextIsDrawnReadablyAndTheAddresseeLeads)
                 const bool sender = ReadsAsSender(frame);
                 const QSet<uint> missing = CharactersWithRoom(*text) - DrawnCharacters(*text);
                 const TRect r = frame->GetDesignRect();
-                EXPECT_TRUE(missing.isEmpty()) << "frame of kind " << int(frame->GetKind()) << " at " << r.left
-                                               << "," << r.top << "," << r.right << "," << r.bottom
-                                               << " leaves out " << missing.size() << " characters";
+                EXPECT_TRUE(missing.isEmpty())
+                    << "frame of kind " << int(frame->GetKind()) << " at " << r.left << "," << r.top << ","
+                    << r.right << "," << r.bottom << " leaves out " << missing.size() << " characters";
                 const auto [least, most] = EmRangeMm(*text);
                 if (least < 0)
                     continue;
@@ -322,7 +324,8 @@ TEST_F(ArrangedFace, EveryTextIsDrawnReadablyAndTheAddresseeLeads)
                 if (!sender && frame != addressee && frame->GetKind() != KindRecipientPostal)
                     others = std::max(others, most);
             }
-            EXPECT_GE(EmRangeMm(*addressee).second, others * 1.1 - 0.005) << "the addressee beside " << others;
+            EXPECT_GE(EmRangeMm(*addressee).second, others * 1.1 - 0.005)
+                << "the addressee beside " << others;
             RecordProperty(FaceName(face) + " " + std::to_string(row.RecNo()), noticed ? "notice" : "");
         }
         client->RestoreMerge();
