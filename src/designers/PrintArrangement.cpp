@@ -29,6 +29,8 @@ constexpr qint32 BandGap = 8;
 constexpr double LeastCompanyRatio = 0.8;
 // How often the name's share grows to read as large as the lines beside it.
 constexpr int MaxNameRounds = 4;
+// How large a text that its frame drops reads to the arrangement: smaller than any text that draws.
+constexpr double DroppedMm = 0.1;
 // The sender's name size level new layouts have.
 constexpr int DefaultNameLevel = 3;
 
@@ -1243,10 +1245,15 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         if (beside(member.first))
             band.push_back(member);
     const auto emOfBand = [&](size_t i) { return EmRangeMm(*static_cast<TMetaRect*>(band[i].first)); };
+    // A frame with lines to print that draws none reads smaller than any that draws: no share may drop it.
+    const auto leastOfBand = [&](size_t i) {
+        const double em = emOfBand(i).first;
+        return em < 0 && band[i].second > 0 ? DroppedMm : em;
+    };
     const auto bandLeast = [&] {
         double least = -1;
         for (size_t i = 0; i < band.size(); ++i)
-            if (const double em = emOfBand(i).first; em >= 0)
+            if (const double em = leastOfBand(i); em >= 0)
                 least = least < 0 ? em : std::min(least, em);
         return least;
     };
@@ -1254,7 +1261,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     const auto namesLeast = [&] {
         double least = -1;
         for (size_t i = 0; i < nameCount; ++i)
-            if (const double em = emOfBand(i).first; em >= 0)
+            if (const double em = leastOfBand(i); em >= 0)
                 least = least < 0 ? em : std::min(least, em);
         return least;
     };
@@ -1318,7 +1325,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
             std::vector<double> leasts;
             double least = -1, most = 0;
             for (size_t i = nameCount; i < band.size(); ++i) {
-                leasts.push_back(emOfBand(i).first);
+                leasts.push_back(leastOfBand(i));
                 if (leasts.back() >= 0) {
                     least = least < 0 ? leasts.back() : std::min(least, leasts.back());
                     most = std::max(most, leasts.back());
@@ -1347,7 +1354,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         // The names' share grows only while every line keeps the sender's readable size (or the size it had).
         const auto starved = [&] {
             for (size_t i = nameCount; i < band.size(); ++i) {
-                const double least = emOfBand(i).first;
+                const double least = leastOfBand(i);
                 if (least >= 0 && least < kept[i] - 0.005)
                     return true;
             }
@@ -1373,7 +1380,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
                 break;
             std::vector<double> leasts;
             for (size_t i = 0; i < nameCount; ++i)
-                leasts.push_back(emOfBand(i).first);
+                leasts.push_back(leastOfBand(i));
             undo(base);
             for (size_t i = 0; i < nameCount; ++i)
                 if (leasts[i] > 0 && leasts[i] < lines)

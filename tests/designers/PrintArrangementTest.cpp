@@ -1,6 +1,25 @@
 // The sender's band shared line by line: rows keep their order and tile the band, an empty row gives its room
 // up, frames side by side along share their row, and the name's lines never read smaller than the others.
+// Whole faces as the print arranges them for each record: every text a frame holds is drawn, at its readable
+// size unless the print wizard's notice shows, the addressee leads the recipient's other texts, and no text
+// stands in the customer barcode's quiet zone.
 #include "designers/PrintArrangement.h"
+
+#include "designers/BandSpans.h"
+#include "designers/FloorCheck.h"
+#include "designers/LabelPrint.h"
+#include "designers/LayoutDocument.h"
+#include "designers/LayoutPrint.h"
+#include "layoutobjects/BarcodeRect.h"
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/NameRect.h"
+#include "layoutobjects/PaperFormat.h"
+#include "layoutobjects/PrinterInfo.h"
+#include "platform/Cp932.h"
+#include "support/PrintContextFixture.h"
+#include "support/VirtualPdfPrinter.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -77,3 +96,240 @@ TEST(ShareBand, RowsTakeTheirLinesAtOneHeight)
         }
     }
 }
+
+namespace arranged_faces {
+
+// A firm whose every line is long: a company name of 25 characters, a department of three parts, a title, an
+// address of three lines and three contacts.
+TMemoryRow EngineeringFirmRow()
+{
+    return MemoryRow({{"RecNo", 1},
+                      {"Title", "firm"},
+                      {"Name", "宮前 隆之"},
+                      {"Corp", "株式会社ミヤマエ総合設備エンジニアリングサービス"},
+                      {"Dptmnt", "関西支社　営業推進本部　第二営業部"},
+                      {"Post", "部長"},
+                      {"Pos", "5300001"},
+                      {"Tdfkn", "大阪府"},
+                      {"Adrs1", "大阪市北区梅田２丁目４番９号"},
+                      {"Adrs2", "ブリーゼタワー１８階"},
+                      {"Adrs3", "ミヤマエ総合設備関西ビル"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0663451234"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "FAX"},
+                      {"Addition2", "0663451235"},
+                      {"AdditionPrint2", true},
+                      {"Head3", "URL"},
+                      {"Addition3", "https://www.miyamae-eng.example.jp/"},
+                      {"AdditionPrint3", true},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true}});
+}
+
+// The recipients: a person with a room number, a firm's person with a long building line and a person with a
+// joint name.
+std::vector<TMemoryRow> Recipients()
+{
+    return {MemoryRow({{"RecNo", 1},
+                       {"PrivCorp", true},
+                       {"NameKanji", "佐々木 一郎"},
+                       {"JointPrint", true},
+                       {"Pos", "1500001"},
+                       {"Tdfkn", "東京都"},
+                       {"Adrs1", "渋谷区神宮前３丁目１２番８号"},
+                       {"Adrs2", "神宮前レジデンス５０３号室"},
+                       {"Sender", 1}}),
+            MemoryRow({{"RecNo", 2},
+                       {"PrivCorp", false},
+                       {"NameKanji", "山田 太郎"},
+                       {"JointPrint", true},
+                       {"CorpKanji", "株式会社見本商会"},
+                       {"Dptmnt", "営業部"},
+                       {"Pos", "5300011"},
+                       {"Tdfkn", "大阪府"},
+                       {"Adrs1", "大阪市北区大深町４番２０号"},
+                       {"Adrs2", "グランフロント大阪タワーＡ　オフィス棟二十三階二三〇五号室"},
+                       {"Sender", 1}}),
+            MemoryRow({{"RecNo", 3},
+                       {"PrivCorp", true},
+                       {"NameKanji", "佐藤 健"},
+                       {"JointPrint", true},
+                       {"Joint1", "花子"},
+                       {"JointPrint1", true},
+                       {"Pos", "2200012"},
+                       {"Tdfkn", "神奈川県"},
+                       {"Adrs1", "横浜市西区みなとみらい２丁目"},
+                       {"Adrs2", "３番１号クイーンズタワーＡ２０１"},
+                       {"Sender", 1}})};
+}
+
+// The characters a frame draws where it stands.
+QSet<uint> DrawnCharacters(TMetaRect& frame)
+{
+    QSet<uint> drawn;
+    frame.UpdateImage(false);
+    for (const TDisplayItem& item : frame.Metafile().Items())
+        if (item.kind == TDisplayItem::Text)
+            for (const uint c : item.text.toUcs4())
+                if (!QChar::isSpace(c))
+                    drawn.insert(c);
+    return drawn;
+}
+
+// The characters a frame would draw given all the room it wants.
+QSet<uint> CharactersWithRoom(TMetaRect& frame)
+{
+    const TRect r = frame.GetDesignRect();
+    frame.SetDesignRect(
+        {r.left, r.top, r.left + std::max(1200, r.Width()), r.top + std::max(1200, r.Height())});
+    const QSet<uint> drawn = DrawnCharacters(frame);
+    frame.SetDesignRect(r);
+    frame.UpdateImage(false);
+    return drawn;
+}
+
+struct Face
+{
+    const char* paper;
+    int direction; // 0 vertical, 1 horizontal writing, 2 a lying envelope
+    bool manual;
+    int barcodePoints; // 0 without the customer barcode
+    const char* sender;
+    // The face has room for every text at its readable size: no notice.
+    bool roomy;
+};
+
+class ArrangedFace : public PrintContextTest<>
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(LoadBarcodeLibrary(QStringLiteral(TOVAREL_PROGRAM_DIR)), 0); }
+    static void TearDownTestSuite() { FreeBarcodeLibrary(); }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PrintContextTest::SetUp());
+        ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
+        UseVirtualPdfPrinter(m_dir.filePath(QStringLiteral("face.pdf")),
+                             m_dir.filePath(QStringLiteral("Layout.pi")), m_info);
+        m_context.Printer = m_info.get();
+        m_list.Rows = Recipients();
+    }
+    void TearDown() override
+    {
+        TPrinterList::Instance().SetPrinters({});
+        PrintContextTest::TearDown();
+    }
+    // A new layout on the paper as the new-layout command makes it, its barcode shown as the menu shows it.
+    std::unique_ptr<TLayoutDocument> Layout(const Face& face)
+    {
+        int paper = -1;
+        for (size_t p = 0; p < m_formats.Formats.size(); ++p)
+            if (Cp932::toUnicode(m_formats.Formats[p].Name) == QString::fromUtf8(face.paper) &&
+                m_formats.Formats[p].Direction == face.direction)
+                paper = int(p);
+        EXPECT_GE(paper, 0) << face.paper;
+        if (paper < 0)
+            return nullptr;
+        auto document = std::make_unique<TLayoutDocument>(m_context);
+        document->PaperIndex = paper;
+        EXPECT_TRUE(document->LoadPaperFormat());
+        document->FitPaperBarcode();
+        document->SenderDisplayMode = document->Paper.Count1 < 5 ? 1 : 0;
+        document->SetIndividualLayout(false, true);
+        document->NewLayout();
+        if (face.manual)
+            document->UseManualLayout();
+        if (face.barcodePoints > 0) {
+            const auto size = std::find(BarcodeSizes.begin(), BarcodeSizes.end(), face.barcodePoints);
+            EXPECT_TRUE(ShowPaperBarcode(*document, int(size - BarcodeSizes.begin())));
+        }
+        document->RefreshData();
+        return document;
+    }
+
+    TStandardFormats m_formats;
+    std::unique_ptr<TPrinterInfo> m_info;
+};
+
+std::string FaceName(const Face& face)
+{
+    return std::string(face.paper) + " direction " + std::to_string(face.direction) +
+           (face.manual ? " manual" : " automatic") + " barcode " + std::to_string(face.barcodePoints) + " " +
+           face.sender;
+}
+
+// The sender's texts and the additional items read from 1.5 mm, the recipient's from 2 mm.
+bool ReadsAsSender(const TDrawRect* frame)
+{
+    const quint8 kind = frame->GetKind();
+    return kind == KindSenderPostal || kind == KindSenderAddress || kind == KindSenderName ||
+           kind == KindAddition;
+}
+
+TEST_F(ArrangedFace, EveryTextIsDrawnReadablyAndTheAddresseeLeads)
+{
+    const Face faces[] = {
+        // A firm's lines beside a person with a room number, beside a firm with a long building line, and
+        // beside the barcode on a lying envelope.
+        {"郵便はがき", 0, true, 0, "firm", true},
+        {"長形4号", 2, true, 0, "firm", true},
+        {"洋形4号", 2, true, 10, "firm", true},
+        // The barcode's clear zone leaves the manual set's sender block the free room of the face.
+        {"郵便はがき", 0, true, 11, "family", true},
+        {"A4 4面はがき", 0, true, 11, "family", true},
+        {"洋形4号", 0, true, 11, "family", true},
+        {"郵便はがき", 0, true, 11, "firm", false},
+        {"長形4号", 0, true, 11, "firm", false},
+        {"洋形4号", 0, true, 11, "firm", true},
+        // Joint names on lying envelopes.
+        {"長形3号", 2, false, 0, "family", true},
+        {"長形4号", 2, true, 0, "family", true},
+        {"角形2号", 2, false, 0, "family", true},
+        {"洋形4号", 2, true, 0, "family", true},
+    };
+    for (const Face& face : faces) {
+        SCOPED_TRACE(FaceName(face));
+        m_senders.Rows = {std::string(face.sender) == "firm" ? EngineeringFirmRow() : FamilySenderRow(1)};
+        m_senders.Default = 1;
+        const std::unique_ptr<TLayoutDocument> d = Layout(face);
+        if (!d)
+            continue;
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        for (const TMemoryRow& row : m_list.Rows) {
+            SCOPED_TRACE("record " + std::to_string(row.RecNo()));
+            ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+            const bool noticed = !FramesBelowFloor(*d).empty();
+            EXPECT_TRUE(!noticed || !face.roomy) << "a face with room gets the notice";
+            TMetaRect* addressee = RecipientAddressee(*d);
+            const TBarcodeRect* barcode = d->DetailedSet ? d->Detailed().Barcode : d->Simple().Barcode;
+            double others = 0;
+            for (TDrawRect* frame : d->Stacking) {
+                auto* text = dynamic_cast<TMetaRect*>(frame);
+                if (!text || !frame->Visible() || frame->GetDesignRect().IsEmpty())
+                    continue;
+                const bool sender = ReadsAsSender(frame);
+                const QSet<uint> missing = CharactersWithRoom(*text) - DrawnCharacters(*text);
+                const TRect r = frame->GetDesignRect();
+                EXPECT_TRUE(missing.isEmpty())
+                    << "frame of kind " << int(frame->GetKind()) << " at " << r.left << "," << r.top << ","
+                    << r.right << "," << r.bottom << " leaves out " << missing.size() << " characters";
+                const auto [least, most] = EmRangeMm(*text);
+                if (least < 0)
+                    continue;
+                if (!noticed)
+                    EXPECT_GE(least, FloorMm(sender) - 0.005) << "frame of kind " << int(frame->GetKind());
+                if (barcode && barcode->Visible())
+                    EXPECT_FALSE(intersects(frame->GetDesignRect(), barcode->ClearRect()))
+                        << "frame of kind " << int(frame->GetKind()) << " in the barcode's quiet zone";
+                if (!sender && frame != addressee && frame->GetKind() != KindRecipientPostal)
+                    others = std::max(others, most);
+            }
+            EXPECT_GE(EmRangeMm(*addressee).second, others * 1.1 - 0.005)
+                << "the addressee beside " << others;
+            RecordProperty(FaceName(face) + " " + std::to_string(row.RecNo()), noticed ? "notice" : "");
+        }
+        client->RestoreMerge();
+    }
+}
+
+} // namespace arranged_faces
