@@ -68,16 +68,24 @@ size_t runEnd(const std::u32string& text, size_t i, bool kanji)
     return i;
 }
 
+using PostalRange = std::pair<std::vector<AddressMaster::PostalEntry>::const_iterator,
+                              std::vector<AddressMaster::PostalEntry>::const_iterator>;
+
+PostalRange postalEntries(const AddressMaster::Dictionary& dic, std::string_view postal)
+{
+    return std::equal_range(dic.postals.begin(), dic.postals.end(),
+                            AddressMaster::PostalEntry{postal, 0, 0, false},
+                            [](const AddressMaster::PostalEntry& a, const AddressMaster::PostalEntry& b) {
+                                return a.postal < b.postal;
+                            });
+}
+
 // Where the number starts: after the town of the postal code, else at the first numeral run followed by a
 // block suffix, else at the start.
 size_t numberStart(const AddressMaster::Dictionary* dic, std::string_view postal, const std::u32string& text)
 {
     if (dic) {
-        auto range = std::equal_range(
-            dic->postals.begin(), dic->postals.end(), AddressMaster::PostalEntry{postal, 0, 0, false},
-            [](const AddressMaster::PostalEntry& a, const AddressMaster::PostalEntry& b) {
-                return a.postal < b.postal;
-            });
+        const PostalRange range = postalEntries(*dic, postal);
         size_t best = std::u32string::npos;
         size_t bestEnd = 0;
         for (auto it = range.first; it != range.second; ++it) {
@@ -172,6 +180,17 @@ bool isLetter(char32_t c)
 
 } // namespace
 
+bool RepresentativeCode(const AddressMaster::Dictionary* dic, std::string_view postal)
+{
+    if (!dic)
+        return false;
+    const PostalRange range = postalEntries(*dic, postal);
+    return range.first != range.second &&
+           std::all_of(range.first, range.second, [&](const AddressMaster::PostalEntry& e) {
+               return !e.office && dic->towns[size_t(e.index)].name.empty();
+           });
+}
+
 std::string AddressNumber(const AddressMaster::Dictionary* dic, std::string_view postal,
                           const std::u32string& address)
 {
@@ -207,7 +226,9 @@ std::string AddressNumber(const AddressMaster::Dictionary* dic, std::string_view
             size_t end = i;
             while (end < folded.size() && isLetter(folded[end]))
                 ++end;
-            const bool floor = c == U'F' && i > 0 && isDigit(folded[i - 1]);
+            // 3F is a floor, F棟 (F館) a building named by its letter even right after a number.
+            const bool building = end < folded.size() && (folded[end] == U'棟' || folded[end] == U'館');
+            const bool floor = c == U'F' && i > 0 && isDigit(folded[i - 1]) && !building;
             raw += end - i == 1 && !floor ? char(c) : '-';
             i = end;
         } else {

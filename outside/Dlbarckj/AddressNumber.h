@@ -12,6 +12,9 @@ namespace Barcode {
 // The address number of a decoded address; dic (may be null) names the town of the 7-digit postal code.
 std::string AddressNumber(const AddressMaster::Dictionary* dic, std::string_view postal,
                           const std::u32string& address);
+// Whether the 7-digit postal code is only ever a municipality's representative one (its entries name no
+// town: the places not listed elsewhere), for which no customer barcode is given. False without dic.
+bool RepresentativeCode(const AddressMaster::Dictionary* dic, std::string_view postal);
 // Values of the symbol characters: 0-9 the digits, 10 "-", 11-18 the control codes CC1-CC8.
 constexpr int SymbolHyphen = 10;
 constexpr int SymbolCC1 = 11;

@@ -114,6 +114,8 @@ int Create(const char* postal, const char* address, int32_t vertical, char* work
     std::shared_ptr<const AddressMaster::Dictionary> dic;
     if (AddressMaster::Load(dicFolder, dic) != DIC_OK)
         dic.reset();
+    if (Barcode::RepresentativeCode(dic.get(), digits))
+        return DlbarckjRepresentative;
     const std::string number = Barcode::AddressNumber(dic.get(), digits, text);
     const std::string encoded = (digits + number).substr(0, BarcodeWorkSize - 1);
     std::memcpy(work, encoded.c_str(), encoded.size() + 1);

@@ -8,12 +8,13 @@ constexpr int BarcodeWorkSize = 42;
 // Result codes of the stand-in library (0 is success: the BMP file is written).
 enum DlbarckjCode : int {
     DlbarckjOk = 0,
-    DlbarckjBadArgument = 1,  // a null pointer
-    DlbarckjBadPostal = 2,    // the postal code is not 7 digits
-    DlbarckjEmptyAddress = 3, // the address is empty or does not decode
-    DlbarckjNotEncoded = 4,   // the symbology refused the data
-    DlbarckjWriteFailed = 5,  // the BMP file could not be written
-    DlbarckjInternal = 9,     // an unexpected failure inside the library
+    DlbarckjBadArgument = 1,    // a null pointer
+    DlbarckjBadPostal = 2,      // the postal code is not 7 digits
+    DlbarckjEmptyAddress = 3,   // the address is empty or does not decode
+    DlbarckjNotEncoded = 4,     // the symbology refused the data
+    DlbarckjWriteFailed = 5,    // the BMP file could not be written
+    DlbarckjRepresentative = 6, // a municipality's representative postal code: no barcode is given
+    DlbarckjInternal = 9,       // an unexpected failure inside the library
 };
 
 extern "C" {

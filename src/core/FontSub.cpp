@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -393,6 +394,36 @@ QString DigitsToKanji(const QString& text)
             ch = QChar(KanjiDigits[ch.unicode() - 0xFF10]);
     }
     return out;
+}
+
+namespace {
+
+// Digits in any of the forms an address line holds them: half and full width, and the kanji digits the
+// kanji-numeral option writes.
+bool isAddressDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= QChar(0xFF10) && c <= QChar(0xFF19)) ||
+           std::u16string_view(KanjiDigits).find(c.unicode()) != std::u16string_view::npos;
+}
+
+bool isLatinLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= 0xFF21 && u <= 0xFF3A) ||
+           (u >= 0xFF41 && u <= 0xFF5A);
+}
+
+} // namespace
+
+bool KeepAddressLinesApart(const QString& first, const QString& second)
+{
+    return !first.isEmpty() && !second.isEmpty() && isAddressDigit(first.back()) &&
+           (isAddressDigit(second.front()) || isLatinLetter(second.front()));
+}
+
+QString JoinAddressLines(const QString& first, const QString& second)
+{
+    return KeepAddressLinesApart(first, second) ? first + QStringLiteral("　") + second : first + second;
 }
 
 QString ReplaceDashes(const QString& text, int index)

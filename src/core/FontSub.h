@@ -84,3 +84,8 @@ QString AbbreviateCompanyType(const QString& text, bool fullWidth);
 QString DigitsToKanji(const QString& text);
 // Index 0: the long-vowel mark ー; index 1: の.
 QString ReplaceDashes(const QString& text, int index);
+// Whether two address lines joined into one need a blank between them: a number ending the first and a
+// number or Latin letter starting the second (2-5-1 and 301 must not read 2-5-1301, nor 5-6 and F棟 6F).
+bool KeepAddressLinesApart(const QString& first, const QString& second);
+// The two lines as one text, with a full-width blank where they are kept apart.
+QString JoinAddressLines(const QString& first, const QString& second);

@@ -388,9 +388,10 @@ QString ListPrintItemValue(int item, const TAdrsRow& row, const TListValueContex
     switch (item) {
     case 5:
         return row.FieldInt("TelDiv") == 3 ? QStringLiteral("○") : QString();
-    case 11:
-        return (context.IgnoreTdfkn ? QString() : Trimmed(row, "Tdfkn")) + Trimmed(row, "Adrs1") +
-               Trimmed(row, "Adrs2") + Trimmed(row, "Adrs3");
+    case 11: {
+        const QString first = (context.IgnoreTdfkn ? QString() : Trimmed(row, "Tdfkn")) + Trimmed(row, "Adrs1");
+        return JoinAddressLines(JoinAddressLines(first, Trimmed(row, "Adrs2")), Trimmed(row, "Adrs3"));
+    }
     case 44:
         return OneLine(row, "Note");
     case 57:

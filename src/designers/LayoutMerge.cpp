@@ -110,7 +110,7 @@ void TLayoutDocument::makeBarcode(const TMergeRow& row) const
     TBarcodeRect* barcode = DetailedSet ? m_d.Barcode : m_s.Barcode;
     if (!barcode || !barcode->Visible())
         return;
-    const AnsiString address = row.Text("Tdfkn") + row.Text("Adrs1") + row.Text("Adrs2") + row.Text("Adrs3");
+    const AnsiString address = BarcodeAddressText(row);
     if (!address.isEmpty())
         barcode->MakeBarcode(row.Text("Pos"), address, ProgramFolder, ProgramFolder + QStringLiteral("Dic/"),
                              DataRootFolder);

@@ -86,6 +86,14 @@ void MergeSenderJoints(const TMergeRow& row, TNameRect* frame, const QString& su
     }
 }
 
+AnsiString BarcodeAddressText(const TMergeRow& row)
+{
+    QString address;
+    for (const char* field : {"Tdfkn", "Adrs1", "Adrs2", "Adrs3"})
+        address = JoinAddressLines(address, ToWide(row.Text(field)));
+    return ToAnsi(address);
+}
+
 std::optional<TContactText> SenderContactText(const TMergeRow& row, int n, bool kanji, bool vertical)
 {
     AnsiString bytes = row.Text(Numbered("Addition", n));

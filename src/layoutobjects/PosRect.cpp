@@ -2,6 +2,7 @@
 #include "layoutobjects/PosRect.h"
 
 #include "core/AppSub.h"
+#include "core/FontSub.h"
 #include "layoutobjects/NameRect.h"
 
 #include <functional>
@@ -36,11 +37,14 @@ using BlockList = std::vector<Block>;
 
 void append(QString& to, const QString& from)
 {
-    to += from;
+    to = JoinAddressLines(to, from);
 }
 
+// A blank block keeps a number ending one line apart from what starts the next, as in horizontal writing.
 void append(BlockList& to, const BlockList& from)
 {
+    if (!to.empty() && !from.empty() && KeepAddressLinesApart(to.back().text, from.front().text))
+        to.push_back({false, QStringLiteral("　")});
     to.insert(to.end(), from.begin(), from.end());
 }
 
@@ -385,7 +389,7 @@ void TAddressRect::renderHorizontal(TCanvas& canvas, QPoint margins, int W, int 
             const QString& longer = width(l[1]) > width(l[0]) ? l[1] : l[0];
             if (!FitFontHeight(canvas, W, width(longer + One), false))
                 return;
-            if (width(l[0] + l[1]) - width(One) < W) {
+            if (width(JoinAddressLines(l[0], l[1])) - width(One) < W) {
                 joinFirst(l);
                 continue;
             }
@@ -406,11 +410,11 @@ void TAddressRect::renderHorizontal(TCanvas& canvas, QPoint margins, int W, int 
         const int k = widestIndex(width(l[0]), width(l[1]), width(l[2]));
         if (!FitFontHeight(canvas, W, width(l[size_t(k)] + One + One), false))
             return;
-        if (width(l[0] + l[1]) - width(One) < W) {
+        if (width(JoinAddressLines(l[0], l[1])) - width(One) < W) {
             chooseJoin();
             continue;
         }
-        if (width(l[1] + l[2] + One) >= W) {
+        if (width(JoinAddressLines(l[1], l[2]) + One) >= W) {
             const int th = canvas.TextHeight();
             const int gap = th / 10;
             const int y1 = (H - th) / 2 + my;

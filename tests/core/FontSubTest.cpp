@@ -79,6 +79,29 @@ TEST(FontSub, PrefecturesDigitsAndDashes)
     EXPECT_EQ(ReplaceDashes(W("ア－イ―ウ‐エ-"), 0), W("アーイーウーエ-"));
 }
 
+TEST(FontSub, AddressLinesJoinKeepingNumbersApart)
+{
+    const struct
+    {
+        const char *first, *second, *joined;
+    } cases[] = {
+        {"２－５－１", "３０１", "２－５－１　３０１"},
+        {"2-5-1", "301", "2-5-1　301"},
+        {"５－６", "Ｆ棟２０３", "５－６　Ｆ棟２０３"},
+        {"5-6", "b棟", "5-6　b棟"},
+        {"二－五－一", "三〇一", "二－五－一　三〇一"}, // kanji numerals as the option writes them
+        {"１２", "三本木ハイツ", "１２　三本木ハイツ"},
+        {"３丁目３０－８", "郵便ビル４０３号", "３丁目３０－８郵便ビル４０３号"},
+        {"３丁目", "３０－８", "３丁目３０－８"},
+        {"５－６－３　Ｂ", "６０４", "５－６－３　Ｂ６０４"},
+        {"１－２ー", "３", "１－２ー３"},
+        {"", "３０１", "３０１"},
+        {"１", "", "１"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JoinAddressLines(W(c.first), W(c.second)), W(c.joined)) << c.first << " / " << c.second;
+}
+
 TEST(FontSub, AttributesAndStyleBits)
 {
     EXPECT_FALSE(SetFontAttributes(nullptr, ShiftJisCharset, W("ＭＳ 明朝"), 10, 0));

@@ -276,6 +276,9 @@ TEST(ListPrintLayoutTest, ItemValues)
     EXPECT_EQ(ListPrintItemValue(10, row, c), QStringLiteral("123"));
     c.IgnoreTdfkn = true;
     EXPECT_EQ(ListPrintItemValue(11, row, c), QStringLiteral("千代田区丸の内1-1"));
+    // A room number stored alone after the house number stays apart from it.
+    row.set("Adrs3", QStringLiteral("301"));
+    EXPECT_EQ(ListPrintItemValue(11, row, c), QStringLiteral("千代田区丸の内1-1　301"));
     c.MaskProtected = true;
     EXPECT_EQ(ListPrintItemValue(15, row, c), QStringLiteral("*************"));
     row.set("MyNumber", "zz");

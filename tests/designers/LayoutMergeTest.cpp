@@ -1,13 +1,15 @@
 // Merging records into the address-side frames: postal marks, address conversions, joint names, company
-// forms and honorific placement, sender names and contacts, the sender fallbacks and a record that cannot be
-// located.
+// forms and honorific placement, sender names and contacts, the sender fallbacks, a record that cannot be
+// located, and the customer barcode of address lines stored apart.
 #include "core/Dlhyp.h"
 #include "core/FontSub.h"
 #include "core/MainSettings.h"
 #include "designers/LayoutDocument.h"
+#include "designers/LayoutPrint.h"
 #include "platform/Printers.h"
 #include "support/MemoryRows.h"
 #include "support/PrintContextFixture.h"
+#include "support/PrintedBars.h"
 #include "support/MessageRecorder.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +285,70 @@ TEST_F(LayoutMergeTest, RecordThatCannotBeLocatedStaysEmpty)
     EXPECT_FALSE(document->ShowRecordData(99));
     EXPECT_TRUE(document->Simple().Name->Name().isEmpty());
     EXPECT_TRUE(document->Simple().Postal->Text().isEmpty());
+}
+
+TEST_F(LayoutMergeTest, BarcodeKeepsTheNumbersOfSeparateLinesApart)
+{
+    // Records as people store them: the town's rest and the building or room on lines of their own.
+    const struct
+    {
+        const char* postal;
+        std::array<const char*, 4> fields; // prefecture, municipality, rest, building
+        const char* data;                  // empty: no barcode
+    } cases[] = {
+        {"1600023", {"東京都", "新宿区", "西新宿2-5-1", "301"}, "16000232-5-1-301"},
+        {"1600023", {"東京都", "新宿区", "西新宿２－５－１", "３０１号室"}, "16000232-5-1-301"},
+        {"1600023", {"東京都", "新宿区", "西新宿5-6", "F棟203"}, "16000235-6F203"},
+        {"1600023", {"東京都", "新宿区", "西新宿5-6F棟203", ""}, "16000235-6F203"},
+        {"1600023", {"東京都", "新宿区", "西新宿12-3", "3F"}, "160002312-3-3"},
+        {"1600023", {"東京都", "新宿区西新宿", "1", "2-3"}, "16000231-2-3"},
+        {"2630023", {"千葉県", "千葉市稲毛区", "緑町3丁目30-8", "郵便ビル403号"}, "26300233-30-8-403"},
+        {"1980036", {"東京都", "青梅市", "河辺町十一丁目六番地一号", "郵便タワー601"}, "198003611-6-1-601"},
+        {"2730102",
+         {"千葉県", "鎌ケ谷市", "右京塚　東3丁目-20-5", "郵便・A&bコーポB604号"},
+         "27301023-20-5B604"},
+        {"1100016", {"東京都", "台東区", "台東5-6-3", "ABCビル10F"}, "11000165-6-3-10"},
+        {"6500046", {"兵庫県", "神戸市中央区", "港島中町9丁目7-6", "郵便シティA棟1F1号"}, "65000469-7-6A1-1"},
+        {"2580201", {"神奈川県", "足柄上郡山北町", "中川三本木四十五番地ノ六", ""}, "258020145-6"},
+        {"2580201", {"神奈川県", "足柄上郡山北町", "中川一万番地", "六本松ハイツ三階"}, "258020110000-3"},
+        {"0200842", {"岩手県", "盛岡市", "湯沢16地割", "15-4"}, "020084216-15-4"},
+        {"0200831", {"岩手県", "盛岡市", "三本柳6地割1-1", "メゾン101"}, "02008316-1-1-101"},
+        // A municipality's representative code: the places its other codes do not list get no barcode.
+        {"1600000", {"東京都", "新宿区", "歌舞伎町1丁目2-3", ""}, ""},
+    };
+    m_list.Rows = {MemoryRow({{"RecNo", 1}, {"PrivCorp", true}, {"Pos", "1000013"}, {"Adrs2", "霞が関1"}})};
+    auto document = Layout(0);
+    document->FitPaperBarcode();
+    ASSERT_TRUE(ShowPaperBarcode(*document, 0));
+    const TBarcodeRect* barcode = document->Simple().Barcode;
+    ASSERT_FALSE(barcode->Bars().empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fields[2]);
+        m_list.Rows = {MemoryRow({{"RecNo", 1},
+                                  {"PrivCorp", true},
+                                  {"Pos", c.postal},
+                                  {"Tdfkn", c.fields[0]},
+                                  {"Adrs1", c.fields[1]},
+                                  {"Adrs2", c.fields[2]},
+                                  {"Adrs3", c.fields[3]}})};
+        ASSERT_TRUE(document->RefreshData());
+        QString bars;
+        for (TBarKind kind : barcode->Bars())
+            bars += kind == TBarKind::Long    ? u'F'
+                    : kind == TBarKind::Upper ? u'A'
+                    : kind == TBarKind::Lower ? u'D'
+                                              : u'T';
+        if (*c.data == 0) {
+            EXPECT_TRUE(bars.isEmpty());
+            EXPECT_TRUE(barcode->Image().isNull());
+            // The rest of the face is merged as always.
+            EXPECT_EQ(document->Simple().Postal->Text(), QStringLiteral("１６０００００"));
+            continue;
+        }
+        const Decoded d = DecodeBars(bars);
+        ASSERT_TRUE(d.ok) << bars.toStdString();
+        EXPECT_EQ(d.data.toStdString(), c.data);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // wrapper's failures, and the stand-in library's address numbers read back from its BMP and the printed bars.
 #include "layoutobjects/BarcodeRect.h"
 
+#include "DlbarckjApi.h"
 #include "platform/LibraryLoader.h"
 #include "platform/Printers.h"
 #include "support/MessageRecorder.h"
@@ -20,16 +21,6 @@ namespace {
 const QString ProgramDir = QStringLiteral(TOVAREL_PROGRAM_DIR);
 const QString FixtureDic = QStringLiteral(TOVAREL_ADDRESS_FIXTURE_DIR);
 
-// A symbol read back from its bars.
-struct Decoded
-{
-    QString data;    // the 20 characters, letters folded back, padding left out
-    QString symbols; // the 20 places as read: digits, '-', 'a'.. for CC1..
-    QChar check;     // the check character as its value's digit or '-', 'a'.. for the control codes
-    int sum = 0;     // the values of all 21 characters
-    bool ok = false;
-};
-
 // Bars as F (long), A (upper half), D (lower half), T (timing), from left to right.
 QString barsOf(const QImage& image)
 {
@@ -46,43 +37,9 @@ QString barsOf(const QImage& image)
     return bars;
 }
 
-Decoded decode(const QString& bars)
-{
-    // Japan Post customer barcode: the characters 1..9, 0, -, CC1..CC8 as three bars each.
-    static const QStringList codes = {"FFT", "FDA", "DFA", "FAD", "FTF", "DAF", "AFD", "ADF", "TFF", "FTT",
-                                      "TFT", "DAT", "DTA", "ADT", "TDA", "ATD", "TAD", "TTF", "FFF"};
-    const auto value = [](int code) { return code == 9 ? 0 : code < 9 ? code + 1 : code; };
-    Decoded d;
-    if (bars.size() != 67 || !bars.startsWith("FD") || !bars.endsWith("DF"))
-        return d;
-    int control = 0;
-    for (int i = 0; i < 21; ++i) {
-        const int code = int(codes.indexOf(bars.mid(2 + 3 * i, 3)));
-        if (code < 0)
-            return d;
-        const int v = value(code);
-        d.sum += v;
-        const QChar symbol = v <= 9 ? QChar(u'0' + v) : v == 10 ? QChar(u'-') : QChar(u'a' + v - 11);
-        if (i < 20)
-            d.symbols += symbol;
-        if (i == 20) {
-            d.check = symbol;
-        } else if (control) {
-            d.data += QChar(u'A' + (control - 11) * 10 + v);
-            control = 0;
-        } else if (v >= 11 && v <= 13) {
-            control = v;
-        } else if (v <= 10) {
-            d.data += v == 10 ? QChar(u'-') : QChar(u'0' + v);
-        }
-    }
-    d.ok = true;
-    return d;
-}
-
 Decoded decode(const QImage& image)
 {
-    return decode(barsOf(image));
+    return DecodeBars(barsOf(image));
 }
 
 class Barcode : public ::testing::Test
@@ -207,6 +164,8 @@ TEST_F(Barcode, AddressNumbersReadBackFromTheBars)
         {"1980036", "東京都青梅市河辺町十一丁目六番地一号　郵便タワー601", "198003611-6-1-601"},
         {"2730102", "千葉県鎌ケ谷市右京塚　東3丁目-20-5　郵便・A&bコーポB604号", "27301023-20-5B604"},
         {"1100016", "東京都台東区台東5-6-3　ABCビル10F", "11000165-6-3-10"},
+        // F before 棟 names a building, never a floor, even right after a number.
+        {"1100016", "東京都台東区台東5-6F棟203", "11000165-6F203"},
         {"6500046", "神戸市中央区港島中町9丁目7-6　郵便シティA棟1F1号", "65000469-7-6A1-1"},
         {"0640804", "札幌市中央区南四条西29丁目1524-23　第2郵便ハウス501", "064080429-1524-23-2-"},
         // The town of the postal code holds a numeral and a block suffix: the number starts after it.
@@ -323,6 +282,28 @@ TEST_F(Barcode, BadInputWritesNothing)
     EXPECT_TRUE(QFile::exists(dic + "Barcode.bmp"));
 }
 
+TEST_F(Barcode, RepresentativeCodeGetsNone)
+{
+    // 100-0000 stands in the postal data only for the places of 千代田区 its other codes do not list.
+    MessageRecorder recorder;
+    const AnsiString address = ToAnsi(QStringLiteral("東京都千代田区霞が関1-3-2"));
+    EXPECT_EQ(CreateAddressBarcode("1000000", address, false, ProgramDir, FixtureDic, bmp()),
+              int(DlbarckjRepresentative));
+    EXPECT_FALSE(QFile::exists(bmp()));
+    EXPECT_EQ(CreateAddressBarcode("100-0000", address, true, ProgramDir, FixtureDic, bmp()),
+              int(DlbarckjRepresentative));
+
+    const QString work = m_dir.path() + u'/';
+    TBarcodeRect frame;
+    frame.SetDesignRect({0, 0, 0, 0});
+    frame.MakeBarcode("1000013", address, ProgramDir, FixtureDic, work);
+    ASSERT_FALSE(frame.Bars().empty());
+    frame.MakeBarcode("1000000", address, ProgramDir, FixtureDic, work);
+    EXPECT_TRUE(frame.Image().isNull());
+    EXPECT_TRUE(frame.Bars().empty());
+    EXPECT_EQ(recorder.count(), 0);
+}
+
 TEST_F(Barcode, FrameMakesItsPictureAndDeletesTheWorkFile)
 {
     MessageRecorder recorder;
@@ -419,7 +400,7 @@ TEST_F(Barcode, PrintedBarsHaveTheManualsSizes)
         // Centred on the frame, within a printer pixel (0.042 mm).
         EXPECT_NEAR((bars.front().left + bars.back().right) / 2, frame.center().x(), 0.05);
         EXPECT_NEAR((bars[0].top + bars[0].bottom) / 2, frame.center().y(), 0.05);
-        EXPECT_EQ(decode(BarKinds(bars)).data, QStringLiteral("10000131-3-2-503"));
+        EXPECT_EQ(DecodeBars(BarKinds(bars)).data, QStringLiteral("10000131-3-2-503"));
     }
     EXPECT_EQ(recorder.count(), 0);
 }
@@ -464,7 +445,7 @@ TEST_F(Barcode, AddressNumbersReadFromThePrintedBars)
         const QRectF around = rects[i].adjusted(-3, -1, 3, 1).translated(-origin);
         const QImage band =
             page.copy(px(around.left()), px(around.top()), px(around.width()), px(around.height()));
-        const Decoded d = decode(BarKinds(BarsIn(band, {}, Dpi)));
+        const Decoded d = DecodeBars(BarKinds(BarsIn(band, {}, Dpi)));
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.data.toStdString(), cases[i].data);
         EXPECT_EQ(d.sum % 19, 0);

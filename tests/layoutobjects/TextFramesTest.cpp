@@ -262,6 +262,19 @@ TEST_F(TextFrames, HorizontalAddressJoinsAndRows)
          {"東京都千代田区丸の内", "一丁目", "二番三号"},
          {"東京都千代田区丸の内", "一丁目二番三号"}},
         {"empty lines skipped", {0, 0, 400, 80}, {"", "東京都千代田区", ""}, {"東京都千代田区"}},
+        // A number or letter starting a joined line stays apart from a number ending the line before.
+        {"room number alone",
+         {0, 0, 400, 80},
+         {"東京都新宿区", "西新宿２－５－１", "３０１"},
+         {"東京都新宿区", "西新宿２－５－１　３０１"}},
+        {"building letter",
+         {0, 0, 400, 80},
+         {"東京都新宿区", "西新宿５－６", "Ｆ棟２０３"},
+         {"東京都新宿区", "西新宿５－６　Ｆ棟２０３"}},
+        {"building name",
+         {0, 0, 400, 80},
+         {"東京都新宿区", "西新宿５－６", "新宿ビル"},
+         {"東京都新宿区", "西新宿５－６新宿ビル"}},
         {"narrower than the margins", {0, 0, 7, 80}, {"東京都", "", ""}, {}},
     };
     for (const Case& c : cases) {
@@ -327,6 +340,25 @@ TEST_F(TextFrames, VerticalAddressSetsShortDigitRunsAcross)
         EXPECT_EQ(across, c.across);
         EXPECT_EQ(upright, c.uprightDigits);
     }
+}
+
+TEST_F(TextFrames, VerticalAddressKeepsARoomNumberApart)
+{
+    // The room number stored alone joins the house number's column, a blank cell below it: as far below the
+    // 1 as the 1 is below the 5, the dash between those taking the blank's place.
+    TAddressRect frame;
+    frame.SetDesignRect({0, 0, 60, 300});
+    frame.SetLine(0, QStringLiteral("西新宿２－５－１"));
+    frame.SetLine(1, QStringLiteral("３０１"));
+    frame.UpdateImage(false);
+    std::map<int, QString> byY;
+    for (const TDisplayItem* item : texts(frame))
+        byY[qRound(item->DevicePosition().y())] += item->text;
+    std::map<QString, int> yOf;
+    for (const auto& [y, text] : byY)
+        yOf.emplace(text, y);
+    ASSERT_TRUE(yOf.count("5") && yOf.count("1") && yOf.count("301")) << byY.size();
+    EXPECT_NEAR(yOf["301"] - yOf["1"], yOf["1"] - yOf["5"], 2);
 }
 
 TEST_F(TextFrames, VerticalAddressColumns)
