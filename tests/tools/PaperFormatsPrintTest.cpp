@@ -587,6 +587,18 @@ PieceLook LookAtPiece(const TLayoutDocument& document)
     return look;
 }
 
+// Fails for each two glyphs of two frames that meet.
+void ExpectFramesApart(const PieceLook& look)
+{
+    for (size_t i = 0; i < look.glyphs.size(); ++i)
+        for (size_t j = i + 1; j < look.glyphs.size(); ++j) {
+            const auto& [f, a] = look.glyphs[i];
+            const auto& [g, b] = look.glyphs[j];
+            if (f != g && a.box.adjusted(0.05, 0.05, -0.05, -0.05).intersects(b.box))
+                ADD_FAILURE() << "glyphs of two frames meet at " << a.box.x() << "," << a.box.y() << " mm";
+        }
+}
+
 // The bars of a customer barcode on the paper in mm, centred in its frame: the symbol's length along and
 // three pitches across.
 QRectF BarsMm(const TBarcodeRect& barcode)
@@ -878,14 +890,7 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
                                 << FrameLines(*text).join(u'|').toStdString();
                     for (const auto& [frame, step] : look.nameSpacing)
                         EXPECT_LE(step, 3.0) << "name characters " << step << " ems apart";
-                    for (size_t i = 0; i < look.glyphs.size(); ++i)
-                        for (size_t j = i + 1; j < look.glyphs.size(); ++j) {
-                            const auto& [f, a] = look.glyphs[i];
-                            const auto& [g, b] = look.glyphs[j];
-                            if (f != g && a.box.adjusted(0.05, 0.05, -0.05, -0.05).intersects(b.box))
-                                ADD_FAILURE() << "glyphs of two frames meet at " << a.box.x() << ","
-                                              << a.box.y() << " mm";
-                        }
+                    ExpectFramesApart(look);
                     if (card || toSender) {
                         client->EndArrangement();
                         break;
@@ -1197,13 +1202,7 @@ TEST_F(PaperFormatsPrint, SenderNameSliderGrowsTheNames)
             EXPECT_GE(look.senderName + 0.045, look.senderLines);
             EXPECT_LE(look.sender, look.name * 0.85);
             EXPECT_LE(look.sender, *std::min_element(look.address.begin(), look.address.end()) * 0.97);
-            for (size_t i = 0; i < look.glyphs.size(); ++i)
-                for (size_t j = i + 1; j < look.glyphs.size(); ++j) {
-                    const auto& [f, a] = look.glyphs[i];
-                    const auto& [g, b] = look.glyphs[j];
-                    if (f != g && a.box.adjusted(0.05, 0.05, -0.05, -0.05).intersects(b.box))
-                        ADD_FAILURE() << "glyphs of two frames meet at " << a.box.x() << "," << a.box.y();
-                }
+            ExpectFramesApart(look);
             client->RestoreMerge();
             EXPECT_FALSE(PrintsBelowFloor(*document, {1}));
         }
@@ -1540,19 +1539,13 @@ TEST_P(PaperFormatsPrintByPaper, EveryTextOfEveryChoiceIsOnThePage)
                                 << "a recipient's line at " << em << " mm beside the addressee at "
                                 << look.name << " mm (" << look.name / em << "x)";
                     const QRectF barsMm = BarsMm(*bars);
-                    for (size_t i = 0; i < look.glyphs.size(); ++i) {
-                        const auto& [f, a] = look.glyphs[i];
-                        if (barcode && InQuietZone(barsMm, a.box))
-                            ADD_FAILURE() << "a glyph of kind " << int(f->GetKind()) << " at " << a.box.x()
-                                          << "," << a.box.y() << " mm within 2 mm of the bars at "
-                                          << barsMm.x() << "," << barsMm.y() << " mm";
-                        for (size_t j = i + 1; j < look.glyphs.size(); ++j) {
-                            const auto& [g, b] = look.glyphs[j];
-                            if (f != g && a.box.adjusted(0.05, 0.05, -0.05, -0.05).intersects(b.box))
-                                ADD_FAILURE() << "glyphs of two frames meet at " << a.box.x() << ","
-                                              << a.box.y() << " mm";
-                        }
-                    }
+                    for (const auto& [frame, glyph] : look.glyphs)
+                        if (barcode && InQuietZone(barsMm, glyph.box))
+                            ADD_FAILURE()
+                                << "a glyph of kind " << int(frame->GetKind()) << " at " << glyph.box.x()
+                                << "," << glyph.box.y() << " mm within 2 mm of the bars at " << barsMm.x()
+                                << "," << barsMm.y() << " mm";
+                    ExpectFramesApart(look);
                 }
                 client->RestoreMerge();
             }
