@@ -38,6 +38,12 @@ struct TBlock
     bool name = false;
 };
 
+// How many times the addressee's em the largest line beside it is, the lead itself while no line draws.
+double leadOf(double addressee, double others)
+{
+    return others > 0 ? addressee / others : NameLead;
+}
+
 void measure(TBlock& block)
 {
     const auto [least, most] = EmRangeMm(*block.frame);
@@ -149,16 +155,24 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         if (!crosses(text))
             blocksOf.push_back(text);
 
-    // As designed.
-    double designedLeast = -1;
+    // As designed: the least text against its floor, and how far the addressee leads the lines beside it.
+    // A company addressed on its own line (御中) sets it in a frame made for a department, so its label is
+    // re-divided for the lead too.
+    const TMetaRect* addressee = RecipientAddressee(document);
+    double designedLeast = -1, addresseeMost = 0, othersMost = 0;
     for (TMetaRect* text : texts) {
-        const double em = SmallestEmMm(*text);
-        if (em >= 0) {
-            const double ratio = em / floorOf(*text);
-            designedLeast = designedLeast < 0 ? ratio : std::min(designedLeast, ratio);
-        }
+        const auto [least, most] = EmRangeMm(*text);
+        if (least < 0)
+            continue;
+        const double ratio = least / floorOf(*text);
+        designedLeast = designedLeast < 0 ? ratio : std::min(designedLeast, ratio);
+        if (text == addressee)
+            addresseeMost = most;
+        else if (!dynamic_cast<TPosRect*>(text))
+            othersMost = std::max(othersMost, most);
     }
-    if (designedLeast < 0 || designedLeast >= 1.0 - 0.0025)
+    const double designedLead = leadOf(addresseeMost, othersMost);
+    if (designedLeast < 0 || (designedLeast >= 1.0 - 0.0025 && designedLead >= NameLead - 0.001))
         return false;
 
     TRect room = LabelTextRoom(document, texts, acrossX);
@@ -205,7 +219,6 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         order.insert(order.end(), members.begin(), members.end());
     }
     // The addressee leads: the name, or a company's line that carries the honorific.
-    const TMetaRect* addressee = RecipientAddressee(document);
     std::vector<TBlock> blocks;
     for (TMetaRect* frame : order)
         blocks.push_back({frame, 0, -1, -1, frame == addressee});
@@ -269,9 +282,17 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         if (block.name && block.frame != name)
             block.weight *= NameLead;
     }
-    // The least of the blocks against their floors, and whether the name leads.
+    // The largest em of the blocks beside the addressee; the postal code's boxes are not a line of text.
+    const auto othersOf = [&] {
+        double others = 0;
+        for (const TBlock& block : blocks)
+            if (!block.name && block.weight > 0 && !dynamic_cast<TPosRect*>(block.frame))
+                others = std::max(others, block.most);
+        return others;
+    };
+    // The least of the blocks against their floors, and how far the addressee leads, up to its lead.
     const auto score = [&] {
-        double least = 100, others = 0, names = 0;
+        double least = 100, names = 0;
         for (const TBlock& block : blocks) {
             if (block.weight <= 0)
                 continue;
@@ -279,13 +300,11 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             least = std::min(least, std::max(block.least, 0.0) / RecipientFloorMm);
             if (block.name)
                 names = block.most;
-            else
-                others = std::max(others, block.most);
         }
-        return std::pair{std::min(least, 1.0), names >= others ? 1 : 0};
+        return std::pair{std::min(least, 1.0), std::min(leadOf(names, othersOf()), NameLead)};
     };
     std::vector<double> bestWeights;
-    std::pair<double, int> best{-1, 0};
+    std::pair<double, double> best{-1, 0};
     for (int round = 0; round < MaxRounds; ++round) {
         apply();
         const auto now = score();
@@ -295,10 +314,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             for (const TBlock& block : blocks)
                 bestWeights.push_back(block.weight);
         }
-        double others = 0;
-        for (const TBlock& block : blocks)
-            if (!block.name)
-                others = std::max(others, block.most);
+        const double others = othersOf();
         // A block reads about in proportion to its share (a line that breaks anew steps): those below their
         // floor or, the name, below the lines beside it grow, those above shrink.
         bool settled = true;
@@ -320,7 +336,11 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     for (size_t b = 0; b < bestWeights.size(); ++b)
         blocks[b].weight = bestWeights[b];
     apply();
-    if (bestWeights.empty() || best.first <= designedLeast + 0.005) {
+    // Kept where more reads at its floor, or as much and the addressee leads further.
+    const bool better =
+        best.first > designedLeast + 0.005 ||
+        (best.first >= std::min(designedLeast, 1.0) - 0.0025 && best.second > designedLead + 0.005);
+    if (bestWeights.empty() || !better) {
         for (size_t i = designed.size(); i-- > before;)
             designed[i].first->SetDesignRect(designed[i].second);
         designed.resize(before);

@@ -205,6 +205,54 @@ TEST_F(LabelArrangement, BlocksTakeTheLabelsFreeRoomInTheDesignsOrder)
         EXPECT_EQ(document->CurrentSet()[i]->GetDesignRect(), designed[i]) << "frame " << i;
 }
 
+// A company addressed with 御中 on its company line leads its label in both sets, with its department or
+// without one, the rest of the record at its readable size.
+TEST_F(LabelArrangement, CompanyLineWithItsHonorificLeadsTheLabel)
+{
+    m_list.Rows = {MemoryRow({{"RecNo", 11},
+                              {"PrivCorp", false},
+                              {"CorpKanji", "有限会社ハルカゼ食品"},
+                              {"Pos", "5300001"},
+                              {"Tdfkn", "大阪府"},
+                              {"Adrs1", "大阪市北区梅田一丁目１１番４号"},
+                              {"Adrs2", "大阪駅前第四ビル１１階"}}),
+                   MemoryRow({{"RecNo", 12},
+                              {"PrivCorp", false},
+                              {"CorpKanji", "株式会社ソラノ電機"},
+                              {"Dptmnt", "総務部　人事課"},
+                              {"Pos", "4600008"},
+                              {"Tdfkn", "愛知県"},
+                              {"Adrs1", "名古屋市中区栄三丁目５番１２号"},
+                              {"Adrs2", "栄センタービル７階"}})};
+    for (const char* sheet : {"21面", "24面"})
+        for (const int direction : {0, 1})
+            for (const bool manual : {false, true}) {
+                std::unique_ptr<TLayoutDocument> document = Label(sheet, direction, manual);
+                ASSERT_TRUE(document);
+                const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+                for (const qint32 record : {11, 12}) {
+                    SCOPED_TRACE(testing::Message() << sheet << " direction " << direction
+                                                    << (manual ? " manual" : "") << " record " << record);
+                    ASSERT_TRUE(client->MergeRecord(record));
+                    const TMetaRect* addressee = RecipientAddressee(*document);
+                    double lead = 0, others = 0;
+                    for (TMetaRect* text : TextFrames(*document)) {
+                        const auto [least, most] = EmRangeMm(*text);
+                        if (least < 0)
+                            continue;
+                        EXPECT_GE(least, 2.0) << "kind " << int(text->GetKind());
+                        if (text == addressee)
+                            lead = most;
+                        else if (!dynamic_cast<TPosRect*>(text))
+                            others = std::max(others, most);
+                    }
+                    EXPECT_GE(lead, others * 1.1 * 0.999)
+                        << "the addressee at " << lead << " mm beside a line at " << others << " mm";
+                }
+                client->RestoreMerge();
+            }
+}
+
 // With the customer barcode shown, the re-divided blocks keep clear of it and inside the label.
 TEST_F(LabelArrangement, BlocksKeepClearOfTheBarcode)
 {

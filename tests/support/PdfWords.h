@@ -10,6 +10,7 @@
 #include <QSizeF>
 #include <QXmlStreamReader>
 
+#include <map>
 #include <vector>
 
 struct PdfWord
@@ -66,4 +67,18 @@ inline QSet<uint> PrintedCharacters(const QString& text)
         if (!QChar::isSpace(c))
             set.insert(c);
     return set;
+}
+
+// How often each character of a text prints, full-width and half-width forms as one, every dash as one
+// (vertical writing prints a hyphen as a long-vowel mark), blanks left out: what a page must hold of the
+// texts it prints however their lines were joined.
+inline std::map<uint, int> PrintedCharacterCounts(const QString& text)
+{
+    static const QSet<uint> dashes = {u'-',   0x2010, 0x2011, 0x2012, 0x2013, 0x2014, 0x2015,
+                                      0x2212, 0x2500, 0x30FC, 0xFE31, 0xFE32, 0xFF5C, u'|'};
+    std::map<uint, int> counts;
+    for (const uint c : text.normalized(QString::NormalizationForm_KC).toUcs4())
+        if (!QChar::isSpace(c))
+            ++counts[dashes.contains(c) ? uint(u'-') : c];
+    return counts;
 }

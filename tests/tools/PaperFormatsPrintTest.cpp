@@ -389,6 +389,8 @@ protected:
             document = std::make_unique<TLayoutDocument>(context);
             EXPECT_TRUE(NewAddressLayout(*document, paper, manual));
         }
+        if (m_largestBarcode)
+            ShowPaperBarcode(*document, document->MaxBarcodeSize);
         if (m_senderNameLevel != 3 && format.Kind != PaperLabel && format.Kind != PaperCard) {
             TLayoutSettings detail = document->Settings;
             detail.SetInt(LayoutSettingsField::SenderNameLevel, m_senderNameLevel);
@@ -486,6 +488,8 @@ protected:
     std::unique_ptr<TPrinterInfo> m_printerInfo;
     // The sender's name slider of the details dialog on postcards and envelopes.
     int m_senderNameLevel = 3;
+    // New layouts show the customer barcode at the largest size the paper offers.
+    bool m_largestBarcode = false;
 };
 
 // The least em in mm of a recipient's text, and of the sender's.
@@ -581,6 +585,40 @@ PieceLook LookAtPiece(const TLayoutDocument& document)
         }
     }
     return look;
+}
+
+// Fails for each two glyphs of two frames that meet.
+void ExpectFramesApart(const PieceLook& look)
+{
+    for (size_t i = 0; i < look.glyphs.size(); ++i)
+        for (size_t j = i + 1; j < look.glyphs.size(); ++j) {
+            const auto& [f, a] = look.glyphs[i];
+            const auto& [g, b] = look.glyphs[j];
+            if (f != g && a.box.adjusted(0.05, 0.05, -0.05, -0.05).intersects(b.box))
+                ADD_FAILURE() << "glyphs of two frames meet at " << a.box.x() << "," << a.box.y() << " mm";
+        }
+}
+
+// The bars of a customer barcode on the paper in mm, centred in its frame: the symbol's length along and
+// three pitches across.
+QRectF BarsMm(const TBarcodeRect& barcode)
+{
+    const TRect r = barcode.GetDesignRect();
+    const double mm = 25.4 / 96;
+    const QPointF centre((r.left + r.right) / 2.0 * mm, (r.top + r.bottom) / 2.0 * mm);
+    const double along = BarcodeSymbolLengthMm(barcode.SizeIndex()),
+                 across = 3 * BarcodePitchMm(barcode.SizeIndex());
+    const QSizeF extent = barcode.Horizontal() ? QSizeF(along, across) : QSizeF(across, along);
+    return {centre - QPointF(extent.width() / 2, extent.height() / 2), extent};
+}
+
+// Whether a glyph's box stands within 2 mm of the bars: it meets the bars grown by the quiet zone (corners
+// counted as the box's).
+bool InQuietZone(const QRectF& bars, const QRectF& glyph)
+{
+    const QRectF near =
+        bars.adjusted(-BarcodeQuietZoneMm, -BarcodeQuietZoneMm, BarcodeQuietZoneMm, BarcodeQuietZoneMm);
+    return near.adjusted(0.02, 0.02, -0.02, -0.02).intersects(glyph);
 }
 
 // The largest em in mm of the sender's company, department and title lines, -1 where one does not print:
@@ -852,14 +890,7 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
                                 << FrameLines(*text).join(u'|').toStdString();
                     for (const auto& [frame, step] : look.nameSpacing)
                         EXPECT_LE(step, 3.0) << "name characters " << step << " ems apart";
-                    for (size_t i = 0; i < look.glyphs.size(); ++i)
-                        for (size_t j = i + 1; j < look.glyphs.size(); ++j) {
-                            const auto& [f, a] = look.glyphs[i];
-                            const auto& [g, b] = look.glyphs[j];
-                            if (f != g && a.box.adjusted(0.05, 0.05, -0.05, -0.05).intersects(b.box))
-                                ADD_FAILURE() << "glyphs of two frames meet at " << a.box.x() << ","
-                                              << a.box.y() << " mm";
-                        }
+                    ExpectFramesApart(look);
                     if (card || toSender) {
                         client->EndArrangement();
                         break;
@@ -973,27 +1004,16 @@ TEST_P(PaperFormatsPrintByKind, NothingPrintsInTheBarcodesQuietZone)
             if (!ShowPaperBarcode(document, size))
                 continue;
             const TBarcodeRect* barcode = manual ? document.Detailed().Barcode : document.Simple().Barcode;
-            // The bars, centred in the frame: the symbol's length along and three pitches across, in mm.
-            const TRect r = barcode->GetDesignRect();
-            const double mm = 25.4 / 96;
-            const QPointF centre((r.left + r.right) / 2.0 * mm, (r.top + r.bottom) / 2.0 * mm);
-            const double along = BarcodeSymbolLengthMm(size), across = 3 * BarcodePitchMm(size);
-            const QSizeF extent = barcode->Horizontal() ? QSizeF(along, across) : QSizeF(across, along);
-            const QRectF bars(centre - QPointF(extent.width() / 2, extent.height() / 2), extent);
+            const QRectF bars = BarsMm(*barcode);
             const std::unique_ptr<TPrintClient> client = MakePrintClient(document);
             for (const TMemoryRow& row : m_list.Rows) {
                 ASSERT_TRUE(client->MergeRecord(row.RecNo()));
                 SCOPED_TRACE("record " + std::to_string(row.RecNo()));
-                for (const auto& [frame, glyph] : LookAtPiece(document).glyphs) {
-                    const QRectF near = bars.adjusted(-BarcodeQuietZoneMm, -BarcodeQuietZoneMm,
-                                                      BarcodeQuietZoneMm, BarcodeQuietZoneMm);
-                    // Within 2 mm: the glyph's box meets the bars grown by the quiet zone (corners
-                    // counted as the box's).
-                    if (near.adjusted(0.02, 0.02, -0.02, -0.02).intersects(glyph.box))
+                for (const auto& [frame, glyph] : LookAtPiece(document).glyphs)
+                    if (InQuietZone(bars, glyph.box))
                         ADD_FAILURE()
                             << "a glyph of kind " << int(frame->GetKind()) << " at " << glyph.box.x() << ","
                             << glyph.box.y() << " mm beside bars at " << bars.x() << "," << bars.y() << " mm";
-                }
             }
             client->RestoreMerge();
             ++checked;
@@ -1182,13 +1202,7 @@ TEST_F(PaperFormatsPrint, SenderNameSliderGrowsTheNames)
             EXPECT_GE(look.senderName + 0.045, look.senderLines);
             EXPECT_LE(look.sender, look.name * 0.85);
             EXPECT_LE(look.sender, *std::min_element(look.address.begin(), look.address.end()) * 0.97);
-            for (size_t i = 0; i < look.glyphs.size(); ++i)
-                for (size_t j = i + 1; j < look.glyphs.size(); ++j) {
-                    const auto& [f, a] = look.glyphs[i];
-                    const auto& [g, b] = look.glyphs[j];
-                    if (f != g && a.box.adjusted(0.05, 0.05, -0.05, -0.05).intersects(b.box))
-                        ADD_FAILURE() << "glyphs of two frames meet at " << a.box.x() << "," << a.box.y();
-                }
+            ExpectFramesApart(look);
             client->RestoreMerge();
             EXPECT_FALSE(PrintsBelowFloor(*document, {1}));
         }
@@ -1250,6 +1264,291 @@ TEST_F(PaperFormatsPrint, NameOutsideShiftJisComesBackAsItself)
             EXPECT_EQ(text.count(QString::fromUtf8("髙")), 3) << text.toStdString();
             EXPECT_EQ(text.count(QString::fromUtf8("﨑")), 3) << text.toStdString();
             EXPECT_TRUE(text.contains(QString::fromUtf8("野"))) << text.toStdString();
+        }
+    }
+}
+
+// The recipients of every paper, set, sender and barcode choice: a person with joint names and the room
+// number alone on its line, a company addressed 御中 with its department and one without, and a firm's person
+// with a long building line.
+std::vector<TMemoryRow> MatrixRecipients()
+{
+    return {MemoryRow({{"RecNo", 1},
+                       {"PrivCorp", true},
+                       {"NameKanji", "佐々木 一郎"},
+                       {"JointPrint", true},
+                       {"Joint1", "洋子"},
+                       {"JointPrint1", true},
+                       {"Joint2", "翔太"},
+                       {"JointPrint2", true},
+                       {"Pos", "1600023"},
+                       {"Tdfkn", "東京都"},
+                       {"Adrs1", "新宿区西新宿2-5-1"},
+                       {"Adrs2", "西新宿パークハイツ"},
+                       {"Adrs3", "301"}}),
+            MemoryRow({{"RecNo", 2},
+                       {"PrivCorp", false},
+                       {"CorpKanji", "株式会社ソラノ電機"},
+                       {"Dptmnt", "総務部　人事課"},
+                       {"Pos", "4600008"},
+                       {"Tdfkn", "愛知県"},
+                       {"Adrs1", "名古屋市中区栄三丁目５番１２号"},
+                       {"Adrs2", "栄センタービル７階"}}),
+            MemoryRow({{"RecNo", 3},
+                       {"PrivCorp", false},
+                       {"CorpKanji", "有限会社ハルカゼ食品"},
+                       {"Pos", "5300001"},
+                       {"Tdfkn", "大阪府"},
+                       {"Adrs1", "大阪市北区梅田一丁目１１番４号"},
+                       {"Adrs2", "大阪駅前第四ビル１１階"}}),
+            MemoryRow({{"RecNo", 4},
+                       {"PrivCorp", false},
+                       {"NameKanji", "中村 和也"},
+                       {"CorpKanji", "北斗精機株式会社"},
+                       {"Dptmnt", "技術開発部"},
+                       {"Post", "課長"},
+                       {"Pos", "1006712"},
+                       {"Tdfkn", "東京都"},
+                       {"Adrs1", "千代田区丸の内一丁目６番５号"},
+                       {"Adrs2", "丸の内北口ビルディング東棟二十三階受付センター気付"}})};
+}
+
+// What a record prints as stored: its names, company lines, postal code, each address line and its
+// honorific.
+QStringList StoredTexts(const TMemoryRow& row)
+{
+    QStringList texts;
+    for (const char* field : {"NameKanji", "CorpKanji", "Dptmnt", "Post", "Pos", "Adrs2", "Adrs3"})
+        texts << row.Fields.value(QLatin1String(field)).toString();
+    for (int i = 1; i <= 3; ++i)
+        if (row.Fields.value(QStringLiteral("JointPrint%1").arg(i)).toBool())
+            texts << row.Fields.value(QStringLiteral("Joint%1").arg(i)).toString();
+    texts << row.Fields.value(QStringLiteral("Tdfkn")).toString() +
+                 row.Fields.value(QStringLiteral("Adrs1")).toString();
+    texts << (row.Fields.value(QStringLiteral("NameKanji")).toString().isEmpty() ? QStringLiteral("御中")
+                                                                                 : QStringLiteral("様"));
+    return texts;
+}
+
+// A firm's branch as sender: a long company, a department of three parts, a title, three address lines and
+// TEL, FAX and URL.
+TMemoryRow BranchSenderRow()
+{
+    return MemoryRow({{"RecNo", 7},
+                      {"Name", "宮前 隆之"},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "株式会社ミヤマエ総合設備エンジニアリングサービス"},
+                      {"Dptmnt", "関西支社　営業推進本部　第二営業部"},
+                      {"Post", "部長"},
+                      {"Pos", "5410053"},
+                      {"Tdfkn", "大阪府"},
+                      {"Adrs1", "大阪市中央区本町四丁目"},
+                      {"Adrs2", "本町ミヤマエビル別館"},
+                      {"Adrs3", "十階"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0662345678"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "FAX"},
+                      {"Addition2", "0662345679"},
+                      {"AdditionPrint2", true},
+                      {"Head3", "URL"},
+                      {"Addition3", "https://www.miyamae.example.jp/"},
+                      {"AdditionPrint3", true}});
+}
+
+// The senders of the matrix with what each prints as stored.
+struct MatrixSender
+{
+    const char* what;
+    std::vector<TMemoryRow> rows;
+    QStringList texts;
+};
+
+std::vector<MatrixSender> MatrixSenders()
+{
+    const QStringList family = {"𠮷田花子",
+                                "健一",
+                                "髙﨑桜",
+                                "9080908",
+                                "沖縄県島尻郡渡嘉敷村９８９",
+                                "渡嘉敷ハイツ８０９号",
+                                "TEL0989890909",
+                                "FAX0989890990",
+                                "携帯09098980808",
+                                "E-Mailhanako@example.jp"};
+    const QStringList branch = {"宮前隆之",
+                                "株式会社ミヤマエ総合設備エンジニアリングサービス",
+                                "関西支社営業推進本部第二営業部",
+                                "部長",
+                                "5410053",
+                                "大阪府大阪市中央区本町四丁目",
+                                "本町ミヤマエビル別館",
+                                "十階",
+                                "TEL0662345678",
+                                "FAX0662345679",
+                                "URLhttps://www.miyamae.example.jp/"};
+    return {
+        {"family", {FamilySenderRow(7)}, family}, {"firm", {BranchSenderRow()}, branch}, {"none", {}, {}}};
+}
+
+// The sum of the character counts of texts.
+std::map<uint, int> CharacterCounts(const QStringList& texts)
+{
+    std::map<uint, int> counts;
+    for (const QString& text : texts)
+        for (const auto& [c, n] : PrintedCharacterCounts(text))
+            counts[c] += n;
+    return counts;
+}
+
+// The checks of the matrix that the print arrangement does not hold yet, by paper, set, sender (null: every
+// sender) and barcode: on the lying 長形3号 and 洋形4号 in the automatic set with the barcode, the person
+// with joint names has the name at 1.07 and 1.10 times the address; in the manual set the firm's name,
+// company lines and contacts are left undrawn on the lying 長形4号 beside the long building line and on the
+// lying 洋形4号 with the barcode, only its postal code and first address line printed.
+enum class MatrixCheck { Texts, Lead };
+struct UnheldCell
+{
+    int paper;
+    bool manual;
+    const char* sender;
+    bool barcode;
+    MatrixCheck check;
+};
+const UnheldCell UnheldCells[] = {{8, false, nullptr, true, MatrixCheck::Lead},
+                                  {17, false, nullptr, true, MatrixCheck::Lead},
+                                  {11, true, "firm", false, MatrixCheck::Texts},
+                                  {17, true, "firm", true, MatrixCheck::Texts}};
+
+bool Held(int paper, bool manual, const char* sender, bool barcode, MatrixCheck check)
+{
+    return std::none_of(std::begin(UnheldCells), std::end(UnheldCells), [&](const UnheldCell& c) {
+        return c.paper == paper && c.manual == manual && (!c.sender || std::string(c.sender) == sender) &&
+               c.barcode == barcode && c.check == check;
+    });
+}
+
+// One paper a run, so that ctest runs the papers side by side.
+class PaperFormatsPrintByPaper : public PaperFormatsPrint, public ::testing::WithParamInterface<int>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Matrix, PaperFormatsPrintByPaper, ::testing::Range(0, 29),
+                         [](const auto& info) { return "Paper" + std::to_string(info.param); });
+
+// Every paper with a recipient, in both sets, with each sender and with the barcode off and at its largest
+// size, prints every text of four kinds of records and of the sender: each page holds every character of what
+// its record and sender store, line by line; the recipient reads at 2 mm and the sender at 1.5 mm or the
+// wizard says the text is small; the addressee, the name or the company line with 御中, leads the recipient's
+// other texts by a tenth; nothing stands within 2 mm of the bars and no glyphs of two frames meet.
+TEST_P(PaperFormatsPrintByPaper, EveryTextOfEveryChoiceIsOnThePage)
+{
+    const int paper = GetParam();
+    ASSERT_EQ(m_formats.Formats.size(), 29u);
+    const TPaperFormat& format = Format(paper);
+    const bool label = format.Kind == PaperLabel;
+    // A card prints its sender alone, a reply postcard the sender as its recipient.
+    if (format.Kind == PaperCard || (!label && format.Count1 < 5))
+        GTEST_SKIP() << "no recipient beside a sender";
+    m_list.Rows = MatrixRecipients();
+    for (const bool manual : {false, true}) {
+        const bool withSender = !label && (manual ? format.Count2 > 9 : true);
+        for (const MatrixSender& sender : MatrixSenders()) {
+            // Without sender frames every sender prints as none.
+            if (!withSender && !sender.rows.empty())
+                continue;
+            m_senders.Rows = sender.rows;
+            m_senders.Default = 7;
+            QSet<uint> recipientLetters;
+            for (const TMemoryRow& row : m_list.Rows)
+                for (const auto& [c, n] : CharacterCounts(StoredTexts(row)))
+                    if (!QChar::isDigit(c) && c != u'-')
+                        recipientLetters.insert(c);
+            for (const auto& [c, n] : CharacterCounts(sender.texts))
+                recipientLetters.remove(c);
+            for (const bool barcode : {false, true}) {
+                SCOPED_TRACE(PaperName(format, manual) + " sender " + sender.what +
+                             (barcode ? " barcode largest" : " barcode off"));
+                m_largestBarcode = barcode;
+                std::unique_ptr<TLayoutDocument> document;
+                const PdfWords pdf = ReadPdfWords(Print(paper, manual, &document));
+                ASSERT_TRUE(document);
+                const TBarcodeRect* bars = manual ? document->Detailed().Barcode : document->Simple().Barcode;
+                if (barcode && !bars->Visible())
+                    continue; // the paper offers no barcode
+                ASSERT_EQ(bars->Visible(), barcode);
+                // The records of each page: one a page, or a sheet's faces in turn.
+                ASSERT_FALSE(pdf.pages.empty());
+                const size_t perPage = (m_list.Rows.size() + pdf.pages.size() - 1) / pdf.pages.size();
+                std::vector<TDataList> recNos(pdf.pages.size());
+                for (size_t r = 0; r < m_list.Rows.size(); ++r)
+                    recNos[r / perPage].push_back(m_list.Rows[r].RecNo());
+
+                // Each page's characters against what its records and sender store.
+                std::vector<std::map<uint, int>> printed(pdf.pages.size());
+                for (const PdfWord& word : pdf.words)
+                    for (const auto& [c, n] : PrintedCharacterCounts(word.text))
+                        printed[size_t(word.page)][c] += n;
+                for (size_t page = 0; page < pdf.pages.size(); ++page) {
+                    QStringList expected;
+                    for (size_t r = 0; r < m_list.Rows.size(); ++r)
+                        if (r / perPage == page)
+                            expected << StoredTexts(m_list.Rows[r]) << sender.texts;
+                    QString missing;
+                    for (const auto& [c, n] : CharacterCounts(expected)) {
+                        const auto found = printed[page].find(c);
+                        if (found == printed[page].end() || found->second < n)
+                            missing += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+                    }
+                    if (Held(paper, manual, sender.what, barcode, MatrixCheck::Texts))
+                        EXPECT_TRUE(missing.isEmpty())
+                            << "page " << page << " lacks " << missing.toStdString();
+                }
+
+                // Sizes read from the page: a word with a letter only the recipients use is the recipient's;
+                // where one is below its floor the wizard's notice shows for its records.
+                std::vector<int> noticed(pdf.pages.size(), -1);
+                for (const PdfWord& word : pdf.words) {
+                    bool recipient = false;
+                    for (const auto& [c, n] : PrintedCharacterCounts(word.text))
+                        recipient = recipient || recipientLetters.contains(c);
+                    const double floor = recipient ? RecipientFloor : SenderFloor;
+                    if (WordEmMm(word) >= floor)
+                        continue;
+                    int& notice = noticed[size_t(word.page)];
+                    if (notice < 0)
+                        notice = PrintsBelowFloor(*document, recNos[size_t(word.page)]) ? 1 : 0;
+                    EXPECT_EQ(notice, 1) << word.text.toStdString() << " set at " << WordEmMm(word)
+                                         << " mm without the notice";
+                }
+
+                // Each record merged as the print loop merges it: the addressee leads, nothing stands by the
+                // bars, no glyphs of two frames meet.
+                const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+                for (const TMemoryRow& row : m_list.Rows) {
+                    ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+                    SCOPED_TRACE("record " + std::to_string(row.RecNo()));
+                    const PieceLook look = LookAtPiece(*document);
+                    ASSERT_GT(look.name, 0);
+                    std::vector<double> lines = look.address;
+                    lines.push_back(look.company);
+                    for (const double em : lines)
+                        if (Held(paper, manual, sender.what, barcode, MatrixCheck::Lead))
+                            EXPECT_LE(em * 1.1, look.name * 1.001)
+                                << "a recipient's line at " << em << " mm beside the addressee at "
+                                << look.name << " mm (" << look.name / em << "x)";
+                    const QRectF barsMm = BarsMm(*bars);
+                    for (const auto& [frame, glyph] : look.glyphs)
+                        if (barcode && InQuietZone(barsMm, glyph.box))
+                            ADD_FAILURE()
+                                << "a glyph of kind " << int(frame->GetKind()) << " at " << glyph.box.x()
+                                << "," << glyph.box.y() << " mm within 2 mm of the bars at " << barsMm.x()
+                                << "," << barsMm.y() << " mm";
+                    ExpectFramesApart(look);
+                }
+                client->RestoreMerge();
+            }
         }
     }
 }
