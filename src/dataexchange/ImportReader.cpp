@@ -281,10 +281,9 @@ std::optional<qint64> TImportRecordReader::tailAhead()
         }
         qsizetype k = 0;
         for (; k + unit <= raw.size(); k += unit) {
-            const char16_t c = unit == 1 ? uchar(raw[k])
-                               : bigEndian
-                                   ? char16_t(uchar(raw[k]) << 8 | uchar(raw[k + 1]))
-                                   : char16_t(uchar(raw[k + 1]) << 8 | uchar(raw[k]));
+            const char16_t c = unit == 1   ? uchar(raw[k])
+                               : bigEndian ? char16_t(uchar(raw[k]) << 8 | uchar(raw[k + 1]))
+                                           : char16_t(uchar(raw[k + 1]) << 8 | uchar(raw[k]));
             if (!isTail(c)) {
                 text = tail;
                 break;

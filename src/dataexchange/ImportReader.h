@@ -92,8 +92,8 @@ private:
     void appendChunk();
     // Whether the mark at the buffer's index ends the file; when it does, the buffer ends there.
     bool markEndsFile(qsizetype at);
-    // Reads the device ahead and seeks back: how many line ends and marks follow the buffer before other text,
-    // or nothing when only they follow.
+    // Reads the device ahead and seeks back: how many line ends and marks follow the buffer before other
+    // text, or nothing when only they follow.
     std::optional<qint64> tailAhead();
     Scan scanRfc(TImportRecord& record, TImportRecord::Problem& refusal);
     void readOldLine(TImportRecord& record, TImportRecord::Problem refusal);
@@ -111,8 +111,8 @@ private:
     bool m_skipLf = false; // the last record ended with CR: an LF right after it belongs to it
     qint64 m_line = 1;
     qint64 m_blankLines = 0;
-    qint64 m_dropped = 0;     // bytes dropped from the buffer's front so far
-    qint64 m_textAfter = -1;  // where, counted as m_dropped counts, text is known to follow a mark
+    qint64 m_dropped = 0;    // bytes dropped from the buffer's front so far
+    qint64 m_textAfter = -1; // where, counted as m_dropped counts, text is known to follow a mark
 };
 
 // A record of blanks and separators only (an empty line, or a spreadsheet's empty row): no record at all.

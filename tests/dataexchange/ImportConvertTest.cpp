@@ -51,13 +51,12 @@ TEST(ImportConvertTest, PhoneRenumberingAndPrefix)
     EXPECT_EQ(Convert0720Prefix("072012345", Today), "072812345");
     EXPECT_EQ(Convert0720Prefix("072012345", QDate(1999, 12, 31)), "072012345");
     // A cell's number after the rules.
-    for (const Case& c :
-         {Case{"0101234567", "09011234567"}, Case{"0501234567", "07051234567"},
-          Case{"061234567", "0661234567"}, Case{"0612345678", "0612345678"}, Case{"(03) 1234-5678", "0312345678"},
-          Case{"", ""},
-          // International form: the domestic number, then the same rules.
-          Case{"+81-3-1234-5678", "0312345678"}, Case{" +81 90 1234 5678", "09012345678"},
-          Case{"+81(0)3-1234-5678", "0312345678"}, Case{"+81-10-123-4567", "09011234567"}})
+    for (const Case& c : {Case{"0101234567", "09011234567"}, Case{"0501234567", "07051234567"},
+                          Case{"061234567", "0661234567"}, Case{"0612345678", "0612345678"},
+                          Case{"(03) 1234-5678", "0312345678"}, Case{"", ""},
+                          // International form: the domestic number, then the same rules.
+                          Case{"+81-3-1234-5678", "0312345678"}, Case{" +81 90 1234 5678", "09012345678"},
+                          Case{"+81(0)3-1234-5678", "0312345678"}, Case{"+81-10-123-4567", "09011234567"}})
         EXPECT_EQ(ImportPhone(c.in, 3, Lookups()), c.out) << c.in;
     EXPECT_EQ(ImportPhoneDigits("+81-90-1234-5678"), "09012345678");
     // A foreign number is no Japanese number, with or without a 0 put in front.
@@ -471,7 +470,8 @@ TEST(ImportConvertTest, ATelephoneCellWithMoreAfterTheNumberKeepsTheNumberAndSay
         // Whatever sign an input method puts between the two numbers.
         {"048-773-5566／090-2222-3333", "0487735566", "／090-2222-3333"},
         {"048-773-5566/090-2222-3333", "0487735566", "/090-2222-3333"},
-        {"０４８－７７３－５５６６／０９０－２２２２－３３３３", "0487735566", "／０９０－２２２２－３３３３"},
+        {"０４８－７７３－５５６６／０９０－２２２２－３３３３", "0487735566",
+         "／０９０－２２２２－３３３３"},
         {"048-773-5566～090-2222-3333", "0487735566", "～090-2222-3333"},
         {"048-773-5566;090-2222-3333", "0487735566", ";090-2222-3333"},
         {"045-671-2121（代表）", "0456712121", "（代表）"},

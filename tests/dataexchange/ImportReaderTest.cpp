@@ -488,7 +488,8 @@ TEST(ImportReaderTest, AMarkInsideTheFileRefusesItsLineAndTheRestIsRead)
     };
     const QString text = QStringLiteral("名,メモ\r\n田中,メ\x1Aモ\r\n佐藤,x\r\n\r\n鈴木,y\r\n");
     // Text far behind the mark: the look past it goes beyond one read of the device.
-    const QByteArray farText = A("名,メモ\r\n田中,メ\x1A") + QByteArray(100000, '\n') + "\x1A\r\n" + A("佐藤,x");
+    const QByteArray farText =
+        A("名,メモ\r\n田中,メ\x1A") + QByteArray(100000, '\n') + "\x1A\r\n" + A("佐藤,x");
     struct Case
     {
         const char* what;

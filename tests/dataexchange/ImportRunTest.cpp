@@ -212,11 +212,11 @@ TEST_F(ImportRunTest, AStrayMarkAShortNumberAndUnknownNamesAreRefusedWithTheTrue
     result = run("U1,03-1234-567,\r\nU1,03-5555-6666," + A("グループ11") + "\r\nU1,03-5555-6666,\r\n");
     EXPECT_EQ(result.doneCount, 0);
     EXPECT_EQ(table.rows.at(recNo).Tel.text(), "0355556666");
-    EXPECT_EQ(errorFile(),
-              "1," + A("電話番号が正しい番号でない（桁数が合わないなど）（電話番号）") + ",U1,03-1234-567,\r\n" +
-                  "2," + A("グループ名が一致せず、ほかに更新する内容も無い") + ",U1,03-5555-6666," +
-                  A("グループ11") + "\r\n" + "3," + A("内容が同じなので更新の必要が無い") +
-                  ",U1,03-5555-6666,\r\n");
+    EXPECT_EQ(errorFile(), "1," + A("電話番号が正しい番号でない（桁数が合わないなど）（電話番号）") +
+                               ",U1,03-1234-567,\r\n" + "2," +
+                               A("グループ名が一致せず、ほかに更新する内容も無い") + ",U1,03-5555-6666," +
+                               A("グループ11") + "\r\n" + "3," + A("内容が同じなので更新の必要が無い") +
+                               ",U1,03-5555-6666,\r\n");
 }
 
 TEST_F(ImportRunTest, RunWithoutErrorsLeavesTheOldErrorFile)
@@ -370,8 +370,8 @@ TEST_F(ImportRunTest, FilesAsToolsWriteThemImportWhatTheyMean)
     QByteArray stray = A("氏名,住所,電話\r\n佐藤,東京都港区,0311112222\r\n山田,\"閉じない引用,03\r\n");
     Rows strayRows{{"佐藤", "東京都港区", "0311112222"}};
     for (int i = 3; i <= 5000; ++i) {
-        stray += A("人") + QByteArray::number(i) + A(",大阪府大阪市北区,06") + QByteArray::number(10000000 + i) +
-                 "\r\n";
+        stray += A("人") + QByteArray::number(i) + A(",大阪府大阪市北区,06") +
+                 QByteArray::number(10000000 + i) + "\r\n";
         strayRows.append({QStringLiteral("人%1").arg(i), QStringLiteral("大阪府大阪市北区"),
                           QStringLiteral("06%1").arg(10000000 + i)});
     }

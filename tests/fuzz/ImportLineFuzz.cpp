@@ -2,7 +2,8 @@
 // first record fixes the columns, every later record (RFC 4180 or the older export's lines) is prepared
 // against a mapping of all columns; records stay within their bounds, a refused record is its first line
 // alone, no record is blank, the end-of-file mark 0x1A ends the file only before line ends and marks and
-// refuses the record that holds it elsewhere, one-line items hold no line break, telephone items keep digits and drop only what follows a number, and the counter counts them alike.
+// refuses the record that holds it elsewhere, one-line items hold no line break, telephone items keep digits
+// and drop only what follows a number, and the counter counts them alike.
 #include "FuzzSupport.h"
 
 #include "dataexchange/ImportConvert.h"
