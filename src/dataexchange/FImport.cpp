@@ -12,7 +12,6 @@
 #include "core/CategoryNames.h"
 #include "core/DBInfo.h"
 #include "core/DialogSub.h"
-#include "core/Dlhyp.h"
 #include "core/MainSettings.h"
 #include "core/MsgBoxPos.h"
 #include "core/ShellSub.h"
@@ -25,8 +24,6 @@
 #include "platform/RegularFile.h"
 #include "search/ConAdrsDicClass.h"
 #include "search/PosDicClass.h"
-
-#include "DlhypApi.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -146,18 +143,6 @@ QString ErrorFilePath()
 QString NoteFilePath()
 {
     return DataFolder + QStringLiteral("InNote.txt");
-}
-
-// The hyphenation library's judgement of a telephone number; nothing when it is not there to ask.
-std::optional<bool> ValidPhone(const AnsiString& digits)
-{
-    AnsiString number = digits;
-    const int code = HyphenatePhone(number);
-    if (code == HyphenOk)
-        return true;
-    if (code == DlhypNotParsed || code == DlhypNotValid || code == DlhypNotFormatted)
-        return false;
-    return std::nullopt;
 }
 
 // The converter's answer for a complete address; its failures leave the address as it is.
@@ -1340,7 +1325,6 @@ bool TFileImport::RunImport(qint64 lineCount)
     lookups.postalFit = [&](const AnsiString& code, const AnsiString& address) {
         return PostalFit(*postal, *converter, code, address);
     };
-    lookups.validPhone = ValidPhone;
     lookups.now = QDateTime::currentDateTime();
     lookups.today = lookups.now.date();
 
@@ -1359,6 +1343,8 @@ bool TFileImport::RunImport(qint64 lineCount)
     TAdrsImportTable table(*m_source.Adrs);
     TImportErrorFile errors(ErrorFilePath());
     TImportErrorFile notes(NoteFilePath(), true);
+    // Both files quote the lines as the file wrote them: what CP932 lacks stays for a second import.
+    errors.SetUnicode(m_encoding != TImportEncoding::Cp932);
     notes.SetUnicode(m_encoding != TImportEncoding::Cp932);
     TImportHistories histories(m_source.Histories);
     TImportRun run(settings, m_mapping, lookups, table, errors, histories);

@@ -165,33 +165,114 @@ bool IsExponentNumber(const AnsiString& text)
     return exponent.match(QString::fromLatin1(trim(ToHalfWidth(text)))).hasMatch();
 }
 
+namespace {
+
+bool isJapanesePhone(const std::string& digits)
+{
+    using namespace i18n::phonenumbers;
+    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+    PhoneNumber number;
+    return util.Parse(digits, "JP", &number) == PhoneNumberUtil::NO_PARSING_ERROR &&
+           util.IsValidNumberForRegion(number, "JP");
+}
+
+// The cell with full-width forms, the ideographic space and the dashes an input method types as their
+// half-width forms, one character for one, so that a position in it is one in the cell.
+QString phoneForms(const QString& text)
+{
+    QString out = text;
+    for (QChar& ch : out) {
+        const char16_t c = ch.unicode();
+        if (c >= 0xFF01 && c <= 0xFF5E)
+            ch = QChar(char16_t(c - 0xFF01 + 0x21));
+        else if (c == 0x3000)
+            ch = u' ';
+        else if (c == 0x30FC || c == 0xFF70 || (c >= 0x2010 && c <= 0x2015) || c == 0x2212)
+            ch = u'-';
+    }
+    return out;
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Characters that stand inside one written number.
+bool isNumberMark(QChar c)
+{
+    return c == u'-' || c == u' ' || c == u'(' || c == u')' || c == u'.';
+}
+
+// The matcher runs numbers joined by a slash-like sign or a tilde into one candidate that is no number:
+// the shortest run of digit groups from the cell's first digit, joined only by the marks inside a number,
+// that is a valid number. Its end in the cell, or nothing.
+std::optional<std::pair<AnsiString, qsizetype>> firstNumberByGroups(const QString& forms)
+{
+    qsizetype i = 0;
+    while (i < forms.size() && !isAsciiDigit(forms[i]))
+        ++i;
+    if (i == forms.size())
+        return std::nullopt;
+    const bool international = i > 0 && forms[i - 1] == u'+';
+    std::string digits;
+    for (; i < forms.size(); ++i) {
+        if (isAsciiDigit(forms[i])) {
+            digits += char(forms[i].unicode());
+            if (digits.size() > 13)
+                return std::nullopt;
+            if (i + 1 < forms.size() && isAsciiDigit(forms[i + 1]))
+                continue;
+            std::string national = digits;
+            if (international) {
+                if (national.rfind("81", 0) != 0)
+                    return std::nullopt;
+                national.erase(0, 2);
+                if (national.empty() || national[0] != '0')
+                    national.insert(0, 1, '0');
+            }
+            if (national.size() > 2 && national[0] == '0' && isJapanesePhone(national))
+                return std::make_pair(AnsiString::fromStdString(national), i + 1);
+        } else if (!isNumberMark(forms[i])) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 bool IsValidImportPhone(const AnsiString& d, const TImportLookups& lookups)
 {
     if (lookups.validPhone)
         if (const std::optional<bool> valid = lookups.validPhone(d))
             return *valid;
-    // Fixed lines have ten digits; mobile, IP and free-dial numbers eleven.
-    if (!d.startsWith('0') || d.startsWith("00"))
-        return false;
-    if (d.size() == 10)
-        return true;
-    return d.size() == 11 && (d.startsWith("050") || d.startsWith("070") || d.startsWith("080") ||
-                              d.startsWith("090") || d.startsWith("0800"));
+    return d.startsWith('0') && !d.startsWith("00") && isJapanesePhone(d.toStdString());
 }
 
-std::optional<TImportPhoneMatch> FindImportPhone(const QString& text)
+std::optional<TImportPhoneMatch> FindImportPhone(const QString& text, bool* laterNumber)
 {
     using namespace i18n::phonenumbers;
+    if (laterNumber)
+        *laterNumber = false;
     const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
-    const std::string utf8 = text.toStdString();
+    const QString forms = phoneForms(text);
+    const std::string utf8 = forms.toStdString();
     PhoneNumberMatcher matcher(util, utf8, "JP", PhoneNumberMatcher::VALID, 5);
     PhoneNumberMatch match;
-    if (!matcher.HasNext() || !matcher.Next(&match) || match.number().country_code() != 81)
-        return std::nullopt;
+    if (!matcher.HasNext() || !matcher.Next(&match) || match.number().country_code() != 81) {
+        const auto found = firstNumberByGroups(forms);
+        if (!found)
+            return std::nullopt;
+        return TImportPhoneMatch{found->first, text.mid(found->second).trimmed()};
+    }
     // A digit before the match: the cell's first number is no valid one, and the second is not its number.
     const QString before = QString::fromStdString(utf8.substr(0, std::size_t(match.start())));
-    if (std::any_of(before.cbegin(), before.cend(), [](QChar c) { return c.isDigit(); }))
+    if (std::any_of(before.cbegin(), before.cend(), isAsciiDigit)) {
+        if (laterNumber)
+            *laterNumber = true;
         return std::nullopt;
+    }
     std::string national;
     util.GetNationalSignificantNumber(match.number(), &national);
     // An extension the matcher took in ("ext.12", "#12") is no part of the number: it goes with the rest.
@@ -202,9 +283,8 @@ std::optional<TImportPhoneMatch> FindImportPhone(const QString& text)
     for (; end < raw.size() && digits > 0; ++end)
         if (raw[end].isDigit())
             --digits;
-    const QString after =
-        QString::fromStdString(utf8.substr(std::size_t(match.start()) + std::size_t(match.length())));
-    return TImportPhoneMatch{'0' + AnsiString::fromStdString(national), (raw.mid(end) + after).trimmed()};
+    return TImportPhoneMatch{'0' + AnsiString::fromStdString(national),
+                             text.mid(before.size() + end).trimmed()};
 }
 
 AnsiString ImportPhone(const AnsiString& text, int item, const TImportLookups& lookups, TImportNotes* notes)
@@ -212,8 +292,13 @@ AnsiString ImportPhone(const AnsiString& text, int item, const TImportLookups& l
     if (IsExponentNumber(text))
         throw EImportValueError(TImportRefusal::PhoneExponent, item);
     const bool mobile = item == 7 || item == 8;
-    const auto rules = [&](const AnsiString& digits) {
-        return mobile ? digits : cut(Convert0720Prefix(cut(RenumberPhone(digits), 13), lookups.today), 13);
+    // The rules, then the numbering plan: a number too short or too long is never stored.
+    const auto rules = [&](const AnsiString& digits, TImportRefusal refusal) {
+        const AnsiString number =
+            mobile ? digits : cut(Convert0720Prefix(cut(RenumberPhone(digits), 13), lookups.today), 13);
+        if (!IsValidImportPhone(number, lookups))
+            throw EImportValueError(refusal, item);
+        return number;
     };
     const AnsiString d = cut(ImportPhoneDigits(text), 13);
     if (d.isEmpty())
@@ -222,25 +307,30 @@ AnsiString ImportPhone(const AnsiString& text, int item, const TImportLookups& l
     // nobody's number. Searching a cell for its numbers is slow; a lone number, as most cells hold, needs
     // none.
     const AnsiString half = trim(ToHalfWidth(text));
-    const bool lone = std::all_of(half.cbegin(), half.cend(),
-                                  [](char c) {
-                                      return (c >= '0' && c <= '9') ||
-                                             std::string_view("-()+.").find(c) != std::string_view::npos;
-                                  }) &&
-                      ImportDigits(half).size() <= PhoneWidth;
-    if (!lone)
-        if (const std::optional<TImportPhoneMatch> found = FindImportPhone(ToWide(text))) {
+    const auto only = [&](std::string_view marks) {
+        return std::all_of(half.cbegin(), half.cend(), [&](char c) {
+            return (c >= '0' && c <= '9') || marks.find(c) != std::string_view::npos;
+        });
+    };
+    const bool lone = only("-()+.") && ImportDigits(half).size() <= PhoneWidth;
+    if (!lone) {
+        bool laterNumber = false;
+        if (const std::optional<TImportPhoneMatch> found = FindImportPhone(ToWide(text), &laterNumber)) {
+            const AnsiString number = rules(found->digits, TImportRefusal::PhoneInvalid);
             if (notes && !found->rest.isEmpty())
                 notes->dropped.append({item, found->rest});
-            return rules(found->digits);
+            return number;
         }
+        if (laterNumber)
+            throw EImportValueError(TImportRefusal::PhoneNotFirst, item);
+        // Beside the digits only what a written number holds: they are one number, checked below.
+        if (!only("-()+. "))
+            throw EImportValueError(TImportRefusal::PhoneInvalid, item);
+    }
     if (d.startsWith('0'))
-        return rules(d);
+        return rules(d, TImportRefusal::PhoneInvalid);
     // No Japanese number starts with 1 to 9: a spreadsheet took the 0 for a number's leading zero.
-    const AnsiString restored = rules('0' + d);
-    if (!IsValidImportPhone(restored, lookups))
-        throw EImportValueError(TImportRefusal::PhoneNoZero, item);
-    return restored;
+    return rules('0' + d, TImportRefusal::PhoneNoZero);
 }
 
 AnsiString ImportMyNumber(const AnsiString& text, int item, TImportNotes* notes)

@@ -43,6 +43,8 @@ public:
 enum class TImportRefusal {
     PhoneExponent, // a number a spreadsheet wrote in exponent form (3.12346E+08): its digits are lost
     PhoneNoZero,   // no leading 0, and putting it back gives no valid number either
+    PhoneInvalid,  // a number with its 0 (or a cell holding more) that is no valid Japanese number
+    PhoneNotFirst, // a valid number stands after other digits (an extension written first)
     PostalLength,  // a postal code of other than 7 digits that nothing completes
 };
 class EImportValueError : public std::runtime_error
@@ -108,7 +110,7 @@ AnsiString ImportDigits(const AnsiString& text);
 AnsiString ImportPhoneDigits(const AnsiString& text);
 // A number as a spreadsheet shows it in a narrow cell ("3.12346E+08", full-width too).
 bool IsExponentNumber(const AnsiString& text);
-// Whether the digits may be a Japanese number: the lookup's answer, else the lengths of the numbering plan.
+// Whether the digits form a valid Japanese number: the lookup's answer, else the numbering plan's.
 bool IsValidImportPhone(const AnsiString& digits, const TImportLookups& lookups);
 // The digits of a postal text, full-width ones included; a number with zeros after its decimal point
 // ("600001.0", a spreadsheet's number cell) gives the digits before the point. Six digits are a code whose
@@ -118,18 +120,19 @@ AnsiString ImportPostalDigits(const AnsiString& text, const AnsiString& address,
                               const TImportLookups& lookups);
 AnsiString RenumberPhone(const AnsiString& digits);
 AnsiString Convert0720Prefix(const AnsiString& digits, const QDate& today);
-// The first valid Japanese number of a cell (no digit before it) and the text that follows it: an extension,
-// a second number, a note.
+// The first valid Japanese number of a cell (no digit before it) and the text that follows it, whatever
+// separates them: an extension, a second number, a note. Full-width forms read as their half-width ones.
+// laterNumber, when given, tells whether a valid number stands after other digits.
 struct TImportPhoneMatch
 {
     AnsiString digits; // the domestic number, leading 0 included
-    QString rest;      // trimmed
+    QString rest;      // trimmed, as the cell writes it
 };
-std::optional<TImportPhoneMatch> FindImportPhone(const QString& text);
+std::optional<TImportPhoneMatch> FindImportPhone(const QString& text, bool* laterNumber = nullptr);
 // The number of a telephone item (3, 5, 7 or 8; the mobile items are not renumbered), at most 13 digits. A
 // cell holding more than a number keeps its first number; what follows it goes to notes. A number whose
-// leading 0 a spreadsheet dropped gets it back when that gives a valid number. Throws EImportValueError on
-// the exponent form and on a number without 0 that stays invalid.
+// leading 0 a spreadsheet dropped gets it back when that gives a valid number. Every number returned is a
+// valid Japanese number; throws EImportValueError on the exponent form and on any number that is not one.
 AnsiString ImportPhone(const AnsiString& text, int item, const TImportLookups& lookups,
                        TImportNotes* notes = nullptr);
 // Digits cut to 13 and enciphered; empty stays empty. A cut is noted for the item.

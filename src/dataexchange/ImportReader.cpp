@@ -90,25 +90,12 @@ TImportFileCheck CheckImportFile(QIODevice& device)
 {
     TImportFileCheck check;
     QByteArray chunk;
-    // What follows the end-of-file mark is no text. UTF-16 holds the mark's byte inside other characters:
-    // there the reader looks for it after decoding.
-    bool byteText = false;
-    bool marked = false;
-    const auto cutAtMark = [&] {
-        if (const qsizetype mark = byteText ? chunk.indexOf(EndOfFileMark) : -1; mark >= 0) {
-            chunk.truncate(mark);
-            marked = true;
-        }
-    };
     const auto readChunk = [&] {
-        if (marked)
-            return false;
         chunk.resize(ChunkSize);
         const qint64 got = device.read(chunk.data(), ChunkSize);
         if (got < 0)
             throw EImportReadError(device.errorString().toStdString());
         chunk.resize(got);
-        cutAtMark();
         return got > 0;
     };
     readChunk();
@@ -125,8 +112,6 @@ TImportFileCheck CheckImportFile(QIODevice& device)
                                : check.encoding == TImportEncoding::Utf16Be ? QStringConverter::Utf16BE
                                                                             : QStringConverter::Utf8);
         TTextTally tally;
-        byteText = !isUtf16(check.encoding);
-        cutAtMark();
         do {
             tally.Add(QString(decoder.decode(chunk)));
         } while (readChunk());
@@ -142,8 +127,6 @@ TImportFileCheck CheckImportFile(QIODevice& device)
         bool nonAscii = false;
         qint64 nul = 0;
         QByteArray carry; // a CP932 lead byte whose trail byte comes with the next chunk
-        byteText = true;
-        cutAtMark();
         do {
             nul += chunk.count('\0');
             nonAscii = nonAscii || std::any_of(chunk.cbegin(), chunk.cend(), [](char c) { return c & 0x80; });
@@ -206,6 +189,14 @@ bool TImportRecordReader::fill()
     m_buffer.remove(0, drop);
     m_pos -= drop;
     m_keep -= drop;
+    m_dropped += drop;
+    const qsizetype old = m_buffer.size();
+    appendChunk();
+    return m_buffer.size() > old;
+}
+
+void TImportRecordReader::appendChunk()
+{
     qint64 got = 0;
     const qsizetype old = m_buffer.size();
     if (m_utf16) {
@@ -222,13 +213,88 @@ bool TImportRecordReader::fill()
         throw EImportReadError(m_device.errorString().toStdString());
     if (got == 0)
         m_end = true;
-    // The end-of-file mark of older tools: nothing after it is text. No CP932 or UTF-8 byte sequence of
-    // another character holds this byte.
-    if (const qsizetype mark = m_buffer.indexOf(EndOfFileMark, old); mark >= 0) {
-        m_buffer.truncate(mark);
-        m_end = true;
+}
+
+namespace {
+
+// What may follow the end-of-file mark of older tools: line ends and further marks.
+bool isTail(char16_t c)
+{
+    return c == '\r' || c == '\n' || c == EndOfFileMark;
+}
+
+} // namespace
+
+bool TImportRecordReader::markEndsFile(qsizetype at)
+{
+    // A known character further on: no mark before it ends the file. Each stretch of the file is looked
+    // through once, however many marks stand in it.
+    if (m_textAfter > m_dropped + at)
+        return false;
+    for (qsizetype i = at + 1;; ++i) {
+        if (i == m_buffer.size()) {
+            if (m_end)
+                break;
+            if (m_device.isSequential()) {
+                appendChunk();
+                --i;
+                continue;
+            }
+            const std::optional<qint64> tail = tailAhead();
+            if (tail) {
+                m_textAfter = m_dropped + m_buffer.size() + *tail;
+                return false;
+            }
+            break;
+        }
+        if (!isTail(uchar(m_buffer.at(i)))) {
+            m_textAfter = m_dropped + i;
+            return false;
+        }
     }
-    return m_buffer.size() > old;
+    // No CP932 or UTF-8 byte sequence of another character holds this byte.
+    m_buffer.truncate(at);
+    m_end = true;
+    return true;
+}
+
+std::optional<qint64> TImportRecordReader::tailAhead()
+{
+    // Read ahead and back again: the buffer keeps one record, not the stretch of line ends before the text.
+    const qint64 start = m_device.pos();
+    const qint64 unit = m_utf16 ? 2 : 1;
+    const bool bigEndian = m_encoding == TImportEncoding::Utf16Be;
+    QByteArray raw;
+    qint64 tail = 0;
+    std::optional<qint64> text;
+    while (!text) {
+        const qsizetype kept = raw.size();
+        raw.resize(kept + ChunkSize);
+        const qint64 got = m_device.read(raw.data() + kept, ChunkSize);
+        if (got < 0)
+            throw EImportReadError(m_device.errorString().toStdString());
+        raw.resize(kept + got);
+        if (got == 0) {
+            if (!raw.isEmpty()) // half a character at the end
+                text = tail;
+            break;
+        }
+        qsizetype k = 0;
+        for (; k + unit <= raw.size(); k += unit) {
+            const char16_t c = unit == 1   ? uchar(raw[k])
+                               : bigEndian ? char16_t(uchar(raw[k]) << 8 | uchar(raw[k + 1]))
+                                           : char16_t(uchar(raw[k + 1]) << 8 | uchar(raw[k]));
+            if (!isTail(c)) {
+                text = tail;
+                break;
+            }
+            ++tail;
+        }
+        raw.remove(0, k);
+    }
+    if (!m_device.seek(start))
+        throw EImportReadError(m_device.errorString().toStdString());
+    return text;
 }
 
 bool TImportRecordReader::ReadRecord(TImportRecord& r)
@@ -265,6 +331,9 @@ bool TImportRecordReader::readOne(TImportRecord& r)
         }
     }
 
+    // The end-of-file mark where a record would start: no record, not even a blank one.
+    if (m_buffer.at(m_pos) == EndOfFileMark && markEndsFile(m_pos))
+        return false;
     r.line = m_line;
     TImportRecord::Problem refusal = TImportRecord::Fine;
     const Scan scan = scanRfc(r, refusal);
@@ -318,6 +387,13 @@ TImportRecordReader::Scan TImportRecordReader::scanRfc(TImportRecord& r, TImport
         qsizetype i = m_pos;
         for (; i < size; ++i) {
             const char c = data[i];
+            if (c == EndOfFileMark) {
+                if (markEndsFile(i))
+                    break; // the buffer ends here now
+                m_pos = i;
+                refusal = TImportRecord::EndMark;
+                return Scan::Refuse;
+            }
             const bool lineEnd = c == '\r' || c == '\n';
             if (lineEnd && (c == '\r' || !prevCr))
                 ++m_line;
@@ -405,14 +481,19 @@ void TImportRecordReader::readOldLine(TImportRecord& r, TImportRecord::Problem r
     r.separators = 0;
     r.problem = TImportRecord::Fine;
     bool tooLong = false;
+    bool marked = false;
     for (;;) {
         if (m_pos >= m_buffer.size() && !fill())
             break;
+        qsizetype i = m_pos;
+        while (i < m_buffer.size() && m_buffer.at(i) != '\r' && m_buffer.at(i) != '\n') {
+            if (m_buffer.at(i) == EndOfFileMark && !markEndsFile(i))
+                marked = true;
+            ++i; // past the buffer's end when the mark ended it
+        }
+        i = std::min(i, m_buffer.size());
         const char* data = m_buffer.constData();
         const qsizetype size = m_buffer.size();
-        qsizetype i = m_pos;
-        while (i < size && data[i] != '\r' && data[i] != '\n')
-            ++i;
         const qsizetype room = ImportRecordMaxBytes - r.text.size();
         if (i - m_pos > room)
             tooLong = true;
@@ -435,7 +516,7 @@ void TImportRecordReader::readOldLine(TImportRecord& r, TImportRecord::Problem r
             r.text.chop(1); // a lead byte whose trail byte was cut off
         r.problem = TImportRecord::TooLong;
     } else {
-        r.problem = refusal;
+        r.problem = marked ? TImportRecord::EndMark : refusal;
     }
     if (r.problem != TImportRecord::Fine)
         return;
@@ -470,9 +551,11 @@ void TImportRecordReader::finish(TImportRecord& r)
         r.fields.clear();
         r.rawFields.clear();
     }
+    r.wideText.clear();
     if (!isUtf8(m_encoding))
         return;
-    r.text = Cp932::fromUnicode(QString::fromUtf8(r.text));
+    r.wideText = QString::fromUtf8(r.text);
+    r.text = Cp932::fromUnicode(r.wideText);
     r.wideFields.reserve(r.fields.size());
     r.lostFields.reserve(r.fields.size());
     for (AnsiString& f : r.fields) {
@@ -518,6 +601,7 @@ void PrepareImportLine(const TImportRecord& record, int columnCount, int matchCo
                        const TImportMapping& mapping, TImportLine& out)
 {
     out.line = record.text;
+    out.wideLine = record.wideText;
     out.fileLine = record.line;
     out.matchKey.clear();
     out.lostItems.clear();
@@ -525,13 +609,17 @@ void PrepareImportLine(const TImportRecord& record, int columnCount, int matchCo
     for (AnsiString& text : out.itemTexts)
         text.clear();
     if (record.problem != TImportRecord::Fine) {
-        out.errorCode =
-            record.problem == TImportRecord::OpenQuote ? ImportOpenQuoteError : ImportTooLongError;
+        out.errorCode = record.problem == TImportRecord::OpenQuote ? ImportOpenQuoteError
+                        : record.problem == TImportRecord::EndMark ? ImportEndMarkError
+                                                                   : ImportTooLongError;
         return;
     }
     const qint64 separators = record.separators;
-    if (separators < columnCount - 1)
+    if (separators < columnCount - 1) {
         out.line.append(QByteArray(columnCount - 1 - int(separators), ','));
+        if (!record.wideFields.isEmpty())
+            out.wideLine.append(QString(columnCount - 1 - int(separators), QLatin1Char(',')));
+    }
     if (separators > columnCount - 1) {
         out.errorCode = ImportColumnCountError;
         return;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <stdexcept>
 
@@ -50,11 +51,12 @@ inline constexpr int ImportMaxColumns = 1000;
 // One record: a line, or several when a quoted field holds line breaks.
 struct TImportRecord
 {
-    enum Problem { Fine, OpenQuote, TooLong };
+    enum Problem { Fine, OpenQuote, TooLong, EndMark };
 
     qint64 line = 0;             // the file line the record starts on (1-based)
     AnsiString text;             // as read in CP932, without its line end ("?" for what CP932 lacks); a
                                  // refused record holds its first line only, cut at a character boundary
+    QString wideText;            // UTF-8 files: the text before its CP932 conversion
     QList<AnsiString> fields;    // quotes removed, "" read as "; at most ImportMaxColumns + 1 kept
     QList<AnsiString> rawFields; // as written, enclosing quotes kept (only when the reader keeps them)
     QStringList wideFields;      // UTF-8 files: the fields before their CP932 conversion
@@ -65,7 +67,8 @@ struct TImportRecord
 };
 
 // Records over a device as RFC 4180 writes them, blank ones passed over, up to the end-of-file mark 0x1A of
-// older tools when the file has one: a field in double quotes may hold
+// older tools when the file has one (a mark followed by nothing but line ends and marks; a mark elsewhere
+// refuses the first line of its record, and reading goes on): a field in double quotes may hold
 // separators, doubled quotes and line breaks; CR LF, LF or CR ends a record outside quotes. A line that is no
 // valid RFC 4180 (text after a closing quote, blanks before an opening one) is the older export's: one line
 // split at the separators outside quotes, one pair of enclosing quotes removed, inner quotes kept as written.
@@ -86,6 +89,12 @@ private:
     bool readOne(TImportRecord& record);
     enum class Scan { Record, OldLine, Refuse };
     bool fill();
+    void appendChunk();
+    // Whether the mark at the buffer's index ends the file; when it does, the buffer ends there.
+    bool markEndsFile(qsizetype at);
+    // Reads the device ahead and seeks back: how many line ends and marks follow the buffer before other
+    // text, or nothing when only they follow.
+    std::optional<qint64> tailAhead();
     Scan scanRfc(TImportRecord& record, TImportRecord::Problem& refusal);
     void readOldLine(TImportRecord& record, TImportRecord::Problem refusal);
     void finish(TImportRecord& record);
@@ -102,6 +111,8 @@ private:
     bool m_skipLf = false; // the last record ended with CR: an LF right after it belongs to it
     qint64 m_line = 1;
     qint64 m_blankLines = 0;
+    qint64 m_dropped = 0;    // bytes dropped from the buffer's front so far
+    qint64 m_textAfter = -1; // where, counted as m_dropped counts, text is known to follow a mark
 };
 
 // A record of blanks and separators only (an empty line, or a spreadsheet's empty row): no record at all.
@@ -117,13 +128,16 @@ qint64 CountImportLines(QIODevice& device, TImportEncoding encoding, bool skipFi
 inline constexpr int ImportColumnCountError = 1;
 inline constexpr int ImportOpenQuoteError = 2;
 inline constexpr int ImportTooLongError = 3;
+inline constexpr int ImportEndMarkError = 10;
 
 // One data record prepared for storing.
 struct TImportLine
 {
-    int errorCode = 0;   // 0, ImportColumnCountError, ImportOpenQuoteError or ImportTooLongError
+    int errorCode = 0;   // 0, ImportColumnCountError, ImportOpenQuoteError, ImportTooLongError or
+                         // ImportEndMarkError
     qint64 fileLine = 0; // the file line the record starts on
     AnsiString line;     // as read, completed with commas when it was short
+    QString wideLine;    // UTF-8 files: the same before its CP932 conversion
     AnsiString matchKey; // the matching column's field
     std::array<AnsiString, ImportItemCount> itemTexts; // item n at index n - 1
     // UTF-8 files: every item's text before its CP932 conversion; empty for CP932 files.

@@ -75,14 +75,29 @@ int ImportErrorCode(const EImportValueError& e)
         return ImportError::PhoneExponent;
     case TImportRefusal::PhoneNoZero:
         return ImportError::PhoneNoZero;
+    case TImportRefusal::PhoneInvalid:
+        return ImportError::PhoneInvalid;
+    case TImportRefusal::PhoneNotFirst:
+        return ImportError::PhoneNotFirst;
     default:
         return ImportError::PostalLength;
     }
 }
 
-QString ImportErrorReason(int code)
+QString ImportErrorReason(int code, const TImportNotes& notes)
 {
     switch (code) {
+    case ImportError::EndMark:
+        return QStringLiteral("ファイルの終わりを表す文字（0x1A）が途中にある");
+    case ImportError::PhoneInvalid:
+        return QStringLiteral("電話番号が正しい番号でない（桁数が合わないなど）");
+    case ImportError::PhoneNotFirst:
+        return QStringLiteral("電話番号の前に別の数字がある（内線番号など）");
+    case ImportError::UpdateUnmatched:
+        return (notes.groupUnmatched && notes.senderUnmatched ? QStringLiteral("グループ名と差出人")
+                : notes.groupUnmatched                        ? QStringLiteral("グループ名")
+                                                              : QStringLiteral("差出人")) +
+               QStringLiteral("が一致せず、ほかに更新する内容も無い");
     case ImportError::ColumnCount:
         return QStringLiteral("１件目と項目数が不一致");
     case ImportError::OpenQuote:
@@ -173,20 +188,21 @@ void TImportHistories::Drop()
 }
 
 void TImportErrorFile::Write(qint64 lineNumber, int code, const AnsiString& line, qint64 fileLine,
-                             const QString& cause)
+                             const QString& cause, const QString* wideLine, const TImportNotes& notes)
 {
-    QString reason = ImportErrorReason(code);
+    QString reason = ImportErrorReason(code, notes);
     if (fileLine > 0)
         reason += QStringLiteral("（ファイルの%1行目から）").arg(fileLine);
     if (!cause.isEmpty())
         reason += QStringLiteral("（") + cause + QStringLiteral("）");
-    WriteText(lineNumber, reason, line);
+    WriteText(lineNumber, reason, line, wideLine);
 }
 
-void TImportErrorFile::WriteText(qint64 lineNumber, const QString& reason, const AnsiString& line)
+void TImportErrorFile::WriteText(qint64 lineNumber, const QString& reason, const AnsiString& line,
+                                 const QString* wideLine)
 {
     AnsiString out = m_unicode ? (QString::number(lineNumber) + QLatin1Char(',') + reason + QLatin1Char(',') +
-                                  ToWide(line) + QStringLiteral("\r\n"))
+                                  (wideLine ? *wideLine : ToWide(line)) + QStringLiteral("\r\n"))
                                      .toUtf8()
                                : AnsiString::number(lineNumber) + ',' + ToAnsi(reason) + ',' + line + "\r\n";
     if (m_unicode && !m_written)
@@ -324,7 +340,8 @@ int TImportRun::UpdateRecord(const TImportLine& line)
         if (!rec)
             return ImportError::Other;
         if (!ApplyUpdateFields(line.itemTexts, m_mapping, m_lookups, *rec, line.wideTexts, &m_notes))
-            return ImportError::UpdateSame;
+            return m_notes.groupUnmatched || m_notes.senderUnmatched ? ImportError::UpdateUnmatched
+                                                                     : ImportError::UpdateSame;
         if (!m_table.Update(*rec))
             return ImportError::UpdateRefused;
         m_histories.Add(line);
@@ -350,16 +367,23 @@ TImportRunResult TImportRun::Run(QIODevice& file,
     TImportRecordReader reader(file, m_settings.encoding);
     TImportRecord record;
     TImportLine line;
+    // The file's own text of the line, for files whose text CP932 may not hold.
+    const auto wideLine = [&]() -> const QString* {
+        return m_settings.encoding == TImportEncoding::Cp932 ? nullptr : &line.wideLine;
+    };
     bool open = false;
     qint64 tableCountBefore = 0;
     const auto writeError = [&](int code) {
         ++result.refusedCount;
-        const bool located = code == ImportError::OpenQuote || code == ImportError::TooLong;
+        const bool located =
+            code == ImportError::OpenQuote || code == ImportError::TooLong || code == ImportError::EndMark;
         // A telephone refusal names the item: four items share the reason.
-        const bool phone = code == ImportError::PhoneExponent || code == ImportError::PhoneNoZero;
+        const bool phone = code == ImportError::PhoneExponent || code == ImportError::PhoneNoZero ||
+                           code == ImportError::PhoneInvalid || code == ImportError::PhoneNotFirst;
         try {
             m_errors.Write(result.readCount, code, line.line, located ? line.fileLine : 0,
-                           phone ? QString::fromUtf8(ImportItemTable(m_refusedItem).caption) : QString());
+                           phone ? QString::fromUtf8(ImportItemTable(m_refusedItem).caption) : QString(),
+                           wideLine(), m_notes);
         } catch (...) {
             result.errorFileCut = true;
             throw;
@@ -370,7 +394,7 @@ TImportRunResult TImportRun::Run(QIODevice& file,
         if (!m_noteFile || m_notes.Empty() || result.noteFileCut)
             return;
         try {
-            m_noteFile->WriteText(number, ImportNotesReason(m_notes), text);
+            m_noteFile->WriteText(number, ImportNotesReason(m_notes), text, wideLine());
         } catch (const std::exception&) {
             result.noteFileCut = true;
         }

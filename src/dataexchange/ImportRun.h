@@ -23,11 +23,15 @@ inline constexpr int PostalElsewhere = 5; // ... or a code that is not one of th
 inline constexpr int PhoneExponent = 6;   // a telephone number in a spreadsheet's exponent form
 inline constexpr int PhoneNoZero = 7;     // a telephone number without its 0 that stays invalid with it
 inline constexpr int PostalLength = 8;    // a postal code of other than 7 digits that nothing completes
+inline constexpr int EndMark = 10;        // the end-of-file mark 0x1A inside the file
+inline constexpr int PhoneInvalid = 14;   // a telephone number that is no valid Japanese number
+inline constexpr int PhoneNotFirst = 15;  // other digits before the telephone number (an extension first)
 inline constexpr int CodeTooLong = 13;    // a customer code longer than its field
 inline constexpr int AppendBadCode = 11;
 inline constexpr int AppendCodeUsed = 12;
 inline constexpr int AppendRefused = 19;
 inline constexpr int UpdateSame = 21;
+inline constexpr int UpdateUnmatched = 25; // nothing changed, and a group or sender name matched none
 inline constexpr int UpdateNoMatch = 22;
 inline constexpr int UpdateBadCode = 23;
 inline constexpr int UpdateCodeUsed = 24;
@@ -35,8 +39,8 @@ inline constexpr int UpdateRefused = 29;
 inline constexpr int Other = 99;
 } // namespace ImportError
 
-// The reason text of an error line.
-QString ImportErrorReason(int code);
+// The reason text of an error line; notes say which names an unchanged update did not match.
+QString ImportErrorReason(int code, const TImportNotes& notes = {});
 // The note of a stored line: what it did not keep as the file gave it.
 QString ImportNotesReason(const TImportNotes& notes);
 // The code of a value the conversion refused.
@@ -108,11 +112,12 @@ public:
     // Throws EImportReadError when the file cannot be written. fileLine, when not 0, names the file line
     // the record starts on after the reason; a cause follows the reason in brackets.
     void Write(qint64 lineNumber, int code, const AnsiString& line, qint64 fileLine = 0,
-               const QString& cause = {});
+               const QString& cause = {}, const QString* wideLine = nullptr, const TImportNotes& notes = {});
     // A line with a reason of its own (the notes of stored lines).
-    void WriteText(qint64 lineNumber, const QString& reason, const AnsiString& line);
-    // The file is UTF-8 with a byte-order mark, so that a reason can quote what CP932 lacks (a Unicode import
-    // file's texts); set before the first line.
+    void WriteText(qint64 lineNumber, const QString& reason, const AnsiString& line,
+                   const QString* wideLine = nullptr);
+    // The file is UTF-8 with a byte-order mark, so that a line can quote what CP932 lacks (a Unicode import
+    // file's texts, given as wideLine); set before the first line.
     void SetUnicode(bool unicode) { m_unicode = unicode; }
     bool Written() const { return m_written; }
     // A held file: Keep puts the lines written in path's place (false when it cannot; they are dropped then);

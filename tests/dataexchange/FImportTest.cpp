@@ -609,43 +609,57 @@ TEST_F(FImportTest, APostalCodeWithoutItsLeadingZeroIsRestoredOrRefusedNeverEras
     EXPECT_EQ(added(), (QStringList{"札幌/0600001", "無住所/0600001", "二十丁目/0640821", "七桁/0640821",
                                     "空/", "函館/0400011"}));
     EXPECT_EQ(
-        ToWide(ReadFileBytes(DataFolder + "InError.txt")),
-        QStringLiteral("7,郵便番号が６桁で、先頭に０を補った番号が住所の郵便番号と一致しない,"
-                       "違う,600001,北海道函館市本町\r\n"
-                       "8,郵便番号が６桁で、先頭に０を補った番号が郵便番号データに無い,無い,000001,\r\n"));
+        ReadFileBytes(DataFolder + "InError.txt"),
+        "\xEF\xBB\xBF" +
+            QStringLiteral("7,郵便番号が６桁で、先頭に０を補った番号が住所の郵便番号と一致しない,"
+                           "違う,600001,北海道函館市本町\r\n"
+                           "8,郵便番号が６桁で、先頭に０を補った番号が郵便番号データに無い,無い,000001,\r\n")
+                .toUtf8());
 }
 
-// The file: telephone cells with more after the number, a postal code written as a decimal number,
-// and characters Shift-JIS lacks in the company; the report counts by item and InNote.txt says each line.
+// Telephone cells with more after the number, a postal code written as a decimal number, characters
+// Shift-JIS lacks and a number too short: the report counts by item, InNote.txt says each stored line and
+// InError.txt each refused one, both as the file wrote them.
 TEST_F(FImportTest, NumbersWithMoreDecimalPostalCodesAndLostCharactersAreSaidLineByLine)
 {
     const QString file = QStringLiteral("名前,電話,郵便番号,住所,会社名\r\n"
                                         "内線,03-1234-5678 内線12,,,\r\n"
                                         "二つ,03-1234-5678 / 090-1111-2222,,,\r\n"
                                         "札幌,,600001.0,北海道札幌市中央区北一条西２丁目,\r\n"
-                                        "𠮷田,,,,株式会社𠮷田商店\r\n");
+                                        "𠮷田,,,,株式会社𠮷田商店\r\n"
+                                        "全角斜線,048-773-5566／090-2222-3333,,,\r\n"
+                                        "𠮷野家🙂,03-1234-567,,,\r\n");
     const QString text = importUtf8(file.toUtf8());
-    EXPECT_EQ(text, report(4, 4) +
+    EXPECT_EQ(text, report(6, 5) +
                         QStringLiteral("\r\n\r\nShift-JISにない文字を「?」にした項目  \r\n"
                                        "　会社名 : 1 件（4 件目）  \r\n\r\n"
                                        "番号の後ろを取り込まなかった項目  \r\n"
-                                       "　電話番号 : 2 件（1, 2 件目）  "
+                                       "　電話番号 : 3 件（1, 2, 5 件目）  "
                                        "\r\n行ごとの内容は「InNote.txt」に出力しました  \r\n") +
-                        DataFolder + QStringLiteral("InNote.txt  "));
-    EXPECT_EQ(added(), (QStringList{"内線/", "二つ/", "札幌/0600001", "𠮷田/"}));
+                        DataFolder + QStringLiteral("InNote.txt  ") +
+                        report(0, 0, 1).mid(report(0, 0).size()));
+    EXPECT_EQ(added(), (QStringList{"内線/", "二つ/", "札幌/0600001", "𠮷田/", "全角斜線/"}));
     QStringList tels;
     Table& t = *dm->AdrsTable();
     for (t.first(); !t.eof(); t.next())
         tels << ToWide(t.fieldByName(QStringLiteral("Tel")).asAnsi());
-    EXPECT_EQ(tels.mid(2, 2), (QStringList{"0312345678", "0312345678"}));
-    EXPECT_EQ(ReadFileBytes(DataFolder + "InNote.txt"),
+    EXPECT_EQ(tels.mid(2), (QStringList{"0312345678", "0312345678", "", "", "0487735566"}));
+    EXPECT_EQ(
+        ReadFileBytes(DataFolder + "InNote.txt"),
+        "\xEF\xBB\xBF" +
+            QStringLiteral(
+                "1,番号の後ろを取り込まなかった項目：電話番号「内線12」,内線,03-1234-5678 内線12,,,\r\n"
+                "2,番号の後ろを取り込まなかった項目：電話番号「/ 090-1111-2222」,"
+                "二つ,03-1234-5678 / 090-1111-2222,,,\r\n"
+                "4,Shift-JISにない文字を「?」にした項目：会社名「株式会社𠮷田商店」,𠮷田,,,,株式会社𠮷田"
+                "商店\r\n"
+                "5,番号の後ろを取り込まなかった項目：電話番号「／090-2222-3333」,"
+                "全角斜線,048-773-5566／090-2222-3333,,,\r\n")
+                .toUtf8());
+    EXPECT_EQ(ReadFileBytes(DataFolder + "InError.txt"),
               "\xEF\xBB\xBF" +
-                  QStringLiteral(
-                      "1,番号の後ろを取り込まなかった項目：電話番号「内線12」,内線,03-1234-5678 内線12,,,\r\n"
-                      "2,番号の後ろを取り込まなかった項目：電話番号「/ 090-1111-2222」,"
-                      "二つ,03-1234-5678 / 090-1111-2222,,,\r\n"
-                      "4,Shift-JISにない文字を「?」にした項目：会社名「株式会社𠮷田商店」,?田,,,,株式会社?"
-                      "田商店\r\n")
+                  QStringLiteral("6,電話番号が正しい番号でない（桁数が合わないなど）（電話番号）,"
+                                 "𠮷野家🙂,03-1234-567,,,\r\n")
                       .toUtf8());
 }
 
@@ -671,9 +685,11 @@ TEST_F(FImportTest, SpreadsheetFaultsAreStoredWholeRefusedOrSaidInTheReport)
                                        "\r\n行ごとの内容は「InNote.txt」に出力しました  \r\n") +
                             DataFolder + QStringLiteral("InNote.txt  \r\n\r\n取り込めなかった")));
     EXPECT_EQ(added(), (QStringList{"県だけ/0600001", "長い/", "組/", "全角/", "零なし/", "改行 入り/"}));
-    EXPECT_EQ(ToWide(ReadFileBytes(DataFolder + "InError.txt")),
-              QStringLiteral("6,電話番号が指数形式（3.12346E+08など）で、番号が読めない（電話番号）,"
-                             "指数,,,,,3.12346E+08\r\n"));
+    EXPECT_EQ(ReadFileBytes(DataFolder + "InError.txt"),
+              "\xEF\xBB\xBF" +
+                  QStringLiteral("6,電話番号が指数形式（3.12346E+08など）で、番号が読めない（電話番号）,"
+                                 "指数,,,,,3.12346E+08\r\n")
+                      .toUtf8());
     QStringList tels;
     Table& t = *dm->AdrsTable();
     for (t.first(); !t.eof(); t.next())

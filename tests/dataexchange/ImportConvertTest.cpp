@@ -42,20 +42,23 @@ TEST(ImportConvertTest, PhoneRenumberingAndPrefix)
         const char* in;
         const char* out;
     };
-    for (const Case& c :
-         {Case{"0101234567", "09011234567"}, Case{"02012345678", "02012345678"},
-          Case{"0201234567", "09021234567"}, Case{"0501234567", "07051234567"},
-          Case{"061234567", "0661234567"}, Case{"06123456", "066123456"}, Case{"0612345678", "0612345678"},
-          Case{"072012345", "072812345"}, Case{"0720", "0720"}, Case{"(03) 1234-5678", "0312345678"},
-          Case{"", ""}, Case{"0201234567890123", "02012345678"},
-          // International form: the domestic number, then the same rules.
-          Case{"+81-3-1234-5678", "0312345678"}, Case{" +81 90 1234 5678", "09012345678"},
-          Case{"+81(0)3-1234-5678", "0312345678"}, Case{"+81-10-123-4567", "09011234567"}})
-        EXPECT_EQ(TruncateMbcs(ImportPhone(c.in, 3, Lookups()), 11), c.out) << c.in;
+    // The rules alone, on numbers that may be no valid ones.
+    for (const Case& c : {Case{"0101234567", "09011234567"}, Case{"02012345678", "02012345678"},
+                          Case{"0201234567", "09021234567"}, Case{"0501234567", "07051234567"},
+                          Case{"061234567", "0661234567"}, Case{"06123456", "066123456"},
+                          Case{"0612345678", "0612345678"}, Case{"0720", "0720"}})
+        EXPECT_EQ(RenumberPhone(c.in), c.out) << c.in;
+    EXPECT_EQ(Convert0720Prefix("072012345", Today), "072812345");
+    EXPECT_EQ(Convert0720Prefix("072012345", QDate(1999, 12, 31)), "072012345");
+    // A cell's number after the rules.
+    for (const Case& c : {Case{"0101234567", "09011234567"}, Case{"0501234567", "07051234567"},
+                          Case{"061234567", "0661234567"}, Case{"0612345678", "0612345678"},
+                          Case{"(03) 1234-5678", "0312345678"}, Case{"", ""},
+                          // International form: the domestic number, then the same rules.
+                          Case{"+81-3-1234-5678", "0312345678"}, Case{" +81 90 1234 5678", "09012345678"},
+                          Case{"+81(0)3-1234-5678", "0312345678"}, Case{"+81-10-123-4567", "09011234567"}})
+        EXPECT_EQ(ImportPhone(c.in, 3, Lookups()), c.out) << c.in;
     EXPECT_EQ(ImportPhoneDigits("+81-90-1234-5678"), "09012345678");
-    TImportLookups before2000 = Lookups();
-    before2000.today = QDate(1999, 12, 31);
-    EXPECT_EQ(ImportPhone("072012345", 3, before2000), "072012345");
     // A foreign number is no Japanese number, with or without a 0 put in front.
     for (const char* foreign : {"+1-212-555-0100", "81312345678"})
         EXPECT_THROW(ImportPhone(foreign, 3, Lookups()), EImportValueError) << foreign;
@@ -385,6 +388,17 @@ TEST(ImportConvertTest, SpreadsheetTelephoneCellsArriveWholeOrAreRefused)
         {"3.12346E+08", nullptr, nullptr, TImportRefusal::PhoneExponent, false},
         {"９．０１２３５Ｅ＋０９", nullptr, nullptr, TImportRefusal::PhoneExponent, false},
         {"3E+08", nullptr, nullptr, TImportRefusal::PhoneExponent, false},
+        // A number too short or too long for a Japanese number, written with its 0 or inside more text, is
+        // refused, never stored or written over the stored one.
+        {"03-1234-567", nullptr, nullptr, TImportRefusal::PhoneInvalid, false},
+        {"０３－１２３４－５６７", nullptr, nullptr, TImportRefusal::PhoneInvalid, false},
+        {"090-1234-567", nullptr, nullptr, TImportRefusal::PhoneInvalid, false},
+        {"03-1234-56789", nullptr, nullptr, TImportRefusal::PhoneInvalid, false},
+        {"03-1234-567 内線5", nullptr, nullptr, TImportRefusal::PhoneInvalid, false},
+        {"TEL:03-1234-567", nullptr, nullptr, TImportRefusal::PhoneInvalid, false},
+        {"03 1234 567 03 1234 567", nullptr, nullptr, TImportRefusal::PhoneInvalid, false},
+        // An extension written first: the number after it is not the cell's first number.
+        {"内線12 03-1234-5678", nullptr, nullptr, TImportRefusal::PhoneNotFirst, false},
         // An empty cell clears; a cell without digits says nothing of the number.
         {"", "", "", {}, false},
         {"なし", "", StoredPhone, {}, false},
@@ -453,6 +467,13 @@ TEST(ImportConvertTest, ATelephoneCellWithMoreAfterTheNumberKeepsTheNumberAndSay
         {"03-1234-5678、03-1234-5679", "0312345678", "、03-1234-5679"},
         {"03-1234-5678・03-1234-5679", "0312345678", "・03-1234-5679"},
         {"03-1234-5678 03-1234-5679", "0312345678", "03-1234-5679"},
+        // Whatever sign an input method puts between the two numbers.
+        {"048-773-5566／090-2222-3333", "0487735566", "／090-2222-3333"},
+        {"048-773-5566/090-2222-3333", "0487735566", "/090-2222-3333"},
+        {"０４８－７７３－５５６６／０９０－２２２２－３３３３", "0487735566",
+         "／０９０－２２２２－３３３３"},
+        {"048-773-5566～090-2222-3333", "0487735566", "～090-2222-3333"},
+        {"048-773-5566;090-2222-3333", "0487735566", ";090-2222-3333"},
         {"045-671-2121（代表）", "0456712121", "（代表）"},
         {"090-1234-5678（自宅）", "09012345678", "（自宅）"},
         {"ＴＥＬ：（０３）１２３４－５６７８　内線１２", "0312345678", "内線１２"},

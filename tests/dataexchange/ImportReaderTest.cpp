@@ -9,6 +9,8 @@
 
 #include <QBuffer>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -428,9 +430,10 @@ TEST(ImportReaderTest, TheEndOfFileMarkEndsTheFileInEveryEncoding)
     const Case cases[] = {
         {"CP932, mark on a line of its own", A("名,住所\r\n田中,東京都\r\n") + "\x1A",
          TImportEncoding::Cp932},
-        {"CP932, mark and junk after it",
-         A("名,住所\r\n田中,東京都\r\n") + "\x1A\x1A" + QByteArray(1, '\0') + "junk,x\r\n",
+        {"CP932, marks and line ends after it", A("名,住所\r\n田中,東京都\r\n") + "\x1A\x1A\r\n\x1A\n",
          TImportEncoding::Cp932},
+        {"CP932, more line ends after it than one read takes",
+         A("名,住所\r\n田中,東京都\x1A") + QByteArray(100000, '\n') + "\x1A", TImportEncoding::Cp932},
         {"CP932, mark without a final line end", A("名,住所\r\n田中,東京都") + "\x1A",
          TImportEncoding::Cp932},
         {"UTF-8", text.toUtf8() + "\x1A", TImportEncoding::Utf8},
@@ -452,6 +455,95 @@ TEST(ImportReaderTest, TheEndOfFileMarkEndsTheFileInEveryEncoding)
         device.seek(0);
         EXPECT_EQ(CountImportLines(device, c.encoding, true), 1) << c.what;
     }
+}
+
+// A device that can only be read forward, as a pipe is.
+class ForwardOnlyDevice : public QIODevice
+{
+public:
+    explicit ForwardOnlyDevice(const QByteArray& bytes) : m_bytes(bytes) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_bytes.size() - m_at);
+        std::memcpy(data, m_bytes.constData() + m_at, std::size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
+
+TEST(ImportReaderTest, AMarkInsideTheFileRefusesItsLineAndTheRestIsRead)
+{
+    const auto utf16 = [](const QString& text) {
+        QByteArray bytes("\xFF\xFE");
+        bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        return bytes;
+    };
+    const QString text = QStringLiteral("名,メモ\r\n田中,メ\x1Aモ\r\n佐藤,x\r\n\r\n鈴木,y\r\n");
+    // Text far behind the mark: the look past it goes beyond one read of the device.
+    const QByteArray farText =
+        A("名,メモ\r\n田中,メ\x1A") + QByteArray(100000, '\n') + "\x1A\r\n" + A("佐藤,x");
+    struct Case
+    {
+        const char* what;
+        QByteArray file;
+        TImportEncoding encoding;
+        qint64 lastLine;
+    };
+    const Case cases[] = {
+        {"CP932", ToAnsi(text), TImportEncoding::Cp932, 5},
+        {"UTF-8", text.toUtf8(), TImportEncoding::Utf8, 5},
+        {"UTF-16", utf16(text), TImportEncoding::Utf16Le, 5},
+        {"CP932, text far behind", farText, TImportEncoding::Cp932, 100003},
+        {"UTF-16, text far behind", utf16(ToWide(farText)), TImportEncoding::Utf16Le, 100003},
+    };
+    for (const bool forwardOnly : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + (forwardOnly ? ", forward only" : "");
+            QByteArray bytes = c.file;
+            ForwardOnlyDevice forward(bytes);
+            QBuffer seekable(&bytes);
+            QIODevice& device = forwardOnly ? static_cast<QIODevice&>(forward) : seekable;
+            device.open(QIODevice::ReadOnly);
+            TImportRecordReader reader(device, c.encoding);
+            QList<TImportRecord> records;
+            TImportRecord record;
+            while (reader.ReadRecord(record))
+                records.append(record);
+            ASSERT_GE(records.size(), 3) << what;
+            EXPECT_EQ(records[1].problem, TImportRecord::EndMark) << what;
+            EXPECT_EQ(records[1].line, 2) << what;
+            EXPECT_EQ(records[1].text, A("田中,メ\x1A") + (c.lastLine == 5 ? A("モ") : "")) << what;
+            EXPECT_EQ(records.last().problem, TImportRecord::Fine) << what;
+            EXPECT_EQ(records.last().line, c.lastLine) << what;
+            EXPECT_EQ(records.last().fields.value(1), c.lastLine == 5 ? "y" : "x") << what;
+            if (forwardOnly)
+                continue;
+            device.seek(0);
+            EXPECT_EQ(CountImportLines(device, c.encoding, false), records.size()) << what;
+            // A refused line is a line read: the run names it.
+            TImportLine line;
+            PrepareImportLine(records[1], 2, 0, {}, line);
+            EXPECT_EQ(line.errorCode, ImportEndMarkError) << what;
+            EXPECT_EQ(line.fileLine, 2) << what;
+        }
+    }
+    EXPECT_EQ(Records(ToAnsi(text)).size(), 4);
+
+    // The look at a whole file goes past the mark: binary after it is no text.
+    QByteArray binary = "a,b\r\n\x1A" + QByteArray(50000, '\0');
+    QBuffer device(&binary);
+    device.open(QIODevice::ReadOnly);
+    const TImportFileCheck check = CheckImportFile(device);
+    EXPECT_EQ(check.problem, TImportFileCheck::NulBytes);
+    EXPECT_EQ(check.characters, 50006);
 }
 
 TEST(ImportReaderTest, ALineBreakInAOneLineFieldIsABlankAndMemosKeepTheirs)

@@ -187,6 +187,38 @@ TEST_F(ImportRunTest, AppendRecordsRefusalsWithTheirLineNumbers)
     EXPECT_TRUE(errorFile().startsWith("1," + A("同じ顧客コードのデータが登録済み") + ",A-1"));
 }
 
+TEST_F(ImportRunTest, AStrayMarkAShortNumberAndUnknownNamesAreRefusedWithTheTrueReason)
+{
+    // The end-of-file mark of older tools inside a memo: its line is refused, the lines after it are read.
+    settings.skipFirst = false;
+    TImportRunResult result = run("A1,one,,\r\nA2,t\x1Awo,,\r\nA3,three,,\r\nA4,four,,\r\n");
+    EXPECT_EQ(result.readCount, 4);
+    EXPECT_EQ(result.doneCount, 3);
+    EXPECT_EQ(errorFile(), "2," + A("ファイルの終わりを表す文字（0x1A）が途中にある（ファイルの2行目から）") +
+                               ",A2,t\x1Awo,,\r\n");
+
+    // Update: a number too short never replaces the stored one; names that match nothing are said.
+    const qint32 recNo = table.add("U1");
+    table.rows[recNo].Tel = "0355556666";
+    settings.update = true;
+    settings.matchByRecNo = false;
+    mapping.ClearAll();
+    mapping.SetPart(3, 1, 1, "tel");
+    mapping.SetPart(1, 1, 2, "group");
+    settings.columnCount = 3;
+    lookups.groupNames = {""};
+    for (int g = 1; g <= 10; ++g)
+        lookups.groupNames << QStringLiteral("グループ%1").arg(g);
+    result = run("U1,03-1234-567,\r\nU1,03-5555-6666," + A("グループ11") + "\r\nU1,03-5555-6666,\r\n");
+    EXPECT_EQ(result.doneCount, 0);
+    EXPECT_EQ(table.rows.at(recNo).Tel.text(), "0355556666");
+    EXPECT_EQ(errorFile(), "1," + A("電話番号が正しい番号でない（桁数が合わないなど）（電話番号）") +
+                               ",U1,03-1234-567,\r\n" + "2," +
+                               A("グループ名が一致せず、ほかに更新する内容も無い") + ",U1,03-5555-6666," +
+                               A("グループ11") + "\r\n" + "3," + A("内容が同じなので更新の必要が無い") +
+                               ",U1,03-5555-6666,\r\n");
+}
+
 TEST_F(ImportRunTest, RunWithoutErrorsLeavesTheOldErrorFile)
 {
     QFile old(errorPath);
@@ -338,9 +370,10 @@ TEST_F(ImportRunTest, FilesAsToolsWriteThemImportWhatTheyMean)
     QByteArray stray = A("氏名,住所,電話\r\n佐藤,東京都港区,0311112222\r\n山田,\"閉じない引用,03\r\n");
     Rows strayRows{{"佐藤", "東京都港区", "0311112222"}};
     for (int i = 3; i <= 5000; ++i) {
-        stray += A("人") + QByteArray::number(i) + A(",大阪府大阪市北区,03") + QByteArray::number(i) + "\r\n";
+        stray += A("人") + QByteArray::number(i) + A(",大阪府大阪市北区,06") +
+                 QByteArray::number(10000000 + i) + "\r\n";
         strayRows.append({QStringLiteral("人%1").arg(i), QStringLiteral("大阪府大阪市北区"),
-                          QStringLiteral("03%1").arg(i)});
+                          QStringLiteral("06%1").arg(10000000 + i)});
     }
     QByteArray binary(200 * 1024, Qt::Uninitialized);
     quint32 seed = 12345;
@@ -402,11 +435,12 @@ TEST_F(ImportRunTest, FilesAsToolsWriteThemImportWhatTheyMean)
          {{"東都\"商事\"", "東京都", ""}},
          0},
         {"older export: quotes undoubled, a blank before a quote",
-         A("氏名,住所,電話\r\n\"東都\"商事\"\",\"東京都\",\"03\"\r\n北斗商会, \"東京都港区, 芝\",0312\r\n"),
+         A("氏名,住所,電話\r\n\"東都\"商事\"\",\"東京都\",\"0312345678\"\r\n"
+           "北斗商会, \"東京都港区, 芝\",0312345679\r\n"),
          TImportEncoding::Cp932,
          TImportFileCheck::Fine,
          true,
-         {{"東都\"商事\"", "東京都", "03"}, {"北斗商会", "\"東京都港区, 芝\"", "0312"}},
+         {{"東都\"商事\"", "東京都", "0312345678"}, {"北斗商会", "\"東京都港区, 芝\"", "0312345679"}},
          0},
         {"a stray quote early in a long file", stray, TImportEncoding::Cp932, TImportFileCheck::Fine, true,
          strayRows, 1},

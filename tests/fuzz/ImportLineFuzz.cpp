@@ -1,8 +1,9 @@
 // Fuzz target: the import file reader; the file is checked and its encoding detected (UTF-16 included), the
 // first record fixes the columns, every later record (RFC 4180 or the older export's lines) is prepared
 // against a mapping of all columns; records stay within their bounds, a refused record is its first line
-// alone, no record is blank, nothing after the end-of-file mark 0x1A is read, one-line items hold no line
-// break, telephone items keep digits and drop only what follows a number, and the counter counts them alike.
+// alone, no record is blank, the end-of-file mark 0x1A ends the file only before line ends and marks and
+// refuses the record that holds it elsewhere, one-line items hold no line break, telephone items keep digits
+// and drop only what follows a number, and the counter counts them alike.
 #include "FuzzSupport.h"
 
 #include "dataexchange/ImportConvert.h"
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!reader.ReadRecord(record))
         return 0;
     const auto checkRecord = [&](const TImportRecord& r) {
-        Fuzz::Check(!r.text.contains('\x1A'));
+        Fuzz::Check(r.problem == TImportRecord::EndMark || !r.text.contains('\x1A'));
         if (encoding == TImportEncoding::Cp932)
             Fuzz::Check(r.text.size() <= ImportRecordMaxBytes);
         if (r.problem != TImportRecord::Fine) {
