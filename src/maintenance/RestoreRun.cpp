@@ -717,10 +717,14 @@ QString CutRestoreText(const TCutRestore& cut, const QString& dest, const QStrin
                 QStringLiteral("\r\n");
     // Book by book: each book the restore was to bring back that is not the backup's is as it was.
     QStringList asBefore;
+    const QString adrs = TDataParts::OfDataFolder(dest, QString()).adrs;
     for (const TBookCopy& book : cut.mark.books) {
         const QString label = QStringLiteral("アドレス帳： ") + book.label;
-        if (!cut.fromBackup.contains(label))
-            asBefore.append(label);
+        if (cut.fromBackup.contains(label))
+            continue;
+        // A book the folder did not hold before is still not there.
+        const bool there = QFileInfo::exists(adrs + book.target + u'/' + AdrsTableFiles().first());
+        asBefore.append(there ? label : label + QStringLiteral("（復元先にありません）"));
     }
     if (!asBefore.isEmpty())
         text += QStringLiteral("\r\n復元前のままのアドレス帳：  \r\n") + listedLines(asBefore) +
