@@ -152,7 +152,10 @@ class TStagedGroup
 {
 public:
     // A restore's group (keepReplaced) reads its tables from a backup: each from its file alone.
-    explicit TStagedGroup(bool keepReplaced) : m_keepReplaced(keepReplaced) {}
+    explicit TStagedGroup(bool keepReplaced, TBeforePlacing beforePlacing = {})
+        : m_keepReplaced(keepReplaced), m_beforePlacing(std::move(beforePlacing))
+    {
+    }
     ~TStagedGroup()
     {
         for (const Item& item : m_items)
@@ -193,6 +196,15 @@ public:
             KillPoint::Reached("stage");
         }
         syncFolders();
+        if (m_beforePlacing) {
+            QList<TStagedFile> staged;
+            for (const Item& item : m_items)
+                staged.append({item.file.target, FileHash(item.file.staged)});
+            if (!m_beforePlacing(staged)) {
+                m_cause = QStringLiteral("復元の記録を書き込めませんでした");
+                return false;
+            }
+        }
         if (!m_journal.Write({FilePlacement::TState::Placing, files()}))
             return fail(errno);
         bool ok = true;
@@ -336,6 +348,7 @@ private:
     }
 
     bool m_keepReplaced;
+    TBeforePlacing m_beforePlacing;
     QString m_cause;
     QList<Item> m_items;
     FilePlacement::TJournal m_journal;
@@ -417,9 +430,9 @@ bool restoreNames(const QString& folder, const QStringList& names, QList<TRestor
 
 // Restore: all files or none.
 int restoreAll(const QString& sourceFolder, const QString& destFolder, const QList<TRestoreName>& names,
-               QString* cause)
+               QString* cause, const TBeforePlacing& beforePlacing)
 {
-    TStagedGroup group(true);
+    TStagedGroup group(true, beforePlacing);
     for (const TRestoreName& name : names)
         group.add(sourceFolder + name.source, destFolder + name.target);
     if (group.run())
@@ -452,6 +465,8 @@ QString CopyResultMark(int code)
         return QStringLiteral("○");
     case crPartial:
         return QStringLiteral("△");
+    case crNotKept:
+        return QStringLiteral("－");
     default:
         return QStringLiteral("×");
     }
@@ -481,6 +496,8 @@ QString CopyResultReason(int code)
         return QStringLiteral("コピー失敗");
     case crNoFolder:
         return QStringLiteral("フォルダーの作成に失敗");
+    case crNotKept:
+        return QStringLiteral("保存せず");
     default:
         return QString();
     }
@@ -565,8 +582,16 @@ int CopyMatchingFiles(const QString& sourceFolder, const QString& destFolder, co
     return copyEach(sourceFolder, destFolder, names, placed, cause);
 }
 
+QByteArray FileHash(const QString& path)
+{
+    QFile file;
+    if (!RegularFile::OpenFile(path, file))
+        return QByteArray();
+    return hashOf(file);
+}
+
 int RestoreFiles(const QString& sourceFolder, const QString& destFolder, int lastIndex,
-                 const QStringList& names, QString* cause)
+                 const QStringList& names, QString* cause, const TBeforePlacing& beforePlacing)
 {
     QList<TRestoreName> present;
     if (!restoreNames(sourceFolder, firstNames(names, lastIndex), &present, cause))
@@ -575,11 +600,11 @@ int RestoreFiles(const QString& sourceFolder, const QString& destFolder, int las
         return crNoFiles;
     if (!makeFolder(destFolder, cause))
         return crNoFolder;
-    return restoreAll(sourceFolder, destFolder, present, cause);
+    return restoreAll(sourceFolder, destFolder, present, cause, beforePlacing);
 }
 
 int RestoreMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern,
-                         QString* cause)
+                         QString* cause, const TBeforePlacing& beforePlacing)
 {
     QList<TRestoreName> names;
     for (const QString& name : matchingNames(sourceFolder, pattern))
@@ -588,7 +613,7 @@ int RestoreMatchingFiles(const QString& sourceFolder, const QString& destFolder,
         return crNoFiles;
     if (!makeFolder(destFolder, cause))
         return crNoFolder;
-    return restoreAll(sourceFolder, destFolder, names, cause);
+    return restoreAll(sourceFolder, destFolder, names, cause, beforePlacing);
 }
 
 QString NameInFolder(const QString& folder, const QString& name, bool* ambiguous)

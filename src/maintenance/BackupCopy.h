@@ -18,6 +18,7 @@ enum TCopyCode {
     crPartial = 2,  // some copied, some not
     crFailed = 8,   // nothing could be copied
     crNoFolder = 9, // the destination folder could not be created
+    crNotKept = 10, // copied, then removed again with the rest of a backup that failed
 };
 
 // The mark and the reason shown for a result code ("○"/"△"/"×" and the text of the column "要因").
@@ -83,6 +84,18 @@ int CopyFiles(const QString& sourceFolder, const QString& destFolder, int lastIn
 // crNoFiles when none matches.
 int CopyMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern,
                       QStringList* placed = nullptr, QString* cause = nullptr);
+// A file of a restore's group once it is staged: where it goes and the SHA-256 of its bytes there.
+struct TStagedFile
+{
+    QString target;
+    QByteArray hash;
+};
+// Asked once a restore's group is staged and before anything of it is placed; false keeps the whole group
+// out (crFailed).
+using TBeforePlacing = std::function<bool(const QList<TStagedFile>& files)>;
+// The SHA-256 of a regular file's bytes; empty when it is missing or cannot be read.
+QByteArray FileHash(const QString& path);
+
 // Restores names[0..lastIndex] from sourceFolder into destFolder as one group, each found in the source in
 // any letter case (NameInFolder) and placed under its name in the list: crNoFiles when the source holds none
 // of them, crNoFolder as above; a name the source holds twice in different cases fails the group (crFailed).
@@ -91,10 +104,11 @@ int CopyMatchingFiles(const QString& sourceFolder, const QString& destFolder, co
 // back every replaced file and removes what was staged (crFailed). Restored files are plain writable files.
 // A table is read from its file alone, as it lies: nothing beside it in the source is ever opened.
 int RestoreFiles(const QString& sourceFolder, const QString& destFolder, int lastIndex,
-                 const QStringList& names, QString* cause = nullptr);
+                 const QStringList& names, QString* cause = nullptr,
+                 const TBeforePlacing& beforePlacing = {});
 // The same for the files matching pattern (crNoFiles when none matches).
 int RestoreMatchingFiles(const QString& sourceFolder, const QString& destFolder, const QString& pattern,
-                         QString* cause = nullptr);
+                         QString* cause = nullptr, const TBeforePlacing& beforePlacing = {});
 
 // The name under which folder holds name, ASCII letters compared without regard to case: name itself when an
 // entry of that name is there, else the one entry that matches. Empty when none matches, and when several

@@ -49,6 +49,14 @@ struct TCopier
     TCopyDirection direction;
     QStringList* placed;
     const TCopiedGroup& copied;
+    const TPlacingGroup& placing;
+
+    TBeforePlacing beforePlacing(const QString& label) const
+    {
+        if (!placing)
+            return {};
+        return [this, label](const QList<TStagedFile>& files) { return placing(label, files); };
+    }
 
     TCopyLine told(const TCopyLine& line) const
     {
@@ -64,7 +72,7 @@ struct TCopier
         TCopyLine line{label};
         line.code = direction == TCopyDirection::Backup
                         ? CopyFiles(from, to, last, names, placed, &line.cause)
-                        : RestoreFiles(from, to, last, names, &line.cause);
+                        : RestoreFiles(from, to, last, names, &line.cause, beforePlacing(label));
         return told(line);
     }
     TCopyLine matching(const QString& label, const QString& from, const QString& to,
@@ -73,7 +81,7 @@ struct TCopier
         TCopyLine line{label};
         line.code = direction == TCopyDirection::Backup
                         ? CopyMatchingFiles(from, to, pattern, placed, &line.cause)
-                        : RestoreMatchingFiles(from, to, pattern, &line.cause);
+                        : RestoreMatchingFiles(from, to, pattern, &line.cause, beforePlacing(label));
         return told(line);
     }
     // One file known to be there: 0 or 8 (9 when its folder cannot be made).
@@ -121,9 +129,40 @@ TDataParts TDataParts::OfDataFolder(const QString& dataFolder, const QString& ca
 
 TDataParts TDataParts::OfBackup(const QString& folder)
 {
-    TDataParts parts = OfDataFolder(folder, QString());
-    parts.category = parts.root + QLatin1String("Category/");
+    const QString root = slash(folder);
+    const auto part = [&](const char* name) {
+        return root + PartFolderName(root, QLatin1String(name)) + QLatin1Char('/');
+    };
+    TDataParts parts{root, part("Adrs"), part("Other"), part("History"), part("Category")};
+    parts.anyCase = true;
     return parts;
+}
+
+QString TDataParts::printFolder(const QString& folder) const
+{
+    return anyCase ? root + PartFolderName(root, folder.chopped(1)) + QLatin1Char('/') : root + folder;
+}
+
+QString PartFolderName(const QString& root, const QString& name)
+{
+    const QString found = NameInFolder(slash(root), name);
+    return found.isEmpty() || !QFileInfo(slash(root) + found).isDir() ? name : found;
+}
+
+QStringList AmbiguousPartFolders(const QString& backupFolder)
+{
+    QStringList parts = {QStringLiteral("Adrs"), QStringLiteral("Other"), QStringLiteral("Category"),
+                         QStringLiteral("History")};
+    for (const TPrintFilePattern& p : PrintFilePatterns())
+        parts.append(p.folder.chopped(1));
+    QStringList ambiguous;
+    for (const QString& part : parts) {
+        bool twice = false;
+        NameInFolder(slash(backupFolder), part, &twice);
+        if (twice)
+            ambiguous.append(part);
+    }
+    return ambiguous;
 }
 
 QList<TBookCopy> BackupBooks()
@@ -156,7 +195,7 @@ qint64 MeasureData(const TDataParts& from, const QList<TBookCopy>& books, qint64
     for (const TTableGroup& group : TableGroups)
         sum.add(group.inCategory ? from.category : from.other, group.names());
     for (const TPrintFilePattern& p : PrintFilePatterns())
-        sum.addMatching(from.root + p.folder, p.pattern);
+        sum.addMatching(from.printFolder(p.folder), p.pattern);
     sum.add(from.history, BackupHistoryFileNames());
     sum.add(from.root, DataFolderFiles());
     return sum.total();
@@ -230,9 +269,9 @@ TCopyLine writeBookList(const TDataParts& from, const TDataParts& to, const QLis
 
 TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<TBookCopy>& books,
                      const QStringList& historyLabels, TCopyDirection direction, QStringList* placed,
-                     const TCopiedGroup& copied)
+                     const TCopiedGroup& copied, const TPlacingGroup& placing)
 {
-    const TCopier copier{direction, placed, copied};
+    const TCopier copier{direction, placed, copied, placing};
     const bool backup = direction == TCopyDirection::Backup;
     // What the source holds: a backup reads the data folder by its own names, a restore finds the backup's
     // files in whatever letter case they came.
@@ -299,7 +338,8 @@ TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<T
 
     // Print files: a pattern nothing matches gets no line.
     for (const TPrintFilePattern& p : PrintFilePatterns()) {
-        const TCopyLine line = copier.matching(p.label, from.root + p.folder, to.root + p.folder, p.pattern);
+        const TCopyLine line =
+            copier.matching(p.label, from.printFolder(p.folder), to.printFolder(p.folder), p.pattern);
         if (line.code != crNoFiles)
             report.printFiles.append(line);
     }

@@ -19,10 +19,19 @@ struct TDataParts
     QString other;
     QString history;
     QString category;
+    bool anyCase = false; // a backup's folders are found in whatever letter case they came
 
     static TDataParts OfDataFolder(const QString& dataFolder, const QString& categoryFolder);
     static TDataParts OfBackup(const QString& folder);
+    // The folder of a print-file pattern ("Layout/").
+    QString printFolder(const QString& folder) const;
 };
+
+// The part folder name (no "/") under root as root spells it, ASCII letters compared without regard to case:
+// name itself when root holds no single folder of that name in another case.
+QString PartFolderName(const QString& root, const QString& name);
+// The part folders of a backup that it holds more than once in different letter cases.
+QStringList AmbiguousPartFolders(const QString& backupFolder);
 
 // One address book to copy: the label of its result lines and its folder names under the two "Adrs/".
 struct TBookCopy
@@ -51,11 +60,14 @@ enum class TCopyDirection { Backup, Restore };
 // books by the names the backup stores them under; placed receives every file it puts in place. A restore
 // finds the backup's files in any letter case, stages each group and leaves out the groups the source does
 // not hold; a book whose target is no plain folder name is not copied, and a book's table and its group
-// file are one group: both come back or neither. copied, when given, follows each group once it is over.
+// file are one group: both come back or neither. copied, when given, follows each group once it is over;
+// placing, each group of a restore once it is staged, before anything of it is placed (false keeps it out).
 using TCopiedGroup = std::function<void(const TCopyLine& line)>;
+using TPlacingGroup = std::function<bool(const QString& label, const QList<TStagedFile>& files)>;
 TCopyReport CopyData(const TDataParts& from, const TDataParts& to, const QList<TBookCopy>& books,
                      const QStringList& historyLabels, TCopyDirection direction,
-                     QStringList* placed = nullptr, const TCopiedGroup& copied = {});
+                     QStringList* placed = nullptr, const TCopiedGroup& copied = {},
+                     const TPlacingGroup& placing = {});
 
 // A table of a backup that does not prove to be the program's own.
 struct TRefusedTable

@@ -5,6 +5,7 @@
 #include "core/DBInfo.h"
 #include "core/MainSettings.h"
 #include "core/PrintFileSave.h"
+#include "maintenance/RestoreRun.h"
 #include "platform/FileSync.h"
 #include "platform/FolderLock.h"
 #include "platform/IniFile.h"
@@ -24,6 +25,9 @@ namespace {
 // Written into the earlier backup's folder once all of its files are out: from then on, what lies in the
 // destination's backup places is this run's.
 const QString MovedOutMark = QStringLiteral(".moved-out");
+// In the run's own folder: when the run began.
+const QString StartedMark = QStringLiteral(".started");
+const QString TimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
 const QString BookList = QStringLiteral("Adrs/") + AdrsMngFileName;
 
 QString runFolder(const QString& folder)
@@ -301,15 +305,26 @@ TBackupOutcome RunBackup(const TDataParts& from, const QString& dest, const QLis
         return refused(recoveryCause);
     outcome.earlier = !BackupFolderFiles(root).isEmpty();
     const QString stage = root + BackupNewFolderName + u'/';
+    if (MakeFolderPath(stage))
+        FileSync::SaveWhole(stage + StartedMark, QDateTime::currentDateTime().toString(TimeFormat).toUtf8());
     outcome.report =
         CopyData(from, TDataParts::OfBackup(stage), books, historyLabels, TCopyDirection::Backup);
     if (!outcome.report.failed()) {
         QString cause;
         outcome.placed = swapIn(root, &cause);
-        if (!outcome.placed)
+        if (outcome.placed)
+            FileSync::Remove(root + BackupCutNoteName);
+        else
             outcome.report.others.append({QStringLiteral("バックアップの入れ替え"), crFailed, cause});
     }
     QDir(stage).removeRecursively();
+    // Nothing of a run that was not placed is kept: what it had copied went with its folder.
+    if (!outcome.placed)
+        for (QList<TCopyLine>* lines :
+             {&outcome.report.tables, &outcome.report.printFiles, &outcome.report.others})
+            for (TCopyLine& line : *lines)
+                if (line.code == crOk)
+                    line = {line.label, crNotKept, QStringLiteral("ほかのファイルが保存できなかったため")};
     return outcome;
 }
 
@@ -344,10 +359,37 @@ bool moveAll(const QString& from, const QString& to, QString* cause)
     return ok;
 }
 
+// When the run whose folder is stage began: its own mark, else the time of its book list.
+QDateTime runStarted(const QString& stage)
+{
+    QByteArray bytes;
+    if (RegularFile::ReadAll(stage + StartedMark, bytes) && bytes.size() < 64)
+        if (const QDateTime time = QDateTime::fromString(QString::fromUtf8(bytes), TimeFormat);
+            time.isValid())
+            return time;
+    const QStringList list = entriesNamed(stage + QStringLiteral("Adrs/"), {AdrsMngFileName});
+    return list.isEmpty() ? QDateTime()
+                          : QFileInfo(stage + QStringLiteral("Adrs/") + list.first()).lastModified();
+}
+
+void writeCutNote(const QString& root, TBackupRecovery recovery, const QDateTime& cut)
+{
+    const char* names[] = {"", "removed", "completed", "restored"};
+    const int index = recovery == TBackupRecovery::StagingRemoved ? 1
+                      : recovery == TBackupRecovery::Completed    ? 2
+                      : recovery == TBackupRecovery::Restored     ? 3
+                                                                  : 0;
+    if (index == 0)
+        return;
+    FileSync::SaveWhole(root + BackupCutNoteName,
+                        QByteArray(names[index]) + '\n' + cut.toString(TimeFormat).toUtf8());
+}
+
 TBackupRecovery recoverHeld(const QString& root, QString* cause)
 {
     const QString aside = root + BackupOldFolderName + u'/';
     const QString stage = root + BackupNewFolderName + u'/';
+    const QDateTime started = runStarted(stage);
     TBackupRecovery done = TBackupRecovery::None;
     if (isFolder(aside)) {
         const bool movedOut = isRegular(aside + MovedOutMark);
@@ -385,6 +427,7 @@ TBackupRecovery recoverHeld(const QString& root, QString* cause)
         if (done == TBackupRecovery::None)
             done = TBackupRecovery::StagingRemoved;
     }
+    writeCutNote(root, done, started);
     FileSync::SyncFolder(root);
     return done;
 }
@@ -402,4 +445,48 @@ TBackupRecovery RecoverBackupFolder(const QString& dest, QString* cause)
         return TBackupRecovery::Busy;
     QString why;
     return recoverHeld(root, cause ? cause : &why);
+}
+
+TBackupCutNote ReadBackupCutNote(const QString& dest)
+{
+    TBackupCutNote note;
+    QByteArray bytes;
+    if (!RegularFile::ReadAll(runFolder(dest) + BackupCutNoteName, bytes) || bytes.size() > 256)
+        return note;
+    const QList<QByteArray> lines = bytes.split('\n');
+    const QByteArray kind = lines.value(0);
+    if (kind == "removed")
+        note.recovery = TBackupRecovery::StagingRemoved;
+    else if (kind == "completed")
+        note.recovery = TBackupRecovery::Completed;
+    else if (kind == "restored")
+        note.recovery = TBackupRecovery::Restored;
+    note.cut = QDateTime::fromString(QString::fromUtf8(lines.value(1)), TimeFormat);
+    return note;
+}
+
+QString BackupRecoveryText(const QString& dest, TBackupRecovery recovery)
+{
+    if (recovery != TBackupRecovery::StagingRemoved && recovery != TBackupRecovery::Completed &&
+        recovery != TBackupRecovery::Restored)
+        return QString();
+    const QString format = QStringLiteral("yyyy/MM/dd hh:mm");
+    const QDateTime cut = ReadBackupCutNote(dest).cut;
+    const QString last = cut.isValid() ? QStringLiteral("前回のバックアップ（%1）").arg(cut.toString(format))
+                                       : QStringLiteral("前回のバックアップ");
+    // What the folder holds now, as its book list says.
+    const QDateTime kept = BackupTime(dest);
+    QString text;
+    if (recovery == TBackupRecovery::Completed)
+        text = last + QStringLiteral("は途中で中断されていたため、保存の続きを行いました  \r\n");
+    else
+        text = last + QStringLiteral("は途中で中断されたため、保存されていません  \r\n");
+    if (kept.isValid())
+        text += (recovery == TBackupRecovery::Completed
+                     ? QStringLiteral("保存先には %1 のバックアップがあります  \r\n")
+                     : QStringLiteral("保存先にあった %1 のバックアップはそのまま残っています  \r\n"))
+                    .arg(kept.toString(format));
+    else
+        text += QStringLiteral("保存先にはバックアップがありません  \r\n");
+    return text + QStringLiteral("\r\n保存先：") + QDir::toNativeSeparators(dest) + QStringLiteral("  ");
 }

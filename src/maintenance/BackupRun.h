@@ -5,6 +5,7 @@
 
 #include "maintenance/BackupLayout.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,8 @@
 // earlier backup's files while the swap moves them out.
 inline const QString BackupNewFolderName = QStringLiteral(".Quenrid215.backup-new");
 inline const QString BackupOldFolderName = QStringLiteral(".Quenrid215.backup-old");
+// Beside a backup: what the last recovery of the folder did (TBackupCutNote).
+inline const QString BackupCutNoteName = QStringLiteral(".Quenrid215.backup-cut");
 
 // The files of this program's backup in folder, as paths relative to it, whatever their letter case: the
 // book list first, each book's table before its other files, then the tables of "Other/" and "Category/",
@@ -52,6 +55,18 @@ enum class TBackupRecovery {
 // moved or removed, nothing behind a link; no file is read. A recovery that is cut in turn leaves what the
 // next one completes. The next backup into dest, the restore wizard and the next start run it.
 TBackupRecovery RecoverBackupFolder(const QString& dest, QString* cause = nullptr);
+
+// What the last recovery of a backup folder did, kept in the folder until a backup is placed there: the
+// restore wizard and the start tell it whoever ran the recovery. cut: when the backup that was cut began.
+struct TBackupCutNote
+{
+    TBackupRecovery recovery = TBackupRecovery::None;
+    QDateTime cut;
+};
+TBackupCutNote ReadBackupCutNote(const QString& dest);
+// The message of the start that put dest right (recovery, as RecoverBackupFolder answered); empty when there
+// was nothing to put right.
+QString BackupRecoveryText(const QString& dest, TBackupRecovery recovery);
 
 // The destination of the last backup, which the next start puts right: kept in the data root.
 void RememberBackupFolder(const QString& dest);

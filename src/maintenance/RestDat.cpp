@@ -306,6 +306,9 @@ QString BackupFoundText(const QString& backupFolder, TBackupRecovery recovery)
     QString text = time.isValid() ? time.toString(QStringLiteral("yyyy/MM/dd hh:mm")) +
                                         QStringLiteral(" のバックアップを復元します")
                                   : QString();
+    // A recovery the start ran before is told here as well.
+    if (recovery == TBackupRecovery::None)
+        recovery = ReadBackupCutNote(backupFolder).recovery;
     if (recovery == TBackupRecovery::Completed)
         text += QStringLiteral("\n（中断されていたバックアップの入れ替えを完了しました）");
     else if (recovery == TBackupRecovery::Restored)
@@ -359,16 +362,29 @@ void SettleCutWorkAtStart(QWidget* owner)
     // Only the last backup's destination is known; one on a stick that is not there waits for the next.
     const QString backup = LastBackupFolder();
     if (!backup.isEmpty() && QFileInfo(backup).isDir())
-        RecoverBackupFolder(backup);
-    // Finishing a cut restore copies the whole backup again before any window shows: the user sees why the
-    // start takes long.
-    TCutRestore cut;
-    if (ReadRestoreMark(DataFolder))
+        if (const QString text = BackupRecoveryText(backup, RecoverBackupFolder(backup)); !text.isEmpty())
+            MessageBoxPos(owner, text, ProductTitle, MsgSeam::MbIconExclamation);
+    // A restore is looked for in the data folder and in the other folders restores were run into; one on a
+    // stick that is not there waits for the next start.
+    QStringList folders{DataFolder};
+    for (const QString& folder : RestoreFolders()) {
+        if (SameFolder(folder, DataFolder) || (QFileInfo(folder).isDir() && !ReadRestoreMark(folder)))
+            ForgetRestoreFolder(folder);
+        else if (QFileInfo(folder).isDir())
+            folders.append(folder);
+    }
+    for (const QString& folder : folders) {
+        if (!ReadRestoreMark(folder))
+            continue;
+        // Finishing a cut restore copies the whole backup again before any window shows: the user sees why
+        // the start takes long.
+        TCutRestore cut;
         runShowingNotice(QStringLiteral("前回中断された復元の続きを行っています\nしばらくお待ちください"),
-                         [&] { cut = SettleCutRestore(DataFolder); });
-    if (cut.found)
-        MessageBoxPos(owner, cut.text, ProductTitle,
-                      cut.finished ? MsgSeam::MbIconInformation : MsgSeam::MbIconExclamation);
+                         [&] { cut = SettleCutRestore(folder); });
+        if (cut.found)
+            MessageBoxPos(owner, cut.text, ProductTitle,
+                          cut.finished ? MsgSeam::MbIconInformation : MsgSeam::MbIconExclamation);
+    }
 }
 
 void TRestoreData::btnCloseClick()

@@ -183,7 +183,7 @@ QString ChooseRestoreFolder(const QString& name, const TRestoreTargetContext& co
 
 QStringList RestoreBookNames(const QString& backupFolder)
 {
-    const QString adrs = backupFolder + QLatin1String("Adrs/");
+    const QString adrs = TDataParts::OfBackup(backupFolder).adrs;
     QStringList books;
     for (const QString& entry : QDir(adrs).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QStringList files = QDir(adrs + entry).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -235,11 +235,12 @@ QStringList FindBackupLinks(const QString& backupFolder)
     for (const TPrintFilePattern& p : PrintFilePatterns())
         parts.append(p.folder.chopped(1));
     parts += DataFolderFiles();
-    for (const QString& part : parts) {
+    for (const QString& name : parts) {
+        const QString part = PartFolderName(root, name);
         if (isLink(root + part))
             links.append(part);
         else if (QFileInfo(root + part).isDir())
-            walk(part + u'/', part == QLatin1String("Adrs") ? 1 : 0);
+            walk(part + u'/', name == QLatin1String("Adrs") ? 1 : 0);
     }
     return links;
 }
@@ -285,10 +286,13 @@ QStringList FindIrregularBackupFiles(const QString& backupFolder)
         }
     };
     const QString adrsTable = AdrsTableFiles().first();
-    if (check(QStringLiteral("Adrs"), true)) {
-        checkFolder(QStringLiteral("Adrs"), {}, {AdrsMngFileName});
-        for (const QString& entry : entries(QStringLiteral("Adrs"))) {
-            const QString book = QStringLiteral("Adrs/") + entry;
+    // Each part folder as the backup spells it.
+    const auto part = [&](const char* name) { return PartFolderName(root, QLatin1String(name)); };
+    const QString adrs = part("Adrs");
+    if (check(adrs, true)) {
+        checkFolder(adrs, {}, {AdrsMngFileName});
+        for (const QString& entry : entries(adrs)) {
+            const QString book = adrs + u'/' + entry;
             const TKind kind = RegularFile::KindOf(root + book);
             if (kind == TKind::Link)
                 check(book, true);
@@ -296,16 +300,16 @@ QStringList FindIrregularBackupFiles(const QString& backupFolder)
                 checkFolder(book, {adrsTable}, {QStringLiteral("Group.dat")});
         }
     }
-    if (check(QStringLiteral("Other"), true))
-        checkFolder(QStringLiteral("Other"), {SenderTableFiles().first(), OriginalTableFiles().first()}, {});
-    if (check(QStringLiteral("Category"), true))
-        checkFolder(QStringLiteral("Category"),
+    if (const QString other = part("Other"); check(other, true))
+        checkFolder(other, {SenderTableFiles().first(), OriginalTableFiles().first()}, {});
+    if (const QString category = part("Category"); check(category, true))
+        checkFolder(category,
                     {CategoryTableFiles().first(), TargetTableFiles().first(), ExceptionTableFiles().first()},
                     {});
-    if (check(QStringLiteral("History"), true))
-        checkFolder(QStringLiteral("History"), {}, BackupHistoryFileNames());
+    if (const QString history = part("History"); check(history, true))
+        checkFolder(history, {}, BackupHistoryFileNames());
     for (const TPrintFilePattern& p : PrintFilePatterns()) {
-        const QString folder = p.folder.chopped(1);
+        const QString folder = PartFolderName(root, p.folder.chopped(1));
         if (!check(folder, true))
             continue;
         const QStringList names =
@@ -314,7 +318,7 @@ QStringList FindIrregularBackupFiles(const QString& backupFolder)
                            QDir::Name);
         for (const QString& name : names)
             if (!PrintFileSave::IsCopyName(name))
-                check(p.folder + name, false);
+                check(folder + u'/' + name, false);
     }
     for (const QString& name : entries(QString()))
         if (contains(DataFolderFiles(), name))
@@ -327,8 +331,7 @@ namespace {
 // The backup's book list in whatever letter case it spells it; empty when there is none.
 QString bookListPath(const QString& backupFolder)
 {
-    const QString adrs =
-        (backupFolder.endsWith(u'/') ? backupFolder : backupFolder + u'/') + QStringLiteral("Adrs/");
+    const QString adrs = TDataParts::OfBackup(backupFolder).adrs;
     const QString name = NameInFolder(adrs, AdrsMngFileName);
     return name.isEmpty() ? QString() : adrs + name;
 }
@@ -414,6 +417,10 @@ TRestoreRefusal RestoreRefusal(const QString& source, const QString& dest, const
         return {
             QStringLiteral("復元元フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
             listedLines(found)};
+    if (const QStringList twice = AmbiguousPartFolders(source); !twice.isEmpty())
+        return {QStringLiteral("復元元フォルダーに大文字と小文字だけが違う同じ名前のフォルダーがあるため復元"
+                               "できません  \r\n\r\n") +
+                listedLines(twice)};
     // A backup writes its book list last: without it, it was cut short.
     if (!BackupHasBookList(source))
         return {QStringLiteral("復元元フォルダーのバックアップは最後まで終わっていないため復元できません  "
@@ -474,24 +481,33 @@ QByteArray encodeMark(const TRestoreMark& mark)
     QJsonArray renames;
     for (const TPendingRename& r : mark.addedRenames)
         renames.append(jsonList({r.oldName, r.newName}));
+    QJsonArray staged;
+    for (const TStagedGroupMark& group : mark.staged) {
+        QJsonArray files;
+        for (const TStagedFile& file : group.files)
+            files.append(jsonList({file.target, QString::fromLatin1(file.hash.toHex())}));
+        staged.append(QJsonObject{{QStringLiteral("label"), group.label}, {QStringLiteral("files"), files}});
+    }
     const QJsonObject object{{QStringLiteral("source"), mark.source},
                              {QStringLiteral("category"), mark.category},
                              {QStringLiteral("books"), books},
                              {QStringLiteral("renames"), renames},
                              {QStringLiteral("histories"), jsonList(mark.historyLabels)},
-                             {QStringLiteral("restored"), jsonList(mark.restored)}};
+                             {QStringLiteral("staged"), staged}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-// The first write must succeed, or nothing is placed; a later one that fails leaves the mark written
-// before, which still says that the restore was cut.
-void writeMark(const QString& dest, const TRestoreMark& mark, bool first)
+// The first write must succeed, or nothing is placed; a group is placed only once the mark names what its
+// files are to be.
+bool writeMark(const QString& dest, const TRestoreMark& mark, bool first)
 {
     QString cause;
-    if (!FileSync::SaveWhole(markPath(dest), encodeMark(mark), &cause) && first)
+    const bool written = FileSync::SaveWhole(markPath(dest), encodeMark(mark), &cause);
+    if (!written && first)
         throw ERestoreRefused(QStringLiteral("復元先フォルダーに書き込めないため復元できません  \r\n\r\n") +
                               cause + QStringLiteral("  "));
     KillPoint::Reached("restore-mark");
+    return written;
 }
 
 // The restore of copies with the tables closed, its start and every group placed written into the mark
@@ -526,17 +542,20 @@ TCopyReport restoreMarked(TRestoreMark mark, const QString& dest)
     {
         const TWriteBack writeBack{to.adrs, ops};
         MakeFolderPath(to.adrs);
+        // The start looks for the mark in the data folder, and in the folders recorded here.
+        if (!SameFolder(dest, DataFolder))
+            RememberRestoreFolder(dest);
         writeMark(dest, mark, true);
         report = CopyData(TDataParts::OfBackup(mark.source), to, mark.books, mark.historyLabels,
-                          TCopyDirection::Restore, nullptr, [&](const TCopyLine& line) {
-                              if (line.code != crOk)
-                                  return;
-                              mark.restored.append(line.label);
-                              writeMark(dest, mark, false);
+                          TCopyDirection::Restore, nullptr, {},
+                          [&](const QString& label, const QList<TStagedFile>& files) {
+                              mark.staged.append({label, files});
+                              return writeMark(dest, mark, false);
                           });
     }
     FileSync::Remove(markPath(dest));
     FileSync::SyncFolder(dest);
+    ForgetRestoreFolder(dest);
     return report;
 }
 
@@ -564,7 +583,16 @@ std::optional<TRestoreMark> ReadRestoreMark(const QString& dest)
             mark.addedRenames.append({parts[0], parts[1]});
     }
     mark.historyLabels = stringList(object.value(QStringLiteral("histories")));
-    mark.restored = stringList(object.value(QStringLiteral("restored")));
+    for (const QJsonValue& group : object.value(QStringLiteral("staged")).toArray()) {
+        TStagedGroupMark staged{group.toObject().value(QStringLiteral("label")).toString(), {}};
+        for (const QJsonValue& file : group.toObject().value(QStringLiteral("files")).toArray()) {
+            const QStringList parts = stringList(file);
+            if (parts.size() == 2 && QFileInfo(parts[0]).isAbsolute())
+                staged.files.append({parts[0], QByteArray::fromHex(parts[1].toLatin1())});
+        }
+        if (!staged.label.isEmpty() && !staged.files.isEmpty())
+            mark.staged.append(staged);
+    }
     // Whatever the file holds, it still says a restore was cut.
     return mark;
 }
@@ -623,9 +651,9 @@ TCutRestore SettleCutRestore(const QString& dest)
     }
     if (why.isEmpty()) {
         try {
+            // What the first run staged stays in the mark: its files may be the ones in place.
             TRestoreMark again = *mark;
             again.source = source;
-            again.restored.clear();
             cut.report = restoreMarked(again, dest);
             cut.finished = !cut.report.failed();
         } catch (const ERestoreRefused& e) {
@@ -635,31 +663,120 @@ TCutRestore SettleCutRestore(const QString& dest)
         }
     }
     if (!cut.finished) {
-        // The user is told once; the mark of what was restored stays only in the message.
-        cut.mark.restored = ReadRestoreMark(dest).value_or(*mark).restored;
+        // The user is told once, of the files as they are now.
+        cut.mark = ReadRestoreMark(dest).value_or(*mark);
+        cut.fromBackup = GroupsFromBackup(cut.mark);
         RemoveRestoreMark(dest);
     }
-    cut.text = CutRestoreText(cut, why);
+    ForgetRestoreFolder(dest);
+    cut.text = CutRestoreText(cut, dest, why);
     return cut;
 }
 
-QString CutRestoreText(const TCutRestore& cut, const QString& why)
+QStringList GroupsFromBackup(const TRestoreMark& mark)
+{
+    QStringList labels;
+    QHash<QString, QByteArray> hashes;
+    const auto hashOf = [&](const QString& path) {
+        if (!hashes.contains(path))
+            hashes.insert(path, FileHash(path));
+        return hashes.value(path);
+    };
+    for (const TStagedGroupMark& group : mark.staged) {
+        if (labels.contains(group.label))
+            continue;
+        const bool placed = std::all_of(group.files.begin(), group.files.end(), [&](const TStagedFile& file) {
+            return !file.hash.isEmpty() && hashOf(file.target) == file.hash;
+        });
+        if (placed)
+            labels.append(group.label);
+    }
+    return labels;
+}
+
+QString CutRestoreText(const TCutRestore& cut, const QString& dest, const QString& why)
 {
     const QString source = QDir::toNativeSeparators(cut.mark.source);
+    // A restore into another folder names it: it is not the data folder in use.
+    const bool otherFolder = !SameFolder(dest, DataFolder);
+    const QString folders =
+        QStringLiteral("復元元：") + source + QStringLiteral("  \r\n") +
+        (otherFolder ? QStringLiteral("復元先：") + QDir::toNativeSeparators(dest) + QStringLiteral("  \r\n")
+                     : QString());
     if (cut.finished)
         return QStringLiteral("前回の復元は途中で中断されていたため、続きを行いました  \r\n"
-                              "復元が完了しました  \r\n\r\n復元元：") +
-               source + QStringLiteral("  ");
+                              "復元が完了しました  \r\n\r\n") +
+               folders +
+               (otherFolder ? QStringLiteral("\r\nデータ保存フォルダーは変更されていません  ") : QString());
     QString text = QStringLiteral("前回の復元は途中で中断されました  \r\n"
                                   "データはバックアップのものと復元前のものが混ざっています  \r\n\r\n");
-    if (cut.mark.restored.isEmpty())
+    if (cut.fromBackup.isEmpty())
         text += QStringLiteral("バックアップから復元されたファイルはありません  \r\n");
     else
-        text += QStringLiteral("バックアップから復元されたファイル：  \r\n") +
-                listedLines(cut.mark.restored) + QStringLiteral("\r\n");
-    text += QStringLiteral("それ以外のファイルは復元前のままです  \r\n\r\n復元元：") + source +
-            QStringLiteral("  \r\n");
+        text += QStringLiteral("バックアップから復元されたファイル：  \r\n") + listedLines(cut.fromBackup) +
+                QStringLiteral("\r\n");
+    // Book by book: each book the restore was to bring back that is not the backup's is as it was.
+    QStringList asBefore;
+    const QString adrs = TDataParts::OfDataFolder(dest, QString()).adrs;
+    for (const TBookCopy& book : cut.mark.books) {
+        const QString label = QStringLiteral("アドレス帳： ") + book.label;
+        if (cut.fromBackup.contains(label))
+            continue;
+        // A book the folder did not hold before is still not there.
+        const bool there = QFileInfo::exists(adrs + book.target + u'/' + AdrsTableFiles().first());
+        asBefore.append(there ? label : label + QStringLiteral("（復元先にありません）"));
+    }
+    if (!asBefore.isEmpty())
+        text += QStringLiteral("\r\n復元前のままのアドレス帳：  \r\n") + listedLines(asBefore) +
+                QStringLiteral("\r\n");
+    text += QStringLiteral("\r\nそれ以外のファイルは復元前のままです  \r\n\r\n") + folders;
     if (!why.isEmpty())
         text += QStringLiteral("続きを行えなかった理由：") + why + QStringLiteral("  \r\n");
     return text + QStringLiteral("\r\n同じバックアップから、もう一度復元を行ってください  ");
+}
+
+namespace {
+
+QString restoreFoldersRecord()
+{
+    return DataRootFolder + QStringLiteral("RestoreFolders.dat");
+}
+
+void writeRestoreFolders(const QStringList& folders)
+{
+    if (folders.isEmpty())
+        FileSync::Remove(restoreFoldersRecord());
+    else
+        FileSync::SaveWhole(restoreFoldersRecord(), folders.join(u'\n').toUtf8());
+}
+
+} // namespace
+
+QStringList RestoreFolders()
+{
+    QByteArray bytes;
+    if (DataRootFolder.isEmpty() || !RegularFile::ReadAll(restoreFoldersRecord(), bytes) ||
+        bytes.size() > 64 * 1024)
+        return {};
+    QStringList folders;
+    for (const QString& line : QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts))
+        if (QFileInfo(line).isAbsolute() && !folders.contains(line))
+            folders.append(line);
+    return folders;
+}
+
+void RememberRestoreFolder(const QString& dest)
+{
+    QStringList folders = RestoreFolders();
+    if (DataRootFolder.isEmpty() || folders.contains(dest))
+        return;
+    folders.append(dest);
+    writeRestoreFolders(folders);
+}
+
+void ForgetRestoreFolder(const QString& dest)
+{
+    QStringList folders = RestoreFolders();
+    if (folders.removeAll(dest) > 0)
+        writeRestoreFolders(folders);
 }

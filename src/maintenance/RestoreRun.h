@@ -121,6 +121,12 @@ TCopyReport RunRestore(const QString& source, const QString& dest, const QString
 // The mark of a restore in the data folder it restores into, written before anything is placed and after
 // each group, removed once the run is over: what a next start needs to finish a restore that was cut.
 inline const QString RestoreMarkName = QStringLiteral(".Quenrid215.restore");
+// A group the restore staged: its result line and what its files are to be once placed.
+struct TStagedGroupMark
+{
+    QString label;
+    QList<TStagedFile> files;
+};
 struct TRestoreMark
 {
     QString source;   // the backup folder
@@ -128,7 +134,7 @@ struct TRestoreMark
     QList<TBookCopy> books;
     QList<TPendingRename> addedRenames;
     QStringList historyLabels;
-    QStringList restored; // the result lines of the groups placed so far
+    QList<TStagedGroupMark> staged; // written before each group's first file is placed
 };
 std::optional<TRestoreMark> ReadRestoreMark(const QString& dest);
 void RemoveRestoreMark(const QString& dest);
@@ -139,6 +145,7 @@ struct TCutRestore
     bool found = false;    // a restore was cut
     bool finished = false; // and was run again to its end from the same backup
     TRestoreMark mark;
+    QStringList fromBackup; // the groups whose files are the backup's now (GroupsFromBackup)
     TCopyReport report;
     QString text; // the message that tells the user
 };
@@ -146,4 +153,13 @@ struct TCutRestore
 // folders; otherwise the message says which files are the backup's, that the others are as before and that
 // the restore should be run again. The mark goes either way. Runs with the tables closed.
 TCutRestore SettleCutRestore(const QString& dest);
-QString CutRestoreText(const TCutRestore& cut, const QString& why);
+QString CutRestoreText(const TCutRestore& cut, const QString& dest, const QString& why);
+// The result lines of the groups whose files, every one of them, now hold the bytes the restore staged for
+// them: what came from the backup, as the files on disk are.
+QStringList GroupsFromBackup(const TRestoreMark& mark);
+
+// The folders other than the data folder that a restore has been run into, which the next start looks at
+// for a restore that was cut (kept in the data root).
+void RememberRestoreFolder(const QString& dest);
+void ForgetRestoreFolder(const QString& dest);
+QStringList RestoreFolders();

@@ -148,8 +148,12 @@ TEST_F(WizardTest, ABackupOntoADiscThatFillsSaysItFailedAndLeavesNothing)
     EXPECT_TRUE(
         rows.contains(QStringLiteral("アドレス帳： アドレス|×|コピー失敗：ディスクの空き容量が足りません")))
         << rows.join(u'\n').toStdString();
+    // Nothing of the run was kept: no line says ○, the groups copied before the disc filled say they went.
+    EXPECT_TRUE(
+        rows.join(u'\n').contains(QStringLiteral("|－|保存せず：ほかのファイルが保存できなかったため")))
+        << rows.join(u'\n').toStdString();
     for (const QString& row : rows)
-        EXPECT_TRUE(row.contains(QStringLiteral("|○|")) ||
+        EXPECT_TRUE(row.contains(QStringLiteral("|－|")) ||
                     row.endsWith(QStringLiteral("ディスクの空き容量が足りません")))
             << row.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dest)) << tree(dest).keys().join(u' ').toStdString();
@@ -472,6 +476,59 @@ TEST_F(WizardTest, RestoreOfABackupCutInItsSwapPutsItRightFirst)
     EXPECT_FALSE(ReadRestoreMark(DataFolder).has_value());
 }
 
+// A weekly backup cut as it was swapped in, put right by the next start: the start says that the backup of
+// that day was not saved and which one is kept, and the restore wizard opened later still says so.
+TEST_F(WizardTest, TheStartTellsOfABackupItPutRightAndTheWizardStillDoes)
+{
+    MessageRecorder messages;
+    const QString backup = m_root + QStringLiteral("USB/週ごと/");
+    const QStringList labels = HistoryLabels(keywords());
+    const auto run = [&] {
+        return RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder), backup, BackupBooks(), labels);
+    };
+    ASSERT_TRUE(run().placed);
+    const QDateTime made = BackupTime(backup);
+    const QString format = QStringLiteral("yyyy/MM/dd hh:mm");
+    // This week's is cut at its third move, as a kill there leaves it.
+    int moves = 0;
+    SetCopyFaultHook([&](TCopyStep step, const QString&) {
+        if (step == TCopyStep::Swap && ++moves == 3)
+            throw std::runtime_error("cut");
+        return false;
+    });
+    const QDateTime cutAt = QDateTime::currentDateTime();
+    EXPECT_THROW(run(), std::runtime_error);
+    SetCopyFaultHook({});
+    ASSERT_FALSE(BackupHasBookList(backup));
+
+    messages.answer(MsgSeam::IdOk);
+    SettleCutWorkAtStart(nullptr);
+    ASSERT_EQ(messages.count(), 1);
+    const QString text = messages.last().text;
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("前回のバックアップ（%1）は途中で中断されたため、保存されていません")
+                          .arg(cutAt.toString(format))) ||
+        text.contains(QStringLiteral("（%1）").arg(cutAt.addSecs(60).toString(format))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("保存先にあった %1 のバックアップはそのまま残っています").arg(made.toString(format))))
+        << text.toStdString();
+    EXPECT_EQ(BackupTime(backup), made);
+
+    TRestoreData wizard(nullptr, keywords(), [] { return true; });
+    wizard.show();
+    child<QLineEdit>(&wizard, "edtSrc")->setText(backup);
+    WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
+    ASSERT_EQ(page(&wizard), 1) << messages.last().text.toStdString();
+    EXPECT_TRUE(child<QLabel>(&wizard, "lblBackupFound")
+                    ->text()
+                    .endsWith(QStringLiteral(
+                        "（中断されたバックアップを取り消し、その前のバックアップに戻しました）")));
+    // A backup placed there since ends the note.
+    ASSERT_TRUE(run().placed);
+    EXPECT_EQ(ReadBackupCutNote(backup).recovery, TBackupRecovery::None);
+}
+
 // The start after a restore cut short copies the whole backup again before any window shows: a notice is on
 // screen while it does, and the message after it says the restore was finished.
 TEST_F(WizardTest, TheStartFinishingACutRestoreShowsANoticeWhileItCopies)
@@ -482,12 +539,12 @@ TEST_F(WizardTest, TheStartFinishingACutRestoreShowsANoticeWhileItCopies)
     ASSERT_TRUE(RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder), backup, BackupBooks(), labels)
                     .placed);
     // The mark a restore leaves when it is killed right after its start.
-    const QJsonObject mark{
-        {QStringLiteral("source"), backup},
-        {QStringLiteral("category"), CategoryFolder},
-        {QStringLiteral("books"),
-         QJsonArray{QJsonArray{QStringLiteral("アドレス"), QStringLiteral("アドレス"), QStringLiteral("アドレス")}}},
-        {QStringLiteral("histories"), QJsonArray::fromStringList(labels)}};
+    const QJsonObject mark{{QStringLiteral("source"), backup},
+                           {QStringLiteral("category"), CategoryFolder},
+                           {QStringLiteral("books"),
+                            QJsonArray{QJsonArray{QStringLiteral("アドレス"), QStringLiteral("アドレス"),
+                                                  QStringLiteral("アドレス")}}},
+                           {QStringLiteral("histories"), QJsonArray::fromStringList(labels)}};
     WriteFileBytes(DataFolder + RestoreMarkName, QJsonDocument(mark).toJson());
     int copies = 0;
     int copiesUnderNotice = 0;
@@ -496,7 +553,8 @@ TEST_F(WizardTest, TheStartFinishingACutRestoreShowsANoticeWhileItCopies)
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("lblNotice") && w->isVisible() &&
                 static_cast<QLabel*>(w)->text().contains(QStringLiteral("復元の続き")) &&
-                QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor)
+                QGuiApplication::overrideCursor() &&
+                QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor)
                 ++copiesUnderNotice;
         return false;
     });
@@ -506,7 +564,8 @@ TEST_F(WizardTest, TheStartFinishingACutRestoreShowsANoticeWhileItCopies)
     EXPECT_GT(copies, 0);
     EXPECT_EQ(copiesUnderNotice, copies);
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("続きを行いました"))) << messages.last().text.toStdString();
+    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("続きを行いました")))
+        << messages.last().text.toStdString();
     EXPECT_FALSE(ReadRestoreMark(DataFolder).has_value());
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_NE(w->objectName(), QLatin1String("lblNotice"));

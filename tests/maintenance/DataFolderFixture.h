@@ -7,6 +7,7 @@
 #include "core/MainSettings.h"
 #include "core/TableDefs.h"
 #include "maintenance/BackupCopy.h"
+#include "maintenance/BackupRun.h"
 #include "platform/IniFile.h"
 #include "platform/TableEngine.h"
 #include "support/StartupFixture.h"
@@ -88,14 +89,15 @@ protected:
         }
     }
 
-    // Every file below folder (relative path -> bytes), lock files left out.
+    // Every file below folder (relative path -> bytes), lock files and the note of a backup's recovery left
+    // out.
     static QMap<QString, QByteArray> tree(const QString& folder)
     {
         QMap<QString, QByteArray> files;
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (!path.endsWith(QLatin1String(".lck")))
+            if (!path.endsWith(QLatin1String(".lck")) && !path.endsWith(BackupCutNoteName))
                 files.insert(QDir(folder).relativeFilePath(path), ReadFileBytes(path));
         }
         return files;

@@ -6,7 +6,9 @@
 #include "maintenance/DataFolderFixture.h"
 #include "maintenance/BackupRun.h"
 #include "maintenance/FilePlacement.h"
+#include "maintenance/RestDat.h"
 #include "maintenance/RestoreRun.h"
+#include "support/MessageRecorder.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -62,9 +64,10 @@ TEST(KillRecoveryChild, RunsWhatTheParentNames)
     TableSession::global().addPassword(TablePassword);
     LoadAddressBookList(false);
     CurrentAdrsName = QStringLiteral("-");
-    if (run == QLatin1String("restore")) {
+    if (run == QLatin1String("restore") || run == QLatin1String("restore-other")) {
         const QString backup = root + QStringLiteral("backup/");
-        RunRestore(backup, DataFolder, RestoreBookNames(backup), labels());
+        const QString dest = run == QLatin1String("restore") ? DataFolder : root + QStringLiteral("other/");
+        RunRestore(backup, dest, RestoreBookNames(backup), labels());
     } else if (run == QLatin1String("backup")) {
         CopyData(TDataParts::OfDataFolder(DataFolder, CategoryFolder),
                  TDataParts::OfBackup(root + QStringLiteral("backup2/")), BackupBooks(), labels(),
@@ -80,17 +83,30 @@ TEST(KillRecoveryChild, RunsWhatTheParentNames)
     std::_Exit(0);
 }
 
-// One case kills the run at every stride-th reach of step from first on, until the run ends untouched: the
-// cases of one step with strides above 1 run side by side and together kill it at every reach.
-struct KillCase
+// Runs the child over the data folder under root; true when it was killed at the n-th reach of step, false
+// when it ran to its end.
+bool runChildKilledAt(const QString& root, const QString& run, const QString& step, int n)
 {
-    const char* run;
-    const char* step;
-    int first = 1;
-    int stride = 1;
-};
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KILL_RUN"), run);
+    env.insert(QStringLiteral("KILL_ROOT"), root);
+    env.insert(QStringLiteral("TOVAREL_KILL_AT"), QStringLiteral("%1:%2").arg(step).arg(n));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=KillRecoveryChild.*")});
+    EXPECT_TRUE(child.waitForFinished(120000));
+    if (child.exitStatus() == QProcess::CrashExit) {
+        EXPECT_EQ(child.exitCode(), SIGKILL);
+        return true;
+    }
+    EXPECT_EQ(child.exitCode(), 0);
+    return false;
+}
 
-class KillRecoveryTest : public DataFolderFixture, public ::testing::WithParamInterface<KillCase>
+// The data folder backed up, then moved on so that each restored file shows.
+class KillFixture : public DataFolderFixture
 {
 protected:
     void SetUp() override
@@ -100,7 +116,6 @@ protected:
                  BackupBooks(), labels(), TCopyDirection::Backup);
         m_newRows = rowsOfBooks();
         m_newLayouts = layouts();
-        // The live folder moves on after the backup, so that each restored file shows.
         for (const QString& book : books()) {
             Table t;
             t.setTableName(AdrsFolder + book + QStringLiteral("/Adrs.DB"));
@@ -114,20 +129,18 @@ protected:
         WriteFileBytes(HistoryFolder + QStringLiteral("Post.mtd"), "newer post");
         m_oldRows = rowsOfBooks();
         m_oldLayouts = layouts();
-        copyTree(DataFolder, pristine() + QStringLiteral("data/"));
-        copyTree(CategoryFolder, pristine() + QStringLiteral("Category/"));
     }
 
     QString backup() const { return m_root + QStringLiteral("backup/"); }
-    QString backup2() const { return m_root + QStringLiteral("backup2/"); }
-    QString pristine() const { return m_root + QStringLiteral("pristine/"); }
     static QStringList books() { return {QStringLiteral("アドレス"), QStringLiteral("仕事")}; }
 
-    QList<QStringList> rowsOfBooks() const
+    QList<QStringList> rowsOfBooks(const QString& adrs = AdrsFolder) const
     {
         QList<QStringList> rows;
         for (const QString& book : books())
-            rows.append(bookNames(AdrsFolder + book + QStringLiteral("/Adrs.DB")));
+            rows.append(QFileInfo::exists(adrs + book + QStringLiteral("/Adrs.DB"))
+                            ? bookNames(adrs + book + QStringLiteral("/Adrs.DB"))
+                            : QStringList());
         return rows;
     }
     static QList<QByteArray> layouts()
@@ -135,6 +148,51 @@ protected:
         return {ReadFileBytes(LayoutFolder + QStringLiteral("宛名.gpl")),
                 ReadFileBytes(LayoutFolder + QStringLiteral("b.gpl"))};
     }
+
+    // The message of a cut restore says of each book what it is on disk: the backup's, or as before.
+    void expectBooksTold(const QString& text, const QList<QStringList>& rows) const
+    {
+        const qsizetype from = text.indexOf(QStringLiteral("バックアップから復元されたファイル："));
+        const qsizetype before = text.indexOf(QStringLiteral("復元前のままのアドレス帳："));
+        for (int i = 0; i < books().size(); ++i) {
+            const QString label = QStringLiteral("アドレス帳： ") + books()[i];
+            const qsizetype at = text.indexOf(label);
+            if (rows[i] == m_newRows[i]) {
+                EXPECT_TRUE(from >= 0 && at > from && (before < 0 || at < before))
+                    << books()[i].toStdString() << " is the backup's: " << text.toStdString();
+            } else {
+                EXPECT_TRUE(before >= 0 && text.indexOf(label, before) > before)
+                    << books()[i].toStdString() << " is as before: " << text.toStdString();
+            }
+        }
+    }
+
+    QList<QStringList> m_oldRows, m_newRows;
+    QList<QByteArray> m_oldLayouts, m_newLayouts;
+};
+
+// One case kills the run at every stride-th reach of step from first on, until the run ends untouched: the
+// cases of one step with strides above 1 run side by side and together kill it at every reach.
+struct KillCase
+{
+    const char* run;
+    const char* step;
+    int first = 1;
+    int stride = 1;
+};
+
+class KillRecoveryTest : public KillFixture, public ::testing::WithParamInterface<KillCase>
+{
+protected:
+    void SetUp() override
+    {
+        KillFixture::SetUp();
+        copyTree(DataFolder, pristine() + QStringLiteral("data/"));
+        copyTree(CategoryFolder, pristine() + QStringLiteral("Category/"));
+    }
+
+    QString backup2() const { return m_root + QStringLiteral("backup2/"); }
+    QString pristine() const { return m_root + QStringLiteral("pristine/"); }
 
     void reset()
     {
@@ -163,22 +221,7 @@ protected:
     bool runKilledAt(int n) { return runKilledAt(QLatin1String(GetParam().run), GetParam().step, n); }
     bool runKilledAt(const QString& run, const QString& step, int n)
     {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KILL_RUN"), run);
-        env.insert(QStringLiteral("KILL_ROOT"), m_root);
-        env.insert(QStringLiteral("TOVAREL_KILL_AT"), QStringLiteral("%1:%2").arg(step).arg(n));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=KillRecoveryChild.*")});
-        EXPECT_TRUE(child.waitForFinished(120000));
-        if (child.exitStatus() == QProcess::CrashExit) {
-            EXPECT_EQ(child.exitCode(), SIGKILL);
-            return true;
-        }
-        EXPECT_EQ(child.exitCode(), 0);
-        return false;
+        return runChildKilledAt(m_root, run, step, n);
     }
 
     // No stage or aside copy, no "$$" file and no journal anywhere.
@@ -248,6 +291,13 @@ protected:
         // As the restore wizard opens the folder: put right first, then a whole backup to restore.
         const TBackupRecovery recovery = RecoverBackupFolder(backup2());
         EXPECT_NE(recovery, TBackupRecovery::Failed);
+        // The start says what it did, naming the backup now there; the wizard finds the same note later.
+        if (recovery != TBackupRecovery::None) {
+            EXPECT_EQ(ReadBackupCutNote(backup2()).recovery, recovery);
+            const QString text = BackupRecoveryText(backup2(), recovery);
+            EXPECT_TRUE(text.contains(BackupTime(backup2()).toString(QStringLiteral("yyyy/MM/dd hh:mm"))))
+                << text.toStdString();
+        }
         const QMap<QString, QByteArray> now = backupContents(backup2());
         EXPECT_TRUE(now == m_lastWeek || now == m_thisWeek) << now.keys().join(u' ').toStdString();
         if (completed)
@@ -278,9 +328,7 @@ protected:
         EXPECT_EQ(cut.finished, !backupGone) << cut.text.toStdString();
         if (backupGone) {
             EXPECT_TRUE(cut.text.contains(QStringLiteral("もう一度復元"))) << cut.text.toStdString();
-            // The message lists the first of the groups restored (a long list is cut, counted).
-            if (!mark->restored.isEmpty())
-                EXPECT_TRUE(cut.text.contains(mark->restored.first())) << cut.text.toStdString();
+            expectBooksTold(cut.text, rowsOfBooks());
         }
     }
 
@@ -295,8 +343,6 @@ protected:
             EXPECT_EQ(now, SavedLayout);
     }
 
-    QList<QStringList> m_oldRows, m_newRows;
-    QList<QByteArray> m_oldLayouts, m_newLayouts;
     QMap<QString, QByteArray> m_lastWeek, m_thisWeek;
 };
 
@@ -358,6 +404,63 @@ TEST_P(KillRecoveryTest, EveryKillLeavesOldOrNewAfterTheStart)
     std::cout << "[ kills    ] " << GetParam().run << " at " << GetParam().step << ": " << kills << std::endl;
 }
 
+// The next start after a restore killed as it placed its first book: into another folder with its backup
+// there and gone, then into the data folder with its backup gone. The start's message tells each book as it
+// is on disk, and a restore into another folder is finished there or named with what to do.
+class CutRestoreStartTest : public KillFixture
+{
+};
+
+TEST_F(CutRestoreStartTest, TheStartTellsEachBookAsItIsAndFindsAnotherFolder)
+{
+    const QString other = m_root + QStringLiteral("other/");
+    const QString away = m_root + QStringLiteral("backup-away");
+    const struct
+    {
+        const char* what;
+        bool otherFolder;
+        bool backupGone;
+    } cases[] = {
+        {"into another folder, its backup there", true, false},
+        {"into another folder, its backup gone", true, true},
+        {"into the data folder, its backup gone", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(other).removeRecursively();
+        ASSERT_TRUE(runChildKilledAt(m_root, QLatin1String(c.otherFolder ? "restore-other" : "restore"),
+                                     QStringLiteral("rename"), 1));
+        const QString dest = c.otherFolder ? other : DataFolder;
+        ASSERT_TRUE(ReadRestoreMark(dest).has_value());
+        FilePlacement::RecoverAtStart();
+        if (c.backupGone)
+            ASSERT_TRUE(QDir().rename(backup(), away));
+        MessageRecorder messages;
+        messages.answer(MsgSeam::IdOk);
+        SettleCutWorkAtStart(nullptr);
+        if (c.backupGone)
+            ASSERT_TRUE(QDir().rename(away, backup()));
+        ASSERT_EQ(messages.count(), 1);
+        const QString text = messages.last().text;
+        const QList<QStringList> rows = rowsOfBooks(dest + QStringLiteral("Adrs/"));
+        if (c.otherFolder)
+            EXPECT_TRUE(text.contains(QStringLiteral("復元先：") + QDir::toNativeSeparators(other)))
+                << text.toStdString();
+        if (c.backupGone) {
+            // The first book was placed before the kill: it is the backup's, the second as before.
+            EXPECT_EQ(rows[0], m_newRows[0]);
+            EXPECT_NE(rows[1], m_newRows[1]);
+            expectBooksTold(text, rows);
+            EXPECT_TRUE(text.contains(QStringLiteral("もう一度復元"))) << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.contains(QStringLiteral("続きを行いました"))) << text.toStdString();
+            EXPECT_EQ(rows, m_newRows);
+        }
+        EXPECT_FALSE(ReadRestoreMark(dest).has_value());
+        EXPECT_EQ(RestoreFolders(), QStringList());
+    }
+}
+
 // The steps with many reaches are split over several cases.
 std::vector<KillCase> cases()
 {
@@ -367,10 +470,10 @@ std::vector<KillCase> cases()
         const char* step;
         int stride;
     } steps[] = {
-        {"restore", "journal", 3}, {"restore", "stage", 2},         {"restore", "rename", 3},
-        {"restore", "restore-mark", 2}, {"backup", "journal", 3},  {"backup", "stage", 2},
-        {"backup", "rename", 2},   {"weekly", "stage", 2},          {"weekly", "swap", 3},
-        {"recover-back", "swap", 1}, {"recover-forward", "swap", 3}, {"save", "write", 1},
+        {"restore", "journal", 3},      {"restore", "stage", 2},        {"restore", "rename", 3},
+        {"restore", "restore-mark", 2}, {"backup", "journal", 3},       {"backup", "stage", 2},
+        {"backup", "rename", 2},        {"weekly", "stage", 2},         {"weekly", "swap", 3},
+        {"recover-back", "swap", 1},    {"recover-forward", "swap", 3}, {"save", "write", 1},
     };
     std::vector<KillCase> all;
     for (const auto& s : steps)

@@ -621,19 +621,42 @@ TEST_F(RestoreRunTest, ACutOrPartialBackupIsRefusedWithItsReason)
              "復元元フォルダーにアドレス帳のテーブルがないため復元できません  \r\n\r\n「仕事」  ")},
         {"the book list spelled in small letters",
          [&] { QFile::rename(list, backup() + QStringLiteral("Adrs/adrsmng.ini")); }, QString()},
+        {"the part folders in capitals, as a medium that changed the case brings them back",
+         [&] {
+             for (const char* part : {"Adrs", "Other", "Category", "History", "Layout", "Label", "Card"})
+                 QDir(backup()).rename(QLatin1String(part), QString::fromLatin1(part).toUpper());
+         },
+         QString()},
+        {"the books' folder twice, in two cases",
+         [&] {
+             QDir(backup()).rename(QStringLiteral("Adrs"), QStringLiteral("ADRS"));
+             QDir().mkpath(backup() + QStringLiteral("adrs/仕事"));
+         },
+         QStringLiteral(
+             "復元元フォルダーに大文字と小文字だけが違う同じ名前のフォルダーがあるため復元できません  "
+             "\r\n\r\nAdrs  ")},
     };
-    const QMap<QString, QByteArray> before = liveFiles();
+    // What a whole backup brings back: every case restored brings back the same.
+    const auto lineLabels = [](const TCopyReport& report) {
+        QStringList labels;
+        for (const TCopyLine& line : report.all())
+            labels.append(line.label + CopyResultMark(line.code));
+        return labels;
+    };
+    const QStringList whole = lineLabels(
+        RunRestore(backup(), m_root + QStringLiteral("whole/"), RestoreBookNames(backup()), labels()));
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(backup()).removeRecursively();
         makeBackup();
         c.cut();
+        const QMap<QString, QByteArray> before = liveFiles();
         const QStringList books = RestoreBookNames(backup());
         EXPECT_EQ(RestoreRefusal(backup(), DataFolder, books).text, c.refusal);
         if (c.refusal.isEmpty()) {
             EXPECT_EQ(BackupListedBooks(backup()),
                       QStringList({QStringLiteral("アドレス"), QStringLiteral("仕事")}));
-            EXPECT_FALSE(RunRestore(backup(), DataFolder, books, labels()).failed());
+            EXPECT_EQ(lineLabels(RunRestore(backup(), DataFolder, books, labels())), whole);
             continue;
         }
         EXPECT_THROW(RunRestore(backup(), DataFolder, books, labels()), ERestoreRefused);
