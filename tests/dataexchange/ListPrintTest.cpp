@@ -133,6 +133,25 @@ protected:
                              {"Adrs1", ToAnsi(address)}});
         }
     }
+    // The virtual PDF printer, writing its jobs to folder, as the only printer.
+    static void usePdfPrinter(const QString& folder)
+    {
+        std::vector<std::unique_ptr<TPrinter>> printers;
+        printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, folder, true, 600));
+        TPrinterList::Instance().SetPrinters(std::move(printers));
+    }
+    // Prints with the question answered: the one PDF the print wrote to folder, empty when there is not one.
+    QString printToPdf(const QString& folder)
+    {
+        {
+            MessageRecorder messages;
+            messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+            m_window->btnPrintClick();
+        }
+        const QStringList pdfs = QDir(folder).entryList({QStringLiteral("*.pdf")});
+        EXPECT_EQ(pdfs.size(), 1);
+        return pdfs.size() == 1 ? QDir(folder).filePath(pdfs.first()) : QString();
+    }
     QStringList destRows() const
     {
         QStringList rows;
@@ -372,11 +391,7 @@ TEST_F(ListPrintTest, SheetCountIsWhatThePrintedPdfHolds)
                   {"iRowCount", QString::number(c.lines - 1)}});
         settings({{"DataSelect", "2"}}, ListPrintSection);
         QTemporaryDir out;
-        {
-            std::vector<std::unique_ptr<TPrinter>> printers;
-            printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, out.path(), true, 600));
-            TPrinterList::Instance().SetPrinters(std::move(printers));
-        }
+        usePdfPrinter(out.path());
         open();
         const QString shown = shownSheets();
         ASSERT_TRUE(shown.endsWith(QStringLiteral(" 枚"))) << shown.toStdString();
@@ -392,16 +407,11 @@ TEST_F(ListPrintTest, SheetCountIsWhatThePrintedPdfHolds)
         EXPECT_EQ(m_window->Preview()->findChild<QLabel*>(QStringLiteral("lblTotalPage"))->text(),
                   QString::number(sheets));
         m_window->TogglePreview();
-        {
-            MessageRecorder messages;
-            messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
-            m_window->btnPrintClick();
-        }
-        const QStringList pdfs = QDir(out.path()).entryList({QStringLiteral("*.pdf")});
-        ASSERT_EQ(pdfs.size(), 1);
-        const QString info =
-            QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {out.filePath(pdfs.first())}).out);
-        const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral(R"(Pages:\s+(\d+))")).match(info);
+        const QString pdf = printToPdf(out.path());
+        ASSERT_FALSE(pdf.isEmpty());
+        const QString info = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {pdf}).out);
+        const QRegularExpressionMatch pages =
+            QRegularExpression(QStringLiteral(R"(Pages:\s+(\d+))")).match(info);
         ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
         EXPECT_EQ(pages.captured(1).toInt(), sheets);
         delete m_window;
@@ -436,25 +446,16 @@ TEST_F(ListPrintTest, RecordsPerPageIsWhatThePrintedPagesHold)
         settings({{"ItemNo", "1,44"}, {"ItemSize", "4,20"}, {"ItemAlign", "0,0"}, {"FontSize", "23"}});
         settings({{"DataSelect", "2"}}, ListPrintSection);
         QTemporaryDir out;
-        {
-            std::vector<std::unique_ptr<TPrinter>> printers;
-            printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, out.path(), true, 600));
-            TPrinterList::Instance().SetPrinters(std::move(printers));
-        }
+        usePdfPrinter(out.path());
         open();
         const QString sheets = shownSheets();
         const QString readOut = child<QLabel>("lblLineCount")->text();
         ASSERT_TRUE(readOut.endsWith(QStringLiteral(" 件"))) << readOut.toStdString();
         const int perPage = readOut.chopped(2).toInt();
-        {
-            MessageRecorder messages;
-            messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
-            m_window->btnPrintClick();
-        }
-        const QStringList pdfs = QDir(out.path()).entryList({QStringLiteral("*.pdf")});
-        ASSERT_EQ(pdfs.size(), 1);
+        const QString pdf = printToPdf(out.path());
+        ASSERT_FALSE(pdf.isEmpty());
         // The running numbers under "No.", page by page.
-        const PdfWords words = ReadPdfWords(out.filePath(pdfs.first()));
+        const PdfWords words = ReadPdfWords(pdf);
         QList<int> held(int(words.pages.size()), 0);
         QList<double> column(int(words.pages.size()), -1);
         for (const PdfWord& w : words.words)
