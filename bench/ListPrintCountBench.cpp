@@ -1,6 +1,7 @@
 // Benchmark of the list-print window's page count after a change (the font size chosen again) over 1,000,
 // 10,000 and 100,000 records: the time until the window shows the count and the longest time it holds the
-// event loop, the first change after opening and a second one, counted in one step and in steps.
+// event loop, the first change after opening and a second one, counted in one step and in steps, with the
+// sheets and the records a page holds that the window then shows.
 #include "BenchBook.h"
 #include "addressbook/AdrsTableRow.h"
 #include "core/AppSub.h"
@@ -121,10 +122,11 @@ int main(int argc, char** argv)
             const Run second = Change(*window, size, 2); // 9 points
             std::printf(
                 "%6d records, %s: opening %.0f ms; change 1: shown after %.0f ms, held at most %.0f ms, "
-                "%d pages; change 2: shown after %.0f ms, held at most %.0f ms, %d pages (%s)\n",
+                "%d pages; change 2: shown after %.0f ms, held at most %.0f ms, %d pages (%s, %s)\n",
                 n, stepped ? "in steps" : "in one step", openMs, first.showsMs, first.holdMs, first.pages,
                 second.showsMs, second.holdMs, second.pages,
-                qPrintable(window->findChild<QLabel*>(QStringLiteral("lblPaperCount"))->text()));
+                qPrintable(window->findChild<QLabel*>(QStringLiteral("lblPaperCount"))->text()),
+                qPrintable(window->findChild<QLabel*>(QStringLiteral("lblLineCount"))->text()));
             std::fflush(stdout);
             delete window;
         }

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QFocusEvent>
 #include <QEvent>
 #include <QCoreApplication>
@@ -249,6 +250,24 @@ QToolButton* ArrowButton(QWidget* parent, const char* name, Qt::ArrowType arrow)
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(18, 11);
     return button;
+}
+
+QWidget* UpDownArrows(QWidget* parent, const char* name, const QWidget* buddy, const char* upName,
+                      QToolButton*& up, const char* downName, QToolButton*& down)
+{
+    auto* pair = Named<QWidget>(parent, name);
+    up = ArrowButton(pair, upName, Qt::UpArrow);
+    down = ArrowButton(pair, downName, Qt::DownArrow);
+    const int height = buddy ? std::max(buddy->sizeHint().height(), 2) : 2 * up->height();
+    up->setFixedHeight(height / 2);
+    down->setFixedHeight(height - height / 2);
+    auto* arrows = new QVBoxLayout(pair);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    arrows->addWidget(up);
+    arrows->addWidget(down);
+    pair->setFixedSize(up->width(), height);
+    return pair;
 }
 
 TBusyCursor::TBusyCursor()

@@ -121,3 +121,7 @@ void FitNumberColumn(QTableWidget* grid, int column, int designedWidth, int give
 
 // One arrow of an up-down control: repeats while held, never takes the focus.
 QToolButton* ArrowButton(QWidget* parent, const char* name, Qt::ArrowType arrow);
+// The up and down arrows of an edit, stacked in one widget of a fixed size, together as tall as the edit:
+// placed beside it in a row taller than the edit, the pair stays centred on it instead of spreading apart.
+QWidget* UpDownArrows(QWidget* parent, const char* name, const QWidget* buddy, const char* upName,
+                      QToolButton*& up, const char* downName, QToolButton*& down);

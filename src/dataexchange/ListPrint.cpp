@@ -244,14 +244,12 @@ public:
         SetImeMode(Edit, imClose);
         QByteArray ud = QByteArray(name);
         ud.replace(0, 3, "ud");
-        auto* arrows = new QVBoxLayout;
-        arrows->setSpacing(0);
-        Up = ArrowButton(this, (ud + "Up").constData(), Qt::UpArrow);
-        Down = ArrowButton(this, (ud + "Down").constData(), Qt::DownArrow);
-        arrows->addWidget(Up);
-        arrows->addWidget(Down);
+        QWidget* arrows = UpDownArrows(this, ud.constData(), Edit, (ud + "Up").constData(), Up,
+                                       (ud + "Down").constData(), Down);
         row->addWidget(Edit);
-        row->addLayout(arrows);
+        row->addWidget(arrows);
+        // As tall as the edit: a taller row centres the two together.
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         if (!m_parse)
             m_parse = [](const QString& text, int& value) {
                 const QString t = text.trimmed();
@@ -1495,7 +1493,7 @@ void TListPrint::RecountRows()
     const int pageBottom = ListPrintArea(*m_printer).height();
     const int y0 = m_printer->TenthMmToDevice(QPoint(0, current.OffsetY)).y();
     m_rowsPerPage = m_printer->DpiY > 0 ? CountRowsPerPage(current, m_printer->DpiY, pageBottom, y0) : 0;
-    m_lblLineCount->setText(QString::asprintf("%d", std::max(m_rowsPerPage, 0)) + QStringLiteral(" 件"));
+    m_recordsPerPage = std::max(m_rowsPerPage, 0);
     CountPages();
 }
 
@@ -1539,6 +1537,7 @@ void TListPrint::StepCount()
         return;
     }
     m_pageCount = m_counter->Pages();
+    m_recordsPerPage = m_counter->RecordsPerPage();
     m_counter.reset();
     m_countTimer->stop();
     ShowSheetCount();
@@ -1548,11 +1547,17 @@ void TListPrint::StepCount()
 
 void TListPrint::ShowSheetCount()
 {
+    // The records a page holds follow the page layout as well: a count still going shows what it has so far.
     const int copies = m_edtCopies->Value();
-    if (m_counter)
-        m_lblPaperCount->setText(QStringLiteral("計算中… %1 枚").arg(copies * m_counter->Pages()));
-    else
+    if (m_counter) {
+        const QString counting = QStringLiteral("計算中… ");
+        m_lblLineCount->setText(counting + QString::asprintf("%d", m_counter->RecordsPerPage()) +
+                                QStringLiteral(" 件"));
+        m_lblPaperCount->setText(counting + QStringLiteral("%1 枚").arg(copies * m_counter->Pages()));
+    } else {
+        m_lblLineCount->setText(QString::asprintf("%d", m_recordsPerPage) + QStringLiteral(" 件"));
         m_lblPaperCount->setText(QString::number(copies * m_pageCount) + QStringLiteral(" 枚"));
+    }
 }
 
 void TListPrint::UpdateTargetCount()

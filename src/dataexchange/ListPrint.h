@@ -149,6 +149,7 @@ private:
     TRuleLines m_lines;
     std::unique_ptr<TPrinterInfo> m_printer;
     int m_rowsPerPage = 0;
+    int m_recordsPerPage = 0; // the read-out: what a printed page holds
     int m_pageCount = 0;
     std::unique_ptr<TListPageCounter> m_counter;
     class QTimer* m_countTimer = nullptr;

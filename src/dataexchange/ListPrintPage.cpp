@@ -809,6 +809,7 @@ int TListPageDrawer::drawPage(int first, int page, int total)
         ++j;
     }
     m_numbered += j;
+    m_pageRecords = j;
 
     int rulesBottom = y - g / 2;
     if (l.Line[lrBottom]) {
@@ -861,12 +862,20 @@ bool TListPageCounter::Step(int budgetMs)
     timer.start();
     while (!m_done) {
         const int next = m_drawer->LayOutPage(m_first, ++m_pages);
+        m_mostRecords = std::max(m_mostRecords, m_drawer->PageRecords());
         m_done = next <= m_first || next > m_last;
         m_first = next;
         if (timer.elapsed() >= budgetMs)
             break;
     }
     return m_done;
+}
+
+int TListPageCounter::RecordsPerPage() const
+{
+    // The range's only page says nothing of what a full page holds.
+    const int rows = std::max(0, m_source.RowsPerPage);
+    return m_pages > 1 || (m_pages == 1 && !m_done) ? m_mostRecords : rows;
 }
 
 bool ListColumnsFitPage(const TListPrintLayout& layout, const TListPrintColumns& columns, int pageWidth,

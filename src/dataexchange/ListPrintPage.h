@@ -167,6 +167,8 @@ public:
     // Draws rule k inside rect and narrows rect to the pixel rows (or columns) it covered.
     void DrawRule(int k, QRect& rect);
 
+    // The records the page last drawn or laid out holds.
+    int PageRecords() const { return m_pageRecords; }
     const QFont& BaseFont() const { return m_base; }
     int LineHeight() const { return m_h; }
     int CharWidth() const { return m_w; }
@@ -187,6 +189,7 @@ private:
     bool m_preview = false;
     bool m_dry = false; // lays pages out without drawing
     int m_numbered = 0; // records on the pages before this one
+    int m_pageRecords = 0;
 };
 
 // The pages the range prints on the printer the information describes, counted as the print lays them out
@@ -205,6 +208,9 @@ public:
     bool Step(int budgetMs);
     // The pages laid out so far; the count once done.
     int Pages() const { return m_pages; }
+    // The records a page holds: the most any page holds once the range takes more than one page (tall rows
+    // leave fewer on a page than the rows per page), else the rows per page; so far while counting.
+    int RecordsPerPage() const;
     const TListPageSource& Source() const { return m_source; }
 
 private:
@@ -217,6 +223,7 @@ private:
     int m_first = 0;
     int m_last = -1;
     int m_pages = 0;
+    int m_mostRecords = 0; // on one page laid out so far
     bool m_done = false;
 };
 

@@ -210,14 +210,8 @@ TRecordRangeGroup::TRecordRangeGroup(QWidget* parent, const QString& title, cons
         edit->setAlignment(Qt::AlignRight);
         SetImeMode(edit, imClose);
         edit->installEventFilter(this);
-        ud = Named<QWidget>(pnlSelect, udName);
-        auto* arrows = new QVBoxLayout(ud);
-        arrows->setContentsMargins(0, 0, 0, 0);
-        arrows->setSpacing(0);
-        QToolButton* up = ArrowButton(ud, "btnUp", Qt::UpArrow);
-        QToolButton* down = ArrowButton(ud, "btnDown", Qt::DownArrow);
-        arrows->addWidget(up);
-        arrows->addWidget(down);
+        QToolButton *up = nullptr, *down = nullptr;
+        ud = UpDownArrows(pnlSelect, udName, edit, "btnUp", up, "btnDown", down);
         const bool begin = edit == m_edtRangeBegin;
         const auto step = [this, begin](int delta) {
             if (m_range.DataSelect != dsRange)
@@ -230,8 +224,12 @@ TRecordRangeGroup::TRecordRangeGroup(QWidget* parent, const QString& title, cons
         connect(up, &QToolButton::clicked, this, [step] { step(1); });
         connect(down, &QToolButton::clicked, this, [step] { step(-1); });
         label = Named<QLabel>(pnlSelect, labelName, caption);
-        range->addWidget(edit);
-        range->addWidget(ud);
+        // The arrows touch their edit, as one control.
+        auto* box = new QHBoxLayout;
+        box->setSpacing(0);
+        box->addWidget(edit);
+        box->addWidget(ud);
+        range->addLayout(box);
         range->addWidget(label);
     };
     rangeEdit("edtRangeBegin", "udRangeBegin", "lblRangeBegin", QStringLiteral("件目 ～"), m_edtRangeBegin,

@@ -11,6 +11,7 @@
 #include "support/FakeAdrsRow.h"
 #include "support/FakeListRows.h"
 #include "support/MessageRecorder.h"
+#include "support/PdfWords.h"
 #include "support/SessionFixture.h"
 #include "support/ToolRun.h"
 #include "support/WindowInput.h"
@@ -36,6 +37,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 namespace {
 
@@ -129,6 +132,25 @@ protected:
                              {"Tel", QByteArray("022-271-1001")},
                              {"Adrs1", ToAnsi(address)}});
         }
+    }
+    // The virtual PDF printer, writing its jobs to folder, as the only printer.
+    static void usePdfPrinter(const QString& folder)
+    {
+        std::vector<std::unique_ptr<TPrinter>> printers;
+        printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, folder, true, 600));
+        TPrinterList::Instance().SetPrinters(std::move(printers));
+    }
+    // Prints with the question answered: the one PDF the print wrote to folder, empty when there is not one.
+    QString printToPdf(const QString& folder)
+    {
+        {
+            MessageRecorder messages;
+            messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+            m_window->btnPrintClick();
+        }
+        const QStringList pdfs = QDir(folder).entryList({QStringLiteral("*.pdf")});
+        EXPECT_EQ(pdfs.size(), 1);
+        return pdfs.size() == 1 ? QDir(folder).filePath(pdfs.first()) : QString();
     }
     QStringList destRows() const
     {
@@ -268,6 +290,56 @@ TEST_F(ListPrintTest, EnterMovesOnAsEachControlWants)
     EXPECT_EQ(name->currentText(), QStringLiteral("新しい名前"));
 }
 
+// Every number edit of the four pages has its two arrows right beside its box, within the box's height, on
+// the small screen the tests run on (800×600) as on any.
+TEST_F(ListPrintTest, UpDownArrowsSitBesideTheirBoxes)
+{
+    TScopedPrinter printer(600);
+    open();
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    struct Case
+    {
+        int page;
+        const char* edit;
+        const char* up; // within the range edit's arrow pair when that is named
+        const char* down;
+        const char* pair = nullptr;
+    };
+    const Case cases[] = {{0, "edtSize", "udSizeUp", "udSizeDown"},
+                          {1, "edtOffsetX", "udOffsetXUp", "udOffsetXDown"},
+                          {1, "edtOffsetY", "udOffsetYUp", "udOffsetYDown"},
+                          {2, "edtInterval", "udIntervalUp", "udIntervalDown"},
+                          {3, "edtCopies", "udCopiesUp", "udCopiesDown"},
+                          {3, "edtRangeBegin", "btnUp", "btnDown", "udRangeBegin"},
+                          {3, "edtRangeEnd", "btnUp", "btnDown", "udRangeEnd"}};
+    const char* pageButtons[] = {"sbtnContent", "sbtnFormat", "sbtnLineColor", "sbtnRangePrinter"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        WindowInput::Click(child<QToolButton>(pageButtons[c.page]));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto* edit = child<QLineEdit>(c.edit);
+        ASSERT_TRUE(edit->isVisible());
+        QWidget* within = c.pair ? child<QWidget>(c.pair) : m_window.data();
+        const QList<QToolButton*> arrows = {within->findChild<QToolButton*>(QLatin1String(c.up)),
+                                            within->findChild<QToolButton*>(QLatin1String(c.down))};
+        const QRect box(edit->mapTo(m_window, QPoint()), edit->size());
+        QRect both;
+        for (QToolButton* arrow : arrows) {
+            ASSERT_NE(arrow, nullptr);
+            ASSERT_TRUE(arrow->isVisible());
+            both |= QRect(arrow->mapTo(m_window, QPoint()), arrow->size());
+        }
+        EXPECT_GE(both.left(), box.right()) << both.left() << " " << box.right();
+        EXPECT_LE(both.left(), box.right() + 2) << both.left() << " " << box.right();
+        EXPECT_GE(both.top(), box.top()) << both.top() << " " << box.top();
+        EXPECT_LE(both.bottom(), box.bottom()) << both.bottom() << " " << box.bottom();
+        EXPECT_GE(both.height(), box.height() - 2);
+        // Stacked, not apart.
+        EXPECT_EQ(arrows[0]->height() + arrows[1]->height(), both.height());
+    }
+}
+
 TEST_F(ListPrintTest, PrintsAfterTheQuestionAndSavesTheSettings)
 {
     TScopedPrinter printer(600);
@@ -319,11 +391,7 @@ TEST_F(ListPrintTest, SheetCountIsWhatThePrintedPdfHolds)
                   {"iRowCount", QString::number(c.lines - 1)}});
         settings({{"DataSelect", "2"}}, ListPrintSection);
         QTemporaryDir out;
-        {
-            std::vector<std::unique_ptr<TPrinter>> printers;
-            printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, out.path(), true, 600));
-            TPrinterList::Instance().SetPrinters(std::move(printers));
-        }
+        usePdfPrinter(out.path());
         open();
         const QString shown = shownSheets();
         ASSERT_TRUE(shown.endsWith(QStringLiteral(" 枚"))) << shown.toStdString();
@@ -339,18 +407,75 @@ TEST_F(ListPrintTest, SheetCountIsWhatThePrintedPdfHolds)
         EXPECT_EQ(m_window->Preview()->findChild<QLabel*>(QStringLiteral("lblTotalPage"))->text(),
                   QString::number(sheets));
         m_window->TogglePreview();
-        {
-            MessageRecorder messages;
-            messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
-            m_window->btnPrintClick();
-        }
-        const QStringList pdfs = QDir(out.path()).entryList({QStringLiteral("*.pdf")});
-        ASSERT_EQ(pdfs.size(), 1);
-        const QString info =
-            QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {out.filePath(pdfs.first())}).out);
-        const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral(R"(Pages:\s+(\d+))")).match(info);
+        const QString pdf = printToPdf(out.path());
+        ASSERT_FALSE(pdf.isEmpty());
+        const QString info = QString::fromUtf8(RunTool(QStringLiteral("pdfinfo"), {pdf}).out);
+        const QRegularExpressionMatch pages =
+            QRegularExpression(QStringLiteral(R"(Pages:\s+(\d+))")).match(info);
         ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
         EXPECT_EQ(pages.captured(1).toInt(), sheets);
+        delete m_window;
+        TPrinterList::Instance().SetPrinters({});
+    }
+}
+
+// "１ページあたりの件数" tells what the printed pages hold: with records tall enough to leave fewer on a
+// page than the rows per page, the most any PDF page holds; over one page of records, the rows per page.
+TEST_F(ListPrintTest, RecordsPerPageIsWhatThePrintedPagesHold)
+{
+    // A note of four lines at 30 points: five such records fill a page that holds 17 one-line ones.
+    const QString longNote =
+        QStringLiteral("宮城県仙台市青葉区一番町の見本ビルに届く郵便物の取り扱いについての覚え書き");
+    struct Case
+    {
+        const char* what;
+        int records;
+        bool tall;
+        int pages; // at least
+    };
+    const Case cases[] = {{"six tall records", 6, true, 2},
+                          {"forty short records", 40, false, 3},
+                          {"six short records", 6, false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_rows.recNos.clear();
+        for (int i = 0; i < c.records; ++i) {
+            m_rows.recNos.append(3000 + i);
+            m_cursor.addRow(3000 + i, {{"Note", ToAnsi(c.tall ? longNote : QStringLiteral("覚え書き"))}});
+        }
+        settings({{"ItemNo", "1,44"}, {"ItemSize", "4,20"}, {"ItemAlign", "0,0"}, {"FontSize", "23"}});
+        settings({{"DataSelect", "2"}}, ListPrintSection);
+        QTemporaryDir out;
+        usePdfPrinter(out.path());
+        open();
+        const QString sheets = shownSheets();
+        const QString readOut = child<QLabel>("lblLineCount")->text();
+        ASSERT_TRUE(readOut.endsWith(QStringLiteral(" 件"))) << readOut.toStdString();
+        const int perPage = readOut.chopped(2).toInt();
+        const QString pdf = printToPdf(out.path());
+        ASSERT_FALSE(pdf.isEmpty());
+        // The running numbers under "No.", page by page.
+        const PdfWords words = ReadPdfWords(pdf);
+        QList<int> held(int(words.pages.size()), 0);
+        QList<double> column(int(words.pages.size()), -1);
+        for (const PdfWord& w : words.words)
+            if (w.text == QStringLiteral("No."))
+                column[w.page] = w.box.left();
+        for (const PdfWord& w : words.words) {
+            bool number = false;
+            w.text.toInt(&number);
+            if (number && std::abs(w.box.left() - column[w.page]) < 1)
+                ++held[w.page];
+        }
+        ASSERT_GE(held.size(), c.pages);
+        EXPECT_EQ(sheets, QStringLiteral("%1 枚").arg(held.size()));
+        EXPECT_EQ(std::accumulate(held.begin(), held.end(), 0), c.records);
+        if (held.size() > 1)
+            EXPECT_EQ(perPage, *std::max_element(held.begin(), held.end())) << readOut.toStdString();
+        else
+            EXPECT_EQ(perPage, m_window->RowsPerPage());
+        if (c.tall)
+            EXPECT_LT(perPage, m_window->RowsPerPage());
         delete m_window;
         TPrinterList::Instance().SetPrinters({});
     }
