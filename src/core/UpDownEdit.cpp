@@ -5,6 +5,8 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 
@@ -60,11 +62,45 @@ void TUpDownEdit::SetRange(int minimum, int maximum)
     m_minimum = minimum;
     m_maximum = std::max(minimum, maximum);
     SetValue(m_value);
+    updateGeometry();
 }
 
 void TUpDownEdit::SetMaxLength(int length)
 {
     lineEdit()->setMaxLength(length);
+    updateGeometry();
+}
+
+QSize TUpDownEdit::sizeHint() const
+{
+    // The base class measures no value of its own, which left room for about two digits.
+    ensurePolished();
+    const QFontMetrics metrics = fontMetrics();
+    QChar widest = u'0';
+    for (char16_t c = u'1'; c <= u'9'; ++c)
+        if (metrics.horizontalAdvance(QChar(c)) > metrics.horizontalAdvance(widest))
+            widest = QChar(c);
+    QStringList texts = {Text(m_minimum), Text(m_maximum)};
+    // QLineEdit's own limit means none was set.
+    if (const int typed = lineEdit()->maxLength(); typed < 32767)
+        texts.append(QString(typed, widest));
+    int width = 0;
+    for (QString text : texts) {
+        for (QChar& c : text)
+            if (c.isDigit())
+                c = widest;
+        // A space after the text and two pixels for the cursor, as the library's number boxes keep.
+        width = std::max(width, metrics.horizontalAdvance(text + u' ') + 2);
+    }
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option,
+                                     QSize(width, lineEdit()->sizeHint().height()), this);
+}
+
+QSize TUpDownEdit::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 void TUpDownEdit::SetLocked(bool locked)

@@ -32,6 +32,9 @@ public:
     bool Locked() const { return isReadOnly(); }
 
     void stepBy(int steps) override;
+    // Wide enough for the widest text of its range, or of as many digits as may be typed.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void ValueApplied(int value);

@@ -3,6 +3,7 @@
 
 #include "core/AppSub.h"
 #include "designers/LayoutDocument.h"
+#include "designers/PrintArrangement.h"
 #include "designers/UndoList.h"
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/FigureRect.h"
@@ -234,6 +235,19 @@ TPaperModel PaperModelOf(TLayoutDocument& document)
         const auto& set = d->CurrentSet();
         const auto it = std::find(set.begin(), set.end(), frame);
         return it == set.end() ? -1 : int(it - set.begin());
+    };
+    m.PrintedPlaces = [d] {
+        std::vector<TPrintedPlace> places;
+        TPrintArrangement arrangement;
+        for (TDrawRect* frame : arrangement.Arrange(*d))
+            if (auto* text = dynamic_cast<TMetaRect*>(frame)) {
+                text->UpdateImage(false);
+                places.push_back({text, text->GetDesignRect(), text->SharedMetafile()});
+            }
+        arrangement.Restore();
+        for (TDrawRect* frame : d->Stacking)
+            frame->UpdateImage(false);
+        return places;
     };
     return m;
 }

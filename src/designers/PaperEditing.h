@@ -12,9 +12,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QPainter;
+class TDisplayList;
+class TMetaRect;
 class TLayoutDocument;
 class TSenderRect;
 class TUndoDatas;
@@ -71,6 +74,14 @@ struct TDragMode
 std::vector<TRect> DragOutlines(const std::vector<TRect>& frames, const TRect& focused, QPoint delta,
                                 const TDragMode& mode, bool shift, int pitch);
 
+// A text frame where the print places it: its design rect there and its rendering in that rect.
+struct TPrintedPlace
+{
+    const TMetaRect* Frame = nullptr;
+    TRect Design;
+    std::shared_ptr<const TDisplayList> Rendering;
+};
+
 // The document state the view edits. Built from an address-side document by PaperModelOf; other designers
 // fill it from their own models.
 struct TPaperModel
@@ -97,6 +108,9 @@ struct TPaperModel
     std::function<TSenderRect*()> ItemModeBlock;
     // Follows a drop in item mode.
     std::function<void()> ItemDropped;
+    // The text frames the print moves for the record shown, rendered where they print; the frames stay as
+    // designed. Unset: the frames print where they stand.
+    std::function<std::vector<TPrintedPlace>()> PrintedPlaces;
 };
 TPaperModel PaperModelOf(TLayoutDocument& document);
 

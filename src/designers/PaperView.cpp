@@ -5,6 +5,7 @@
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/FileDD.h"
 #include "layoutobjects/ImageUtils.h"
+#include "layoutobjects/MetaRect.h"
 #include "layoutobjects/QRCodeRect.h"
 #include "platform/DisplayList.h"
 
@@ -67,10 +68,15 @@ void TPaperPanel::resetGesture()
 
 void TPaperPanel::paintEvent(QPaintEvent*)
 {
+    QPainter painter(this);
+    Paint(painter);
+}
+
+void TPaperPanel::Paint(QPainter& painter)
+{
     const TPaperModel& model = m_view.Model();
     if (m_view.m_laying || !model.Stacking || (model.DocumentOpen && !*model.DocumentOpen))
         return;
-    QPainter painter(this);
     if (m_view.m_preview) {
         const double zoom = m_view.Zoom();
         m_view.m_preview->ReplayInto(painter, QRectF(0, 0, std::nearbyint(m_view.m_previewSize.width() * zoom),
@@ -86,10 +92,17 @@ void TPaperPanel::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 
+    // Text frames the print moves are shown where they print, at the sizes they print at.
+    const std::vector<TPrintedPlace>& printed = m_view.printedPlaces();
     const auto& stacking = *model.Stacking;
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
         painter.save();
-        (*it)->Draw(painter, 0, 0);
+        const auto place = std::find_if(printed.begin(), printed.end(),
+                                        [&](const TPrintedPlace& p) { return p.Frame == *it; });
+        if (place != printed.end())
+            place->Frame->DrawRendering(painter, *place->Rendering, place->Design);
+        else
+            (*it)->Draw(painter, 0, 0);
         painter.restore();
     }
 
@@ -380,8 +393,38 @@ void TPaperView::SetDocument(TLayoutDocument& document)
     SetModel(PaperModelOf(document));
 }
 
+std::vector<TPaperView::TFrameState> TPaperView::frameStates() const
+{
+    std::vector<TFrameState> states;
+    for (TDrawRect* frame : *Model().Stacking) {
+        frame->UpdateImage(false);
+        const auto* text = dynamic_cast<const TMetaRect*>(frame);
+        states.push_back({frame, frame->GetDesignRect(), frame->Visible(),
+                          text ? text->SharedMetafile() : nullptr});
+    }
+    return states;
+}
+
+const std::vector<TPrintedPlace>& TPaperView::printedPlaces()
+{
+    if (!Model().PrintedPlaces) {
+        m_printed.clear();
+        return m_printed;
+    }
+    // The states hold the renderings they were taken with, so a new rendering never shares an address.
+    if (!m_printedTaken || frameStates() != m_printedFrom) {
+        m_printed = Model().PrintedPlaces();
+        m_printedFrom = frameStates();
+        m_printedTaken = true;
+    }
+    return m_printed;
+}
+
 void TPaperView::SetModel(TPaperModel model)
 {
+    m_printedTaken = false;
+    m_printed.clear();
+    m_printedFrom.clear();
     m_editor.SetModel(std::move(model));
     m_panel->resetGesture();
     m_panel->setScreenCursor(CursorDefault);

@@ -22,6 +22,9 @@ class TPaperPanel : public QWidget
 public:
     explicit TPaperPanel(TPaperView& view);
 
+    // Paints the panel's picture onto any painter (a paint event paints it onto the panel).
+    void Paint(QPainter& painter);
+
     // Drag and rubber-band state, readable by tests.
     bool Dragging() const { return m_dragging; }
     const std::vector<TRect>& DragRects() const { return m_dragRects; }
@@ -138,6 +141,19 @@ protected:
 private:
     friend class TPaperPanel;
     void build();
+    // The places the print gives the record's text frames, taken anew once a frame has changed.
+    const std::vector<TPrintedPlace>& printedPlaces();
+
+    // What the printed places were taken from: each frame's rect, visibility and rendering.
+    struct TFrameState
+    {
+        const TDrawRect* frame;
+        TRect design;
+        bool visible;
+        std::shared_ptr<const TDisplayList> rendering;
+        bool operator==(const TFrameState&) const = default;
+    };
+    std::vector<TFrameState> frameStates() const;
 
     TPaperEditor m_editor;
     QWidget* m_spacer = nullptr;
@@ -154,4 +170,7 @@ private:
     bool m_laying = false;
     TFileDD* m_drop = nullptr;
     QPoint m_lastDrop;
+    std::vector<TPrintedPlace> m_printed;
+    std::vector<TFrameState> m_printedFrom;
+    bool m_printedTaken = false;
 };

@@ -431,15 +431,33 @@ bool TMetaRect::FitFontHeight(TCanvas& canvas, double available, double needed, 
     return true;
 }
 
-void TMetaRect::Draw(QPainter& painter, int dx, int dy)
+namespace {
+
+// A rendering is square, its side the longer of the frame's.
+void replayOnScreen(QPainter& painter, const TDisplayList& rendering, const TRect& screen, int dx, int dy)
 {
     const QFont font = painter.font();
-    UpdateImage(false);
-    const TRect screen = GetScreenRect();
     const int side = qMax(screen.Width(), screen.Height());
     if (side > 0)
-        m_metafile->ReplayInto(painter, QRectF(screen.left + dx, screen.top + dy, side, side));
+        rendering.ReplayInto(painter, QRectF(screen.left + dx, screen.top + dy, side, side));
     painter.setFont(font);
+}
+
+} // namespace
+
+void TMetaRect::Draw(QPainter& painter, int dx, int dy)
+{
+    UpdateImage(false);
+    replayOnScreen(painter, *m_metafile, GetScreenRect(), dx, dy);
+}
+
+void TMetaRect::DrawRendering(QPainter& painter, const TDisplayList& rendering, const TRect& design) const
+{
+    const double zoom = Zoom();
+    replayOnScreen(painter, rendering,
+                   {RoundHalfAway32(design.left * zoom), RoundHalfAway32(design.top * zoom),
+                    RoundHalfAway32(design.right * zoom), RoundHalfAway32(design.bottom * zoom)},
+                   0, 0);
 }
 
 void TMetaRect::Print(QPainter& painter, int dx, int dy)

@@ -66,6 +66,10 @@ public:
 
     bool IsValid() const { return m_valid; }
     const TDisplayList& Metafile() const { return *m_metafile; }
+    // The rendering itself, kept alive by a holder after the frame renders anew.
+    std::shared_ptr<const TDisplayList> SharedMetafile() const { return m_metafile; }
+    // Draws a rendering of the frame made at another design rect where that rect stands on the screen.
+    void DrawRendering(QPainter& painter, const TDisplayList& rendering, const TRect& design) const;
     const TFontSpec& Font() const { return m_font; }
     quint32 FontColor() const { return m_color; }
     int BaseHeight() const { return m_baseHeight; }

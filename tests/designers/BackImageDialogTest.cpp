@@ -1,12 +1,14 @@
 // The background dialog: the controls shown for each mode, the orange first colour, a picture option left
 // without a picture, pictures from drops and from the picker link, mirroring and turning, the angle edit,
-// and the custom colours written back after a cancelled colour dialog.
+// the custom colours written back after a cancelled colour dialog, and every control whole on a small screen.
 #include "designers/BackImageDialog.h"
 
 #include "designers/ImageToolLink.h"
 #include "layoutobjects/SettingDialogSub.h"
+#include "support/ControlsFit.h"
 #include "support/ModalDriver.h"
 #include "support/SettingDialogFixture.h"
+#include "support/WindowInput.h"
 #include "support/XvfbShot.h"
 
 #include <QColorDialog>
@@ -15,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QUrl>
 
@@ -273,11 +276,29 @@ TEST_F(BackImageDialogTest, CustomColoursWrittenAfterCancel)
     EXPECT_EQ(child<TColorPanel>(dialog, "pnlColor1")->Color(), 0x302010u);
 }
 
-TEST_F(BackImageDialogTest, ScreensUnderXvfb)
+// On a screen of 800 x 600 every page shows its controls whole; the angle box shows three digits as typed
+// and, once entered, the angle it keeps.
+TEST_F(BackImageDialogTest, ControlsFitAndTheAngleShowsThreeDigits)
 {
     TBackImageDialog gradient;
     gradient.SetBackImage(background(BackGradient));
     gradient.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gradient));
+    EXPECT_TRUE(ControlsFit(&gradient));
+    auto* angle = child<TUpDownEdit>(gradient, "edAngle");
+    auto* text = angle->findChild<QLineEdit*>();
+    // Nothing scrolled out: the first character stands at the box's left edge.
+    const auto wholeAtStart = [&] { return text->cursorPositionAt(QPoint(3, text->height() / 2)) == 0; };
+    WindowInput::Click(text);
+    WindowInput::Key(Qt::Key_A, Qt::ControlModifier);
+    WindowInput::Type(QStringLiteral("400"));
+    EXPECT_EQ(text->text(), "400");
+    EXPECT_TRUE(wholeAtStart());
+    EXPECT_TRUE(ControlsFit(&gradient)) << "400 typed";
+    WindowInput::Key(Qt::Key_Return);
+    EXPECT_EQ(text->text(), "359");
+    EXPECT_TRUE(wholeAtStart());
+    EXPECT_TRUE(ControlsFit(&gradient)) << "359 entered";
     KeepXvfbScreen(QStringLiteral("back-image-gradient.xwd"));
     gradient.hide();
 
@@ -286,8 +307,14 @@ TEST_F(BackImageDialogTest, ScreensUnderXvfb)
     TBackImageDialog tiled;
     tiled.SetBackImage(background(BackTiled, picture));
     tiled.show();
-    KeepXvfbScreen(QStringLiteral("back-image-tiled.xwd"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tiled));
     EXPECT_EQ(tiled.BackImage.Mode(), BackTiled);
+    auto* tabs = child<QTabWidget>(tiled, "pgcImage");
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        EXPECT_TRUE(ControlsFit(&tiled)) << tabs->tabText(tab).toStdString();
+    }
+    KeepXvfbScreen(QStringLiteral("back-image-tiled.xwd"));
 }
 
 } // namespace

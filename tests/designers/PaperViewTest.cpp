@@ -1,11 +1,18 @@
 // The paper view under the mouse and keys: fit zoom in the box, grid arrow keys, Shift drags and resizes,
-// Ctrl-click, the rubber band, drops off the paper, double click, Delete, the wheel and what gets painted.
+// Ctrl-click, the rubber band, drops off the paper, double click, Delete, the wheel and what gets painted:
+// the sender's texts at the sizes they print at.
 #include "designers/LayoutDocument.h"
+#include "designers/LayoutPrint.h"
 #include "designers/PaperView.h"
+#include "designers/PrintArrangement.h"
 #include "layoutobjects/FigureRect.h"
 #include "platform/DisplayList.h"
-#include "support/PanelMouse.h"
+#include "support/DrawingFixture.h"
 #include "support/FrameRecords.h"
+#include "support/MemoryRows.h"
+#include "support/PanelMouse.h"
+#include "support/PdfWords.h"
+#include "support/PrintContextFixture.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -277,6 +284,113 @@ TEST_F(PaperViewTest, PaintsTheBackgroundExceptOnASenderOnlyEnvelope)
     m_doc.Background = QImage();
     m_view->sbxPreviewResize();
     EXPECT_TRUE(m_view->WorkingPicture().isNull());
+}
+
+// A firm's sender on a postcard: its company, title and name, and its contacts.
+class PaperViewSenderTest : public PrintContextTest<DrawingTest>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PrintContextTest::SetUp());
+        m_list.Rows.push_back(MemoryRow(
+            {{"RecNo", 1}, {"PrivCorp", true}, {"NameKanji", "石井 花子"}, {"JointPrint", true}, {"Pos", "1000013"}}));
+        m_senders.Rows = {MemoryRow({{"RecNo", 7},
+                                     {"Title", "会社"},
+                                     {"Name", "宮前 隆之"},
+                                     {"Corp", "株式会社ミヤマエ総合設備エンジニアリングサービス"},
+                                     {"Post", "部長"},
+                                     {"Pos", "1440052"},
+                                     {"Tdfkn", "東京都"},
+                                     {"Adrs1", "大田区蒲田五丁目"},
+                                     {"Head1", "TEL"},
+                                     {"Addition1", "0337381234"},
+                                     {"AdditionPrint1", true},
+                                     {"Head2", "FAX"},
+                                     {"Addition2", "0337381235"},
+                                     {"AdditionPrint2", true},
+                                     {"SelectInfo", 2},
+                                     {"NamePrint", true}})};
+        m_senders.Default = 7;
+    }
+
+    // The largest em in mm of each of the sender's texts in a rendering: company, title, name and the
+    // contacts' headings.
+    struct SenderEms
+    {
+        double company = -1, title = -1, name = -1, contact = -1;
+    };
+    static SenderEms senderEms(const TDisplayList& list)
+    {
+        const QSet<uint> company = PrintedCharacters(QStringLiteral("ミヤマエ総合設備エンジニアリングサービス"));
+        const QSet<uint> title = PrintedCharacters(QStringLiteral("部長"));
+        const QSet<uint> name = PrintedCharacters(QStringLiteral("宮前隆之"));
+        const QSet<uint> contact = PrintedCharacters(QStringLiteral("TELFAXＴＥＬＦＡＸ"));
+        SenderEms ems;
+        for (const TDisplayItem& item : list.Items()) {
+            if (item.kind != TDisplayItem::Text)
+                continue;
+            const QSet<uint> chars = PrintedCharacters(item.text);
+            const double em = emOf(item, list);
+            for (auto [set, most] : {std::pair{&company, &ems.company}, std::pair{&title, &ems.title},
+                                     std::pair{&name, &ems.name}, std::pair{&contact, &ems.contact}})
+                if (chars.intersects(*set))
+                    *most = std::max(*most, em);
+        }
+        return ems;
+    }
+};
+
+TEST_F(PaperViewSenderTest, ShowsTheSenderAtItsPrintedSizes)
+{
+    TScopedPrinter printer(600);
+    TLayoutDocument document(m_context);
+    document.PaperIndex = 0;
+    ASSERT_TRUE(document.LoadPaperFormat());
+    document.FitPaperBarcode();
+    document.SetIndividualLayout(false, true);
+    document.NewLayout();
+    document.RefreshData();
+
+    TPrintSettings settings;
+    settings.RecNos = {1};
+    TLayoutPrintClient client(document);
+    ASSERT_TRUE(RunPrintJob(client, *printer.Printer(), settings, {}).Ok);
+    ASSERT_EQ(printer.Printer()->Pages().size(), 1u);
+    const SenderEms printed = senderEms(*printer.Printer()->Pages().front());
+    ASSERT_GT(printed.company, 0);
+    ASSERT_GT(printed.title, 0);
+    ASSERT_GT(printed.contact, 0);
+    ASSERT_GT(printed.name, std::max({printed.company, printed.title, printed.contact}));
+
+    std::vector<TRect> designed;
+    for (const TDrawRect* frame : document.Stacking)
+        designed.push_back(frame->GetDesignRect());
+    document.Modified = false;
+    TPaperView view(document);
+    view.resize(804, 604);
+    view.show();
+    for (const int index : {Zoom100, 1, ZoomFit}) {
+        view.SetZoomIndex(index);
+        const double zoom = view.Zoom();
+        TDisplayList shot(view.Panel()->size(), 96, 96);
+        {
+            QPainter painter(&shot);
+            view.Panel()->Paint(painter);
+        }
+        // On a screen of 96 dpi the view's millimetres are the print's times the zoom.
+        const SenderEms shown = senderEms(shot);
+        const auto near = [&](double on, double off) { return std::abs(on - off * zoom) <= 0.03 * off * zoom; };
+        EXPECT_PRED2(near, shown.company, printed.company) << zoom;
+        EXPECT_PRED2(near, shown.title, printed.title) << zoom;
+        EXPECT_PRED2(near, shown.name, printed.name) << zoom;
+        EXPECT_PRED2(near, shown.contact, printed.contact) << zoom;
+        EXPECT_GT(shown.name, std::max({shown.company, shown.title, shown.contact})) << zoom;
+    }
+    // The frames stay where they were designed and the layout unchanged.
+    for (size_t i = 0; i < designed.size(); ++i)
+        EXPECT_EQ(document.Stacking[i]->GetDesignRect(), designed[i]) << i;
+    EXPECT_FALSE(document.Modified);
 }
 
 } // namespace

@@ -1,15 +1,24 @@
-// The about box: version label, memory lines, system name, links; and a demo run for screenshots.
+// The about box: version label, memory lines, system name, links; it and the notices window fit their texts.
 #include "maintenance/VerInfo.h"
 
+#include "core/MainSettings.h"
 #include "core/ShellSub.h"
 #include "maintenance/Info.h"
+#include "support/ControlsFit.h"
 #include "support/RecordingOpener.h"
+#include "support/XvfbShot.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -97,21 +106,49 @@ TEST(VerInfo, BoxShowsVersionMemoryAndOpensLinks)
     TVersionInfo::SetMemorySource(nullptr);
 }
 
-// Shows the about box and the notices window for TOVAREL_DEMO_SHOW_MS milliseconds (for a screenshot under
-// Xvfb); skipped otherwise.
-TEST(VerInfoDemo, ShowForAScreenshot)
+// The about box with the largest memory figures a machine gives and the notices window with its greeting, on
+// a screen of 800 x 600: every text whole and every control inside its window.
+TEST(VerInfo, BoxAndNoticesShowTheirTextsWholeOnASmallScreen)
 {
-    const int ms = qEnvironmentVariableIntValue("TOVAREL_DEMO_SHOW_MS");
-    if (ms <= 0)
-        GTEST_SKIP() << "TOVAREL_DEMO_SHOW_MS not set";
-    TVersionInfo box(nullptr);
-    box.move(40, 40);
-    box.show();
-    TInfoDialog info(nullptr);
-    info.ShowNotice(true);
-    info.move(560, 40);
-    info.show();
-    QTest::qWait(ms);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dataRoot = std::exchange(DataRootFolder, dir.path() + u'/');
+    // A terabyte of memory, most of it free.
+    static constexpr TMemoryStatus terabyte{987654321, 1073741824};
+    TVersionInfo::SetMemorySource([] { return std::optional<TMemoryStatus>(terabyte); });
+    {
+        TVersionInfo box(nullptr);
+        box.move(0, 0);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        EXPECT_EQ(box.findChild<QLabel*>("lblMemoryAvailable")->text(),
+                  QStringLiteral("利用可能なメモリ:  987,654,321 / 1,073,741,824 (KB)"));
+        EXPECT_EQ(box.findChild<QLabel*>("lblMemoryAvailablePer")->text(), "[92.0 %]");
+        EXPECT_TRUE(ControlsFit(&box));
+        // The timer's step with a longer figure: the box grows to it.
+        TVersionInfo::SetMemorySource([] { return std::optional<TMemoryStatus>(TMemoryStatus{5, 8}); });
+        box.UpdateMemory();
+        TVersionInfo::SetMemorySource([] {
+            return std::optional<TMemoryStatus>(TMemoryStatus{1099511627775, 1099511627776});
+        });
+        box.UpdateMemory();
+        QApplication::processEvents();
+        EXPECT_TRUE(ControlsFit(&box));
+
+        TInfoDialog info(nullptr);
+        info.ShowNotice(true);
+        info.move(0, 0);
+        info.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&info));
+        EXPECT_EQ(info.windowTitle(), QStringLiteral("お知らせ"));
+        EXPECT_FALSE(info.NoticeText().isEmpty());
+        // The greeting wraps within its box.
+        EXPECT_EQ(info.findChild<QPlainTextEdit*>("memInfo")->horizontalScrollBar()->maximum(), 0);
+        EXPECT_TRUE(ControlsFit(&info));
+        KeepXvfbScreen(QStringLiteral("about-and-notices.xwd"));
+    }
+    TVersionInfo::SetMemorySource(nullptr);
+    DataRootFolder = dataRoot;
 }
 
 } // namespace
