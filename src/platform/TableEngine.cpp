@@ -125,19 +125,33 @@ int compareCells(const Cell& a, const Cell& b, bool fold)
     return 0;
 }
 
-// The length of the leading part of text in which no single-byte ASCII letter stands (trail bytes of
-// double-byte characters, ア = 83 41, are not letters): the bytes that every text equal to it ignoring case
-// shares.
+// Walks CP932 text from its start and tells the single-byte characters from the bytes of double-byte ones, so
+// that a trail byte (ア = 83 41) is never taken for a letter.
+class SingleByteWalk
+{
+public:
+    bool single(uchar c)
+    {
+        if (m_trail) {
+            m_trail = false;
+            return false;
+        }
+        m_trail = Cp932::isLeadByteValue(c);
+        return !m_trail;
+    }
+
+private:
+    bool m_trail = false;
+};
+
+// The length of the leading part of text in which no single-byte ASCII letter stands: the bytes that every
+// text equal to it ignoring case shares.
 int caseFreeLength(const QByteArray& text)
 {
-    bool trail = false;
+    SingleByteWalk walk;
     for (int i = 0; i < text.size(); ++i) {
         const uchar c = uchar(text[i]);
-        if (trail)
-            trail = false;
-        else if (Cp932::isLeadByteValue(c))
-            trail = true;
-        else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        if (walk.single(c) && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
             return i;
     }
     return int(text.size());
@@ -146,16 +160,10 @@ int caseFreeLength(const QByteArray& text)
 // Text in the form the case-insensitive order compares: single-byte ASCII letters in lower case.
 QByteArray foldedCase(QByteArray text)
 {
-    bool trail = false;
-    for (char& ch : text) {
-        const uchar c = uchar(ch);
-        if (trail)
-            trail = false;
-        else if (Cp932::isLeadByteValue(c))
-            trail = true;
-        else if (c >= 'A' && c <= 'Z')
-            ch = char(c + 32);
-    }
+    SingleByteWalk walk;
+    for (char& ch : text)
+        if (walk.single(uchar(ch)) && ch >= 'A' && ch <= 'Z')
+            ch = char(ch + 32);
     return text;
 }
 
@@ -764,24 +772,15 @@ void setMaxPageCount(int pages)
 
 int compareIgnoringCase(const char* a, int aLen, const char* b, int bLen)
 {
-    // Both texts are walked from their start so that a trail byte (ア = 83 41) is never taken for a letter.
-    bool aTrail = false;
-    bool bTrail = false;
+    SingleByteWalk aWalk;
+    SingleByteWalk bWalk;
     const int n = std::min(aLen, bLen);
     for (int i = 0; i < n; ++i) {
         uchar ca = uchar(a[i]);
         uchar cb = uchar(b[i]);
-        if (aTrail)
-            aTrail = false;
-        else if (Cp932::isLeadByteValue(ca))
-            aTrail = true;
-        else if (ca >= 'A' && ca <= 'Z')
+        if (aWalk.single(ca) && ca >= 'A' && ca <= 'Z')
             ca = uchar(ca + 32);
-        if (bTrail)
-            bTrail = false;
-        else if (Cp932::isLeadByteValue(cb))
-            bTrail = true;
-        else if (cb >= 'A' && cb <= 'Z')
+        if (bWalk.single(cb) && cb >= 'A' && cb <= 'Z')
             cb = uchar(cb + 32);
         if (ca != cb)
             return ca < cb ? -1 : 1;
