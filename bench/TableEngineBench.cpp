@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 
 namespace {
@@ -311,28 +312,84 @@ int main(int argc, char** argv)
                "SELECT RecNo, NameKana FROM Adrs ORDER BY CAST(NameKana AS TEXT) COLLATE CP932NOCASE DESC, "
                "rowid DESC"));
 
-    // Find key on Tel: 1,000 numbers that exist.
+    // Finds and locates of 1,000 keys that exist, in turns with the plain statement that answers the same
+    // record: the first match in the order of the cursor.
     constexpr int kFinds = 1000;
-    walker.setIndexName(QStringLiteral("Tel"));
-    t.restart();
-    int found = 0;
-    for (int i = 0; i < kFinds; ++i)
-        found += walker.findKey({rows[size_t(i * 97)].tel}) ? 1 : 0;
-    const double engineFind = ms(t) * 1000.0 / kFinds;
-    t.restart();
-    sqlite3_stmt* find = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid FROM Adrs WHERE Tel = ? ORDER BY Tel, rowid LIMIT 1", -1, &find,
-                       nullptr);
-    int plainFound = 0;
-    for (int i = 0; i < kFinds; ++i) {
-        bindBytes(find, 1, rows[size_t(i * 97)].tel);
-        plainFound += sqlite3_step(find) == SQLITE_ROW ? 1 : 0;
-        sqlite3_reset(find);
+    const auto keyAt = [&](int i) -> const Generator::Row& { return rows[size_t(i * 97)]; };
+    // The first bytes of a name reading, and the least text above every text they begin.
+    const auto prefix = [&](int i) { return keyAt(i).nameKana.left(5); };
+    const auto prefixEnd = [&](int i) {
+        QByteArray p = prefix(i);
+        p.back() = char(uchar(p.back()) + 1);
+        return p;
+    };
+    struct Search
+    {
+        const char* what;
+        QString index;
+        std::function<bool(int)> engine;
+        const char* sql;
+        std::function<void(sqlite3_stmt*, int)> bind;
+    };
+    const QString kTel = QStringLiteral("Tel");
+    const QString kNameKana = QStringLiteral("NameKana");
+    const std::vector<Search> searches = {
+        {"find key on Tel (us per find)", kTel, [&](int i) { return walker.findKey({keyAt(i).tel}); },
+         "SELECT rowid FROM Adrs WHERE Tel = ? ORDER BY Tel, rowid LIMIT 1",
+         [&](sqlite3_stmt* st, int i) { bindBytes(st, 1, keyAt(i).tel); }},
+        {"locate RecNo in RecNo order (us per locate)", QString(),
+         [&](int i) { return walker.locate({QStringLiteral("RecNo")}, {i * 97 + 1}); },
+         "SELECT rowid FROM Adrs WHERE RecNo = ?",
+         [&](sqlite3_stmt* st, int i) { sqlite3_bind_int64(st, 1, i * 97 + 1); }},
+        {"locate Tel in RecNo order (us per locate)", QString(),
+         [&](int i) { return walker.locate({kTel}, {keyAt(i).tel}); },
+         "SELECT rowid FROM Adrs WHERE Tel = ? ORDER BY rowid LIMIT 1",
+         [&](sqlite3_stmt* st, int i) { bindBytes(st, 1, keyAt(i).tel); }},
+        {"locate Tel in NameKana order (us per locate)", kNameKana,
+         [&](int i) { return walker.locate({kTel}, {keyAt(i).tel}); },
+         "SELECT rowid FROM Adrs WHERE Tel = ? ORDER BY CAST(NameKana AS TEXT) COLLATE CP932NOCASE, rowid "
+         "LIMIT 1",
+         [&](sqlite3_stmt* st, int i) { bindBytes(st, 1, keyAt(i).tel); }},
+        {"locate NameKana by prefix, any case (us per locate)", kNameKana,
+         [&](int i) {
+             return walker.locate({kNameKana}, {prefix(i)}, {true, true});
+         },
+         "SELECT rowid FROM Adrs WHERE CAST(NameKana AS TEXT) COLLATE CP932NOCASE >= CAST(?1 AS TEXT) AND "
+         "CAST(NameKana AS TEXT) COLLATE CP932NOCASE < CAST(?2 AS TEXT) ORDER BY CAST(NameKana AS TEXT) "
+         "COLLATE CP932NOCASE, rowid LIMIT 1",
+         [&](sqlite3_stmt* st, int i) {
+             bindBytes(st, 1, prefix(i));
+             bindBytes(st, 2, prefixEnd(i));
+         }},
+    };
+    for (const Search& s : searches) {
+        walker.setIndexName(s.index);
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(db, s.sql, -1, &st, nullptr), db);
+        int missed = 0;
+        const std::vector<TurnFigures> turns =
+            InTurns(5, {[&] {
+                            return TimeMs([&] {
+                                       for (int i = 0; i < kFinds; ++i)
+                                           missed += s.engine(i) ? 0 : 1;
+                                   }) *
+                                   1000.0 / kFinds;
+                        },
+                        [&] {
+                            return TimeMs([&] {
+                                       for (int i = 0; i < kFinds; ++i) {
+                                           s.bind(st, i);
+                                           missed += sqlite3_step(st) == SQLITE_ROW ? 0 : 1;
+                                           sqlite3_reset(st);
+                                       }
+                                   }) *
+                                   1000.0 / kFinds;
+                        }});
+        sqlite3_finalize(st);
+        reportTurns(s.what, turns[0], turns[1]);
+        if (missed)
+            std::printf("(searches missed: %d)\n", missed);
     }
-    sqlite3_finalize(find);
-    report("find key on Tel (us per find)", engineFind, ms(t) * 1000.0 / kFinds);
-    if (found != kFinds || plainFound != kFinds)
-        std::printf("(finds missed: %d %d)\n", kFinds - found, kFinds - plainFound);
 
     // Append + post of one row into the full table, each committed on its own (synchronous=FULL). The two
     // sides take turns, so that both meet the same state of the disc.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <cerrno>
@@ -122,6 +123,58 @@ int compareCells(const Cell& a, const Cell& b, bool fold)
                     : compareBytes(a.b, b.b);
     }
     return 0;
+}
+
+// Walks CP932 text from its start and tells the single-byte characters from the bytes of double-byte ones, so
+// that a trail byte (ア = 83 41) is never taken for a letter.
+class SingleByteWalk
+{
+public:
+    bool single(uchar c)
+    {
+        if (m_trail) {
+            m_trail = false;
+            return false;
+        }
+        m_trail = Cp932::isLeadByteValue(c);
+        return !m_trail;
+    }
+
+private:
+    bool m_trail = false;
+};
+
+// The length of the leading part of text in which no single-byte ASCII letter stands: the bytes that every
+// text equal to it ignoring case shares.
+int caseFreeLength(const QByteArray& text)
+{
+    SingleByteWalk walk;
+    for (int i = 0; i < text.size(); ++i) {
+        const uchar c = uchar(text[i]);
+        if (walk.single(c) && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return i;
+    }
+    return int(text.size());
+}
+
+// Text in the form the case-insensitive order compares: single-byte ASCII letters in lower case.
+QByteArray foldedCase(QByteArray text)
+{
+    SingleByteWalk walk;
+    for (char& ch : text)
+        if (walk.single(uchar(ch)) && ch >= 'A' && ch <= 'Z')
+            ch = char(ch + 32);
+    return text;
+}
+
+// The least bytes above every text that begins with prefix; empty when there are none (all bytes FF).
+QByteArray prefixEnd(QByteArray prefix)
+{
+    while (!prefix.isEmpty() && uchar(prefix.back()) == 0xFF)
+        prefix.chop(1);
+    if (!prefix.isEmpty())
+        prefix.back() = char(uchar(prefix.back()) + 1);
+    return prefix;
 }
 
 // What SQLite opens by itself beside a database file.
@@ -719,24 +772,15 @@ void setMaxPageCount(int pages)
 
 int compareIgnoringCase(const char* a, int aLen, const char* b, int bLen)
 {
-    // Both texts are walked from their start so that a trail byte (ア = 83 41) is never taken for a letter.
-    bool aTrail = false;
-    bool bTrail = false;
+    SingleByteWalk aWalk;
+    SingleByteWalk bWalk;
     const int n = std::min(aLen, bLen);
     for (int i = 0; i < n; ++i) {
         uchar ca = uchar(a[i]);
         uchar cb = uchar(b[i]);
-        if (aTrail)
-            aTrail = false;
-        else if (Cp932::isLeadByteValue(ca))
-            aTrail = true;
-        else if (ca >= 'A' && ca <= 'Z')
+        if (aWalk.single(ca) && ca >= 'A' && ca <= 'Z')
             ca = uchar(ca + 32);
-        if (bTrail)
-            bTrail = false;
-        else if (Cp932::isLeadByteValue(cb))
-            bTrail = true;
-        else if (cb >= 'A' && cb <= 'Z')
+        if (bWalk.single(cb) && cb >= 'A' && cb <= 'Z')
             cb = uchar(cb + 32);
         if (ca != cb)
             return ca < cb ? -1 : 1;
@@ -858,6 +902,12 @@ struct Table::Private
     bool readBatch = false;
     // UPDATE statements by the set of fields they write, so repeated edits of the same fields reuse one.
     std::unordered_map<std::string, std::unique_ptr<Stmt>> updates;
+    // Searches through the indexes by their text: a caller repeats a few shapes of search.
+    std::unordered_map<QString, std::unique_ptr<Stmt>> searches;
+    QString searchHead; // a search's text up to its conditions
+    // Its order: by the fields of the index after the first n, which the conditions hold to one value each.
+    std::vector<QString> searchOrders;
+    std::vector<quint8> indexing; // by field: 1 when an index orders by it as it is, 2 ignoring case
 
     bool hasCurrent() const { return pos >= lo && pos < hi; }
 
@@ -867,6 +917,8 @@ struct Table::Private
                         &beginStmt, &commitStmt})
             s->finalize();
         updates.clear();
+        searches.clear();
+        indexing.clear();
         readBatch = false;
         if (db)
             sqlite3_close_v2(db);
@@ -893,12 +945,12 @@ struct Table::Private
         return v;
     }
 
-    QString orderBy() const
+    QString orderBy(size_t from = 0) const
     {
         QStringList e;
         if (index && !index->primary)
-            for (const IndexPart& p : parts)
-                e.append(partExpr(def, p));
+            for (size_t i = from; i < parts.size(); ++i)
+                e.append(partExpr(def, parts[i]));
         e.append(QStringLiteral("rowid"));
         return e.join(QLatin1String(", "));
     }
@@ -908,6 +960,7 @@ struct Table::Private
         index = idx;
         tuples.clear();
         parts.clear();
+        QString tupleColumns;
         for (const QString& name : idx->fields) {
             const int fi = def.fieldIndex(name);
             parts.push_back({fi, idx->caseInsensitive && isText(def.fields[fi].type)});
@@ -918,7 +971,14 @@ struct Table::Private
                 cols.append(quoted(def.fields[p.field].name));
             selectTuple.prepare(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                                         .arg(cols.join(QLatin1String(", ")), quoted(table)));
+            tupleColumns = QLatin1String(", ") + cols.join(QLatin1String(", "));
         }
+        searchHead = QStringLiteral("SELECT rowid%1 FROM %2 WHERE ").arg(tupleColumns, quoted(table));
+        // SQLite sorts the matches of an equal value of an expression again unless the expression is left
+        // out of the order.
+        searchOrders.clear();
+        for (size_t n = 0; n <= parts.size(); ++n)
+            searchOrders.push_back(QLatin1String(" ORDER BY ") + orderBy(n));
     }
 
     void readTuple(qint64 key, Row& out)
@@ -999,6 +1059,182 @@ struct Table::Private
                 b = mid;
         }
         return a;
+    }
+
+    // Where the record key, whose index key values are tuple, stands in the order; SIZE_MAX when it is not
+    // there. A search of the order narrows the place down to a window that is then looked through, so that
+    // only records near the top of the search are read, and those are kept from search to search.
+    size_t positionOf(qint64 key, const Row& tuple)
+    {
+        if (index->primary) {
+            const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+            return it != keys.end() && *it == key ? size_t(it - keys.begin()) : SIZE_MAX;
+        }
+        static constexpr size_t kWindow = 1024;
+        size_t a = 0;
+        size_t b = keys.size();
+        while (b - a > kWindow) {
+            const size_t mid = a + (b - a) / 2;
+            if (compareAt(mid, tuple, key) < 0)
+                a = mid + 1;
+            else
+                b = mid;
+        }
+        // The record is at b when it is the one the last step met.
+        const auto from = keys.begin() + qint64(a);
+        const auto to = keys.begin() + qint64(std::min(b + 1, keys.size()));
+        auto it = std::find(from, to, key);
+        if (it == to) { // the order and the records disagree: look through all of it
+            it = std::find(keys.begin(), keys.end(), key);
+            if (it == keys.end())
+                return SIZE_MAX;
+        }
+        return size_t(it - keys.begin());
+    }
+
+    // Runs a search whose answers come in the order of the cursor; visit takes each record's number and
+    // index key values and answers whether to go on.
+    // held: how many leading fields of the index the conditions hold to one value each (in its comparison).
+    template <class Visit> void search(const QStringList& where, const Row& binds, size_t held, Visit visit)
+    {
+        const QString sql = searchHead + where.join(QLatin1String(" AND ")) +
+                            searchOrders[std::min(held, searchOrders.size() - 1)];
+        auto it = searches.find(sql);
+        if (it == searches.end()) {
+            if (searches.size() >= 32) // ever new shapes: keep the cache small
+                searches.clear();
+            it = searches.emplace(sql, std::make_unique<Stmt>(db, sql)).first;
+        }
+        Stmt& q = *it->second;
+        struct Done
+        {
+            Stmt& q;
+            ~Done() { q.reset(); }
+        } done{q};
+        for (size_t i = 0; i < binds.size(); ++i)
+            q.bindInPlace(int(i + 1), binds[i]);
+        Row tuple(parts.size());
+        while (q.step("search")) {
+            const qint64 key = sqlite3_column_int64(q.get(), 0);
+            if (!index->primary)
+                for (size_t i = 0; i < parts.size(); ++i)
+                    tuple[i] = q.cell(int(i + 1));
+            if (!visit(key, tuple))
+                return;
+        }
+    }
+
+    // The place of the first record of the order whose leading index key values are key, found through the
+    // index; none when no record has them, SIZE_MAX when the order does not hold the one found.
+    std::optional<size_t> seekKey(const Row& key)
+    {
+        QStringList where;
+        Row binds;
+        for (size_t i = 0; i < key.size(); ++i) {
+            const QString e = partExpr(def, parts[i]);
+            if (key[i].kind == Cell::Null) {
+                where.append(e + QLatin1String(" IS NULL"));
+                continue;
+            }
+            where.append(e + (parts[i].fold ? QLatin1String(" = CAST(? AS TEXT)") : QLatin1String(" = ?")));
+            binds.push_back(key[i]);
+        }
+        std::optional<size_t> found;
+        search(where, binds, key.size(), [&](qint64 k, const Row& tuple) {
+            found = positionOf(k, tuple);
+            return false;
+        });
+        return found;
+    }
+
+    // Whether an index orders by the field as it is (folded false) or ignoring case (folded true).
+    bool indexed(int field, bool folded)
+    {
+        if (indexing.empty()) {
+            indexing.assign(size_t(def.fields.size()), 0);
+            for (const IndexDef& idx : def.indexes)
+                if (!idx.primary)
+                    for (const QString& name : idx.fields) {
+                        const int fi = def.fieldIndex(name);
+                        indexing[size_t(fi)] |= idx.caseInsensitive && isText(def.fields[fi].type) ? 2 : 1;
+                    }
+        }
+        return indexing[size_t(field)] & (folded ? 2 : 1);
+    }
+
+    // How many leading fields of the index a locate holds to one value each, as the index compares them.
+    size_t heldParts(const std::vector<std::pair<int, Cell>>& located, LocateOptions options) const
+    {
+        size_t n = 0;
+        for (; n < parts.size() && !index->primary; ++n) {
+            const auto it = std::find_if(located.begin(), located.end(),
+                                         [&](const auto& l) { return l.first == parts[n].field; });
+            if (it == located.end())
+                break;
+            const Cell& v = it->second;
+            if (v.kind == Cell::Bytes && (options.partialKey || (options.caseInsensitive && !parts[n].fold &&
+                                                                 caseFreeLength(v.b) < v.b.size())))
+                break;
+        }
+        return n;
+    }
+
+    // The test of a locate on one field, and the bounds every match keeps, so that an index on the field
+    // can seek where the test alone would read every record.
+    void locateTerms(int field, const Cell& value, LocateOptions options, QStringList& where, Row& binds)
+    {
+        const QString col = quoted(def.fields[field].name);
+        const QString folded = partExpr(def, {field, true});
+        const bool rawIndex = indexed(field, false);
+        const bool foldedIndex = indexed(field, true);
+        if (value.kind == Cell::Null) {
+            where.append(col + QLatin1String(" IS NULL"));
+            if (foldedIndex)
+                where.append(folded + QLatin1String(" IS NULL"));
+            return;
+        }
+        if (value.kind != Cell::Bytes) {
+            where.append(col + QLatin1String(" = ?"));
+            binds.push_back(value);
+            return;
+        }
+        const QString tested =
+            options.partialKey ? QStringLiteral("substr(%1, 1, %2)").arg(col).arg(value.b.size()) : col;
+        if (options.caseInsensitive)
+            where.append(QStringLiteral("CAST(%1 AS TEXT) COLLATE %2 = CAST(? AS TEXT)")
+                             .arg(tested, QLatin1String(kCollation)));
+        else
+            where.append(tested + QLatin1String(" = ?"));
+        binds.push_back(value);
+        // Texts from from up to below the least text above every text that begins with prefix.
+        const auto range = [&](const QString& expr, const QByteArray& from, const QByteArray& prefix,
+                               QLatin1String mark) {
+            where.append(expr + QLatin1String(" >= ") + mark);
+            binds.push_back(Cell::bytes(from));
+            const QByteArray end = prefixEnd(prefix);
+            if (!end.isEmpty()) {
+                where.append(expr + QLatin1String(" < ") + mark);
+                binds.push_back(Cell::bytes(end));
+            }
+        };
+        if (rawIndex && (options.partialKey || options.caseInsensitive)) {
+            // Ignoring case, the bytes before the first letter are the same in every match.
+            const QByteArray same = options.caseInsensitive ? value.b.left(caseFreeLength(value.b)) : value.b;
+            if (!options.partialKey && same.size() == value.b.size()) {
+                where.append(col + QLatin1String(" = ?"));
+                binds.push_back(value);
+            } else if (!same.isEmpty()) {
+                range(col, same, same, QLatin1String("?"));
+            }
+        }
+        if (foldedIndex && !(options.caseInsensitive && !options.partialKey)) {
+            if (options.partialKey) {
+                range(folded, value.b, foldedCase(value.b), QLatin1String("CAST(? AS TEXT)"));
+            } else {
+                where.append(folded + QLatin1String(" = CAST(? AS TEXT)"));
+                binds.push_back(value);
+            }
+        }
     }
 
     // True when the record at position at still sorts between its neighbours (an edit that left its index
@@ -2073,16 +2309,36 @@ qint64 Table::currentKey() const
 bool Table::findKey(const QVariantList& key)
 {
     d->requireBrowse();
-    Private::ReadScope scope(*d);
+    // The primary-key order is searched in memory; other orders through their index, in one read.
+    const bool inMemory = d->index->primary || key.isEmpty();
+    std::optional<Private::ReadScope> scope;
+    if (!inMemory)
+        scope.emplace(*d);
     d->reloadWhenChanged();
     const Row k = d->keyCells(key);
-    const size_t p = d->bound(k, d->lo, d->hi, false);
-    if (p >= d->hi)
-        return false;
     Row t;
-    d->readTuple(d->keys[p], t);
-    if (d->comparePrefix(t, k) != 0)
+    const std::optional<size_t> seek = inMemory ? std::optional<size_t>(SIZE_MAX) : d->seekKey(k);
+    if (!seek)
         return false;
+    size_t p = *seek;
+    if (p == SIZE_MAX) {
+        p = d->bound(k, d->lo, d->hi, false);
+        if (p >= d->hi)
+            return false;
+        d->readTuple(d->keys[p], t);
+        if (d->comparePrefix(t, k) != 0)
+            return false;
+    } else if (p >= d->hi) {
+        return false;
+    } else if (p < d->lo) {
+        // The matches run on in order: into the range when its first record is one.
+        if (d->lo == d->hi)
+            return false;
+        d->readTuple(d->keys[d->lo], t);
+        if (d->comparePrefix(t, k) != 0)
+            return false;
+        p = d->lo;
+    }
     d->pos = p;
     d->bof = d->eof = false;
     d->rowLoaded = false;
@@ -2153,48 +2409,47 @@ bool Table::locate(const QStringList& fields, const QVariantList& values, Locate
     d->requireBrowse();
     if (fields.size() != values.size() || fields.isEmpty())
         throw TableError(TableErrorCode::BadValue, QStringLiteral("locate: fields and values do not pair"));
-    Private::ReadScope scope(*d);
-    d->reloadWhenChanged();
-    QStringList where;
-    Row binds;
+    std::vector<std::pair<int, Cell>> located;
     for (int i = 0; i < fields.size(); ++i) {
         const int fi = fieldIndex(fields[i]);
         if (fi < 0)
             throw TableError(TableErrorCode::UnknownField,
                              QStringLiteral("%1: no field \"%2\"").arg(d->def.fileName, fields[i]));
-        const Cell c = d->toCell(fi, values[i], false);
-        QString col = quoted(d->def.fields[fi].name);
-        if (c.kind == Cell::Null) {
-            where.append(col + QLatin1String(" IS NULL"));
-            continue;
-        }
-        if (c.kind == Cell::Bytes && options.partialKey)
-            col = QStringLiteral("substr(%1, 1, %2)").arg(col).arg(c.b.size());
-        if (c.kind == Cell::Bytes && options.caseInsensitive)
-            where.append(QStringLiteral("CAST(%1 AS TEXT) COLLATE %2 = CAST(? AS TEXT)")
-                             .arg(col, QLatin1String(kCollation)));
-        else
-            where.append(col + QLatin1String(" = ?"));
-        binds.push_back(c);
+        located.emplace_back(fi, d->toCell(fi, values[i], false));
     }
-    Stmt q(d->db, QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3")
-                      .arg(quoted(d->table), where.join(QLatin1String(" AND ")), d->orderBy()));
-    for (size_t i = 0; i < binds.size(); ++i)
-        q.bind(int(i + 1), binds[i]);
-    const auto begin = d->keys.begin() + qint64(d->lo);
-    const auto end = d->keys.begin() + qint64(d->hi);
-    while (q.step("locate")) {
-        const qint64 k = sqlite3_column_int64(q.get(), 0);
-        const auto it = std::find(begin, end, k);
-        if (it != end) {
-            q.reset();
-            d->pos = size_t(it - d->keys.begin());
-            d->bof = d->eof = false;
-            d->rowLoaded = false;
-            return true;
-        }
+    size_t found = SIZE_MAX;
+    if (d->index->primary && located.size() == 1 && located[0].first == d->keyField &&
+        located[0].second.kind == Cell::Int) {
+        // The order itself is the primary key.
+        d->reloadWhenChanged();
+        const qint64 key = located[0].second.i;
+        const auto end = d->keys.begin() + qint64(d->hi);
+        const auto it = std::lower_bound(d->keys.begin() + qint64(d->lo), end, key);
+        if (it != end && *it == key)
+            found = size_t(it - d->keys.begin());
+    } else {
+        Private::ReadScope scope(*d);
+        d->reloadWhenChanged();
+        QStringList where;
+        Row binds;
+        for (const auto& [field, value] : located)
+            d->locateTerms(field, value, options, where, binds);
+        // Matches come in the order of the cursor: the first within the range is the one.
+        d->search(where, binds, d->heldParts(located, options), [&](qint64 key, const Row& tuple) {
+            const size_t p = d->positionOf(key, tuple);
+            if (p == SIZE_MAX || p < d->lo)
+                return true;
+            if (p < d->hi)
+                found = p;
+            return false;
+        });
     }
-    return false;
+    if (found == SIZE_MAX)
+        return false;
+    d->pos = found;
+    d->bof = d->eof = false;
+    d->rowLoaded = false;
+    return true;
 }
 
 void Table::refresh()

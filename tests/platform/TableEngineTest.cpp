@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <iostream>
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -413,6 +414,8 @@ TEST_F(TableEngineTest, FindKeyNearestKeyAndRanges)
     EXPECT_FALSE(t->findKey({2})) << "finds stay within the range";
     t->setRange({1, 2}, {2});
     EXPECT_EQ(walk(*t, true), (QList<qint64>{4, 1, 3}));
+    EXPECT_TRUE(t->findKey({1})) << "record 2 matches too, before the range";
+    EXPECT_EQ(t->currentKey(), 4);
     t->setRange({}, {1, 1});
     EXPECT_EQ(walk(*t, true), (QList<qint64>{2}));
     t->setRange({4}, {});
@@ -460,6 +463,135 @@ TEST_F(TableEngineTest, LocateMatchesExactlyOrIgnoringCaseOrByPrefix)
             EXPECT_EQ(t->currentKey(), c.found);
         }
     }
+}
+
+// A locate lands on the first match in the order of the cursor, within its range, whether an index on the
+// field seeks the matches (case-sensitive CustomCode, case-insensitive Keyword1) or no index does (Note).
+TEST_F(TableEngineTest, LocateLandsOnTheFirstMatchOfTheOrderWithAnIndexOrWithout)
+{
+    auto t = openNew(AdrsTableDef());
+    const QByteArray values[] = {
+        "abc", "ABC",    "Abd", sj(u"ア") /* 83 41 */, sj(u"ヂ") /* 83 61 */, "", "abc", "123",
+        "X@b", sj(u"ｱ"), "ab",
+    };
+    qint64 r = 0;
+    for (const QByteArray& v : values) {
+        ++r;
+        // Tel runs against the record numbers: "99" for the first record.
+        AppendRow(*t,
+                  {{"CustomCode", v}, {"Keyword1", v}, {"Note", v}, {"Tel", QByteArray::number(100 - r)}});
+    }
+    const struct
+    {
+        QVariant value;
+        bool ignoreCase;
+        bool partial;
+        QList<qint64> matches;
+    } cases[] = {
+        {QByteArray("abc"), false, false, {1, 7}},
+        {QByteArray("ABC"), false, false, {2}},
+        {QByteArray("ABC"), true, false, {1, 2, 7}},
+        {QByteArray("ab"), false, true, {1, 7, 11}},
+        {QByteArray("aB"), true, true, {1, 2, 3, 7, 11}},
+        {QByteArray("abcd"), false, true, {}},
+        // Trail bytes are no letters: ア (83 41) and ヂ (83 61) differ ignoring case too.
+        {sj(u"ア"), true, false, {4}},
+        {sj(u"ヂ"), true, true, {5}},
+        {QByteArray("\x83"), true, true, {4, 5}},
+        {QByteArray("123"), true, false, {8}},
+        {QByteArray("12"), true, true, {8}},
+        {QByteArray("x@"), true, true, {9}}, // the byte after "@" is "A"
+        {QByteArray("X@"), false, true, {9}},
+        {QByteArray("x@"), false, true, {}},
+        {QVariant(), false, false, {6}},
+        {QByteArray("zzz"), true, true, {}},
+    };
+    const struct
+    {
+        const char* index;
+        QList<QVariant> from, to; // a range when set
+    } orders[] = {
+        {"", {}, {}},
+        {"Tel", {}, {}},
+        {"CustomCode", {}, {}},
+        {"Keyword1", {}, {}},
+        {"Tel", {QByteArray("92")}, {QByteArray("96")}}, // records 8 down to 4
+    };
+    for (const auto& o : orders) {
+        t->setIndexName(QLatin1String(o.index));
+        if (!o.from.isEmpty())
+            t->setRange(o.from, o.to);
+        const QList<qint64> order = walk(*t, true);
+        for (const char* field : {"CustomCode", "Keyword1", "Note"})
+            for (const auto& c : cases) {
+                SCOPED_TRACE(testing::Message() << o.index << (o.from.isEmpty() ? "" : " range") << " "
+                                                << field << " \"" << c.value.toByteArray().toHex().constData()
+                                                << "\" " << c.ignoreCase << c.partial);
+                const auto first =
+                    std::find_if(order.begin(), order.end(), [&](qint64 k) { return c.matches.contains(k); });
+                t->last();
+                const qint64 before = t->currentKey();
+                const bool found = t->locate({QLatin1String(field)}, {c.value}, {c.ignoreCase, c.partial});
+                if (first == order.end()) {
+                    EXPECT_FALSE(found);
+                    EXPECT_EQ(t->currentKey(), before) << "a failed locate leaves the cursor";
+                    continue;
+                }
+                ASSERT_TRUE(found);
+                EXPECT_EQ(t->currentKey(), *first);
+                const int at = int(first - order.begin());
+                EXPECT_EQ(t->recNo(), at + 1);
+                t->next();
+                if (at + 1 < order.size())
+                    EXPECT_EQ(t->currentKey(), order[at + 1]);
+                else
+                    EXPECT_TRUE(t->eof());
+            }
+        t->cancelRange();
+    }
+}
+
+// In an order too long to look through whole, locates and finds still land on the right place of the record.
+TEST_F(TableEngineTest, LocatesAndFindsPlaceTheCursorInALongOrder)
+{
+    auto t = openNew(AdrsTableDef());
+    const QByteArray names[] = {"a", "B", "b", "A", sj(u"ｱ"), "c"};
+    std::mt19937 rng(95);
+    std::vector<int> tels(3000);
+    std::iota(tels.begin(), tels.end(), 10000);
+    std::shuffle(tels.begin(), tels.end(), rng);
+    t->startTransaction();
+    for (size_t i = 0; i < tels.size(); ++i)
+        AppendRow(*t, {{"NameKana", names[i % std::size(names)]}, {"Tel", QByteArray::number(tels[i])}});
+    t->commit();
+
+    t->setIndexName(QStringLiteral("NameKana"));
+    const QList<qint64> byName = walk(*t, true);
+    t->setIndexName(QStringLiteral("Tel"));
+    const QList<qint64> byTel = walk(*t, true);
+    for (qint64 key = 1; key <= qint64(tels.size()); key += 37) {
+        SCOPED_TRACE(key);
+        const QByteArray tel = QByteArray::number(tels[size_t(key - 1)]);
+        t->setIndexName(QStringLiteral("Tel"));
+        ASSERT_TRUE(t->findKey({tel}));
+        EXPECT_EQ(t->currentKey(), key);
+        EXPECT_EQ(t->recNo(), byTel.indexOf(key) + 1);
+        t->setIndexName(QStringLiteral("NameKana"));
+        ASSERT_TRUE(t->locate({QStringLiteral("Tel")}, {tel}));
+        EXPECT_EQ(t->currentKey(), key);
+        EXPECT_EQ(t->recNo(), byName.indexOf(key) + 1);
+    }
+    // Names tie: the first of them in the order is the lowest record number.
+    t->setIndexName(QStringLiteral("NameKana"));
+    ASSERT_TRUE(t->findKey({QByteArray("b")}));
+    EXPECT_EQ(t->currentKey(), 2);
+    EXPECT_EQ(t->recNo(), byName.indexOf(2) + 1);
+    ASSERT_TRUE(t->locate({QStringLiteral("NameKana")}, {QByteArray("c")}));
+    EXPECT_EQ(t->currentKey(), 6);
+    EXPECT_EQ(t->recNo(), byName.indexOf(6) + 1);
+    t->setIndexName(QString());
+    ASSERT_TRUE(t->locate({QStringLiteral("NameKana")}, {QByteArray("c")}));
+    EXPECT_EQ(t->recNo(), 6);
 }
 
 TEST_F(TableEngineTest, FieldValuesKeepTheirTypes)
