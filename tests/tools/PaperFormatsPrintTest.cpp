@@ -1404,9 +1404,7 @@ std::map<uint, int> CharacterCounts(const QStringList& texts)
 
 // The checks of the matrix that the print arrangement does not hold yet, by paper, set, sender (null: every
 // sender) and barcode: on the lying 長形3号 and 洋形4号 in the automatic set with the barcode, the person
-// with joint names has the name at 1.07 and 1.10 times the address; in the manual set the firm's name,
-// company lines and contacts are left undrawn on the lying 長形4号 beside the long building line and on the
-// lying 洋形4号 with the barcode, only its postal code and first address line printed.
+// with joint names has the name at 1.07 and 1.10 times the address.
 enum class MatrixCheck { Texts, Lead };
 struct UnheldCell
 {
@@ -1417,9 +1415,7 @@ struct UnheldCell
     MatrixCheck check;
 };
 const UnheldCell UnheldCells[] = {{8, false, nullptr, true, MatrixCheck::Lead},
-                                  {17, false, nullptr, true, MatrixCheck::Lead},
-                                  {11, true, "firm", false, MatrixCheck::Texts},
-                                  {17, true, "firm", true, MatrixCheck::Texts}};
+                                  {17, false, nullptr, true, MatrixCheck::Lead}};
 
 bool Held(int paper, bool manual, const char* sender, bool barcode, MatrixCheck check)
 {
