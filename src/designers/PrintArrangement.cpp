@@ -750,14 +750,16 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
     if (!ArrangeLabel(document, m_designed, moved) && !ArrangeCard(document, m_designed, moved) &&
         document.DetailedSet)
         shareRecipientLines(document, moved);
+    // The barcode's quiet zone takes its room first, so that the lines kept below the name keep below the
+    // name it leaves.
     if (!document.LabelMode) {
+        clearBarcode(document, moved);
         widenIntoName(document, moved);
         growName(document, moved);
     }
     capToName(document, moved);
-    // The sender's band shares what the barcode's quiet zone leaves it; what it grows into gives way again.
+    // The sender's band shares what the quiet zone leaves it; what it grows into gives way again.
     if (!document.LabelMode) {
-        clearBarcode(document, moved);
         arrangeSender(document, moved);
         clearBarcode(document, moved);
     }

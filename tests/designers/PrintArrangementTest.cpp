@@ -127,8 +127,8 @@ TMemoryRow EngineeringFirmRow()
                       {"NamePrint", true}});
 }
 
-// The recipients: a person with a room number, a firm's person with a long building line and a person with a
-// joint name.
+// The recipients: a person with a room number, a firm's person with a long building line, a person with a
+// joint name, and a person with two joint names whose room number stands alone on the last address line.
 std::vector<TMemoryRow> Recipients()
 {
     return {MemoryRow({{"RecNo", 1},
@@ -161,6 +161,20 @@ std::vector<TMemoryRow> Recipients()
                        {"Tdfkn", "神奈川県"},
                        {"Adrs1", "横浜市西区みなとみらい２丁目"},
                        {"Adrs2", "３番１号クイーンズタワーＡ２０１"},
+                       {"Sender", 1}}),
+            MemoryRow({{"RecNo", 4},
+                       {"PrivCorp", true},
+                       {"NameKanji", "佐々木 一郎"},
+                       {"JointPrint", true},
+                       {"Joint1", "洋子"},
+                       {"JointPrint1", true},
+                       {"Joint2", "翔太"},
+                       {"JointPrint2", true},
+                       {"Pos", "1600023"},
+                       {"Tdfkn", "東京都"},
+                       {"Adrs1", "新宿区西新宿2-5-1"},
+                       {"Adrs2", "西新宿パークハイツ"},
+                       {"Adrs3", "301"},
                        {"Sender", 1}})};
 }
 
@@ -286,6 +300,9 @@ TEST_F(ArrangedFace, EveryTextIsDrawnReadablyAndTheAddresseeLeads)
         {"長形4号", 2, true, 0, "family", true},
         {"角形2号", 2, false, 0, "family", true},
         {"洋形4号", 2, true, 0, "family", true},
+        // The name's frame reaches into the largest barcode's quiet zone: the name it leaves still leads.
+        {"長形3号", 2, false, 11, "family", true},
+        {"洋形4号", 2, false, 11, "family", true},
     };
     for (const Face& face : faces) {
         SCOPED_TRACE(FaceName(face));

@@ -1402,29 +1402,6 @@ std::map<uint, int> CharacterCounts(const QStringList& texts)
     return counts;
 }
 
-// The checks of the matrix that the print arrangement does not hold yet, by paper, set, sender (null: every
-// sender) and barcode: on the lying 長形3号 and 洋形4号 in the automatic set with the barcode, the person
-// with joint names has the name at 1.07 and 1.10 times the address.
-enum class MatrixCheck { Texts, Lead };
-struct UnheldCell
-{
-    int paper;
-    bool manual;
-    const char* sender;
-    bool barcode;
-    MatrixCheck check;
-};
-const UnheldCell UnheldCells[] = {{8, false, nullptr, true, MatrixCheck::Lead},
-                                  {17, false, nullptr, true, MatrixCheck::Lead}};
-
-bool Held(int paper, bool manual, const char* sender, bool barcode, MatrixCheck check)
-{
-    return std::none_of(std::begin(UnheldCells), std::end(UnheldCells), [&](const UnheldCell& c) {
-        return c.paper == paper && c.manual == manual && (!c.sender || std::string(c.sender) == sender) &&
-               c.barcode == barcode && c.check == check;
-    });
-}
-
 // One paper a run, so that ctest runs the papers side by side.
 class PaperFormatsPrintByPaper : public PaperFormatsPrint, public ::testing::WithParamInterface<int>
 {
@@ -1497,9 +1474,7 @@ TEST_P(PaperFormatsPrintByPaper, EveryTextOfEveryChoiceIsOnThePage)
                         if (found == printed[page].end() || found->second < n)
                             missing += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
                     }
-                    if (Held(paper, manual, sender.what, barcode, MatrixCheck::Texts))
-                        EXPECT_TRUE(missing.isEmpty())
-                            << "page " << page << " lacks " << missing.toStdString();
+                    EXPECT_TRUE(missing.isEmpty()) << "page " << page << " lacks " << missing.toStdString();
                 }
 
                 // Sizes read from the page: a word with a letter only the recipients use is the recipient's;
@@ -1530,10 +1505,9 @@ TEST_P(PaperFormatsPrintByPaper, EveryTextOfEveryChoiceIsOnThePage)
                     std::vector<double> lines = look.address;
                     lines.push_back(look.company);
                     for (const double em : lines)
-                        if (Held(paper, manual, sender.what, barcode, MatrixCheck::Lead))
-                            EXPECT_LE(em * 1.1, look.name * 1.001)
-                                << "a recipient's line at " << em << " mm beside the addressee at "
-                                << look.name << " mm (" << look.name / em << "x)";
+                        EXPECT_LE(em * 1.1, look.name * 1.001)
+                            << "a recipient's line at " << em << " mm beside the addressee at " << look.name
+                            << " mm (" << look.name / em << "x)";
                     const QRectF barsMm = BarsMm(*bars);
                     for (const auto& [frame, glyph] : look.glyphs)
                         if (barcode && InQuietZone(barsMm, glyph.box))
