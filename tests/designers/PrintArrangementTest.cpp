@@ -128,7 +128,8 @@ TMemoryRow EngineeringFirmRow()
 }
 
 // The recipients: a person with a room number, a firm's person with a long building line, a person with a
-// joint name, and a person with two joint names whose room number stands alone on the last address line.
+// joint name, and a person with two joint names whose room number stands alone on the last address line (no
+// building line).
 std::vector<TMemoryRow> Recipients()
 {
     return {MemoryRow({{"RecNo", 1},
@@ -173,7 +174,6 @@ std::vector<TMemoryRow> Recipients()
                        {"Pos", "1600023"},
                        {"Tdfkn", "東京都"},
                        {"Adrs1", "新宿区西新宿2-5-1"},
-                       {"Adrs2", "西新宿パークハイツ"},
                        {"Adrs3", "301"},
                        {"Sender", 1}})};
 }
