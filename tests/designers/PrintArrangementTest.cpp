@@ -302,6 +302,7 @@ TEST_F(ArrangedFace, EveryTextIsDrawnReadablyAndTheAddresseeLeads)
         {"洋形4号", 2, true, 0, "family", true},
         // The name's frame reaches into the largest barcode's quiet zone: the name it leaves still leads.
         {"長形3号", 2, false, 11, "family", true},
+        {"長形4号", 2, false, 11, "family", true},
         {"洋形4号", 2, false, 11, "family", true},
     };
     for (const Face& face : faces) {
