@@ -700,8 +700,8 @@ TPrintArrangement::TGrowth TPrintArrangement::growBand(TLayoutDocument& document
         if (auto* text = dynamic_cast<TMetaRect*>(const_cast<TDrawRect*>(other));
             text && SmallestEmMm(*text) < 0)
             continue;
-        // A barcode keeps its quiet zone: the band grows up to it, and where it reaches in already the band
-        // gives way once placed (clearBarcode).
+        // A barcode keeps its quiet zone: the band grows up to it, and not towards it where it reaches in
+        // already (the band gives way there once placed, clearBarcode).
         const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
         const TRect r = barcode ? barcode->ClearRect() : other->GetDesignRect();
         if (overlap(alongOf(r, acrossX), along) <= 0)
@@ -713,6 +713,10 @@ TPrintArrangement::TGrowth TPrintArrangement::growBand(TLayoutDocument& document
             high = std::min(high, o.from - (barcode ? 0 : BandGap));
         else if (!barcode)
             return TGrowth::None;
+        else if (o.from + o.to < across.from + across.to)
+            low = std::max(low, o.to);
+        else
+            high = std::min(high, o.from);
     }
     // The lines' part of the band grows by the factor, scale times over (fitting rounds each line's size
     // down); the margins stay.
@@ -1091,9 +1095,94 @@ void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pa
     }
 }
 
+double TPrintArrangement::senderLeastMm(TLayoutDocument& document)
+{
+    // Of the sender's frames that draw on the face.
+    std::vector<TMetaRect*> frames;
+    if (document.DetailedSet) {
+        const TDetailedSet& d = document.Detailed();
+        frames = {d.SenderName,       d.SenderCorp[0],    d.SenderCorp[1],   d.SenderCorp[2],
+                  d.SenderAddress[0], d.SenderAddress[1], d.SenderAddress[2]};
+        frames.insert(frames.end(), d.Contacts.begin(), d.Contacts.end());
+    } else {
+        const TSimpleSet& s = document.Simple();
+        frames = {s.SenderName, s.SenderAddress, s.Contacts[0], s.Contacts[1]};
+    }
+    double least = -1;
+    for (TMetaRect* frame : frames)
+        if (const double em = placedOn(document, frame) ? SmallestEmMm(*frame) : -1; em >= 0)
+            least = least < 0 ? em : std::min(least, em);
+    return least;
+}
+
+void TPrintArrangement::shareCompanyColumn(const std::vector<std::pair<TDrawRect*, double>>& band,
+                                           size_t nameCount)
+{
+    // The company lines standing one after another in one column divide its length by what their texts
+    // need at a little above the sender's floor, so that a lengthened column sets each on as few lines as
+    // it can.
+    std::vector<TCorpRect*> column;
+    for (size_t i = 0; i < nameCount; ++i)
+        if (auto* corp = dynamic_cast<TCorpRect*>(band[i].first); corp && band[i].second > 0)
+            column.push_back(corp);
+    if (column.size() < 2)
+        return;
+    const bool acrossX = !column.front()->Horizontal();
+    const TSpan across = acrossOf(column.front()->GetDesignRect(), acrossX);
+    if (std::any_of(column.begin(), column.end(), [&](const TCorpRect* corp) {
+            const TSpan a = acrossOf(corp->GetDesignRect(), acrossX);
+            return a.from != across.from || a.to != across.to;
+        }))
+        return;
+    std::sort(column.begin(), column.end(), [&](const TCorpRect* a, const TCorpRect* b) {
+        return alongOf(a->GetDesignRect(), acrossX).from < alongOf(b->GetDesignRect(), acrossX).from;
+    });
+    const TSpan along{alongOf(column.front()->GetDesignRect(), acrossX).from,
+                      alongOf(column.back()->GetDesignRect(), acrossX).to};
+    const double em = SenderFloorMm * 1.2 * 96 / 25.4;
+    std::vector<double> needs;
+    for (const TCorpRect* corp : column)
+        needs.push_back(2 * FrameMargin + em * double(SplitCharacters(corp->Text()).size()));
+    const double total = std::accumulate(needs.begin(), needs.end(), 0.0);
+    double at = along.from;
+    for (size_t i = 0; i < column.size(); ++i) {
+        const qint32 from = qint32(std::lround(at));
+        at += needs[i] / total * (along.to - along.from);
+        const qint32 to = i + 1 == column.size() ? along.to : qint32(std::lround(at));
+        const TRect r = column[i]->GetDesignRect();
+        if (alongOf(r, acrossX).from == from && alongOf(r, acrossX).to == to)
+            continue;
+        m_designed.push_back({column[i], r});
+        column[i]->SetDesignRect(rectOf(acrossX, across, {from, to}));
+    }
+}
+
 void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
-    shareSenderBand(document, moved);
+    // A band beside the barcode's quiet zone may read larger standing wholly beside the zone, or with the
+    // frames clear of it standing where they are (below or above the zone, where the band reaches past
+    // it): the one where the sender reads larger.
+    // Each as it reads once the zone is cleared again.
+    const size_t base = m_designed.size();
+    const auto cleared = [&] {
+        const size_t at = m_designed.size();
+        clearBarcode(document, moved);
+        const double least = senderLeastMm(document);
+        undo(at);
+        return least;
+    };
+    if (shareSenderBand(document, moved, true)) {
+        const double beside = cleared();
+        const auto redo = [&](bool besideZone) {
+            undo(base);
+            restoreRatios(document.DetailedSet ? document.Detailed().SenderName
+                                               : document.Simple().SenderName);
+            shareSenderBand(document, moved, besideZone);
+        };
+        redo(false);
+        if (cleared() < beside - 0.005)
+            redo(true);
+    }
     // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
     // then), keep clearly below the recipient's name and below an address that reads at all; the postal
     // code no larger than the name.
@@ -1205,7 +1294,8 @@ bool TPrintArrangement::capAlong(TMetaRect& frame, double target, double floor)
     return true;
 }
 
-void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
+                                        bool besideZone)
 {
     TNameRect* name;
     // The sender's names: its name frame and, in the detailed set, its company lines; then its lines.
@@ -1228,7 +1318,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     }
     const auto placed = [&](const TDrawRect* frame) { return placedOn(document, frame); };
     if (!placed(name) || (name->Name().isEmpty() && name->NameKind() != NameKindCompany))
-        return;
+        return false;
     const bool acrossX = !name->Horizontal();
     std::vector<std::pair<TDrawRect*, double>> band{{name, nameFrameUnits(*name)}};
     TSpan nameAlong = alongOf(name->GetDesignRect(), acrossX);
@@ -1246,6 +1336,40 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     for (const auto& member : members)
         if (beside(member.first))
             band.push_back(member);
+    // The band stands beside the barcode's quiet zone: its frames that reach into the zone, and with
+    // besideZone all its frames (those with nothing to print too) where the zone stands beside it, keep to
+    // the room beside it; what it shares and grows into is then the room the zone leaves it. Answers
+    // whether besideZone moved a frame that reached not into the zone.
+    bool besideMoved = false, besideBarcode = false;
+    if (const TBarcodeRect* barcode =
+            document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+        barcode && placed(barcode)) {
+        const TRect clear = barcode->ClearRect();
+        TRect whole = band.front().first->GetDesignRect();
+        for (const auto& member : band)
+            whole = united(whole, member.first->GetDesignRect());
+        const TSpan zone = acrossOf(clear, acrossX), zoneAlong = alongOf(clear, acrossX),
+                    bandAlong = alongOf(whole, acrossX);
+        const bool spanned = overlap(zoneAlong, bandAlong) > 0;
+        besideBarcode = spanned;
+        for (const auto& member : band) {
+            const TRect r = member.first->GetDesignRect();
+            const bool reaches = intersects(r, clear);
+            if (!reaches && !(besideZone && spanned))
+                continue;
+            TSpan a = acrossOf(r, acrossX);
+            if (a.from < zone.to && a.to > zone.to)
+                a.from = zone.to;
+            else if (a.to > zone.from && a.from < zone.from)
+                a.to = zone.from;
+            else
+                continue;
+            besideMoved = besideMoved || !reaches;
+            m_designed.push_back({member.first, r});
+            member.first->SetDesignRect(withAcross(r, acrossX, a));
+            AppendFrames(moved, {member.first});
+        }
+    }
     const auto emOfBand = [&](size_t i) { return EmRangeMm(*static_cast<TMetaRect*>(band[i].first)); };
     // A frame with lines to print that draws none reads smaller than any that draws: no share may drop it.
     const auto leastOfBand = [&](size_t i) {
@@ -1259,6 +1383,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
                 least = least < 0 ? em : std::min(least, em);
         return least;
     };
+
     // The least em of the names and the largest of the lines, -1 and 0 while none draws.
     const auto namesLeast = [&] {
         double least = -1;
@@ -1281,7 +1406,7 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     const double wantedLead = senderNameLead(*name);
     if (name->GetJointCount() == 0 && (designedBand < 0 || designedBand >= SenderFloorMm - 0.005) &&
         ordered && wantedLead <= 1)
-        return;
+        return besideMoved;
     // How much larger than the lines the names read: the slider's lead once the band has room for it.
     double lead = 1;
     // A company's lines in the name frame read at least at the share of the name the lines need beside it,
@@ -1426,24 +1551,47 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         const double grown = growAcross(base);
         if (!acrossX || grown < 0 || grown >= SenderFloorMm - 0.005)
             return grown;
+        // Longer, the company lines may want fewer lines: beside the barcode, where the band has no room
+        // across, they share their column by their texts and are counted again at their new length where
+        // that reads larger.
+        const std::vector<double> unlengthened = weights;
+        const auto lengthen = [&](int scale, bool recount) {
+            const TGrowth growth = growBandAlong(document, band, SenderFloorMm / grown, scale);
+            if (growth == TGrowth::None || !recount)
+                return growth;
+            shareCompanyColumn(band, nameCount);
+            for (size_t i = 0; i < nameCount; ++i)
+                if (auto* corp = dynamic_cast<TCorpRect*>(band[i].first); corp && weights[i] > 0)
+                    weights[i] = wantedLines(*corp, corp->Text(), SenderFloorMm);
+            return growth;
+        };
         double best = grown;
         int bestScale = 0;
+        bool bestRecount = false;
         for (int scale = 1; scale <= 8; scale *= 2) {
-            undo(base);
-            const TGrowth growth = growBandAlong(document, band, SenderFloorMm / grown, scale);
-            if (growth == TGrowth::None)
-                break;
-            if (const double now = growAcross(m_designed.size()); now > best + 0.005) {
-                best = now;
-                bestScale = scale;
+            TGrowth growth = TGrowth::None;
+            for (const bool recount : {false, true}) {
+                if (recount && !besideBarcode)
+                    break;
+                undo(base);
+                weights = unlengthened;
+                growth = lengthen(scale, recount);
+                if (growth == TGrowth::None)
+                    break;
+                if (const double now = growAcross(m_designed.size()); now > best + 0.005) {
+                    best = now;
+                    bestScale = scale;
+                    bestRecount = recount;
+                }
             }
-            if (best >= SenderFloorMm - 0.005 || growth == TGrowth::AllRoom)
+            if (growth == TGrowth::None || best >= SenderFloorMm - 0.005 || growth == TGrowth::AllRoom)
                 break;
         }
         undo(base);
+        weights = unlengthened;
         if (bestScale == 0)
             return growAcross(base);
-        growBandAlong(document, band, SenderFloorMm / grown, bestScale);
+        lengthen(bestScale, bestRecount);
         return growAcross(m_designed.size());
     };
     // Where the room beside the band is taken by other frames, the band stacks its lines one under another in
@@ -1506,13 +1654,13 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         designedBand >= 0 && now < SenderFloorMm - 0.005 && now < designedBand - 0.005) {
         undo(before);
         restoreRatios(name);
-        return;
+        return besideMoved;
     }
     // No line reads larger than it was designed to (the manual set's lines, which read at one size, than
     // the largest of them), nor larger than the names (while they read at all); the names no larger than the
     // largest line as designed. The room they do not need stays free on both sides of them.
     if (m_designed.size() == before)
-        return;
+        return besideMoved;
     const double least = std::max(namesLeast(), SenderFloorMm);
     for (const auto& member : members) {
         TDrawRect* frame = member.first;
@@ -1522,10 +1670,10 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         const double target =
             inBand == band.end()
                 ? least
-                : std::min(std::max(document.DetailedSet ? designedLines
-                                                         : designed[size_t(inBand - band.begin())],
-                                    SenderFloorMm),
-                           least);
+                : std::min(
+                      std::max(document.DetailedSet ? designedLines : designed[size_t(inBand - band.begin())],
+                               SenderFloorMm),
+                      least);
         if (!placed(frame))
             continue;
         // Kept at the floor only while it stays within a pixel of the names; else the names lead and the
@@ -1561,4 +1709,5 @@ void TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
                 AppendFrames(moved, {corp[i]});
         }
     }
+    return besideMoved;
 }

@@ -76,7 +76,14 @@ private:
     enum class TGrowth;
     TGrowth growNameAcross(TLayoutDocument& document, TMetaRect& name, double factor, int scale);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
-    void shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Shares the sender's band; besideZone: all its frames keep out of the barcode's quiet zone across where
+    // the zone stands beside the band. Answers whether that moved a frame the zone did not reach.
+    bool shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved, bool besideZone);
+    // The least em in mm the sender's texts read at, -1 while none draws.
+    double senderLeastMm(TLayoutDocument& document);
+    // The company lines of a band's names (the first nameCount members) that stand in one column share its
+    // length by their texts.
+    void shareCompanyColumn(const std::vector<std::pair<TDrawRect*, double>>& band, size_t nameCount);
     void orderCompanyLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Text frames that reach into the customer barcode's quiet zone give it up on one side.
     void clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved);

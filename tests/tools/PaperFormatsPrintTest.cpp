@@ -2,6 +2,7 @@
 // from the PDF, every text of the records is on the page at a readable size; measured on the frames, the name
 // leads, the sender stays smaller, one address keeps one size and no two frames' glyphs touch.
 #include "core/AppSub.h"
+#include "core/Dlhyp.h"
 #include "core/MainSettings.h"
 #include "designers/FloorCheck.h"
 #include "designers/LabelDocument.h"
@@ -911,9 +912,9 @@ TEST_P(PaperFormatsPrintBySender, EveryPaperPrintsTheBookLegibly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Senders, PaperFormatsPrintBySender,
-                         ::testing::Combine(::testing::Values("family", "firm", "familyWithRoom", "fourContacts"),
-                                            ::testing::Bool(),
-                                            ::testing::Values(3, 5)),
+                         ::testing::Combine(::testing::Values("family", "firm", "familyWithRoom",
+                                                              "fourContacts"),
+                                            ::testing::Bool(), ::testing::Values(3, 5)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param)) +
                                     (std::get<1>(info.param) ? "Manual" : "Automatic") +
@@ -1355,6 +1356,44 @@ TMemoryRow BranchSenderRow()
                       {"Head3", "URL"},
                       {"Addition3", "https://www.miyamae.example.jp/"},
                       {"AdditionPrint3", true}});
+}
+
+// The sender's band beside the customer barcode's quiet zone takes the free room of the face as it does
+// without the barcode: on 洋形4号 in the manual set, with the telephone numbers hyphenated as the program
+// prints them, every text of the firm and of the family reads at 1.5 mm with the barcode at its largest, and
+// nothing stands within 2 mm of the bars.
+TEST_F(PaperFormatsPrint, SenderBesideTheBarcodeKeepsItsSize)
+{
+    ASSERT_EQ(
+        LoadHyphenLibrary(QStringLiteral(TOVAREL_PROGRAM_DIR), QStringLiteral(TOVAREL_PROGRAM_DIR "Dic/")),
+        0);
+    constexpr int Western4 = 15;
+    ASSERT_EQ(Cp932::toUnicode(Format(Western4).Name), QStringLiteral("洋形4号"));
+    m_largestBarcode = true;
+    const std::pair<const char*, TMemoryRow> senders[] = {{"firm", BranchSenderRow()},
+                                                          {"family", FamilySenderRow(7)}};
+    for (const auto& [what, sender] : senders) {
+        SCOPED_TRACE(what);
+        m_senders.Rows = {sender};
+        std::unique_ptr<TLayoutDocument> document;
+        const PdfWords pdf = ReadPdfWords(Print(Western4, true, &document));
+        ASSERT_TRUE(document);
+        const TBarcodeRect& barcode = *document->Detailed().Barcode;
+        ASSERT_TRUE(barcode.Visible());
+        // The hyphens of the telephone numbers, two a number.
+        qsizetype hyphens = 0;
+        for (const PdfWord& word : pdf.words) {
+            EXPECT_GE(WordEmMm(word), SenderFloor - 0.005) << word.text.toStdString();
+            hyphens += word.text.count(QRegularExpression(QStringLiteral("[-ー－]")));
+        }
+        EXPECT_GE(hyphens, 4);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(m_list.Rows[0].RecNo()));
+        for (const auto& [frame, glyph] : LookAtPiece(*document).glyphs)
+            EXPECT_FALSE(InQuietZone(BarsMm(barcode), glyph.box)) << "kind " << int(frame->GetKind());
+        client->RestoreMerge();
+    }
+    FreeHyphenLibrary();
 }
 
 // The senders of the matrix with what each prints as stored.
