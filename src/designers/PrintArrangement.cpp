@@ -958,6 +958,13 @@ std::vector<TSpan> bandCuts(TLayoutDocument& document, const std::vector<std::pa
     return cuts;
 }
 
+// A place within one span at the same share of its length within another.
+qint32 drawnInto(qint32 at, TSpan from, TSpan into)
+{
+    return into.from +
+           qint32(std::lround(double(at - from.from) * (into.to - into.from) / (from.to - from.from)));
+}
+
 // Whether no other frame that draws stands where the band's text frames stand.
 bool bandStandsAlone(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band)
 {
@@ -1171,17 +1178,27 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         undo(at);
         return least;
     };
-    if (shareSenderBand(document, moved, true)) {
-        const double beside = cleared();
-        const auto redo = [&](bool besideZone) {
+    if (shareSenderBand(document, moved, TZoneKeeping::Cut)) {
+        const auto redo = [&](TZoneKeeping keeping) {
             undo(base);
             restoreRatios(document.DetailedSet ? document.Detailed().SenderName
                                                : document.Simple().SenderName);
-            shareSenderBand(document, moved, besideZone);
+            shareSenderBand(document, moved, keeping);
         };
-        redo(false);
-        if (cleared() < beside - 0.005)
-            redo(true);
+        TZoneKeeping best = TZoneKeeping::Cut;
+        double bestLeast = cleared();
+        for (const TZoneKeeping keeping :
+             {TZoneKeeping::DrawnIn, TZoneKeeping::Past, TZoneKeeping::Reaching}) {
+            redo(keeping);
+            if (const double least = cleared();
+                least > bestLeast + 0.005 ||
+                (keeping == TZoneKeeping::Reaching && least > bestLeast - 0.005)) {
+                best = keeping;
+                bestLeast = least;
+            }
+        }
+        if (best != TZoneKeeping::Reaching)
+            redo(best);
     }
     // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
     // then), keep clearly below the recipient's name and below an address that reads at all; the postal
@@ -1295,7 +1312,7 @@ bool TPrintArrangement::capAlong(TMetaRect& frame, double target, double floor)
 }
 
 bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
-                                        bool besideZone)
+                                        TZoneKeeping keeping)
 {
     TNameRect* name;
     // The sender's names: its name frame and, in the detailed set, its company lines; then its lines.
@@ -1352,13 +1369,52 @@ bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
                     bandAlong = alongOf(whole, acrossX);
         const bool spanned = overlap(zoneAlong, bandAlong) > 0;
         besideBarcode = spanned;
+        const bool besideZone = keeping != TZoneKeeping::Reaching;
+        // Drawn in, the band's frames keep their places relative to one another in the room beside the zone,
+        // on the side where most of the band stands.
+        const TSpan wholeAcross = acrossOf(whole, acrossX);
+        std::optional<TSpan> drawnIn;
+        if (keeping == TZoneKeeping::DrawnIn && spanned && overlap(zone, wholeAcross) > 0) {
+            const TSpan room = zone.from + zone.to < wholeAcross.from + wholeAcross.to
+                                   ? TSpan{std::max(wholeAcross.from, zone.to), wholeAcross.to}
+                                   : TSpan{wholeAcross.from, std::min(wholeAcross.to, zone.from)};
+            if (room.to - room.from > (wholeAcross.to - wholeAcross.from) / 2)
+                drawnIn = room;
+        }
+        // Past the zone, the band's frames keep their places relative to one another in the band's length
+        // beyond it, and the band may then grow across into the room the zone took.
+        std::optional<TSpan> past;
+        if (keeping == TZoneKeeping::Past && spanned && overlap(zone, wholeAcross) > 0) {
+            const TSpan length =
+                zoneAlong.from + zoneAlong.to < bandAlong.from + bandAlong.to
+                    ? TSpan{std::max(bandAlong.from, zoneAlong.to + BandGap), bandAlong.to}
+                    : TSpan{bandAlong.from, std::min(bandAlong.to, zoneAlong.from - BandGap)};
+            if (length.to - length.from > (bandAlong.to - bandAlong.from) / 2)
+                past = length;
+        }
         for (const auto& member : band) {
             const TRect r = member.first->GetDesignRect();
             const bool reaches = intersects(r, clear);
+            if (past) {
+                const auto drawn = [&](qint32 at) { return drawnInto(at, bandAlong, *past); };
+                const TSpan a = alongOf(r, acrossX);
+                if (drawn(a.from) == a.from && drawn(a.to) == a.to)
+                    continue;
+                besideMoved = besideMoved || !reaches;
+                m_designed.push_back({member.first, r});
+                member.first->SetDesignRect(
+                    rectOf(acrossX, acrossOf(r, acrossX), {drawn(a.from), drawn(a.to)}));
+                AppendFrames(moved, {member.first});
+                continue;
+            }
             if (!reaches && !(besideZone && spanned))
                 continue;
             TSpan a = acrossOf(r, acrossX);
-            if (a.from < zone.to && a.to > zone.to)
+            if (drawnIn) {
+                a = {drawnInto(a.from, wholeAcross, *drawnIn), drawnInto(a.to, wholeAcross, *drawnIn)};
+                if (a.from == acrossOf(r, acrossX).from && a.to == acrossOf(r, acrossX).to)
+                    continue;
+            } else if (a.from < zone.to && a.to > zone.to)
                 a.from = zone.to;
             else if (a.to > zone.from && a.from < zone.from)
                 a.to = zone.from;
@@ -1478,11 +1534,14 @@ bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     };
     // Shares the band as its frames stand now, after the first base designed rects.
     const auto shareRounds = [&](size_t base) {
-        // The names' share grows only while every line keeps the sender's readable size (or the size it had).
+        // The names' share grows only while every line keeps the sender's readable size (or the size it had);
+        // a line already below it keeps what the whole band read before the step, so that names reading
+        // smallest may still take room from lines reading larger.
+        double before = -1;
         const auto starved = [&] {
             for (size_t i = nameCount; i < band.size(); ++i) {
                 const double least = leastOfBand(i);
-                if (least >= 0 && least < kept[i] - 0.005)
+                if (least >= 0 && least < kept[i] - 0.005 && least < before - 0.005)
                     return true;
             }
             return false;
@@ -1494,6 +1553,19 @@ bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         std::vector<double> last = weights;
         for (int round = 0; share(document, band, moved); ++round) {
             if (round > 0 && starved()) {
+                // A step too far may have a part of it that starves none.
+                std::vector<double> tried(nameCount);
+                for (size_t i = 0; i < nameCount; ++i)
+                    tried[i] = band[i].second;
+                bool fed = false;
+                for (int half = 0; half < 2 && !fed; ++half) {
+                    undo(base);
+                    for (size_t i = 0; i < nameCount; ++i)
+                        band[i].second = tried[i] = std::sqrt(tried[i] * last[i]);
+                    fed = share(document, band, moved) && !starved() && bandLeast() > before + 0.005;
+                }
+                if (fed)
+                    break;
                 undo(base);
                 for (size_t i = 0; i < nameCount; ++i)
                     band[i].second = last[i];
@@ -1502,6 +1574,7 @@ bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
             }
             for (size_t i = 0; i < nameCount; ++i)
                 last[i] = band[i].second;
+            before = bandLeast();
             const double least = namesLeast(), lines = linesMost() * lead;
             if (least <= 0 || least >= lines || round == MaxNameRounds)
                 break;

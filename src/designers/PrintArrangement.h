@@ -76,9 +76,13 @@ private:
     enum class TGrowth;
     TGrowth growNameAcross(TLayoutDocument& document, TMetaRect& name, double factor, int scale);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
-    // Shares the sender's band; besideZone: all its frames keep out of the barcode's quiet zone across where
-    // the zone stands beside the band. Answers whether that moved a frame the zone did not reach.
-    bool shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved, bool besideZone);
+    // How a sender band beside the barcode's quiet zone keeps out of it: across, only the frames reaching
+    // into the zone, every frame cut at the zone's edge, or the whole band drawn together into the room
+    // beside it; or along, the whole band drawn together into its length past the zone.
+    enum class TZoneKeeping { Reaching, Cut, DrawnIn, Past };
+    // Shares the sender's band, its frames kept out of the barcode's quiet zone as asked where the zone
+    // stands beside the band. Answers whether that moved a frame the zone did not reach.
+    bool shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved, TZoneKeeping keeping);
     // The least em in mm the sender's texts read at, -1 while none draws.
     double senderLeastMm(TLayoutDocument& document);
     // The company lines of a band's names (the first nameCount members) that stand in one column share its

@@ -391,7 +391,7 @@ protected:
             EXPECT_TRUE(NewAddressLayout(*document, paper, manual));
         }
         if (m_largestBarcode)
-            ShowPaperBarcode(*document, document->MaxBarcodeSize);
+            ShowPaperBarcode(*document, m_barcodeSize < 0 ? document->MaxBarcodeSize : m_barcodeSize);
         if (m_senderNameLevel != 3 && format.Kind != PaperLabel && format.Kind != PaperCard) {
             TLayoutSettings detail = document->Settings;
             detail.SetInt(LayoutSettingsField::SenderNameLevel, m_senderNameLevel);
@@ -489,8 +489,9 @@ protected:
     std::unique_ptr<TPrinterInfo> m_printerInfo;
     // The sender's name slider of the details dialog on postcards and envelopes.
     int m_senderNameLevel = 3;
-    // New layouts show the customer barcode at the largest size the paper offers.
+    // New layouts show the customer barcode at the largest size the paper offers, or at this size index.
     bool m_largestBarcode = false;
+    int m_barcodeSize = -1;
 };
 
 // The least em in mm of a recipient's text, and of the sender's.
@@ -1359,40 +1360,54 @@ TMemoryRow BranchSenderRow()
 }
 
 // The sender's band beside the customer barcode's quiet zone takes the free room of the face as it does
-// without the barcode: on 洋形4号 in the manual set, with the telephone numbers hyphenated as the program
-// prints them, every text of the firm and of the family reads at 1.5 mm with the barcode at its largest, and
-// nothing stands within 2 mm of the bars.
+// without the barcode: in the manual set, with the telephone numbers hyphenated as the program prints them,
+// every text of the firm and of the family reads at least at the face's size (on 洋形4号 at 1.5 mm with the
+// barcode at its largest; on the standing postcard at the smallest barcode the name keeps up with the lines
+// beside it; on the standing 長形4号 the band takes the room past the zone), and nothing stands within 2 mm
+// of the bars.
 TEST_F(PaperFormatsPrint, SenderBesideTheBarcodeKeepsItsSize)
 {
     ASSERT_EQ(
         LoadHyphenLibrary(QStringLiteral(TOVAREL_PROGRAM_DIR), QStringLiteral(TOVAREL_PROGRAM_DIR "Dic/")),
         0);
-    constexpr int Western4 = 15;
-    ASSERT_EQ(Cp932::toUnicode(Format(Western4).Name), QStringLiteral("洋形4号"));
+    struct Face
+    {
+        int paper;
+        const char* name;
+        int barcodeSize;
+        double leastMm;
+    };
+    const Face faces[] = {
+        {15, "洋形4号", -1, SenderFloor}, {0, "郵便はがき", 0, 1.3}, {8, "長形3号", 2, 1.9}};
     m_largestBarcode = true;
     const std::pair<const char*, TMemoryRow> senders[] = {{"firm", BranchSenderRow()},
                                                           {"family", FamilySenderRow(7)}};
-    for (const auto& [what, sender] : senders) {
-        SCOPED_TRACE(what);
-        m_senders.Rows = {sender};
-        std::unique_ptr<TLayoutDocument> document;
-        const PdfWords pdf = ReadPdfWords(Print(Western4, true, &document));
-        ASSERT_TRUE(document);
-        const TBarcodeRect& barcode = *document->Detailed().Barcode;
-        ASSERT_TRUE(barcode.Visible());
-        // The hyphens of the telephone numbers, two a number.
-        qsizetype hyphens = 0;
-        for (const PdfWord& word : pdf.words) {
-            EXPECT_GE(WordEmMm(word), SenderFloor - 0.005) << word.text.toStdString();
-            hyphens += word.text.count(QRegularExpression(QStringLiteral("[-ー－]")));
+    for (const Face& face : faces) {
+        ASSERT_EQ(Cp932::toUnicode(Format(face.paper).Name), QString::fromUtf8(face.name));
+        m_barcodeSize = face.barcodeSize;
+        for (const auto& [what, sender] : senders) {
+            SCOPED_TRACE(std::string(face.name) + " " + what);
+            m_senders.Rows = {sender};
+            std::unique_ptr<TLayoutDocument> document;
+            const PdfWords pdf = ReadPdfWords(Print(face.paper, true, &document));
+            ASSERT_TRUE(document);
+            const TBarcodeRect& barcode = *document->Detailed().Barcode;
+            ASSERT_TRUE(barcode.Visible());
+            // The hyphens of the telephone numbers, two a number.
+            qsizetype hyphens = 0;
+            for (const PdfWord& word : pdf.words) {
+                EXPECT_GE(WordEmMm(word), face.leastMm - 0.005) << word.text.toStdString();
+                hyphens += word.text.count(QRegularExpression(QStringLiteral("[-ー－]")));
+            }
+            EXPECT_GE(hyphens, 4);
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+            ASSERT_TRUE(client->MergeRecord(m_list.Rows[0].RecNo()));
+            for (const auto& [frame, glyph] : LookAtPiece(*document).glyphs)
+                EXPECT_FALSE(InQuietZone(BarsMm(barcode), glyph.box)) << "kind " << int(frame->GetKind());
+            client->RestoreMerge();
         }
-        EXPECT_GE(hyphens, 4);
-        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
-        ASSERT_TRUE(client->MergeRecord(m_list.Rows[0].RecNo()));
-        for (const auto& [frame, glyph] : LookAtPiece(*document).glyphs)
-            EXPECT_FALSE(InQuietZone(BarsMm(barcode), glyph.box)) << "kind " << int(frame->GetKind());
-        client->RestoreMerge();
     }
+    m_barcodeSize = -1;
     FreeHyphenLibrary();
 }
 
