@@ -159,6 +159,38 @@ std::vector<TMetaRect*> recipientLines(TLayoutDocument& document)
     return lines;
 }
 
+// The sender's names (its name frame and, in the detailed set, its company lines) and its lines (address and
+// contacts) of the shown frame set.
+std::pair<std::vector<TMetaRect*>, std::vector<TMetaRect*>> senderFrames(TLayoutDocument& document)
+{
+    if (!document.DetailedSet) {
+        const TSimpleSet& s = document.Simple();
+        return {{s.SenderName}, {s.SenderAddress, s.Contacts[0], s.Contacts[1]}};
+    }
+    const TDetailedSet& d = document.Detailed();
+    std::vector<TMetaRect*> lines{d.SenderAddress[0], d.SenderAddress[1], d.SenderAddress[2]};
+    lines.insert(lines.end(), d.Contacts.begin(), d.Contacts.end());
+    return {{d.SenderName, d.SenderCorp[0], d.SenderCorp[1], d.SenderCorp[2]}, lines};
+}
+
+// The least em in mm the placed frames read at, -1 while none draws.
+double leastPlacedEmMm(TLayoutDocument& document, const std::vector<TMetaRect*>& frames)
+{
+    double least = -1;
+    for (TMetaRect* frame : frames)
+        if (const double em = placedOn(document, frame) ? SmallestEmMm(*frame) : -1; em >= 0)
+            least = least < 0 ? em : std::min(least, em);
+    return least;
+}
+
+// The least em in mm the sender's texts read at, -1 while none draws.
+double senderLeastMm(TLayoutDocument& document)
+{
+    auto [frames, lines] = senderFrames(document);
+    frames.insert(frames.end(), lines.begin(), lines.end());
+    return leastPlacedEmMm(document, frames);
+}
+
 } // namespace
 
 TMetaRect* RecipientAddressee(TLayoutDocument& document)
@@ -1102,26 +1134,6 @@ void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pa
     }
 }
 
-double TPrintArrangement::senderLeastMm(TLayoutDocument& document)
-{
-    // Of the sender's frames that draw on the face.
-    std::vector<TMetaRect*> frames;
-    if (document.DetailedSet) {
-        const TDetailedSet& d = document.Detailed();
-        frames = {d.SenderName,       d.SenderCorp[0],    d.SenderCorp[1],   d.SenderCorp[2],
-                  d.SenderAddress[0], d.SenderAddress[1], d.SenderAddress[2]};
-        frames.insert(frames.end(), d.Contacts.begin(), d.Contacts.end());
-    } else {
-        const TSimpleSet& s = document.Simple();
-        frames = {s.SenderName, s.SenderAddress, s.Contacts[0], s.Contacts[1]};
-    }
-    double least = -1;
-    for (TMetaRect* frame : frames)
-        if (const double em = placedOn(document, frame) ? SmallestEmMm(*frame) : -1; em >= 0)
-            least = least < 0 ? em : std::min(least, em);
-    return least;
-}
-
 void TPrintArrangement::shareCompanyColumn(const std::vector<std::pair<TDrawRect*, double>>& band,
                                            size_t nameCount)
 {
@@ -1214,25 +1226,12 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
             ceiling = std::min(ceiling, em * 0.97);
     // The bound holds without capAcross's allowance of a thousandth.
     ceiling /= 1.001;
-    std::vector<TMetaRect*> names, lines;
-    if (document.DetailedSet) {
-        const TDetailedSet& d = document.Detailed();
-        names = {d.SenderName, d.SenderCorp[0], d.SenderCorp[1], d.SenderCorp[2]};
-        lines = {d.SenderAddress[0], d.SenderAddress[1], d.SenderAddress[2]};
-        lines.insert(lines.end(), d.Contacts.begin(), d.Contacts.end());
-    } else {
-        const TSimpleSet& s = document.Simple();
-        names = {s.SenderName};
-        lines = {s.SenderAddress, s.Contacts[0], s.Contacts[1]};
-    }
+    const auto [names, lines] = senderFrames(document);
     for (TMetaRect* frame : names)
         if (placedOn(document, frame) && capAcross(*frame, ceiling, SenderFloorMm))
             AppendFrames(moved, {frame});
     orderCompanyLines(document, moved);
-    double least = -1;
-    for (TMetaRect* frame : names)
-        if (const double em = placedOn(document, frame) ? SmallestEmMm(*frame) : -1; em >= 0)
-            least = least < 0 ? em : std::min(least, em);
+    const double least = leastPlacedEmMm(document, names);
     for (TMetaRect* line : lines)
         if (placedOn(document, line) &&
             capAcross(*line, least > 0 ? std::min(ceiling, least) : ceiling, SenderFloorMm))
@@ -1247,10 +1246,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         addresses = {document.Simple().SenderAddress};
         contacts.assign(document.Simple().Contacts.begin(), document.Simple().Contacts.end());
     }
-    double address = -1;
-    for (TMetaRect* line : addresses)
-        if (const double em = placedOn(document, line) ? SmallestEmMm(*line) : -1; em >= 0)
-            address = address < 0 ? em : std::min(address, em);
+    const double address = leastPlacedEmMm(document, addresses);
     for (TMetaRect* contact : contacts) {
         if (address <= 0 || !placedOn(document, contact))
             continue;

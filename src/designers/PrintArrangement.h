@@ -83,8 +83,6 @@ private:
     // Shares the sender's band, its frames kept out of the barcode's quiet zone as asked where the zone
     // stands beside the band. Answers whether that moved a frame the zone did not reach.
     bool shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved, TZoneKeeping keeping);
-    // The least em in mm the sender's texts read at, -1 while none draws.
-    double senderLeastMm(TLayoutDocument& document);
     // The company lines of a band's names (the first nameCount members) that stand in one column share its
     // length by their texts.
     void shareCompanyColumn(const std::vector<std::pair<TDrawRect*, double>>& band, size_t nameCount);
