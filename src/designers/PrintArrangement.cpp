@@ -33,6 +33,10 @@ constexpr int MaxNameRounds = 4;
 constexpr double DroppedMm = 0.1;
 // The sender's name size level new layouts have.
 constexpr int DefaultNameLevel = 3;
+// A length along no frame's text fills, in design pixels (about 32 cm).
+constexpr qint32 AmpleLength = 1200;
+// The text across a line a frame is measured at, in design pixels: about the size of lines as designed.
+constexpr double ProbeLinePx = 9;
 
 // How much larger than the sender's lines its names are to read: a name size level above the default asks
 // for names larger by the ratio of the levels' sizes, as far as the face has room.
@@ -276,9 +280,8 @@ double SmallestEmMm(TMetaRect& frame)
 bool DropsText(TMetaRect& frame)
 {
     const TRect r = frame.GetDesignRect();
-    constexpr int Ample = 1200; // design pixels, about 32 cm
-    frame.SetDesignRect(
-        {r.left, r.top, r.left + std::max(Ample, r.Width()), r.top + std::max(Ample, r.Height())});
+    frame.SetDesignRect({r.left, r.top, r.left + std::max(AmpleLength, r.Width()),
+                         r.top + std::max(AmpleLength, r.Height())});
     frame.UpdateImage(false);
     const bool draws = SmallestEmMm(frame) >= 0;
     frame.SetDesignRect(r);
@@ -1134,6 +1137,170 @@ void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pa
     }
 }
 
+bool TPrintArrangement::foldBand(TLayoutDocument& document,
+                                 const std::vector<std::pair<TDrawRect*, double>>& band, double largestMm,
+                                 std::vector<TDrawRect*>& moved)
+{
+    constexpr bool acrossX = true;
+    enum TGroup { Address, Company, Name, Contact };
+    // Each text frame's text across and along at the size it reads at given its lines' units across and
+    // ample length; both grow with the size.
+    struct TItem
+    {
+        TMetaRect* frame;
+        TGroup group;
+        double em;
+        double across;
+        double along;
+    };
+    std::vector<TItem> items;
+    for (const auto& [frame, units] : band) {
+        if (units <= 0)
+            continue;
+        const TGroup group = dynamic_cast<TAddressRect*>(frame) ? Address
+                             : dynamic_cast<TCorpRect*>(frame)  ? Company
+                             : dynamic_cast<TNameRect*>(frame)  ? Name
+                                                                : Contact;
+        items.push_back({static_cast<TMetaRect*>(frame), group, 0, std::ceil(units * ProbeLinePx), 0});
+    }
+    if (items.empty())
+        return false;
+    std::stable_sort(items.begin(), items.end(),
+                     [](const TItem& a, const TItem& b) { return a.group < b.group; });
+    for (TItem& item : items) {
+        const TRect r = item.frame->GetDesignRect();
+        const auto probe = [&](qint32 length) {
+            item.frame->SetDesignRect(rectOf(
+                acrossX, {r.left, r.left + 2 * FrameMargin + qint32(item.across)}, {r.top, r.top + length}));
+            return SmallestEmMm(*item.frame);
+        };
+        item.em = probe(AmpleLength);
+        // The shortest length at which it still reads that large.
+        qint32 low = 2 * FrameMargin + 1, high = AmpleLength;
+        while (item.em > 0 && low < high) {
+            const qint32 middle = (low + high) / 2;
+            if (probe(middle) >= item.em * 0.995)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        item.along = low - 2 * FrameMargin;
+        item.frame->SetDesignRect(r);
+        item.frame->UpdateImage(false);
+        if (item.em <= 0)
+            return false;
+    }
+    const auto width = [&](const TItem& item, double em, int lines) {
+        return 2 * FrameMargin +
+               qint32(std::ceil(item.across * em / item.em * lines * (lines > 1 ? 1.12 : 1)));
+    };
+    const auto need = [&](const TItem& item, double em, int lines) {
+        return 2 * FrameMargin + qint32(std::ceil(item.along * em / item.em / lines * (lines > 1 ? 1.1 : 1)));
+    };
+
+    const TRect content = contentOf(band);
+    const TSpan along = alongOf(content, acrossX);
+    const qint32 right = acrossOf(content, acrossX).to, foot = along.to;
+    // The stamp takes the corner above the customer barcode's designed place.
+    qint32 head = std::min(along.from, PaperMargin);
+    if (const TBarcodeRect* barcode = document.Detailed().Barcode;
+        barcode && !barcode->GetDesignRect().IsEmpty())
+        head = std::max(head, std::min(along.from, alongOf(barcode->GetDesignRect(), acrossX).from));
+    const std::vector<TRect> others = othersBeside(document, band);
+    const auto topOver = [&](TSpan across) {
+        qint32 top = head;
+        for (const TRect& other : others)
+            if (overlap(acrossOf(other, acrossX), across) > 0 && alongOf(other, acrossX).from < foot)
+                top = std::max(top, alongOf(other, acrossX).to + BandGap);
+        return top;
+    };
+    struct TColumn
+    {
+        TSpan across;
+        qint32 top;
+        std::vector<size_t> items;
+        int lines;
+    };
+    const auto fit = [&](double em) -> std::optional<std::vector<TColumn>> {
+        std::vector<TColumn> columns;
+        qint32 x = right;
+        for (size_t i = 0; i < items.size();) {
+            TColumn column{{}, 0, {i}, 1};
+            qint32 w = width(items[i], em, 1), length = need(items[i], em, 1), top = topOver({x - w, x});
+            size_t j = i + 1;
+            const bool stacks = items[i].group == Company || items[i].group == Contact;
+            for (; stacks && j < items.size() && items[j].group == items[i].group; ++j) {
+                const qint32 wider = std::max(w, width(items[j], em, 1));
+                const qint32 below = topOver({x - wider, x});
+                if (length + need(items[j], em, 1) > foot - below)
+                    break;
+                length += need(items[j], em, 1);
+                w = wider;
+                top = below;
+                column.items.push_back(j);
+            }
+            // A company line standing alone breaks onto more lines.
+            while (length > foot - top) {
+                if (column.items.size() > 1 || items[i].group != Company || column.lines == 4)
+                    return std::nullopt;
+                ++column.lines;
+                w = width(items[i], em, column.lines);
+                length = need(items[i], em, column.lines);
+                top = topOver({x - w, x});
+            }
+            column.across = {x - w, x};
+            column.top = top;
+            // Side by side, the columns' margins overlap, keeping their texts a margin apart.
+            x -= w - FrameMargin;
+            if (x < PaperMargin + FrameMargin)
+                return std::nullopt;
+            columns.push_back(column);
+            i = j;
+        }
+        return columns;
+    };
+    double low = 0.3, high = std::max(largestMm, SenderFloorMm);
+    if (!fit(low))
+        return false;
+    for (int step = 0; step < 12; ++step) {
+        const double middle = (low + high) / 2;
+        (fit(middle) ? low : high) = middle;
+    }
+    const std::vector<TColumn> columns = *fit(low);
+    // The columns start where the longest needs to, or lower where the frames above them stand.
+    const auto lengthOf = [&](const TColumn& column) {
+        qint32 length = 0;
+        for (const size_t i : column.items)
+            length += need(items[i], low, column.lines);
+        return length;
+    };
+    qint32 longest = 0;
+    for (const TColumn& column : columns)
+        longest = std::max(longest, std::min(foot - column.top, lengthOf(column)));
+    const auto place = [&](TDrawRect* frame, const TRect& rect) {
+        m_designed.push_back({frame, frame->GetDesignRect()});
+        frame->SetDesignRect(rect);
+        AppendFrames(moved, {frame});
+    };
+    for (const TColumn& column : columns) {
+        const qint32 top = std::max(column.top, foot - longest);
+        const double total = lengthOf(column);
+        double at = top;
+        for (size_t k = 0; k < column.items.size(); ++k) {
+            const qint32 from = qint32(std::lround(at));
+            at += (foot - top) * need(items[column.items[k]], low, column.lines) / total;
+            const qint32 to = k + 1 == column.items.size() ? foot : qint32(std::lround(at));
+            place(items[column.items[k]].frame, rectOf(acrossX, column.across, {from, to}));
+        }
+    }
+    // A frame with nothing to print keeps no room.
+    const qint32 end = columns.back().across.from;
+    for (const auto& [frame, units] : band)
+        if (units <= 0)
+            place(frame, rectOf(acrossX, {end, end}, {foot - longest, foot}));
+    return true;
+}
+
 void TPrintArrangement::shareCompanyColumn(const std::vector<std::pair<TDrawRect*, double>>& band,
                                            size_t nameCount)
 {
@@ -1180,8 +1347,8 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
 {
     // A band beside the barcode's quiet zone may read larger standing wholly beside the zone, or with the
     // frames clear of it standing where they are (below or above the zone, where the band reaches past
-    // it): the one where the sender reads larger.
-    // Each as it reads once the zone is cleared again.
+    // it), or set anew in columns around it: the one where the sender reads larger, each as it reads once
+    // the zone is cleared again.
     const size_t base = m_designed.size();
     const auto cleared = [&] {
         const size_t at = m_designed.size();
@@ -1190,28 +1357,32 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         undo(at);
         return least;
     };
-    if (shareSenderBand(document, moved, TZoneKeeping::Cut)) {
-        const auto redo = [&](TZoneKeeping keeping) {
-            undo(base);
-            restoreRatios(document.DetailedSet ? document.Detailed().SenderName
-                                               : document.Simple().SenderName);
-            shareSenderBand(document, moved, keeping);
-        };
-        TZoneKeeping best = TZoneKeeping::Cut;
-        double bestLeast = cleared();
-        for (const TZoneKeeping keeping :
-             {TZoneKeeping::DrawnIn, TZoneKeeping::Past, TZoneKeeping::Reaching}) {
-            redo(keeping);
-            if (const double least = cleared();
-                least > bestLeast + 0.005 ||
-                (keeping == TZoneKeeping::Reaching && least > bestLeast - 0.005)) {
-                best = keeping;
-                bestLeast = least;
-            }
+    const bool besideMoved = shareSenderBand(document, moved, TZoneKeeping::Cut);
+    const auto redo = [&](TZoneKeeping keeping) {
+        undo(base);
+        restoreRatios(document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName);
+        shareSenderBand(document, moved, keeping);
+    };
+    TZoneKeeping best = TZoneKeeping::Cut, last = TZoneKeeping::Cut;
+    double bestLeast = cleared();
+    std::vector<TZoneKeeping> keepings;
+    if (besideMoved)
+        keepings = {TZoneKeeping::DrawnIn, TZoneKeeping::Past, TZoneKeeping::Reaching};
+    // Still below the floor with the barcode shown, its lines may be set anew around the zone.
+    keepings.push_back(TZoneKeeping::Folded);
+    for (const TZoneKeeping keeping : keepings) {
+        if (keeping == TZoneKeeping::Folded && (bestLeast < 0 || bestLeast >= SenderFloorMm - 0.005))
+            break;
+        redo(keeping);
+        last = keeping;
+        if (const double least = cleared();
+            least > bestLeast + 0.005 || (keeping == TZoneKeeping::Reaching && least > bestLeast - 0.005)) {
+            best = keeping;
+            bestLeast = least;
         }
-        if (best != TZoneKeeping::Reaching)
-            redo(best);
     }
+    if (best != last)
+        redo(best);
     // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
     // then), keep clearly below the recipient's name and below an address that reads at all; the postal
     // code no larger than the name.
@@ -1353,10 +1524,11 @@ bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     // besideZone all its frames (those with nothing to print too) where the zone stands beside it, keep to
     // the room beside it; what it shares and grows into is then the room the zone leaves it. Answers
     // whether besideZone moved a frame that reached not into the zone.
-    bool besideMoved = false, besideBarcode = false;
+    bool besideMoved = false, besideBarcode = false, withBarcode = false;
     if (const TBarcodeRect* barcode =
             document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
         barcode && placed(barcode)) {
+        withBarcode = true;
         const TRect clear = barcode->ClearRect();
         TRect whole = band.front().first->GetDesignRect();
         for (const auto& member : band)
@@ -1365,7 +1537,7 @@ bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
                     bandAlong = alongOf(whole, acrossX);
         const bool spanned = overlap(zoneAlong, bandAlong) > 0;
         besideBarcode = spanned;
-        const bool besideZone = keeping != TZoneKeeping::Reaching;
+        const bool besideZone = keeping != TZoneKeeping::Reaching && keeping != TZoneKeeping::Folded;
         // Drawn in, the band's frames keep their places relative to one another in the room beside the zone,
         // on the side where most of the band stands.
         const TSpan wholeAcross = acrossOf(whole, acrossX);
@@ -1389,6 +1561,9 @@ bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
                 past = length;
         }
         for (const auto& member : band) {
+            // Folded, the band is set anew from its place as designed.
+            if (keeping == TZoneKeeping::Folded)
+                break;
             const TRect r = member.first->GetDesignRect();
             const bool reaches = intersects(r, clear);
             if (past) {
@@ -1422,6 +1597,8 @@ bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
             AppendFrames(moved, {member.first});
         }
     }
+    if (keeping == TZoneKeeping::Folded && !(withBarcode && acrossX && document.DetailedSet))
+        return false;
     const auto emOfBand = [&](size_t i) { return EmRangeMm(*static_cast<TMetaRect*>(band[i].first)); };
     // A frame with lines to print that draws none reads smaller than any that draws: no share may drop it.
     const auto leastOfBand = [&](size_t i) {
@@ -1665,7 +1842,10 @@ bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     };
     // Where the room beside the band is taken by other frames, the band stacks its lines one under another in
     // a part of its length those frames leave free, and takes the room there.
-    if (const double grown = growFrom(before); grown >= 0 && grown < SenderFloorMm - 0.005) {
+    if (keeping == TZoneKeeping::Folded) {
+        if (!foldBand(document, band, std::max(designedLines, SenderFloorMm), moved))
+            return false;
+    } else if (const double grown = growFrom(before); grown >= 0 && grown < SenderFloorMm - 0.005) {
         const std::vector<std::pair<TDrawRect*, double>> unstacked = band;
         const std::vector<double> unstackedWeights = weights;
         const auto stack = [&](TSpan cut) {

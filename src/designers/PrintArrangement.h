@@ -78,8 +78,9 @@ private:
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // How a sender band beside the barcode's quiet zone keeps out of it: across, only the frames reaching
     // into the zone, every frame cut at the zone's edge, or the whole band drawn together into the room
-    // beside it; or along, the whole band drawn together into its length past the zone.
-    enum class TZoneKeeping { Reaching, Cut, DrawnIn, Past };
+    // beside it; or along, the whole band drawn together into its length past the zone; or its lines set
+    // anew in columns around the zone (foldBand).
+    enum class TZoneKeeping { Reaching, Cut, DrawnIn, Past, Folded };
     // Shares the sender's band, its frames kept out of the barcode's quiet zone as asked where the zone
     // stands beside the band. Answers whether that moved a frame the zone did not reach.
     bool shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved, TZoneKeeping keeping);
@@ -104,6 +105,13 @@ private:
     // follow their new length.
     void stackBand(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, double>>& band, bool acrossX,
                    qint32 alongFrom, qint32 alongTo);
+    // Sets a vertical band's text frames anew in columns from its right edge leftwards, in reading order (the
+    // address lines, the company lines, the name, the contacts), each column reaching from the band's foot
+    // up to the frames above it there (the quiet zone) or to the stamp's corner; company lines and contacts
+    // stand one after another in a column as long as it holds them. The largest size up to largestMm that
+    // fits; false, with nothing moved, where none does.
+    bool foldBand(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
+                  double largestMm, std::vector<TDrawRect*>& moved);
     // Narrows the frame across its lines, about its middle, so that its text reads no larger than target
     // mm, yet not below floor mm; true when it changed.
     bool capAcross(TMetaRect& frame, double target, double floor = 0);

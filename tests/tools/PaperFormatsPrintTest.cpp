@@ -1361,10 +1361,9 @@ TMemoryRow BranchSenderRow()
 
 // The sender's band beside the customer barcode's quiet zone takes the free room of the face as it does
 // without the barcode: in the manual set, with the telephone numbers hyphenated as the program prints them,
-// every text of the firm and of the family reads at least at the face's size (on 洋形4号 at 1.5 mm with the
-// barcode at its largest; on the standing postcard at the smallest barcode the name keeps up with the lines
-// beside it; on the standing 長形4号 the band takes the room past the zone), and nothing stands within 2 mm
-// of the bars.
+// every text of the firm and of the family reads at least at the face's size (1.5 mm where the band has the
+// room beside the zone and past it: the standing postcards and envelopes at the smallest and the largest
+// barcode), and nothing stands within 2 mm of the bars.
 TEST_F(PaperFormatsPrint, SenderBesideTheBarcodeKeepsItsSize)
 {
     ASSERT_EQ(
@@ -1377,8 +1376,11 @@ TEST_F(PaperFormatsPrint, SenderBesideTheBarcodeKeepsItsSize)
         int barcodeSize;
         double leastMm;
     };
-    const Face faces[] = {
-        {15, "洋形4号", -1, SenderFloor}, {0, "郵便はがき", 0, 1.3}, {8, "長形3号", 2, 1.9}};
+    const Face faces[] = {{15, "洋形4号", -1, SenderFloor},
+                          {0, "郵便はがき", 0, SenderFloor},
+                          {0, "郵便はがき", -1, SenderFloor},
+                          {9, "長形4号", -1, SenderFloor},
+                          {8, "長形3号", 2, 1.9}};
     m_largestBarcode = true;
     const std::pair<const char*, TMemoryRow> senders[] = {{"firm", BranchSenderRow()},
                                                           {"family", FamilySenderRow(7)}};
