@@ -993,6 +993,18 @@ std::vector<TSpan> bandCuts(TLayoutDocument& document, const std::vector<std::pa
     return cuts;
 }
 
+// How high a vertical band starting at top may reach up the face: to the paper's margin, but the stamp takes
+// the corner above the customer barcode's designed place, shown or not.
+qint32 stampFoot(TLayoutDocument& document, qint32 top)
+{
+    const TBarcodeRect* barcode =
+        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    const qint32 margin = std::min(top, PaperMargin);
+    if (!barcode || barcode->GetDesignRect().IsEmpty())
+        return margin;
+    return std::max(margin, std::min(top, barcode->GetDesignRect().top));
+}
+
 // A place within one span at the same share of its length within another.
 qint32 drawnInto(qint32 at, TSpan from, TSpan into)
 {
@@ -1027,12 +1039,7 @@ TPrintArrangement::growBandAlong(TLayoutDocument& document,
         whole = united(whole, member.first->GetDesignRect());
     const TSpan across = acrossOf(contentOf(band), acrossX);
     const TSpan along = alongOf(whole, acrossX);
-    // The stamp takes the corner above the customer barcode's designed place, shown or not.
-    const TBarcodeRect* barcode =
-        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
-    qint32 low = std::min(along.from, PaperMargin);
-    if (barcode && !barcode->GetDesignRect().IsEmpty())
-        low = std::max(low, std::min(along.from, alongOf(barcode->GetDesignRect(), acrossX).from));
+    qint32 low = stampFoot(document, along.from);
     qint32 high = std::max(along.to, document.DesignSize.height() - PaperMargin);
     for (const TRect& other : othersBeside(document, band)) {
         if (overlap(acrossOf(other, acrossX), across) <= 0)
@@ -1201,11 +1208,7 @@ bool TPrintArrangement::foldBand(TLayoutDocument& document,
     const TRect content = contentOf(band);
     const TSpan along = alongOf(content, acrossX);
     const qint32 right = acrossOf(content, acrossX).to, foot = along.to;
-    // The stamp takes the corner above the customer barcode's designed place.
-    qint32 head = std::min(along.from, PaperMargin);
-    if (const TBarcodeRect* barcode = document.Detailed().Barcode;
-        barcode && !barcode->GetDesignRect().IsEmpty())
-        head = std::max(head, std::min(along.from, alongOf(barcode->GetDesignRect(), acrossX).from));
+    const qint32 head = stampFoot(document, along.from);
     const std::vector<TRect> others = othersBeside(document, band);
     const auto topOver = [&](TSpan across) {
         qint32 top = head;
@@ -1612,7 +1615,6 @@ bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
                 least = least < 0 ? em : std::min(least, em);
         return least;
     };
-
     // The least em of the names and the largest of the lines, -1 and 0 while none draws.
     const auto namesLeast = [&] {
         double least = -1;
