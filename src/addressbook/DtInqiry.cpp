@@ -454,6 +454,7 @@ QWidget* TDataInquiry::BuildMainPage()
 
     edtTel = edit("edtTel", 13, 120);
     bbtnTelSch = tool("bbtnTelSch", QStringLiteral("検索"));
+    bbtnTelSch->setToolTip(QStringLiteral("電話番号検索"));
     ConnectServiceButton(bbtnTelSch, TCardService::TelLookup);
     chkMainNumber = new QCheckBox(QStringLiteral("代表電話"));
     chkMainNumber->setObjectName(QStringLiteral("chkMainNumber"));
@@ -473,6 +474,7 @@ QWidget* TDataInquiry::BuildMainPage()
 
     edtPos = edit("edtPos", 8, 80);
     bbtnPosSch = tool("bbtnPosSch", QStringLiteral("〒検索"));
+    bbtnPosSch->setToolTip(QStringLiteral("郵便番号検索"));
     ConnectServiceButton(bbtnPosSch, TCardService::PosLookup);
     edtJisCode = edit("edtJisCode", 8, 70);
     edtJisCode->setReadOnly(true);
@@ -480,6 +482,7 @@ QWidget* TDataInquiry::BuildMainPage()
     lblKajoCode->setObjectName(QStringLiteral("lblKajoCode"));
     lblKajoCode->setVisible(false);
     bbtnGetJisCode = tool("bbtnGetJisCode", QStringLiteral("取得"));
+    bbtnGetJisCode->setToolTip(QStringLiteral("市町村コード取得"));
     ConnectServiceButton(bbtnGetJisCode, TCardService::JisCodeLookup);
     v->addLayout(
         Row({CaptionLabel(QStringLiteral("郵便番号")), edtPos, bbtnPosSch,
@@ -542,6 +545,7 @@ QWidget* TDataInquiry::BuildMainPage()
     nmedtCorpKanji->setObjectName(QStringLiteral("nmedtCorpKanji"));
     nmedtCorpKanji->setMaxLength(112);
     bbtnWebSearch = tool("bbtnWebSearch", QStringLiteral("Web"));
+    bbtnWebSearch->setToolTip(QStringLiteral("Web検索"));
     bbtnWebSearch->setEnabled(HasCardService(TCardService::WebSearch));
     connect(bbtnWebSearch, &QToolButton::clicked, this, &TDataInquiry::bbtnWebSearchClick);
     auto* corpCaption = CaptionLabel(QStringLiteral("会社名"));
@@ -1050,6 +1054,7 @@ void TDataInquiry::SetRecordSender(int senderRecNo)
     if (!m_loaded)
         return;
     m_loaded->Sender = senderRecNo;
+    m_shownRow.Sender = senderRecNo;
     cbxSender->setCurrentIndex(0);
     ChooseSender(senderRecNo, 1);
 }
@@ -1516,8 +1521,45 @@ bool TDataInquiry::HasUnsavedInput() const
     return IsModified(BlankTemplate(sbtnPriv->isChecked()));
 }
 
+namespace {
+
+// The items a batch change wrote into a row, put on a record of that row.
+void PatchBatchItems(TAdrsDataRec& row, const TAdrsDataRec& rec, const std::bitset<17>& flags)
+{
+    if (flags[0])
+        row.Group = rec.Group;
+    if (flags[1]) {
+        row.JisCode = rec.JisCode;
+        row.KajoCode = rec.KajoCode;
+    }
+    if (flags[2])
+        row.PrivCorp = rec.PrivCorp;
+    if (flags[3])
+        row.IgnoreName = rec.IgnoreName;
+    if (flags[4]) {
+        row.CodeMain = rec.CodeMain;
+        row.CodeSub = rec.CodeSub;
+    }
+    if (flags[5])
+        row.PrintTarget = rec.PrintTarget;
+    if (flags[6])
+        row.Sender = rec.Sender;
+    for (size_t i = 0; i < 8; ++i)
+        if (flags[7 + i])
+            row.*AdrsKeywordFields[i] = rec.*AdrsKeywordFields[i];
+    if (flags[15])
+        row.SymbolMark = rec.SymbolMark;
+    if (flags[16])
+        row.SymbolColor = rec.SymbolColor;
+    row.UpdDateTime = rec.UpdDateTime;
+}
+
+} // namespace
+
 void TDataInquiry::ApplyBatchChange(const TAdrsDataRec& rec, const std::bitset<17>& flags)
 {
+    if (m_loaded)
+        PatchBatchItems(m_shownRow, rec, flags);
     TCardValues v = FormValues();
     const TCardValues n = RecordToValues(rec);
     TAdrsDataRec* loaded = m_loaded ? &*m_loaded : nullptr;
@@ -1669,6 +1711,7 @@ void TDataInquiry::ShowAddressRecord(const TAdrsDataRec& rec)
             search->SetCurrentIndex(-1);
     }
     chkContinualAdd->setEnabled(false);
+    m_shownRow = rec;
     TAdrsDataRec copy = rec;
     RecordToForm(copy);
     UpdateMyNumberStatus({0, 1, 2, 3, 4, 5});
@@ -1711,6 +1754,44 @@ void TDataInquiry::NewRecord()
         bbtnNewClick();
     else
         m_showingItem = 0;
+}
+
+bool TDataInquiry::ShowFoundRecord(qint32 recNo)
+{
+    if (!m_book || recNo < 0)
+        return false;
+    // The card's input is dealt with as before any other move to another record.
+    const int answer = ConfirmPendingChanges(0, 0);
+    if (answer == 9)
+        return false;
+    TAdrsDataRec rec;
+    const int index = m_book->IndexOfRecNo(recNo);
+    const bool read = index >= 0 ? m_book->ReadRecordAt(index, rec) : m_book->ReadAddressRecord(recNo, rec);
+    if (read) {
+        SetListSource(lsAddressList);
+        ShowAddressRecord(rec);
+    }
+    if (answer == 0) {
+        m_book->RefreshList(false, true, true);
+        m_book->SelectIndex(m_book->GetCurrentIndex(), false);
+        UpdateNavigation();
+    }
+    return read;
+}
+
+void TDataInquiry::ShowStoredRecord(qint32 recNo)
+{
+    m_book->RefreshList(false, true, true);
+    const int index = m_book->IndexOfRecNo(recNo);
+    if (index >= 0)
+        m_book->SelectIndex(index, true);
+    TAdrsDataRec rec;
+    if (index >= 0 ? m_book->ReadRecordAt(index, rec) : m_book->ReadAddressRecord(recNo, rec)) {
+        ShowAddressRecord(rec);
+    } else {
+        m_skipConfirm = 1;
+        CloseCard();
+    }
 }
 
 void TDataInquiry::OpenNumberSearch()
@@ -1867,8 +1948,12 @@ int TDataInquiry::WriteRecord(bool update, qint32* newRecNo)
 {
     TCardRecordWriter writer(m_data.AdrsTable(), this);
     writer.CheckSameNumbers = MainSettings.SameNum;
+    // Another user may have saved or deleted the row since the card showed it.
+    if (update && m_loaded)
+        writer.Shown = &m_shownRow;
     const int result =
         writer.WriteRecord(FormValues(), update, m_loaded ? &*m_loaded : nullptr, newRecNo, m_clock());
+    m_savedAsNew = writer.SavedAsNew();
     if (result == wrWritten)
         UpdateInputHistories();
     return result;
@@ -1905,12 +1990,14 @@ int TDataInquiry::ConfirmPendingChanges(int onClose, int refreshList)
     request.afterWritten = [this, refreshList, &newRecNo] {
         if (!m_book)
             return;
+        // A row deleted by another user meanwhile may have been registered anew.
+        const bool edited = m_loaded && !m_savedAsNew;
         if (refreshList == 1) {
-            const qint32 recNo = m_loaded ? m_loaded->RecNo : newRecNo;
+            const qint32 recNo = edited ? m_loaded->RecNo : newRecNo;
             m_book->RefreshList(false, true, true);
             m_book->SelectIndex(m_book->IndexOfRecNo(recNo), true);
         }
-        if (m_loaded)
+        if (edited)
             m_book->NotifyRecordsEdited({m_loaded->RecNo});
     };
     request.reportFailure = [] { ApplicationMessageBox(QStringLiteral("update error"), MsgSeam::MbOk); };
@@ -1973,19 +2060,25 @@ void TDataInquiry::btnUpdateClick()
     // An unchanged card does nothing, not even the input check.
     if (!m_loaded || !HasUnsavedInput() || !ValidateInput(false))
         return;
-    const int result = WriteRecord(true);
-    if (result == wrDeclined)
+    qint32 newRecNo = -1;
+    const int result = WriteRecord(true, &newRecNo);
+    if (result == wrDeclined || result == wrStay)
         return;
     if (result == wrFailed) {
         ApplicationMessageBox(QStringLiteral("update error"), MsgSeam::MbOk);
         return;
     }
-    const qint32 recNo = m_loaded->RecNo;
     if (!m_book) {
         m_skipConfirm = 1;
         CloseCard();
         return;
     }
+    if (result == wrKeptStored || m_savedAsNew) {
+        // The row another user saved, or this card's row registered anew: shown wherever the list has it.
+        ShowStoredRecord(m_savedAsNew ? newRecNo : m_loaded->RecNo);
+        return;
+    }
+    const qint32 recNo = m_loaded->RecNo;
     const int before = m_book->GetCurrentIndex();
     m_book->RefreshList(false, true, true);
     int index = m_book->GetCurrentIndex();
@@ -2516,6 +2609,10 @@ void TDataInquiry::TakeMapPosition(quint32 latitude, quint32 longitude)
         result = writer.WritePosition(m_loaded->RecNo, m_latitude, m_longitude, m_clock());
     } catch (const std::exception&) {
         result = wrFailed; // no table to write to
+    }
+    if (result == wrWritten) {
+        m_shownRow.Latitude = m_latitude;
+        m_shownRow.Longitude = m_longitude;
     }
     if (result == wrFailed)
         ApplicationMessageBox(QStringLiteral("update error"), MsgSeam::MbOk);

@@ -51,6 +51,9 @@ public:
     void ShowAddressRecord(const TAdrsDataRec& rec);
     void ShowDirectoryRecord(const TDirDetailRec& detail);
     void NewRecord();
+    // A row of the address book that a lookup found: shown after the card's input was dealt with as before
+    // any move (ConfirmPendingChanges); false when the person stayed or the row could not be read.
+    bool ShowFoundRecord(qint32 recNo);
     // 0 a save was attempted, 1 nothing saved, 9 the caller must stay where it is.
     int ConfirmPendingChanges(int onClose, int refreshList);
     void SetListSource(int source);
@@ -203,6 +206,8 @@ private:
     void ShowExtLinks(const QStringList& links);
     void SetSymbolColor(qint32 color);
     void CloseCard();
+    // Reloads the list and shows its row of recNo (also one the list hides); closes the card when it is gone.
+    void ShowStoredRecord(qint32 recNo);
 
     TCardAddressBook* m_book;
     TCardDataModule& m_data;
@@ -211,6 +216,10 @@ private:
     int m_showingItem = -1;
     std::optional<TAdrsDataRec> m_snapshot;
     std::optional<TAdrsDataRec> m_loaded;
+    // The loaded row as the table held it (m_loaded is the change test's baseline and may differ): a save
+    // compares the stored row with it. Kept in step with what the program itself writes to the row.
+    TAdrsDataRec m_shownRow;
+    bool m_savedAsNew = false;
     int m_group = 0;
     int m_catMain = 0;
     int m_jointOwner = 0;

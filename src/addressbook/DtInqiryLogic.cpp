@@ -1,6 +1,9 @@
 // The record card's logic: transfers, change test, input check, row writer, histories, unsaved input.
 #include "addressbook/DtInqiryLogic.h"
 
+#include "addressbook/AdrsTableRow.h"
+#include "addressbook/KeywdEdt.h"
+#include "addressbook/PrtctMemoEdt.h"
 #include "core/AppSub.h"
 #include "core/FontSub.h"
 #include "core/HisInfo.h"
@@ -8,6 +11,7 @@
 #include "platform/TableEngine.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -606,67 +610,15 @@ int TCardRecordWriter::WriteRecord(const TCardValues& v, bool update, const TAdr
                                    qint32* newRecNo, const QDateTime& now)
 {
     m_lastError.clear();
-    const auto message = [this](const QString& text, unsigned flags) {
-        return MessageBoxPos(m_owner, text, ProductTitle, flags);
-    };
-    const auto rowGone = [&] {
-        message(QStringLiteral("変更データを参照できませんでした  "), MsgSeam::MbOk | MsgSeam::MbIconStop);
-        return wrDeclined;
-    };
+    m_savedAsNew = false;
     try {
-        if (update) {
-            if (!loaded || !FindRecNo(loaded->RecNo))
-                return rowGone();
-            m_table.edit();
-        } else {
-            m_table.cancelRange();
-            if (m_table.recordCount() > AdrsRecordLimit - 1) {
-                message(QStringLiteral("最大登録件数10万件に達しました  \r\nこれ以上登録できません  "),
-                        MsgSeam::MbOk | MsgSeam::MbIconInformation);
-                return wrDeclined;
-            }
-            if (CheckSameNumbers) {
-                const std::array<std::pair<const QString*, QString>, 4> numbers{{
-                    {&v.Tel, QStringLiteral("電話番号")},
-                    {&v.Fax, QStringLiteral("FAX番号")},
-                    {&v.Portable1, QStringLiteral("携帯番号１")},
-                    {&v.Portable2, QStringLiteral("携帯番号２")},
-                }};
-                const std::array<const char*, 4> indexes{"Tel", "Fax", "Portable1", "Portable2"};
-                for (int i = 0; i < 4; ++i) {
-                    const AnsiString digits = Digits(*numbers[i].first);
-                    if (digits.isEmpty())
-                        continue;
-                    m_table.setIndexName(QLatin1String(indexes[i]));
-                    if (!m_table.findKey({QVariant(digits)}))
-                        continue;
-                    const QString& label = numbers[i].second;
-                    const bool yes =
-                        ConfirmDuplicate
-                            ? ConfirmDuplicate(label)
-                            : message(QStringLiteral("既に同一の") + label +
-                                          QStringLiteral("のデータが登録されています  \r\n登録しますか？  "),
-                                      MsgSeam::MbYesNo | MsgSeam::MbIconQuestion) == MsgSeam::IdYes;
-                    if (!yes)
-                        return wrDeclined;
-                    break;
-                }
-            }
-            m_table.append();
-        }
-        SetFields(v, !update, loaded, now);
-        const qint64 key = m_table.post();
-        m_table.flushBuffers();
-        if (newRecNo && !update)
-            *newRecNo = qint32(key);
-        return wrWritten;
+        return update ? UpdateRecord(v, loaded, newRecNo, now) : AppendRecord(v, loaded, newRecNo, now);
     } catch (const RecordGoneError&) {
-        // Another user deleted the row after it was found.
-        try {
-            m_table.cancel();
-        } catch (...) {
-        }
-        return rowGone();
+        // Another user deleted the row after it was found (a write without the comparison).
+        cancelEdit();
+        MessageBoxPos(m_owner, QStringLiteral("変更データを参照できませんでした  "), ProductTitle,
+                      MsgSeam::MbOk | MsgSeam::MbIconStop);
+        return wrDeclined;
     } catch (const std::exception& e) {
         m_lastError = QString::fromUtf8(e.what());
     } catch (...) {
@@ -674,6 +626,148 @@ int TCardRecordWriter::WriteRecord(const TCardValues& v, bool update, const TAdr
     }
     cancelEdit();
     return wrFailed;
+}
+
+int TCardRecordWriter::AppendRecord(const TCardValues& v, const TAdrsDataRec* loaded, qint32* newRecNo,
+                                    const QDateTime& now)
+{
+    const auto message = [this](const QString& text, unsigned flags) {
+        return MessageBoxPos(m_owner, text, ProductTitle, flags);
+    };
+    m_table.cancelRange();
+    if (m_table.recordCount() > AdrsRecordLimit - 1) {
+        message(QStringLiteral("最大登録件数10万件に達しました  \r\nこれ以上登録できません  "),
+                MsgSeam::MbOk | MsgSeam::MbIconInformation);
+        return wrDeclined;
+    }
+    if (CheckSameNumbers) {
+        const std::array<std::pair<const QString*, QString>, 4> numbers{{
+            {&v.Tel, QStringLiteral("電話番号")},
+            {&v.Fax, QStringLiteral("FAX番号")},
+            {&v.Portable1, QStringLiteral("携帯番号１")},
+            {&v.Portable2, QStringLiteral("携帯番号２")},
+        }};
+        const std::array<const char*, 4> indexes{"Tel", "Fax", "Portable1", "Portable2"};
+        for (int i = 0; i < 4; ++i) {
+            const AnsiString digits = Digits(*numbers[i].first);
+            if (digits.isEmpty())
+                continue;
+            m_table.setIndexName(QLatin1String(indexes[i]));
+            if (!m_table.findKey({QVariant(digits)}))
+                continue;
+            const QString& label = numbers[i].second;
+            const bool yes =
+                ConfirmDuplicate
+                    ? ConfirmDuplicate(label)
+                    : message(QStringLiteral("既に同一の") + label +
+                                  QStringLiteral("のデータが登録されています  \r\n登録しますか？  "),
+                              MsgSeam::MbYesNo | MsgSeam::MbIconQuestion) == MsgSeam::IdYes;
+            if (!yes)
+                return wrDeclined;
+            break;
+        }
+    }
+    m_table.append();
+    SetFields(v, true, loaded, now);
+    const qint64 key = m_table.post();
+    m_table.flushBuffers();
+    if (newRecNo)
+        *newRecNo = qint32(key);
+    return wrWritten;
+}
+
+namespace {
+
+// A transaction of the writer's own, rolled back unless committed.
+class TWriteTransaction
+{
+public:
+    explicit TWriteTransaction(Table& table) : m_table(table) { m_table.startTransaction(); }
+    ~TWriteTransaction() { rollback(); }
+    TWriteTransaction(const TWriteTransaction&) = delete;
+    TWriteTransaction& operator=(const TWriteTransaction&) = delete;
+
+    void commit()
+    {
+        m_table.commit();
+        m_open = false;
+    }
+    void rollback()
+    {
+        if (!std::exchange(m_open, false))
+            return;
+        try {
+            m_table.rollback();
+        } catch (...) {
+        }
+    }
+
+private:
+    Table& m_table;
+    bool m_open = true;
+};
+
+} // namespace
+
+int TCardRecordWriter::UpdateRecord(const TCardValues& v, const TAdrsDataRec* loaded, qint32* newRecNo,
+                                    const QDateTime& now)
+{
+    if (!loaded || (!Shown && !FindRecNo(loaded->RecNo))) {
+        MessageBoxPos(m_owner, QStringLiteral("変更データを参照できませんでした  "), ProductTitle,
+                      MsgSeam::MbOk | MsgSeam::MbIconStop);
+        return wrDeclined;
+    }
+    if (!Shown) {
+        m_table.edit();
+        SetFields(v, false, loaded, now);
+        m_table.post();
+        m_table.flushBuffers();
+        return wrWritten;
+    }
+    // The comparison and the write hold the table's write lock together: nobody saves in between.
+    TAdrsDataRec expected = *Shown;
+    for (;;) {
+        TWriteTransaction transaction(m_table);
+        if (!FindRecNo(loaded->RecNo)) {
+            transaction.rollback();
+            const bool again =
+                AskStoredDeleted
+                    ? AskStoredDeleted()
+                    : MessageBoxPos(m_owner, StoredDeletedQuestion(), ProductTitle,
+                                    MsgSeam::MbYesNo | MsgSeam::MbIconExclamation) == MsgSeam::IdYes;
+            if (!again)
+                return wrStay;
+            // A limit or a declined duplicate keeps the input on the card too.
+            if (AppendRecord(v, loaded, newRecNo, now) != wrWritten)
+                return wrStay;
+            m_savedAsNew = true;
+            return wrWritten;
+        }
+        m_table.edit(); // the row as stored now
+        TAdrsDataRec stored;
+        ReadAdrsDataRec(TAdrsTableRow(m_table), stored, {});
+        const QStringList items = ChangedStoredItems(stored, expected, KeywordNames, ProtectMemoNames);
+        if (items.isEmpty()) {
+            SetFields(v, false, loaded, now);
+            m_table.post();
+            transaction.commit();
+            m_table.flushBuffers();
+            return wrWritten;
+        }
+        m_table.cancel();
+        transaction.rollback();
+        const int answer =
+            AskStoredChanged
+                ? AskStoredChanged(items)
+                : MessageBoxPos(m_owner, StoredChangedQuestion(items), ProductTitle,
+                                MsgSeam::MbYesNoCancel | MsgSeam::MbIconExclamation | MsgSeam::MbDefButton3);
+        if (answer == MsgSeam::IdNo)
+            return wrKeptStored;
+        if (answer != MsgSeam::IdYes)
+            return wrStay;
+        // Overwrite what the person was told of; a further change meanwhile is asked about again.
+        expected = std::move(stored);
+    }
 }
 
 int TCardRecordWriter::WritePosition(qint32 recNo, qint32 latitude, qint32 longitude, const QDateTime& now)
@@ -757,6 +851,93 @@ unsigned UpdateInputHistories(const TCardValues& v, const TCardHistoryLookup& hi
     return changed;
 }
 
+// ---- The stored row against the shown one ----
+
+QStringList ChangedStoredItems(const TAdrsDataRec& s, const TAdrsDataRec& w, const QStringList& keywordNames,
+                               const QStringList& protectMemoNames)
+{
+    QStringList items;
+    const auto add = [&items](bool differs, const QString& caption) {
+        if (differs && !items.contains(caption))
+            items.append(caption);
+    };
+    const auto row = [&](int r) { return CopyItemCaption(r, keywordNames, protectMemoNames, QString()); };
+    const auto phone = [](const TShortText<13>& a, const TShortText<13>& b) {
+        return Digits(a.text()) != Digits(b.text());
+    };
+    add(s.Group != w.Group, row(0));
+    add(s.CustomCode != w.CustomCode, row(1));
+    add(phone(s.Tel, w.Tel), row(3));
+    add(s.TelDiv != w.TelDiv, row(4));
+    add(phone(s.Fax, w.Fax), row(5));
+    add(s.PubDate != w.PubDate, row(6));
+    add(phone(s.Portable1, w.Portable1), row(7));
+    add(phone(s.Portable2, w.Portable2), row(8));
+    add(s.Pos != w.Pos, row(9));
+    add(s.Tdfkn != w.Tdfkn, row(10));
+    add(s.Adrs1 != w.Adrs1, row(11));
+    add(s.Adrs2 != w.Adrs2, row(12));
+    add(s.Adrs3 != w.Adrs3, row(13));
+    add(s.AdrsKana != w.AdrsKana, row(15));
+    add(s.JisCode != w.JisCode || s.KajoCode != w.KajoCode, row(16));
+    add(s.Latitude != w.Latitude || s.Longitude != w.Longitude, QStringLiteral("地図の位置"));
+    add(s.PrivCorp != w.PrivCorp, QStringLiteral("個人／会社"));
+    add(s.MyNumber != w.MyNumber, row(17));
+    add(s.CorpKanji != w.CorpKanji, row(18));
+    add(s.CorpKana != w.CorpKana, row(19));
+    add(s.Dptmnt != w.Dptmnt, row(20));
+    add(s.Post != w.Post, row(21));
+    add(s.EmployeeNo != w.EmployeeNo, row(22));
+    add(s.NameKanji != w.NameKanji, row(23));
+    add(s.NameKana != w.NameKana, row(24));
+    add(s.Honor != w.Honor, row(25));
+    add(s.IgnoreName != w.IgnoreName, QStringLiteral("宛名の印刷に名前を使用しない"));
+    add(s.URL != w.URL, row(26));
+    add(s.EMail1 != w.EMail1, row(27));
+    add(s.EMail2 != w.EMail2, row(28));
+    for (int i = 0; i < 5; ++i) {
+        add(s.*AdrsJointFields[i] != w.*AdrsJointFields[i], row(29 + i));
+        add(s.*AdrsJointHonorFields[i] != w.*AdrsJointHonorFields[i], row(34 + i));
+        add(s.*AdrsJointMyNumberFields[i] != w.*AdrsJointMyNumberFields[i], row(39 + i));
+    }
+    add(s.JointOwner != w.JointOwner, row(44));
+    bool jointPrint = s.JointPrint != w.JointPrint;
+    for (int i = 0; i < 5; ++i)
+        jointPrint = jointPrint || s.*AdrsJointPrintFields[i] != w.*AdrsJointPrintFields[i];
+    add(jointPrint, QStringLiteral("連名印刷対象"));
+    add(s.PrintTarget != w.PrintTarget, row(45));
+    add(s.Sender != w.Sender, row(46));
+    for (int i = 0; i < 8; ++i)
+        add(s.*AdrsKeywordFields[i] != w.*AdrsKeywordFields[i], row(47 + i));
+    add(s.Note != w.Note, row(55));
+    for (int i = 0; i < 10; ++i)
+        add(s.*AdrsProtectMemoFields[i] != w.*AdrsProtectMemoFields[i], row(56 + i));
+    add(s.ProtectNote != w.ProtectNote, row(66));
+    add(s.ExtLink != w.ExtLink, row(67));
+    add(s.SymbolMark != w.SymbolMark || s.SymbolColor != w.SymbolColor, row(68));
+    add(s.AddDateTime != w.AddDateTime, QStringLiteral("登録日時"));
+    add(s.CodeMain != w.CodeMain, row(73));
+    add(s.CodeSub != w.CodeSub || s.CodeGenre != w.CodeGenre, row(74));
+    return items;
+}
+
+QString StoredChangedQuestion(const QStringList& items)
+{
+    return QStringLiteral("照会中のデータは、表示した後に他の利用者が変更して保存しています  \r\n") +
+           QStringLiteral("変更された項目：") + items.join(QStringLiteral("、")) + QStringLiteral("  ") +
+           QStringLiteral("\r\n\r\n") + QStringLiteral("この画面の内容で上書きする場合は「はい」  ") +
+           QStringLiteral("\r\n") +
+           QStringLiteral("この画面での変更を破棄して保存されている内容を残す場合は「いいえ」  ") +
+           QStringLiteral("\r\n") + QStringLiteral("中止する場合は「キャンセル」  ") +
+           QStringLiteral("\r\n\r\n") + QStringLiteral("を押してください  ");
+}
+
+QString StoredDeletedQuestion()
+{
+    return QStringLiteral("照会中のデータは、表示した後に他の利用者が削除しています  \r\n"
+                          "この画面の内容を新しいデータとして登録しますか？  ");
+}
+
 // ---- Unsaved input ----
 
 QString PendingChangesQuestion(bool recordLoaded)
@@ -799,6 +980,10 @@ int ConfirmPendingChangesPolicy(const TConfirmRequest& r, quint8& skipConfirm)
             r.afterWritten();
         return 0;
     }
+    if (written == wrKeptStored)
+        return 1; // the person let the input go for the row another user saved
+    if (written == wrStay)
+        return 9;
     if (written == wrFailed) {
         // The typed input is still on the card only: the user decides whether it may go. Staying without
         // a choice would keep the card, and with it the program, from ever closing.

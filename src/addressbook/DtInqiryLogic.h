@@ -110,6 +110,21 @@ TValidationResult ValidateValues(const TCardValues& values, bool isNew, const TA
 inline constexpr int wrWritten = 0;
 inline constexpr int wrDeclined = 1;
 inline constexpr int wrFailed = 9;
+// The stored row had changed since it was shown and the person kept it: the window's input is to go.
+inline constexpr int wrKeptStored = 2;
+// The person went back to the window from a changed or deleted stored row: its input stays.
+inline constexpr int wrStay = 3;
+
+// The items in which the stored row differs from the row as a window showed it, named as the card names them
+// (keyword and protected memo names as the user set them); empty when nothing but the update time differs.
+// Telephone numbers compare by their digits: the shown row may hold them hyphenated.
+QStringList ChangedStoredItems(const TAdrsDataRec& stored, const TAdrsDataRec& shown,
+                               const QStringList& keywordNames, const QStringList& protectMemoNames);
+// The question when the stored row changed since it was shown: Yes overwrites, No keeps the stored row,
+// Cancel goes back to the card.
+QString StoredChangedQuestion(const QStringList& items);
+// The question when the stored row was deleted since it was shown: Yes registers the card as a new row.
+QString StoredDeletedQuestion();
 
 // Writes card values into Adrs.DB through the shared table object.
 class TCardRecordWriter
@@ -122,13 +137,24 @@ public:
     std::function<bool(const QString& label)> ConfirmDuplicate;
     // [ADDRESS] SameNum.
     bool CheckSameNumbers = true;
+    // The row as the window showed it. An update then compares the stored row with it inside the write's
+    // own transaction, so no other writer comes between; where they differ, or the row is gone, the person
+    // is asked (through the message box unless these are set). Null: the row is written as it stands.
+    const TAdrsDataRec* Shown = nullptr;
+    // Answers MsgSeam IdYes (overwrite), IdNo (keep the stored row) or IdCancel, given the differing items.
+    std::function<int(const QStringList& items)> AskStoredChanged;
+    // True registers the card's values as a new row.
+    std::function<bool()> AskStoredDeleted;
 
     bool CustomCodeInUse(const AnsiString& code);
     // update false appends a new row (its RecNo into *newRecNo), true rewrites the loaded row. Answers
-    // wrWritten, wrDeclined (limit, duplicate declined, row gone; its message shown) or wrFailed (nothing
-    // written; the caller reports it). now: the instant of the write.
+    // wrWritten, wrDeclined (limit, duplicate declined, row gone; its message shown), wrFailed (nothing
+    // written; the caller reports it), or after a question about the stored row (Shown set) wrKeptStored
+    // or wrStay. An update of a row deleted meanwhile may end as a new row: SavedAsNew, its RecNo into
+    // *newRecNo. now: the instant of the write.
     int WriteRecord(const TCardValues& values, bool update, const TAdrsDataRec* loaded, qint32* newRecNo,
                     const QDateTime& now);
+    bool SavedAsNew() const { return m_savedAsNew; }
     // Deletes the row (a row already gone counts as deleted); false with the reason when it could not be.
     bool DeleteRecord(qint32 recNo, QString* error);
     // Sets Latitude, Longitude and UpdDateTime (now) of the row and writes the buffers to disk. Answers
@@ -142,11 +168,16 @@ private:
     bool FindRecNo(qint32 recNo);
     // Leaves an edit or insert state without writing; never raises.
     void cancelEdit();
+    int AppendRecord(const TCardValues& values, const TAdrsDataRec* loaded, qint32* newRecNo,
+                     const QDateTime& now);
+    int UpdateRecord(const TCardValues& values, const TAdrsDataRec* loaded, qint32* newRecNo,
+                     const QDateTime& now);
     void SetFields(const TCardValues& values, bool isNew, const TAdrsDataRec* loaded, const QDateTime& now);
 
     Table& m_table;
     QWidget* m_owner;
     QString m_lastError;
+    bool m_savedAsNew = false;
 };
 
 // The input histories a save touches, by list kind.
@@ -172,8 +203,9 @@ struct TConfirmRequest
     // After a failed save: true discards the input (the caller goes on), false stays.
     std::function<bool()> askDiscard;
 };
-// 0 a save was attempted (or declined by the user or a limit), 1 nothing to save or the input discarded
-// after a failed save, 9 stay (cancelled, input check failed, or the save failed and the input is kept).
+// 0 a save was attempted (or declined by the user or a limit), 1 nothing to save, or the input discarded
+// after a failed save or for a row another user saved meanwhile, 9 stay (cancelled, input check failed, the
+// save failed and the input is kept, or the person went back from a row another user changed or deleted).
 // Clears skipConfirm when it is set.
 int ConfirmPendingChangesPolicy(const TConfirmRequest& request, quint8& skipConfirm);
 

@@ -111,18 +111,8 @@ void OpenDicSearch(TDataInquiry& card, int kind, const QString& text, bool keepA
             return;
         }
         if (dialog.ResultKind == TDicSearch::rkAddressBook) {
-            TCardAddressBook* book = card.AddressBook();
-            const qint32 recNo = dialog.GetChosenRecNo();
-            if (!book || recNo < 0)
-                return;
-            TAdrsDataRec rec;
-            const int index = book->IndexOfRecNo(recNo);
-            const bool read =
-                index >= 0 ? book->ReadRecordAt(index, rec) : book->ReadAddressRecord(recNo, rec);
-            if (read) {
-                card.SetListSource(lsAddressList);
-                card.ShowAddressRecord(rec);
-            }
+            // Another row replaces the card's: its typed input is dealt with first, as by the arrows.
+            card.ShowFoundRecord(dialog.GetChosenRecNo());
             return;
         }
         TCardValues values = card.FormValues();

@@ -4,6 +4,7 @@
 #include "support/CardFixtures.h"
 #include "support/MessageRecorder.h"
 #include "core/AppSub.h"
+#include "core/TableDefs.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,11 @@ TEST(DtInqiryLogic, UnsavedInputPolicyPerSetting)
         {"yes, check fails", false, false, true, true, true, true, MsgSeam::IdYes, false, -1, 9, false},
         {"yes, written", false, false, true, true, true, true, MsgSeam::IdYes, true, wrWritten, 0, false},
         {"yes, declined", false, false, true, true, true, true, MsgSeam::IdYes, true, wrDeclined, 0, false},
+        // Another user saved the row meanwhile: the person kept that row, or went back to the card.
+        {"yes, stored row kept", false, false, true, true, true, true, MsgSeam::IdYes, true, wrKeptStored, 1,
+         false},
+        {"yes, back to the card", false, false, true, true, true, true, MsgSeam::IdYes, true, wrStay, 9,
+         false},
         {"yes, save failed, input kept", false, false, true, true, true, true, MsgSeam::IdYes, true, wrFailed,
          9, true, MsgSeam::IdNo},
         {"yes, save failed, input discarded", false, false, true, true, true, true, MsgSeam::IdYes, true,
@@ -532,4 +538,167 @@ TEST_F(CardWriterTest, HistoriesTakeTheTypedTextsFirst)
     THistoryData reread(data.path(QStringLiteral("Honor.mtd")), false, 10);
     reread.Load();
     EXPECT_EQ(reread.GetText(0), ToAnsi(QStringLiteral("様")));
+}
+
+namespace {
+
+// Another login on the same data folder: a table session and a table object of its own.
+class OtherLogin
+{
+public:
+    explicit OtherLogin(const QString& folder) : table(m_session)
+    {
+        m_session.addPassword(TablePassword);
+        table.setDatabaseName(folder);
+        table.setTableName(QStringLiteral("Adrs.DB"));
+        table.open();
+    }
+    // Saves one field of the row (a null value empties it).
+    void save(qint32 recNo, const QString& field, const QVariant& value)
+    {
+        ASSERT_TRUE(table.findKey({recNo}));
+        table.edit();
+        if (value.isValid())
+            table.fieldByName(field).setValue(value);
+        else
+            table.fieldByName(field).clear();
+        table.post();
+    }
+    void remove(qint32 recNo)
+    {
+        ASSERT_TRUE(table.findKey({recNo}));
+        table.deleteRecord();
+    }
+
+private:
+    TableSession m_session;
+
+public:
+    Table table;
+};
+
+} // namespace
+
+TEST_F(CardWriterTest, RowSavedByAnotherLoginIsAskedAboutInsideTheWrite)
+{
+    const qint32 recNo = qint32(data.addRow({{"NameKanji", WideToHexText(QStringLiteral("山田太郎"))},
+                                             {"AdrsKana", ToAnsi(QStringLiteral("ﾔﾏﾀﾞ"))},
+                                             {"Tel", QByteArray("0312345678")}}));
+    TAdrsDataRec shown;
+    ASSERT_TRUE(data.readRow(recNo, shown));
+    shown.Tel = QByteArray("03-1234-5678"); // as the list shows it
+    const auto stored = [&] {
+        TAdrsDataRec r;
+        EXPECT_TRUE(data.readRow(recNo, r));
+        return r;
+    };
+    OtherLogin other(data.folder());
+    other.save(recNo, QStringLiteral("NameKanji"), WideToHexText(QStringLiteral("山田花子")));
+
+    TCardValues v = RecordToValues(shown);
+    v.AdrsKana = QStringLiteral("ﾔﾏﾀﾞﾀﾛｳ");
+    TCardRecordWriter writer(*data.table, nullptr);
+    writer.Shown = &shown;
+    QList<QStringList> asked;
+    std::function<int()> answer;
+    writer.AskStoredChanged = [&](const QStringList& items) {
+        asked.append(items);
+        return answer();
+    };
+    // Cancel and keeping the stored row write nothing; the question names what the other login changed.
+    for (const int choice : {int(MsgSeam::IdCancel), int(MsgSeam::IdNo)}) {
+        answer = [choice] { return choice; };
+        EXPECT_EQ(writer.WriteRecord(v, true, &shown, nullptr, now),
+                  choice == MsgSeam::IdNo ? wrKeptStored : wrStay);
+        EXPECT_EQ(stored().NameKanji.text(), WideToHexText(QStringLiteral("山田花子")));
+        EXPECT_EQ(stored().AdrsKana.wide(), QStringLiteral("ﾔﾏﾀﾞ"));
+    }
+    EXPECT_EQ(asked, QList<QStringList>(2, QStringList{QStringLiteral("名前漢字")}));
+    EXPECT_FALSE(data.table->inTransaction()) << "no lock is held while the person decides";
+
+    // Overwriting; another save while the question is open is asked about again.
+    asked.clear();
+    answer = [&] {
+        if (asked.size() == 1)
+            other.save(recNo, QStringLiteral("Post"), ToAnsi(QStringLiteral("部長")));
+        return int(MsgSeam::IdYes);
+    };
+    ASSERT_EQ(writer.WriteRecord(v, true, &shown, nullptr, now), wrWritten)
+        << writer.LastError().toStdString();
+    EXPECT_EQ(asked, (QList<QStringList>{{QStringLiteral("名前漢字")}, {QStringLiteral("役職")}}));
+    EXPECT_EQ(stored().NameKanji.text(), WideToHexText(QStringLiteral("山田太郎")));
+    EXPECT_EQ(stored().AdrsKana.wide(), QStringLiteral("ﾔﾏﾀﾞﾀﾛｳ"));
+    EXPECT_TRUE(stored().Post.isEmpty());
+
+    // A save of the same contents (only its time differs) is no change; the message box asks by default.
+    shown = stored();
+    other.save(recNo, QStringLiteral("UpdDateTime"), now.addDays(1));
+    writer.AskStoredChanged = nullptr;
+    v.Adrs3 = QStringLiteral("ビル");
+    EXPECT_EQ(writer.WriteRecord(v, true, &shown, nullptr, now), wrWritten);
+    EXPECT_EQ(messages.count(), 0);
+    shown = stored();
+    other.save(recNo, QStringLiteral("Keyword2"), ToAnsi(QStringLiteral("年賀")));
+    messages.answer(MsgSeam::IdCancel);
+    EXPECT_EQ(writer.WriteRecord(v, true, &shown, nullptr, now), wrStay);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text, StoredChangedQuestion({QStringLiteral("キーワード２")}));
+    EXPECT_EQ(messages.last().flags, 0x233u) << "Yes, No, Cancel; Cancel the default";
+
+    // Deleted by the other login: back to the card, or registered as a new row.
+    other.remove(recNo);
+    messages.answer(MsgSeam::IdNo);
+    qint32 newRecNo = -1;
+    EXPECT_EQ(writer.WriteRecord(v, true, &shown, &newRecNo, now), wrStay);
+    EXPECT_EQ(messages.last().text, StoredDeletedQuestion());
+    EXPECT_EQ(data.table->recordCount(), 0);
+    messages.answer(MsgSeam::IdYes);
+    EXPECT_EQ(writer.WriteRecord(v, true, &shown, &newRecNo, now), wrWritten);
+    EXPECT_TRUE(writer.SavedAsNew());
+    EXPECT_GT(newRecNo, recNo);
+    TAdrsDataRec again;
+    ASSERT_TRUE(data.readRow(newRecNo, again));
+    EXPECT_FALSE(IsModified(v, again));
+}
+
+// Whatever field the other login saved, the card's save notices it; the update time alone is no change.
+TEST_F(CardWriterTest, EveryStoredFieldCountsAsAChangeByAnotherLogin)
+{
+    TAdrsDataRec shown;
+    ASSERT_TRUE(data.readRow(qint32(data.addRow({})), shown));
+    // One row per field, that field alone set, in one commit of the other login.
+    OtherLogin other(data.folder());
+    QList<std::pair<QString, qint32>> rows;
+    other.table.startTransaction();
+    for (const FieldDef& f : AdrsTableDef().fields) {
+        if (f.type == FieldType::AutoInc)
+            continue;
+        QVariant value;
+        switch (f.type) {
+        case FieldType::Alpha:
+        case FieldType::Memo:
+            value = QByteArray("1");
+            break;
+        case FieldType::LongInt:
+            value = 7;
+            break;
+        case FieldType::Logical:
+            value = true;
+            break;
+        case FieldType::Timestamp:
+            value = now;
+            break;
+        case FieldType::AutoInc:
+            break;
+        }
+        rows.append({f.name, qint32(AppendRow(other.table, {{f.name.toLatin1().constData(), value}}))});
+    }
+    other.table.commit();
+    for (const auto& [field, recNo] : rows) {
+        SCOPED_TRACE(field.toStdString());
+        TAdrsDataRec stored;
+        ASSERT_TRUE(data.readRow(recNo, stored));
+        EXPECT_EQ(ChangedStoredItems(stored, shown, {}, {}).size(),
+                  field == QLatin1String("UpdDateTime") ? 0 : 1);
+    }
 }

@@ -10,9 +10,12 @@
 #include "core/TntNMDEdit.h"
 #include "platform/IniFile.h"
 #include "support/AnsiText.h"
+#include "core/TableDefs.h"
 #include "support/CardFixtures.h"
+#include "support/HolderProcess.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
+#include "support/WindowInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,8 +33,32 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iostream>
 
 namespace {
+
+// Helper mode of this executable: another login on the same data folder saving one field of a row and ending.
+// Environment: CARD_OTHER_FOLDER (the data folder), CARD_OTHER_RECNO, CARD_OTHER_FIELD, CARD_OTHER_VALUE (the
+// stored bytes). Prints "saved".
+const int g_otherLogin = [] {
+    const QByteArray folder = qgetenv("CARD_OTHER_FOLDER");
+    if (folder.isEmpty())
+        return 0;
+    TableSession session;
+    session.addPassword(TablePassword);
+    Table t(session);
+    t.setDatabaseName(QString::fromLocal8Bit(folder));
+    t.setTableName(QStringLiteral("Adrs.DB"));
+    t.open();
+    if (!t.findKey({qgetenv("CARD_OTHER_RECNO").toInt()}))
+        std::_Exit(1);
+    t.edit();
+    t.fieldByName(QString::fromLatin1(qgetenv("CARD_OTHER_FIELD"))).setAnsi(qgetenv("CARD_OTHER_VALUE"));
+    t.post();
+    t.close();
+    std::cout << "saved" << std::endl;
+    std::_Exit(0);
+}();
 
 TDirDetailRec Hit(const char* tel, const QString& name)
 {
@@ -95,6 +122,11 @@ TEST_F(DtInqiryTest, CreatedEmptyWithNavigationOff)
     for (QToolButton* b :
          {card->bbtnSymbolColor, card->bbtnCopySetting, card->bbtnOpenExtLink, card->bbtnAddExtLink})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    // The shortened lookup buttons say in full what they do.
+    EXPECT_EQ(card->bbtnTelSch->toolTip(), QStringLiteral("電話番号検索"));
+    EXPECT_EQ(card->bbtnPosSch->toolTip(), QStringLiteral("郵便番号検索"));
+    EXPECT_EQ(card->bbtnGetJisCode->toolTip(), QStringLiteral("市町村コード取得"));
+    EXPECT_EQ(card->bbtnWebSearch->toolTip(), QStringLiteral("Web検索"));
     // The item is named as the list and the narrowing name it.
     QStringList captions;
     for (const QLabel* label : card->findChildren<QLabel*>())
@@ -493,6 +525,22 @@ TEST_F(DtInqiryTest, BatchChangeIsNoUnsavedInput)
     EXPECT_EQ(card->cbxGroup->currentIndex(), 2);
     EXPECT_EQ(card->edtUpdDateTime->text(), QStringLiteral("2026/05/06 07:08:09"));
     EXPECT_FALSE(card->HasUnsavedInput());
+
+    // The batch wrote those items into the row: a later save is no save over another user's change.
+    Table& t = *data.table;
+    t.setIndexName(QString());
+    ASSERT_TRUE(t.findKey({changed.RecNo}));
+    t.edit();
+    t.fieldByName(QStringLiteral("Keyword3")).setAnsi(changed.Keyword3.text());
+    t.fieldByName(QStringLiteral("Group")).setInteger(2);
+    t.fieldByName(QStringLiteral("UpdDateTime")).setDateTime(clock);
+    t.post();
+    card->edtAdrs3->setText(QStringLiteral("ビル"));
+    card->btnUpdateClick();
+    TAdrsDataRec rec;
+    ASSERT_TRUE(data.readRow(changed.RecNo, rec));
+    EXPECT_EQ(rec.Adrs3.wide(), QStringLiteral("ビル"));
+    EXPECT_EQ(messages.count(), 0);
 }
 
 TEST_F(DtInqiryTest, ListButtonOpensTheEditorAndRefillsTheList)
@@ -610,4 +658,71 @@ TEST_F(DtInqiryTest, ClosingAsksOrDropsAndReleasesTheLists)
     EXPECT_EQ(data.table->recordCount(), 1) << "closed without saving";
     const TMemIniFile ini(DataRootFolder + MainSettingsFileName);
     EXPECT_TRUE(ini.ValueExists(QStringLiteral("DATA INQUIRY"), QStringLiteral("Left")));
+}
+
+// Another login, a process of its own, saves the shown row between the card's showing and its save: every
+// answer to the question keeps what it says, and the arrows' save meets the same question.
+TEST_F(DtInqiryTest, SaveOverAnotherLoginsChangeAsksAndLosesNothing)
+{
+    const qint32 recNo =
+        CardFixture::addPerson(QStringLiteral("山田太郎"), {{"AdrsKana", ToAnsi(QStringLiteral("ﾔﾏﾀﾞ"))}});
+    addPerson(QStringLiteral("鈴木一郎"), "0300000000");
+    card->show();
+    ASSERT_TRUE(WindowInput::Activate(card));
+    showRow(0);
+    const auto otherSaves = [&](const QString& name) {
+        QProcess other;
+        EXPECT_EQ(StartHolder(other, {{"CARD_OTHER_FOLDER", data.folder()},
+                                      {"CARD_OTHER_RECNO", QString::number(recNo)},
+                                      {"CARD_OTHER_FIELD", QStringLiteral("NameKanji")},
+                                      {"CARD_OTHER_VALUE", QString::fromLatin1(WideToHexText(name))}}),
+                  "saved");
+        EXPECT_TRUE(other.waitForFinished(20000));
+    };
+    const auto stored = [&] {
+        TAdrsDataRec r;
+        EXPECT_TRUE(data.readRow(recNo, r));
+        return std::make_pair(HexTextToWide(r.NameKanji.text()), r.AdrsKana.wide());
+    };
+    const auto typeReading = [&] {
+        WindowInput::Click(card->edtAdrsKana);
+        WindowInput::Key(Qt::Key_End);
+        WindowInput::Type(QStringLiteral("ﾀﾛｳ"));
+        EXPECT_EQ(card->edtAdrsKana->text(), QStringLiteral("ﾔﾏﾀﾞﾀﾛｳ"));
+    };
+    otherSaves(QStringLiteral("山田花子"));
+    typeReading();
+
+    // Cancel: back to the card with its input; the row as the other login saved it.
+    messages.answer(MsgSeam::IdCancel);
+    WindowInput::Click(card->btnUpdate);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text, StoredChangedQuestion({QStringLiteral("名前漢字")}));
+    EXPECT_EQ(card->edtAdrsKana->text(), QStringLiteral("ﾔﾏﾀﾞﾀﾛｳ"));
+    EXPECT_EQ(stored(), std::make_pair(QStringLiteral("山田花子"), QStringLiteral("ﾔﾏﾀﾞ")));
+    // The arrows' "save" meets the same question; Cancel keeps the card on its record.
+    messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdCancel);
+    WindowInput::Click(card->sbtnNext);
+    ASSERT_EQ(messages.count(), 3);
+    EXPECT_EQ(messages.last().text, StoredChangedQuestion({QStringLiteral("名前漢字")}));
+    EXPECT_EQ(card->GetLoadedRecNo(), recNo);
+    EXPECT_EQ(card->edtAdrsKana->text(), QStringLiteral("ﾔﾏﾀﾞﾀﾛｳ"));
+
+    // Keeping the stored row: the card shows it, the typed reading gone as the question said.
+    messages.answer(MsgSeam::IdNo);
+    WindowInput::Click(card->btnUpdate);
+    EXPECT_EQ(card->GetLoadedRecNo(), recNo);
+    EXPECT_EQ(card->nmedtNameKanji->text(), QStringLiteral("山田花子"));
+    EXPECT_EQ(card->edtAdrsKana->text(), QStringLiteral("ﾔﾏﾀﾞ"));
+    EXPECT_FALSE(card->HasUnsavedInput());
+    EXPECT_EQ(stored(), std::make_pair(QStringLiteral("山田花子"), QStringLiteral("ﾔﾏﾀﾞ")));
+
+    // Overwriting another save: the card's contents are written whole.
+    typeReading();
+    otherSaves(QStringLiteral("山田次郎"));
+    messages.answer(MsgSeam::IdYes);
+    WindowInput::Click(card->btnUpdate);
+    EXPECT_EQ(messages.count(), 5);
+    EXPECT_EQ(stored(), std::make_pair(QStringLiteral("山田花子"), QStringLiteral("ﾔﾏﾀﾞﾀﾛｳ")));
+    EXPECT_FALSE(card->HasUnsavedInput());
 }

@@ -196,11 +196,52 @@ TEST_F(DtInqiryLookupsTest, RowHiddenByTheNarrowingIsReadByRecNo)
     book.hidden = {recNo};
     book.RefreshList(false, true, false);
     card->edtTel->setText(QStringLiteral("03-1234-5678"));
-    messages.answer(MsgSeam::IdYes);
+    // Show the row found; the typed number is input as any other, and goes.
+    messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdNo);
     card->bbtnTelSch->click();
     ASSERT_TRUE(card->LoadedRecord().has_value());
     EXPECT_EQ(card->LoadedRecord()->RecNo, recNo);
     EXPECT_EQ(card->ListSource(), lsAddressList);
+}
+
+// A row of the address book that the telephone lookup found replaces a card with typed input only after the
+// question the arrows ask: Cancel keeps the card and its input, No drops the input, Yes saves it first.
+TEST_F(DtInqiryLookupsTest, FoundRowAsksBeforeItReplacesTypedInput)
+{
+    const qint32 shown = addPerson(QStringLiteral("山田太郎"), {});
+    const qint32 found = addPerson(QStringLiteral("鈴木一郎"), {{"Tel", QByteArray("0312345678")}});
+    const auto storedAdrs3 = [&] {
+        TAdrsDataRec r;
+        EXPECT_TRUE(data.readRow(shown, r));
+        return r.Adrs3.wide();
+    };
+    ASSERT_TRUE(WindowInput::Activate(card));
+    for (const int answer : {int(MsgSeam::IdCancel), int(MsgSeam::IdNo), int(MsgSeam::IdYes)}) {
+        SCOPED_TRACE(answer);
+        showRow(0);
+        for (const auto& [edit, text] : {std::pair(card->edtTel, QStringLiteral("0312345678")),
+                                         std::pair(card->edtAdrs3, QStringLiteral("ビル"))}) {
+            WindowInput::Click(edit);
+            WindowInput::Type(text);
+        }
+        const int before = messages.count();
+        messages.answer(MsgSeam::IdYes).answer(answer); // show the row found; then the card's question
+        WindowInput::Click(card->bbtnTelSch);
+        ASSERT_EQ(messages.count(), before + 2);
+        EXPECT_EQ(messages.last().text, PendingChangesQuestion(true));
+        EXPECT_EQ(messages.last().flags, 0x23u);
+        if (answer == MsgSeam::IdCancel) {
+            EXPECT_EQ(card->GetLoadedRecNo(), shown);
+            EXPECT_EQ(card->edtTel->text(), QStringLiteral("0312345678"));
+            EXPECT_EQ(card->edtAdrs3->text(), QStringLiteral("ビル"));
+            EXPECT_TRUE(card->HasUnsavedInput());
+            continue;
+        }
+        EXPECT_EQ(card->GetLoadedRecNo(), found);
+        EXPECT_EQ(card->LoadedRecord()->NameKanji.text(), WideToHexText(QStringLiteral("鈴木一郎")));
+        EXPECT_FALSE(card->HasUnsavedInput());
+        EXPECT_EQ(storedAdrs3(), answer == MsgSeam::IdYes ? QStringLiteral("ビル") : QString());
+    }
 }
 
 TEST_F(DtInqiryLookupsTest, MunicipalityCodes)
