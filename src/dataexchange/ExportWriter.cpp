@@ -32,6 +32,22 @@ QString Name(const TAdrsRow& row, const char* name)
     }
 }
 
+// A joint name keeps its leading blanks: a half-width one puts the name at the given-name column or joins it
+// to the line before it in print, and the import keeps it.
+QString JointName(const TAdrsRow& row, const char* name)
+{
+    QString text;
+    try {
+        text = HexTextToWide(row.FieldBytes(name));
+    } catch (const EConvertError&) {
+        text = ToWide(row.FieldBytes(name));
+    }
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.left(end);
+}
+
 QString Protected(const TAdrsRow& row, const char* name)
 {
     try {
@@ -132,7 +148,7 @@ QString ExportValue(int item, const TAdrsRow& row, const TExportContext& context
     case 32:
     case 33:
     case 34:
-        return Name(row, Numbered("Joint", item - 29).constData());
+        return JointName(row, Numbered("Joint", item - 29).constData());
     case 35:
     case 36:
     case 37:

@@ -805,6 +805,9 @@ bool TFileImport::LoadFilePreview(const QString& fileName)
     if (first.problem == TImportRecord::TooLong)
         return refuse(QStringLiteral("指定したテキストファイルの１行目は  \r\n"
                                      "1MBを超えているため読み込めません  "));
+    if (first.problem == TImportRecord::EndMark)
+        return refuse(QStringLiteral("指定したテキストファイルの１行目には  \r\n"
+                                     "ファイルの終わりを表す文字（0x1A）があるため読み込めません  "));
     // A spreadsheet's "Unicode テキスト" (and its "テキスト (タブ区切り)") separates by tabs.
     if (first.Columns() == 1 && first.text.contains('\t'))
         return refuse(QStringLiteral("指定したテキストファイルはタブ区切りのため取り込めません  \r\n\r\n"

@@ -51,6 +51,17 @@ QString wideItem(const TImportTexts& texts, const std::vector<QString>& wide, in
     return ToWide(trimmed ? trim(texts[at]) : texts[at]);
 }
 
+// A joint name as an update writes it: trailing blanks dropped, leading ones kept as the append keeps them
+// (a half-width one places or joins the name in print).
+QString jointText(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].unicode() <= 0x20)
+        --end;
+    text.truncate(end);
+    return text;
+}
+
 AnsiString hexName(const QString& text, int n, int item = 0, TImportNotes* notes = nullptr)
 {
     return noteCut(notes, item, WideToHexText(text), n);
@@ -117,7 +128,7 @@ std::array<QString, 5> storedJoints(const TAdrsDataRec& rec)
 {
     std::array<QString, 5> out;
     for (int k = 0; k < 5; ++k)
-        out[k] = HexTextToWide((rec.*AdrsJointFields[k]).text());
+        out[k] = TrimBlanks(HexTextToWide((rec.*AdrsJointFields[k]).text())); // t is trimmed too
     return out;
 }
 
@@ -722,7 +733,8 @@ bool ApplyUpdateFields(const TImportTexts& texts, const TImportMapping& mapping,
 
     for (int k = 1; k <= 5; ++k) {
         if (set(30 + k))
-            write(rec.*AdrsJointFields[k - 1], hexName(name(30 + k), 55, 30 + k, notes));
+            write(rec.*AdrsJointFields[k - 1],
+                  hexName(jointText(wideItem(texts, wide, 30 + k, false)), 55, 30 + k, notes));
         if ((rec.*AdrsJointFields[k - 1]).isEmpty()) {
             write(rec.*AdrsJointHonorFields[k - 1], AnsiString());
             write(rec.*AdrsJointMyNumberFields[k - 1], AnsiString());

@@ -75,7 +75,7 @@ bool IsBlankImportRecord(const TImportRecord& record)
     const AnsiString fullWidthBlank("\x81\x40");
     for (const AnsiString& field : record.fields) {
         for (qsizetype i = 0; i < field.size();) {
-            if (field[i] == ' ' || field[i] == '\t')
+            if (field[i] == ' ' || field[i] == '\t' || field[i] == EndOfFileMark)
                 ++i;
             else if (QByteArrayView(field).sliced(i).startsWith(fullWidthBlank))
                 i += 2;
@@ -346,6 +346,15 @@ bool TImportRecordReader::readOne(TImportRecord& r)
     }
     m_keep = m_pos;
     finish(r);
+    // A mark inside the file refuses its record, every line of it, unless the record holds nothing but
+    // marks and blanks: that is a blank line.
+    if (m_marked && r.problem == TImportRecord::Fine && !IsBlankImportRecord(r)) {
+        r.problem = TImportRecord::EndMark;
+        r.fields.clear();
+        r.rawFields.clear();
+        r.wideFields.clear();
+        r.lostFields.clear();
+    }
     return true;
 }
 
@@ -358,6 +367,7 @@ TImportRecordReader::Scan TImportRecordReader::scanRfc(TImportRecord& r, TImport
     r.lostFields.clear();
     r.separators = 0;
     r.problem = TImportRecord::Fine;
+    m_marked = false;
 
     enum State { Start, Unquoted, Quoted, QuoteSeen };
     State state = Start;
@@ -383,16 +393,18 @@ TImportRecordReader::Scan TImportRecordReader::scanRfc(TImportRecord& r, TImport
         if (m_pos >= m_buffer.size() && !fill())
             break; // the end of the file ends the record
         const char* data = m_buffer.constData();
-        const qsizetype size = m_buffer.size();
+        qsizetype size = m_buffer.size();
         qsizetype i = m_pos;
         for (; i < size; ++i) {
             const char c = data[i];
             if (c == EndOfFileMark) {
                 if (markEndsFile(i))
                     break; // the buffer ends here now
-                m_pos = i;
-                refusal = TImportRecord::EndMark;
-                return Scan::Refuse;
+                // The record is read to its end all the same, so that it is refused whole: a line of a
+                // quoted field never starts a record.
+                m_marked = true;
+                data = m_buffer.constData(); // the look past the mark may have read on
+                size = m_buffer.size();
             }
             const bool lineEnd = c == '\r' || c == '\n';
             if (lineEnd && (c == '\r' || !prevCr))
@@ -507,6 +519,7 @@ void TImportRecordReader::readOldLine(TImportRecord& r, TImportRecord::Problem r
         m_pos = i;
         m_keep = m_pos; // the line is in the record's text: the buffer need not keep it
     }
+    m_marked = marked;
     if (tooLong) {
         // Cut at a character boundary so the error file holds whole characters.
         if (isUtf8(m_encoding))
@@ -515,11 +528,12 @@ void TImportRecordReader::readOldLine(TImportRecord& r, TImportRecord::Problem r
                  Cp932::isLeadByteValue(uchar(r.text.back())))
             r.text.chop(1); // a lead byte whose trail byte was cut off
         r.problem = TImportRecord::TooLong;
-    } else {
-        r.problem = marked ? TImportRecord::EndMark : refusal;
-    }
-    if (r.problem != TImportRecord::Fine)
         return;
+    }
+    if (refusal != TImportRecord::Fine) {
+        r.problem = marked ? TImportRecord::EndMark : refusal;
+        return;
+    }
     // Split at the separators outside quotes, each quote turning quoting on or off.
     bool quoted = false;
     qsizetype from = 0;

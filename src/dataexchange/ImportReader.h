@@ -55,7 +55,8 @@ struct TImportRecord
 
     qint64 line = 0;             // the file line the record starts on (1-based)
     AnsiString text;             // as read in CP932, without its line end ("?" for what CP932 lacks); a
-                                 // refused record holds its first line only, cut at a character boundary
+                                 // record refused for a quote that never closes or its length holds its
+                                 // first line only, cut at a character boundary
     QString wideText;            // UTF-8 files: the text before its CP932 conversion
     QList<AnsiString> fields;    // quotes removed, "" read as "; at most ImportMaxColumns + 1 kept
     QList<AnsiString> rawFields; // as written, enclosing quotes kept (only when the reader keeps them)
@@ -68,7 +69,8 @@ struct TImportRecord
 
 // Records over a device as RFC 4180 writes them, blank ones passed over, up to the end-of-file mark 0x1A of
 // older tools when the file has one (a mark followed by nothing but line ends and marks; a mark elsewhere
-// refuses the first line of its record, and reading goes on): a field in double quotes may hold
+// refuses its whole record, all its lines, and reading goes on after it; a record of nothing but marks and
+// blanks is blank): a field in double quotes may hold
 // separators, doubled quotes and line breaks; CR LF, LF or CR ends a record outside quotes. A line that is no
 // valid RFC 4180 (text after a closing quote, blanks before an opening one) is the older export's: one line
 // split at the separators outside quotes, one pair of enclosing quotes removed, inner quotes kept as written.
@@ -113,10 +115,11 @@ private:
     qint64 m_blankLines = 0;
     qint64 m_dropped = 0;    // bytes dropped from the buffer's front so far
     qint64 m_textAfter = -1; // where, counted as m_dropped counts, text is known to follow a mark
+    bool m_marked = false;   // the record read last holds a mark that does not end the file
 };
 
-// A record of blanks and separators only (an empty line, or a spreadsheet's empty row): no record at all.
-// A quoted field that holds a line break is not blank.
+// A record of blanks, end-of-file marks and separators only (an empty line, or a spreadsheet's empty row): no
+// record at all. A quoted field that holds a line break is not blank.
 bool IsBlankImportRecord(const TImportRecord& record);
 
 // The first record's fields with enclosing quotes kept (the preview); for tests and tools.

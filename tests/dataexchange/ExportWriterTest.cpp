@@ -55,7 +55,7 @@ TEST(ExportWriterTest, ValueRules)
         .setValue("PrivCorp", true)
         .setValue("IgnoreName", false)
         .set("NameKanji", WideToHexText(QStringLiteral(" 山田 太郎 ")))
-        .set("Joint2", WideToHexText(QStringLiteral("花子")))
+        .set("Joint2", WideToHexText(QStringLiteral(" 花子 ")))
         .setValue("JointOwner", 2)
         .setValue("JointPrint3", true)
         .setValue("PrintTarget", 2)
@@ -97,6 +97,8 @@ TEST(ExportWriterTest, ValueRules)
     };
     for (const auto& [item, want] : cases)
         EXPECT_EQ(ExportValue(item, row, c), QString::fromUtf8(want)) << item;
+    // A joint name keeps its leading blank, which places it in print.
+    EXPECT_EQ(ExportValue(31, row, c), QStringLiteral(" 花子"));
 
     // Values that name nothing stay empty: no read past the group table.
     for (const auto& [field, value, item] : {std::tuple{"Group", 11, 1},

@@ -546,7 +546,7 @@ TEST_F(FImportTest, AFirstLineBeyondTheBoundsIsRefusedNamingTheLine)
 {
     MessageRecorder messages;
     TFileImport& w = open();
-    messages.answer(MsgSeam::IdOk).answer(MsgSeam::IdOk).answer(MsgSeam::IdOk);
+    messages.answer(MsgSeam::IdOk).answer(MsgSeam::IdOk).answer(MsgSeam::IdOk).answer(MsgSeam::IdOk);
     EXPECT_FALSE(w.LoadFilePreview(csv("wide.csv", "x" + QString(1000, QLatin1Char(',')) + "\r\n")));
     EXPECT_EQ(messages.last().text, "指定したテキストファイルの１行目は項目数が 1001 あります  \r\n"
                                     "読み込める項目数は 1000 までです  ");
@@ -556,6 +556,9 @@ TEST_F(FImportTest, AFirstLineBeyondTheBoundsIsRefusedNamingTheLine)
         "指定したテキストファイルの１行目は  \r\n「\"」が閉じられていません"));
     EXPECT_FALSE(w.LoadFilePreview(csv("long.csv", QString(ImportRecordMaxBytes + 1, QLatin1Char('x')))));
     EXPECT_TRUE(messages.last().text.contains("1MBを超えている"));
+    EXPECT_FALSE(w.LoadFilePreview(csv("mark.csv", "名前,\"部\x1A署\r\n２行目\"\r\n青木,営業\r\n")));
+    EXPECT_TRUE(messages.last().text.startsWith(
+        "指定したテキストファイルの１行目には  \r\nファイルの終わりを表す文字（0x1A）"));
     EXPECT_FALSE(w.FileLoaded());
     // A thousand columns are still a header.
     EXPECT_TRUE(w.LoadFilePreview(csv("ok.csv", "x" + QString(999, QLatin1Char(',')) + "\r\n")));

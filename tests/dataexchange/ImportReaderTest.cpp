@@ -546,6 +546,111 @@ TEST(ImportReaderTest, AMarkInsideTheFileRefusesItsLineAndTheRestIsRead)
     EXPECT_EQ(check.characters, 50006);
 }
 
+TEST(ImportReaderTest, AMarkInAQuotedFieldOfSeveralLinesRefusesTheWholeRecordAndNoLineOfIt)
+{
+    const auto encode = [](const QString& text, TImportEncoding encoding) -> QByteArray {
+        QByteArray bytes;
+        switch (encoding) {
+        case TImportEncoding::Cp932:
+            return ToAnsi(text);
+        case TImportEncoding::Utf8:
+            return text.toUtf8();
+        case TImportEncoding::Utf8Bom:
+            return "\xEF\xBB\xBF" + text.toUtf8();
+        case TImportEncoding::Utf16Le:
+        case TImportEncoding::Utf16Be:
+            bytes = encoding == TImportEncoding::Utf16Le ? "\xFF\xFE" : "\xFE\xFF";
+            for (const QChar ch : text) {
+                const char16_t u = ch.unicode();
+                const char hi = char(u >> 8), lo = char(u & 0xFF);
+                if (encoding == TImportEncoding::Utf16Le)
+                    bytes.append(lo).append(hi);
+                else
+                    bytes.append(hi).append(lo);
+            }
+            return bytes;
+        }
+        return bytes;
+    };
+    // A memo of three lines whose next lines look like records of their own.
+    const QString header = QStringLiteral("コード,名前,メモ\r\n");
+    const QString after = QStringLiteral("U02,乙,x\r\n");
+    const auto memo = [](const QString& first, const QString& second, const QString& third) {
+        return QStringLiteral("U01,甲,\"") + first + QStringLiteral("\r\n") + second +
+               QStringLiteral("\r\n") + third + QStringLiteral("\"");
+    };
+    const QString one = QStringLiteral("1行目"), two = QStringLiteral("2行目：駐車場あり"),
+                  three = QStringLiteral("U06,上書き,0120000000");
+    const QString mark(QChar(0x1A));
+    struct Case
+    {
+        const char* what;
+        QString record; // the second record, without its line end
+        qint64 blanks;  // lines of marks and blanks before the last record
+        bool refused;   // the second record is refused whole
+    };
+    const Case cases[] = {
+        {"mark in the first line", memo(one + mark, two, three), 0, true},
+        {"mark in the middle line", memo(one, mark + two, three), 0, true},
+        {"mark in the last line", memo(one, two, three + mark), 0, true},
+        {"marks in every line", memo(mark + one, two + mark, mark), 0, true},
+        {"a line of the mark alone", memo(one, two, three) + QStringLiteral("\r\n") + mark, 1, false},
+        {"a line of marks and blanks",
+         memo(one, two, three) + QStringLiteral("\r\n") + mark + QStringLiteral(" \t") + mark +
+             QStringLiteral("　,"),
+         1, false},
+    };
+    const TImportEncoding encodings[] = {TImportEncoding::Cp932, TImportEncoding::Utf8,
+                                         TImportEncoding::Utf8Bom, TImportEncoding::Utf16Le,
+                                         TImportEncoding::Utf16Be};
+    for (const Case& c : cases) {
+        for (const TImportEncoding encoding : encodings) {
+            const std::string what = std::string(c.what) + ", " + ImportEncodingName(encoding).toStdString();
+            QByteArray bytes = encode(header + c.record + QStringLiteral("\r\n") + after, encoding);
+            QBuffer device(&bytes);
+            device.open(QIODevice::ReadOnly);
+            ASSERT_EQ(CheckImportFile(device).encoding, encoding) << what;
+            TImportRecordReader reader(device, encoding);
+            QList<TImportRecord> records;
+            TImportRecord record;
+            while (reader.ReadRecord(record))
+                records.append(record);
+            ASSERT_EQ(records.size(), 3) << what;
+            const TImportRecord& memoRecord = records[1];
+            EXPECT_EQ(memoRecord.line, 2) << what;
+            EXPECT_EQ(memoRecord.problem, c.refused ? TImportRecord::EndMark : TImportRecord::Fine) << what;
+            if (c.refused) {
+                // Quoted whole, as the file has it.
+                EXPECT_EQ(memoRecord.text, ToAnsi(c.record)) << what;
+                if (encoding != TImportEncoding::Cp932)
+                    EXPECT_EQ(memoRecord.wideText, c.record) << what;
+                TImportLine line;
+                PrepareImportLine(memoRecord, 3, 0, {}, line);
+                EXPECT_EQ(line.errorCode, ImportEndMarkError) << what;
+                EXPECT_EQ(line.fileLine, 2) << what;
+            } else {
+                EXPECT_EQ(memoRecord.fields.value(2),
+                          ToAnsi(one + QStringLiteral("\r\n") + two + QStringLiteral("\r\n") + three))
+                    << what;
+            }
+            // The record after it starts where the file has it, and the lines of marks are no records.
+            EXPECT_EQ(records[2].problem, TImportRecord::Fine) << what;
+            EXPECT_EQ(records[2].line, 5 + c.blanks) << what;
+            EXPECT_EQ(records[2].fields, QList<AnsiString>({"U02", A("乙"), "x"})) << what;
+            EXPECT_EQ(reader.BlankLines(), c.blanks) << what;
+            device.seek(0);
+            EXPECT_EQ(CountImportLines(device, encoding, true), 2) << what;
+        }
+    }
+    // The older export's line (quotes undoubled) with a mark is one line, refused alone.
+    const QList<TImportRecord> old =
+        Records(A("\"C1\",\"東都\"商事\"\",\"\x1Aメモ\"\r\n\"C2\",\"北斗\",\"x\"\r\n"));
+    ASSERT_EQ(old.size(), 2);
+    EXPECT_EQ(old[0].problem, TImportRecord::EndMark);
+    EXPECT_EQ(old[0].text, A("\"C1\",\"東都\"商事\"\",\"\x1Aメモ\""));
+    EXPECT_EQ(old[1].fields, QList<AnsiString>({"C2", A("北斗"), "x"}));
+}
+
 TEST(ImportReaderTest, ALineBreakInAOneLineFieldIsABlankAndMemosKeepTheirs)
 {
     TImportMapping m;

@@ -428,11 +428,11 @@ TEST(ImportRoundTripTest, CharactersShiftJisLacksAreSaidLineByLineInAndOut)
     const QByteArray bytes = ReadFileBytes(dir.filePath("InNote.txt"));
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     const QString note = QString::fromUtf8(bytes.mid(3));
-    EXPECT_TRUE(
-        note.startsWith(QStringLiteral("1,番号の後ろを取り込まなかった項目：電話番号「内線12」／"
-                                       "Shift-JISにない文字を「?」にした項目：住所１「東京都千代田区𠮷田」、"
-                                       "住所２「１－１😀」、会社名「株式会社𠮷田商店」、会社名カナ「ﾖｼﾀﾞ😀」、"
-                                       "部署「営業部😀」、役職「部長ö」、キーワード１「趣味한국」、備考「メモ😀」,")))
+    EXPECT_TRUE(note.startsWith(
+        QStringLiteral("1,番号の後ろを取り込まなかった項目：電話番号「内線12」／"
+                       "Shift-JISにない文字を「?」にした項目：住所１「東京都千代田区𠮷田」、"
+                       "住所２「１－１😀」、会社名「株式会社𠮷田商店」、会社名カナ「ﾖｼﾀﾞ😀」、"
+                       "部署「営業部😀」、役職「部長ö」、キーワード１「趣味한국」、備考「メモ😀」,")))
         << note.toStdString();
     EXPECT_EQ(note.count(QStringLiteral("\r\n")), 1) << "the second line kept everything";
 
@@ -460,6 +460,83 @@ TEST(ImportRoundTripTest, CharactersShiftJisLacksAreSaidLineByLineInAndOut)
     EXPECT_EQ(replaced.Characters, 2);
     EXPECT_EQ(said, QStringList({QStringLiteral("1,レコード番号 1：Shift-JISにない文字を「?」にした項目："
                                                 "名前「𠮷田 太郎😀」,1,株式会社?田商店,?田 太郎?")}));
+}
+
+// Joint names that start with a blank keep it through export and import, appended or updated: an update by
+// customer code from the book's own export changes nothing.
+TEST(ImportRoundTripTest, JointNamesKeepTheirLeadingBlank)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("src");
+    QDir(dir.path()).mkdir("dst");
+    Book source(dir.path() + "/src");
+    Book target(dir.path() + "/dst");
+    const QStringList joints = {" 花子", "　次郎", "三郎", " 四郎", "五郎"};
+    TAdrsDataRec r;
+    r.CustomCode = "J-1";
+    r.NameKanji = WideToHexText(QStringLiteral("山田 太郎"));
+    r.JointPrint = true;
+    for (int k = 0; k < 5; ++k)
+        r.*AdrsJointFields[k] = WideToHexText(joints[k]);
+    TAdrsDataRec trimmed = r;
+    trimmed.CustomCode = "J-2";
+    for (int k = 0; k < 5; ++k)
+        trimmed.*AdrsJointFields[k] = WideToHexText(TrimBlanks(joints[k]));
+    ASSERT_NO_FATAL_FAILURE(Store(source, {r, trimmed}));
+    TExportLayout layout;
+    for (const int item : {2, 30, 31, 32, 33, 34})
+        layout.Set(layout.Count(), item);
+    TExportContext c;
+    FakeListRows rows;
+    rows.recNos = {1};
+    TRecordRange range;
+    range.DataSelect = dsAll;
+    TAdrsTableRow cursor(source.table);
+    QByteArray file;
+    WriteRecords(layout, c, range, rows, cursor, [&](const AnsiString& line) { file += line + "\r\n"; }, {});
+    EXPECT_TRUE(file.endsWith("\r\n" + A("J-1, 花子,　次郎,三郎, 四郎,五郎\r\n")))
+        << ToWide(file).toStdString();
+
+    TImportMapping mapping;
+    for (int k = 0; k < 5; ++k)
+        mapping.SetPart(31 + k, 1, k + 1, "j");
+    TImportRunSettings settings;
+    settings.skipFirst = true;
+    settings.columnCount = 6;
+    settings.options.noCompletion = true;
+    const TImportLookups lookups = Lookups();
+    TImportHistories histories({});
+    const auto import = [&](Book& book, bool update, const QByteArray& bytes) {
+        QByteArray data = bytes;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        settings.update = update;
+        settings.matchByRecNo = false;
+        TAdrsImportTable table(book.table);
+        TImportErrorFile errors(dir.filePath("InError.txt"));
+        TImportRun run(settings, mapping, lookups, table, errors, histories);
+        return run.Run(buffer);
+    };
+    const auto storedJoints = [](Book& book, qint32 recNo) {
+        TAdrsImportTable table(book.table);
+        const std::optional<TAdrsDataRec> rec = table.ReadRecord(recNo);
+        QStringList out;
+        for (int k = 0; k < 5; ++k)
+            out << HexTextToWide(((*rec).*AdrsJointFields[k]).text());
+        return out;
+    };
+    EXPECT_EQ(import(target, false, file).doneCount, 1);
+    EXPECT_EQ(storedJoints(target, 1), joints);
+    // By customer code into the book it came from: the same names, nothing to update.
+    TImportRunResult updated = import(source, true, file);
+    EXPECT_EQ(updated.doneCount, 0);
+    EXPECT_EQ(updated.refusedCount, 1); // the same content
+    EXPECT_EQ(storedJoints(source, 1), joints);
+    // A record that lost the blanks gets them back.
+    file.replace("J-1", "J-2");
+    updated = import(source, true, file);
+    EXPECT_EQ(updated.doneCount, 1);
+    EXPECT_EQ(storedJoints(source, 2), joints);
 }
 
 // A book that runs out of room during an import keeps what it held before, and the report says that nothing
@@ -533,7 +610,8 @@ AnsiString Cipher(const char* utf8)
 }
 
 // Records that vary every field the export carries, with memos of leading blanks, tabs, empty lines and final
-// line breaks, genre and block codes, 𠮷 in names and joint names, and every keyword.
+// line breaks, genre and block codes, 𠮷 in names and joint names, joint names that start with a blank, and
+// every keyword.
 QList<TAdrsDataRec> VariedBook()
 {
     const QList<QByteArray> notes = {A(" 先頭に空白\r\n  二行目"),
@@ -561,6 +639,11 @@ QList<TAdrsDataRec> VariedBook()
         r.Joint1 = WideToHexText(QStringLiteral("𠮷子"));
         r.Joint3 = WideToHexText(QStringLiteral("三郎"));
         r.JointHonor3 = A("ちゃん");
+        // A half-width blank first places or joins a joint name in print.
+        r.Joint2 = WideToHexText(i % 3 == 0   ? QStringLiteral(" 一郎")
+                                 : i % 3 == 1 ? QStringLiteral("　一郎")
+                                              : "一郎");
+        r.Joint5 = WideToHexText(i % 2 ? QStringLiteral(" 五郎") : QString());
         r.JointOwner = i % 4;
         r.JointPrint = r.JointOwner == 0;
         r.JointPrint1 = r.JointOwner == 1 || i % 2;

@@ -127,6 +127,7 @@ protected:
     TImportRunResult run(QIODevice& device)
     {
         TImportErrorFile errors(errorPath);
+        errors.SetUnicode(settings.encoding != TImportEncoding::Cp932);
         TImportErrorFile notes(notePath, true);
         TImportRun importRun(settings, mapping, lookups, table, errors, histories);
         if (!notePath.isEmpty())
@@ -217,6 +218,72 @@ TEST_F(ImportRunTest, AStrayMarkAShortNumberAndUnknownNamesAreRefusedWithTheTrue
                                A("グループ名が一致せず、ほかに更新する内容も無い") + ",U1,03-5555-6666," +
                                A("グループ11") + "\r\n" + "3," + A("内容が同じなので更新の必要が無い") +
                                ",U1,03-5555-6666,\r\n");
+}
+
+TEST_F(ImportRunTest, AMarkInAMemoOfSeveralLinesRefusesItsRecordOnceAndNoMemoLineIsARecord)
+{
+    mapping.ClearAll();
+    mapping.SetPart(24, 1, 1, "name");
+    mapping.SetPart(3, 1, 2, "tel");
+    mapping.SetPart(ImportItem::Note, 1, 3, "memo");
+    const QString mark(QChar(0x1A));
+    const QString lines[] = {QStringLiteral("1行目"), QStringLiteral("2行目：駐車場あり"),
+                             QStringLiteral("U06,上書き,0120000000")};
+    const auto name = [](const TAdrsDataRec& rec) { return HexTextToWide(rec.NameKanji.text()); };
+    for (const bool update : {false, true}) {
+        for (const TImportEncoding encoding : {TImportEncoding::Cp932, TImportEncoding::Utf8Bom}) {
+            for (int marked = 0; marked < 3; ++marked) {
+                const std::string what = std::string(update ? "update" : "append") + ", " +
+                                         ImportEncodingName(encoding).toStdString() + ", mark in line " +
+                                         std::to_string(marked + 1);
+                table.rows.clear();
+                const qint32 u06 = table.add("U06");
+                table.rows[u06].NameKanji = WideToHexText(QStringLiteral("更新先6"));
+                table.rows[u06].Tel = "0312345678";
+                for (const char* code : {"U01", "U02", "U03"})
+                    table.add(code);
+                settings.update = update;
+                settings.matchByRecNo = false;
+                settings.encoding = encoding;
+                if (update)
+                    mapping.ClearRow(2);
+                else
+                    mapping.SetPart(2, 1, 0, "code");
+                QStringList memo(std::begin(lines), std::end(lines));
+                memo[marked] += mark;
+                const QString record = QStringLiteral("U01,新1,0311112222,\"") +
+                                       memo.join(QStringLiteral("\r\n")) + QStringLiteral("\"");
+                // Appended, U01 and U02 are codes in use: only new codes are stored.
+                const QString prefix = update ? QString() : QStringLiteral("N");
+                const QString text = QStringLiteral("顧客コード,名前,電話番号,メモ\r\n") + prefix + record +
+                                     QStringLiteral("\r\n") + prefix +
+                                     QStringLiteral("U02,新2,0322223333,メモ\r\n") + prefix +
+                                     QStringLiteral("U03,新3,0333334444,\r\n");
+                const TImportRunResult result =
+                    run(encoding == TImportEncoding::Cp932 ? ToAnsi(text) : "\xEF\xBB\xBF" + text.toUtf8());
+                EXPECT_EQ(result.readCount, 3) << what;
+                EXPECT_EQ(result.doneCount, 2) << what;
+                EXPECT_EQ(result.refusedCount, 1) << what;
+                // U06 keeps its name and number; no record is made of a memo line.
+                EXPECT_EQ(name(table.rows.at(u06)), QStringLiteral("更新先6")) << what;
+                EXPECT_EQ(table.rows.at(u06).Tel.text(), "0312345678") << what;
+                QStringList names;
+                for (const auto& [recNo, rec] : table.rows)
+                    names << name(rec);
+                EXPECT_EQ(names, update ? QStringList({"更新先6", "", "新2", "新3"})
+                                        : QStringList({"更新先6", "", "", "", "新2", "新3"}))
+                    << what;
+                // One error line, quoting the record whole, numbered as the first data line.
+                const QString line =
+                    QStringLiteral(
+                        "1,ファイルの終わりを表す文字（0x1A）が途中にある（ファイルの2行目から）,") +
+                    prefix + record + QStringLiteral("\r\n");
+                EXPECT_EQ(errorFile(),
+                          encoding == TImportEncoding::Cp932 ? ToAnsi(line) : "\xEF\xBB\xBF" + line.toUtf8())
+                    << what;
+            }
+        }
+    }
 }
 
 TEST_F(ImportRunTest, RunWithoutErrorsLeavesTheOldErrorFile)

@@ -1,9 +1,10 @@
 // Fuzz target: the import file reader; the file is checked and its encoding detected (UTF-16 included), the
 // first record fixes the columns, every later record (RFC 4180 or the older export's lines) is prepared
-// against a mapping of all columns; records stay within their bounds, a refused record is its first line
-// alone, no record is blank, the end-of-file mark 0x1A ends the file only before line ends and marks and
-// refuses the record that holds it elsewhere, one-line items hold no line break, telephone items keep digits
-// and drop only what follows a number, and the counter counts them alike.
+// against a mapping of all columns; records stay within their bounds, a record refused for an open quote or
+// its length is its first line alone, no record is blank, the end-of-file mark 0x1A ends the file only before
+// line ends and marks and refuses the whole record that holds it elsewhere (a quoted field's lines included),
+// one-line items hold no line break, telephone items keep digits and drop only what follows a number, and the
+// counter counts them alike.
 #include "FuzzSupport.h"
 
 #include "dataexchange/ImportConvert.h"
@@ -25,12 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!reader.ReadRecord(record))
         return 0;
     const auto checkRecord = [&](const TImportRecord& r) {
-        Fuzz::Check(r.problem == TImportRecord::EndMark || !r.text.contains('\x1A'));
+        // A record too long may be refused for its length first.
+        Fuzz::Check(r.text.contains('\x1A')
+                        ? r.problem == TImportRecord::EndMark || r.problem == TImportRecord::TooLong
+                        : r.problem != TImportRecord::EndMark);
         if (encoding == TImportEncoding::Cp932)
             Fuzz::Check(r.text.size() <= ImportRecordMaxBytes);
         if (r.problem != TImportRecord::Fine) {
             Fuzz::Check(r.fields.isEmpty());
-            Fuzz::Check(!r.text.contains('\r') && !r.text.contains('\n'));
+            Fuzz::Check(r.problem == TImportRecord::EndMark ||
+                        (!r.text.contains('\r') && !r.text.contains('\n')));
             return;
         }
         Fuzz::Check(!IsBlankImportRecord(r));
@@ -54,13 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lookups.today = QDate(2024, 1, 1);
     lookups.now = QDateTime(lookups.today, QTime(12, 0));
     TImportLine prepared;
+    // The file lines a record takes: the next record starts after all of them, never inside a quoted field.
+    const auto lineEnds = [](const AnsiString& text) {
+        qint64 n = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            n += text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'));
+        return n;
+    };
     qint64 records = 1;
-    qint64 line = record.line;
+    qint64 line = record.line + lineEnds(record.text);
     while (reader.ReadRecord(record)) {
         ++records;
         checkRecord(record);
         Fuzz::Check(record.line > line);
-        line = record.line;
+        line = record.line + lineEnds(record.text);
         PrepareImportLine(record, columns, columns - 1, mapping, prepared);
         if (prepared.errorCode != 0) {
             Fuzz::Check(record.problem != TImportRecord::Fine || record.Columns() > columns);
