@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -628,8 +629,14 @@ void TSenderForm::FormShow()
     ShowRecord();
     // Not a tab reason: the name would come up selected.
     edName->setFocus(Qt::OtherFocusReason);
-    edName->deselect();
-    edName->setCursorPosition(int(edName->text().size()));
+    const auto caretAtEnd = [this] {
+        edName->deselect();
+        edName->setCursorPosition(int(edName->text().size()));
+    };
+    caretAtEnd();
+    // A dialog being shown hands its focus widget a tab focus-in after this, which selects the whole name;
+    // the caret goes to the end again once showing is over, before any key is read.
+    QTimer::singleShot(0, this, caretAtEnd);
 }
 
 bool TSenderForm::LocateSender(qint32 recNo)
