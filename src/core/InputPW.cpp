@@ -9,6 +9,7 @@
 
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,13 +19,18 @@
 
 namespace {
 
-// The width a window needs for its whole title in the title bar: the title in the window's font, bold as
-// title bars often draw it, beside the bar's icon, up to three buttons and the frame's edges.
+// The width a window needs for its whole title in the title bar: the title as the window system shows it
+// (with the application's name after it), in the window's font, bold as title bars often draw it, beside the
+// bar's icon, up to three buttons and the frame's edges.
 int TitleFitWidth(const QWidget* window)
 {
+    QString title = window->windowTitle();
+    const QString application = QGuiApplication::applicationDisplayName();
+    if (!application.isEmpty() && !title.endsWith(application))
+        title += QStringLiteral(" \u2014 ") + application;
     QFont font = window->font();
     font.setBold(true);
-    const int text = QFontMetrics(font).horizontalAdvance(window->windowTitle());
+    const int text = QFontMetrics(font).horizontalAdvance(title);
     const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     return text + 5 * bar;
 }

@@ -111,7 +111,10 @@ TEST(InputPW, WindowIsAsWideAsItsTitle)
     dlg.show();
     QFont bold = dlg.font();
     bold.setBold(true);
-    const int title = QFontMetrics(bold).horizontalAdvance(dlg.windowTitle());
+    // The window system shows the application's name after the title.
+    const QString shown =
+        dlg.windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    const int title = QFontMetrics(bold).horizontalAdvance(shown);
     const int bar = dlg.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dlg);
     // The title beside the bar's icon and buttons.
     EXPECT_GE(dlg.width(), title + 4 * bar) << title << " " << bar;

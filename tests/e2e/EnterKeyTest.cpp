@@ -8,7 +8,7 @@
 namespace {
 
 // The web search button beside the company name, from the record card's client area's top left.
-const QPoint CardWebSearch(0, 0);
+const QPoint CardWebSearch(833, 291);
 
 class EnterKeyTest : public ProgramDesk
 {
@@ -47,17 +47,17 @@ TEST_F(EnterKeyTest, EnterChainInTheWebSearchEndsByPressingSearch)
 
     ASSERT_TRUE(desk.Activate(card));
     ASSERT_TRUE(desk.Click(card, CardWebSearch));
-    const QString web = WaitWindow(QStringLiteral("^Web検索$"), QStringLiteral("web search"));
+    const QString web = WaitWindow(QStringLiteral("^Web検索 "), QStringLiteral("web search"));
     ASSERT_FALSE(web.isEmpty());
     ASSERT_TRUE(desk.Activate(web));
     ASSERT_TRUE(desk.Type(QStringLiteral("tovarel")));
     // Two moves: to the engine box, then to the search button, which the keypad's Enter reaches too.
     ASSERT_TRUE(desk.Keys({QStringLiteral("Return"), QStringLiteral("KP_Enter")}));
     Shot(QStringLiteral("on the search button"));
-    EXPECT_FALSE(desk.Windows(QStringLiteral("^Web検索$")).isEmpty()) << "moving on pressed a button";
+    EXPECT_FALSE(desk.Windows(QStringLiteral("^Web検索 ")).isEmpty()) << "moving on pressed a button";
     EXPECT_TRUE(Opened().isEmpty());
     ASSERT_TRUE(desk.Keys({QStringLiteral("Return")}));
-    EXPECT_TRUE(WaitGone(QStringLiteral("^Web検索$"), QStringLiteral("searched")));
+    EXPECT_TRUE(WaitGone(QStringLiteral("^Web検索 "), QStringLiteral("searched")));
     EXPECT_TRUE(WaitUntil([&] { return Opened().contains(QStringLiteral("tovarel")); }, 10000))
         << Opened().toStdString();
 }
