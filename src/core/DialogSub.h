@@ -77,8 +77,8 @@ void PaintCheckedBlue(QAbstractButton* button);
 // called again to change the limit.
 void LimitAnsiBytes(QLineEdit* edit, int maxBytes);
 
-// Refills a drop-down from an input history (in its order), keeping the text: an equal item (blanks at the ends
-// ignored) is selected, else the text stays in the edit.
+// Refills a drop-down from an input history (in its order), keeping the text: an equal item (blanks at the
+// ends ignored) is selected, else the text stays in the edit.
 void FillHistoryCombo(QComboBox* combo, THistoryData* history);
 
 // Leaving the edit cuts its text to maxBytes CP932 bytes, never inside a double-byte character.
