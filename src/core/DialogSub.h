@@ -77,8 +77,8 @@ void PaintCheckedBlue(QAbstractButton* button);
 // called again to change the limit.
 void LimitAnsiBytes(QLineEdit* edit, int maxBytes);
 
-// Refills a drop-down from an input history (in its order), keeping the text: an equal item (blanks at the ends
-// ignored) is selected, else the text stays in the edit.
+// Refills a drop-down from an input history (in its order), keeping the text: an equal item (blanks at the
+// ends ignored) is selected, else the text stays in the edit.
 void FillHistoryCombo(QComboBox* combo, THistoryData* history);
 
 // Leaving the edit cuts its text to maxBytes CP932 bytes, never inside a double-byte character.
@@ -93,8 +93,8 @@ enum TImeMode { imClose = 1, imAlpha = 5, imHira = 6, imSKata = 7, imKata = 8 };
 void SetImeMode(QWidget* control, int mode);
 int ImeModeOf(const QWidget* control);
 
-// A push button named as its component. Only the default button presses on Enter; the others never become
-// default by getting the focus.
+// A push button named as its component. Enter in another control presses only the default button; the others
+// never become default by getting the focus. Enter on a focused button presses it (installed at start).
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, bool isDefault = false);
 // A row of buttons kept to the right.
 QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons);

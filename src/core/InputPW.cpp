@@ -7,12 +7,35 @@
 #include "core/PDFHelp.h"
 #include "core/ShellSub.h"
 
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+// The width a window needs for its whole title in the title bar: the title as the window system shows it
+// (with the application's name after it), in the window's font, bold as title bars often draw it, beside the
+// bar's icon, up to three buttons and the frame's edges.
+int TitleFitWidth(const QWidget* window)
+{
+    QString title = window->windowTitle();
+    const QString application = QGuiApplication::applicationDisplayName();
+    if (!application.isEmpty() && !title.endsWith(application))
+        title += QStringLiteral(" \u2014 ") + application;
+    QFont font = window->font();
+    font.setBold(true);
+    const int text = QFontMetrics(font).horizontalAdvance(title);
+    const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return text + 5 * bar;
+}
+
+} // namespace
 
 TInputPassword::TInputPassword(QWidget* owner, std::optional<QString> expected)
     : QDialog(owner), m_expected(std::move(expected))
@@ -46,6 +69,9 @@ TInputPassword::TInputPassword(QWidget* owner, std::optional<QString> expected)
     auto* buttons = ButtonRow({m_btnOk, m_btnCancel});
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The title is longer than the messages; the title bar would cut it.
+    layout->addStrut(TitleFitWidth(this) - layout->contentsMargins().left() -
+                     layout->contentsMargins().right());
 
     connect(m_btnOk, &QPushButton::clicked, this, &TInputPassword::btnOkClick);
     connect(m_btnCancel, &QPushButton::clicked, this, &TInputPassword::btnCancelClick);

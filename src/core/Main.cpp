@@ -22,9 +22,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPushButton>
+#include <QToolButton>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -413,6 +416,67 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+namespace {
+
+// A button that Enter on it presses: a push button or a bitmap (tool) button that acts, not one that toggles
+// a choice (those are moved through like check boxes) or opens a menu.
+QAbstractButton* PressableButton(QWidget* widget)
+{
+    if (auto* push = qobject_cast<QPushButton*>(widget))
+        return push->isCheckable() ? nullptr : push;
+    if (auto* tool = qobject_cast<QToolButton*>(widget))
+        return tool->isCheckable() || tool->menu() ? nullptr : tool;
+    return nullptr;
+}
+
+// Qt presses a push button on Enter only when it is a default or auto-default button, and the program's
+// buttons are neither, so that Enter in an edit never presses a cancel button. Enter that reaches the window
+// unhandled while a button has the focus presses that button, as Space does, in every window; a button's own
+// Enter handling (a filter on it, a default button's) comes first.
+class TEnterPressesButton : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        // A held Enter repeats: neither this button nor one of a window its press opened is pressed again.
+        if (PressableButton(widget))
+            return key->isAutoRepeat();
+        // The key passes the button and its parents on its way up to the window.
+        if (!widget->isWindow())
+            return false;
+        QAbstractButton* button = PressableButton(widget->focusWidget());
+        if (!button || button->window() != widget)
+            return false;
+        if (key->isAutoRepeat())
+            return true;
+        if (!button->isEnabled() || !button->isVisible())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+void InstallEnterPressesButton()
+{
+    static QPointer<TEnterPressesButton> installed;
+    if (installed)
+        return;
+    installed = new TEnterPressesButton(qApp);
+    qApp->installEventFilter(installed);
+}
+
+} // namespace
+
 void InitApplication()
 {
     QApplication::setApplicationDisplayName(ProductTitle);
@@ -429,6 +493,7 @@ void InitApplication()
     font.setFamilies({UiFontFace});
     QApplication::setFont(font);
     InstallButtonPictureTheme();
+    InstallEnterPressesButton();
 }
 
 int QuenridMain(int argc, char** argv)

@@ -26,12 +26,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
@@ -52,6 +54,61 @@ const QString StopClearFailed = QStringLiteral("クリアできませんでし�
 const QString StopDeleteFailed = QStringLiteral("削除できませんでした  ");
 
 enum { HeadTel = 1, HeadFax = 2, HeadTelFax = 3 };
+
+// The record's fields as the table holds them, in the table's order.
+QList<QVariant> RecordValues(Table& t)
+{
+    QList<QVariant> values;
+    for (int i = 0; i < t.fieldCount(); ++i)
+        values << t.field(i).value();
+    return values;
+}
+
+bool SameValue(const QList<QVariant>& a, const QList<QVariant>& b, int i)
+{
+    return i < a.size() && i < b.size() && a.at(i) == b.at(i);
+}
+
+QString FullWidthNumber(int i)
+{
+    return QString(QChar(0xFF10 + i));
+}
+
+// The field as the editor's labels name it.
+QString FieldCaption(const QString& field)
+{
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("Title"), QStringLiteral("登録名")},
+        {QStringLiteral("Name"), QStringLiteral("氏名")},
+        {QStringLiteral("Tel"), QStringLiteral("電話番号")},
+        {QStringLiteral("Fax"), QStringLiteral("FAX番号")},
+        {QStringLiteral("Pos"), QStringLiteral("郵便番号")},
+        {QStringLiteral("Tdfkn"), QStringLiteral("都道府県")},
+        {QStringLiteral("SelectInfo"), QStringLiteral("印刷する情報")},
+        {QStringLiteral("NamePrint"), QStringLiteral("氏名の印刷")},
+        {QStringLiteral("Corp"), QStringLiteral("会社名")},
+        {QStringLiteral("Dptmnt"), QStringLiteral("部署名")},
+        {QStringLiteral("Post"), QStringLiteral("役職名")},
+    };
+    if (const auto found = captions.constFind(field); found != captions.constEnd())
+        return *found;
+    static const QList<std::pair<QString, QString>> numbered = {
+        {QStringLiteral("AdditionPrint"), QStringLiteral("連絡先%1の印刷")},
+        {QStringLiteral("JointPrint"), QStringLiteral("連名%1の印刷")},
+        {QStringLiteral("Addition"), QStringLiteral("連絡先%1")},
+        {QStringLiteral("Joint"), QStringLiteral("連名%1")},
+        {QStringLiteral("Note"), QStringLiteral("敬称・肩書%1")},
+        {QStringLiteral("Head"), QStringLiteral("連絡先%1の見出し")},
+        {QStringLiteral("Adrs"), QStringLiteral("住所%1")},
+    };
+    for (const auto& [prefix, caption] : numbered) {
+        bool ok = false;
+        const int i = field.mid(prefix.size()).toInt(&ok);
+        if (field.startsWith(prefix) && ok && i >= 0 && i <= 9)
+            return caption.arg(FullWidthNumber(i));
+    }
+    return field;
+}
 
 // The heading item a contact combo shows; -1 for a text of the user's own.
 int HeadItem(const QComboBox* combo)
@@ -109,8 +166,8 @@ public:
     explicit TDicSearchLookup(QWidget* owner) : m_dialog(owner)
     {
         CenterForm(&m_dialog, owner);
-        m_dialog.Configure(TDicSearch::dsTelWithDirectory | TDicSearch::dsPostal | TDicSearch::dsAddress, false,
-                           false);
+        m_dialog.Configure(TDicSearch::dsTelWithDirectory | TDicSearch::dsPostal | TDicSearch::dsAddress,
+                           false, false);
         m_dialog.SetListHelpContext(35);
     }
     int StartSearch(int kind, const QString& text) override { return m_dialog.StartSearch(kind, text); }
@@ -147,8 +204,12 @@ void SetSenderLookupFactory(TSenderLookupFactory factory)
     LookupFactory() = std::move(factory);
 }
 
-const QStringList TSenderForm::HeadItems = {QString(),           QStringLiteral("TEL"), QStringLiteral("FAX"),
-                                            QStringLiteral("TEL/FAX"), QStringLiteral("携帯"), QStringLiteral("URL"),
+const QStringList TSenderForm::HeadItems = {QString(),
+                                            QStringLiteral("TEL"),
+                                            QStringLiteral("FAX"),
+                                            QStringLiteral("TEL/FAX"),
+                                            QStringLiteral("携帯"),
+                                            QStringLiteral("URL"),
                                             QStringLiteral("E-Mail")};
 
 bool ExecuteSenderForm(QWidget* owner, qint32& senderNo)
@@ -263,7 +324,8 @@ void TSenderForm::BuildControls()
     top->addWidget(edTitle, 0, 1, 1, 2);
     top->addWidget(ckbDefault, 0, 3, 1, 2);
     auto* nav = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{sbtnFirst, sbtnPrior, lblRecord, lblCount, sbtnNext, sbtnLast})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{sbtnFirst, sbtnPrior, lblRecord, lblCount, sbtnNext, sbtnLast})
         nav->addWidget(w);
     nav->addStretch();
     top->addLayout(nav, 1, 1, 1, 4);
@@ -398,7 +460,8 @@ void TSenderForm::BuildControls()
         connect(cbxHead[size_t(i)], &QComboBox::activated, this, [this, i] { cbxHeadClick(i); });
         connect(cbxHead[size_t(i)], &QComboBox::editTextChanged, this,
                 [this, i] { DataChange(cbxHead[size_t(i)]); });
-        connect(sbtnAdditionPrint[size_t(i)], &QToolButton::clicked, this, [this, i] { sbtnAdditionPrintClick(i); });
+        connect(sbtnAdditionPrint[size_t(i)], &QToolButton::clicked, this,
+                [this, i] { sbtnAdditionPrintClick(i); });
     }
     for (QToolButton* b : sbtnPrint)
         connect(b, &QToolButton::clicked, this, [this, b] {
@@ -416,7 +479,8 @@ void TSenderForm::BuildControls()
     for (int tag = 0; tag < 3; ++tag)
         connect(bbtnSearch[size_t(tag)], &QToolButton::clicked, this, [this, tag] { bbtnSearchClick(tag); });
     for (int tag = 0; tag < 2; ++tag)
-        connect(bbtnEditList[size_t(tag)], &QToolButton::clicked, this, [this, tag] { bbtnEditListClick(tag); });
+        connect(bbtnEditList[size_t(tag)], &QToolButton::clicked, this,
+                [this, tag] { bbtnEditListClick(tag); });
     connect(sbtnFirst, &QToolButton::clicked, this, [this] { sbtnMoveClick(0); });
     connect(sbtnPrior, &QToolButton::clicked, this, [this] { sbtnMoveClick(1); });
     connect(sbtnNext, &QToolButton::clicked, this, [this] { sbtnMoveClick(2); });
@@ -432,15 +496,17 @@ void TSenderForm::BuildControls()
         e->OnConvertNeed = [this, tag](QWidget*, TNameDicKind kind, bool show, const QString& value) {
             NameConvertNeed(tag, kind, show, value);
         };
-        e->OnConvertKeyDown = [](QWidget*, int& key, bool& result) { result = TTntNameDic::ConvertKeyDown(key); };
+        e->OnConvertKeyDown = [](QWidget*, int& key, bool& result) {
+            result = TTntNameDic::ConvertKeyDown(key);
+        };
     }
 
     // The name edits move on from their own filter: during a composition Enter belongs to the input method
     // and the name-reading popup.
     for (int tag = 0; tag <= 5; ++tag)
         NameEditByTag(tag)->installEventFilter(this);
-    QList<QWidget*> enterControls = {edTitle, edPos, edTdfkn, edAdrs1, edAdrs2, edAdrs3, edTel, edFax,
-                                     edCorp, cbxDptmnt, cbxPost};
+    QList<QWidget*> enterControls = {edTitle, edPos, edTdfkn, edAdrs1,   edAdrs2, edAdrs3,
+                                     edTel,   edFax, edCorp,  cbxDptmnt, cbxPost};
     for (int i = 0; i < 5; ++i)
         enterControls << edNote[size_t(i)];
     for (int i = 0; i < 4; ++i)
@@ -563,8 +629,14 @@ void TSenderForm::FormShow()
     ShowRecord();
     // Not a tab reason: the name would come up selected.
     edName->setFocus(Qt::OtherFocusReason);
-    edName->deselect();
-    edName->setCursorPosition(int(edName->text().size()));
+    const auto caretAtEnd = [this] {
+        edName->deselect();
+        edName->setCursorPosition(int(edName->text().size()));
+    };
+    caretAtEnd();
+    // A dialog being shown hands its focus widget a tab focus-in after this, which selects the whole name;
+    // the caret goes to the end again once showing is over, before any key is read.
+    QTimer::singleShot(0, this, caretAtEnd);
 }
 
 bool TSenderForm::LocateSender(qint32 recNo)
@@ -643,8 +715,8 @@ void TSenderForm::ShowRecord()
     for (QToolButton* b : sbtnPrint)
         SetPrintGlyph(b);
     edCorp->setText(text(QStringLiteral("Corp")));
-    for (const auto& [combo, field] : {std::pair{cbxDptmnt, QStringLiteral("Dptmnt")},
-                                       std::pair{cbxPost, QStringLiteral("Post")}}) {
+    for (const auto& [combo, field] :
+         {std::pair{cbxDptmnt, QStringLiteral("Dptmnt")}, std::pair{cbxPost, QStringLiteral("Post")}}) {
         const QString value = text(field);
         const int index = combo->findText(value);
         combo->setCurrentIndex(index);
@@ -686,6 +758,7 @@ void TSenderForm::ShowRecord()
     ckbSelInfoClick(nullptr);
     m_modified = false;
     m_titleChanged = false;
+    m_shownRecord = RecordValues(t);
 }
 
 void TSenderForm::UpdateHistory(QComboBox* combo, THistoryData* history)
@@ -716,9 +789,102 @@ bool TSenderForm::SaveRecord()
         return false;
     }
     Table& t = *m_table;
+    // Another login may have saved this record since it was shown: what it changed is kept unless the user
+    // overwrites it, and what this window changed is kept unless the user takes the other's.
+    QList<int> theirs;
     try {
         t.edit();
-        const auto set = [&t](const QString& field, const AnsiString& value) { t.fieldByName(field).setAnsi(value); };
+        QList<QVariant> stored = RecordValues(t);
+        WriteControls();
+        const QList<QVariant> ours = RecordValues(t);
+        const int recNoIndex = t.fieldIndex(QStringLiteral("RecNo"));
+        for (int i = 0; i < stored.size(); ++i)
+            if (i != recNoIndex && !m_shownRecord.isEmpty() && !SameValue(stored, m_shownRecord, i))
+                theirs << i;
+        if (!theirs.isEmpty()) {
+            t.cancel();
+            const int answer = AskAboutTheirChange(theirs, ours, stored);
+            if (answer != MsgSeam::IdYes && answer != MsgSeam::IdNo)
+                return false;
+            t.edit();
+            stored = RecordValues(t);
+            for (int i = 0; i < stored.size(); ++i) {
+                if (i == recNoIndex)
+                    continue;
+                const bool weChanged = !SameValue(ours, m_shownRecord, i);
+                const bool theyChanged = !SameValue(stored, m_shownRecord, i);
+                t.field(i).setValue(weChanged && (!theyChanged || answer == MsgSeam::IdYes) ? ours.at(i)
+                                                                                            : stored.at(i));
+            }
+        }
+    } catch (const std::exception&) {
+        if (t.state() != TableState::Browse)
+            t.cancel();
+        MessageBoxPos(this, StopSaveFailed, ProductTitle, MsgSeam::MbIconStop);
+        return false;
+    }
+    UpdateHistory(cbxDptmnt, DMQuenrid215->DptmntHistory());
+    UpdateHistory(cbxPost, DMQuenrid215->PostHistory());
+    try {
+        t.post();
+        t.flushBuffers();
+    } catch (const std::exception&) {
+        if (t.state() != TableState::Browse)
+            t.cancel();
+        MessageBoxPos(this, StopSaveFailed, ProductTitle, MsgSeam::MbIconStop);
+        return false;
+    }
+    m_modified = false;
+    if (theirs.isEmpty())
+        m_shownRecord = RecordValues(t);
+    else
+        ShowRecord(); // what both windows saved together
+    return true;
+}
+
+QString TSenderForm::TheirChangeText(const QList<int>& theirs, const QList<QVariant>& ours,
+                                     const QList<QVariant>& stored) const
+{
+    QStringList both, only;
+    for (int i : theirs) {
+        const QString caption = FieldCaption(m_table->field(i).name());
+        if (!SameValue(ours, m_shownRecord, i) && !SameValue(ours, stored, i))
+            both << caption;
+        else
+            only << caption;
+    }
+    QString text = QStringLiteral("差出人'") + TrimBlanks(edTitle->text()) +
+                   QStringLiteral("'は、表示した後にほかで変更され保存されています  \r\n");
+    if (!only.isEmpty())
+        text += QStringLiteral("\r\nほかで変更された項目（その変更は残します）：\r\n  ") +
+                only.join(QStringLiteral("、")) + QStringLiteral("  \r\n");
+    if (!both.isEmpty())
+        text += QStringLiteral("\r\nこちらでも変更した項目：\r\n  ") + both.join(QStringLiteral("、")) +
+                QStringLiteral("  \r\n");
+    text += QStringLiteral("\r\nこちらで変更したほかの項目は保存します  \r\n");
+    if (!both.isEmpty())
+        text += QStringLiteral("\r\n「はい」：こちらでも変更した項目を、こちらの内容で上書きします  "
+                               "\r\n「いいえ」：こちらでも変更した項目は、ほかで保存された内容を残します  ");
+    else
+        text += QStringLiteral("\r\n「はい」「いいえ」：両方の変更を合わせて保存します  ");
+    text += QStringLiteral("\r\n「キャンセル」：保存しないで編集に戻ります  ");
+    return text;
+}
+
+int TSenderForm::AskAboutTheirChange(const QList<int>& theirs, const QList<QVariant>& ours,
+                                     const QList<QVariant>& stored)
+{
+    return MessageBoxPos(this, TheirChangeText(theirs, ours, stored), ProductTitle,
+                         MsgSeam::MbYesNoCancel | MsgSeam::MbIconExclamation | MsgSeam::MbDefButton3);
+}
+
+void TSenderForm::WriteControls()
+{
+    Table& t = *m_table;
+    {
+        const auto set = [&t](const QString& field, const AnsiString& value) {
+            t.fieldByName(field).setAnsi(value);
+        };
         set(QStringLiteral("Title"), SenderTrimmed(edTitle->text()));
         set(QStringLiteral("Name"), WideToHexText(TrimBlanks(edName->text())));
         set(QStringLiteral("Tel"), SenderDigits(edTel->text()));
@@ -728,7 +894,10 @@ bool TSenderForm::SaveRecord()
         set(QStringLiteral("Adrs1"), SenderTrimmed(edAdrs1->text()));
         set(QStringLiteral("Adrs2"), SenderTrimmed(edAdrs2->text()));
         set(QStringLiteral("Adrs3"), SenderTrimmed(edAdrs3->text()));
-        t.fieldByName(QStringLiteral("SelectInfo")).setInteger(ckbHome->isChecked() ? 1 : ckbCorp->isChecked() ? 2 : 0);
+        t.fieldByName(QStringLiteral("SelectInfo"))
+            .setInteger(ckbHome->isChecked()   ? 1
+                        : ckbCorp->isChecked() ? 2
+                                               : 0);
         t.fieldByName(QStringLiteral("NamePrint")).setBoolean(sbtnPrint[0]->isChecked());
         for (int i = 1; i <= 5; ++i) {
             set(SenderNumbered("Joint", i), WideToHexText(TrimBlanks(edJoint[size_t(i - 1)]->text())));
@@ -752,25 +921,7 @@ bool TSenderForm::SaveRecord()
             t.fieldByName(SenderNumbered("AdditionPrint", i))
                 .setBoolean(sbtnAdditionPrint[size_t(i - 1)]->isChecked());
         }
-    } catch (const std::exception&) {
-        if (t.state() != TableState::Browse)
-            t.cancel();
-        MessageBoxPos(this, StopSaveFailed, ProductTitle, MsgSeam::MbIconStop);
-        return false;
     }
-    UpdateHistory(cbxDptmnt, DMQuenrid215->DptmntHistory());
-    UpdateHistory(cbxPost, DMQuenrid215->PostHistory());
-    try {
-        t.post();
-        t.flushBuffers();
-    } catch (const std::exception&) {
-        if (t.state() != TableState::Browse)
-            t.cancel();
-        MessageBoxPos(this, StopSaveFailed, ProductTitle, MsgSeam::MbIconStop);
-        return false;
-    }
-    m_modified = false;
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1109,8 +1260,8 @@ void TSenderForm::ApplyLookup(int tag, const TDicResultRec& r, bool rowChosen)
 void TSenderForm::NameConvertNeed(int tag, int kind, bool show, const QString& value)
 {
     TBusyCursor busy;
-    TTntNameDic::ConvertNeed(this, NameEditByTag(tag), tag, tag > 0 ? nkFirst : TNameDicKind(kind), show, value,
-                             Qt::blue, ProgramFolder);
+    TTntNameDic::ConvertNeed(this, NameEditByTag(tag), tag, tag > 0 ? nkFirst : TNameDicKind(kind), show,
+                             value, Qt::blue, ProgramFolder);
 }
 
 bool TSenderForm::event(QEvent* e)

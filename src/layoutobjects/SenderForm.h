@@ -5,6 +5,8 @@
 #include "search/DicSchLogic.h"
 
 #include <QDialog>
+#include <QList>
+#include <QVariant>
 
 #include <array>
 #include <functional>
@@ -100,7 +102,7 @@ public:
     std::array<QComboBox*, 4> cbxHead{};
     std::array<QLineEdit*, 4> edAddition{};
     std::array<QToolButton*, 4> sbtnAdditionPrint{};
-    std::array<QToolButton*, 3> bbtnSearch{}; // telephone, postal code, address
+    std::array<QToolButton*, 3> bbtnSearch{};   // telephone, postal code, address
     std::array<QToolButton*, 2> bbtnEditList{}; // department, post
     QToolButton* sbtnFirst = nullptr;
     QToolButton* sbtnPrior = nullptr;
@@ -145,6 +147,14 @@ private:
     void NameConvertNeed(int tag, int kind, bool show, const QString& value);
     TTntNMDEdit* NameEditByTag(int tag) const;
     bool AppendSender(qint32 recNo, const QString& title);
+    // Writes every control into the table's edit buffer.
+    void WriteControls();
+    // Where the stored record differs from the one shown (theirs, field indexes): asks whether this window's
+    // changes overwrite, the stored ones stay, or nothing is saved; answers IdYes, IdNo or IdCancel.
+    int AskAboutTheirChange(const QList<int>& theirs, const QList<QVariant>& ours,
+                            const QList<QVariant>& stored);
+    QString TheirChangeText(const QList<int>& theirs, const QList<QVariant>& ours,
+                            const QList<QVariant>& stored) const;
 
     Table* m_table = nullptr;
     qint32 m_lastNo = 0;
@@ -154,4 +164,6 @@ private:
     bool m_checkingTitle = false;
     bool m_shown = false;
     int m_additionPressed = 0;
+    // The record as it was shown or last saved, to see another login's save before writing over it.
+    QList<QVariant> m_shownRecord;
 };

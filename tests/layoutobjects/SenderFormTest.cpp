@@ -1,6 +1,6 @@
 // Sender records editor over a real Sender.DB: the first record and the default, titles and numbers of new
 // records, deleting, the title refusals, the contact toggles and headings, lookups, the post list, saving on
-// close and the designers' entry point.
+// close and the designers' entry point, the caret on opening and another login's save.
 #include "layoutobjects/SenderForm.h"
 
 #include "addressbook/InputLst.h"
@@ -9,6 +9,7 @@
 #include "core/Dlhyp.h"
 #include "core/HisInfo.h"
 #include "core/MainSettings.h"
+#include "core/TableDefs.h"
 #include "core/TntNMDEdit.h"
 #include "platform/IniFile.h"
 #include "platform/TableEngine.h"
@@ -17,6 +18,7 @@
 #include "support/InputMethodEvents.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
+#include "support/WindowInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -452,7 +454,8 @@ TEST_F(SenderFormTest, ClosingSavesAndChoosingHandsBackTheSender)
     EXPECT_EQ(f.result(), QDialog::Rejected);
     EXPECT_EQ(messages.count(), 0) << "saved without asking";
     ASSERT_TRUE(table().locate({QStringLiteral("RecNo")}, {1}));
-    EXPECT_EQ(HexTextToWide(table().fieldByName(QStringLiteral("Name")).asAnsi()), QStringLiteral("山田太郎"));
+    EXPECT_EQ(HexTextToWide(table().fieldByName(QStringLiteral("Name")).asAnsi()),
+              QStringLiteral("山田太郎"));
     EXPECT_EQ(field(1, "Note1"), QStringLiteral("様"));
 
     ModalDriver driver;
@@ -513,3 +516,100 @@ TEST_F(SenderFormTest, JointNamesLookUpGivenNamesAndThePopupFollows)
     EXPECT_TRUE(popup.isNull());
     EXPECT_TRUE(f.Modified());
 }
+
+namespace {
+
+TEST_F(SenderFormTest, OpensWithTheCaretAfterTheName)
+{
+    add({{"RecNo", 1},
+         {"Title", QStringLiteral("自宅")},
+         {"Name", QVariant(WideToHexText(QStringLiteral("山田")))}});
+    ModalDriver driver;
+    driver.on("SenderForm", [](QWidget* w) {
+        auto* editor = static_cast<TSenderForm*>(w);
+        ASSERT_TRUE(WindowInput::Activate(editor));
+        EXPECT_EQ(QApplication::focusWidget(), editor->edName);
+        EXPECT_FALSE(editor->edName->hasSelectedText());
+        EXPECT_EQ(editor->edName->cursorPosition(), 2);
+        // The first key goes after the name instead of replacing it.
+        WindowInput::Type(QStringLiteral("太郎"), editor->windowHandle());
+        EXPECT_EQ(editor->edName->text(), QStringLiteral("山田太郎"));
+        WindowInput::CloseBox(editor);
+    });
+    qint32 senderNo = 1;
+    EXPECT_FALSE(ExecuteSenderForm(nullptr, senderNo));
+    EXPECT_EQ(messages.count(), 0) << "closing saves without asking";
+    EXPECT_EQ(HexTextToWide(ToAnsi(field(1, "Name"))), QStringLiteral("山田太郎"));
+}
+
+// Another login saves the record while the editor shows it: the editor's save asks, and on every answer both
+// sides' changes to different fields are kept.
+TEST_F(SenderFormTest, AnotherLoginsSaveIsAskedAboutBeforeWritingOverIt)
+{
+    struct Case
+    {
+        int answer;
+        const char* adrs1; // changed on both sides
+        bool closes;
+    };
+    const Case cases[] = {
+        {MsgSeam::IdYes, "こちらの住所", true},
+        {MsgSeam::IdNo, "ほかの住所", true},
+        {MsgSeam::IdCancel, "ほかの住所", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        while (!table().isEmpty()) {
+            table().first();
+            table().deleteRecord();
+        }
+        add({{"RecNo", 1},
+             {"Title", QStringLiteral("自宅")},
+             {"Tel", QStringLiteral("0312345678")},
+             {"Adrs1", QStringLiteral("元の住所")}});
+        TSenderForm& f = open(1);
+
+        TableSession otherLogin;
+        otherLogin.addPassword(TablePassword);
+        Table other(otherLogin);
+        other.setDatabaseName(table().databaseName());
+        other.setTableName(table().tableName());
+        other.open();
+        ASSERT_TRUE(other.locate({QStringLiteral("RecNo")}, {1}));
+        other.edit();
+        other.fieldByName(QStringLiteral("Tel")).setString(QStringLiteral("0399998888"));
+        other.fieldByName(QStringLiteral("Adrs1")).setString(QStringLiteral("ほかの住所"));
+        other.post();
+        other.close();
+
+        f.edName->setText(QStringLiteral("山田"));
+        f.edAdrs1->setText(QStringLiteral("こちらの住所"));
+        const int before = messages.count();
+        messages.answer(c.answer);
+        WindowInput::CloseBox(&f);
+        ASSERT_EQ(messages.count(), before + 1);
+        const QString& text = messages.last().text;
+        EXPECT_TRUE(text.contains(QStringLiteral("電話番号"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("住所１"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("氏名"))) << "only this window changed the name";
+        EXPECT_EQ(messages.last().flags & 0x0F, unsigned(MsgSeam::MbYesNoCancel));
+        EXPECT_EQ(f.isVisible(), !c.closes);
+
+        EXPECT_EQ(field(1, "Tel"), QStringLiteral("0399998888"));
+        EXPECT_EQ(field(1, "Adrs1"), QString::fromUtf8(c.adrs1));
+        EXPECT_EQ(HexTextToWide(ToAnsi(field(1, "Name"))), c.closes ? QStringLiteral("山田") : QString());
+        if (!c.closes) {
+            // Nothing typed is lost: the editor still shows it, and the next close asks again.
+            EXPECT_EQ(f.edAdrs1->text(), QStringLiteral("こちらの住所"));
+            EXPECT_EQ(f.edName->text(), QStringLiteral("山田"));
+            messages.answer(MsgSeam::IdYes);
+            WindowInput::CloseBox(&f);
+            EXPECT_FALSE(f.isVisible());
+            EXPECT_EQ(field(1, "Adrs1"), QStringLiteral("こちらの住所"));
+            EXPECT_EQ(field(1, "Tel"), QStringLiteral("0399998888"));
+        }
+        form.reset();
+    }
+}
+
+} // namespace

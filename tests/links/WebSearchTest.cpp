@@ -1,4 +1,5 @@
-// Tests of the form encoding, the web search engines and dialog, and the URL entry with its browser capture.
+// Tests of the form encoding, the web search engines and dialog, and the URL entry with its browser capture;
+// Enter through both dialogs as a person presses it.
 #include "links/AddExtURL.h"
 #include "links/WebLinks.h"
 #include "links/WebSearch.h"
@@ -8,7 +9,9 @@
 #include "platform/IniFile.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordingOpener.h"
+#include "support/WindowInput.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,6 +116,29 @@ TEST_F(WebSearchDialogTest, SearchOpensThePageAndKeepsTheEngine)
     EXPECT_EQ(messages.count(), 1);
 }
 
+TEST_F(WebSearchDialogTest, EnterMovesToSearchAndPressesIt)
+{
+    QList<TShellOpenRequest> opened;
+    auto previous = SetShellOpener(std::make_unique<RecordingOpener>(&opened));
+    TWebSearch dialog(nullptr);
+    dialog.SetWord(QStringLiteral("abc"));
+    dialog.show();
+    ASSERT_TRUE(WindowInput::Activate(&dialog));
+    QWindow* window = dialog.windowHandle();
+    dialog.findChild<QLineEdit*>("edtWord")->setFocus();
+
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<QComboBox*>("cbxEngine"));
+    QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<QPushButton*>("bbtnSearch"));
+    EXPECT_TRUE(opened.isEmpty()) << "moving on searched";
+    QTest::keyClick(window, Qt::Key_Return);
+    SetShellOpener(std::move(previous));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].file, WebSearchUrl(0, QStringLiteral("abc")));
+}
+
 // A desktop of scripted windows.
 class FakeDirectory : public TWindowDirectory
 {
@@ -180,6 +206,31 @@ TEST(AddExtURL, EntryAndCapture)
     desktop.windows.clear();
     capture->click();
     EXPECT_EQ(dialog.GetURL(), QString());
+}
+
+TEST(AddExtURL, EnterMovesToAddOrCancelAndPressesIt)
+{
+    for (const bool typed : {true, false}) {
+        TAddExtURL dialog(nullptr);
+        dialog.show();
+        ASSERT_TRUE(WindowInput::Activate(&dialog));
+        QWindow* window = dialog.windowHandle();
+        auto* url = dialog.findChild<QLineEdit*>("edtURL");
+        url->setFocus();
+        if (typed)
+            WindowInput::Type(QStringLiteral("http://a.example/"), window);
+        // Enter in the field moves without pressing: not even the cancel button it lands on.
+        QTest::keyClick(window, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(),
+                  dialog.findChild<QPushButton*>(typed ? "btnAdd" : "btnCancel"));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), 0);
+        QTest::keyClick(window, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << typed;
+        EXPECT_EQ(dialog.result(), typed ? QDialog::Accepted : QDialog::Rejected);
+        if (typed)
+            EXPECT_EQ(dialog.GetURL(), QStringLiteral("http://a.example/"));
+    }
 }
 
 } // namespace
