@@ -4,6 +4,8 @@
 
 #include "core/Canvas.h"
 
+#include <QByteArray>
+
 #include <array>
 #include <optional>
 #include <utility>
@@ -54,6 +56,28 @@ std::vector<TMetaRect*> FramesBelowFloor(TLayoutDocument& document);
 // company's record prints no person's name, the company line that carries the honorific (事務局 御中).
 TMetaRect* RecipientAddressee(TLayoutDocument& document);
 
+// The sender's frames of the shown set: its postal code, name, company lines, address lines and contacts.
+std::vector<TMetaRect*> SenderBandFrames(TLayoutDocument& document);
+
+// Everything the sender band's arrangement reads, as bytes: the face's size, set and printer resolution; each
+// sender frame whole (place, design, merged content); every other frame of the face by its place and whether
+// it draws; the barcode's designed place and size, shown or not. Equal keys arrange alike.
+QByteArray SenderBandKey(TLayoutDocument& document);
+
+// Where the band's frames stand after the arrangement: rects by index in the shown set, and the sender name's
+// company ratios where the arrangement changed them.
+struct TSenderBandPlaces
+{
+    std::vector<std::pair<size_t, TRect>> Rects;
+    std::optional<std::array<double, 3>> Ratios;
+};
+
+// The band's places by key, the latest few kept; safe to use from several threads.
+std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key);
+void KeepSenderBand(const QByteArray& key, TSenderBandPlaces places);
+// Forgets every kept band (tests compare a kept band with one searched anew).
+void ForgetSenderBands();
+
 class TPrintArrangement
 {
 public:
@@ -76,6 +100,10 @@ private:
     enum class TGrowth;
     TGrowth growNameAcross(TLayoutDocument& document, TMetaRect& name, double factor, int scale);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Puts the sender band's frames where the search for the same key put them; false where none has yet.
+    bool replaySenderBand(TLayoutDocument& document, const QByteArray& key, std::vector<TDrawRect*>& moved);
+    // Keeps under the key where the search put the band's frames, from their rects at its start.
+    void keepSenderBand(TLayoutDocument& document, const QByteArray& key, const std::vector<TRect>& started);
     // How a sender band beside the barcode's quiet zone keeps out of it: across, only the frames reaching
     // into the zone, every frame cut at the zone's edge, or the whole band drawn together into the room
     // beside it; or along, the whole band drawn together into its length past the zone; or its lines set

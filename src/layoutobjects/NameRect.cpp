@@ -190,6 +190,11 @@ void TNameRect::SetJointHonorific(int index, const QString& text)
     MarkStale();
 }
 
+QString TNameRect::GetJointNote(int index) const
+{
+    return index >= 0 && index < GetJointCount() ? m_joints[size_t(index)].note : QString();
+}
+
 void TNameRect::SetJointNote(int index, const QString& text)
 {
     if (index < 0 || index >= GetJointCount() || m_joints[size_t(index)].note == text)

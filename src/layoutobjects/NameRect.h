@@ -71,6 +71,7 @@ public:
     void SetJointName(int index, const QString& text);
     QString GetJointHonorific(int index) const;
     void SetJointHonorific(int index, const QString& text);
+    QString GetJointNote(int index) const;
     void SetJointNote(int index, const QString& text);
     quint8 NameAlign() const { return m_nameAlign; }
     void SetNameAlign(quint8 align);
@@ -87,7 +88,9 @@ public:
     void SetCompanyRatio(double ratio);
     void SetDepartmentRatio(double ratio);
     void SetTitleRatio(double ratio);
+    bool WidenSpacing() const { return m_widenSpacing; }
     void SetWidenSpacing(bool widen);
+    bool CorpBreak() const { return m_corpBreak; }
     void SetCorpBreak(bool corpBreak);
     bool HonorificPrinted() const { return m_honorificPrinted; }
     void SetHonorificPrinted(bool printed);

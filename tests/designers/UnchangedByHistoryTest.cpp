@@ -1,0 +1,228 @@
+// What a face prints depends on the layout as it stands, the paper, the barcode choice and the records alone:
+// a barcode switched on and off again in the designer prints as a layout that never had it, and the sender
+// band kept from an earlier record arranges as a band searched anew, whatever changed in between.
+#include "designers/LabelPrint.h"
+#include "designers/LayoutCommands.h"
+#include "designers/LayoutDocument.h"
+#include "designers/LayoutPrint.h"
+#include "designers/PrintArrangement.h"
+#include "layoutobjects/BarcodeRect.h"
+#include "layoutobjects/NameRect.h"
+#include "layoutobjects/PaperFormat.h"
+#include "layoutobjects/PrinterInfo.h"
+#include "platform/Cp932.h"
+#include "support/LongCompanySender.h"
+#include "support/PdfWords.h"
+#include "support/PrintContextFixture.h"
+#include "support/VirtualPdfPrinter.h"
+
+#include <gtest/gtest.h>
+
+namespace arranged_once {
+
+std::vector<TMemoryRow> Recipients()
+{
+    return {MemoryRow({{"RecNo", 1},
+                       {"PrivCorp", true},
+                       {"NameKanji", "佐々木 一郎"},
+                       {"JointPrint", true},
+                       {"Pos", "1500001"},
+                       {"Tdfkn", "東京都"},
+                       {"Adrs1", "渋谷区神宮前３丁目１２番８号"},
+                       {"Adrs2", "神宮前レジデンス５０３号室"},
+                       {"Sender", 1}}),
+            MemoryRow({{"RecNo", 2},
+                       {"PrivCorp", false},
+                       {"NameKanji", "山田 太郎"},
+                       {"JointPrint", true},
+                       {"CorpKanji", "株式会社見本商会"},
+                       {"Dptmnt", "営業部"},
+                       {"Pos", "5300011"},
+                       {"Tdfkn", "大阪府"},
+                       {"Adrs1", "大阪市北区大深町４番２０号"},
+                       {"Adrs2", "グランフロント大阪タワーＡ"},
+                       {"Sender", 1}}),
+            MemoryRow({{"RecNo", 3},
+                       {"PrivCorp", true},
+                       {"NameKanji", "佐藤 健"},
+                       {"JointPrint", true},
+                       {"Joint1", "花子"},
+                       {"JointPrint1", true},
+                       {"Pos", "2200012"},
+                       {"Tdfkn", "神奈川県"},
+                       {"Adrs1", "横浜市西区みなとみらい２丁目"},
+                       {"Adrs2", "３番１号クイーンズタワーＡ２０１"},
+                       {"Sender", 1}})};
+}
+
+class ArrangedOnce : public PrintContextTest<>
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(LoadBarcodeLibrary(QStringLiteral(TOVAREL_PROGRAM_DIR)), 0); }
+    static void TearDownTestSuite() { FreeBarcodeLibrary(); }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PrintContextTest::SetUp());
+        ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
+        UseVirtualPdfPrinter(m_dir.filePath(QStringLiteral("face.pdf")),
+                             m_dir.filePath(QStringLiteral("Layout.pi")), m_info);
+        m_context.Printer = m_info.get();
+        m_list.Rows = Recipients();
+        m_senders.Rows = {LongCompanySenderRow(1)};
+        m_senders.Default = 1;
+    }
+    void TearDown() override
+    {
+        TPrinterList::Instance().SetPrinters({});
+        PrintContextTest::TearDown();
+    }
+    std::unique_ptr<TLayoutDocument> Layout(const char* paperName, int direction, bool manual)
+    {
+        int paper = -1;
+        for (size_t p = 0; p < m_formats.Formats.size(); ++p)
+            if (Cp932::toUnicode(m_formats.Formats[p].Name) == QString::fromUtf8(paperName) &&
+                m_formats.Formats[p].Direction == direction)
+                paper = int(p);
+        EXPECT_GE(paper, 0);
+        auto document = std::make_unique<TLayoutDocument>(m_context);
+        document->PaperIndex = paper;
+        EXPECT_TRUE(document->LoadPaperFormat());
+        document->FitPaperBarcode();
+        document->SenderDisplayMode = document->Paper.Count1 < 5 ? 1 : 0;
+        document->SetIndividualLayout(false, true);
+        document->NewLayout();
+        if (manual)
+            document->UseManualLayout();
+        document->RefreshData();
+        return document;
+    }
+
+    TStandardFormats m_formats;
+    std::unique_ptr<TPrinterInfo> m_info;
+};
+
+// The printed words of a print of every record, in the order pdftotext reads them.
+std::vector<PdfWord> PrintedWords(TLayoutDocument& document, const QString& pdf, const TDataList& recNos)
+{
+    TPrintSettings settings;
+    settings.RecNos = recNos;
+    std::vector<std::unique_ptr<TPrinter>> printers;
+    printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, pdf, false));
+    TPrinter* printer = printers.back().get();
+    TPrinterList::Instance().SetPrinters(std::move(printers));
+    const TPrintResult result = RunPrintJob(*MakePrintClient(document), *printer, settings, {});
+    EXPECT_TRUE(result.Ok) << result.Error.toStdString();
+    return ReadPdfWords(pdf).words;
+}
+
+// The places of the shown set's frames and the sender name's company ratios as the arrangement leaves them.
+struct Places
+{
+    std::vector<TRect> rects;
+    std::array<double, 3> ratios;
+    bool operator==(const Places&) const = default;
+};
+
+Places PlacesOf(TLayoutDocument& d)
+{
+    Places places;
+    for (const TDrawRect* frame : d.CurrentSet())
+        places.rects.push_back(frame->GetDesignRect());
+    const TNameRect* name = d.DetailedSet ? d.Detailed().SenderName : d.Simple().SenderName;
+    places.ratios = {name->CompanyRatio(), name->DepartmentRatio(), name->TitleRatio()};
+    return places;
+}
+
+std::string Describe(const Places& places)
+{
+    std::string out;
+    for (const TRect& r : places.rects)
+        out += std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+               std::to_string(r.bottom) + " ";
+    return out + "ratios " + std::to_string(places.ratios[0]) + " " + std::to_string(places.ratios[1]) + " " +
+           std::to_string(places.ratios[2]);
+}
+
+TEST_F(ArrangedOnce, BarcodeOnAndOffAgainPrintsAsTheFreshLayout)
+{
+    // The customer barcode switched on at 10 pt and off again through the designer's command, in both sets:
+    // no designed frame but the barcode's own moved, and every word prints in the same place and size.
+    for (const bool manual : {true, false}) {
+        SCOPED_TRACE(manual ? "manual" : "automatic");
+        const std::unique_ptr<TLayoutDocument> fresh = Layout("郵便はがき", 0, manual);
+        const std::unique_ptr<TLayoutDocument> toggled = Layout("郵便はがき", 0, manual);
+        const TBarcodeRect* barcode =
+            toggled->DetailedSet ? toggled->Detailed().Barcode : toggled->Simple().Barcode;
+        TLayoutEditor editor(*toggled);
+        const int size10 =
+            int(std::find(BarcodeSizes.begin(), BarcodeSizes.end(), 10) - BarcodeSizes.begin());
+        ASSERT_TRUE(editor.SetBarcode(true, size10));
+        ASSERT_TRUE(barcode->Visible());
+        ASSERT_TRUE(editor.SetBarcode(false, size10));
+        for (size_t i = 0; i < fresh->CurrentSet().size(); ++i)
+            if (fresh->CurrentSet()[i]->GetKind() != KindBarcode)
+                EXPECT_EQ(fresh->CurrentSet()[i]->GetDesignRect(), toggled->CurrentSet()[i]->GetDesignRect())
+                    << "frame " << i;
+        const TDataList recNos{1, 2, 3};
+        const std::vector<PdfWord> freshWords =
+            PrintedWords(*fresh, m_dir.filePath(QStringLiteral("fresh.pdf")), recNos);
+        const std::vector<PdfWord> toggledWords =
+            PrintedWords(*toggled, m_dir.filePath(QStringLiteral("toggled.pdf")), recNos);
+        ASSERT_EQ(freshWords.size(), toggledWords.size());
+        for (size_t i = 0; i < freshWords.size(); ++i) {
+            EXPECT_EQ(freshWords[i].text, toggledWords[i].text);
+            EXPECT_EQ(freshWords[i].page, toggledWords[i].page);
+            // pdftotext's boxes step by thousandths of a point.
+            EXPECT_NEAR(freshWords[i].box.left(), toggledWords[i].box.left(), 0.01)
+                << freshWords[i].text.toStdString();
+            EXPECT_NEAR(freshWords[i].box.top(), toggledWords[i].box.top(), 0.01)
+                << freshWords[i].text.toStdString();
+            EXPECT_NEAR(freshWords[i].box.width(), toggledWords[i].box.width(), 0.01)
+                << freshWords[i].text.toStdString();
+            EXPECT_NEAR(freshWords[i].box.height(), toggledWords[i].box.height(), 0.01)
+                << freshWords[i].text.toStdString();
+        }
+    }
+}
+
+TEST_F(ArrangedOnce, AKeptSenderBandArrangesAsABandSearchedAnew)
+{
+    // One layout through a run of changes: records with other recipients and senders, the sender's record
+    // edited, the barcode shown and hidden, a sender frame moved, the other set. After each, the record's
+    // places with the band kept from before equal those of a band searched anew.
+    m_senders.Rows.push_back(FamilySenderRow(2));
+    m_list.Rows[2].Fields.insert(QStringLiteral("Sender"), 2);
+    const std::unique_ptr<TLayoutDocument> d = Layout("郵便はがき", 0, true);
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (const qint32 recNo : {1, 3}) {
+            SCOPED_TRACE("record " + std::to_string(recNo));
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+            ASSERT_TRUE(client->MergeRecord(recNo));
+            const Places kept = PlacesOf(*d);
+            ForgetSenderBands();
+            ASSERT_TRUE(client->MergeRecord(recNo));
+            const Places searched = PlacesOf(*d);
+            EXPECT_EQ(kept, searched) << "kept " << Describe(kept) << "\nsearched " << Describe(searched);
+            client->RestoreMerge();
+        }
+    };
+    check("as made");
+    check("again, every band kept");
+    m_senders.Rows[0].Fields.insert(QStringLiteral("Corp"), QStringLiteral("北陸材料株式会社"));
+    check("the company's name shortened");
+    const int size10 = int(std::find(BarcodeSizes.begin(), BarcodeSizes.end(), 10) - BarcodeSizes.begin());
+    ASSERT_TRUE(ShowPaperBarcode(*d, size10));
+    check("the barcode shown at 10 pt");
+    ASSERT_TRUE(TLayoutEditor(*d).SetBarcode(false, 0));
+    check("the barcode hidden");
+    TDrawRect* address = d->Detailed().SenderAddress[0];
+    const TRect r = address->GetDesignRect();
+    address->SetDesignRect({r.left - 6, r.top + 20, r.right - 6, r.bottom});
+    check("the sender's first address line moved");
+    d->SetIndividualLayout(false);
+    d->RefreshData();
+    check("the automatic set");
+}
+
+} // namespace arranged_once
