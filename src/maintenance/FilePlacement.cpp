@@ -162,13 +162,18 @@ int lockJournal(const QString& path)
     return -1;
 }
 
-// True when no copy of the group is left beside its files: the recovery went through.
+// True when the recovery of the group went through: no staged copy is left, and after a putting back no
+// file is left aside either (what else lies aside the sweep deals with).
 bool settled(const TJournalData& data)
 {
-    for (const TItem& item : data.items)
-        for (const QString& path : {item.staged, item.staged + JournalSuffix, item.aside, item.journalAside})
+    for (const TItem& item : data.items) {
+        QStringList left = {item.staged, item.staged + JournalSuffix};
+        if (data.state == TState::RollingBack)
+            left += QStringList{item.aside, item.journalAside};
+        for (const QString& path : left)
             if (!path.isEmpty() && FileSync::Exists(path))
                 return false;
+    }
     return true;
 }
 
