@@ -78,13 +78,44 @@ QString irregularCause(const QString& path)
     return QFileInfo(path).fileName() + QStringLiteral("：") + RegularFile::KindText(kind);
 }
 
-// Why a table could not be copied, in the user's words.
-QString tableCause(const TableError& e)
+// The errno of making staged and its journal, each with a page written and synced, as a table copy does:
+// ENOSPC or EDQUOT when the destination's disc has no room or no free file left, else 0. Nothing is left.
+int discFullError(const QString& staged)
+{
+    const QByteArray page(4096, '\0');
+    QList<QByteArray> made;
+    int error = 0;
+    for (const QString& path : {staged, staged + JournalSuffix}) {
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            error = errno;
+            break;
+        }
+        made.append(name);
+        const bool written = FileSync::WriteAll(fd, page.constData(), page.size()) && ::fsync(fd) == 0;
+        if (!written)
+            error = errno;
+        ::close(fd);
+        if (!written)
+            break;
+    }
+    for (const QByteArray& name : made)
+        ::unlink(name.constData());
+    return error == ENOSPC || error == EDQUOT ? error : 0;
+}
+
+// Why a table could not be copied to staged, in the user's words. The engine tells a journal it could not
+// make (a disc without a free file) as a table it cannot open: the disc is asked before the table is
+// blamed.
+QString tableCause(const TableError& e, const QString& staged)
 {
     if (e.errorNumber())
         return FileSync::CauseText(e.errorNumber());
     if (e.code() == TableErrorCode::Locked)
         return QStringLiteral("テーブルが使用中です");
+    if (const int full = discFullError(staged))
+        return FileSync::CauseText(full);
     return QStringLiteral("テーブルが壊れているか、このプログラムのテーブルではありません");
 }
 
@@ -289,7 +320,7 @@ private:
                 Table::copyTableFile(item.source, item.file.staged, def ? &*def : nullptr,
                                      m_keepReplaced ? Table::Source::Detached : Table::Source::Live);
             } catch (const TableError& e) {
-                m_cause = tableCause(e);
+                m_cause = tableCause(e, item.file.staged);
                 return false;
             } catch (const std::exception&) {
                 return fail(0);

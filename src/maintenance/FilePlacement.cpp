@@ -118,6 +118,7 @@ void rollForward(const QList<TItem>& items)
     for (const TItem& item : items) {
         FileSync::Remove(item.aside);
         FileSync::Remove(item.journalAside);
+        FileSync::Remove(item.staged + JournalSuffix);
     }
 }
 
@@ -159,6 +160,21 @@ int lockJournal(const QString& path)
         ::close(fd);
     }
     return -1;
+}
+
+// True when the recovery of the group went through: no staged copy is left, and after a putting back no
+// file is left aside either (what else lies aside the sweep deals with).
+bool settled(const TJournalData& data)
+{
+    for (const TItem& item : data.items) {
+        QStringList left = {item.staged, item.staged + JournalSuffix};
+        if (data.state == TState::RollingBack)
+            left += QStringList{item.aside, item.journalAside};
+        for (const QString& path : left)
+            if (!path.isEmpty() && FileSync::Exists(path))
+                return false;
+    }
+    return true;
 }
 
 void addHeld(const TJournalData& data, QSet<QString>* held)
@@ -307,8 +323,14 @@ int RecoverAll(QSet<QString>* held)
         const std::optional<TJournalData> data = DecodeJournal(FileSync::ReadRest(fd, 16 << 20));
         if (data) {
             recover(*data);
-            FileSync::Remove(path);
-            ++recovered;
+            if (settled(*data)) {
+                FileSync::Remove(path);
+                ++recovered;
+            } else if (held) {
+                // A folder that cannot be written now (a read-only disc): the journal stays for the next
+                // start, and the sweep leaves the group's copies to it.
+                addHeld(*data, held);
+            }
         }
         ::close(fd);
     }

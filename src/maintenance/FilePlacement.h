@@ -71,7 +71,9 @@ private:
 };
 
 // Rolls every group whose journal no living process holds: one still staging back, one placing forward,
-// one putting back back. held receives the files of the groups still alive. Answers the groups recovered.
+// one putting back back. A group whose files could not all be moved (a folder that cannot be written) keeps
+// its journal for the next start. held receives the files of the groups still alive and of those kept.
+// Answers the groups recovered.
 int RecoverAll(QSet<QString>* held = nullptr);
 // Removes the stage and aside copies left in folder that no file of held names; an old version kept aside
 // whose file is missing goes back under its name. Answers the copies dealt with.

@@ -7,6 +7,7 @@
 #include "core/PrintFileSave.h"
 #include "platform/Cp932.h"
 #include "maintenance/BackupRun.h"
+#include "maintenance/FilePlacement.h"
 #include "platform/FileSync.h"
 #include "platform/KillPoint.h"
 #include "platform/IniFile.h"
@@ -245,7 +246,7 @@ QStringList FindBackupLinks(const QString& backupFolder)
     return links;
 }
 
-QStringList FindIrregularBackupFiles(const QString& backupFolder)
+QStringList FindIrregularBackupFiles(const QString& backupFolder, QStringList* tooLarge)
 {
     using RegularFile::TKind;
     const QString root = backupFolder.endsWith(u'/') ? backupFolder : backupFolder + u'/';
@@ -259,7 +260,7 @@ QStringList FindIrregularBackupFiles(const QString& backupFolder)
         if (kind == (folder ? TKind::Folder : TKind::Regular)) {
             if (folder || QFileInfo(root + relative).size() <= limit)
                 return true;
-            found.append(relative + QStringLiteral("：大きすぎるファイルです"));
+            (tooLarge ? *tooLarge : found).append(relative + QStringLiteral("：大きすぎるファイルです"));
             return false;
         }
         const QString why = folder && kind == TKind::Regular ? QStringLiteral("フォルダーではありません")
@@ -413,10 +414,21 @@ TRestoreRefusal RestoreRefusal(const QString& source, const QString& dest, const
     const QString links = QStringLiteral("復元元フォルダーにシンボリックリンクがあるため復元できません  ");
     if (const QStringList found = FindBackupLinks(source); !found.isEmpty())
         return {links + QStringLiteral("\r\n\r\n") + listedLines(found)};
-    if (const QStringList found = FindIrregularBackupFiles(source); !found.isEmpty())
-        return {
-            QStringLiteral("復元元フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
-            listedLines(found)};
+    QStringList tooLarge;
+    const QStringList irregular = FindIrregularBackupFiles(source, &tooLarge);
+    if (!irregular.isEmpty() || !tooLarge.isEmpty()) {
+        // Each kind under its own heading: a file too large is a regular file.
+        QString text;
+        if (!irregular.isEmpty())
+            text = QStringLiteral(
+                       "復元元フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n") +
+                   listedLines(irregular);
+        if (!tooLarge.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) +
+                    QStringLiteral("復元元フォルダーに大きすぎるファイルがあるため復元できません  \r\n\r\n") +
+                    listedLines(tooLarge);
+        return {text};
+    }
     if (const QStringList twice = AmbiguousPartFolders(source); !twice.isEmpty())
         return {QStringLiteral("復元元フォルダーに大文字と小文字だけが違う同じ名前のフォルダーがあるため復元"
                                "できません  \r\n\r\n") +
@@ -539,13 +551,14 @@ TCopyReport restoreMarked(TRestoreMark mark, const QString& dest)
         }
     };
     TCopyReport report;
+    // The start looks for the mark in the data folder, and in the folders recorded here. Nothing is written
+    // back into a folder that does not take the mark.
+    MakeFolderPath(to.adrs);
+    if (!SameFolder(dest, DataFolder))
+        RememberRestoreFolder(dest);
+    writeMark(dest, mark, true);
     {
         const TWriteBack writeBack{to.adrs, ops};
-        MakeFolderPath(to.adrs);
-        // The start looks for the mark in the data folder, and in the folders recorded here.
-        if (!SameFolder(dest, DataFolder))
-            RememberRestoreFolder(dest);
-        writeMark(dest, mark, true);
         report = CopyData(TDataParts::OfBackup(mark.source), to, mark.books, mark.historyLabels,
                           TCopyDirection::Restore, nullptr, {},
                           [&](const QString& label, const QList<TStagedFile>& files) {
@@ -663,12 +676,16 @@ TCutRestore SettleCutRestore(const QString& dest)
         }
     }
     if (!cut.finished) {
-        // The user is told once, of the files as they are now.
+        // The user is told of the files as they are now; once, unless the mark cannot go with it.
         cut.mark = ReadRestoreMark(dest).value_or(*mark);
         cut.fromBackup = GroupsFromBackup(cut.mark);
         RemoveRestoreMark(dest);
+        cut.markKept = FileSync::Exists(markPath(dest));
     }
-    ForgetRestoreFolder(dest);
+    if (!cut.markKept)
+        ForgetRestoreFolder(dest);
+    else if (!SameFolder(dest, DataFolder))
+        RememberRestoreFolder(dest);
     cut.text = CutRestoreText(cut, dest, why);
     return cut;
 }
@@ -694,6 +711,35 @@ QStringList GroupsFromBackup(const TRestoreMark& mark)
     return labels;
 }
 
+namespace {
+
+// What lies of target half replaced, as the folder holds it now: "Adrs.DB：復元先になく、復元前のものが
+// 「.Adrs.DB.aside-AbCdEf」として残っています"; empty when no set-aside or staged copy lies beside it.
+QString halfReplacedText(const QString& target)
+{
+    const QFileInfo info(target);
+    QStringList copies;
+    const QStringList names =
+        QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        const FilePlacement::TCopyName copy = FilePlacement::ParseCopyName(name);
+        if (copy.kind == FilePlacement::TCopyKind::None || copy.targetName != info.fileName() ||
+            name.endsWith(QLatin1String("-journal")))
+            continue;
+        copies.append((copy.kind == FilePlacement::TCopyKind::Aside
+                           ? QStringLiteral("復元前のものが「%1」")
+                           : QStringLiteral("バックアップのものが「%1」"))
+                          .arg(name));
+    }
+    if (copies.isEmpty())
+        return QString();
+    return info.fileName() + QStringLiteral("：") +
+           (FileSync::Exists(target) ? QString() : QStringLiteral("復元先になく、")) +
+           copies.join(QStringLiteral("、")) + QStringLiteral("として残っています");
+}
+
+} // namespace
+
 QString CutRestoreText(const TCutRestore& cut, const QString& dest, const QString& why)
 {
     const QString source = QDir::toNativeSeparators(cut.mark.source);
@@ -715,12 +761,34 @@ QString CutRestoreText(const TCutRestore& cut, const QString& dest, const QStrin
     else
         text += QStringLiteral("バックアップから復元されたファイル：  \r\n") + listedLines(cut.fromBackup) +
                 QStringLiteral("\r\n");
+    // A file a swap left set aside (a folder the start could not put right) is named by its group, with
+    // its copies as they lie.
+    const QString adrs = TDataParts::OfDataFolder(dest, QString()).adrs;
+    QList<QPair<QString, QString>> files; // label, target
+    for (const TStagedGroupMark& group : cut.mark.staged)
+        for (const TStagedFile& file : group.files)
+            files.append({group.label, file.target});
+    for (const TBookCopy& book : cut.mark.books)
+        files.append({QStringLiteral("アドレス帳： ") + book.label,
+                      adrs + book.target + u'/' + AdrsTableFiles().first()});
+    QStringList halfReplaced, halfReplacedLabels, seen;
+    for (const auto& [label, target] : files) {
+        if (cut.fromBackup.contains(label) || seen.contains(QDir::cleanPath(target)))
+            continue;
+        seen.append(QDir::cleanPath(target));
+        if (const QString lies = halfReplacedText(target); !lies.isEmpty()) {
+            halfReplaced.append(label + QStringLiteral("　") + lies);
+            halfReplacedLabels.append(label);
+        }
+    }
+    if (!halfReplaced.isEmpty())
+        text += QStringLiteral("\r\n置き換えの途中で止まっているファイル：  \r\n") +
+                listedLines(halfReplaced) + QStringLiteral("\r\n");
     // Book by book: each book the restore was to bring back that is not the backup's is as it was.
     QStringList asBefore;
-    const QString adrs = TDataParts::OfDataFolder(dest, QString()).adrs;
     for (const TBookCopy& book : cut.mark.books) {
         const QString label = QStringLiteral("アドレス帳： ") + book.label;
-        if (cut.fromBackup.contains(label))
+        if (cut.fromBackup.contains(label) || halfReplacedLabels.contains(label))
             continue;
         // A book the folder did not hold before is still not there.
         const bool there = QFileInfo::exists(adrs + book.target + u'/' + AdrsTableFiles().first());
@@ -732,6 +800,11 @@ QString CutRestoreText(const TCutRestore& cut, const QString& dest, const QStrin
     text += QStringLiteral("\r\nそれ以外のファイルは復元前のままです  \r\n\r\n") + folders;
     if (!why.isEmpty())
         text += QStringLiteral("続きを行えなかった理由：") + why + QStringLiteral("  \r\n");
+    // The mark stays: the start that can write the folder puts the set-aside files right and goes on.
+    if (cut.markKept)
+        return text +
+               QStringLiteral("\r\n復元先フォルダーに書き込めるようにしてから、もう一度起動してください  \r\n"
+                              "それまで起動のたびにお知らせします  ");
     return text + QStringLiteral("\r\n同じバックアップから、もう一度復元を行ってください  ");
 }
 

@@ -68,8 +68,9 @@ QStringList FindBackupLinks(const QString& backupFolder);
 // what it should be, as "relative path：why" lines: a part folder that is no folder, and a file of a part (a
 // book's table and group file, the tables and their journals, write-ahead logs and indexes, the history and
 // single files, the print files) that is not a regular file (a FIFO, a device, a socket, a folder, a
-// symbolic link) or is larger than any backup holds. Nothing of these is ever opened.
-QStringList FindIrregularBackupFiles(const QString& backupFolder);
+// symbolic link) or is larger than any backup holds. Nothing of these is ever opened. With tooLarge, the
+// files larger than any backup holds go there instead.
+QStringList FindIrregularBackupFiles(const QString& backupFolder, QStringList* tooLarge = nullptr);
 // The books a backup lists in its "Adrs/AdrsMng.ini" (its order, the file in any letter case), none when it
 // has no such file.
 QStringList BackupListedBooks(const QString& backupFolder);
@@ -144,14 +145,17 @@ struct TCutRestore
 {
     bool found = false;    // a restore was cut
     bool finished = false; // and was run again to its end from the same backup
+    bool markKept = false; // its mark could not be removed (a folder that cannot be written): told again
     TRestoreMark mark;
     QStringList fromBackup; // the groups whose files are the backup's now (GroupsFromBackup)
     TCopyReport report;
     QString text; // the message that tells the user
 };
 // Finishes a cut restore from its backup when that is still there, whole, and no other copy uses the
-// folders; otherwise the message says which files are the backup's, that the others are as before and that
-// the restore should be run again. The mark goes either way. Runs with the tables closed.
+// folders; otherwise the message says which files are the backup's, which are left set aside half replaced,
+// that the others are as before and that the restore should be run again. The mark goes either way, unless
+// the folder cannot be written: then it stays, with the folder in RestoreFolders, so that every start tells
+// it until one finishes it. Runs with the tables closed.
 TCutRestore SettleCutRestore(const QString& dest);
 QString CutRestoreText(const TCutRestore& cut, const QString& dest, const QString& why);
 // The result lines of the groups whose files, every one of them, now hold the bytes the restore staged for

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -242,6 +243,64 @@ TEST_F(WizardTest, ADestinationThatCannotBeMadeNamesItsCause)
     EXPECT_EQ(page(&wizard), 1);
 }
 
+// A backup onto a disc with bytes to spare but few or no free files (inodes) left: wherever the run runs out
+// of them (a folder, a table's file, its journal, a print file), each line that failed blames the disc,
+// never a table, and nothing of the run is left.
+TEST_F(WizardTest, ABackupOntoADiscWithoutFreeFilesBlamesTheDisc)
+{
+    if (SmallDisk::Folder().isEmpty())
+        return SmallDisk::RunInner(64);
+    const QString disc = SmallDisk::Folder() + QStringLiteral("/inodes");
+    ASSERT_TRUE(QDir().mkpath(disc));
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disc).constData(), "tmpfs", 0, "size=16m,nr_inodes=64"), 0)
+        << std::strerror(errno);
+    const QString dest = disc + QStringLiteral("/backup/");
+    ASSERT_TRUE(QDir().mkpath(dest));
+    // Empty files take the free inodes but those each run is given.
+    QStringList fillers;
+    const auto leaveFree = [&](qint64 free) {
+        struct statvfs fs
+        {
+        };
+        while (::statvfs(QFile::encodeName(disc).constData(), &fs) == 0 && qint64(fs.f_favail) != free) {
+            if (qint64(fs.f_favail) < free) {
+                if (fillers.isEmpty() || !QFile::remove(fillers.takeLast()))
+                    return false;
+                continue;
+            }
+            const QString path = disc + QStringLiteral("/f%1").arg(fillers.size());
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd < 0)
+                return false;
+            ::close(fd);
+            fillers.append(path);
+        }
+        return qint64(fs.f_favail) == free;
+    };
+    const QString full = QStringLiteral("ディスクの空き容量が足りません");
+    int tableLines = 0;
+    for (int free = 0; free <= 12; ++free) {
+        SCOPED_TRACE(free);
+        ASSERT_TRUE(leaveFree(free));
+        const TBackupOutcome outcome = RunBackup(TDataParts::OfDataFolder(DataFolder, CategoryFolder), dest,
+                                                 BackupBooks(), HistoryLabels(keywords()));
+        EXPECT_FALSE(outcome.placed);
+        bool failed = false;
+        for (const TCopyLine& line : outcome.report.all()) {
+            if (line.code == crOk || line.code == crNotKept)
+                continue;
+            failed = true;
+            EXPECT_EQ(line.cause, full)
+                << line.label.toStdString() << "|" << CopyResultText(line).toStdString();
+            if (outcome.report.tables.contains(line))
+                ++tableLines;
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(BackupFolderFiles(dest), QStringList());
+    }
+    EXPECT_GT(tableLines, 0);
+}
+
 TEST_F(WizardTest, RestoreChecksItsFoldersAndSwitchesTheDataFolder)
 {
     MessageRecorder messages;
@@ -409,7 +468,28 @@ TEST_F(WizardTest, RestoreRefusesAHostileBackupNamingWhatItFound)
     EXPECT_EQ(messages.last().text,
               QStringLiteral("復元元フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n"
                              "Adrs/アドレス/Adrs.DB-journal：名前付きパイプです  "));
+    // A file larger than any backup holds is a regular file: it is named under a heading of its own.
+    const QString large = backup + QStringLiteral("Layout/大きい.gpl");
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(BackupFileMaxBytes + 1));
+    }
+    const QString tooLarge =
+        QStringLiteral("復元元フォルダーに大きすぎるファイルがあるため復元できません  \r\n\r\n"
+                       "Layout/大きい.gpl：大きすぎるファイルです  ");
+    messages.answer(MsgSeam::IdOk);
+    WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
+    EXPECT_EQ(messages.last().text,
+              QStringLiteral("復元元フォルダーに通常のファイルでないものがあるため復元できません  \r\n\r\n"
+                             "Adrs/アドレス/Adrs.DB-journal：名前付きパイプです  \r\n\r\n") +
+                  tooLarge);
     QFile::remove(journal);
+    messages.answer(MsgSeam::IdOk);
+    WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
+    EXPECT_EQ(page(&wizard), 0);
+    EXPECT_EQ(messages.last().text, tooLarge);
+    QFile::remove(large);
 
     // A backup cut short: its list names a book whose table it lacks.
     const QString table = backup + QStringLiteral("Adrs/仕事/Adrs.DB");

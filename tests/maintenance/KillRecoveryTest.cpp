@@ -9,6 +9,7 @@
 #include "maintenance/RestDat.h"
 #include "maintenance/RestoreRun.h"
 #include "support/MessageRecorder.h"
+#include "support/SmallDisk.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -16,10 +17,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 #include <iostream>
+#include <sys/mount.h>
 
 namespace {
 
@@ -458,6 +461,100 @@ TEST_F(CutRestoreStartTest, TheStartTellsEachBookAsItIsAndFindsAnotherFolder)
         }
         EXPECT_FALSE(ReadRestoreMark(dest).has_value());
         EXPECT_EQ(RestoreFolders(), QStringList());
+    }
+}
+
+// A folder read-only for root too: a bind mount of it over itself, remounted read-only (in the inner run's
+// own mount namespace), until released.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString& folder) : m_path(QFile::encodeName(QDir::cleanPath(folder)))
+    {
+        m_held = ::mount(m_path.constData(), m_path.constData(), nullptr, MS_BIND, nullptr) == 0;
+        if (m_held &&
+            ::mount(nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            release();
+    }
+    ~ReadOnlyFolder() { release(); }
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_held)
+            ::umount2(m_path.constData(), MNT_DETACH);
+        m_held = false;
+    }
+
+private:
+    QByteArray m_path;
+    bool m_held = false;
+};
+
+// A restore killed half way through a swap, its folder read-only at the next starts: every start tells it,
+// naming each file left set aside by its book and the copies as they lie, and keeps the mark and the folder
+// on the list; the first start that can write the folder puts the swap right and finishes the restore.
+TEST_F(CutRestoreStartTest, AFolderThatCannotBeWrittenIsToldAtEveryStartUntilFinished)
+{
+    // Only for a mount namespace of its own: the small disc is not used.
+    if (SmallDisk::Folder().isEmpty())
+        return SmallDisk::RunInner(64);
+    const QString other = m_root + QStringLiteral("other/");
+    const struct
+    {
+        const char* what;
+        bool otherFolder;
+        int rename; // the rename killed at
+        const char* lies;
+    } cases[] = {
+        {"into another folder, killed before the first book was placed", true, 1,
+         "アドレス帳： アドレス　Adrs.DB：復元先になく、バックアップのものが「.Adrs.DB.stage-"},
+        {"into the data folder, killed with the first book's table set aside", false, 2,
+         "アドレス帳： アドレス　Adrs.DB：復元先になく、"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(runChildKilledAt(m_root, QLatin1String(c.otherFolder ? "restore-other" : "restore"),
+                                     QStringLiteral("rename"), c.rename));
+        const QString dest = c.otherFolder ? other : DataFolder;
+        const QString table = dest + QStringLiteral("Adrs/アドレス/Adrs.DB");
+        ASSERT_FALSE(QFileInfo::exists(table));
+        ReadOnlyFolder readOnly(dest);
+        ASSERT_TRUE(readOnly.held()) << std::strerror(errno);
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            FilePlacement::RecoverAtStart();
+            MessageRecorder messages;
+            messages.answer(MsgSeam::IdOk);
+            SettleCutWorkAtStart(nullptr);
+            ASSERT_EQ(messages.count(), 1);
+            const QString text = messages.last().text;
+            EXPECT_TRUE(text.contains(QStringLiteral("置き換えの途中で止まっているファイル：")))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.lies))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("アドレス帳： アドレス（復元先にありません）")))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("起動のたびにお知らせします"))) << text.toStdString();
+            EXPECT_TRUE(ReadRestoreMark(dest).has_value());
+            EXPECT_EQ(RestoreFolders(), c.otherFolder ? QStringList{other} : QStringList());
+        }
+        readOnly.release();
+        FilePlacement::RecoverAtStart();
+        MessageRecorder messages;
+        messages.answer(MsgSeam::IdOk);
+        SettleCutWorkAtStart(nullptr);
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_TRUE(messages.last().text.contains(QStringLiteral("続きを行いました")))
+            << messages.last().text.toStdString();
+        EXPECT_EQ(rowsOfBooks(dest + QStringLiteral("Adrs/")), m_newRows);
+        EXPECT_FALSE(ReadRestoreMark(dest).has_value());
+        EXPECT_EQ(RestoreFolders(), QStringList());
+        EXPECT_EQ(QDir(FilePlacement::JournalFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QDirIterator it(dest, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString name = QFileInfo(it.next()).fileName();
+            EXPECT_EQ(FilePlacement::ParseCopyName(name).kind, FilePlacement::TCopyKind::None)
+                << name.toStdString();
+        }
     }
 }
 
