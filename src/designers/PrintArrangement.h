@@ -11,6 +11,7 @@
 
 class TDrawRect;
 class TLayoutDocument;
+class TCorpRect;
 class TMetaRect;
 class TNameRect;
 
@@ -75,6 +76,9 @@ private:
     // grows by the factor scale times over where there is room; None, with nothing moved, when there is none.
     enum class TGrowth;
     TGrowth growNameAcross(TLayoutDocument& document, TMetaRect& name, double factor, int scale);
+    // Lengthens the recipient's addressee frame along over the frames beside it in its row that print
+    // nothing for this record, kept where its text then reads larger; true when it did.
+    bool lengthenName(TLayoutDocument& document, TMetaRect& name);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // How a sender band beside the barcode's quiet zone keeps out of it: across, only the frames reaching
     // into the zone, every frame cut at the zone's edge, or the whole band drawn together into the room
@@ -126,4 +130,6 @@ private:
     std::vector<std::pair<TDrawRect*, TRect>> m_designed;
     // The company ratios of name frames as designed.
     std::vector<std::pair<TNameRect*, std::array<double, 3>>> m_ratios;
+    // The addressee's company lines broken at their full-width space for the print, kept whole as designed.
+    std::vector<TCorpRect*> m_broken;
 };
