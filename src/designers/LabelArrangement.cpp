@@ -336,10 +336,12 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     for (size_t b = 0; b < bestWeights.size(); ++b)
         blocks[b].weight = bestWeights[b];
     apply();
-    // Kept where more reads at its floor, or as much and the addressee leads further.
-    const bool better =
-        best.first > designedLeast + 0.005 ||
-        (best.first >= std::min(designedLeast, 1.0) - 0.0025 && best.second > designedLead + 0.005);
+    // Kept where more reads at its floor, or as much and the addressee leads further: by more than a
+    // rounding, or up to its lead where the design left it just short of it.
+    const bool leadsFurther = best.second > designedLead + 0.005 ||
+                              (best.second >= NameLead - 0.001 && designedLead < NameLead - 0.001);
+    const bool better = best.first > designedLeast + 0.005 ||
+                        (best.first >= std::min(designedLeast, 1.0) - 0.0025 && leadsFurther);
     if (bestWeights.empty() || !better) {
         for (size_t i = designed.size(); i-- > before;)
             designed[i].first->SetDesignRect(designed[i].second);

@@ -4,6 +4,7 @@
 #include "designers/BandSpans.h"
 #include "designers/CardArrangement.h"
 #include "designers/LabelArrangement.h"
+#include "designers/LabelDocument.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutDocument.h"
 #include "layoutobjects/BarcodeRect.h"
@@ -406,6 +407,11 @@ std::vector<TDrawRect*> TPrintArrangement::Restore()
     for (const auto& [name, ratios] : m_ratios)
         AppendFrames(moved, {name});
     restoreRatios();
+    for (TCorpRect* line : m_broken) {
+        line->SetCorpBreak(false);
+        AppendFrames(moved, {line});
+    }
+    m_broken.clear();
     for (auto it = m_designed.rbegin(); it != m_designed.rend(); ++it) {
         it->first->SetDesignRect(it->second);
         AppendFrames(moved, {it->first});
@@ -801,6 +807,9 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
         clearBarcode(document, moved);
         widenIntoName(document, moved);
         growName(document, moved);
+    } else if (document.LabelMode == LabelModeLabel) {
+        // A label's addressee that its share leaves short of its lead takes the free room beside it too.
+        growName(document, moved);
     }
     capToName(document, moved);
     // The sender's band shares what the quiet zone leaves it; what it grows into gives way again.
@@ -818,36 +827,70 @@ void TPrintArrangement::growName(TLayoutDocument& document, std::vector<TDrawRec
     TMetaRect* name = RecipientAddressee(document);
     if (!placedOn(document, name))
         return;
-    const auto [least, most] = EmRangeMm(*name);
+    auto [least, most] = EmRangeMm(*name);
     const double others = othersMostMm(document);
-    const double wanted = std::max(RecipientFloorMm / least, others * NameLead / most);
+    double wanted = std::max(RecipientFloorMm / least, others * NameLead / most);
     if (least < 0 || wanted <= 1.0)
         return;
-    const size_t before = m_designed.size();
+    // A line that its length holds back (a department with 御中 in a frame made for it) reads larger only
+    // with more length: the empty frames after it in its row give theirs first.
+    if (lengthenName(document, *name)) {
+        AppendFrames(moved, {name});
+        std::tie(least, most) = EmRangeMm(*name);
+        wanted = std::max(RecipientFloorMm / least, others * NameLead / most);
+        if (wanted <= 1.0)
+            return;
+    }
     // How far the name is from what it wants, 0 once it is there.
     const auto shortOf = [&] {
         const auto [l, m] = EmRangeMm(*name);
-        return std::max({0.0, RecipientFloorMm - 0.005 - l, others * NameLead - 0.005 - m});
+        // The lead holds in full: a name a rounding short of it reads as not leading.
+        return std::max({0.0, RecipientFloorMm - 0.005 - l, others * NameLead - m});
     };
-    const double factor = wanted * 1.02;
-    double best = shortOf();
-    int bestScale = 0;
-    for (const int scale : {1, 2, 4}) {
-        const TGrowth growth = growNameAcross(document, *name, factor, scale);
-        const double now = shortOf();
-        undo(before);
-        if (growth == TGrowth::None)
-            break;
-        // A step that takes the name to its lead counts however small the shortfall was.
-        if (now < best - 0.005 || (now <= 0 && best > 0)) {
-            best = now;
-            bestScale = scale;
+    // Widens the name across by the scale that takes it nearest to what it wants; true when it did.
+    const auto growAcross = [&](double wants) {
+        const size_t before = m_designed.size();
+        const double factor = wants * 1.02;
+        double best = shortOf();
+        int bestScale = 0;
+        // Sizes step by whole pixels: a name just short of its lead may need many times the room its
+        // shortfall asks for before it reads a step larger.
+        for (const int scale : {1, 2, 4, 8, 16}) {
+            const TGrowth growth = growNameAcross(document, *name, factor, scale);
+            const double now = shortOf();
+            undo(before);
+            if (growth == TGrowth::None)
+                break;
+            // A step that takes the name to its lead counts however small the shortfall was.
+            if (now < best - 0.005 || (now <= 0 && best > 0)) {
+                best = now;
+                bestScale = scale;
+            }
+            if (best <= 0 || growth == TGrowth::AllRoom)
+                break;
         }
-        if (best <= 0 || growth == TGrowth::AllRoom)
-            break;
-    }
-    if (bestScale > 0 && growNameAcross(document, *name, factor, bestScale) != TGrowth::None)
+        return bestScale > 0 && growNameAcross(document, *name, factor, bestScale) != TGrowth::None;
+    };
+    if (growAcross(wanted))
         AppendFrames(moved, {name});
+    // A company line with 御中 that its length still holds back breaks at its full-width space, though its
+    // frame would keep it whole, where it then reads larger with the room across that two lines take.
+    auto* corp = dynamic_cast<TCorpRect*>(name);
+    const double whole = shortOf();
+    if (!corp || corp->CorpBreak() || whole <= 0 || !corp->Text().contains(QChar(0x3000)))
+        return;
+    const size_t kept = m_designed.size();
+    corp->SetCorpBreak(true);
+    const auto [brokenLeast, brokenMost] = EmRangeMm(*corp);
+    growAcross(brokenLeast > 0 ? std::max(RecipientFloorMm / brokenLeast, others * NameLead / brokenMost)
+                               : 2.0);
+    if (const double now = shortOf(); now < whole - 0.005 || now <= 0) {
+        m_broken.push_back(corp);
+        AppendFrames(moved, {name});
+        return;
+    }
+    undo(kept);
+    corp->SetCorpBreak(false);
 }
 
 TPrintArrangement::TGrowth TPrintArrangement::growNameAcross(TLayoutDocument& document, TMetaRect& name,
@@ -894,6 +937,58 @@ TPrintArrangement::TGrowth TPrintArrangement::growNameAcross(TLayoutDocument& do
     m_designed.push_back({&name, r});
     name.SetDesignRect(withAcross(r, acrossX, {across.from - before, across.to + after}));
     return grow == roomBefore + roomAfter ? TGrowth::AllRoom : TGrowth::Grown;
+}
+
+bool TPrintArrangement::lengthenName(TLayoutDocument& document, TMetaRect& name)
+{
+    const bool acrossX = !name.Horizontal();
+    const TRect r = name.GetDesignRect();
+    const TSpan across = acrossOf(r, acrossX);
+    TSpan along = alongOf(r, acrossX);
+    // The text frames that print nothing for this record, in the name's row; the ones that adjoin its length
+    // (or adjoin one that does) lengthen it.
+    std::vector<TSpan> empty;
+    for (TDrawRect* other : document.Stacking) {
+        auto* text = dynamic_cast<TMetaRect*>(other);
+        if (!text || text == &name || !placedOn(document, other) || SmallestEmMm(*text) >= 0 ||
+            !sameRow(acrossOf(other->GetDesignRect(), acrossX), across))
+            continue;
+        empty.push_back(alongOf(other->GetDesignRect(), acrossX));
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const TSpan& e : empty) {
+            if (e.from <= along.to + FrameMargin && e.to > along.to) {
+                along.to = e.to;
+                grew = true;
+            } else if (e.to >= along.from - FrameMargin && e.from < along.from) {
+                along.from = e.from;
+                grew = true;
+            }
+        }
+    }
+    const TRect lengthened = rectOf(acrossX, across, along);
+    if (lengthened == r)
+        return false;
+    // Nothing that prints, nor the barcode's quiet zone, may stand in the length it takes.
+    for (TDrawRect* other : document.Stacking) {
+        if (other == &name || !placedOn(document, other))
+            continue;
+        auto* text = dynamic_cast<TMetaRect*>(other);
+        if (text && SmallestEmMm(*text) < 0)
+            continue;
+        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
+        if (intersects(barcode ? barcode->ClearRect() : other->GetDesignRect(), lengthened))
+            return false;
+    }
+    const double was = EmRangeMm(name).second;
+    name.SetDesignRect(lengthened);
+    if (EmRangeMm(name).second <= was + 0.005) {
+        name.SetDesignRect(r);
+        return false;
+    }
+    m_designed.push_back({&name, r});
+    return true;
 }
 
 void TPrintArrangement::clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved)

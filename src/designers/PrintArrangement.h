@@ -13,6 +13,7 @@
 
 class TDrawRect;
 class TLayoutDocument;
+class TCorpRect;
 class TMetaRect;
 class TNameRect;
 
@@ -99,6 +100,9 @@ private:
     // grows by the factor scale times over where there is room; None, with nothing moved, when there is none.
     enum class TGrowth;
     TGrowth growNameAcross(TLayoutDocument& document, TMetaRect& name, double factor, int scale);
+    // Lengthens the recipient's addressee frame along over the frames beside it in its row that print
+    // nothing for this record, kept where its text then reads larger; true when it did.
+    bool lengthenName(TLayoutDocument& document, TMetaRect& name);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Puts the sender band's frames where the search for the same key put them; false where none has yet.
     bool replaySenderBand(TLayoutDocument& document, const QByteArray& key, std::vector<TDrawRect*>& moved);
@@ -154,4 +158,6 @@ private:
     std::vector<std::pair<TDrawRect*, TRect>> m_designed;
     // The company ratios of name frames as designed.
     std::vector<std::pair<TNameRect*, std::array<double, 3>>> m_ratios;
+    // The addressee's company lines broken at their full-width space for the print, kept whole as designed.
+    std::vector<TCorpRect*> m_broken;
 };

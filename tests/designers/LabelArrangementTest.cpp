@@ -33,8 +33,7 @@ protected:
         ASSERT_TRUE(m_folders.FoldersMade());
         ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
         m_list.Rows = {
-            FieldLimitRow(),
-            AssociationRow(),
+            FieldLimitRow(), AssociationRow(),
             MemoryRow({{"RecNo", 6},
                        {"PrivCorp", true},
                        {"NameKanji", "大野 聡"},
@@ -251,6 +250,60 @@ TEST_F(LabelArrangement, CompanyLineWithItsHonorificLeadsTheLabel)
                 }
                 client->RestoreMerge();
             }
+}
+
+// Long company lines with 御中 lead every label sheet too: a firm whose long department carries the
+// honorific, and a foundation on its company line alone, in both directions and both sets.
+TEST_F(LabelArrangement, LongCompanyLinesWithTheirHonorificLeadEverySheet)
+{
+    m_list.Rows = {MemoryRow({{"RecNo", 21},
+                              {"PrivCorp", false},
+                              {"CorpKanji", "株式会社駿河湾マリンテクノロジー研究所"},
+                              {"Dptmnt", "海洋観測事業部　品質保証課"},
+                              {"Pos", "4100801"},
+                              {"Tdfkn", "静岡県"},
+                              {"Adrs1", "沼津市大手町五丁目６番７号"},
+                              {"Adrs2", "沼津港湾センタービル三階"}}),
+                   MemoryRow({{"RecNo", 22},
+                              {"PrivCorp", false},
+                              {"CorpKanji", "一般社団法人　泉州ものづくり振興協議会"},
+                              {"Pos", "5960045"},
+                              {"Tdfkn", "大阪府"},
+                              {"Adrs1", "岸和田市別所町三丁目１３番２６号"},
+                              {"Adrs2", "岸和田市立産業会館四階"}})};
+    int checked = 0;
+    for (const char* sheet : {"10面", "12面", "21面", "24面"})
+        for (const int direction : {0, 1})
+            for (const bool manual : {false, true}) {
+                std::unique_ptr<TLayoutDocument> document = Label(sheet, direction, manual);
+                ASSERT_TRUE(document);
+                const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+                for (const qint32 record : {21, 22}) {
+                    SCOPED_TRACE(testing::Message() << sheet << " direction " << direction
+                                                    << (manual ? " manual" : "") << " record " << record);
+                    ASSERT_TRUE(client->MergeRecord(record));
+                    const TMetaRect* addressee = RecipientAddressee(*document);
+                    double lead = 0, others = 0;
+                    for (TMetaRect* text : TextFrames(*document)) {
+                        const auto [least, most] = EmRangeMm(*text);
+                        if (least < 0) {
+                            EXPECT_FALSE(DropsText(*text)) << "kind " << int(text->GetKind()) << " dropped";
+                            continue;
+                        }
+                        EXPECT_GE(least, 2.0) << "kind " << int(text->GetKind());
+                        if (text == addressee)
+                            lead = most;
+                        else if (!dynamic_cast<TPosRect*>(text))
+                            others = std::max(others, most);
+                    }
+                    EXPECT_GE(lead, others * 1.1 * 0.999)
+                        << "the addressee at " << lead << " mm beside a line at " << others << " mm ("
+                        << lead / others << "x)";
+                    ++checked;
+                }
+                client->RestoreMerge();
+            }
+    EXPECT_EQ(checked, 32);
 }
 
 // With the customer barcode shown, the re-divided blocks keep clear of it and inside the label.

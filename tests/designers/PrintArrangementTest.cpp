@@ -350,4 +350,76 @@ TEST_F(ArrangedFace, EveryTextIsDrawnReadablyAndTheAddresseeLeads)
     }
 }
 
+// Companies addressed with 御中 and printing no person's name: a firm whose long department carries the
+// honorific, and a foundation on its company line alone.
+std::vector<TMemoryRow> CompaniesAddressedAsSuch()
+{
+    return {MemoryRow({{"RecNo", 21},
+                       {"PrivCorp", false},
+                       {"CorpKanji", "株式会社駿河湾マリンテクノロジー研究所"},
+                       {"Dptmnt", "海洋観測事業部　品質保証課"},
+                       {"Pos", "4100801"},
+                       {"Tdfkn", "静岡県"},
+                       {"Adrs1", "沼津市大手町五丁目６番７号"},
+                       {"Adrs2", "沼津港湾センタービル三階"},
+                       {"Sender", 1}}),
+            MemoryRow({{"RecNo", 22},
+                       {"PrivCorp", false},
+                       {"CorpKanji", "一般社団法人　泉州ものづくり振興協議会"},
+                       {"Pos", "5960045"},
+                       {"Tdfkn", "大阪府"},
+                       {"Adrs1", "岸和田市別所町三丁目１３番２６号"},
+                       {"Adrs2", "岸和田市立産業会館四階"},
+                       {"Sender", 1}})};
+}
+
+// The company line with 御中 (or, in the automatic set, the name line it becomes) leads the recipient's other
+// texts by a tenth on every paper with a recipient, in both sets, with its department and without, every
+// character of both records on the face.
+TEST_F(ArrangedFace, CompanyAddressedWithItsHonorificLeadsOnEveryPaper)
+{
+    m_list.Rows = CompaniesAddressedAsSuch();
+    m_senders.Rows = {FamilySenderRow(1)};
+    m_senders.Default = 1;
+    int checked = 0;
+    for (const TPaperFormat& format : m_formats.Formats) {
+        if ((format.Kind != PaperPostcard && format.Kind != PaperEnvelope) || format.Count1 < 5)
+            continue;
+        const std::string paper = Cp932::toUnicode(format.Name).toStdString();
+        for (const bool manual : {false, true}) {
+            const Face face{paper.c_str(), int(format.Direction), manual, 0, "family", true};
+            SCOPED_TRACE(FaceName(face));
+            const std::unique_ptr<TLayoutDocument> d = Layout(face);
+            ASSERT_TRUE(d);
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+            for (const TMemoryRow& row : m_list.Rows) {
+                SCOPED_TRACE("record " + std::to_string(row.RecNo()));
+                ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+                TMetaRect* addressee = RecipientAddressee(*d);
+                double others = 0;
+                for (TDrawRect* frame : d->Stacking) {
+                    auto* text = dynamic_cast<TMetaRect*>(frame);
+                    if (!text || !frame->Visible() || frame->GetDesignRect().IsEmpty())
+                        continue;
+                    EXPECT_TRUE((CharactersWithRoom(*text) - DrawnCharacters(*text)).isEmpty())
+                        << "frame of kind " << int(frame->GetKind()) << " leaves out characters";
+                    const auto [least, most] = EmRangeMm(*text);
+                    if (least < 0 || ReadsAsSender(frame))
+                        continue;
+                    EXPECT_GE(least, RecipientFloorMm - 0.005) << "frame of kind " << int(frame->GetKind());
+                    if (frame != addressee && frame->GetKind() != KindRecipientPostal)
+                        others = std::max(others, most);
+                }
+                const double lead = EmRangeMm(*addressee).second;
+                EXPECT_GE(lead, others * 1.1 - 0.005)
+                    << "the addressee at " << lead << " mm beside a line at " << others << " mm ("
+                    << lead / others << "x)";
+                ++checked;
+            }
+            client->RestoreMerge();
+        }
+    }
+    EXPECT_EQ(checked, 64);
+}
+
 } // namespace arranged_faces
