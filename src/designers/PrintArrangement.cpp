@@ -1258,7 +1258,8 @@ bool TPrintArrangement::foldBand(TLayoutDocument& document,
                                  std::vector<TDrawRect*>& moved)
 {
     constexpr bool acrossX = true;
-    enum TGroup { Address, Company, Name, Contact };
+    // The title reads directly before the name: above it in its column, or in the column before it.
+    enum TGroup { Address, Company, Title, Name, Contact };
     // Each text frame's text across and along at the size it reads at given its lines' units across and
     // ample length; both grow with the size.
     struct TItem
@@ -1273,10 +1274,11 @@ bool TPrintArrangement::foldBand(TLayoutDocument& document,
     for (const auto& [frame, units] : band) {
         if (units <= 0)
             continue;
-        const TGroup group = dynamic_cast<TAddressRect*>(frame) ? Address
-                             : dynamic_cast<TCorpRect*>(frame)  ? Company
-                             : dynamic_cast<TNameRect*>(frame)  ? Name
-                                                                : Contact;
+        const TGroup group = dynamic_cast<TAddressRect*>(frame)           ? Address
+                             : frame == document.Detailed().SenderCorp[2] ? Title
+                             : dynamic_cast<TCorpRect*>(frame)            ? Company
+                             : dynamic_cast<TNameRect*>(frame)            ? Name
+                                                                          : Contact;
         items.push_back({static_cast<TMetaRect*>(frame), group, 0, std::ceil(units * ProbeLinePx), 0});
     }
     if (items.empty())
@@ -1340,8 +1342,11 @@ bool TPrintArrangement::foldBand(TLayoutDocument& document,
             TColumn column{{}, 0, {i}, 1};
             qint32 w = width(items[i], em, 1), length = need(items[i], em, 1), top = topOver({x - w, x});
             size_t j = i + 1;
-            const bool stacks = items[i].group == Company || items[i].group == Contact;
-            for (; stacks && j < items.size() && items[j].group == items[i].group; ++j) {
+            const bool stacks = items[i].group != Address && items[i].group != Name;
+            const auto joins = [&](TGroup next) {
+                return next == items[i].group || (items[i].group == Title && next == Name);
+            };
+            for (; stacks && j < items.size() && joins(items[j].group); ++j) {
                 const qint32 wider = std::max(w, width(items[j], em, 1));
                 const qint32 below = topOver({x - wider, x});
                 if (length + need(items[j], em, 1) > foot - below)
@@ -1353,7 +1358,8 @@ bool TPrintArrangement::foldBand(TLayoutDocument& document,
             }
             // A company line standing alone breaks onto more lines.
             while (length > foot - top) {
-                if (column.items.size() > 1 || items[i].group != Company || column.lines == 4)
+                if (column.items.size() > 1 || (items[i].group != Company && items[i].group != Title) ||
+                    column.lines == 4)
                     return std::nullopt;
                 ++column.lines;
                 w = width(items[i], em, column.lines);
@@ -1553,6 +1559,54 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         document.DetailedSet ? document.Detailed().SenderPostal : document.Simple().SenderPostal;
     if (placedOn(document, postal) && capAcross(*postal, nameEm, SenderFloorMm))
         AppendFrames(moved, {postal});
+    closeTitleOnName(document, moved);
+}
+
+void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // A title above the name in its column ends where its text does, and the name follows it there, their
+    // frames' margins overlapping so that the two read as one line.
+    if (!document.DetailedSet)
+        return;
+    TNameRect* name = document.Detailed().SenderName;
+    TCorpRect* title = document.Detailed().SenderCorp[2];
+    if (name->Horizontal() || !placedOn(document, name) || !placedOn(document, title))
+        return;
+    constexpr bool acrossX = true;
+    const TRect t = title->GetDesignRect(), n = name->GetDesignRect();
+    const TSpan titleAlong = alongOf(t, acrossX), nameAlong = alongOf(n, acrossX);
+    const double em = EmRangeMm(*title).first;
+    if (em <= 0 || !sameRow(acrossOf(t, acrossX), acrossOf(n, acrossX)) ||
+        titleAlong.from >= nameAlong.from || titleAlong.to > nameAlong.from + FrameMargin)
+        return;
+    // The shortest length at which the title still reads as large.
+    const auto shortened = [&](qint32 length) {
+        return rectOf(acrossX, acrossOf(t, acrossX), {titleAlong.from, titleAlong.from + length});
+    };
+    qint32 low = 2 * FrameMargin + 1, high = titleAlong.to - titleAlong.from;
+    while (low < high) {
+        const qint32 middle = (low + high) / 2;
+        title->SetDesignRect(shortened(middle));
+        if (SmallestEmMm(*title) >= em - 0.005)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    title->SetDesignRect(t);
+    const qint32 cut = titleAlong.from + high;
+    if (cut - FrameMargin >= nameAlong.from)
+        return;
+    const std::pair<TDrawRect*, TRect> places[] = {
+        {title, shortened(high)},
+        {name, rectOf(acrossX, acrossOf(n, acrossX), {cut - FrameMargin, nameAlong.to})}};
+    for (const auto& place : places) {
+        TDrawRect* frame = place.first;
+        if (std::none_of(m_designed.begin(), m_designed.end(),
+                         [frame](const auto& designed) { return designed.first == frame; }))
+            m_designed.push_back({frame, frame->GetDesignRect()});
+        frame->SetDesignRect(place.second);
+        AppendFrames(moved, {frame});
+    }
 }
 
 bool TPrintArrangement::replaySenderBand(TLayoutDocument& document, const QByteArray& key,
@@ -1615,6 +1669,76 @@ void TPrintArrangement::orderCompanyLines(TLayoutDocument& document, std::vector
     }
 }
 
+void TPrintArrangement::titleBeforeName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    const TDetailedSet& d = document.Detailed();
+    TNameRect* name = d.SenderName;
+    TCorpRect* title = d.SenderCorp[2];
+    if (name->Horizontal() || !placedOn(document, name) || name->Name().isEmpty())
+        return;
+    constexpr bool acrossX = true;
+    const auto place = [&](TDrawRect* frame, const TRect& rect) {
+        if (frame->GetDesignRect() == rect)
+            return;
+        m_designed.push_back({frame, frame->GetDesignRect()});
+        frame->SetDesignRect(rect);
+        AppendFrames(moved, {frame});
+    };
+    const TRect n = name->GetDesignRect();
+    const TSpan nameAcross = acrossOf(n, acrossX), nameAlong = alongOf(n, acrossX);
+    const bool titled = placedOn(document, title) && !title->Text().isEmpty();
+    const TSpan titleAcross = acrossOf(title->GetDesignRect(), acrossX);
+    const TSpan titleAlong = alongOf(title->GetDesignRect(), acrossX);
+    // Already before it: above it in its column, or in the column beside it from where the name starts.
+    const bool before =
+        !titled ||
+        (sameRow(titleAcross, nameAcross) && titleAlong.to <= nameAlong.from + FrameMargin &&
+         titleAlong.to >= nameAlong.from - 2 * FrameMargin) ||
+        (titleAcross.from >= nameAcross.to - 2 * FrameMargin && titleAcross.from <= nameAcross.to + BandGap &&
+         std::abs(titleAlong.from - nameAlong.from) <= 2 * FrameMargin);
+    if (before || nameAlong.to - nameAlong.from <= 4 * FrameMargin + 2)
+        return;
+    // The company lines of the title's column take its room there, each by its text.
+    std::vector<TCorpRect*> column;
+    for (TCorpRect* corp : {d.SenderCorp[0], d.SenderCorp[1]})
+        if (placedOn(document, corp) && !corp->Text().isEmpty() &&
+            sameRow(acrossOf(corp->GetDesignRect(), acrossX), titleAcross))
+            column.push_back(corp);
+    std::sort(column.begin(), column.end(), [&](const TCorpRect* a, const TCorpRect* b) {
+        return alongOf(a->GetDesignRect(), acrossX).from < alongOf(b->GetDesignRect(), acrossX).from;
+    });
+    TSpan along = titleAlong;
+    std::vector<double> needs;
+    for (const TCorpRect* corp : column) {
+        const TSpan a = alongOf(corp->GetDesignRect(), acrossX);
+        along = {std::min(along.from, a.from), std::max(along.to, a.to)};
+        needs.push_back(double(SplitCharacters(corp->Text()).size()));
+    }
+    const double total = std::accumulate(needs.begin(), needs.end(), 0.0);
+    double at = along.from;
+    for (size_t i = 0; i < column.size(); ++i) {
+        const qint32 from = qint32(std::lround(at));
+        at += needs[i] / total * (along.to - along.from);
+        const qint32 to = i + 1 == column.size() ? along.to : qint32(std::lround(at));
+        place(column[i], rectOf(acrossX, acrossOf(column[i]->GetDesignRect(), acrossX), {from, to}));
+    }
+    // The title takes what its line needs at the column's width, as long as the name keeps as much; else the
+    // two share the column by their characters, the name's counting a quarter more so that it leads.
+    const double em = std::max(1, nameAcross.to - nameAcross.from - 2 * FrameMargin);
+    const double titleChars = double(SplitCharacters(title->Text()).size());
+    const double nameChars = double(SplitCharacters(name->Name()).size());
+    const qint32 length = nameAlong.to - nameAlong.from;
+    const double titleNeed = 2 * FrameMargin + titleChars * em, nameNeed = 2 * FrameMargin + nameChars * em;
+    const qint32 titleLength =
+        titleNeed + nameNeed <= length
+            ? qint32(std::ceil(titleNeed))
+            : qint32(std::lround(length * titleChars / (titleChars + 1.25 * nameChars)));
+    const qint32 cut =
+        nameAlong.from + std::clamp(titleLength, 2 * FrameMargin + 1, length - 2 * FrameMargin - 1);
+    place(title, rectOf(acrossX, nameAcross, {nameAlong.from, cut}));
+    place(name, rectOf(acrossX, nameAcross, {cut, nameAlong.to}));
+}
+
 bool TPrintArrangement::capAlong(TMetaRect& frame, double target, double floor)
 {
     if (EmRangeMm(frame).second <= target * 1.001)
@@ -1647,6 +1771,7 @@ bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     // The sender's names: its name frame and, in the detailed set, its company lines; then its lines.
     std::vector<std::pair<TDrawRect*, double>> names, members;
     if (document.DetailedSet) {
+        titleBeforeName(document, moved);
         const TDetailedSet& d = document.Detailed();
         name = d.SenderName;
         for (TAddressRect* line : d.SenderAddress)

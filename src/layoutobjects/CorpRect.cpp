@@ -3,9 +3,66 @@
 
 #include "core/AppSub.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 const QString One = QStringLiteral("一");
+
+// A text parted at its blanks into 2 to most lines, or where it has none between its words, the words of each
+// line kept in order, the longest line as short as it can be for each count of lines.
+std::vector<QStringList> BlankBreaks(const QString& text, int most)
+{
+    static const QRegularExpression blank(QStringLiteral("[ \u3000]+"));
+    QStringList words = text.split(blank, Qt::SkipEmptyParts);
+    const bool blanks = words.size() > 1;
+    if (!blanks)
+        words = WordParts(text);
+    const QString joint = blanks ? QStringLiteral("\u3000") : QString();
+    const qsizetype n = words.size();
+    // The characters of the first i words.
+    std::vector<qsizetype> before(size_t(n + 1), 0);
+    for (qsizetype i = 0; i < n; ++i)
+        before[size_t(i + 1)] = before[size_t(i)] + SplitCharacters(words[i]).size();
+    const auto length = [&](qsizetype from, qsizetype to) {
+        return before[size_t(to)] - before[size_t(from)] + (blanks ? to - from - 1 : 0);
+    };
+    std::vector<QStringList> out;
+    for (int lines = 2; lines <= std::min<qsizetype>(most, n); ++lines) {
+        // The ends of each line but the last, tried in order: few words, so every way is tried.
+        std::vector<qsizetype> ends(size_t(lines - 1)), bestEnds;
+        qsizetype bestLongest = 0;
+        const auto tryFrom = [&](auto& self, size_t line, qsizetype from) -> void {
+            if (line + 1 == size_t(lines)) {
+                qsizetype longest = length(from, n), at = 0;
+                for (const qsizetype end : ends) {
+                    longest = std::max(longest, length(at, end));
+                    at = end;
+                }
+                if (bestEnds.empty() || longest < bestLongest) {
+                    bestEnds = ends;
+                    bestLongest = longest;
+                }
+                return;
+            }
+            for (qsizetype end = from + 1; end <= n - qsizetype(lines - 1 - line); ++end) {
+                ends[line] = end;
+                self(self, line + 1, end);
+            }
+        };
+        tryFrom(tryFrom, 0, 0);
+        QStringList parts;
+        qsizetype at = 0;
+        bestEnds.push_back(n);
+        for (const qsizetype end : bestEnds) {
+            parts << words.mid(at, end - at).join(joint);
+            at = end;
+        }
+        out.push_back(parts);
+    }
+    return out;
+}
+
 // The most lines a long company line breaks over before it shrinks instead.
 constexpr int MaxCorpLines = 4;
 
@@ -149,8 +206,19 @@ void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
                 return std::nullopt;
             return canvas.FontHeight();
         };
+        // Broken at its blanks only (or, without blanks, between its words), the line keeps its words whole:
+        // taken where it reads at the floor so, and the words are then not cut for a larger size.
+        const double floorPx = floorMm * canvas.DpiY() / 25.4;
+        bool atBlanks = false;
+        for (const QStringList& candidate : BlankBreaks(text, MaxCorpLines))
+            if (const std::optional<int> height = fitted(candidate);
+                height && -*height >= floorPx && (!atBlanks || *height < best)) {
+                best = *height;
+                chosen = candidate;
+                atBlanks = true;
+            }
         QStringList wrapped{text};
-        for (int lines = 2; lines <= MaxCorpLines; ++lines) {
+        for (int lines = 2; !atBlanks && lines <= MaxCorpLines; ++lines) {
             qsizetype longest = 0;
             for (qsizetype i = 1; i < wrapped.size(); ++i)
                 if (SplitCharacters(wrapped[i]).size() > SplitCharacters(wrapped[longest]).size())

@@ -85,6 +85,19 @@ const QStringList& organisationWords()
                                  "事務所",
                                  "研究所",
                                  "センター",
+                                 "ホールディングス",
+                                 "コーポレーション",
+                                 "エンジニアリング",
+                                 "インターナショナル",
+                                 "ソリューションズ",
+                                 "ソリューション",
+                                 "テクノロジーズ",
+                                 "テクノロジー",
+                                 "マテリアル",
+                                 "システムズ",
+                                 "システム",
+                                 "サービス",
+                                 "グループ",
                                  "協議会",
                                  "委員会",
                                  "協会",
@@ -248,6 +261,20 @@ std::optional<std::pair<QString, QString>> BreakNear(const QString& text, double
             if (c >= 2 && c <= n - 2 && breakable(c))
                 return split(c, 0);
     return std::nullopt;
+}
+
+QStringList WordParts(const QString& text)
+{
+    const QStringList chars = SplitCharacters(text);
+    const std::vector<int> edge = wordEdges(chars);
+    QStringList parts;
+    qsizetype from = 0;
+    for (qsizetype c = 1; c <= chars.size(); ++c)
+        if (c == chars.size() || edge[size_t(c)] == 1) {
+            parts << chars.mid(from, c - from).join(QString());
+            from = c;
+        }
+    return parts;
 }
 
 std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text, bool words)

@@ -128,6 +128,9 @@ int MeasuredWidth(const TCanvas& canvas, const QString& text);
 // characters or no such place. words: an organisation's name, which breaks at a space or between its words
 // (独立行政法人|国立|伝統|工芸|技術|振興|センター) wherever it has such a place.
 std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text, bool words = false);
+// A text without blanks parted at its words' edges (a word of an organisation's name, where kanji meet
+// katakana or Latin letters).
+QStringList WordParts(const QString& text);
 // The same, near the given share of its characters.
 std::optional<std::pair<QString, QString>> BreakNear(const QString& text, double share, bool words = false);
 // A text broken by the same rules into parts of about even length; none where a part finds no place.

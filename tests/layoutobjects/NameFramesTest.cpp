@@ -495,6 +495,48 @@ TEST_F(NameFrames, CorpLineBrokenInTwoEndsWithTheHonorific)
     EXPECT_EQ(rows(frame), QStringList{QStringLiteral("見本商事　営業部御中")});
 }
 
+// A sender's line too long to read at its size breaks over more lines at its blanks where its parts then
+// read, not inside its words for a larger size; a text without blanks breaks between its words.
+TEST_F(NameFrames, CorpLineBelowItsSizeBreaksAtItsBlanksFirst)
+{
+    const auto lines = [](int along, int across, const char* text) {
+        TCorpRect frame;
+        frame.SetSender(true);
+        frame.SetHorizontal(true);
+        frame.SetDesignRect({0, 0, along, across});
+        frame.SetText(QString::fromUtf8(text));
+        frame.UpdateImage(false);
+        return rows(frame);
+    };
+    // 14 characters of the longer part in 92 design pixels read at 1.62 mm.
+    EXPECT_EQ(
+        lines(100, 60, "技術開発統括本部　先端複合材料研究開発センター"),
+        (QStringList{QStringLiteral("技術開発統括本部"), QStringLiteral("先端複合材料研究開発センター")}));
+    EXPECT_EQ(lines(100, 60, "上席執行役員　兼　技術開発統括本部長"),
+              (QStringList{QStringLiteral("上席執行役員　兼"), QStringLiteral("技術開発統括本部長")}));
+    // Shorter, the part would read below 1.5 mm: it breaks further.
+    EXPECT_GT(lines(60, 80, "技術開発統括本部　先端複合材料研究開発センター").size(), 2);
+    const QStringList words = {QStringLiteral("株式会社"), QStringLiteral("北陸"),
+                               QStringLiteral("アドバンスト"), QStringLiteral("マテリアル"),
+                               QStringLiteral("ソリューションズ")};
+    for (const int along : {60, 80, 100}) {
+        SCOPED_TRACE(along);
+        const QStringList drawn = lines(along, 80, "株式会社北陸アドバンストマテリアルソリューションズ");
+        ASSERT_GT(drawn.size(), 1);
+        EXPECT_EQ(drawn.join(QString()), words.join(QString()));
+        // Every line ends where a word does.
+        QString read;
+        for (const QString& line : drawn.mid(0, drawn.size() - 1)) {
+            read += line;
+            QString ends;
+            bool atWord = false;
+            for (const QString& word : words)
+                atWord = atWord || (ends += word) == read;
+            EXPECT_TRUE(atWord) << line.toStdString();
+        }
+    }
+}
+
 TEST_F(NameFrames, NamesOutsideShiftJisAreDrawnAsWritten)
 {
     // 𠮷 has no CP932 form, 葛 takes a variation selector; 髙 and 﨑 are in CP932. The person layout measures

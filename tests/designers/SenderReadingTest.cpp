@@ -1,0 +1,360 @@
+// The sender's lines in reading order on the address face: the title directly before its name, a company line
+// broken at its blanks, and no barcode size squeezing the sender more than a larger one.
+#include "designers/PrintArrangement.h"
+
+#include "designers/BandSpans.h"
+#include "designers/LabelPrint.h"
+#include "designers/LayoutDocument.h"
+#include "designers/LayoutPrint.h"
+#include "layoutobjects/BarcodeRect.h"
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/NameRect.h"
+#include "layoutobjects/PaperFormat.h"
+#include "layoutobjects/PrinterInfo.h"
+#include "platform/Cp932.h"
+#include "support/PrintContextFixture.h"
+#include "support/VirtualPdfPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <map>
+
+namespace sender_reading {
+
+// A company whose every line is long: a company name of one word of 26 characters, a department of two parts,
+// a title of three parts, an address of three lines and four contacts.
+TMemoryRow LongCompanyRow()
+{
+    return MemoryRow({{"RecNo", 5},
+                      {"Name", WideToHexText(QStringLiteral("加賀谷 誠一郎"))},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "株式会社北陸アドバンストマテリアルソリューションズ"},
+                      {"Dptmnt", "技術開発統括本部　先端複合材料研究開発センター"},
+                      {"Post", "上席執行役員　兼　技術開発統括本部長"},
+                      {"Pos", "9200031"},
+                      {"Tdfkn", "石川県"},
+                      {"Adrs1", "金沢市広岡三丁目１番１号"},
+                      {"Adrs2", "金沢パークビル８階"},
+                      {"Adrs3", "北陸アドバンストマテリアル本社"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0762081234"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "FAX"},
+                      {"Addition2", "0762081235"},
+                      {"AdditionPrint2", true},
+                      {"Head3", "携帯"},
+                      {"Addition3", "09012345678"},
+                      {"AdditionPrint3", true},
+                      {"Head4", "E-Mail"},
+                      {"Addition4", "seiichiro.kagaya@hokuriku-adv.example.jp"},
+                      {"AdditionPrint4", true}});
+}
+
+std::vector<TMemoryRow> Recipients()
+{
+    return {MemoryRow({{"RecNo", 1},
+                       {"PrivCorp", true},
+                       {"NameKanji", "佐々木 一郎"},
+                       {"JointPrint", true},
+                       {"Pos", "1500001"},
+                       {"Tdfkn", "東京都"},
+                       {"Adrs1", "渋谷区神宮前３丁目１２番８号"},
+                       {"Adrs2", "神宮前レジデンス５０３号室"},
+                       {"Sender", 5}}),
+            MemoryRow({{"RecNo", 2},
+                       {"PrivCorp", false},
+                       {"CorpKanji", "一般社団法人　泉州ものづくり振興協議会"},
+                       {"Pos", "5960001"},
+                       {"Tdfkn", "大阪府"},
+                       {"Adrs1", "岸和田市磯上町一丁目２番３号"},
+                       {"Adrs2", "泉州産業会館４階"},
+                       {"Sender", 5}})};
+}
+
+struct Face
+{
+    const char* paper;
+    int direction;
+    bool manual;
+    int barcodePoints;
+};
+
+class SenderReading : public PrintContextTest<>
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(LoadBarcodeLibrary(QStringLiteral(TOVAREL_PROGRAM_DIR)), 0); }
+    static void TearDownTestSuite() { FreeBarcodeLibrary(); }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PrintContextTest::SetUp());
+        ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
+        UseVirtualPdfPrinter(m_dir.filePath(QStringLiteral("face.pdf")),
+                             m_dir.filePath(QStringLiteral("Layout.pi")), m_info);
+        m_context.Printer = m_info.get();
+        m_list.Rows = Recipients();
+        m_senders.Rows = {LongCompanyRow()};
+        m_senders.Default = 5;
+    }
+    void TearDown() override
+    {
+        TPrinterList::Instance().SetPrinters({});
+        PrintContextTest::TearDown();
+    }
+    std::unique_ptr<TLayoutDocument> Layout(const Face& face)
+    {
+        int paper = -1;
+        for (size_t p = 0; p < m_formats.Formats.size(); ++p)
+            if (Cp932::toUnicode(m_formats.Formats[p].Name) == QString::fromUtf8(face.paper) &&
+                m_formats.Formats[p].Direction == face.direction)
+                paper = int(p);
+        EXPECT_GE(paper, 0) << face.paper;
+        if (paper < 0)
+            return nullptr;
+        auto document = std::make_unique<TLayoutDocument>(m_context);
+        document->PaperIndex = paper;
+        EXPECT_TRUE(document->LoadPaperFormat());
+        document->FitPaperBarcode();
+        document->SenderDisplayMode = document->Paper.Count1 < 5 ? 1 : 0;
+        document->SetIndividualLayout(false, true);
+        document->NewLayout();
+        if (face.manual)
+            document->UseManualLayout();
+        if (face.barcodePoints > 0) {
+            const auto size = std::find(BarcodeSizes.begin(), BarcodeSizes.end(), face.barcodePoints);
+            ShowPaperBarcode(*document, int(size - BarcodeSizes.begin()));
+        }
+        document->RefreshData();
+        return document;
+    }
+
+    TStandardFormats m_formats;
+    std::unique_ptr<TPrinterInfo> m_info;
+};
+
+std::string FaceName(const Face& face)
+{
+    return std::string(face.paper) + " direction " + std::to_string(face.direction) +
+           (face.manual ? " manual" : " automatic") + " barcode " + std::to_string(face.barcodePoints);
+}
+
+// The box a frame's glyphs take on the face, in design pixels; empty where it draws nothing.
+QRectF InkBox(TMetaRect& frame)
+{
+    frame.UpdateImage(false);
+    const TDisplayList& list = frame.Metafile();
+    if (list.IsEmpty())
+        return {};
+    // A quarter of the printer's resolution is fine enough to tell columns apart.
+    constexpr double Scale = 0.25;
+    QImage image((QSizeF(list.Size()) * Scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    list.Replay(painter, Scale, Scale);
+    painter.end();
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) > 64) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    if (right < 0)
+        return {};
+    const double px = 96.0 / list.DpiX() / Scale, py = 96.0 / list.DpiY() / Scale;
+    const TRect r = frame.GetDesignRect();
+    return QRectF(r.left + left * px, r.top + top * py, (right - left + 1) * px, (bottom - top + 1) * py);
+}
+
+constexpr double DesignPxPerMm = 96 / 25.4;
+
+// The sender's frames in reading order with the boxes their glyphs take.
+struct Inked
+{
+    const char* what;
+    QRectF box;
+};
+
+std::vector<Inked> SenderInOrder(TLayoutDocument& d)
+{
+    const TDetailedSet& s = d.Detailed();
+    const std::pair<const char*, TMetaRect*> frames[] = {{"address 1", s.SenderAddress[0]},
+                                                         {"address 2", s.SenderAddress[1]},
+                                                         {"address 3", s.SenderAddress[2]},
+                                                         {"company", s.SenderCorp[0]},
+                                                         {"department", s.SenderCorp[1]},
+                                                         {"title", s.SenderCorp[2]},
+                                                         {"name", s.SenderName},
+                                                         {"contact 1", s.Contacts[0]},
+                                                         {"contact 2", s.Contacts[1]},
+                                                         {"contact 3", s.Contacts[2]},
+                                                         {"contact 4", s.Contacts[3]}};
+    std::vector<Inked> inked;
+    for (const auto& [what, frame] : frames)
+        if (frame->Visible() && d.StackingIndex(frame) >= 0)
+            if (const QRectF box = InkBox(*frame); !box.isEmpty())
+                inked.push_back({what, box});
+    return inked;
+}
+
+// The reading order of vertical text: frames whose glyphs stand across from one another make a column, read
+// from its top; columns whose lengths overlap make a tier, read from the right; a tier wholly above another
+// reads first. Answers each frame's place.
+std::vector<int> ReadingPlaces(const std::vector<Inked>& inked)
+{
+    constexpr double Slack = 2; // design pixels: glyphs of neighbouring columns may touch
+    const auto across = [&](const QRectF& a, const QRectF& b) {
+        return a.left() < b.right() - Slack && b.left() < a.right() - Slack;
+    };
+    const size_t n = inked.size();
+    std::vector<size_t> column(n);
+    for (size_t i = 0; i < n; ++i)
+        column[i] = i;
+    // Columns join transitively.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j)
+                if (column[i] != column[j] && across(inked[i].box, inked[j].box)) {
+                    const size_t from = std::max(column[i], column[j]), to = std::min(column[i], column[j]);
+                    for (size_t& c : column)
+                        if (c == from)
+                            c = to;
+                    joined = true;
+                }
+    }
+    std::map<size_t, QRectF> boxes;
+    for (size_t i = 0; i < n; ++i)
+        boxes[column[i]] = boxes.count(column[i]) ? boxes[column[i]].united(inked[i].box) : inked[i].box;
+    const auto before = [&](size_t a, size_t b) {
+        if (column[a] == column[b])
+            return inked[a].box.top() < inked[b].box.top();
+        const QRectF& ca = boxes[column[a]];
+        const QRectF& cb = boxes[column[b]];
+        if (ca.top() < cb.bottom() - Slack && cb.top() < ca.bottom() - Slack)
+            return ca.right() > cb.right();
+        return ca.top() < cb.top();
+    };
+    std::vector<int> places(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j)
+            places[i] += j != i && before(j, i) ? 1 : 0;
+    return places;
+}
+
+// The gap between two glyph boxes in mm, 0 where they touch or overlap.
+double GapMm(const QRectF& a, const QRectF& b)
+{
+    const double dx = std::max({0.0, a.left() - b.right(), b.left() - a.right()});
+    const double dy = std::max({0.0, a.top() - b.bottom(), b.top() - a.bottom()});
+    return std::hypot(dx, dy) / DesignPxPerMm;
+}
+
+} // namespace sender_reading
+
+namespace sender_reading {
+
+// The vertical papers in the manual set, with the long company sender: its lines read address, company,
+// department, title with the name, contacts, and the title's glyphs stand just before the name's.
+TEST_F(SenderReading, TheTitleStandsBeforeItsNameInReadingOrder)
+{
+    const Face faces[] = {{"郵便はがき", 0, true, 0},
+                          {"長形3号", 0, true, 0},
+                          {"角形2号", 0, true, 0},
+                          {"洋形4号", 0, true, 0}};
+    for (const Face& face : faces) {
+        SCOPED_TRACE(FaceName(face));
+        const std::unique_ptr<TLayoutDocument> d = Layout(face);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        for (const qint32 record : {1, 2}) {
+            SCOPED_TRACE("record " + std::to_string(record));
+            ASSERT_TRUE(client->MergeRecord(record));
+            if (!d->DetailedSet)
+                continue;
+            // Reading order: the address lines, the company, the department, the title, the name, then the
+            // contacts in any order.
+            const std::vector<Inked> inked = SenderInOrder(*d);
+            const std::vector<int> places = ReadingPlaces(inked);
+            const auto rank = [&](size_t i) {
+                const std::string what = inked[i].what;
+                return what.rfind("contact", 0) == 0 ? int(inked.size()) : int(i);
+            };
+            for (size_t i = 0; i < inked.size(); ++i)
+                for (size_t j = 0; j < inked.size(); ++j)
+                    if (rank(i) < rank(j))
+                        EXPECT_LT(places[i], places[j]) << inked[j].what << " reads before " << inked[i].what;
+            const auto find = [&](const char* what) {
+                return std::find_if(inked.begin(), inked.end(),
+                                    [&](const Inked& f) { return std::string(f.what) == what; });
+            };
+            const auto title = find("title"), name = find("name");
+            ASSERT_NE(title, inked.end());
+            ASSERT_NE(name, inked.end());
+            EXPECT_LE(GapMm(title->box, name->box), 2.0) << "the title's glyphs from the name's";
+        }
+        client->RestoreMerge();
+    }
+}
+
+} // namespace sender_reading
+
+namespace sender_reading {
+
+// The least em in mm of the sender's texts on the face, -1 where none draws.
+double SenderLeastMm(TLayoutDocument& d)
+{
+    const TDetailedSet& s = d.Detailed();
+    std::vector<TMetaRect*> frames{s.SenderName};
+    frames.insert(frames.end(), s.SenderAddress.begin(), s.SenderAddress.end());
+    frames.insert(frames.end(), s.SenderCorp.begin(), s.SenderCorp.end());
+    frames.insert(frames.end(), s.Contacts.begin(), s.Contacts.end());
+    double least = -1;
+    for (TMetaRect* frame : frames)
+        if (frame->Visible() && d.StackingIndex(frame) >= 0)
+            if (const double em = SmallestEmMm(*frame); em >= 0)
+                least = least < 0 ? em : std::min(least, em);
+    return least;
+}
+
+// Smaller bars leave the sender at least the room larger ones do: its smallest text reads no smaller.
+TEST_F(SenderReading, NoBarcodeSizeSqueezesTheSenderMoreThanALargerOne)
+{
+    // The family beside the bars of 洋形4号: at 10 pt its lines were once folded in a column beside them.
+    for (const char* paper : {"洋形4号"})
+        for (const bool family : {true}) {
+            m_senders.Rows = {family ? FamilySenderRow(5) : LongCompanyRow()};
+            // Per record, the least sender em at each size offered, smallest bars first.
+            std::map<qint32, std::vector<std::pair<int, double>>> least;
+            for (const int points : {0, 8, 10, 11}) {
+                const Face face{paper, 0, true, points};
+                SCOPED_TRACE(FaceName(face) + (family ? " family" : " company"));
+                const std::unique_ptr<TLayoutDocument> d = Layout(face);
+                ASSERT_TRUE(d);
+                const TBarcodeRect* barcode = d->Detailed().Barcode;
+                if (points > 0 && !(barcode && barcode->Visible()))
+                    continue;
+                const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+                for (const qint32 record : {1, 2}) {
+                    ASSERT_TRUE(client->MergeRecord(record));
+                    least[record].push_back({points, SenderLeastMm(*d)});
+                }
+                client->RestoreMerge();
+            }
+            for (const auto& [record, sizes] : least)
+                for (size_t i = 1; i < sizes.size(); ++i)
+                    EXPECT_GE(sizes[i - 1].second, sizes[i].second - 0.01)
+                        << paper << (family ? " family" : " company") << " record " << record << ": "
+                        << sizes[i - 1].first << " pt against " << sizes[i].first << " pt";
+        }
+}
+
+} // namespace sender_reading
