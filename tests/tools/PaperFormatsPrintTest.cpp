@@ -1144,7 +1144,13 @@ TEST_F(PaperFormatsPrint, SenderBlockLengthensIntoTheRoomAboveIt)
     ASSERT_TRUE(document);
     const TDetailedSet& d = document->Detailed();
     const qint32 designedTop = d.SenderName->GetDesignRect().top;
-    const qint32 barcodeTop = d.Barcode->GetDesignRect().top;
+    // The stamp's corner: the largest barcode the paper offers, at the barcode's designed place.
+    const auto sized = [&](const TRect& r, int index) {
+        const int length = BarcodeLength(index), height = BarcodeHeight(index);
+        return d.Barcode->Horizontal() ? CentredRect(r, length, height) : CentredRect(r, height, length);
+    };
+    const qint32 barcodeTop = sized(sized(d.Barcode->GetDesignRect(), 0), document->MaxBarcodeSize).top;
+    EXPECT_LE(barcodeTop, d.Barcode->GetDesignRect().top);
     const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
     ASSERT_TRUE(client->MergeRecord(m_list.Rows[0].RecNo()));
     qint32 top = designedTop;
@@ -1711,12 +1717,10 @@ double TitleFromName(const PieceLook& look, char32_t titleEnd, char32_t nameStar
 // are told on the output, cell by cell, but not counted. A listed check that holds on every cell fails, so
 // that the list only shrinks.
 const std::set<std::string> NotYetHeld = {
-    "Paper0 manual leads",  "Paper0 manual title",    "Paper1 manual title",     "Paper4 manual leads",
-    "Paper4 manual title",  "Paper5 manual title",    "Paper6 manual title",     "Paper7 manual title",
-    "Paper8 manual sizes",  "Paper9 automatic sizes", "Paper9 manual sizes",     "Paper9 manual title",
-    "Paper10 manual leads", "Paper10 manual title",   "Paper11 manual leads",    "Paper11 manual title",
-    "Paper12 manual title", "Paper13 manual title",   "Paper15 automatic sizes", "Paper15 manual sizes",
-    "Paper15 manual title", "Paper16 manual title",   "Paper23 manual leads",
+    "Paper1 manual title",    "Paper5 manual title",     "Paper7 manual title",  "Paper8 manual sizes",
+    "Paper9 automatic sizes", "Paper9 manual sizes",     "Paper10 manual title", "Paper11 manual title",
+    "Paper13 manual title",   "Paper15 automatic sizes", "Paper15 manual sizes", "Paper15 manual title",
+    "Paper16 manual title",
 };
 
 // The failures of one paper's checks, by set and check and by cell (a sender and barcode choice): the worst
