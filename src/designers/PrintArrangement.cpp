@@ -1121,6 +1121,20 @@ qint32 drawnInto(qint32 at, TSpan from, TSpan into)
            qint32(std::lround(double(at - from.from) * (into.to - into.from) / (from.to - from.from)));
 }
 
+// A span divided in turn by what each part needs; the last part ends where the span ends.
+std::vector<TSpan> sharedAlong(TSpan along, const std::vector<double>& needs)
+{
+    const double total = std::accumulate(needs.begin(), needs.end(), 0.0);
+    std::vector<TSpan> spans;
+    double at = along.from;
+    for (size_t i = 0; i < needs.size(); ++i) {
+        const qint32 from = qint32(std::lround(at));
+        at += needs[i] / total * (along.to - along.from);
+        spans.push_back({from, i + 1 == needs.size() ? along.to : qint32(std::lround(at))});
+    }
+    return spans;
+}
+
 // Whether no other frame that draws stands where the band's text frames stand.
 bool bandStandsAlone(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band)
 {
@@ -1447,17 +1461,13 @@ void TPrintArrangement::shareCompanyColumn(const std::vector<std::pair<TDrawRect
     std::vector<double> needs;
     for (const TCorpRect* corp : column)
         needs.push_back(2 * FrameMargin + em * double(SplitCharacters(corp->Text()).size()));
-    const double total = std::accumulate(needs.begin(), needs.end(), 0.0);
-    double at = along.from;
+    const std::vector<TSpan> spans = sharedAlong(along, needs);
     for (size_t i = 0; i < column.size(); ++i) {
-        const qint32 from = qint32(std::lround(at));
-        at += needs[i] / total * (along.to - along.from);
-        const qint32 to = i + 1 == column.size() ? along.to : qint32(std::lround(at));
         const TRect r = column[i]->GetDesignRect();
-        if (alongOf(r, acrossX).from == from && alongOf(r, acrossX).to == to)
+        if (alongOf(r, acrossX).from == spans[i].from && alongOf(r, acrossX).to == spans[i].to)
             continue;
         m_designed.push_back({column[i], r});
-        column[i]->SetDesignRect(rectOf(acrossX, across, {from, to}));
+        column[i]->SetDesignRect(rectOf(acrossX, across, spans[i]));
     }
 }
 
@@ -1714,14 +1724,9 @@ void TPrintArrangement::titleBeforeName(TLayoutDocument& document, std::vector<T
         along = {std::min(along.from, a.from), std::max(along.to, a.to)};
         needs.push_back(double(SplitCharacters(corp->Text()).size()));
     }
-    const double total = std::accumulate(needs.begin(), needs.end(), 0.0);
-    double at = along.from;
-    for (size_t i = 0; i < column.size(); ++i) {
-        const qint32 from = qint32(std::lround(at));
-        at += needs[i] / total * (along.to - along.from);
-        const qint32 to = i + 1 == column.size() ? along.to : qint32(std::lround(at));
-        place(column[i], rectOf(acrossX, acrossOf(column[i]->GetDesignRect(), acrossX), {from, to}));
-    }
+    const std::vector<TSpan> spans = sharedAlong(along, needs);
+    for (size_t i = 0; i < column.size(); ++i)
+        place(column[i], rectOf(acrossX, acrossOf(column[i]->GetDesignRect(), acrossX), spans[i]));
     // The title takes what its line needs at the column's width, as long as the name keeps as much; else the
     // two share the column by their characters, the name's counting a quarter more so that it leads.
     const double em = std::max(1, nameAcross.to - nameAcross.from - 2 * FrameMargin);
