@@ -4,6 +4,7 @@
 #include "core/AppSub.h"
 
 #include <QRegularExpression>
+#include <QDataStream>
 
 namespace {
 
@@ -134,6 +135,12 @@ void TCorpRect::SaveToStream(TFrameWriter& stream) const
 {
     TMetaRect::SaveToStream(stream);
     stream.WriteInt32(m_level);
+}
+
+bool TCorpRect::WriteRenderContent(QDataStream& out) const
+{
+    out << m_text << m_honorific << m_corpBreak << m_sender << m_level << m_inBlock;
+    return true;
 }
 
 void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
@@ -373,6 +380,12 @@ void TAdditionRect::SaveToStream(TFrameWriter& stream) const
     TMetaRect::SaveToStream(stream);
     WriteKind(stream);
     stream.WriteInt32(m_level);
+}
+
+bool TAdditionRect::WriteRenderContent(QDataStream& out) const
+{
+    out << m_text << m_heading << m_followingHeading << m_followingText << m_itemKind << m_level;
+    return true;
 }
 
 void TAdditionRect::RenderContent(TCanvas& canvas, int w, int h)

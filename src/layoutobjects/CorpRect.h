@@ -37,6 +37,7 @@ public:
     void SetInBlock(bool inBlock) { m_inBlock = inBlock; }
 
 protected:
+    bool WriteRenderContent(QDataStream& out) const override;
     void ReadFields(TFrameReader& stream) override;
 
 private:
@@ -79,6 +80,7 @@ public:
     void WriteKind(TFrameWriter& stream) const;
 
 protected:
+    bool WriteRenderContent(QDataStream& out) const override;
     void ReadFields(TFrameReader& stream) override;
 
 private:

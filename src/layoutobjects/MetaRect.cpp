@@ -4,6 +4,7 @@
 #include "core/AppSub.h"
 #include "platform/Printers.h"
 
+#include <QDataStream>
 #include <QHash>
 #include <QPainter>
 
@@ -396,8 +397,49 @@ void TMetaRect::SetUpsideDown(bool upsideDown)
 
 void TMetaRect::UpdateImage(bool force)
 {
-    if (force || !m_valid)
+    if (force) {
+        // Forced where something the key cannot tell changed: the renderings kept go with it.
+        m_kept.Lists.clear();
         RenderMetafile();
+        return;
+    }
+    if (m_valid)
+        return;
+    const std::optional<QByteArray> key = RenderKey();
+    if (key) {
+        if (const auto found = m_kept.Lists.constFind(*key); found != m_kept.Lists.cend()) {
+            m_metafile = *found;
+            m_valid = true;
+            return;
+        }
+    }
+    RenderMetafile();
+    if (!key || !m_valid)
+        return;
+    if (m_kept.Lists.size() >= KeptRenderings)
+        m_kept.Lists.clear();
+    m_kept.Lists.insert(*key, m_metafile);
+}
+
+std::optional<QByteArray> TMetaRect::RenderKey() const
+{
+    QByteArray key;
+    key.reserve(1024);
+    QDataStream out(&key, QIODevice::WriteOnly);
+    WriteRenderBase(out);
+    if (!WriteRenderContent(out))
+        return std::nullopt;
+    return key;
+}
+
+void TMetaRect::WriteRenderBase(QDataStream& out) const
+{
+    const TRect r = GetDesignRect();
+    out << GetKind() << r.left << r.top << r.right << r.bottom << ClipSide() << ClipPos()
+        << CurrentPrinterDpi();
+    out << m_font.name << m_font.charset << m_font.size << m_font.style << m_font.escapement
+        << m_font.orientation << m_font.width << m_color << m_baseHeight << m_scaledHeight << m_horizontal
+        << m_upsideDown << m_fixedSizeIndex;
 }
 
 void TMetaRect::RenderMetafile()

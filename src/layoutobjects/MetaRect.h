@@ -5,6 +5,9 @@
 #include "layoutobjects/DrawRect.h"
 #include "platform/DisplayList.h"
 
+#include <QByteArray>
+#include <QHash>
+
 #include <array>
 #include <memory>
 #include <optional>
@@ -36,6 +39,8 @@ int FixedPointSize(int index);
 // The level's entry of a five-level row; levels outside 1-5 take the nearest.
 int LevelHeight(const std::array<int, 5>& row, int level);
 
+class QDataStream;
+
 class TMetaRect : public TDrawRect
 {
 public:
@@ -64,6 +69,12 @@ public:
     // Scales the canvas font height by available / needed; see the layouts for when it may grow.
     static bool FitFontHeight(TCanvas& canvas, double available, double needed, bool mayGrow);
 
+    // Everything the rendering reads, none where the frame keeps no renderings.
+    std::optional<QByteArray> RenderKey() const;
+    // How many renderings the frame keeps at most: a frame arranged record after record renders the same
+    // text at the same few places each time.
+    static constexpr int KeptRenderings = 96;
+
     bool IsValid() const { return m_valid; }
     const TDisplayList& Metafile() const { return *m_metafile; }
     // The rendering itself, kept alive by a holder after the frame renders anew.
@@ -84,6 +95,11 @@ protected:
 
     void ReadFields(TFrameReader& stream) override;
     void MarkStale() { m_valid = false; }
+    // Writes what the frame's own rendering reads beyond the base's fields; false where it reads more than
+    // the frame can write, and the frame keeps no renderings.
+    virtual bool WriteRenderContent(QDataStream&) const { return false; }
+    // The base's part of the key: the frame's place and clip, font, colour, heights and the resolution.
+    void WriteRenderBase(QDataStream& out) const;
     void SetBaseHeight(int height) { m_baseHeight = height; }
 
     // The frame's font in the vertical or horizontal form, turned when the frame is upside down.
@@ -98,7 +114,17 @@ protected:
                                const QList<int>& advances) const;
 
 private:
+    // The renderings by their keys; a copy of the frame starts without any.
+    struct TKeptRenderings
+    {
+        TKeptRenderings() = default;
+        TKeptRenderings(const TKeptRenderings&) {}
+        TKeptRenderings& operator=(const TKeptRenderings&) { return *this; }
+        QHash<QByteArray, std::shared_ptr<TDisplayList>> Lists;
+    };
+
     std::shared_ptr<TDisplayList> m_metafile;
+    TKeptRenderings m_kept;
     bool m_valid = false;
     TFontSpec m_font;
     quint32 m_color = 0;

@@ -4,6 +4,7 @@
 #include "core/AppSub.h"
 
 #include <QFontMetricsF>
+#include <QDataStream>
 
 #include <algorithm>
 
@@ -330,6 +331,17 @@ void TNameRect::SaveToStream(TFrameWriter& stream) const
     TMetaRect::SaveToStream(stream);
     stream.WriteByte(m_honorificPrinted ? 1 : 0);
     stream.WriteInt32(m_level);
+}
+
+bool TNameRect::WriteRenderContent(QDataStream& out) const
+{
+    out << m_nameKind << m_name << m_honorific << m_note << quint32(m_joints.size());
+    for (const TJointName& joint : m_joints)
+        out << joint.name << joint.honorific << joint.note;
+    out << m_nameAlign << m_ignoreName << m_company << m_corpLines[0] << m_corpLines[1] << m_corpLines[2]
+        << m_companyRatio << m_departmentRatio << m_titleRatio << m_sender << m_level << m_inBlock
+        << m_corpBreak << m_honorificPrinted << m_widenSpacing;
+    return true;
 }
 
 void TNameRect::RenderContent(TCanvas& canvas, int w, int h)

@@ -102,6 +102,7 @@ public:
     void SetInBlock(bool inBlock) { m_inBlock = inBlock; }
 
 protected:
+    bool WriteRenderContent(QDataStream& out) const override;
     void ReadFields(TFrameReader& stream) override;
 
 private:

@@ -5,6 +5,8 @@
 #include "core/FontSub.h"
 #include "layoutobjects/NameRect.h"
 
+#include <QDataStream>
+
 #include <functional>
 #include <numeric>
 #include <vector>
@@ -105,6 +107,12 @@ void TPosRect::UpdateFontHeight()
 {
     SetBaseHeight(m_sender && !m_inBlock ? FontHeightTable.postalSender : FontHeightTable.postalRecipient);
     TMetaRect::UpdateFontHeight();
+}
+
+bool TPosRect::WriteRenderContent(QDataStream& out) const
+{
+    out << m_text << m_sender << m_inBlock;
+    return true;
 }
 
 void TPosRect::RenderContent(TCanvas& canvas, int w, int h)
@@ -253,6 +261,23 @@ void TAddressRect::SaveToStream(TFrameWriter& stream) const
 {
     TMetaRect::SaveToStream(stream);
     stream.WriteInt32(m_level);
+}
+
+bool TAddressRect::WriteRenderContent(QDataStream& out) const
+{
+    const auto writeOwn = [&out](const TAddressRect& frame) {
+        out << frame.m_lines[0] << frame.m_lines[1] << frame.m_lines[2] << frame.m_sender << frame.m_level
+            << frame.m_inBlock << frame.m_verticalDigits;
+    };
+    writeOwn(*this);
+    // The group's lines set the size this one prints at.
+    out << quint32(m_group.size());
+    for (const TAddressRect* member : m_group) {
+        out << member->Visible();
+        member->WriteRenderBase(out);
+        writeOwn(*member);
+    }
+    return true;
 }
 
 void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)

@@ -30,6 +30,9 @@ public:
     bool InBlock() const { return m_inBlock; }
     void SetInBlock(bool inBlock) { m_inBlock = inBlock; }
 
+protected:
+    bool WriteRenderContent(QDataStream& out) const override;
+
 private:
     void renderBoxes(TCanvas& canvas, const QString& text, int w, int h);
 
@@ -66,6 +69,7 @@ public:
     void SetDesignRect(const TRect& rect) override;
 
 protected:
+    bool WriteRenderContent(QDataStream& out) const override;
     void ReadFields(TFrameReader& stream) override;
 
 private:

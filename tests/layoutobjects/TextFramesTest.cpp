@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -660,6 +661,212 @@ TEST_F(TextFrames, AssignCopiesLookNotContents)
     postal.Assign(source);
     EXPECT_EQ(postal.Font().name, gothic.name);
     EXPECT_EQ(postal.ScaledHeight(), -40);
+}
+
+// Where two renderings differ, the first item that does; empty where they are alike.
+std::string renderingDifference(const TDisplayList& a, const TDisplayList& b)
+{
+    if (a.Size() != b.Size() || a.DpiX() != b.DpiX() || a.DpiY() != b.DpiY())
+        return "size or resolution";
+    if (a.Items().size() != b.Items().size())
+        return "item count " + std::to_string(a.Items().size()) + " / " + std::to_string(b.Items().size());
+    for (size_t i = 0; i < a.Items().size(); ++i) {
+        const TDisplayItem &x = a.Items()[i], &y = b.Items()[i];
+        if (x.kind != y.kind || x.text != y.text || !(x.font == y.font) || x.transform != y.transform ||
+            x.position != y.position || x.pen != y.pen || x.brush != y.brush || x.clipped != y.clipped ||
+            x.clip != y.clip || x.path != y.path || x.verticalForms != y.verticalForms ||
+            x.target != y.target)
+            return "item " + std::to_string(i) + " (" + x.text.toStdString() + " / " + y.text.toStdString() +
+                   ")";
+    }
+    return {};
+}
+
+TEST_F(TextFrames, AKeptRenderingEqualsOneRenderedAnew)
+{
+    // Every kind of text frame through each kind of change and back: after the change the frame renders as
+    // a copy of it rendering anew does, never as before; set back, it takes its earlier rendering again.
+    std::array<TAddressRect, 2> address;
+    std::vector<TAddressRect*> group;
+    const char* lines[] = {"石川県金沢市見本町一丁目２番３号", "見本第二ビルディング十二階"};
+    for (int i = 0; i < 2; ++i) {
+        TAddressRect& line = address[size_t(i)];
+        line.SetSender(true);
+        line.SetDesignRect({200 - 30 * i, 20, 230 - 30 * i, 300});
+        line.SetLine(0, QString::fromUtf8(lines[i]));
+        group.push_back(&line);
+    }
+    for (TAddressRect* line : group)
+        line->SetLineGroup(group);
+    TNameRect name;
+    name.SetSender(true);
+    name.SetNameKind(NameKindCompany);
+    name.SetName(QStringLiteral("北陸 一郎"));
+    name.SetCompany(QStringLiteral("株式会社北陸見本材料"));
+    name.SetCorpLine(1, QStringLiteral("技術開発部"));
+    name.SetTitle(QStringLiteral("部長"));
+    name.SetDesignRect({100, 20, 160, 300});
+    TCorpRect corp;
+    corp.SetSender(true);
+    corp.SetText(QStringLiteral("先端複合材料研究開発センター"));
+    corp.SetDesignRect({60, 20, 90, 300});
+    TAdditionRect contact;
+    contact.SetHeading(QStringLiteral("TEL"));
+    contact.SetText(QStringLiteral("076-123-4567"));
+    contact.SetDesignRect({20, 20, 50, 300});
+    TPosRect postal;
+    postal.SetSender(true);
+    postal.SetText(QStringLiteral("9200000"));
+    postal.SetDesignRect({20, 310, 200, 400});
+
+    for (TMetaRect* frame :
+         std::initializer_list<TMetaRect*>{&address[0], &address[1], &name, &corp, &postal})
+        frame->UpdateFontHeight(); // the sender's heights
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+        std::function<void()> undo;
+    };
+    const auto rectChange = [](TMetaRect& frame, const char* what, TRect to) {
+        const TRect from = frame.GetDesignRect();
+        return Change{what, [&frame, to] { frame.SetDesignRect(to); },
+                      [&frame, from] { frame.SetDesignRect(from); }};
+    };
+    std::optional<TScopedPrinter> printer;
+    // Changes every frame takes, then each kind's own.
+    const auto common = [&](TMetaRect& frame) {
+        const TRect r = frame.GetDesignRect();
+        TFontSpec gothic = frame.Font();
+        gothic.name = QStringLiteral("ＭＳ ゴシック");
+        const TFontSpec font = frame.Font();
+        return std::vector<Change>{
+            rectChange(frame, "narrower", {r.left, r.top, r.right - 8, r.bottom}),
+            rectChange(frame, "shorter", {r.left, r.top, r.right, r.bottom - 60}),
+            rectChange(frame, "moved", r.Moved(5, 7)),
+            {"another face", [&frame, gothic] { frame.SetFont(gothic, 0); },
+             [&frame, font] { frame.SetFont(font, 0); }},
+            {"another colour", [&frame, font] { frame.SetFont(font, 0xFF); },
+             [&frame, font] { frame.SetFont(font, 0); }},
+            {"across", [&frame] { frame.SetHorizontal(true); }, [&frame] { frame.SetHorizontal(false); }},
+            {"upside down", [&frame] { frame.SetUpsideDown(true); },
+             [&frame] { frame.SetUpsideDown(false); }},
+            {"a fixed size", [&frame] { frame.SetFixedFontSize(3); },
+             [&frame] { frame.SetFixedFontSize(0); }},
+            {"a larger paper", [&frame] { frame.SetPageSize(2 * PostcardLongSide); },
+             [&frame] { frame.SetPageSize(PostcardLongSide); }},
+            {"clipped",
+             [&frame, r] {
+                 frame.SetClipSide(ClipBelow);
+                 frame.SetClipPos(r.top + 100);
+             },
+             [&frame] {
+                 frame.SetClipSide(ClipNone);
+                 frame.SetClipPos(0);
+             }},
+            {"another resolution",
+             [&frame, &printer] {
+                 printer.emplace(300);
+                 frame.SetDesignRect(frame.GetDesignRect());
+             },
+             [&frame, &printer] {
+                 printer.emplace(600);
+                 frame.SetDesignRect(frame.GetDesignRect());
+             }},
+        };
+    };
+    const auto textChange = [](auto& frame, const char* what, auto set, auto get, const char* to) {
+        const QString from = get(frame);
+        return Change{what, [&frame, set, to] { set(frame, QString::fromUtf8(to)); },
+                      [&frame, set, from] { set(frame, from); }};
+    };
+    struct Frame
+    {
+        const char* what;
+        TMetaRect* frame;
+        std::vector<Change> own;
+    };
+    const TRect second = address[1].GetDesignRect();
+    std::vector<Frame> frames = {
+        {"address",
+         &address[0],
+         {textChange(
+              address[0], "its text", [](TAddressRect& f, const QString& t) { f.SetLine(0, t); },
+              [](TAddressRect& f) { return f.GetLine(0); }, "石川県金沢市見本町一丁目"),
+          textChange(
+              address[1], "the group's other line",
+              [](TAddressRect& f, const QString& t) { f.SetLine(0, t); },
+              [](TAddressRect& f) { return f.GetLine(0); }, "見本第二ビルディング十二階南棟東側二百一号室"),
+          rectChange(address[1], "the group's other frame shorter",
+                     {second.left, second.top, second.right, second.bottom - 150}),
+          {"vertical digits", [&] { address[0].SetVerticalDigits(true); },
+           [&] { address[0].SetVerticalDigits(false); }},
+          {"level",
+           [&] {
+               address[0].SetLevel(5);
+               address[0].UpdateFontHeight();
+           },
+           [&] {
+               address[0].SetLevel(DefaultSizeLevel);
+               address[0].UpdateFontHeight();
+           }}}},
+        {"name",
+         &name,
+         {textChange(
+              name, "the name", [](TNameRect& f, const QString& t) { f.SetName(t); },
+              [](TNameRect& f) { return f.Name(); }, "北陸 次郎"),
+          textChange(
+              name, "the title", [](TNameRect& f, const QString& t) { f.SetTitle(t); },
+              [](TNameRect& f) { return f.GetCorpLine(2); }, "上席執行役員"),
+          {"the title's ratio", [&] { name.SetTitleRatio(0.9); }, [&] { name.SetTitleRatio(0.5); }},
+          {"no honorific", [&] { name.SetHonorificPrinted(false); },
+           [&] { name.SetHonorificPrinted(true); }}}},
+        {"company line",
+         &corp,
+         {textChange(
+              corp, "its text", [](TCorpRect& f, const QString& t) { f.SetText(t); },
+              [](TCorpRect& f) { return f.Text(); }, "先端複合材料研究開発センター 品質保証課"),
+          {"broken", [&] { corp.SetCorpBreak(true); }, [&] { corp.SetCorpBreak(false); }}}},
+        {"contact",
+         &contact,
+         {textChange(
+              contact, "its text", [](TAdditionRect& f, const QString& t) { f.SetText(t); },
+              [](TAdditionRect& f) { return f.Text(); }, "076-765-4321"),
+          textChange(
+              contact, "its heading", [](TAdditionRect& f, const QString& t) { f.SetHeading(t); },
+              [](TAdditionRect& f) { return f.Heading(); }, "FAX"),
+          {"a second item", [&] { contact.SetFollowing(QStringLiteral("FAX"), QStringLiteral("076-1")); },
+           [&] { contact.SetFollowing({}, {}); }}}},
+        {"postal code",
+         &postal,
+         {textChange(
+             postal, "its digits", [](TPosRect& f, const QString& t) { f.SetText(t); },
+             [](TPosRect& f) { return f.Text(); }, "9218000")}},
+    };
+    const auto anew = [](const TMetaRect& frame) {
+        std::unique_ptr<TDrawRect> copy = frame.Clone();
+        copy->UpdateImage(true);
+        return static_cast<TMetaRect&>(*copy).SharedMetafile();
+    };
+    for (Frame& f : frames) {
+        SCOPED_TRACE(f.what);
+        std::vector<Change> changes = common(*f.frame);
+        changes.insert(changes.end(), f.own.begin(), f.own.end());
+        f.frame->UpdateImage(false);
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.what);
+            const std::shared_ptr<const TDisplayList> before = f.frame->SharedMetafile();
+            change.apply();
+            f.frame->UpdateImage(false);
+            ASSERT_TRUE(f.frame->IsValid());
+            EXPECT_NE(f.frame->SharedMetafile(), before);
+            EXPECT_EQ(renderingDifference(f.frame->Metafile(), *anew(*f.frame)), "");
+            change.undo();
+            f.frame->UpdateImage(false);
+            EXPECT_EQ(f.frame->SharedMetafile(), before) << "not taken from those kept";
+            EXPECT_EQ(renderingDifference(f.frame->Metafile(), *anew(*f.frame)), "");
+        }
+    }
 }
 
 } // namespace
