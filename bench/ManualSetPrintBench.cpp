@@ -4,8 +4,8 @@
 // the same records, as the wizard does. Per run the CPU time (weighing and print apart), the wall time, the
 // CPU time per postcard and for the manual set its ratio to the automatic set. Every set prints a few
 // postcards before the first timed run, so that each is timed in the same state of the fonts' caches; the
-// sender bands those kept are forgotten again. TOVAREL_BENCH_ROWS=n prints the first n postcards only. Run
-// pinned to two cores: taskset -c 0,1 bench_ManualSetPrintBench
+// sender bands and the frames' renderings those kept are forgotten again. TOVAREL_BENCH_ROWS=n prints the
+// first n postcards only. Run pinned to two cores: taskset -c 0,1 bench_ManualSetPrintBench
 #include "core/AppSub.h"
 #include "core/Dlhyp.h"
 #include "core/FontSub.h"
@@ -217,5 +217,9 @@ int main(int argc, char** argv)
             for (const int points : {0, 11})
                 PrintBook(TheFixture().Document(manual, points), kWarmRows, nullptr);
         ForgetSenderBands();
+        // Nor does a frame keep the renderings it made for them.
+        for (const auto& [set, document] : TheFixture().documents)
+            for (TDrawRect* frame : document->Stacking)
+                frame->UpdateImage(true);
     });
 }

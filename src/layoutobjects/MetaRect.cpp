@@ -405,7 +405,8 @@ void TMetaRect::UpdateImage(bool force)
     }
     if (m_valid)
         return;
-    const std::optional<QByteArray> key = RenderKey();
+    // An empty frame draws nothing, and keeps nothing.
+    const std::optional<QByteArray> key = GetDesignRect().IsEmpty() ? std::nullopt : RenderKey();
     if (key) {
         if (const auto found = m_kept.Lists.constFind(*key); found != m_kept.Lists.cend()) {
             m_metafile = *found;

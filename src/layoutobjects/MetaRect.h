@@ -73,7 +73,7 @@ public:
     std::optional<QByteArray> RenderKey() const;
     // How many renderings the frame keeps at most: a frame arranged record after record renders the same
     // text at the same few places each time.
-    static constexpr int KeptRenderings = 96;
+    static constexpr int KeptRenderings = 48;
 
     bool IsValid() const { return m_valid; }
     const TDisplayList& Metafile() const { return *m_metafile; }
