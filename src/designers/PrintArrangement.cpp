@@ -1574,15 +1574,15 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
 
 void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
-    // A title above the name in its column ends where its text does, and the name follows it there, their
+    // A title before the name in its line ends where its text does, and the name follows it there, their
     // frames' margins overlapping so that the two read as one line.
     if (!document.DetailedSet)
         return;
     TNameRect* name = document.Detailed().SenderName;
     TCorpRect* title = document.Detailed().SenderCorp[2];
-    if (name->Horizontal() || !placedOn(document, name) || !placedOn(document, title))
+    if (!placedOn(document, name) || !placedOn(document, title))
         return;
-    constexpr bool acrossX = true;
+    const bool acrossX = !name->Horizontal();
     const TRect t = title->GetDesignRect(), n = name->GetDesignRect();
     const TSpan titleAlong = alongOf(t, acrossX), nameAlong = alongOf(n, acrossX);
     const double em = EmRangeMm(*title).first;
@@ -1684,9 +1684,9 @@ void TPrintArrangement::titleBeforeName(TLayoutDocument& document, std::vector<T
     const TDetailedSet& d = document.Detailed();
     TNameRect* name = d.SenderName;
     TCorpRect* title = d.SenderCorp[2];
-    if (name->Horizontal() || !placedOn(document, name) || name->Name().isEmpty())
+    if (!placedOn(document, name) || name->Name().isEmpty())
         return;
-    constexpr bool acrossX = true;
+    const bool acrossX = !name->Horizontal();
     const auto place = [&](TDrawRect* frame, const TRect& rect) {
         if (frame->GetDesignRect() == rect)
             return;
@@ -1699,13 +1699,16 @@ void TPrintArrangement::titleBeforeName(TLayoutDocument& document, std::vector<T
     const bool titled = placedOn(document, title) && !title->Text().isEmpty();
     const TSpan titleAcross = acrossOf(title->GetDesignRect(), acrossX);
     const TSpan titleAlong = alongOf(title->GetDesignRect(), acrossX);
-    // Already before it: above it in its column, or in the column beside it from where the name starts.
-    const bool before =
-        !titled ||
-        (sameRow(titleAcross, nameAcross) && titleAlong.to <= nameAlong.from + FrameMargin &&
-         titleAlong.to >= nameAlong.from - 2 * FrameMargin) ||
-        (titleAcross.from >= nameAcross.to - 2 * FrameMargin && titleAcross.from <= nameAcross.to + BandGap &&
-         std::abs(titleAlong.from - nameAlong.from) <= 2 * FrameMargin);
+    // Already before it: directly before it in its line, or alone in the line before it (the column to the
+    // right in vertical writing, the row above in horizontal) from where the name starts.
+    const bool lineBefore = acrossX ? titleAcross.from >= nameAcross.to - 2 * FrameMargin &&
+                                          titleAcross.from <= nameAcross.to + BandGap
+                                    : titleAcross.to <= nameAcross.from + 2 * FrameMargin &&
+                                          titleAcross.to >= nameAcross.from - BandGap;
+    const bool before = !titled ||
+                        (sameRow(titleAcross, nameAcross) && titleAlong.to <= nameAlong.from + FrameMargin &&
+                         titleAlong.to >= nameAlong.from - 2 * FrameMargin) ||
+                        (lineBefore && std::abs(titleAlong.from - nameAlong.from) <= 2 * FrameMargin);
     if (before || nameAlong.to - nameAlong.from <= 4 * FrameMargin + 2)
         return;
     // The company lines of the title's column take its room there, each by its text.
