@@ -1569,20 +1569,93 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         document.DetailedSet ? document.Detailed().SenderPostal : document.Simple().SenderPostal;
     if (placedOn(document, postal) && capAcross(*postal, nameEm, SenderFloorMm))
         AppendFrames(moved, {postal});
+    titleOntoNameLine(document, moved);
     closeTitleOnName(document, moved);
+}
+
+void TPrintArrangement::titleOntoNameLine(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    if (!document.DetailedSet)
+        return;
+    TNameRect* name = document.Detailed().SenderName;
+    TCorpRect* title = document.Detailed().SenderCorp[2];
+    if (!placedOn(document, name) || !placedOn(document, title) || name->Name().isEmpty())
+        return;
+    const bool acrossX = !name->Horizontal();
+    const TRect t = title->GetDesignRect(), n = name->GetDesignRect();
+    const TSpan titleAcross = acrossOf(t, acrossX), nameAcross = acrossOf(n, acrossX);
+    const TSpan nameAlong = alongOf(n, acrossX);
+    // The line before the name's, the column to its right in vertical writing, the row above in horizontal,
+    // with no other sender text between them.
+    const qint32 gap = acrossX ? titleAcross.from - nameAcross.to : nameAcross.from - titleAcross.to;
+    if (sameRow(titleAcross, nameAcross) || gap < -2 * FrameMargin ||
+        overlap(alongOf(t, acrossX), nameAlong) <= 0)
+        return;
+    const TSpan between =
+        acrossX ? TSpan{nameAcross.to, titleAcross.from} : TSpan{titleAcross.to, nameAcross.from};
+    for (TMetaRect* frame : SenderBandFrames(document))
+        if (frame != title && frame != name && placedOn(document, frame) &&
+            overlap(acrossOf(frame->GetDesignRect(), acrossX), between) > FrameMargin &&
+            overlap(alongOf(frame->GetDesignRect(), acrossX), nameAlong) > 0 && EmRangeMm(*frame).second > 0)
+            return;
+    const auto [titleLeast, titleMost] = EmRangeMm(*title);
+    const auto [nameLeast, nameMost] = EmRangeMm(*name);
+    if (titleLeast <= 0 || nameLeast <= 0)
+        return;
+    // The shortest length of the name's line at which a frame there still reads as large as it does now; none
+    // where it does not even over the whole line.
+    const auto shortest = [&](TMetaRect& frame, const TRect& kept, double least) -> std::optional<qint32> {
+        const auto at = [&](qint32 length) {
+            frame.SetDesignRect(rectOf(acrossX, nameAcross, {nameAlong.from, nameAlong.from + length}));
+            return SmallestEmMm(frame) >= least - 0.005;
+        };
+        qint32 low = 2 * FrameMargin + 1, high = nameAlong.to - nameAlong.from;
+        const bool holds = at(high);
+        while (holds && low < high) {
+            const qint32 middle = (low + high) / 2;
+            if (at(middle))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        frame.SetDesignRect(kept);
+        return holds ? std::optional(high) : std::nullopt;
+    };
+    const std::optional<qint32> titleLength = shortest(*title, t, titleLeast);
+    const std::optional<qint32> nameLength = shortest(*name, n, nameLeast);
+    // Side by side their frames' margins overlap.
+    if (!titleLength || !nameLength ||
+        *titleLength + *nameLength - FrameMargin > nameAlong.to - nameAlong.from)
+        return;
+    const qint32 cut = nameAlong.from + *titleLength;
+    title->SetDesignRect(rectOf(acrossX, nameAcross, {nameAlong.from, cut}));
+    name->SetDesignRect(rectOf(acrossX, nameAcross, {cut - FrameMargin, nameAlong.to}));
+    if (SmallestEmMm(*title) < titleLeast - 0.005 || EmRangeMm(*name).first < nameLeast - 0.005 ||
+        EmRangeMm(*name).second > nameMost + 0.005) {
+        title->SetDesignRect(t);
+        name->SetDesignRect(n);
+        return;
+    }
+    for (const std::pair<TDrawRect*, TRect>& kept : {std::pair<TDrawRect*, TRect>{title, t}, {name, n}})
+        if (std::none_of(m_designed.begin(), m_designed.end(),
+                         [&kept](const auto& designed) { return designed.first == kept.first; }))
+            m_designed.push_back(kept);
+    AppendFrames(moved, {title, name});
+    // In a wider line the title reads no larger than it did, below the company lines.
+    capAcross(*title, titleMost);
 }
 
 void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
-    // A title above the name in its column ends where its text does, and the name follows it there, their
+    // A title before the name in its line ends where its text does, and the name follows it there, their
     // frames' margins overlapping so that the two read as one line.
     if (!document.DetailedSet)
         return;
     TNameRect* name = document.Detailed().SenderName;
     TCorpRect* title = document.Detailed().SenderCorp[2];
-    if (name->Horizontal() || !placedOn(document, name) || !placedOn(document, title))
+    if (!placedOn(document, name) || !placedOn(document, title))
         return;
-    constexpr bool acrossX = true;
+    const bool acrossX = !name->Horizontal();
     const TRect t = title->GetDesignRect(), n = name->GetDesignRect();
     const TSpan titleAlong = alongOf(t, acrossX), nameAlong = alongOf(n, acrossX);
     const double em = EmRangeMm(*title).first;
@@ -1684,9 +1757,9 @@ void TPrintArrangement::titleBeforeName(TLayoutDocument& document, std::vector<T
     const TDetailedSet& d = document.Detailed();
     TNameRect* name = d.SenderName;
     TCorpRect* title = d.SenderCorp[2];
-    if (name->Horizontal() || !placedOn(document, name) || name->Name().isEmpty())
+    if (!placedOn(document, name) || name->Name().isEmpty())
         return;
-    constexpr bool acrossX = true;
+    const bool acrossX = !name->Horizontal();
     const auto place = [&](TDrawRect* frame, const TRect& rect) {
         if (frame->GetDesignRect() == rect)
             return;
@@ -1699,13 +1772,16 @@ void TPrintArrangement::titleBeforeName(TLayoutDocument& document, std::vector<T
     const bool titled = placedOn(document, title) && !title->Text().isEmpty();
     const TSpan titleAcross = acrossOf(title->GetDesignRect(), acrossX);
     const TSpan titleAlong = alongOf(title->GetDesignRect(), acrossX);
-    // Already before it: above it in its column, or in the column beside it from where the name starts.
-    const bool before =
-        !titled ||
-        (sameRow(titleAcross, nameAcross) && titleAlong.to <= nameAlong.from + FrameMargin &&
-         titleAlong.to >= nameAlong.from - 2 * FrameMargin) ||
-        (titleAcross.from >= nameAcross.to - 2 * FrameMargin && titleAcross.from <= nameAcross.to + BandGap &&
-         std::abs(titleAlong.from - nameAlong.from) <= 2 * FrameMargin);
+    // Already before it: directly before it in its line, or alone in the line before it (the column to the
+    // right in vertical writing, the row above in horizontal) from where the name starts.
+    const bool lineBefore = acrossX ? titleAcross.from >= nameAcross.to - 2 * FrameMargin &&
+                                          titleAcross.from <= nameAcross.to + BandGap
+                                    : titleAcross.to <= nameAcross.from + 2 * FrameMargin &&
+                                          titleAcross.to >= nameAcross.from - BandGap;
+    const bool before = !titled ||
+                        (sameRow(titleAcross, nameAcross) && titleAlong.to <= nameAlong.from + FrameMargin &&
+                         titleAlong.to >= nameAlong.from - 2 * FrameMargin) ||
+                        (lineBefore && std::abs(titleAlong.from - nameAlong.from) <= 2 * FrameMargin);
     if (before || nameAlong.to - nameAlong.from <= 4 * FrameMargin + 2)
         return;
     // The company lines of the title's column take its room there, each by its text.

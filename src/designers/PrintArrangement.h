@@ -120,9 +120,12 @@ private:
     // length by their texts.
     void shareCompanyColumn(const std::vector<std::pair<TDrawRect*, double>>& band, size_t nameCount);
     void orderCompanyLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
-    // In vertical writing, a title that does not stand directly before the sender's name takes the start of
-    // the name's column; the company lines it stood with in its column share its room.
+    // A title that does not stand directly before the sender's name takes the start of the name's line (its
+    // column in vertical writing, its row in horizontal); the company lines it stood with share its room.
     void titleBeforeName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // A title standing in the line just before the name's (a column of its own after a fold) moves to the
+    // start of the name's line where both fit there reading as large as they do.
+    void titleOntoNameLine(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Text frames that reach into the customer barcode's quiet zone give it up on one side.
     void clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved);

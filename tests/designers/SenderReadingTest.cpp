@@ -250,6 +250,15 @@ std::vector<int> ReadingPlaces(const std::vector<Inked>& inked)
     return places;
 }
 
+// The same for horizontal text, its rows turned into columns: rows read from the top, each from its left, and
+// a block wholly left of another reads first.
+std::vector<int> ReadingPlacesHorizontal(std::vector<Inked> inked)
+{
+    for (Inked& f : inked)
+        f.box = QRectF(-f.box.bottom(), f.box.left(), f.box.height(), f.box.width());
+    return ReadingPlaces(inked);
+}
+
 // The gap between two glyph boxes in mm, 0 where they touch or overlap.
 double GapMm(const QRectF& a, const QRectF& b)
 {
@@ -262,14 +271,14 @@ double GapMm(const QRectF& a, const QRectF& b)
 
 namespace sender_reading {
 
-// The vertical papers in the manual set, with the long company sender: its lines read address, company,
-// department, title with the name, contacts, and the title's glyphs stand just before the name's.
+// The papers in the manual set, with the long company sender: its lines read address, company, department,
+// title with the name, contacts, and the title's glyphs stand just before the name's, in vertical writing and
+// in horizontal, where the title stood in the company lines' row, and beside the largest barcode, where the
+// band is set anew in columns.
 TEST_F(SenderReading, TheTitleStandsBeforeItsNameInReadingOrder)
 {
-    const Face faces[] = {{"郵便はがき", 0, true, 0},
-                          {"長形3号", 0, true, 0},
-                          {"角形2号", 0, true, 0},
-                          {"洋形4号", 0, true, 0}};
+    const Face faces[] = {{"郵便はがき", 0, true, 0}, {"長形3号", 0, true, 0},    {"角形2号", 0, true, 0},
+                          {"洋形4号", 0, true, 0},    {"郵便はがき", 1, true, 0}, {"洋形4号", 0, true, 11}};
     for (const Face& face : faces) {
         SCOPED_TRACE(FaceName(face));
         const std::unique_ptr<TLayoutDocument> d = Layout(face);
@@ -283,7 +292,8 @@ TEST_F(SenderReading, TheTitleStandsBeforeItsNameInReadingOrder)
             // Reading order: the address lines, the company, the department, the title, the name, then the
             // contacts in any order.
             const std::vector<Inked> inked = SenderInOrder(*d);
-            const std::vector<int> places = ReadingPlaces(inked);
+            const std::vector<int> places =
+                face.direction == 0 ? ReadingPlaces(inked) : ReadingPlacesHorizontal(inked);
             const auto rank = [&](size_t i) {
                 const std::string what = inked[i].what;
                 return what.rfind("contact", 0) == 0 ? int(inked.size()) : int(i);
