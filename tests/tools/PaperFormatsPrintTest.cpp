@@ -1717,10 +1717,9 @@ double TitleFromName(const PieceLook& look, char32_t titleEnd, char32_t nameStar
 // are told on the output, cell by cell, but not counted. A listed check that holds on every cell fails, so
 // that the list only shrinks.
 const std::set<std::string> NotYetHeld = {
-    "Paper1 manual title",    "Paper5 manual title",     "Paper7 manual title",  "Paper8 manual sizes",
-    "Paper9 automatic sizes", "Paper9 manual sizes",     "Paper10 manual title", "Paper11 manual title",
-    "Paper13 manual title",   "Paper15 automatic sizes", "Paper15 manual sizes", "Paper15 manual title",
-    "Paper16 manual title",
+    "Paper1 manual title",     "Paper5 manual title",  "Paper7 manual title",
+    "Paper10 manual title",    "Paper11 manual title", "Paper13 manual title",
+    "Paper15 automatic sizes", "Paper15 manual title", "Paper16 manual title",
 };
 
 // The failures of one paper's checks, by set and check and by cell (a sender and barcode choice): the worst
