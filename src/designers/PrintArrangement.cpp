@@ -1531,15 +1531,15 @@ int senderCrossings(TLayoutDocument& document)
         auto* text = dynamic_cast<TMetaRect*>(frame);
         return placedOn(document, frame) && (!text || SmallestEmMm(*text) >= 0);
     };
+    std::vector<TRect> senderRects, otherRects;
+    for (TDrawRect* frame : document.Stacking)
+        if (draws(frame))
+            (std::find(sender.begin(), sender.end(), frame) != sender.end() ? senderRects : otherRects)
+                .push_back(frame->GetDesignRect());
     int crossings = 0;
-    for (TMetaRect* frame : sender) {
-        if (!draws(frame))
-            continue;
-        for (TDrawRect* other : document.Stacking)
-            if (std::find(sender.begin(), sender.end(), other) == sender.end() && draws(other) &&
-                intersects(frame->GetDesignRect(), other->GetDesignRect()))
-                ++crossings;
-    }
+    for (const TRect& a : senderRects)
+        for (const TRect& b : otherRects)
+            crossings += intersects(a, b) ? 1 : 0;
     return crossings;
 }
 
@@ -1561,6 +1561,8 @@ void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vect
     const int size = barcode->SizeIndex();
     const TRect place = barcode->GetDesignRect();
     const int largest = std::clamp(document.MaxBarcodeSize, 0, int(BarcodeSizes.size()) - 1);
+    if (size >= largest)
+        return;
     const int crossings = senderCrossings(document);
     // Answers false, with nothing searched, where the sender stands at that size as it does at this one. A
     // larger size's places are kept by their own key, so that every size below it shares them.
