@@ -991,15 +991,19 @@ bool TPrintArrangement::lengthenName(TLayoutDocument& document, TMetaRect& name)
     return true;
 }
 
-void TPrintArrangement::clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+void TPrintArrangement::clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
+                                     bool senderOnly)
 {
     TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
     if (!barcode || !placedOn(document, barcode))
         return;
     const TRect clear = barcode->ClearRect();
+    const std::vector<TMetaRect*> sender =
+        senderOnly ? SenderBandFrames(document) : std::vector<TMetaRect*>{};
     for (TDrawRect* frame : document.Stacking) {
         auto* text = dynamic_cast<TMetaRect*>(frame);
-        if (!text || !placedOn(document, frame) || SmallestEmMm(*text) < 0)
+        if (!text || !placedOn(document, frame) || SmallestEmMm(*text) < 0 ||
+            (senderOnly && std::find(sender.begin(), sender.end(), text) == sender.end()))
             continue;
         // A frame's glyphs may reach into its blank margin: the whole frame keeps out of the zone.
         const TRect r = frame->GetDesignRect();
@@ -1471,36 +1475,31 @@ void TPrintArrangement::shareCompanyColumn(const std::vector<std::pair<TDrawRect
     }
 }
 
-void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+double TPrintArrangement::clearedSenderLeast(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    const size_t at = m_designed.size();
+    clearBarcode(document, moved);
+    const double least = senderLeastMm(document);
+    undo(at);
+    return least;
+}
+
+double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     // A band beside the barcode's quiet zone may read larger standing wholly beside the zone, or with the
     // frames clear of it standing where they are (below or above the zone, where the band reaches past
     // it), or set anew in columns around it: the one where the sender reads larger, each as it reads once
     // the zone is cleared again.
     const size_t base = m_designed.size();
-    // The band's places depend on the sender, the face, the barcode and the frames beside the band, never on
-    // the rest of the record: searched once for what they depend on, then replayed.
-    const QByteArray key = SenderBandKey(document);
-    const bool replayed = replaySenderBand(document, key, moved);
-    std::vector<TRect> started;
-    if (!replayed)
-        for (const TDrawRect* frame : document.CurrentSet())
-            started.push_back(frame->GetDesignRect());
-    const auto cleared = [&] {
-        const size_t at = m_designed.size();
-        clearBarcode(document, moved);
-        const double least = senderLeastMm(document);
-        undo(at);
-        return least;
-    };
-    const bool besideMoved = !replayed && shareSenderBand(document, moved, TZoneKeeping::Cut);
+    const auto cleared = [&] { return clearedSenderLeast(document, moved); };
+    const bool besideMoved = shareSenderBand(document, moved, TZoneKeeping::Cut);
     const auto redo = [&](TZoneKeeping keeping) {
         undo(base);
         restoreRatios(document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName);
         shareSenderBand(document, moved, keeping);
     };
     TZoneKeeping best = TZoneKeeping::Cut, last = TZoneKeeping::Cut;
-    double bestLeast = replayed ? -1 : cleared();
+    double bestLeast = cleared();
     std::vector<TZoneKeeping> keepings;
     if (besideMoved)
         keepings = {TZoneKeeping::DrawnIn, TZoneKeeping::Past, TZoneKeeping::Reaching};
@@ -1519,8 +1518,106 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     }
     if (best != last)
         redo(best);
-    if (!replayed)
+    return bestLeast;
+}
+
+namespace {
+
+// How many pairs of a sender frame and another frame that draws meet where they stand.
+int senderCrossings(TLayoutDocument& document)
+{
+    const std::vector<TMetaRect*> sender = SenderBandFrames(document);
+    const auto draws = [&](TDrawRect* frame) {
+        auto* text = dynamic_cast<TMetaRect*>(frame);
+        return placedOn(document, frame) && (!text || SmallestEmMm(*text) >= 0);
+    };
+    std::vector<TRect> senderRects, otherRects;
+    for (TDrawRect* frame : document.Stacking)
+        if (draws(frame))
+            (std::find(sender.begin(), sender.end(), frame) != sender.end() ? senderRects : otherRects)
+                .push_back(frame->GetDesignRect());
+    int crossings = 0;
+    for (const TRect& a : senderRects)
+        for (const TRect& b : otherRects)
+            crossings += intersects(a, b) ? 1 : 0;
+    return crossings;
+}
+
+} // namespace
+
+void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // A larger size the paper offers stands about the same centre, its quiet zone holding this one's: the
+    // band's places searched beside it are clear of this zone too, and may read larger where that zone sets
+    // the band anew. Smaller bars then never squeeze the sender more than larger ones: of the places
+    // searched at this size and at each larger one, those where the sender reads largest at this size and
+    // meets no frame it did not meet already.
+    const size_t base = m_designed.size();
+    double best = searchSenderBand(document, moved);
+    TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    if (!barcode || !placedOn(document, barcode) || best < 0)
+        return;
+    TNameRect* name = document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
+    const int size = barcode->SizeIndex();
+    const TRect place = barcode->GetDesignRect();
+    const int largest = std::clamp(document.MaxBarcodeSize, 0, int(BarcodeSizes.size()) - 1);
+    if (size >= largest)
+        return;
+    const int crossings = senderCrossings(document);
+    // Answers false, with nothing searched, where the sender stands at that size as it does at this one. A
+    // larger size's places are kept by their own key, so that every size below it shares them.
+    const auto searchAt = [&](int index) {
+        undo(base);
+        restoreRatios(name);
+        barcode->SetSizeIndex(index);
+        // As the sender stands at that size: out of its zone before the search.
+        clearBarcode(document, moved, true);
+        const bool differs = index == size || m_designed.size() > base;
+        if (index == size) {
+            searchSenderBand(document, moved);
+        } else if (differs) {
+            const QByteArray key = SenderBandKey(document);
+            if (!replaySenderBand(document, key, moved)) {
+                std::vector<TRect> started;
+                for (const TDrawRect* frame : document.CurrentSet())
+                    started.push_back(frame->GetDesignRect());
+                searchBesideBarcode(document, moved);
+                keepSenderBand(document, key, started);
+            }
+        }
+        // Back to this size exactly where it stood.
+        barcode->SetSizeIndex(size);
+        barcode->SetDesignRect(place);
+        return differs;
+    };
+    // The size whose places stand now, none after a search left out.
+    int bestSize = size, last = size;
+    for (int larger = size + 1; larger <= largest; ++larger) {
+        last = searchAt(larger) ? larger : -1;
+        if (last < 0)
+            continue;
+        if (const double least = clearedSenderLeast(document, moved);
+            least > best + 0.005 && senderCrossings(document) <= crossings) {
+            best = least;
+            bestSize = larger;
+        }
+    }
+    if (bestSize != last)
+        searchAt(bestSize);
+}
+
+void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // The band's places depend on the sender, the face, the barcode and the frames beside the band, never on
+    // the rest of the record: searched once for what they depend on, then replayed.
+    const QByteArray key = SenderBandKey(document);
+    if (!replaySenderBand(document, key, moved)) {
+        std::vector<TRect> started;
+        for (const TDrawRect* frame : document.CurrentSet())
+            started.push_back(frame->GetDesignRect());
+        searchBesideBarcode(document, moved);
         keepSenderBand(document, key, started);
+    }
     // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
     // then), keep clearly below the recipient's name and below an address that reads at all; the postal
     // code no larger than the name.

@@ -104,6 +104,13 @@ private:
     // nothing for this record, kept where its text then reads larger; true when it did.
     bool lengthenName(TLayoutDocument& document, TMetaRect& name);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Searches the sender band's places for the barcode's quiet zone as it stands; answers the least em in mm
+    // the sender then reads once the zone is cleared.
+    double searchSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The same, and beside the quiet zones of the larger sizes too; keeps the places that read largest.
+    void searchBesideBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The least em in mm the sender reads once the quiet zone is cleared; nothing stays moved.
+    double clearedSenderLeast(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Puts the sender band's frames where the search for the same key put them; false where none has yet.
     bool replaySenderBand(TLayoutDocument& document, const QByteArray& key, std::vector<TDrawRect*>& moved);
     // Keeps under the key where the search put the band's frames, from their rects at its start.
@@ -127,8 +134,9 @@ private:
     // start of the name's line where both fit there reading as large as they do.
     void titleOntoNameLine(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
-    // Text frames that reach into the customer barcode's quiet zone give it up on one side.
-    void clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Text frames that reach into the customer barcode's quiet zone give it up on one side; with senderOnly,
+    // the sender's alone.
+    void clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved, bool senderOnly = false);
     enum class TGrowth { None, Grown, AllRoom };
     // Widens the band across into the free room beside it on the face, so that its lines' part grows by
     // the factor scale times over where there is room; None, with nothing moved, when there is none.

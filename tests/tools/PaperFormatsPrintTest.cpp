@@ -1717,10 +1717,7 @@ double TitleFromName(const PieceLook& look, char32_t titleEnd, char32_t nameStar
 // are told on the output, cell by cell, but not counted. A listed check that holds on every cell fails, so
 // that the list only shrinks.
 const std::set<std::string> NotYetHeld = {
-    "Paper9 automatic sizes",
-    "Paper9 manual sizes",
     "Paper15 automatic sizes",
-    "Paper15 manual sizes",
 };
 
 // The failures of one paper's checks, by set and check and by cell (a sender and barcode choice): the worst
