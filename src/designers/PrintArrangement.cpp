@@ -1570,7 +1570,18 @@ void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vect
         undo(base);
         restoreRatios(name);
         barcode->SetSizeIndex(index);
-        // As the sender stands at that size: out of its zone before the search.
+        // As the sender stands at that size: its designed places cut by that zone alone, as a print at that
+        // size starts from, before the search; cut by this zone first, it would start elsewhere and may
+        // settle smaller than that size does.
+        if (index != size)
+            for (TMetaRect* frame : SenderBandFrames(document)) {
+                const auto first = std::find_if(m_designed.begin(), m_designed.end(),
+                                                [frame](const auto& d) { return d.first == frame; });
+                if (first == m_designed.end() || first->second == frame->GetDesignRect())
+                    continue;
+                m_designed.push_back({frame, frame->GetDesignRect()});
+                frame->SetDesignRect(first->second);
+            }
         clearBarcode(document, moved, true);
         const bool differs = index == size || m_designed.size() > base;
         if (index == size) {

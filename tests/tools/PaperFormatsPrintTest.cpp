@@ -1716,9 +1716,7 @@ double TitleFromName(const PieceLook& look, char32_t titleEnd, char32_t nameStar
 // The checks of the matrix that do not hold yet on a paper in one set, as "PaperN set check": their failures
 // are told on the output, cell by cell, but not counted. A listed check that holds on every cell fails, so
 // that the list only shrinks.
-const std::set<std::string> NotYetHeld = {
-    "Paper15 automatic sizes",
-};
+const std::set<std::string> NotYetHeld = {};
 
 // The failures of one paper's checks, by set and check and by cell (a sender and barcode choice): the worst
 // of each cell told.
