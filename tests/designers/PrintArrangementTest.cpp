@@ -16,7 +16,7 @@
 #include "layoutobjects/PaperFormat.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Cp932.h"
-#include "support/PrintContextFixture.h"
+#include "support/FacePrintFixture.h"
 #include "support/VirtualPdfPrinter.h"
 
 #include <QSet>
@@ -214,55 +214,18 @@ struct Face
     bool roomy;
 };
 
-class ArrangedFace : public PrintContextTest<>
+class ArrangedFace : public FacePrintTest
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(LoadBarcodeLibrary(QStringLiteral(TOVAREL_PROGRAM_DIR)), 0); }
-    static void TearDownTestSuite() { FreeBarcodeLibrary(); }
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(PrintContextTest::SetUp());
-        ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
-        UseVirtualPdfPrinter(m_dir.filePath(QStringLiteral("face.pdf")),
-                             m_dir.filePath(QStringLiteral("Layout.pi")), m_info);
-        m_context.Printer = m_info.get();
+        ASSERT_NO_FATAL_FAILURE(FacePrintTest::SetUp());
         m_list.Rows = Recipients();
     }
-    void TearDown() override
-    {
-        TPrinterList::Instance().SetPrinters({});
-        PrintContextTest::TearDown();
-    }
-    // A new layout on the paper as the new-layout command makes it, its barcode shown as the menu shows it.
     std::unique_ptr<TLayoutDocument> Layout(const Face& face)
     {
-        int paper = -1;
-        for (size_t p = 0; p < m_formats.Formats.size(); ++p)
-            if (Cp932::toUnicode(m_formats.Formats[p].Name) == QString::fromUtf8(face.paper) &&
-                m_formats.Formats[p].Direction == face.direction)
-                paper = int(p);
-        EXPECT_GE(paper, 0) << face.paper;
-        if (paper < 0)
-            return nullptr;
-        auto document = std::make_unique<TLayoutDocument>(m_context);
-        document->PaperIndex = paper;
-        EXPECT_TRUE(document->LoadPaperFormat());
-        document->FitPaperBarcode();
-        document->SenderDisplayMode = document->Paper.Count1 < 5 ? 1 : 0;
-        document->SetIndividualLayout(false, true);
-        document->NewLayout();
-        if (face.manual)
-            document->UseManualLayout();
-        if (face.barcodePoints > 0) {
-            const auto size = std::find(BarcodeSizes.begin(), BarcodeSizes.end(), face.barcodePoints);
-            EXPECT_TRUE(ShowPaperBarcode(*document, int(size - BarcodeSizes.begin())));
-        }
-        document->RefreshData();
-        return document;
+        return NewFace(face.paper, face.direction, face.manual, face.barcodePoints);
     }
-
-    TStandardFormats m_formats;
-    std::unique_ptr<TPrinterInfo> m_info;
 };
 
 std::string FaceName(const Face& face)

@@ -13,7 +13,7 @@
 #include "platform/Cp932.h"
 #include "support/LongCompanySender.h"
 #include "support/PdfWords.h"
-#include "support/PrintContextFixture.h"
+#include "support/FacePrintFixture.h"
 #include "support/VirtualPdfPrinter.h"
 
 #include <gtest/gtest.h>
@@ -55,50 +55,20 @@ std::vector<TMemoryRow> Recipients()
                        {"Sender", 1}})};
 }
 
-class ArrangedOnce : public PrintContextTest<>
+class ArrangedOnce : public FacePrintTest
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(LoadBarcodeLibrary(QStringLiteral(TOVAREL_PROGRAM_DIR)), 0); }
-    static void TearDownTestSuite() { FreeBarcodeLibrary(); }
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(PrintContextTest::SetUp());
-        ASSERT_EQ(LoadLayoutFormats(LayoutFormatPath(), m_formats), FormatFileState::Read);
-        UseVirtualPdfPrinter(m_dir.filePath(QStringLiteral("face.pdf")),
-                             m_dir.filePath(QStringLiteral("Layout.pi")), m_info);
-        m_context.Printer = m_info.get();
+        ASSERT_NO_FATAL_FAILURE(FacePrintTest::SetUp());
         m_list.Rows = Recipients();
         m_senders.Rows = {LongCompanySenderRow(1)};
         m_senders.Default = 1;
     }
-    void TearDown() override
-    {
-        TPrinterList::Instance().SetPrinters({});
-        PrintContextTest::TearDown();
-    }
     std::unique_ptr<TLayoutDocument> Layout(const char* paperName, int direction, bool manual)
     {
-        int paper = -1;
-        for (size_t p = 0; p < m_formats.Formats.size(); ++p)
-            if (Cp932::toUnicode(m_formats.Formats[p].Name) == QString::fromUtf8(paperName) &&
-                m_formats.Formats[p].Direction == direction)
-                paper = int(p);
-        EXPECT_GE(paper, 0);
-        auto document = std::make_unique<TLayoutDocument>(m_context);
-        document->PaperIndex = paper;
-        EXPECT_TRUE(document->LoadPaperFormat());
-        document->FitPaperBarcode();
-        document->SenderDisplayMode = document->Paper.Count1 < 5 ? 1 : 0;
-        document->SetIndividualLayout(false, true);
-        document->NewLayout();
-        if (manual)
-            document->UseManualLayout();
-        document->RefreshData();
-        return document;
+        return NewFace(paperName, direction, manual);
     }
-
-    TStandardFormats m_formats;
-    std::unique_ptr<TPrinterInfo> m_info;
 };
 
 // The printed words of a print of every record, in the order pdftotext reads them.
