@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -220,6 +221,135 @@ QDateTime TruncateToSeconds(const QDateTime& value)
     const QTime t = value.time();
     out.setTime(QTime(t.hour(), t.minute(), t.second()));
     return out;
+}
+
+namespace {
+
+// The kinds of character an address line is cut by, read from the CP932 bytes of one character.
+enum class AddressChar { Other, Blank, Alnum };
+
+AddressChar addressCharAt(const AnsiString& text, int pos, int length)
+{
+    const auto b0 = uchar(text[pos]);
+    if (length == 1) {
+        if (b0 == ' ')
+            return AddressChar::Blank;
+        const bool alnum = (b0 >= '0' && b0 <= '9') || (b0 >= 'A' && b0 <= 'Z') || (b0 >= 'a' && b0 <= 'z');
+        return alnum ? AddressChar::Alnum : AddressChar::Other;
+    }
+    const auto b1 = uchar(text[pos + 1]);
+    if (b0 == 0x81 && b1 == 0x40)
+        return AddressChar::Blank; // the ideographic space
+    // Full-width digits, capitals and small letters.
+    const bool alnum = b0 == 0x82 && ((b1 >= 0x4F && b1 <= 0x58) || (b1 >= 0x60 && b1 <= 0x79) ||
+                                      (b1 >= 0x81 && b1 <= 0x9A));
+    return alnum ? AddressChar::Alnum : AddressChar::Other;
+}
+
+struct AddressCharAt
+{
+    int pos;
+    int length;
+    AddressChar kind;
+};
+
+std::vector<AddressCharAt> addressChars(const AnsiString& text)
+{
+    std::vector<AddressCharAt> chars;
+    for (int pos = 0; pos < text.size();) {
+        const int length = Cp932::charLengthAt(text, pos);
+        chars.push_back({pos, length, addressCharAt(text, pos, length)});
+        pos += length;
+    }
+    return chars;
+}
+
+AnsiString trimBlanksRight(const AnsiString& text)
+{
+    const std::vector<AddressCharAt> chars = addressChars(text);
+    int end = int(text.size());
+    for (auto c = chars.rbegin(); c != chars.rend() && c->kind == AddressChar::Blank; ++c)
+        end = c->pos;
+    return text.left(end);
+}
+
+AnsiString trimBlanksLeft(const AnsiString& text)
+{
+    int start = 0;
+    for (const AddressCharAt& c : addressChars(text)) {
+        if (c.kind != AddressChar::Blank)
+            break;
+        start = c.pos + c.length;
+    }
+    return text.mid(start);
+}
+
+// Index of the first character of the run of digits and letters that ends with character i.
+size_t alnumRunStart(const std::vector<AddressCharAt>& chars, size_t i)
+{
+    while (i > 0 && chars[i - 1].kind == AddressChar::Alnum)
+        --i;
+    return i;
+}
+
+} // namespace
+
+std::pair<AnsiString, AnsiString> CutAddressLine(const AnsiString& text, int n)
+{
+    if (text.size() <= n)
+        return {text, {}};
+    const std::vector<AddressCharAt> chars = addressChars(text);
+    // The characters that fit whole: chars[0 .. fit).
+    size_t fit = 0;
+    while (fit < chars.size() && chars[fit].pos + chars[fit].length <= n)
+        ++fit;
+    // A blank that fits, or the one right after the characters that do: the last with text before it.
+    for (size_t i = std::min(fit, chars.size() - 1) + 1; i-- > 0;) {
+        if (chars[i].kind != AddressChar::Blank)
+            continue;
+        const AnsiString head = trimBlanksRight(text.left(chars[i].pos));
+        if (!head.isEmpty())
+            return {head, trimBlanksLeft(text.mid(chars[i].pos))};
+    }
+    int cut = fit < chars.size() ? chars[fit].pos : int(text.size());
+    if (fit > 0 && fit < chars.size() && chars[fit - 1].kind == AddressChar::Alnum &&
+        chars[fit].kind == AddressChar::Alnum) {
+        const size_t start = alnumRunStart(chars, fit - 1);
+        if (start > 0)
+            cut = chars[start].pos;
+    }
+    return {text.left(cut), text.mid(cut)};
+}
+
+bool AddressLineRunsOn(const AnsiString& line, int width, const AnsiString& next)
+{
+    if (next.isEmpty())
+        return false;
+    return line.size() == width || (line.size() == width - 1 && Cp932::charLengthAt(next, 0) == 2);
+}
+
+std::array<AnsiString, 3> AddressLinesForPrint(const AnsiString& adrs1, const AnsiString& adrs2,
+                                               const AnsiString& adrs3)
+{
+    std::array<AnsiString, 3> lines{adrs1, adrs2, adrs3};
+    for (size_t k = 0; k < 2; ++k) {
+        // Judged on the line as stored: the run moved onto it does not make it full.
+        const AnsiString stored = k == 0 ? adrs1 : adrs2;
+        AnsiString& line = lines[k];
+        AnsiString& next = lines[k + 1];
+        if (!AddressLineRunsOn(stored, AddressLineWidths[k], k == 0 ? adrs2 : adrs3))
+            continue;
+        const std::vector<AddressCharAt> chars = addressChars(line);
+        if (chars.empty() || chars.back().kind != AddressChar::Alnum ||
+            addressCharAt(next, 0, Cp932::charLengthAt(next, 0)) != AddressChar::Alnum)
+            continue;
+        const size_t start = alnumRunStart(chars, chars.size() - 1);
+        if (start == 0)
+            continue; // a line of one run: nothing to keep it apart from
+        next = line.mid(chars[start].pos) + next;
+        line = trimBlanksRight(line.left(chars[start].pos));
+    }
+    return lines;
 }
 
 void SplitText(QList<AnsiString>& parts, int lastIndex, int mode, int fixedLength,

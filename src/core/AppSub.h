@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -79,6 +80,19 @@ QDateTime TruncateToSeconds(const QDateTime& value);
 // Splits parts[0] into parts[0..lastIndex] (the list grows when it is shorter).
 void SplitText(QList<AnsiString>& parts, int lastIndex, int mode, int fixedLength,
                const AnsiString& delimiter);
+// Widths in bytes of the address lines 住所1 and 住所2 (Adrs1, Adrs2) of the address book and the senders.
+inline constexpr int AddressLineWidths[2] = {32, 100};
+// An address line cut to n bytes: at the last blank within them, else before a run of digits or Latin letters
+// the cut would split, else at the last character boundary. The head and the rest, the blanks at the cut
+// dropped; a text of at most n bytes is all head.
+std::pair<AnsiString, AnsiString> CutAddressLine(const AnsiString& text, int n);
+// Whether a stored address line was cut at its field's width and goes on in the next line: it fills the width,
+// or the width less one where the next line's first character is double-byte and could not fit.
+bool AddressLineRunsOn(const AnsiString& line, int width, const AnsiString& next);
+// The stored lines 住所1 to 住所3 as they print line by line: where a line that runs on ends inside a run of
+// digits or Latin letters the next line goes on with, the run moves whole to the next line.
+std::array<AnsiString, 3> AddressLinesForPrint(const AnsiString& adrs1, const AnsiString& adrs2,
+                                               const AnsiString& adrs3);
 // Occurrences starting on character boundaries, overlapping ones included; an empty pattern counts 0.
 int CountSubstring(const AnsiString& text, const AnsiString& pattern);
 bool SplitPrefecture(const AnsiString& address, AnsiString& prefecture, AnsiString& rest);

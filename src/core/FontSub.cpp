@@ -426,6 +426,11 @@ QString JoinAddressLines(const QString& first, const QString& second)
     return KeepAddressLinesApart(first, second) ? first + QStringLiteral("　") + second : first + second;
 }
 
+QString JoinAddressLines(const QString& first, const QString& second, bool runsOn)
+{
+    return runsOn ? first + second : JoinAddressLines(first, second);
+}
+
 QString ReplaceDashes(const QString& text, int index)
 {
     if (index < 0 || index > 1)

@@ -89,3 +89,5 @@ QString ReplaceDashes(const QString& text, int index);
 bool KeepAddressLinesApart(const QString& first, const QString& second);
 // The two lines as one text, with a full-width blank where they are kept apart.
 QString JoinAddressLines(const QString& first, const QString& second);
+// The same for a first line that runs on (AddressLineRunsOn): it goes on into the second as written.
+QString JoinAddressLines(const QString& first, const QString& second, bool runsOn);

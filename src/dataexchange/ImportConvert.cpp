@@ -340,8 +340,13 @@ AnsiString ImportPhone(const AnsiString& text, int item, const TImportLookups& l
     }
     if (d.startsWith('0'))
         return rules(d, TImportRefusal::PhoneInvalid);
-    // No Japanese number starts with 1 to 9: a spreadsheet took the 0 for a number's leading zero.
-    return rules('0' + d, TImportRefusal::PhoneNoZero);
+    // No Japanese number starts with 1 to 9: a spreadsheet took the 0 for a number's leading zero. The 0 put
+    // back is a guess; renumbering on top of it would make up a number (6904-5934 is no Osaka number), so
+    // the number is kept only as it reads with its 0.
+    const AnsiString restored = cut('0' + d, 13);
+    if (!IsValidImportPhone(restored, lookups))
+        throw EImportValueError(TImportRefusal::PhoneNoZero, item);
+    return restored;
 }
 
 AnsiString ImportMyNumber(const AnsiString& text, int item, TImportNotes* notes)
@@ -402,11 +407,11 @@ TImportAddress SplitImportAddress(const AnsiString& item10, const AnsiString& it
                                   const AnsiString& item12)
 {
     TImportAddress a;
+    // A cut line runs on into the next: cut at a blank, never inside a number or a word in Latin letters.
     const auto splitAt = [](const AnsiString& text, int n, AnsiString& head) {
-        QList<AnsiString> parts{text};
-        SplitText(parts, 1, SplitFixedLength, n, {});
-        head = parts[0];
-        return parts[1];
+        auto [first, rest] = CutAddressLine(text, n);
+        head = first;
+        return rest;
     };
     AnsiString overflow;
     const AnsiString first = trim(item10);
@@ -414,10 +419,10 @@ TImportAddress SplitImportAddress(const AnsiString& item10, const AnsiString& it
         AnsiString rest;
         SplitPrefecture(first, a.tdfkn, rest);
         a.tdfkn = cut(a.tdfkn, 8);
-        overflow = splitAt(rest, 32, a.adrs1);
+        overflow = splitAt(rest, AddressLineWidths[0], a.adrs1);
         a.overflow1 = !overflow.isEmpty();
     }
-    overflow = splitAt(overflow + trim(item11), 100, a.adrs2);
+    overflow = splitAt(overflow + trim(item11), AddressLineWidths[1], a.adrs2);
     a.overflow2 = !overflow.isEmpty();
     TImportNotes notes;
     a.adrs3 = noteCut(&notes, 12, overflow + trim(item12), 116);

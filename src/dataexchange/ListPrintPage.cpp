@@ -390,7 +390,12 @@ QString ListPrintItemValue(int item, const TAdrsRow& row, const TListValueContex
         return row.FieldInt("TelDiv") == 3 ? QStringLiteral("○") : QString();
     case 11: {
         const QString first = (context.IgnoreTdfkn ? QString() : Trimmed(row, "Tdfkn")) + Trimmed(row, "Adrs1");
-        return JoinAddressLines(JoinAddressLines(first, Trimmed(row, "Adrs2")), Trimmed(row, "Adrs3"));
+        const auto runsOn = [&](const char* line, const char* next, int width) {
+            return AddressLineRunsOn(row.FieldBytes(line), width, row.FieldBytes(next));
+        };
+        const QString two = JoinAddressLines(first, Trimmed(row, "Adrs2"),
+                                             runsOn("Adrs1", "Adrs2", AddressLineWidths[0]));
+        return JoinAddressLines(two, Trimmed(row, "Adrs3"), runsOn("Adrs2", "Adrs3", AddressLineWidths[1]));
     }
     case 44:
         return OneLine(row, "Note");

@@ -45,8 +45,9 @@ void TLayoutDocument::setPostal(TPosRect* frame, const AnsiString& postal, int m
 
 void TLayoutDocument::setAddress(bool sender, const TMergeRow& row) const
 {
-    QStringList lines = {FullWidth(row.Text("Tdfkn") + row.Text("Adrs1")), FullWidth(row.Text("Adrs2")),
-                         FullWidth(row.Text("Adrs3"))};
+    const std::array<AnsiString, 3> stored =
+        AddressLinesForPrint(row.Text("Adrs1"), row.Text("Adrs2"), row.Text("Adrs3"));
+    QStringList lines = {FullWidth(row.Text("Tdfkn") + stored[0]), FullWidth(stored[1]), FullWidth(stored[2])};
     for (QString& line : lines) {
         if (Settings.Byte(HidePrefecture))
             line = RemovePrefectureNames(line);

@@ -88,9 +88,10 @@ void MergeSenderJoints(const TMergeRow& row, TNameRect* frame, const QString& su
 
 AnsiString BarcodeAddressText(const TMergeRow& row)
 {
-    QString address;
-    for (const char* field : {"Tdfkn", "Adrs1", "Adrs2", "Adrs3"})
-        address = JoinAddressLines(address, ToWide(row.Text(field)));
+    const AnsiString adrs1 = row.Text("Adrs1"), adrs2 = row.Text("Adrs2"), adrs3 = row.Text("Adrs3");
+    QString address = JoinAddressLines(ToWide(row.Text("Tdfkn")), ToWide(adrs1));
+    address = JoinAddressLines(address, ToWide(adrs2), AddressLineRunsOn(adrs1, AddressLineWidths[0], adrs2));
+    address = JoinAddressLines(address, ToWide(adrs3), AddressLineRunsOn(adrs2, AddressLineWidths[1], adrs3));
     return ToAnsi(address);
 }
 

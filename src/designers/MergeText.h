@@ -35,7 +35,8 @@ struct TContactText
 // A sender's contact n (1-4) as shown; nullopt when the row has no text for it.
 std::optional<TContactText> SenderContactText(const TMergeRow& row, int n, bool kanji, bool vertical);
 // The row's address as one text for the customer barcode: a number ending one field and a number or letter
-// starting the next stay separate parts (2-5-1 and 301 give 2-5-1-301, not 2-5-1301).
+// starting the next stay separate parts (2-5-1 and 301 give 2-5-1-301, not 2-5-1301), unless the field was
+// cut at its width and runs on (10 and 5号室 give 105).
 AnsiString BarcodeAddressText(const TMergeRow& row);
 // A sender's contact line n (1-4): telephone headings hyphenated; all but web and mail addresses in full
 // width, kanji numerals and vertical dashes as asked.

@@ -85,8 +85,9 @@ TSenderItemTexts SenderItemTexts(const TMergeRow& row, const TLayoutSettings& se
             out.Postal.prepend(QStringLiteral("〒"));
     }
 
-    out.AddressLines = {FullWidth(row.Text("Tdfkn") + row.Text("Adrs1")), FullWidth(row.Text("Adrs2")),
-                        FullWidth(row.Text("Adrs3"))};
+    const std::array<AnsiString, 3> stored =
+        AddressLinesForPrint(row.Text("Adrs1"), row.Text("Adrs2"), row.Text("Adrs3"));
+    out.AddressLines = {FullWidth(row.Text("Tdfkn") + stored[0]), FullWidth(stored[1]), FullWidth(stored[2])};
     for (QString& line : out.AddressLines) {
         if (settings.Byte(HidePrefecture))
             line = RemovePrefectureNames(line);

@@ -135,6 +135,46 @@ TEST(AppSub, SplitTextGrowsAShortList)
     EXPECT_EQ(parts, (QList<AnsiString>{"a", "b", "c"}));
 }
 
+TEST(AppSub, AddressLinesCutAtTheirWidthRunOnInPrint)
+{
+    struct Case
+    {
+        const char* adrs1;
+        const char* adrs2;
+        const char* line1; // as printed
+        const char* line2;
+        bool runsOn;
+    };
+    const Case cases[] = {
+        // Full to 32 bytes inside a number: the number moves whole.
+        {"新宿区西新宿2-5-12 旭町ハイツ 10", "5号室", "新宿区西新宿2-5-12 旭町ハイツ", "105号室", true},
+        {"新宿区西新宿2-5-12 旭町ハイツB10", "5", "新宿区西新宿2-5-12 旭町ハイツ", "B105", true},
+        // 31 bytes where the next full-width digit could not fit.
+        {"新宿区西新宿2-5-12 旭町ハイツ１", "０５号室", "新宿区西新宿2-5-12 旭町ハイツ", "１０５号室", true},
+        {"新宿区西新宿2-5-12 旭町ハイツ 1", "05号室", "新宿区西新宿2-5-12 旭町ハイツ 1", "05号室", false},
+        // Full, but cut between words: nothing moves.
+        {"新宿区西新宿2-5-12 旭町ハイツ 10", "号室", "新宿区西新宿2-5-12 旭町ハイツ 10", "号室", true},
+        // A line of one run has nothing to keep apart from.
+        {"12345678901234567890123456789012", "3", "12345678901234567890123456789012", "3", true},
+        // Shorter lines the person ended.
+        {"新宿区西新宿2-5-1", "301", "新宿区西新宿2-5-1", "301", false},
+        {"新宿区西新宿2-5-12 旭町ハイツ 10", "", "新宿区西新宿2-5-12 旭町ハイツ 10", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.adrs1 + std::string(" / ") + c.adrs2);
+        EXPECT_EQ(AddressLineRunsOn(A(c.adrs1), 32, A(c.adrs2)), c.runsOn);
+        const std::array<AnsiString, 3> lines = AddressLinesForPrint(A(c.adrs1), A(c.adrs2), "x");
+        EXPECT_EQ(lines[0], A(c.line1));
+        EXPECT_EQ(lines[1], A(c.line2));
+        EXPECT_EQ(lines[2], "x");
+    }
+    // 住所2 full to its 100 bytes goes on into 住所3 the same way.
+    const AnsiString adrs2 = QByteArray(95, 'a') + " 1234";
+    const std::array<AnsiString, 3> lines = AddressLinesForPrint("", adrs2, "5F");
+    EXPECT_EQ(lines[1], QByteArray(95, 'a'));
+    EXPECT_EQ(lines[2], "12345F");
+}
+
 TEST(AppSub, CountSubstring)
 {
     struct Case

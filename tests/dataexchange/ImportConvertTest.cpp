@@ -101,14 +101,14 @@ TEST(ImportConvertTest, AddressSplitsAtCharacterBoundaries)
     EXPECT_EQ(a.tdfkn, A("北海道"));
     EXPECT_EQ(a.adrs1, "");
 
-    // Byte 32 is a lead byte: 31 bytes and a blank, the character moves on.
+    // Byte 32 is a lead byte: 31 bytes, the character moves on.
     a = SplitImportAddress("x" + A("あいうえおかきくけこさしすせそた"), "", "");
-    EXPECT_EQ(a.adrs1, "x" + A("あいうえおかきくけこさしすせそ") + " ");
+    EXPECT_EQ(a.adrs1, "x" + A("あいうえおかきくけこさしすせそ"));
     EXPECT_EQ(a.adrs2, A("た"));
 
     const AnsiString long2 = QByteArray(99, 'b') + A("漢") + "tail";
     a = SplitImportAddress("", long2, QByteArray(120, 'c'));
-    EXPECT_EQ(a.adrs2, QByteArray(99, 'b') + ' ');
+    EXPECT_EQ(a.adrs2, QByteArray(99, 'b'));
     EXPECT_TRUE(a.overflow2);
     EXPECT_EQ(a.adrs3.size(), 116);
     EXPECT_TRUE(a.adrs3.startsWith(A("漢") + "tail"));

@@ -286,6 +286,106 @@ TEST_F(ImportRunTest, AMarkInAMemoOfSeveralLinesRefusesItsRecordOnceAndNoMemoLin
     }
 }
 
+TEST_F(ImportRunTest, WhatArrivesIsWhatTheFileMeant)
+{
+    // Columns: code, address, building, telephone.
+    mapping.ClearAll();
+    mapping.SetPart(2, 1, 0, "code");
+    mapping.SetPart(10, 1, 1, "address");
+    mapping.SetPart(11, 1, 2, "building");
+    mapping.SetPart(3, 1, 3, "tel");
+    struct Row
+    {
+        const char* address; // the prefecture, then the rest that 住所1 holds 32 bytes of
+        const char* building;
+        const char* tel;
+        const char* adrs1; // nullptr: refused with the telephone's reason
+        const char* adrs2;
+        const char* stored; // the telephone as stored
+    };
+    const Row rows[] = {
+        // A cut inside a word moves back to the last blank within the 32 bytes.
+        {"大阪府大阪市北区天神橋1-22-22 旭町ハイツ 103号室", "", "", "大阪市北区天神橋1-22-22",
+         "旭町ハイツ 103号室", ""},
+        {"大阪府大阪市北区天神橋筋1-22-22 山口様方", "", "", "大阪市北区天神橋筋1-22-22", "山口様方", ""},
+        {"大阪府大阪市北区11-22-22 旭町ハイツ 105号室", "", "", "大阪市北区11-22-22 旭町ハイツ", "105号室", ""},
+        // Where no blank stands, before the number or the word in Latin letters the cut would split.
+        {"大阪府大阪市北区旭町一丁目旭町ハイツ105号室", "", "", "大阪市北区旭町一丁目旭町ハイツ", "105号室",
+         ""},
+        {"大阪府大阪市北区旭町一丁目旭町ハイツ１０５号室", "", "", "大阪市北区旭町一丁目旭町ハイツ",
+         "１０５号室", ""},
+        {"大阪府大阪市北区旭町1-22メゾンRiverside", "別館", "", "大阪市北区旭町1-22メゾン", "Riverside別館",
+         ""},
+        // No blank, no number at the cut: the first 32 bytes that end on a character.
+        {"大阪府大阪市北区旭町一丁目二番二十二号旭町ハイツ", "", "", "大阪市北区旭町一丁目二番二十二号",
+         "旭町ハイツ", ""},
+        {"大阪府x大阪市北区旭町一丁目二番二十二号旭町ハイツ", "", "", "x大阪市北区旭町一丁目二番二十二",
+         "号旭町ハイツ", ""},
+        // A number of one line only; a whole that fits stays whole.
+        {"大阪府12345678901234567890123456789012345", "", "", "12345678901234567890123456789012", "345", ""},
+        {"大阪府大阪市北区旭町1-22-22", "旭町ハイツ 105号室", "", "大阪市北区旭町1-22-22",
+         "旭町ハイツ 105号室", ""},
+        // A 0 put back is kept only where the number is one as it then reads.
+        {"東京都千代田区", "", "312345678", "千代田区", "", "0312345678"},
+        {"大阪府大阪市", "", "6-6904-5934", "大阪市", "", "0669045934"},
+        {"大阪府大阪市", "", "6904-5934", nullptr, nullptr, nullptr},
+        {"東京都千代田区", "", "3123-4567", nullptr, nullptr, nullptr},
+        {"大阪府大阪市", "", "5123-4567", nullptr, nullptr, nullptr},
+        {"大阪府大阪市", "", "６９０４－５９３４", nullptr, nullptr, nullptr},
+    };
+    for (const TImportEncoding encoding : {TImportEncoding::Cp932, TImportEncoding::Utf8Bom}) {
+        for (const bool update : {false, true}) {
+            const std::string what =
+                ImportEncodingName(encoding).toStdString() + (update ? ", update" : ", append");
+            table.rows.clear();
+            settings.encoding = encoding;
+            settings.update = update;
+            settings.matchByRecNo = false;
+            QString text = QStringLiteral("code,address,building,tel\r\n");
+            QString refused;
+            for (size_t i = 0; i < std::size(rows); ++i) {
+                const Row& r = rows[i];
+                const QString code = QStringLiteral("R%1").arg(i);
+                if (update)
+                    table.add(ToAnsi(code));
+                const QString line = code + u',' + QString::fromUtf8(r.address) + u',' +
+                                     QString::fromUtf8(r.building) + u',' + QString::fromUtf8(r.tel);
+                text += line + QStringLiteral("\r\n");
+                if (!r.adrs1)
+                    refused += QString::number(i + 1) +
+                               QStringLiteral(",電話番号の先頭に０が無く、０を補っても正しい番号にならない"
+                                              "（電話番号）,") +
+                               line + QStringLiteral("\r\n");
+            }
+            run(encoding == TImportEncoding::Cp932 ? ToAnsi(text) : "\xEF\xBB\xBF" + text.toUtf8());
+            for (size_t i = 0; i < std::size(rows); ++i) {
+                const Row& r = rows[i];
+                SCOPED_TRACE(what + " " + r.address + " " + r.tel);
+                const std::optional<qint32> recNo = table.FindCustomCode(ToAnsi(QStringLiteral("R%1").arg(i)));
+                // A refused line stores nothing and changes nothing.
+                ASSERT_EQ(bool(recNo), update || r.adrs1);
+                if (!recNo)
+                    continue;
+                const TAdrsDataRec& rec = table.rows.at(*recNo);
+                if (!r.adrs1) {
+                    EXPECT_EQ(rec.Tel.text(), "");
+                    EXPECT_EQ(rec.Adrs1.text(), "");
+                    continue;
+                }
+                EXPECT_EQ(ToWide(rec.Adrs1.text()), QString::fromUtf8(r.adrs1));
+                EXPECT_EQ(ToWide(rec.Adrs2.text()), QString::fromUtf8(r.adrs2));
+                EXPECT_EQ(rec.Tel.text(), r.stored);
+                // Nothing of the address is lost by the cut.
+                EXPECT_EQ(ToWide(rec.Tdfkn.text() + rec.Adrs1.text() + rec.Adrs2.text()).remove(u' '),
+                          QString(QString::fromUtf8(r.address) + QString::fromUtf8(r.building)).remove(u' '));
+            }
+            EXPECT_EQ(errorFile(), encoding == TImportEncoding::Cp932 ? ToAnsi(refused)
+                                                                      : "\xEF\xBB\xBF" + refused.toUtf8())
+                << what;
+        }
+    }
+}
+
 TEST_F(ImportRunTest, RunWithoutErrorsLeavesTheOldErrorFile)
 {
     QFile old(errorPath);

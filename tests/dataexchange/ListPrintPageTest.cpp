@@ -279,6 +279,10 @@ TEST(ListPrintLayoutTest, ItemValues)
     // A room number stored alone after the house number stays apart from it.
     row.set("Adrs3", QStringLiteral("301"));
     EXPECT_EQ(ListPrintItemValue(11, row, c), QStringLiteral("千代田区丸の内1-1　301"));
+    // 住所1 cut at its 32 bytes goes on into 住所2 as it was written.
+    row.set("Adrs1", QStringLiteral("千代田区丸の内1-11 見本ハイツ 10")).set("Adrs2", QStringLiteral("5号室"));
+    row.set("Adrs3", QString());
+    EXPECT_EQ(ListPrintItemValue(11, row, c), QStringLiteral("千代田区丸の内1-11 見本ハイツ 105号室"));
     c.MaskProtected = true;
     EXPECT_EQ(ListPrintItemValue(15, row, c), QStringLiteral("*************"));
     row.set("MyNumber", "zz");

@@ -3,8 +3,8 @@
 // against a mapping of all columns; records stay within their bounds, a record refused for an open quote or
 // its length is its first line alone, no record is blank, the end-of-file mark 0x1A ends the file only before
 // line ends and marks and refuses the whole record that holds it elsewhere (a quoted field's lines included),
-// one-line items hold no line break, telephone items keep digits and drop only what follows a number, and the
-// counter counts them alike.
+// one-line items hold no line break, the address lines fit their fields and cut no character, telephone items
+// keep digits and drop only what follows a number, and the counter counts them alike.
 #include "FuzzSupport.h"
 
 #include "dataexchange/ImportConvert.h"
@@ -84,6 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int item = 1; item <= ImportItemCount; ++item)
             if (!IsMultiLineImportItem(item))
                 Fuzz::Check(!prepared.Item(item).contains('\r') && !prepared.Item(item).contains('\n'));
+        // The address lines fit their fields and end on a whole character; only blanks at a cut are lost.
+        const TImportAddress address =
+            SplitImportAddress(prepared.Item(10), prepared.Item(11), prepared.Item(12));
+        const auto whole = [](const AnsiString& line, int width) {
+            return line.size() <= width && (line.isEmpty() || !Cp932::isLeadByteAt(line, int(line.size()) - 1));
+        };
+        Fuzz::Check(whole(address.adrs1, AddressLineWidths[0]) && whole(address.adrs2, AddressLineWidths[1]));
+        if (!address.cut3) {
+            const auto bytes = [](const AnsiString& text) { return text.size() - text.count(' '); };
+            Fuzz::Check(bytes(address.tdfkn + address.adrs1 + address.adrs2 + address.adrs3) <=
+                        bytes(TrimAnsiText(prepared.Item(10)) + TrimAnsiText(prepared.Item(11)) +
+                              TrimAnsiText(prepared.Item(12))));
+        }
         try {
             TImportNotes notes;
             const TAdrsDataRec rec =
