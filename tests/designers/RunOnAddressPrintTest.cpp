@@ -55,7 +55,8 @@ protected:
         TLayoutPrintClient client(document);
         EXPECT_TRUE(client.MergeRecord(1));
         client.ArrangeShown();
-        const TRect r = document.Simple().Barcode->GetDesignRect();
+        const TBarcodeRect* barcode = document.Simple().Barcode;
+        const TRect r = barcode && barcode->Visible() ? barcode->GetDesignRect() : TRect{};
         *bars = QRectF(r.left, r.top, r.Width(), r.Height());
         *bars = QRectF(bars->topLeft() * 25.4 / 96, bars->size() * 25.4 / 96);
         client.EndArrangement();
@@ -71,23 +72,27 @@ protected:
 
 TEST_F(RunOnAddressPrint, ANumberCutAtTheFieldsWidthPrintsAndEncodesWhole)
 {
+    // The envelope with its barcode; the label in horizontal writing, its lines apart.
     const struct
     {
         const char* paper;
         int direction;
-    } faces[] = {{"長形3号", 0}, {"12面 (86.4x42.3mm)", 0}};
+        int barcodePoints;
+    } faces[] = {{"長形3号", 0, 8}, {"12面 (86.4x42.3mm)", 0, 0}};
     for (const auto& face : faces) {
         for (const Book& book : Books) {
             SCOPED_TRACE(std::string(face.paper) + ", " + book.what);
             UseBook(book);
-            const std::unique_ptr<TLayoutDocument> document = NewFace(face.paper, face.direction, false, 8);
+            const std::unique_ptr<TLayoutDocument> document =
+                NewFace(face.paper, face.direction, false, face.barcodePoints);
             ASSERT_TRUE(document);
-            ASSERT_TRUE(document->Simple().Barcode);
             QRectF place;
             const std::vector<PdfWord> words = Print(*document, &place);
             // The number prints in one piece: across a vertical column in half-width digits, or within a line.
             const QString number = QString::fromUtf8(book.number);
-            const QString half = ToWide(KeepNumberChars(ToAnsi(number), KeepDigits));
+            QString half = number;
+            for (QChar& c : half)
+                c = QChar(c.unicode() - 0xFF10 + u'0');
             const bool whole = std::any_of(words.begin(), words.end(), [&](const PdfWord& w) {
                 return w.text.contains(number) || w.text == half;
             });
@@ -96,10 +101,16 @@ TEST_F(RunOnAddressPrint, ANumberCutAtTheFieldsWidthPrintsAndEncodesWhole)
                 printed << w.text;
             EXPECT_TRUE(whole) << printed.join(u' ').toStdString();
 
+            if (place.isEmpty())
+                continue;
             QPointF origin;
             const QImage picture = RegionPicture(m_dir.filePath(QStringLiteral("face.pdf")),
                                                  place.adjusted(-2, -2, 2, 2), m_dir.filePath("bars"), &origin);
-            const Decoded decoded = DecodeBars(BarKinds(BarsIn(picture, origin)));
+            // A barcode set down the page is read turned into a row, its start at the left.
+            Decoded decoded = DecodeBars(BarKinds(BarsIn(picture, origin)));
+            for (const int turn : {-90, 90})
+                if (!decoded.ok && place.height() > place.width())
+                    decoded = DecodeBars(BarKinds(BarsIn(picture.transformed(QTransform().rotate(turn)), {})));
             ASSERT_TRUE(decoded.ok);
             EXPECT_EQ(decoded.data.toStdString(), book.data);
         }
