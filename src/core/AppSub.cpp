@@ -299,26 +299,37 @@ std::pair<AnsiString, AnsiString> CutAddressLine(const AnsiString& text, int n)
     if (text.size() <= n)
         return {text, {}};
     const std::vector<AddressCharAt> chars = addressChars(text);
+    const auto kindAt = [](const AnsiString& t, qsizetype at) {
+        return addressCharAt(t, int(at), Cp932::charLengthAt(t, int(at)));
+    };
+    // A head that fills the field is read as running on into the rest: it must not end inside a number
+    // that the rest goes on with.
+    const auto joinsNumbers = [&](const AnsiString& head, const AnsiString& rest) {
+        return AddressLineRunsOn(head, n, rest) &&
+               kindAt(head, Cp932::charStart(head, int(head.size()) - 1)) == AddressChar::Alnum &&
+               kindAt(rest, 0) == AddressChar::Alnum;
+    };
     // The characters that fit whole: chars[0 .. fit).
     size_t fit = 0;
     while (fit < chars.size() && chars[fit].pos + chars[fit].length <= n)
         ++fit;
     // A blank that fits, or the one right after the characters that do: the last with text before it.
-    for (size_t i = std::min(fit, chars.size() - 1) + 1; i-- > 0;) {
+    for (size_t i = fit + 1; i-- > 0;) {
         if (chars[i].kind != AddressChar::Blank)
             continue;
         const AnsiString head = trimBlanksRight(text.left(chars[i].pos));
-        if (!head.isEmpty())
-            return {head, trimBlanksLeft(text.mid(chars[i].pos))};
+        const AnsiString rest = trimBlanksLeft(text.mid(chars[i].pos));
+        if (!head.isEmpty() && !joinsNumbers(head, rest))
+            return {head, rest};
     }
-    int cut = fit < chars.size() ? chars[fit].pos : int(text.size());
-    if (fit > 0 && fit < chars.size() && chars[fit - 1].kind == AddressChar::Alnum &&
-        chars[fit].kind == AddressChar::Alnum) {
+    int cut = chars[fit].pos;
+    if (fit > 0 && chars[fit - 1].kind == AddressChar::Alnum &&
+        (chars[fit].kind == AddressChar::Alnum || joinsNumbers(text.left(cut), trimBlanksLeft(text.mid(cut))))) {
         const size_t start = alnumRunStart(chars, fit - 1);
         if (start > 0)
             cut = chars[start].pos;
     }
-    return {text.left(cut), text.mid(cut)};
+    return {text.left(cut), trimBlanksLeft(text.mid(cut))};
 }
 
 bool AddressLineRunsOn(const AnsiString& line, int width, const AnsiString& next)

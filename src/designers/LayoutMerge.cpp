@@ -47,7 +47,8 @@ void TLayoutDocument::setAddress(bool sender, const TMergeRow& row) const
 {
     const std::array<AnsiString, 3> stored =
         AddressLinesForPrint(row.Text("Adrs1"), row.Text("Adrs2"), row.Text("Adrs3"));
-    QStringList lines = {FullWidth(row.Text("Tdfkn") + stored[0]), FullWidth(stored[1]), FullWidth(stored[2])};
+    QStringList lines = {FullWidth(row.Text("Tdfkn") + stored[0]), FullWidth(stored[1]),
+                         FullWidth(stored[2])};
     for (QString& line : lines) {
         if (Settings.Byte(HidePrefecture))
             line = RemovePrefectureNames(line);

@@ -316,6 +316,10 @@ TEST_F(ImportRunTest, WhatArrivesIsWhatTheFileMeant)
          "１０５号室", ""},
         {"大阪府大阪市北区旭町1-22メゾンRiverside", "別館", "", "大阪市北区旭町1-22メゾン", "Riverside別館",
          ""},
+        // A blank just after 32 bytes that end in a number would leave a line that reads as running on into
+        // the next number: the number moves instead.
+        {"大阪府大阪市北区天神橋筋六丁目11-22-22 105号室", "", "", "大阪市北区天神橋筋六丁目11-22-",
+         "22 105号室", ""},
         // No blank, no number at the cut: the first 32 bytes that end on a character.
         {"大阪府大阪市北区旭町一丁目二番二十二号旭町ハイツ", "", "", "大阪市北区旭町一丁目二番二十二号",
          "旭町ハイツ", ""},
@@ -361,7 +365,8 @@ TEST_F(ImportRunTest, WhatArrivesIsWhatTheFileMeant)
             for (size_t i = 0; i < std::size(rows); ++i) {
                 const Row& r = rows[i];
                 SCOPED_TRACE(what + " " + r.address + " " + r.tel);
-                const std::optional<qint32> recNo = table.FindCustomCode(ToAnsi(QStringLiteral("R%1").arg(i)));
+                const std::optional<qint32> recNo =
+                    table.FindCustomCode(ToAnsi(QStringLiteral("R%1").arg(i)));
                 // A refused line stores nothing and changes nothing.
                 ASSERT_EQ(bool(recNo), update || r.adrs1);
                 if (!recNo)

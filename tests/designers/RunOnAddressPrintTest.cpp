@@ -88,7 +88,7 @@ TEST_F(RunOnAddressPrint, ANumberCutAtTheFieldsWidthPrintsAndEncodesWhole)
             ASSERT_TRUE(document);
             QRectF place;
             const std::vector<PdfWord> words = Print(*document, &place);
-            // The number prints in one piece: across a vertical column in half-width digits, or within a line.
+            // The number prints in one piece: across a vertical column in half-width digits, or in a line.
             const QString number = QString::fromUtf8(book.number);
             QString half = number;
             for (QChar& c : half)
@@ -104,13 +104,15 @@ TEST_F(RunOnAddressPrint, ANumberCutAtTheFieldsWidthPrintsAndEncodesWhole)
             if (place.isEmpty())
                 continue;
             QPointF origin;
-            const QImage picture = RegionPicture(m_dir.filePath(QStringLiteral("face.pdf")),
-                                                 place.adjusted(-2, -2, 2, 2), m_dir.filePath("bars"), &origin);
+            const QImage picture =
+                RegionPicture(m_dir.filePath(QStringLiteral("face.pdf")), place.adjusted(-2, -2, 2, 2),
+                              m_dir.filePath("bars"), &origin);
             // A barcode set down the page is read turned into a row, its start at the left.
             Decoded decoded = DecodeBars(BarKinds(BarsIn(picture, origin)));
             for (const int turn : {-90, 90})
                 if (!decoded.ok && place.height() > place.width())
-                    decoded = DecodeBars(BarKinds(BarsIn(picture.transformed(QTransform().rotate(turn)), {})));
+                    decoded =
+                        DecodeBars(BarKinds(BarsIn(picture.transformed(QTransform().rotate(turn)), {})));
             ASSERT_TRUE(decoded.ok);
             EXPECT_EQ(decoded.data.toStdString(), book.data);
         }

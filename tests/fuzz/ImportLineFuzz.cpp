@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const TImportAddress address =
             SplitImportAddress(prepared.Item(10), prepared.Item(11), prepared.Item(12));
         const auto whole = [](const AnsiString& line, int width) {
-            return line.size() <= width && (line.isEmpty() || !Cp932::isLeadByteAt(line, int(line.size()) - 1));
+            return line.size() <= width &&
+                   (line.isEmpty() || !Cp932::isLeadByteAt(line, int(line.size()) - 1));
         };
         Fuzz::Check(whole(address.adrs1, AddressLineWidths[0]) && whole(address.adrs2, AddressLineWidths[1]));
         if (!address.cut3) {
