@@ -116,7 +116,11 @@ void TUpDownEdit::stepBy(int steps)
 {
     if (isReadOnly())
         return;
-    Apply(m_value + steps);
+    // As an up-down reads its edit: a number typed within the range is where the step starts.
+    int typed = 0;
+    const QString text = lineEdit()->text();
+    const bool ok = m_style == Style::Length ? ParseLengthText(text, typed) : ParseCountText(text, typed);
+    Apply((ok && typed >= m_minimum && typed <= m_maximum ? typed : m_value) + steps);
 }
 
 QAbstractSpinBox::StepEnabled TUpDownEdit::stepEnabled() const
@@ -142,6 +146,29 @@ void TUpDownEdit::keyPressEvent(QKeyEvent* e)
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         Commit();
         focusNextChild();
+        return;
+    }
+    int steps = 0;
+    switch (e->key()) {
+    case Qt::Key_Up:
+        steps = 1;
+        break;
+    case Qt::Key_Down:
+        steps = -1;
+        break;
+    case Qt::Key_PageUp:
+        steps = 10;
+        break;
+    case Qt::Key_PageDown:
+        steps = -10;
+        break;
+    default:
+        break;
+    }
+    if (steps != 0 && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        // The base class drops a step past a limit, which left typed text standing beside the value.
+        e->accept();
+        stepBy(steps);
         return;
     }
     QAbstractSpinBox::keyPressEvent(e);

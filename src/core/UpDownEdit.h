@@ -9,8 +9,9 @@ bool ParseLengthText(const QString& text, int& tenths);
 // Text of a count edit: a non-negative integer, at most 32767; false for anything else.
 bool ParseCountText(const QString& text, int& count);
 
-// Up/Down step by 1 and Page Up/Down by 10; Enter moves to the next control; text that does not parse is
-// replaced by the current value when the edit is left. Every change by the user is told by ValueApplied.
+// Up/Down step by 1 and Page Up/Down by 10, from a number typed within the range or else from the value, and
+// stop at the limits; Enter moves to the next control; text that does not parse is replaced by the current
+// value when the edit is left. Every change by the user is told by ValueApplied.
 class TUpDownEdit : public QAbstractSpinBox
 {
     Q_OBJECT

@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,11 +62,53 @@ const QString Filters =
     QStringLiteral("テキストファイル (*.txt);;ＣＳＶファイル (*.csv);;すべてのファイル (*)");
 constexpr int KindRole = Qt::UserRole + 1;
 
-// The file-column grid marks what it drags, so the mapping grid knows a column when one comes.
-class TColumnGrid : public QTableWidget
+// A grid that frames its current row while it has the focus: the style's own mark is lost in the row's
+// highlight, and a grid that has the focus looked like one that has not.
+class TFocusGrid : public QTableWidget
 {
 public:
     using QTableWidget::QTableWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QTableWidget::paintEvent(event);
+        const QModelIndex current = currentIndex();
+        if (!hasFocus() || !current.isValid())
+            return;
+        const int right = std::min(viewport()->width(), horizontalHeader()->length() - horizontalOffset());
+        const QRect row = QRect(0, rowViewportPosition(current.row()), right, rowHeight(current.row()))
+                              .intersected(viewport()->rect());
+        if (row.isEmpty())
+            return;
+        QPainter painter(viewport());
+        QPen pen(palette().color(QPalette::Active, QPalette::Text), 2);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.drawRect(row.adjusted(1, 1, -1, -1));
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QTableWidget::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QTableWidget::focusOutEvent(event);
+        viewport()->update();
+    }
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        QTableWidget::currentChanged(current, previous);
+        viewport()->update();
+    }
+};
+
+// The file-column grid marks what it drags, so the mapping grid knows a column when one comes.
+class TColumnGrid : public TFocusGrid
+{
+public:
+    using TFocusGrid::TFocusGrid;
 
 protected:
     QStringList mimeTypes() const override { return {ImportColumnMime}; }
@@ -101,12 +144,14 @@ protected:
     }
 };
 
-template <class G = QTableWidget> G* Grid(QWidget* parent, const char* name)
+template <class G = TFocusGrid> G* Grid(QWidget* parent, const char* name)
 {
     auto* grid = Named<G>(parent, name);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid for the next control; the arrow keys move within it.
+    grid->setTabKeyNavigation(false);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -534,6 +579,12 @@ void TFileImport::BuildWindow()
     for (QWidget* w : {m_sgDest->viewport(), m_sgDest->horizontalHeader()->viewport(),
                        m_sgDest->verticalHeader()->viewport()})
         w->installEventFilter(this);
+
+    // The items, then the file's columns, then the buttons that join them.
+    QWidget* order[] = {m_sgDest,       m_sgSrc,        m_bbtnSet, m_bbtnAdd,  m_bbtnConst, m_bbtnDelete,
+                        m_bbtnRowClear, m_bbtnAllClear, m_bbtnUp,  m_bbtnDown, m_bbtnAllSet};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     auto* enter = new TEnterMovesFocus(this);
     for (QWidget* w : std::initializer_list<QWidget*>{

@@ -117,8 +117,7 @@ TDesignForm::TDesignForm(TDesignSources sources, QWidget* owner)
     repaintPaper();
     AddStandardFrameMetafileNames(ProgramFolder);
     cbxViewRect->addItem(QStringLiteral("なし"));
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    CloseOnEscape(*this);
     buildCommandStates();
     updateActions();
 }

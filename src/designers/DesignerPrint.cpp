@@ -176,7 +176,10 @@ TDesignerPreview::TDesignerPreview(QMainWindow& window, TDesignerViewActions& vi
         auto* s = new QShortcut(key, &window);
         s->setEnabled(false);
         if (closeKeys.contains(key))
-            connect(s, &QShortcut::activated, this, &TDesignerPreview::closeRequested);
+            connect(s, &QShortcut::activated, this, [this] {
+                if (!CloseOpenPopup())
+                    emit closeRequested();
+            });
         m_keys << s;
     }
 }

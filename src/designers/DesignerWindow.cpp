@@ -15,13 +15,17 @@
 #include "platform/ModalRun.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -197,6 +201,76 @@ QWidget* BuildDesignerToolBar(QMainWindow& window, TDesignerViewActions& view)
     QObject::connect(panel, &QObject::destroyed, holder, &QObject::deleteLater);
     window.setContextMenuPolicy(Qt::NoContextMenu);
     return panel;
+}
+
+namespace {
+
+// Tells whether the key being handled found a drop-down or menu open. The popup closes on the key before the
+// shortcuts of the window beneath it run, so they cannot ask afterwards; the question is put when the key is
+// first offered (the shortcut override), once per key.
+class TPopupKeyWatch : public QObject
+{
+public:
+    static TPopupKeyWatch& Instance()
+    {
+        static QPointer<TPopupKeyWatch> watch;
+        if (!watch) {
+            watch = new TPopupKeyWatch(qApp);
+            qApp->installEventFilter(watch);
+        }
+        return *watch;
+    }
+    bool PopupTookKey() const { return m_popupTook; }
+
+protected:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // Offered again as it travels up to the window: the first offer counts.
+            const quint64 stamp = static_cast<QKeyEvent*>(event)->timestamp();
+            if (!m_offered || stamp != m_stamp)
+                m_popupTook = QApplication::activePopupWidget() != nullptr;
+            m_offered = true;
+            m_stamp = stamp;
+            break;
+        }
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            m_offered = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool m_offered = false;
+    quint64 m_stamp = 0;
+    bool m_popupTook = false;
+};
+
+} // namespace
+
+bool CloseOpenPopup()
+{
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return true;
+    }
+    return TPopupKeyWatch::Instance().PopupTookKey();
+}
+
+void CloseOnEscape(QMainWindow& window)
+{
+    TPopupKeyWatch::Instance();
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    QObject::connect(escape, &QShortcut::activated, &window, [&window] {
+        if (!CloseOpenPopup())
+            window.close();
+    });
 }
 
 QLabel* AddZoomPanel(QMainWindow& window, TPaperView& view)

@@ -71,6 +71,12 @@ private:
 // "ViewToolBar" and the exit button.
 QWidget* BuildDesignerToolBar(QMainWindow& window, TDesignerViewActions& view);
 
+// For a shortcut of a window: closes the drop-down or menu that is open, and answers true when one is open or
+// was open when the key came (the popup has taken the key); false when the shortcut is the key's.
+bool CloseOpenPopup();
+// Escape closes the window, unless a drop-down or menu is open: then only that one closes.
+void CloseOnEscape(QMainWindow& window);
+
 // The status bar's zoom panel beside the hints of the first panel: it shows the view's zoom text, 90 pixels
 // wide at 96 dpi, and takes no width while no paper shows.
 QLabel* AddZoomPanel(QMainWindow& window, TPaperView& view);

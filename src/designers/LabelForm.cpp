@@ -72,8 +72,7 @@ TLabelForm::TLabelForm(TLayoutSources sources, QWidget* owner)
     AddStandardFrameMetafileNames(ProgramFolder);
     cbxViewRect->addItem(QStringLiteral("なし"));
     UpdatePopupActions();
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    CloseOnEscape(*this);
     buildCommandStates();
     updateActions();
 }

@@ -94,9 +94,7 @@ TLayoutForm::TLayoutForm(TLayoutSources sources, QWidget* owner)
     UpdatePopupActions();
     AddStandardFrameMetafileNames(ProgramFolder);
     cbxViewRect->addItem(QStringLiteral("なし"));
-    // Esc closes the window.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    CloseOnEscape(*this);
     updateActions();
 }
 

@@ -14,7 +14,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -23,7 +22,7 @@ TNewLabelDialog::TNewLabelDialog(QWidget* parent) : TPaperDialog(parent)
     setObjectName(QStringLiteral("NewLabelDialog"));
     setWindowTitle(QStringLiteral("新規作成"));
     m_tabs = Named<QTabWidget>(this, "pgcPaper");
-    m_tabs->tabBar()->hide();
+    HideTabs(m_tabs);
 
     const auto makeTab = [this](int kind, const char* prefix) {
         auto* page = new QWidget;

@@ -16,7 +16,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -39,7 +38,7 @@ TNewLayoutDialog::TNewLayoutDialog(QWidget* parent) : TPaperDialog(parent)
     m_kind = Named<QComboBox>(this, "cmbKind");
     m_kind->addItems({QStringLiteral("はがき"), QStringLiteral("封筒")});
     m_tabs = Named<QTabWidget>(this, "pgcPaper");
-    m_tabs->tabBar()->hide();
+    HideTabs(m_tabs);
 
     auto* postPage = new QWidget;
     postPage->setObjectName(QStringLiteral("tshPostcard"));
@@ -132,10 +131,10 @@ TNewLayoutDialog::TNewLayoutDialog(QWidget* parent) : TPaperDialog(parent)
     connect(m_preview, &TPaperPreview::Resized, this, &TNewLayoutDialog::UpdatePreview);
 
     auto* enter = new TEnterMovesFocus(this);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_kind, m_post.category, m_env.category, m_postVertical,
-                                                      m_postHorizontal, m_envUpright, m_envLying,
-                                                      m_envVertical, m_envHorizontal, m_envRecipient,
-                                                      m_envSender})
+    // Enter in the kind takes the chosen paper, as OK does; in the lists and choices it moves on.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_post.category, m_env.category, m_postVertical, m_postHorizontal, m_envUpright, m_envLying,
+             m_envVertical, m_envHorizontal, m_envRecipient, m_envSender})
         enter->addNext(w);
     enter->addTarget(m_post.paper,
                      [this]() -> QWidget* { return m_postVertical->isChecked() ? m_postVertical : m_postHorizontal; });

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -315,6 +317,14 @@ bool CustomNameAccepted(QWidget* owner, QLineEdit* nameEdit, int kind, const TCu
 QString MmText(int tenths)
 {
     return QString::asprintf("%.1f", tenths / 10.0);
+}
+
+void HideTabs(QTabWidget* pages)
+{
+    pages->tabBar()->hide();
+    pages->tabBar()->setFocusPolicy(Qt::NoFocus);
+    pages->setFocusProxy(nullptr);
+    pages->setFocusPolicy(Qt::NoFocus);
 }
 
 void CheckQuietly(QAbstractButton* button)

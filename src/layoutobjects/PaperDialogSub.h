@@ -18,6 +18,7 @@ class QRadioButton;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QTabWidget;
 class TPaperPreview;
 
 // One entry of a category or paper list: its text and its object (a record index, or a custom id).
@@ -62,6 +63,10 @@ bool CustomNameAccepted(QWidget* owner, QLineEdit* nameEdit, int kind, const TCu
 
 // Millimetres from 0.1 mm, "%.1f".
 QString MmText(int tenths);
+
+// Hides the tabs of pages that the dialog chooses itself, and keeps the focus off them: the hidden tab bar
+// held the focus unseen, and Tab did not leave it.
+void HideTabs(QTabWidget* pages);
 
 // Checks one of a pair of radio buttons without running their click handlers.
 void CheckQuietly(QAbstractButton* button);

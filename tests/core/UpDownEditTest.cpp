@@ -1,5 +1,8 @@
-// The up-down number edit: steps by key, accepted and refused text, read-only state, Enter moving on.
+// The up-down number edit: steps by key (from typed text too), accepted and refused text, read-only state,
+// Enter moving on.
 #include "core/UpDownEdit.h"
+
+#include "support/WindowInput.h"
 
 #include <gtest/gtest.h>
 #include <QLineEdit>
@@ -81,6 +84,47 @@ TEST(UpDownEdit, KeysStepAndTextIsJudgedOnLeaving)
     EXPECT_NE(edit->palette().color(QPalette::Base), QPalette().color(QPalette::Base));
     edit->SetLocked(false);
     EXPECT_EQ(edit->palette().color(QPalette::Base), QPalette().color(QPalette::Base));
+}
+
+// A step key starts from a number typed within the range, else from the value, and the edit always shows
+// where the step ended, also at a limit: typed text is never left standing beside the value.
+TEST(UpDownEdit, StepKeysStartFromTypedTextAndShowTheirResult)
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* edit = new TUpDownEdit(&form);
+    layout->addWidget(edit);
+    edit->SetRange(0, 359);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(WindowInput::Activate(&form));
+    QSignalSpy applied(edit, &TUpDownEdit::ValueApplied);
+    const struct
+    {
+        int value;
+        const char* typed;
+        Qt::Key key;
+        int result;
+        bool told;
+    } cases[] = {
+        {359, "355", Qt::Key_PageUp, 359, false}, {0, "355", Qt::Key_PageUp, 359, true},
+        {350, "355", Qt::Key_Up, 356, true},      {359, "358", Qt::Key_Up, 359, false},
+        {0, "5", Qt::Key_PageDown, 0, false},     {100, "3", Qt::Key_Down, 2, true},
+        {100, "400", Qt::Key_PageUp, 110, true},  {100, "x", Qt::Key_PageDown, 90, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " at " + std::to_string(c.value));
+        edit->SetValue(c.value);
+        edit->setFocus();
+        applied.clear();
+        WindowInput::Key(Qt::Key_A, Qt::ControlModifier);
+        WindowInput::Type(QString::fromLatin1(c.typed));
+        ASSERT_EQ(edit->findChild<QLineEdit*>()->text(), QString::fromLatin1(c.typed));
+        WindowInput::Key(c.key);
+        EXPECT_EQ(edit->Value(), c.result);
+        EXPECT_EQ(edit->findChild<QLineEdit*>()->text(), QString::number(c.result));
+        EXPECT_EQ(applied.count(), c.told ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -806,3 +806,49 @@ TEST_F(FImportTest, ThePreviewShowsEveryColumnNumberWhole)
     EXPECT_TRUE(CellShowsWhole(src, 119, 1));
     EXPECT_EQ(src->width(), width);
 }
+
+// The mapping grids as a person goes through them by keyboard: Tab leaves a grid (it does not walk its
+// cells), the grid that has the focus frames its current row, and "セット" comes right after the file's
+// columns, so Enter on it sets the column into the item.
+TEST_F(FImportTest, TheGridsShowTheFocusAndTabLeadsFromThemToSet)
+{
+    TFileImport& w = open();
+    const QString file = csv("keys.csv", "会社名,電話,〒\r\n");
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(WindowInput::Activate(&w));
+    auto* dest = child<QTableWidget>("sgDest");
+    auto* src = child<QTableWidget>("sgSrc");
+    WindowInput::Click(child<QLineEdit>("edtFile"));
+    WindowInput::Type(file);
+    WindowInput::Key(Qt::Key_Return);
+    ASSERT_TRUE(WindowInput::HasKeyboard(src));
+
+    // Back to the items: their current row is framed while they have the focus, and only then.
+    WindowInput::Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(WindowInput::HasKeyboard(dest));
+    ASSERT_TRUE(dest->currentIndex().isValid());
+    const int row = dest->currentRow();
+    const QPoint corner(1, dest->rowViewportPosition(row) + 1);
+    const QColor focused = dest->viewport()->grab().toImage().pixelColor(corner);
+    WindowInput::Key(Qt::Key_Down);
+    WindowInput::Key(Qt::Key_Down);
+    EXPECT_EQ(dest->currentRow(), row + 2);
+    const int item = w.SelectedItem();
+
+    // Tab: the file's columns, then "セット".
+    WindowInput::Key(Qt::Key_Tab);
+    EXPECT_TRUE(WindowInput::HasKeyboard(src));
+    EXPECT_EQ(dest->currentRow(), row + 2);
+    const QPoint oldCorner(1, dest->rowViewportPosition(row) + 1);
+    const QPoint newCorner(1, dest->rowViewportPosition(row + 2) + 1);
+    const QImage unfocused = dest->viewport()->grab().toImage();
+    EXPECT_NE(unfocused.pixelColor(newCorner), focused) << "the items look the same without the focus";
+    EXPECT_EQ(unfocused.pixelColor(oldCorner), unfocused.pixelColor(oldCorner + QPoint(0, 4)));
+    WindowInput::Key(Qt::Key_Down);
+    WindowInput::Key(Qt::Key_Tab);
+    EXPECT_TRUE(WindowInput::HasKeyboard(button("bbtnSet")));
+    WindowInput::Key(Qt::Key_Return);
+    EXPECT_EQ(w.Mapping().Spec(item, 1).column, 1);
+    EXPECT_EQ(cell(item, 1), QStringLiteral("電話"));
+}

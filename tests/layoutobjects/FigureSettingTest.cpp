@@ -5,12 +5,14 @@
 #include "core/PaintPanel.h"
 #include "layoutobjects/SettingDialogSub.h"
 #include "support/SettingDialogFixture.h"
+#include "support/WindowInput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -122,6 +124,33 @@ TEST_F(FigureSetting, NumberEditsKeepTheirRanges)
     child<QCheckBox>(dialog, "ckbBack")->click();
     EXPECT_FALSE(angle->isEnabled());
     EXPECT_FALSE(child<QRadioButton>(dialog, "rbFilled")->isEnabled());
+}
+
+// 355 typed over an angle at its maximum, then Page Up: the edit shows 359, not the typed text.
+TEST_F(FigureSetting, PageUpOnATypedAngleShowsTheMaximum)
+{
+    TFigureRect f = figure(FigureRectangle);
+    f.SetGradient(true);
+    f.SetFillVisible(true);
+    f.SetGradientAngle(359);
+    TFigureSettingDialog dialog;
+    dialog.SetFigure(f);
+    dialog.show();
+    ASSERT_TRUE(WindowInput::Activate(&dialog));
+    auto* pages = child<QTabWidget>(dialog, "pgcSetting");
+    WindowInput::Click(pages->tabBar(), pages->tabBar()->tabRect(1).center());
+    auto* angle = child<TUpDownEdit>(dialog, "edAngle");
+    ASSERT_TRUE(angle->isVisible());
+    WindowInput::Click(angle->findChild<QLineEdit*>());
+    ASSERT_TRUE(WindowInput::HasKeyboard(angle));
+    WindowInput::Key(Qt::Key_A, Qt::ControlModifier);
+    WindowInput::Type(QStringLiteral("355"));
+    WindowInput::Key(Qt::Key_PageUp);
+    EXPECT_EQ(angle->findChild<QLineEdit*>()->text(), QStringLiteral("359"));
+    EXPECT_EQ(dialog.FigureRect().GradientAngle(), 359);
+    WindowInput::Key(Qt::Key_PageDown);
+    EXPECT_EQ(angle->findChild<QLineEdit*>()->text(), QStringLiteral("349"));
+    EXPECT_EQ(dialog.FigureRect().GradientAngle(), 349);
 }
 
 TEST_F(FigureSetting, ColourDefaultsReachTheFigure)

@@ -11,8 +11,10 @@
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
 #include "support/TestFiles.h"
+#include "support/WindowInput.h"
 
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -365,6 +367,40 @@ TEST_F(PaperDialogsTest, WithoutLytFmtTheListsAreEmpty)
     label.SetKind(PaperCard);
     label.SetFormatIndex(0);
     EXPECT_EQ(Child<QListWidget>(&label, "lbxCardPaper")->count(), 0);
+}
+
+// The paper dialogs by keyboard: the first control has the keyboard when they open, Tab moves on from it (the
+// hidden tab bar held it before), and Enter in "種類" of the address side takes the chosen paper.
+TEST_F(PaperDialogsTest, TabLeavesTheKindAndEnterThereTakesThePaper)
+{
+    TNewLayoutDialog layout;
+    layout.SetFormatIndex(0);
+    layout.show();
+    ASSERT_TRUE(WindowInput::Activate(&layout));
+    auto* kind = Child<QComboBox>(&layout, "cmbKind");
+    EXPECT_TRUE(WindowInput::HasKeyboard(kind));
+    WindowInput::Key(Qt::Key_Tab);
+    EXPECT_TRUE(WindowInput::HasKeyboard(Child<QListWidget>(&layout, "lbxPostCategory")));
+    WindowInput::Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(WindowInput::HasKeyboard(kind));
+    WindowInput::Key(Qt::Key_Down);
+    EXPECT_EQ(kind->currentIndex(), 1);
+    WindowInput::Key(Qt::Key_Tab);
+    EXPECT_TRUE(WindowInput::HasKeyboard(Child<QListWidget>(&layout, "lbxEnvCategory")));
+    WindowInput::Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(WindowInput::HasKeyboard(kind));
+    WindowInput::Key(Qt::Key_Return);
+    EXPECT_FALSE(layout.isVisible());
+    EXPECT_EQ(layout.result(), QDialog::Accepted);
+    EXPECT_EQ(layout.Paper.Kind, PaperEnvelope);
+
+    // Labels: "種類" is the category list; Tab goes on to the papers.
+    TNewLabelDialog label;
+    label.show();
+    ASSERT_TRUE(WindowInput::Activate(&label));
+    EXPECT_TRUE(WindowInput::HasKeyboard(Child<QListWidget>(&label, "lbxLabelCategory")));
+    WindowInput::Key(Qt::Key_Tab);
+    EXPECT_TRUE(WindowInput::HasKeyboard(Child<QListWidget>(&label, "lbxLabelPaper")));
 }
 
 } // namespace
