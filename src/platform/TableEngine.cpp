@@ -139,6 +139,8 @@ public:
         m_trail = Cp932::isLeadByteValue(c);
         return !m_trail;
     }
+    // Whether the next byte is the second of a double-byte character.
+    bool inTrail() const { return m_trail; }
 
 private:
     bool m_trail = false;
@@ -175,6 +177,24 @@ QByteArray prefixEnd(QByteArray prefix)
     if (!prefix.isEmpty())
         prefix.back() = char(uchar(prefix.back()) + 1);
     return prefix;
+}
+
+// The least text above, in the case-insensitive order, every text whose folded form begins with folded (a
+// text in folded form); empty when there is none.
+QByteArray foldedPrefixEnd(const QByteArray& folded)
+{
+    QByteArray end = prefixEnd(folded);
+    if (end.isEmpty())
+        return end;
+    const qsizetype last = end.size() - 1;
+    SingleByteWalk walk;
+    for (qsizetype i = 0; i < last; ++i)
+        walk.single(uchar(end[i]));
+    // A single-byte letter there ("@" + 1) would fold below the folded texts it has to stay above; no folded
+    // text has a capital there, so the byte above "Z" bounds the same texts.
+    if (walk.single(uchar(end[last])) && end[last] >= 'A' && end[last] <= 'Z')
+        end[last] = 'Z' + 1;
+    return end;
 }
 
 // What SQLite opens by itself beside a database file.
@@ -772,16 +792,28 @@ void setMaxPageCount(int pages)
 
 int compareIgnoringCase(const char* a, int aLen, const char* b, int bLen)
 {
-    SingleByteWalk aWalk;
-    SingleByteWalk bWalk;
+    // Equal bytes leave both texts at the same character boundaries, so only a byte that differs and is a
+    // capital letter needs the walk from the start (kept as far as it went) to tell a letter from a trail
+    // byte (ア = 83 41).
+    SingleByteWalk walk;
+    int walked = 0;
     const int n = std::min(aLen, bLen);
     for (int i = 0; i < n; ++i) {
         uchar ca = uchar(a[i]);
         uchar cb = uchar(b[i]);
-        if (aWalk.single(ca) && ca >= 'A' && ca <= 'Z')
-            ca = uchar(ca + 32);
-        if (bWalk.single(cb) && cb >= 'A' && cb <= 'Z')
-            cb = uchar(cb + 32);
+        if (ca == cb)
+            continue;
+        const bool capital = (ca >= 'A' && ca <= 'Z') || (cb >= 'A' && cb <= 'Z');
+        if (capital) {
+            while (walked < i)
+                walk.single(uchar(a[walked++]));
+            if (!walk.inTrail()) {
+                if (ca >= 'A' && ca <= 'Z')
+                    ca = uchar(ca + 32);
+                if (cb >= 'A' && cb <= 'Z')
+                    cb = uchar(cb + 32);
+            }
+        }
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
@@ -886,6 +918,7 @@ struct Table::Private
     // Index keys of records read by searches of the order, by record number.
     static constexpr size_t kTuplesKept = 4096;
     std::unordered_map<qint64, Row> tuples;
+    Row scratchTuple; // a key tuple that is not kept
     // The record being edited or inserted.
     Row buffer;
     std::vector<bool> changed;
@@ -904,12 +937,26 @@ struct Table::Private
     std::unordered_map<std::string, std::unique_ptr<Stmt>> updates;
     // Searches through the indexes by their text: a caller repeats a few shapes of search.
     std::unordered_map<QString, std::unique_ptr<Stmt>> searches;
+    // The searches of locates by the shape of their conditions (locateTerms) and order, in the current index.
+    std::unordered_map<std::string, std::unique_ptr<Stmt>> locates;
     QString searchHead; // a search's text up to its conditions
     // Its order: by the fields of the index after the first n, which the conditions hold to one value each.
     std::vector<QString> searchOrders;
     std::vector<quint8> indexing; // by field: 1 when an index orders by it as it is, 2 ignoring case
 
     bool hasCurrent() const { return pos >= lo && pos < hi; }
+
+    // Field numbers by the names callers spell them with; the definition compares names ignoring case.
+    mutable QHash<QString, int> fieldNumbers;
+    int fieldIndex(const QString& name) const
+    {
+        if (const auto it = fieldNumbers.constFind(name); it != fieldNumbers.cend())
+            return *it;
+        const int i = def.fieldIndex(name);
+        if (i >= 0)
+            fieldNumbers.insert(name, i);
+        return i;
+    }
 
     void closeAll()
     {
@@ -918,6 +965,8 @@ struct Table::Private
             s->finalize();
         updates.clear();
         searches.clear();
+        locates.clear();
+        fieldNumbers.clear();
         indexing.clear();
         readBatch = false;
         if (db)
@@ -958,6 +1007,7 @@ struct Table::Private
     void useIndex(const IndexDef* idx)
     {
         index = idx;
+        locates.clear();
         tuples.clear();
         parts.clear();
         QString tupleColumns;
@@ -971,7 +1021,11 @@ struct Table::Private
                 cols.append(quoted(def.fields[p.field].name));
             selectTuple.prepare(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                                         .arg(cols.join(QLatin1String(", ")), quoted(table)));
-            tupleColumns = QLatin1String(", ") + cols.join(QLatin1String(", "));
+            // A search reads its key values as the index holds them, so that the index alone answers it.
+            QStringList exprs;
+            for (const IndexPart& p : parts)
+                exprs.append(partExpr(def, p));
+            tupleColumns = QLatin1String(", ") + exprs.join(QLatin1String(", "));
         }
         searchHead = QStringLiteral("SELECT rowid%1 FROM %2 WHERE ").arg(tupleColumns, quoted(table));
         // SQLite sorts the matches of an equal value of an expression again unless the expression is left
@@ -981,29 +1035,30 @@ struct Table::Private
             searchOrders.push_back(QLatin1String(" ORDER BY ") + orderBy(n));
     }
 
-    void readTuple(qint64 key, Row& out)
+    void readTuple(qint64 key, Row& out) { out = tupleOf(key); }
+
+    // The index key values of record key; valid until the next call.
+    const Row& tupleOf(qint64 key)
     {
-        out.resize(parts.size());
         if (index->primary) {
-            out[0] = Cell::integer(key);
-            return;
+            scratchTuple.assign(1, Cell::integer(key));
+            return scratchTuple;
         }
         // Searches of the order pass the same middle records again and again: their keys are kept.
-        if (const auto it = tuples.find(key); it != tuples.end()) {
-            out = it->second;
-            return;
-        }
+        if (const auto it = tuples.find(key); it != tuples.end())
+            return it->second;
         selectTuple.bindInt(1, key);
-        if (selectTuple.step("read key")) {
-            for (size_t i = 0; i < parts.size(); ++i)
-                out[i] = selectTuple.cell(int(i));
-            selectTuple.reset();
-            if (tuples.size() >= kTuplesKept)
-                tuples.clear();
-            tuples.emplace(key, out);
-        } else {
-            std::fill(out.begin(), out.end(), Cell());
+        if (!selectTuple.step("read key")) {
+            scratchTuple.assign(parts.size(), Cell());
+            return scratchTuple;
         }
+        Row out(parts.size());
+        for (size_t i = 0; i < parts.size(); ++i)
+            out[i] = selectTuple.cell(int(i));
+        selectTuple.reset();
+        if (tuples.size() >= kTuplesKept)
+            tuples.clear();
+        return tuples.emplace(key, std::move(out)).first->second;
     }
 
     int comparePrefix(const Row& tuple, const Row& key) const
@@ -1017,13 +1072,11 @@ struct Table::Private
     // First position in [from, to) whose key prefix is not below (upper: above) the given key.
     size_t bound(const Row& key, size_t from, size_t to, bool upper)
     {
-        Row t;
         size_t a = from;
         size_t b = to;
         while (a < b) {
             const size_t mid = a + (b - a) / 2;
-            readTuple(keys[mid], t);
-            const int c = comparePrefix(t, key);
+            const int c = comparePrefix(tupleOf(keys[mid]), key);
             if (upper ? c <= 0 : c < 0)
                 a = mid + 1;
             else
@@ -1036,9 +1089,7 @@ struct Table::Private
     // above.
     int compareAt(size_t i, const Row& tuple, qint64 key)
     {
-        Row t;
-        readTuple(keys[i], t);
-        const int c = comparePrefix(t, tuple);
+        const int c = comparePrefix(tupleOf(keys[i]), tuple);
         if (c)
             return c;
         return keys[i] < key ? -1 : (keys[i] > key ? 1 : 0);
@@ -1097,15 +1148,25 @@ struct Table::Private
     // held: how many leading fields of the index the conditions hold to one value each (in its comparison).
     template <class Visit> void search(const QStringList& where, const Row& binds, size_t held, Visit visit)
     {
-        const QString sql = searchHead + where.join(QLatin1String(" AND ")) +
-                            searchOrders[std::min(held, searchOrders.size() - 1)];
+        const QString sql = searchText(where, held);
         auto it = searches.find(sql);
         if (it == searches.end()) {
             if (searches.size() >= 32) // ever new shapes: keep the cache small
                 searches.clear();
             it = searches.emplace(sql, std::make_unique<Stmt>(db, sql)).first;
         }
-        Stmt& q = *it->second;
+        run(*it->second, binds, visit);
+    }
+
+    QString searchText(const QStringList& where, size_t held) const
+    {
+        return searchHead + where.join(QLatin1String(" AND ")) +
+               searchOrders[std::min(held, searchOrders.size() - 1)];
+    }
+
+    // Runs a prepared search with its values.
+    template <class Visit> void run(Stmt& q, const Row& binds, Visit visit)
+    {
         struct Done
         {
             Stmt& q;
@@ -1180,40 +1241,58 @@ struct Table::Private
     }
 
     // The test of a locate on one field, and the bounds every match keeps, so that an index on the field
-    // can seek where the test alone would read every record.
-    void locateTerms(int field, const Cell& value, LocateOptions options, QStringList& where, Row& binds)
+    // can seek where the test alone would read every record. The conditions' text is built only when where
+    // is given; shape gets a mark of every condition, so that equal shapes have equal texts.
+    void locateTerms(int field, const Cell& value, LocateOptions options, QStringList* where, Row& binds,
+                     std::string& shape)
     {
-        const QString col = quoted(def.fields[field].name);
-        const QString folded = partExpr(def, {field, true});
+        shape += char(field & 0xff);
+        shape += char(field >> 8);
+        const auto term = [&](char mark, const auto& text) {
+            shape += mark;
+            if (where)
+                where->append(text());
+        };
+        const auto col = [&] { return quoted(def.fields[field].name); };
+        const auto folded = [&] { return partExpr(def, {field, true}); };
         const bool rawIndex = indexed(field, false);
         const bool foldedIndex = indexed(field, true);
         if (value.kind == Cell::Null) {
-            where.append(col + QLatin1String(" IS NULL"));
+            term('n', [&] { return col() + QLatin1String(" IS NULL"); });
             if (foldedIndex)
-                where.append(folded + QLatin1String(" IS NULL"));
+                term('N', [&] { return folded() + QLatin1String(" IS NULL"); });
             return;
         }
         if (value.kind != Cell::Bytes) {
-            where.append(col + QLatin1String(" = ?"));
+            term('=', [&] { return col() + QLatin1String(" = ?"); });
             binds.push_back(value);
             return;
         }
-        const QString tested =
-            options.partialKey ? QStringLiteral("substr(%1, 1, %2)").arg(col).arg(value.b.size()) : col;
-        if (options.caseInsensitive)
-            where.append(QStringLiteral("CAST(%1 AS TEXT) COLLATE %2 = CAST(? AS TEXT)")
-                             .arg(tested, QLatin1String(kCollation)));
-        else
-            where.append(tested + QLatin1String(" = ?"));
-        binds.push_back(value);
-        // Texts from from up to below the least text above every text that begins with prefix.
-        const auto range = [&](const QString& expr, const QByteArray& from, const QByteArray& prefix,
-                               QLatin1String mark) {
-            where.append(expr + QLatin1String(" >= ") + mark);
+        const auto tested = [&] {
+            return options.partialKey ? QStringLiteral("substr(%1, 1, ?)").arg(col()) : col();
+        };
+        // Ignoring case, the bounds of a prefix on a case-insensitive index hold exactly its matches: no
+        // record needs the test.
+        const bool exactRange = options.caseInsensitive && options.partialKey && foldedIndex;
+        if (!exactRange) {
+            if (options.partialKey)
+                binds.push_back(Cell::integer(value.b.size()));
+            if (options.caseInsensitive)
+                term(options.partialKey ? 'P' : 'C', [&] {
+                    return QStringLiteral("CAST(%1 AS TEXT) COLLATE %2 = CAST(? AS TEXT)")
+                        .arg(tested(), QLatin1String(kCollation));
+                });
+            else
+                term(options.partialKey ? 'p' : 'c', [&] { return tested() + QLatin1String(" = ?"); });
+            binds.push_back(value);
+        }
+        // Texts from from up to below end.
+        const auto range = [&](char mark, const auto& expr, const QByteArray& from, const QByteArray& end,
+                               QLatin1String sign) {
+            term(mark, [&] { return expr() + QLatin1String(" >= ") + sign; });
             binds.push_back(Cell::bytes(from));
-            const QByteArray end = prefixEnd(prefix);
             if (!end.isEmpty()) {
-                where.append(expr + QLatin1String(" < ") + mark);
+                term(mark, [&] { return expr() + QLatin1String(" < ") + sign; });
                 binds.push_back(Cell::bytes(end));
             }
         };
@@ -1221,17 +1300,19 @@ struct Table::Private
             // Ignoring case, the bytes before the first letter are the same in every match.
             const QByteArray same = options.caseInsensitive ? value.b.left(caseFreeLength(value.b)) : value.b;
             if (!options.partialKey && same.size() == value.b.size()) {
-                where.append(col + QLatin1String(" = ?"));
+                term('e', [&] { return col() + QLatin1String(" = ?"); });
                 binds.push_back(value);
             } else if (!same.isEmpty()) {
-                range(col, same, same, QLatin1String("?"));
+                range('r', col, same, prefixEnd(same), QLatin1String("?"));
             }
         }
         if (foldedIndex && !(options.caseInsensitive && !options.partialKey)) {
             if (options.partialKey) {
-                range(folded, value.b, foldedCase(value.b), QLatin1String("CAST(? AS TEXT)"));
+                const QByteArray prefix = foldedCase(value.b);
+                range('R', folded, value.b, exactRange ? foldedPrefixEnd(prefix) : prefixEnd(prefix),
+                      QLatin1String("CAST(? AS TEXT)"));
             } else {
-                where.append(folded + QLatin1String(" = CAST(? AS TEXT)"));
+                term('E', [&] { return folded() + QLatin1String(" = CAST(? AS TEXT)"); });
                 binds.push_back(value);
             }
         }
@@ -2141,6 +2222,7 @@ void Table::open()
             throw TableDamagedError(path + QLatin1String(": ") + e.message());
         }
         d->def = *def;
+        d->fieldNumbers.clear();
         d->table = baseName(d->def.fileName);
         d->keyField = primaryField(d->def);
 
@@ -2430,12 +2512,25 @@ bool Table::locate(const QStringList& fields, const QVariantList& values, Locate
     } else {
         Private::ReadScope scope(*d);
         d->reloadWhenChanged();
-        QStringList where;
         Row binds;
+        std::string shape;
         for (const auto& [field, value] : located)
-            d->locateTerms(field, value, options, where, binds);
+            d->locateTerms(field, value, options, nullptr, binds, shape);
+        const size_t held = d->heldParts(located, options);
+        shape += char(held);
+        auto it = d->locates.find(shape);
+        if (it == d->locates.end()) {
+            QStringList where;
+            Row unused;
+            std::string same;
+            for (const auto& [field, value] : located)
+                d->locateTerms(field, value, options, &where, unused, same);
+            if (d->locates.size() >= 32) // ever new shapes: keep the cache small
+                d->locates.clear();
+            it = d->locates.emplace(shape, std::make_unique<Stmt>(d->db, d->searchText(where, held))).first;
+        }
         // Matches come in the order of the cursor: the first within the range is the one.
-        d->search(where, binds, d->heldParts(located, options), [&](qint64 key, const Row& tuple) {
+        d->run(*it->second, binds, [&](qint64 key, const Row& tuple) {
             const size_t p = d->positionOf(key, tuple);
             if (p == SIZE_MAX || p < d->lo)
                 return true;
@@ -2468,7 +2563,7 @@ int Table::fieldCount() const
 
 int Table::fieldIndex(const QString& name) const
 {
-    return d->def.fieldIndex(name);
+    return d->fieldIndex(name);
 }
 
 TableField Table::field(int index)
@@ -2483,7 +2578,7 @@ TableField Table::field(int index)
 TableField Table::fieldByName(const QString& name)
 {
     d->requireActive();
-    const int i = d->def.fieldIndex(name);
+    const int i = d->fieldIndex(name);
     if (i < 0)
         throw TableError(TableErrorCode::UnknownField,
                          QStringLiteral("%1: no field \"%2\"").arg(d->def.fileName, name));

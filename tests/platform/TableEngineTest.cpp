@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -548,6 +549,86 @@ TEST_F(TableEngineTest, LocateLandsOnTheFirstMatchOfTheOrderWithAnIndexOrWithout
                     EXPECT_TRUE(t->eof());
             }
         t->cancelRange();
+    }
+}
+
+// Texts of bytes that sit at the edges of the case-insensitive order: the bytes around the capitals and
+// small letters, lead bytes (81, 83, 9F, E0, FC) whose trail byte can look like a letter, and the bytes
+// around them and FF.
+QByteArray edgeText(std::mt19937& rng, int maxLength)
+{
+    static const char kBytes[] = "@AZ[`az{\x7f\x80\x81\x83\x9f\xa0\xdf\xe0\xfc\xfd\xff";
+    const int length = std::uniform_int_distribution<int>(0, maxLength)(rng);
+    QByteArray text;
+    for (int i = 0; i < length; ++i)
+        text += kBytes[std::uniform_int_distribution<size_t>(0, sizeof kBytes - 2)(rng)];
+    return text;
+}
+
+// The text as the case-insensitive order sees it: single-byte capitals in small letters, the byte after a
+// lead byte left alone.
+QByteArray folded(QByteArray text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const uchar c = uchar(text[i]);
+        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))
+            ++i;
+        else if (c >= 'A' && c <= 'Z')
+            text[i] = char(c + 32);
+    }
+    return text;
+}
+
+// A locate of a prefix ignoring case lands on the first record of the order whose text begins with the
+// prefix when both are folded, on a field with a case-insensitive index, a case-sensitive one or none,
+// and in an order long enough to be searched in steps.
+TEST_F(TableEngineTest, PrefixLocateIgnoringCaseFindsTheFirstTextThatBeginsWithThePrefix)
+{
+    auto t = openNew(AdrsTableDef());
+    std::mt19937 rng(106);
+    std::vector<QByteArray> texts;
+    t->startTransaction();
+    for (int i = 0; i < 1500; ++i) {
+        texts.push_back(edgeText(rng, 6));
+        AppendRow(*t, {{"NameKana", texts.back()},
+                       {"CustomCode", texts.back()},
+                       {"Note", texts.back()},
+                       {"Tel", QByteArray::number(std::uniform_int_distribution<int>(0, 99999)(rng))}});
+    }
+    t->commit();
+
+    // Prefixes of stored texts with their letters in either case, and texts of their own.
+    QList<QByteArray> prefixes = {QByteArray(), "@", "`", "Z", "\x83", "\x83" "A", "\xff", "\xff\xff",
+                                  "\x81" "@", "\xfc\xff", "a\x80", "\xdf"};
+    for (int i = 0; i < 150; ++i) {
+        QByteArray p = texts[size_t(i * 7)].left(std::uniform_int_distribution<int>(1, 4)(rng));
+        for (char& c : p)
+            if (std::isalpha(uchar(c)) && rng() % 2)
+                c = char(c ^ 0x20);
+        prefixes.append(p);
+        prefixes.append(edgeText(rng, 3));
+    }
+    const auto matches = [](const QByteArray& text, const QByteArray& prefix) {
+        return prefix.isEmpty() ? text.isEmpty() : folded(text).startsWith(folded(prefix));
+    };
+    for (const char* order : {"", "NameKana", "CustomCode", "Tel"}) {
+        t->setIndexName(QLatin1String(order));
+        const QList<qint64> keys = walk(*t, true);
+        for (const char* field : {"NameKana", "CustomCode", "Note"})
+            for (const QByteArray& prefix : prefixes) {
+                SCOPED_TRACE(testing::Message() << order << " " << field << " \"" << prefix.toHex().constData()
+                                                << "\"");
+                const auto first = std::find_if(keys.begin(), keys.end(), [&](qint64 k) {
+                    return matches(texts[size_t(k - 1)], prefix);
+                });
+                t->last();
+                const bool found = t->locate({QLatin1String(field)}, {prefix}, {true, true});
+                EXPECT_EQ(found, first != keys.end());
+                if (found && first != keys.end()) {
+                    EXPECT_EQ(t->currentKey(), *first);
+                    EXPECT_EQ(t->recNo(), int(first - keys.begin()) + 1);
+                }
+            }
     }
 }
 
@@ -1282,12 +1363,31 @@ TEST(TableEngineCompare, IgnoringCaseFoldsSingleByteLettersOnly)
         {sj(u"ア"), sj(u"ヂ"), -1}, // 83 41 vs 83 61: the trail byte is not a letter
         {sj(u"ｱ"), sj(u"ア"), 1},
         {"a" + sj(u"ア"), "A" + sj(u"ア"), 0},
+        {sj(u"亜") + "A", sj(u"亜") + "a", 0}, // 88 9F: a lead byte as trail byte, then a letter
+        {"\x83" "A", "\x83" "a", -1},
+        {"\x83", "\x83" "a", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a.toHex().toStdString() + " " + c.b.toHex().toStdString());
         const int r = TableEngine::compareIgnoringCase(c.a.constData(), int(c.a.size()), c.b.constData(),
                                                        int(c.b.size()));
         EXPECT_EQ((r > 0) - (r < 0), c.sign);
+    }
+    // Any two texts of edge bytes compare as their folded forms do byte by byte.
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray a = edgeText(rng, 6);
+        // Often the same text with some letters in the other case, so that comparisons go deep.
+        QByteArray b = rng() % 2 ? a : edgeText(rng, 6);
+        for (char& ch : b)
+            if (std::isalpha(uchar(ch)) && rng() % 3 == 0)
+                ch = char(ch ^ 0x20);
+        if (rng() % 4 == 0)
+            b += edgeText(rng, 2);
+        SCOPED_TRACE(a.toHex().toStdString() + " " + b.toHex().toStdString());
+        const int r = TableEngine::compareIgnoringCase(a.constData(), int(a.size()), b.constData(), int(b.size()));
+        const int expected = folded(a).compare(folded(b));
+        ASSERT_EQ((r > 0) - (r < 0), (expected > 0) - (expected < 0));
     }
 }
 
