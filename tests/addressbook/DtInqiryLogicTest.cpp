@@ -694,7 +694,8 @@ TEST_F(CardWriterTest, NamesCompareByWhatTheySayAndUntouchedNamesKeepTheirBytes)
 
     // Alone on the row: the untouched names keep their bytes exactly.
     v.Adrs3 = QStringLiteral("ビル");
-    ASSERT_EQ(writer.WriteRecord(v, true, &shown, nullptr, now), wrWritten) << writer.LastError().toStdString();
+    ASSERT_EQ(writer.WriteRecord(v, true, &shown, nullptr, now), wrWritten)
+        << writer.LastError().toStdString();
     EXPECT_EQ(raw("NameKanji"), plainName);
     EXPECT_EQ(raw("Joint1"), plainJoint);
     EXPECT_EQ(raw("Joint2"), WideToHexText(QStringLiteral("一郎")));

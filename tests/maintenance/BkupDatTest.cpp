@@ -258,9 +258,8 @@ TEST_F(WizardTest, AReadOnlyDestinationIsToldInOneWording)
             messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
         WindowInput::Click(child<QPushButton>(&wizard, "btnBackup"));
         if (made) {
-            EXPECT_EQ(messages.last().text,
-                      QStringLiteral("保存先フォルダーが作成できませんでした  \r\n") + notAllowed +
-                          QStringLiteral("  "));
+            EXPECT_EQ(messages.last().text, QStringLiteral("保存先フォルダーが作成できませんでした  \r\n") +
+                                                notAllowed + QStringLiteral("  "));
             EXPECT_EQ(page(&wizard), 1);
             continue;
         }

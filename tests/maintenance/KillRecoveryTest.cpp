@@ -472,22 +472,20 @@ TEST_F(CutRestoreStartTest, TheStartSaysOnlyWhatIsTrueOfTheFiles)
     const QString tail = QStringLiteral("復元元：") + QDir::toNativeSeparators(backup()) +
                          QStringLiteral("  \r\n続きを行えなかった理由：復元元フォルダーが見つかりません  \r\n"
                                         "\r\n同じバックアップから、もう一度復元を行ってください  ");
+    const QString nothingRestored =
+        QStringLiteral(
+            "前回の復元は途中で中断されました  \r\nバックアップから復元されたファイルはありません  \r\n"
+            "\r\n復元前のままのアドレス帳：  \r\nアドレス帳： アドレス  \r\nアドレス帳： 仕事  \r\n"
+            "\r\nデータは復元前のままです  \r\n\r\n") +
+        tail;
     const struct
     {
         const char* step;
         int n;
         QString text;
     } cases[] = {
-        {"restore-mark", 1,
-         QStringLiteral("前回の復元は途中で中断されました  \r\nバックアップから復元されたファイルはありません  \r\n"
-                        "\r\n復元前のままのアドレス帳：  \r\nアドレス帳： アドレス  \r\nアドレス帳： 仕事  \r\n"
-                        "\r\nデータは復元前のままです  \r\n\r\n") +
-             tail},
-        {"stage", 1,
-         QStringLiteral("前回の復元は途中で中断されました  \r\nバックアップから復元されたファイルはありません  \r\n"
-                        "\r\n復元前のままのアドレス帳：  \r\nアドレス帳： アドレス  \r\nアドレス帳： 仕事  \r\n"
-                        "\r\nデータは復元前のままです  \r\n\r\n") +
-             tail},
+        {"restore-mark", 1, nothingRestored},
+        {"stage", 1, nothingRestored},
         {"rename", 1,
          QStringLiteral("前回の復元は途中で中断されました  \r\n"
                         "データはバックアップのものと復元前のものが混ざっています  \r\n\r\n"
