@@ -11,6 +11,7 @@
 #include "platform/TableEngine.h"
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -32,11 +33,14 @@ AnsiString Digits(const QString& text)
 
 QString WideOfHex(const AnsiString& stored)
 {
-    try {
-        return HexTextToWide(stored);
-    } catch (const EConvertError&) {
-        return ToWide(stored);
-    }
+    return NameFieldText(stored);
+}
+
+// Two stored names say the same: in plain CP932 or the "@" form, blanks at their ends aside as the card reads
+// every field.
+bool SameName(const AnsiString& a, const AnsiString& b)
+{
+    return a == b || TrimBlanks(WideOfHex(a)) == TrimBlanks(WideOfHex(b));
 }
 
 // A text field of a directory record: the bytes before the first zero, blanks trimmed.
@@ -541,6 +545,21 @@ void TCardRecordWriter::SetFields(const TCardValues& v, bool isNew, const TAdrsD
     };
     const auto numbered = [](const char* base, int n) { return QByteArray(base) + QByteArray::number(n); };
     const auto cipher = [](const QString& value) { return EncryptFieldText(ToAnsi(value), FieldCipherKey); };
+    // A name the person left as the card showed it keeps the row's bytes (a leading blank, plain CP932) where
+    // they say the same; else it is written as the card was given it.
+    const auto name = [&](const QByteArray& fieldName, const QString& value,
+                          const std::optional<AnsiString>& shown) {
+        if (shown && value == WideOfHex(*shown)) {
+            TableField field = t.fieldByName(QString::fromLatin1(fieldName));
+            if (isNew || !SameName(field.asAnsi(), *shown))
+                field.setAnsi(*shown);
+            return;
+        }
+        text(fieldName, WideToHexText(TrimBlanks(value)));
+    };
+    const auto shownName = [loaded](const auto& field) {
+        return loaded ? std::optional<AnsiString>((loaded->*field).text()) : std::nullopt;
+    };
 
     number("Group", v.Group);
     text("CustomCode", TrimmedAnsi(v.CustomCode));
@@ -567,7 +586,7 @@ void TCardRecordWriter::SetFields(const TCardValues& v, bool isNew, const TAdrsD
     text("Dptmnt", TrimmedAnsi(v.Dptmnt));
     text("Post", TrimmedAnsi(v.Post));
     text("EmployeeNo", TrimmedAnsi(v.EmployeeNo));
-    text("NameKanji", WideToHexText(TrimBlanks(v.NameKanji)));
+    name("NameKanji", v.NameKanji, shownName(&TAdrsDataRec::NameKanji));
     text("NameKana", TrimmedAnsi(v.NameKana));
     text("Honor", TrimmedAnsi(v.Honor));
     flag("IgnoreName", v.IgnoreName);
@@ -575,7 +594,7 @@ void TCardRecordWriter::SetFields(const TCardValues& v, bool isNew, const TAdrsD
     text("EMail1", TrimmedAnsi(v.EMail1));
     text("EMail2", TrimmedAnsi(v.EMail2));
     for (int i = 0; i < 5; ++i)
-        text(numbered("Joint", i + 1), WideToHexText(TrimBlanks(v.Joint[i])));
+        name(numbered("Joint", i + 1), v.Joint[i], shownName(AdrsJointFields[i]));
     for (int i = 0; i < 5; ++i)
         text(numbered("JointHonor", i + 1), TrimmedAnsi(v.JointHonor[i]));
     for (int i = 0; i < 5; ++i)
@@ -888,7 +907,9 @@ QStringList ChangedStoredItems(const TAdrsDataRec& s, const TAdrsDataRec& w, con
     add(s.Dptmnt != w.Dptmnt, row(20));
     add(s.Post != w.Post, row(21));
     add(s.EmployeeNo != w.EmployeeNo, row(22));
-    add(s.NameKanji != w.NameKanji, row(23));
+    // A name says the same in plain CP932 and in the "@" form another save may have written it in.
+    const auto name = [](const auto& a, const auto& b) { return !SameName(a.text(), b.text()); };
+    add(name(s.NameKanji, w.NameKanji), row(23));
     add(s.NameKana != w.NameKana, row(24));
     add(s.Honor != w.Honor, row(25));
     add(s.IgnoreName != w.IgnoreName, QStringLiteral("宛名の印刷に名前を使用しない"));
@@ -896,7 +917,7 @@ QStringList ChangedStoredItems(const TAdrsDataRec& s, const TAdrsDataRec& w, con
     add(s.EMail1 != w.EMail1, row(27));
     add(s.EMail2 != w.EMail2, row(28));
     for (int i = 0; i < 5; ++i) {
-        add(s.*AdrsJointFields[i] != w.*AdrsJointFields[i], row(29 + i));
+        add(name(s.*AdrsJointFields[i], w.*AdrsJointFields[i]), row(29 + i));
         add(s.*AdrsJointHonorFields[i] != w.*AdrsJointHonorFields[i], row(34 + i));
         add(s.*AdrsJointMyNumberFields[i] != w.*AdrsJointMyNumberFields[i], row(39 + i));
     }

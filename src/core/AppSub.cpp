@@ -585,6 +585,20 @@ QString HexTextToWide(const AnsiString& text)
     return out;
 }
 
+QString NameFieldText(const AnsiString& stored)
+{
+    try {
+        return HexTextToWide(stored);
+    } catch (const EConvertError&) {
+        return ToWide(stored);
+    }
+}
+
+bool SameNameField(const AnsiString& a, const AnsiString& b)
+{
+    return a == b || NameFieldText(a) == NameFieldText(b);
+}
+
 AnsiString ScrambleText(const AnsiString& text)
 {
     AnsiString out = text;

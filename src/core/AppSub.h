@@ -113,6 +113,10 @@ AnsiString DecryptFieldTextExact(const AnsiString& cipherText, const AnsiString&
 AnsiString WideToHexText(const QString& text);
 // Reverses WideToHexText; text not starting with "@" is plain CP932. Throws EConvertError on a non-digit.
 QString HexTextToWide(const AnsiString& text);
+// What a stored name field says, in the "@" form or plain CP932; a damaged "@" form reads as its bytes.
+QString NameFieldText(const AnsiString& stored);
+// True when two stored name fields say the same text, however each of them is stored.
+bool SameNameField(const AnsiString& a, const AnsiString& b);
 AnsiString ScrambleText(const AnsiString& text);
 AnsiString UnscrambleText(const AnsiString& text);
 // The start-up password kept in the registry: empty when there is none (under 4 characters), nullopt when the

@@ -64,9 +64,22 @@ QList<QVariant> RecordValues(Table& t)
     return values;
 }
 
-bool SameValue(const QList<QVariant>& a, const QList<QVariant>& b, int i)
+// A name field: "Name" and "Joint1" to "Joint5", in the "@" form or plain CP932.
+bool IsNameField(const QString& field)
 {
-    return i < a.size() && i < b.size() && a.at(i) == b.at(i);
+    return field == QLatin1String("Name") ||
+           (field.startsWith(QLatin1String("Joint")) && !field.startsWith(QLatin1String("JointPrint")));
+}
+
+// Names compare by what they say, not by how they are stored.
+bool SameValue(Table& t, const QList<QVariant>& a, const QList<QVariant>& b, int i)
+{
+    if (i >= a.size() || i >= b.size())
+        return false;
+    if (a.at(i) == b.at(i))
+        return true;
+    return IsNameField(t.field(i).name()) && a.at(i).isNull() == b.at(i).isNull() &&
+           SameNameField(a.at(i).toByteArray(), b.at(i).toByteArray());
 }
 
 QString FullWidthNumber(int i)
@@ -799,7 +812,7 @@ bool TSenderForm::SaveRecord()
         const QList<QVariant> ours = RecordValues(t);
         const int recNoIndex = t.fieldIndex(QStringLiteral("RecNo"));
         for (int i = 0; i < stored.size(); ++i)
-            if (i != recNoIndex && !m_shownRecord.isEmpty() && !SameValue(stored, m_shownRecord, i))
+            if (i != recNoIndex && !m_shownRecord.isEmpty() && !SameValue(t, stored, m_shownRecord, i))
                 theirs << i;
         if (!theirs.isEmpty()) {
             t.cancel();
@@ -811,8 +824,8 @@ bool TSenderForm::SaveRecord()
             for (int i = 0; i < stored.size(); ++i) {
                 if (i == recNoIndex)
                     continue;
-                const bool weChanged = !SameValue(ours, m_shownRecord, i);
-                const bool theyChanged = !SameValue(stored, m_shownRecord, i);
+                const bool weChanged = !SameValue(t, ours, m_shownRecord, i);
+                const bool theyChanged = !SameValue(t, stored, m_shownRecord, i);
                 t.field(i).setValue(weChanged && (!theyChanged || answer == MsgSeam::IdYes) ? ours.at(i)
                                                                                             : stored.at(i));
             }
@@ -848,7 +861,7 @@ QString TSenderForm::TheirChangeText(const QList<int>& theirs, const QList<QVari
     QStringList both, only;
     for (int i : theirs) {
         const QString caption = FieldCaption(m_table->field(i).name());
-        if (!SameValue(ours, m_shownRecord, i) && !SameValue(ours, stored, i))
+        if (!SameValue(*m_table, ours, m_shownRecord, i) && !SameValue(*m_table, ours, stored, i))
             both << caption;
         else
             only << caption;
@@ -886,7 +899,19 @@ void TSenderForm::WriteControls()
             t.fieldByName(field).setAnsi(value);
         };
         set(QStringLiteral("Title"), SenderTrimmed(edTitle->text()));
-        set(QStringLiteral("Name"), WideToHexText(TrimBlanks(edName->text())));
+        // A name left as it was shown keeps its stored bytes: the row's own where they say the same.
+        const auto name = [&](const QString& field, const QString& value) {
+            const int i = t.fieldIndex(field);
+            const bool wasShown = i >= 0 && i < m_shownRecord.size();
+            const AnsiString shown = wasShown ? m_shownRecord.at(i).toByteArray() : AnsiString();
+            if (wasShown && value == NameFieldText(shown)) {
+                if (NameFieldText(t.fieldByName(field).asAnsi()) != value)
+                    set(field, shown);
+                return;
+            }
+            set(field, WideToHexText(TrimBlanks(value)));
+        };
+        name(QStringLiteral("Name"), edName->text());
         set(QStringLiteral("Tel"), SenderDigits(edTel->text()));
         set(QStringLiteral("Fax"), SenderDigits(edFax->text()));
         set(QStringLiteral("Pos"), SenderDigits(edPos->text()));
@@ -900,7 +925,7 @@ void TSenderForm::WriteControls()
                                                : 0);
         t.fieldByName(QStringLiteral("NamePrint")).setBoolean(sbtnPrint[0]->isChecked());
         for (int i = 1; i <= 5; ++i) {
-            set(SenderNumbered("Joint", i), WideToHexText(TrimBlanks(edJoint[size_t(i - 1)]->text())));
+            name(SenderNumbered("Joint", i), edJoint[size_t(i - 1)]->text());
             set(SenderNumbered("Note", i), SenderTrimmed(edNote[size_t(i - 1)]->text()));
             t.fieldByName(SenderNumbered("JointPrint", i)).setBoolean(sbtnPrint[size_t(i)]->isChecked());
         }

@@ -78,31 +78,32 @@ QString irregularCause(const QString& path)
     return QFileInfo(path).fileName() + QStringLiteral("：") + RegularFile::KindText(kind);
 }
 
-// The errno of making staged and its journal, each with a page written and synced, as a table copy does:
-// ENOSPC or EDQUOT when the destination's disc has no room or no free file left, else 0. Nothing is left.
-int discFullError(const QString& staged)
+// Why making staged and its journal, each with a page written and synced as a table copy does, fails for
+// want of room: no space, or no free file left; empty when they can be made. Nothing is left.
+QString discFullCause(const QString& staged)
 {
     const QByteArray page(4096, '\0');
     QList<QByteArray> made;
-    int error = 0;
+    QString cause;
     for (const QString& path : {staged, staged + JournalSuffix}) {
         const QByteArray name = QFile::encodeName(path);
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            error = errno;
-            break;
+        int error = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            made.append(name);
+            if (!FileSync::WriteAll(fd, page.constData(), page.size()) || ::fsync(fd) != 0)
+                error = errno;
+            ::close(fd);
         }
-        made.append(name);
-        const bool written = FileSync::WriteAll(fd, page.constData(), page.size()) && ::fsync(fd) == 0;
-        if (!written)
-            error = errno;
-        ::close(fd);
-        if (!written)
+        // Told while what was made still holds its files and bytes.
+        if (error == ENOSPC || error == EDQUOT)
+            cause = FileSync::CauseTextAt(error, path);
+        if (error)
             break;
     }
     for (const QByteArray& name : made)
         ::unlink(name.constData());
-    return error == ENOSPC || error == EDQUOT ? error : 0;
+    return cause;
 }
 
 // Why a table could not be copied to staged, in the user's words. The engine tells a journal it could not
@@ -111,11 +112,11 @@ int discFullError(const QString& staged)
 QString tableCause(const TableError& e, const QString& staged)
 {
     if (e.errorNumber())
-        return FileSync::CauseText(e.errorNumber());
+        return FileSync::CauseTextAt(e.errorNumber(), staged);
     if (e.code() == TableErrorCode::Locked)
         return QStringLiteral("テーブルが使用中です");
-    if (const int full = discFullError(staged))
-        return FileSync::CauseText(full);
+    if (const QString full = discFullCause(staged); !full.isEmpty())
+        return full;
     return QStringLiteral("テーブルが壊れているか、このプログラムのテーブルではありません");
 }
 
@@ -135,7 +136,7 @@ bool copyBytes(const QString& source, const QString& staged, QString* cause)
     const QByteArray path = QFile::encodeName(staged);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        *cause = FileSync::CauseText(errno);
+        *cause = FileSync::CauseTextAt(errno, staged);
         return false;
     }
     bool ok = true;
@@ -169,7 +170,7 @@ bool copyBytes(const QString& source, const QString& staged, QString* cause)
     }
     if (!ok) {
         if (cause->isEmpty())
-            *cause = FileSync::CauseText(error);
+            *cause = FileSync::CauseTextAt(error, staged);
         ::unlink(path.constData());
     }
     return ok;
@@ -220,7 +221,7 @@ public:
     bool run()
     {
         if (!m_journal.Write({FilePlacement::TState::Staging, files()}))
-            return fail(errno);
+            return fail(errno, FilePlacement::JournalFolder());
         for (Item& item : m_items) {
             if (!stage(item))
                 return false;
@@ -237,11 +238,11 @@ public:
             }
         }
         if (!m_journal.Write({FilePlacement::TState::Placing, files()}))
-            return fail(errno);
+            return fail(errno, FilePlacement::JournalFolder());
         bool ok = true;
         for (Item& item : m_items) {
             if (!place(item)) {
-                fail(errno);
+                fail(errno, item.file.target);
                 ok = false;
                 break;
             }
@@ -292,10 +293,11 @@ private:
         }
     }
 
-    bool fail(int error)
+    // at: where the failure happened, asked at once whether its disc ran out of files.
+    bool fail(int error, const QString& at = QString())
     {
         if (m_cause.isEmpty())
-            m_cause = FileSync::CauseText(error);
+            m_cause = at.isEmpty() ? FileSync::CauseText(error) : FileSync::CauseTextAt(error, at);
         return false;
     }
 
@@ -669,13 +671,11 @@ QString NameInFolder(const QString& folder, const QString& name, bool* ambiguous
     return found;
 }
 
-QString FolderCauseText(int errorNumber)
+QString FolderCauseText(int errorNumber, const QString& path)
 {
-    if (errorNumber == EROFS)
-        return QStringLiteral("読み取り専用のディスクです");
     if (errorNumber == ENOTDIR || errorNumber == EEXIST)
         return QStringLiteral("同じ名前のファイルがあります");
-    return FileSync::CauseText(errorNumber);
+    return path.isEmpty() ? FileSync::CauseText(errorNumber) : FileSync::CauseTextAt(errorNumber, path);
 }
 
 bool MakeFolderPath(const QString& folder, QString* cause)
@@ -690,7 +690,7 @@ bool MakeFolderPath(const QString& folder, QString* cause)
         if (QFileInfo(path).isDir())
             continue;
         if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST) {
-            keepCause(cause, FolderCauseText(errno));
+            keepCause(cause, FolderCauseText(errno, path));
             return false;
         }
         if (!QFileInfo(path).isDir()) {

@@ -26,7 +26,7 @@ QString CopyResultMark(int code);
 QString CopyResultReason(int code);
 
 // One line of a result list: the group's label, its code and, for a failure, why
-// ("ディスクの空き容量が足りません").
+// ("ディスクの空き容量が足りません", "ディスクにこれ以上ファイルを作成できません").
 struct TCopyLine
 {
     QString label;
@@ -114,11 +114,12 @@ int RestoreMatchingFiles(const QString& sourceFolder, const QString& destFolder,
 // entry of that name is there, else the one entry that matches. Empty when none matches, and when several
 // do (then *ambiguous is set).
 QString NameInFolder(const QString& folder, const QString& name, bool* ambiguous = nullptr);
-// Makes folder with its parents; false with the cause in *cause ("読み取り専用のディスクです") when that
+// Makes folder with its parents; false with the cause in *cause ("書き込みが許可されていません") when that
 // fails.
 bool MakeFolderPath(const QString& folder, QString* cause = nullptr);
-// The cause of a failed folder or file operation in the user's words, a read-only disc named as such.
-QString FolderCauseText(int errorNumber);
+// The cause of a failed folder or file operation in the user's words; with path (asked at once), a disc out
+// of free files is told as such.
+QString FolderCauseText(int errorNumber, const QString& path = QString());
 
 // Test hook: asked before each step of a single file; true makes the step fail. Staging writes the file
 // beside its target; replacing renames it over the target; swapping moves a file of a finished backup in

@@ -103,7 +103,7 @@ public:
         }
         KillPoint::Reached("swap");
         if (!FileSync::RenameOver(m_from + rel, target)) {
-            *cause = FolderCauseText(errno);
+            *cause = FolderCauseText(errno, target);
             return false;
         }
         m_folders.insert(folder);

@@ -754,13 +754,14 @@ QString CutRestoreText(const TCutRestore& cut, const QString& dest, const QStrin
                               "復元が完了しました  \r\n\r\n") +
                folders +
                (otherFolder ? QStringLiteral("\r\nデータ保存フォルダーは変更されていません  ") : QString());
-    QString text = QStringLiteral("前回の復元は途中で中断されました  \r\n"
-                                  "データはバックアップのものと復元前のものが混ざっています  \r\n\r\n");
+    // Only a group the backup's files now stand in makes the data a mix.
+    QString text = QStringLiteral("前回の復元は途中で中断されました  \r\n");
     if (cut.fromBackup.isEmpty())
         text += QStringLiteral("バックアップから復元されたファイルはありません  \r\n");
     else
-        text += QStringLiteral("バックアップから復元されたファイル：  \r\n") + listedLines(cut.fromBackup) +
-                QStringLiteral("\r\n");
+        text += QStringLiteral("データはバックアップのものと復元前のものが混ざっています  \r\n\r\n"
+                               "バックアップから復元されたファイル：  \r\n") +
+                listedLines(cut.fromBackup) + QStringLiteral("\r\n");
     // A file a swap left set aside (a folder the start could not put right) is named by its group, with
     // its copies as they lie.
     const QString adrs = TDataParts::OfDataFolder(dest, QString()).adrs;
@@ -797,7 +798,10 @@ QString CutRestoreText(const TCutRestore& cut, const QString& dest, const QStrin
     if (!asBefore.isEmpty())
         text += QStringLiteral("\r\n復元前のままのアドレス帳：  \r\n") + listedLines(asBefore) +
                 QStringLiteral("\r\n");
-    text += QStringLiteral("\r\nそれ以外のファイルは復元前のままです  \r\n\r\n") + folders;
+    // Nothing of the backup and nothing half replaced: every file is as it was.
+    text += cut.fromBackup.isEmpty() && halfReplaced.isEmpty()
+                ? QStringLiteral("\r\nデータは復元前のままです  \r\n\r\n") + folders
+                : QStringLiteral("\r\nそれ以外のファイルは復元前のままです  \r\n\r\n") + folders;
     if (!why.isEmpty())
         text += QStringLiteral("続きを行えなかった理由：") + why + QStringLiteral("  \r\n");
     // The mark stays: the start that can write the folder puts the set-aside files right and goes on.

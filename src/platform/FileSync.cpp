@@ -1,6 +1,7 @@
 // Writes that reach the disc: whole buffers to a file descriptor, folder entries synced, files saved whole.
 #include "platform/FileSync.h"
 
+#include "platform/DiskSpace.h"
 #include "platform/KillPoint.h"
 #include "platform/RegularFile.h"
 
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace FileSync {
@@ -84,6 +86,28 @@ QString CauseText(const QFileDevice& file)
     return text.isEmpty() ? CauseText(0) : text;
 }
 
+QString NoFreeFilesText()
+{
+    return QStringLiteral("ディスクにこれ以上ファイルを作成できません");
+}
+
+bool OutOfFiles(const QString& path)
+{
+    const QString folder = DiskSpace::NearestExistingFolder(QFileInfo(path).absoluteFilePath());
+    struct statvfs fs
+    {
+    };
+    if (folder.isEmpty() || ::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return false;
+    // A file system that does not count its files answers 0 for all of them.
+    return fs.f_files > 0 && fs.f_favail == 0 && fs.f_bavail > 0;
+}
+
+QString CauseTextAt(int errorNumber, const QString& path)
+{
+    return errorNumber == ENOSPC && OutOfFiles(path) ? NoFreeFilesText() : CauseText(errorNumber);
+}
+
 int InjectedFailure(Step step)
 {
     return injectedStep.load() == int(step) ? injectedError.load() : 0;
@@ -106,6 +130,9 @@ WholeFile::~WholeFile()
 
 bool WholeFile::fail(int errorNumber)
 {
+    // Asked before the temporary file goes: that would free a file again.
+    if (!m_error)
+        m_outOfFiles = errorNumber == ENOSPC && OutOfFiles(m_path);
     if (!m_error)
         m_error = errorNumber ? errorNumber : EIO;
     Discard();
@@ -116,6 +143,7 @@ bool WholeFile::Open(bool append)
 {
     Discard();
     m_error = 0;
+    m_outOfFiles = false;
     m_refused.clear();
     // A link is followed: the file it names is the one replaced, the link stays.
     QString target = m_path;
@@ -237,7 +265,9 @@ void WholeFile::Discard()
 
 QString WholeFile::ErrorString() const
 {
-    return m_refused.isEmpty() ? CauseText(m_error) : m_refused;
+    if (!m_refused.isEmpty())
+        return m_refused;
+    return m_outOfFiles ? NoFreeFilesText() : CauseText(m_error);
 }
 
 bool SaveWhole(const QString& path, const QByteArray& bytes, QString* cause, int mode)

@@ -22,6 +22,14 @@ void SyncFolder(const QString& folder);
 QString CauseText(int errorNumber);
 // The same for a Qt file that failed (its error kind and text).
 QString CauseText(const QFileDevice& file);
+// The cause told for a disc that has bytes free but no free file (inode) left for a new file.
+QString NoFreeFilesText();
+// True when the disc holding path (or its nearest existing folder) counts its files and has none free
+// while bytes are still free: an ENOSPC there is a lack of files, not of space.
+bool OutOfFiles(const QString& path);
+// CauseText of a failure making or writing a file at path, asked at once: an ENOSPC on a disc out of free
+// files is told as such.
+QString CauseTextAt(int errorNumber, const QString& path);
 
 // A file saved whole: the bytes go to a temporary file beside the target, which takes the target's name
 // only when every byte reached the disc. On any failure the old file stays as it was and the temporary
@@ -62,6 +70,7 @@ private:
     QByteArray m_temporary; // encoded name of the temporary file while it exists
     int m_fd = -1;
     int m_error = 0;
+    bool m_outOfFiles = false; // the first failure was an ENOSPC of a disc out of free files
     QString m_refused; // what stands at the target when it is not a regular file
     QByteArray m_buffer;
 };

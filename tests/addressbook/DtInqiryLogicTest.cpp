@@ -661,6 +661,76 @@ TEST_F(CardWriterTest, RowSavedByAnotherLoginIsAskedAboutInsideTheWrite)
     EXPECT_FALSE(IsModified(v, again));
 }
 
+// Names stored in plain CP932 (as imported) and the same names in the "@" form another login's save writes
+// are one name: the card's save does not ask about them, and writes a name the person left alone as it is
+// stored, a joint name's leading blank included.
+TEST_F(CardWriterTest, NamesCompareByWhatTheySayAndUntouchedNamesKeepTheirBytes)
+{
+    const AnsiString plainName = ToAnsi(QStringLiteral("山田太郎"));
+    const AnsiString plainJoint = ToAnsi(QStringLiteral(" 花子"));
+    const qint32 recNo = qint32(data.addRow({{"NameKanji", plainName},
+                                             {"Joint1", plainJoint},
+                                             {"Joint2", WideToHexText(QStringLiteral("一郎"))}}));
+    const auto stored = [&] {
+        TAdrsDataRec r;
+        EXPECT_TRUE(data.readRow(recNo, r));
+        return r;
+    };
+    OtherLogin other(data.folder());
+    // The bytes as the table holds them: the card reads every field trimmed.
+    const auto raw = [&](const char* field) {
+        EXPECT_TRUE(other.table.findKey({recNo}));
+        return other.table.fieldByName(QLatin1String(field)).asAnsi();
+    };
+    TAdrsDataRec shown = stored();
+    TCardValues v = RecordToValues(shown);
+    TCardRecordWriter writer(*data.table, nullptr);
+    writer.Shown = &shown;
+    QList<QStringList> asked;
+    writer.AskStoredChanged = [&](const QStringList& items) {
+        asked.append(items);
+        return int(MsgSeam::IdNo);
+    };
+
+    // Alone on the row: the untouched names keep their bytes exactly.
+    v.Adrs3 = QStringLiteral("ビル");
+    ASSERT_EQ(writer.WriteRecord(v, true, &shown, nullptr, now), wrWritten)
+        << writer.LastError().toStdString();
+    EXPECT_EQ(raw("NameKanji"), plainName);
+    EXPECT_EQ(raw("Joint1"), plainJoint);
+    EXPECT_EQ(raw("Joint2"), WideToHexText(QStringLiteral("一郎")));
+
+    // The other login's save rewrote both in the "@" form: nothing to ask, and the names say what they said.
+    shown = stored();
+    other.save(recNo, QStringLiteral("NameKanji"), WideToHexText(QStringLiteral("山田太郎")));
+    other.save(recNo, QStringLiteral("Joint1"), WideToHexText(QStringLiteral(" 花子")));
+    EXPECT_EQ(ChangedStoredItems(stored(), shown, {}, {}), QStringList());
+    v.Adrs3 = QStringLiteral("ビル２階");
+    ASSERT_EQ(writer.WriteRecord(v, true, &shown, nullptr, now), wrWritten);
+    EXPECT_EQ(asked, QList<QStringList>());
+    EXPECT_EQ(stored().Adrs3.wide(), QStringLiteral("ビル２階"));
+    EXPECT_EQ(HexTextToWide(raw("NameKanji")), QStringLiteral("山田太郎"));
+    EXPECT_EQ(HexTextToWide(raw("Joint1")), QStringLiteral(" 花子"));
+
+    // A real change among rewritten ones is asked about, naming only what changed.
+    shown = stored();
+    other.save(recNo, QStringLiteral("NameKanji"), plainName);
+    other.save(recNo, QStringLiteral("Joint1"), WideToHexText(QStringLiteral("花代")));
+    other.save(recNo, QStringLiteral("Joint2"), ToAnsi(QStringLiteral("一郎")));
+    v.Adrs3 = QStringLiteral("ビル３階");
+    EXPECT_EQ(writer.WriteRecord(v, true, &shown, nullptr, now), wrKeptStored);
+    EXPECT_EQ(asked, QList<QStringList>(1, QStringList{QStringLiteral("連名１")}));
+
+    // A name the person edited is written trimmed in the "@" form, as before.
+    shown = stored();
+    v = RecordToValues(shown);
+    v.Joint[0] = QStringLiteral(" 花江 ");
+    ASSERT_EQ(writer.WriteRecord(v, true, &shown, nullptr, now), wrWritten);
+    EXPECT_EQ(raw("Joint1"), WideToHexText(QStringLiteral("花江")));
+    EXPECT_EQ(raw("NameKanji"), plainName);
+    EXPECT_EQ(raw("Joint2"), ToAnsi(QStringLiteral("一郎")));
+}
+
 // Whatever field the other login saved, the card's save notices it; the update time alone is no change.
 TEST_F(CardWriterTest, EveryStoredFieldCountsAsAChangeByAnotherLogin)
 {

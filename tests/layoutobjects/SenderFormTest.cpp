@@ -612,4 +612,68 @@ TEST_F(SenderFormTest, AnotherLoginsSaveIsAskedAboutBeforeWritingOverIt)
     }
 }
 
+// A name stored in plain CP932 and rewritten by another login in the "@" form says the same: the editor's
+// save asks nothing about it, names only what really changed, and keeps a name left alone as stored.
+TEST_F(SenderFormTest, NamesCompareByWhatTheySayAndUntouchedNamesKeepTheirBytes)
+{
+    add({{"RecNo", 1},
+         {"Title", QStringLiteral("自宅")},
+         {"Name", QStringLiteral("山田太郎")},
+         {"Joint1", QStringLiteral(" 花子")}});
+    const auto bytes = [&](const char* name) {
+        EXPECT_TRUE(table().locate({QStringLiteral("RecNo")}, {1}));
+        return table().fieldByName(QLatin1String(name)).asAnsi();
+    };
+    const auto otherSaves = [&](const QList<std::pair<const char*, AnsiString>>& fields) {
+        TableSession otherLogin;
+        otherLogin.addPassword(TablePassword);
+        Table other(otherLogin);
+        other.setDatabaseName(table().databaseName());
+        other.setTableName(table().tableName());
+        other.open();
+        ASSERT_TRUE(other.locate({QStringLiteral("RecNo")}, {1}));
+        other.edit();
+        for (const auto& [name, value] : fields)
+            other.fieldByName(QLatin1String(name)).setAnsi(value);
+        other.post();
+    };
+
+    TSenderForm& f = open(1);
+    EXPECT_EQ(f.edJoint[0]->text(), QStringLiteral(" 花子"));
+    otherSaves({{"Name", WideToHexText(QStringLiteral("山田太郎"))},
+                {"Joint1", WideToHexText(QStringLiteral(" 花子"))}});
+    f.edAdrs1->setText(QStringLiteral("こちらの住所"));
+    WindowInput::CloseBox(&f);
+    EXPECT_EQ(messages.count(), 0) << "only the storage of the names differs";
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(field(1, "Adrs1"), QStringLiteral("こちらの住所"));
+    EXPECT_EQ(HexTextToWide(bytes("Joint1")), QStringLiteral(" 花子"));
+    EXPECT_EQ(HexTextToWide(bytes("Name")), QStringLiteral("山田太郎"));
+    form.reset();
+
+    // Alone on the record, names left as shown keep their stored bytes; a real change is named alone.
+    otherSaves({{"Name", ToAnsi(QStringLiteral("山田太郎"))}, {"Joint1", ToAnsi(QStringLiteral(" 花子"))}});
+    TSenderForm& g = open(1);
+    otherSaves({{"Name", WideToHexText(QStringLiteral("山田太郎"))},
+                {"Joint1", WideToHexText(QStringLiteral("花代"))}});
+    g.edAdrs1->setText(QStringLiteral("住所２"));
+    messages.answer(MsgSeam::IdNo);
+    WindowInput::CloseBox(&g);
+    ASSERT_EQ(messages.count(), 1);
+    const QString& text = messages.last().text;
+    EXPECT_TRUE(text.contains(QStringLiteral("連名１"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("氏名"))) << text.toStdString();
+    EXPECT_EQ(field(1, "Adrs1"), QStringLiteral("住所２"));
+    EXPECT_EQ(HexTextToWide(bytes("Joint1")), QStringLiteral("花代"));
+    form.reset();
+
+    otherSaves({{"Name", ToAnsi(QStringLiteral("山田太郎"))}, {"Joint1", ToAnsi(QStringLiteral(" 花子"))}});
+    TSenderForm& h = open(1);
+    h.edAdrs1->setText(QStringLiteral("住所３"));
+    WindowInput::CloseBox(&h);
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_EQ(bytes("Name"), ToAnsi(QStringLiteral("山田太郎")));
+    EXPECT_EQ(bytes("Joint1"), ToAnsi(QStringLiteral(" 花子")));
+}
+
 } // namespace

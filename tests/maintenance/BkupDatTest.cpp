@@ -25,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -222,25 +223,52 @@ TEST_F(WizardTest, TheWeeklyBackupOnAFullDiscKeepsLastWeeksByteForByte)
 }
 
 // A destination that cannot be made says why: here a read-only disc.
-TEST_F(WizardTest, ADestinationThatCannotBeMadeNamesItsCause)
+// A read-only disc as the destination has one wording, whether the folder was to be made (the message) or
+// is there already (every line of the result).
+TEST_F(WizardTest, AReadOnlyDestinationIsToldInOneWording)
 {
     if (SmallDisk::Folder().isEmpty())
         return SmallDisk::RunInner(1024);
+    const QString notAllowed = QStringLiteral("書き込みが許可されていません");
+    const QString there = SmallDisk::Folder() + QStringLiteral("/there");
+    ASSERT_TRUE(QDir().mkpath(there));
     ASSERT_EQ(::mount(nullptr, QFile::encodeName(SmallDisk::Folder()).constData(), nullptr,
                       MS_REMOUNT | MS_RDONLY, nullptr),
               0)
         << std::strerror(errno);
-    MessageRecorder messages;
-    TBackupData wizard(nullptr, keywords());
-    wizard.show();
-    child<QLineEdit>(&wizard, "edtDest")->setText(SmallDisk::Folder() + QStringLiteral("/backup"));
-    WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
-    ASSERT_EQ(page(&wizard), 1);
-    messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
-    WindowInput::Click(child<QPushButton>(&wizard, "btnBackup"));
-    EXPECT_EQ(messages.last().text,
-              QStringLiteral("保存先フォルダーが作成できませんでした  \r\n読み取り専用のディスクです  "));
-    EXPECT_EQ(page(&wizard), 1);
+    const struct
+    {
+        const char* what;
+        QString dest;
+    } cases[] = {
+        {"a folder to be made", SmallDisk::Folder() + QStringLiteral("/backup")},
+        {"a folder already there", there},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageRecorder messages;
+        TBackupData wizard(nullptr, keywords());
+        wizard.show();
+        child<QLineEdit>(&wizard, "edtDest")->setText(c.dest);
+        WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
+        ASSERT_EQ(page(&wizard), 1);
+        const bool made = !QFileInfo(c.dest).isDir();
+        messages.answer(MsgSeam::IdYes);
+        if (made)
+            messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+        WindowInput::Click(child<QPushButton>(&wizard, "btnBackup"));
+        if (made) {
+            EXPECT_EQ(messages.last().text, QStringLiteral("保存先フォルダーが作成できませんでした  \r\n") +
+                                                notAllowed + QStringLiteral("  "));
+            EXPECT_EQ(page(&wizard), 1);
+            continue;
+        }
+        ASSERT_EQ(page(&wizard), 2);
+        const QStringList rows = resultRows(&wizard);
+        ASSERT_FALSE(rows.isEmpty());
+        for (const QString& row : rows)
+            EXPECT_TRUE(row.endsWith(u'：' + notAllowed)) << row.toStdString();
+    }
 }
 
 // A backup onto a disc with bytes to spare but few or no free files (inodes) left: wherever the run runs out
@@ -277,7 +305,7 @@ TEST_F(WizardTest, ABackupOntoADiscWithoutFreeFilesBlamesTheDisc)
         }
         return qint64(fs.f_favail) == free;
     };
-    const QString full = QStringLiteral("ディスクの空き容量が足りません");
+    const QString full = QStringLiteral("ディスクにこれ以上ファイルを作成できません");
     int tableLines = 0;
     for (int free = 0; free <= 12; ++free) {
         SCOPED_TRACE(free);
@@ -299,6 +327,24 @@ TEST_F(WizardTest, ABackupOntoADiscWithoutFreeFilesBlamesTheDisc)
         EXPECT_EQ(BackupFolderFiles(dest), QStringList());
     }
     EXPECT_GT(tableLines, 0);
+
+    // As the person meets it: the page shows the bytes free, the result blames the files.
+    ASSERT_TRUE(leaveFree(0));
+    MessageRecorder messages;
+    TBackupData wizard(nullptr, keywords());
+    wizard.show();
+    child<QLineEdit>(&wizard, "edtDest")->setText(dest);
+    WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
+    ASSERT_EQ(page(&wizard), 1);
+    EXPECT_NE(child<QLabel>(&wizard, "pnlFreeSize")->text(), QStringLiteral("--- "));
+    messages.answer(MsgSeam::IdYes);
+    WindowInput::Click(child<QPushButton>(&wizard, "btnBackup"));
+    ASSERT_EQ(page(&wizard), 2);
+    const QStringList rows = resultRows(&wizard);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const QString& row) { return row.endsWith(full); }))
+        << rows.join(u'\n').toStdString();
+    for (const QString& row : rows)
+        EXPECT_FALSE(row.contains(QStringLiteral("空き容量"))) << row.toStdString();
 }
 
 TEST_F(WizardTest, RestoreChecksItsFoldersAndSwitchesTheDataFolder)

@@ -464,6 +464,53 @@ TEST_F(CutRestoreStartTest, TheStartTellsEachBookAsItIsAndFindsAnotherFolder)
     }
 }
 
+// The next start after a restore cut with its backup gone says only what is true of the files as they are:
+// the data is a mix only once something of the backup stands in it.
+TEST_F(CutRestoreStartTest, TheStartSaysOnlyWhatIsTrueOfTheFiles)
+{
+    const QString away = m_root + QStringLiteral("backup-away");
+    const QString tail = QStringLiteral("復元元：") + QDir::toNativeSeparators(backup()) +
+                         QStringLiteral("  \r\n続きを行えなかった理由：復元元フォルダーが見つかりません  \r\n"
+                                        "\r\n同じバックアップから、もう一度復元を行ってください  ");
+    const QString nothingRestored =
+        QStringLiteral(
+            "前回の復元は途中で中断されました  \r\nバックアップから復元されたファイルはありません  \r\n"
+            "\r\n復元前のままのアドレス帳：  \r\nアドレス帳： アドレス  \r\nアドレス帳： 仕事  \r\n"
+            "\r\nデータは復元前のままです  \r\n\r\n") +
+        tail;
+    const struct
+    {
+        const char* step;
+        int n;
+        QString text;
+    } cases[] = {
+        {"restore-mark", 1, nothingRestored},
+        {"stage", 1, nothingRestored},
+        {"rename", 1,
+         QStringLiteral("前回の復元は途中で中断されました  \r\n"
+                        "データはバックアップのものと復元前のものが混ざっています  \r\n\r\n"
+                        "バックアップから復元されたファイル：  \r\nアドレス帳： アドレス  \r\n"
+                        "\r\n復元前のままのアドレス帳：  \r\nアドレス帳： 仕事  \r\n"
+                        "\r\nそれ以外のファイルは復元前のままです  \r\n\r\n") +
+             tail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        // Each case leaves the books as they were but the last.
+        ASSERT_TRUE(runChildKilledAt(m_root, QStringLiteral("restore"), QLatin1String(c.step), c.n));
+        ASSERT_TRUE(ReadRestoreMark(DataFolder).has_value());
+        FilePlacement::RecoverAtStart();
+        ASSERT_TRUE(QDir().rename(backup(), away));
+        MessageRecorder messages;
+        messages.answer(MsgSeam::IdOk);
+        SettleCutWorkAtStart(nullptr);
+        ASSERT_TRUE(QDir().rename(away, backup()));
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.last().text, c.text);
+        expectBooksTold(messages.last().text, rowsOfBooks());
+    }
+}
+
 // A folder read-only for root too: a bind mount of it over itself, remounted read-only (in the inner run's
 // own mount namespace), until released.
 class ReadOnlyFolder
