@@ -123,6 +123,8 @@ private:
     // Shares the sender's band, its frames kept out of the barcode's quiet zone as asked where the zone
     // stands beside the band. Answers whether that moved a frame the zone did not reach.
     bool shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved, TZoneKeeping keeping);
+    // One share of the sender's band, step by step.
+    class TBandShare;
     // The company lines of a band's names (the first nameCount members) that stand in one column share its
     // length by their texts.
     void shareCompanyColumn(const std::vector<std::pair<TDrawRect*, double>>& band, size_t nameCount);
@@ -169,6 +171,8 @@ private:
     void restoreRatios(const TNameRect* only = nullptr);
     // Puts back the rects of every share after the first count.
     void undo(size_t count);
+    // The last step of Arrange: checks the face against what every print promises and restores it.
+    void keepPromises(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
 
     std::vector<std::pair<TDrawRect*, TRect>> m_designed;
     // The company ratios of name frames as designed.
