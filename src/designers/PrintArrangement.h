@@ -76,8 +76,16 @@ struct TSenderBandPlaces
 // The band's places by key, the latest few kept; safe to use from several threads.
 std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key);
 void KeepSenderBand(const QByteArray& key, TSenderBandPlaces places);
-// Forgets every kept band (tests compare a kept band with one searched anew).
+// Forgets every kept band (tests compare a kept band with one searched anew) and the counts.
 void ForgetSenderBands();
+// How often a band was looked for and found kept, and how often not (and then searched), since the bands were
+// last forgotten.
+struct TSenderBandCounts
+{
+    size_t Found = 0;
+    size_t Searched = 0;
+};
+TSenderBandCounts SenderBandCounts();
 
 class TPrintArrangement
 {

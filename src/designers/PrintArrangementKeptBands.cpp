@@ -105,6 +105,7 @@ struct TKeptBands
     std::mutex Lock;
     QHash<QByteArray, TSenderBandPlaces> Places;
     std::deque<QByteArray> Order; // oldest first
+    TSenderBandCounts Counts;
 };
 
 TKeptBands& keptBands()
@@ -165,8 +166,11 @@ std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key)
     TKeptBands& kept = keptBands();
     const std::lock_guard lock(kept.Lock);
     const auto it = kept.Places.constFind(key);
-    if (it == kept.Places.constEnd())
+    if (it == kept.Places.constEnd()) {
+        ++kept.Counts.Searched;
         return std::nullopt;
+    }
+    ++kept.Counts.Found;
     return *it;
 }
 
@@ -190,4 +194,12 @@ void ForgetSenderBands()
     const std::lock_guard lock(kept.Lock);
     kept.Places.clear();
     kept.Order.clear();
+    kept.Counts = {};
+}
+
+TSenderBandCounts SenderBandCounts()
+{
+    TKeptBands& kept = keptBands();
+    const std::lock_guard lock(kept.Lock);
+    return kept.Counts;
 }
