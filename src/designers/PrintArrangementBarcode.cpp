@@ -65,9 +65,8 @@ double TPrintArrangement::clearedSenderLeast(TLayoutDocument& document, std::vec
     return least;
 }
 
-namespace {
+namespace PrintRooms {
 
-// How many pairs of a sender frame and another frame that draws meet where they stand.
 int senderCrossings(TLayoutDocument& document)
 {
     const std::vector<TMetaRect*> sender = SenderBandFrames(document);
@@ -87,7 +86,7 @@ int senderCrossings(TLayoutDocument& document)
     return crossings;
 }
 
-} // namespace
+} // namespace PrintRooms
 
 void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
