@@ -1,11 +1,13 @@
-// 1,000 postcards (郵便はがき 縦) from a company with a long name, department and title, a four-line address
-// and four contacts, merged from a generated "Adrs.DB" and printed to PDF at 600 dpi in the automatic set and
-// in the manual set, without and with the 11-pt customer barcode, each after the print wizard's weighing of
-// the same records, as the wizard does. Per run the CPU time (weighing and print apart), the wall time, the
-// CPU time per postcard and for the manual set its ratio to the automatic set. Every set prints a few
-// postcards before the first timed run, so that each is timed in the same state of the fonts' caches; the
-// sender bands and the frames' renderings those kept are forgotten again. TOVAREL_BENCH_ROWS=n prints the
-// first n postcards only. Run pinned to two cores: taskset -c 0,1 bench_ManualSetPrintBench
+// 1,000 address faces from a company with a long name, department and title, a four-line address and four
+// contacts, merged from a generated "Adrs.DB" and printed to PDF at 600 dpi in the automatic set and in the
+// manual set, on 郵便はがき 縦, 長形4号 縦 and 洋形4号 縦, without the customer barcode and at every size (8,
+// 9, 10 and 11 pt), each after the print wizard's weighing of the same records, as the wizard does. Per run
+// the CPU time (weighing and print apart), the wall time, the CPU time per face, for the manual set its ratio
+// to the automatic set on the same paper and size, and how often the sender's band was found kept and how
+// often searched. Every layout prints a few faces before the first timed run, so that each is timed in the
+// same state of the fonts' caches; before each run the sender bands and the frames' renderings are forgotten.
+// TOVAREL_BENCH_ROWS=n prints the first n faces only. Run pinned to two cores:
+// taskset -c 0,1 bench_ManualSetPrintBench
 #include "core/AppSub.h"
 #include "core/Dlhyp.h"
 #include "core/FontSub.h"
@@ -13,6 +15,7 @@
 #include "designers/FloorCheck.h"
 #include "designers/LayoutDocument.h"
 #include "designers/LayoutPrint.h"
+#include "designers/PrintArrangement.h"
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Cp932.h"
@@ -30,6 +33,7 @@
 
 #include <ctime>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -82,10 +86,10 @@ struct Fixture
     TMemorySenders senders;
     std::unique_ptr<TPrinterInfo> printerInfo;
     TPrinter* printer = nullptr;
-    // By set (false automatic, true manual) and barcode size in points (0 none).
-    std::map<std::pair<bool, int>, std::unique_ptr<TLayoutDocument>> documents;
-    // The automatic set's CPU seconds by barcode size.
-    std::map<int, double> automaticCpu;
+    // By set (false automatic, true manual), paper index and barcode size in points (0 none).
+    std::map<std::tuple<bool, int, int>, std::unique_ptr<TLayoutDocument>> documents;
+    // The automatic set's CPU seconds by paper index and barcode size.
+    std::map<std::pair<int, int>, double> automaticCpu;
 
     Fixture()
     {
@@ -102,17 +106,18 @@ struct Fixture
         TPrinterList::Instance().SetPrinters(std::move(printers));
         printerInfo = std::make_unique<TPrinterInfo>(work.filePath(QStringLiteral("Layout.pi")));
     }
-    TLayoutDocument& Document(bool manual, int barcodePoints)
+    // Null where the paper offers no barcode of that size.
+    TLayoutDocument* Document(bool manual, int paper, int barcodePoints)
     {
-        std::unique_ptr<TLayoutDocument>& d = documents[{manual, barcodePoints}];
+        std::unique_ptr<TLayoutDocument>& d = documents[{manual, paper, barcodePoints}];
         if (d)
-            return *d;
+            return d.get();
         TLayoutContext context;
         context.Printer = printerInfo.get();
         context.AddressList = list->Source.get();
         context.Senders = &senders;
         d = std::make_unique<TLayoutDocument>(context);
-        d->PaperIndex = 0; // 郵便はがき 縦
+        d->PaperIndex = paper;
         d->LoadPaperFormat();
         d->FitPaperBarcode();
         d->SenderDisplayMode = 0;
@@ -122,11 +127,14 @@ struct Fixture
             d->UseManualLayout();
         if (barcodePoints > 0) {
             const auto size = std::find(BarcodeSizes.begin(), BarcodeSizes.end(), barcodePoints);
-            ShowPaperBarcode(*d, int(size - BarcodeSizes.begin()));
+            if (!ShowPaperBarcode(*d, int(size - BarcodeSizes.begin()))) {
+                d.reset();
+                return nullptr;
+            }
         }
         d->RefreshData();
         d->SetPrintArea();
-        return *d;
+        return d.get();
     }
     TDataList RecNos(int n) const { return TDataList(list->RecNos.begin(), list->RecNos.begin() + n); }
 };
@@ -158,20 +166,28 @@ bool PrintBook(TLayoutDocument& document, int rows, QString* error)
 void Run(benchmark::State& state, bool manual)
 {
     Fixture& f = TheFixture();
-    const int points = int(state.range(0));
-    TLayoutDocument& document = f.Document(manual, points);
+    const int paper = int(state.range(0)), points = int(state.range(1));
+    TLayoutDocument* document = f.Document(manual, paper, points);
+    if (!document) {
+        state.SkipWithError("the paper offers no barcode of that size");
+        return;
+    }
     for (auto _ : state) {
+        // Every run searches the bands it needs anew, from frames that keep no rendering.
+        ForgetSenderBands();
+        for (TDrawRect* frame : document->Stacking)
+            frame->UpdateImage(true);
         QElapsedTimer timer;
         timer.start();
         const double cpuFrom = CpuSeconds();
         {
-            TFloorCheck check(document, f.RecNos(Rows()));
+            TFloorCheck check(*document, f.RecNos(Rows()));
             while (!check.Step(std::chrono::milliseconds(30))) {
             }
         }
         const double weighed = CpuSeconds();
         QString error;
-        const bool ok = PrintBook(document, Rows(), &error);
+        const bool ok = PrintBook(*document, Rows(), &error);
         const double cpu = CpuSeconds() - cpuFrom;
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         if (!ok)
@@ -179,11 +195,15 @@ void Run(benchmark::State& state, bool manual)
         state.counters["cpu_s"] = cpu;
         state.counters["weigh_cpu_s"] = weighed - cpuFrom;
         state.counters["print_cpu_s"] = cpu - (weighed - cpuFrom);
-        state.counters["ms_per_postcard"] = cpu * 1000.0 / Rows();
+        state.counters["ms_per_face"] = cpu * 1000.0 / Rows();
         if (!manual)
-            f.automaticCpu[points] = cpu;
-        else if (const auto a = f.automaticCpu.find(points); a != f.automaticCpu.end() && a->second > 0)
+            f.automaticCpu[{paper, points}] = cpu;
+        else if (const auto a = f.automaticCpu.find({paper, points});
+                 a != f.automaticCpu.end() && a->second > 0)
             state.counters["manual_to_automatic"] = cpu / a->second;
+        const TSenderBandCounts bands = SenderBandCounts();
+        state.counters["bands_found"] = double(bands.Found);
+        state.counters["bands_searched"] = double(bands.Searched);
         state.counters["peak_rss_MB"] = PeakRssMb();
     }
 }
@@ -197,10 +217,23 @@ void BM_Manual(benchmark::State& state)
 {
     Run(state, true);
 }
-BENCHMARK(BM_Automatic)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_Manual)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_Automatic)->Arg(11)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_Manual)->Arg(11)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// 郵便はがき 縦, 長形4号 縦, 洋形4号 縦.
+constexpr int kPapers[] = {0, 9, 15};
+constexpr int kSizes[] = {0, 8, 9, 10, 11};
+
+void Register()
+{
+    for (const int paper : kPapers)
+        for (const int points : kSizes)
+            for (const bool manual : {false, true})
+                benchmark::RegisterBenchmark(manual ? "BM_Manual" : "BM_Automatic",
+                                             manual ? BM_Manual : BM_Automatic)
+                    ->Args({paper, points})
+                    ->Iterations(1)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kSecond);
+}
 
 } // namespace
 
@@ -212,14 +245,12 @@ int main(int argc, char** argv)
         LoadBarcodeLibrary(ProgramFolder);
         InstallFontSubstitutions();
         TableSession::global().addPassword(TablePassword);
-        // A few postcards in every set before any timing: the fonts' caches then stand alike for all.
+        // A few faces in every layout before any timing: the fonts' caches then stand alike for all.
         for (const bool manual : {false, true})
-            for (const int points : {0, 11})
-                PrintBook(TheFixture().Document(manual, points), kWarmRows, nullptr);
-        ForgetSenderBands();
-        // Nor does a frame keep the renderings it made for them.
-        for (const auto& [set, document] : TheFixture().documents)
-            for (TDrawRect* frame : document->Stacking)
-                frame->UpdateImage(true);
+            for (const int paper : kPapers)
+                for (const int points : kSizes)
+                    if (TLayoutDocument* document = TheFixture().Document(manual, paper, points))
+                        PrintBook(*document, kWarmRows, nullptr);
+        Register();
     });
 }

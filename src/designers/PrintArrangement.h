@@ -76,8 +76,16 @@ struct TSenderBandPlaces
 // The band's places by key, the latest few kept; safe to use from several threads.
 std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key);
 void KeepSenderBand(const QByteArray& key, TSenderBandPlaces places);
-// Forgets every kept band (tests compare a kept band with one searched anew).
+// Forgets every kept band (tests compare a kept band with one searched anew) and the counts.
 void ForgetSenderBands();
+// How often a band was looked for and found kept, and how often not (and then searched), since the bands were
+// last forgotten.
+struct TSenderBandCounts
+{
+    size_t Found = 0;
+    size_t Searched = 0;
+};
+TSenderBandCounts SenderBandCounts();
 
 class TPrintArrangement
 {
@@ -123,6 +131,8 @@ private:
     // Shares the sender's band, its frames kept out of the barcode's quiet zone as asked where the zone
     // stands beside the band. Answers whether that moved a frame the zone did not reach.
     bool shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved, TZoneKeeping keeping);
+    // One share of the sender's band, step by step.
+    class TBandShare;
     // The company lines of a band's names (the first nameCount members) that stand in one column share its
     // length by their texts.
     void shareCompanyColumn(const std::vector<std::pair<TDrawRect*, double>>& band, size_t nameCount);
@@ -169,6 +179,8 @@ private:
     void restoreRatios(const TNameRect* only = nullptr);
     // Puts back the rects of every share after the first count.
     void undo(size_t count);
+    // The last step of Arrange: checks the face against what every print promises and restores it.
+    void keepPromises(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
 
     std::vector<std::pair<TDrawRect*, TRect>> m_designed;
     // The company ratios of name frames as designed.

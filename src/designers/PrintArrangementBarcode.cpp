@@ -1,0 +1,161 @@
+// The barcode's quiet zone: text frames give it up; the sender's band is searched beside every larger zone.
+#include "designers/PrintArrangement.h"
+
+#include "designers/LayoutDocument.h"
+#include "designers/PrintArrangementShared.h"
+#include "layoutobjects/BarcodeRect.h"
+#include "layoutobjects/NameRect.h"
+
+#include <algorithm>
+
+using namespace PrintRooms;
+
+void TPrintArrangement::clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
+                                     bool senderOnly)
+{
+    TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    if (!barcode || !placedOn(document, barcode))
+        return;
+    const TRect clear = barcode->ClearRect();
+    const std::vector<TMetaRect*> sender =
+        senderOnly ? SenderBandFrames(document) : std::vector<TMetaRect*>{};
+    for (TDrawRect* frame : document.Stacking) {
+        auto* text = dynamic_cast<TMetaRect*>(frame);
+        if (!text || !placedOn(document, frame) || SmallestEmMm(*text) < 0 ||
+            (senderOnly && std::find(sender.begin(), sender.end(), text) == sender.end()))
+            continue;
+        // A frame's glyphs may reach into its blank margin: the whole frame keeps out of the zone.
+        const TRect r = frame->GetDesignRect();
+        if (!intersects(r, clear))
+            continue;
+        // The part beside the zone on each side; the one where the text reads largest, and of those the
+        // largest, is kept.
+        const TRect parts[] = {{r.left, r.top, std::min(r.right, clear.left), r.bottom},
+                               {std::max(r.left, clear.right), r.top, r.right, r.bottom},
+                               {r.left, r.top, r.right, std::min(r.bottom, clear.top)},
+                               {r.left, std::max(r.top, clear.bottom), r.right, r.bottom}};
+        std::optional<TRect> best;
+        double bestEm = -1;
+        const auto area = [](const TRect& a) { return qint64(a.Width()) * a.Height(); };
+        for (const TRect& part : parts) {
+            if (part.Width() <= 2 * FrameMargin || part.Height() <= 2 * FrameMargin)
+                continue;
+            frame->SetDesignRect(part);
+            const double em = SmallestEmMm(*text);
+            if (!best || em > bestEm + 0.005 || (em > bestEm - 0.005 && area(part) > area(*best))) {
+                best = part;
+                bestEm = std::max(em, bestEm);
+            }
+        }
+        frame->SetDesignRect(r);
+        if (!best)
+            continue;
+        m_designed.push_back({frame, r});
+        frame->SetDesignRect(*best);
+        AppendFrames(moved, {frame});
+    }
+}
+
+double TPrintArrangement::clearedSenderLeast(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    const size_t at = m_designed.size();
+    clearBarcode(document, moved);
+    const double least = senderLeastMm(document);
+    undo(at);
+    return least;
+}
+
+namespace PrintRooms {
+
+int senderCrossings(TLayoutDocument& document)
+{
+    const std::vector<TMetaRect*> sender = SenderBandFrames(document);
+    const auto draws = [&](TDrawRect* frame) {
+        auto* text = dynamic_cast<TMetaRect*>(frame);
+        return placedOn(document, frame) && (!text || SmallestEmMm(*text) >= 0);
+    };
+    std::vector<TRect> senderRects, otherRects;
+    for (TDrawRect* frame : document.Stacking)
+        if (draws(frame))
+            (std::find(sender.begin(), sender.end(), frame) != sender.end() ? senderRects : otherRects)
+                .push_back(frame->GetDesignRect());
+    int crossings = 0;
+    for (const TRect& a : senderRects)
+        for (const TRect& b : otherRects)
+            crossings += intersects(a, b) ? 1 : 0;
+    return crossings;
+}
+
+} // namespace PrintRooms
+
+void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // A larger size the paper offers stands about the same centre, its quiet zone holding this one's: the
+    // band's places searched beside it are clear of this zone too, and may read larger where that zone sets
+    // the band anew. Smaller bars then never squeeze the sender more than larger ones: of the places
+    // searched at this size and at each larger one, those where the sender reads largest at this size and
+    // meets no frame it did not meet already.
+    const size_t base = m_designed.size();
+    double best = searchSenderBand(document, moved);
+    TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    if (!barcode || !placedOn(document, barcode) || best < 0)
+        return;
+    TNameRect* name = document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
+    const int size = barcode->SizeIndex();
+    const TRect place = barcode->GetDesignRect();
+    const int largest = std::clamp(document.MaxBarcodeSize, 0, int(BarcodeSizes.size()) - 1);
+    if (size >= largest)
+        return;
+    const int crossings = senderCrossings(document);
+    // Answers false, with nothing searched, where the sender stands at that size as it does at this one. A
+    // larger size's places are kept by their own key, so that every size below it shares them.
+    const auto searchAt = [&](int index) {
+        undo(base);
+        restoreRatios(name);
+        barcode->SetSizeIndex(index);
+        // As the sender stands at that size: its designed places cut by that zone alone, as a print at that
+        // size starts from, before the search; cut by this zone first, it would start elsewhere and may
+        // settle smaller than that size does.
+        if (index != size)
+            for (TMetaRect* frame : SenderBandFrames(document)) {
+                const auto first = std::find_if(m_designed.begin(), m_designed.end(),
+                                                [frame](const auto& d) { return d.first == frame; });
+                if (first == m_designed.end() || first->second == frame->GetDesignRect())
+                    continue;
+                m_designed.push_back({frame, frame->GetDesignRect()});
+                frame->SetDesignRect(first->second);
+            }
+        clearBarcode(document, moved, true);
+        const bool differs = index == size || m_designed.size() > base;
+        if (index == size) {
+            searchSenderBand(document, moved);
+        } else if (differs) {
+            const QByteArray key = SenderBandKey(document);
+            if (!replaySenderBand(document, key, moved)) {
+                std::vector<TRect> started;
+                for (const TDrawRect* frame : document.CurrentSet())
+                    started.push_back(frame->GetDesignRect());
+                searchBesideBarcode(document, moved);
+                keepSenderBand(document, key, started);
+            }
+        }
+        // Back to this size exactly where it stood.
+        barcode->SetSizeIndex(size);
+        barcode->SetDesignRect(place);
+        return differs;
+    };
+    // The size whose places stand now, none after a search left out.
+    int bestSize = size, last = size;
+    for (int larger = size + 1; larger <= largest; ++larger) {
+        last = searchAt(larger) ? larger : -1;
+        if (last < 0)
+            continue;
+        if (const double least = clearedSenderLeast(document, moved);
+            least > best + 0.005 && senderCrossings(document) <= crossings) {
+            best = least;
+            bestSize = larger;
+        }
+    }
+    if (bestSize != last)
+        searchAt(bestSize);
+}

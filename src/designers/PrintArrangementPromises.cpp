@@ -1,0 +1,11 @@
+// The promises every arranged face keeps, checked and restored in one place after the passes.
+#include "designers/PrintArrangement.h"
+
+#include "designers/LayoutDocument.h"
+
+void TPrintArrangement::keepPromises(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // Nothing stands in the barcode's quiet zone: what the sender's band grew into gives way again.
+    if (!document.LabelMode)
+        clearBarcode(document, moved);
+}

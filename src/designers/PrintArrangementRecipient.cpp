@@ -1,0 +1,413 @@
+// The recipient's pass: its lines share their band, its addressee takes the room it needs to lead the rest.
+#include "designers/PrintArrangement.h"
+
+#include "designers/LayoutDocument.h"
+#include "designers/PrintArrangementShared.h"
+#include "layoutobjects/BarcodeRect.h"
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/NameRect.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace PrintRooms;
+
+TMetaRect* RecipientAddressee(TLayoutDocument& document)
+{
+    if (!document.DetailedSet)
+        return document.Simple().Name;
+    // The merge gives a company line the honorific only where the name frame prints no name.
+    for (TCorpRect* line : document.Detailed().Corp)
+        if (placedOn(document, line) && !line->Text().isEmpty() && !line->Honorific().isEmpty())
+            return line;
+    return document.Detailed().Name;
+}
+
+void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // The manual set's address and company lines, one frame each: when one would print below the floor,
+    // they share their band by the lines each wants, an empty one giving its room up.
+    const std::vector<TMetaRect*> lines = recipientLines(document);
+    const TMetaRect* addressee = RecipientAddressee(document);
+    std::vector<std::pair<TDrawRect*, double>> band;
+    // Each frame's lines: as many as it wants at the floor, or one; a line that wraps may read smaller than
+    // one that keeps to its length with the room of both.
+    std::vector<double> wanted, single;
+    // The least em of the lines as designed and as shared, -1 while none drew.
+    const auto least = [&] {
+        double em = -1;
+        for (const auto& [frame, units] : band)
+            if (const double e = SmallestEmMm(*static_cast<TMetaRect*>(frame)); e >= 0)
+                em = em < 0 ? e : std::min(em, e);
+        return em;
+    };
+    for (TMetaRect* frame : lines) {
+        if (!placedOn(document, frame))
+            continue;
+        QString text;
+        double unit = 1;
+        if (auto* address = dynamic_cast<TAddressRect*>(frame)) {
+            text = address->GetLine(0);
+            unit = 1.1;
+        } else if (auto* corp = dynamic_cast<TCorpRect*>(frame)) {
+            text = corp->Text();
+            // The addressee's line leads the lines beside it.
+            if (frame == addressee)
+                unit = AddresseeLead * 1.02;
+        }
+        band.push_back({frame, 0});
+        wanted.push_back(unit * wantedLines(*frame, text, RecipientFloorMm));
+        single.push_back(text.isEmpty() ? 0 : unit);
+    }
+    const double designed = least();
+    if (band.empty() || designed < 0 || designed >= RecipientFloorMm)
+        return;
+    const size_t before = m_designed.size();
+    // The least em the lines read at when they share the band by these lines, -1 where they cannot.
+    const auto sharedLeast = [&](const std::vector<double>& units) {
+        for (size_t i = 0; i < band.size(); ++i)
+            band[i].second = units[i];
+        std::vector<TDrawRect*> changed;
+        const double em = share(document, band, changed) ? least() : -1;
+        undo(before);
+        return em;
+    };
+    // The better of all wanted and all single, then each frame's other choice where that reads larger.
+    const double ifWanted = sharedLeast(wanted), ifSingle = sharedLeast(single);
+    double best = std::max(ifWanted, ifSingle);
+    std::vector<double> chosen = ifWanted >= ifSingle ? wanted : single;
+    for (size_t i = 0; i < band.size(); ++i) {
+        if (wanted[i] == single[i])
+            continue;
+        std::vector<double> other = chosen;
+        other[i] = chosen[i] == wanted[i] ? single[i] : wanted[i];
+        if (const double em = sharedLeast(other); em > best) {
+            best = em;
+            chosen = other;
+        }
+    }
+    // Kept only when the lines then read larger than as designed.
+    if (best <= designed)
+        return;
+    for (size_t i = 0; i < band.size(); ++i)
+        band[i].second = chosen[i];
+    share(document, band, moved);
+}
+
+void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // Address or company lines still below the floor beside a name that reads larger take room from the
+    // name's frame, as long as the name stays the largest text.
+    TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
+    const auto placed = [&](const TDrawRect* frame) { return placedOn(document, frame); };
+    if (!placed(name))
+        return;
+    const std::vector<TMetaRect*> all = recipientLines(document);
+    const bool acrossX = !name->Horizontal();
+    const TRect nameRect = name->GetDesignRect();
+    const TSpan nameAcross = acrossOf(nameRect, acrossX);
+    // The drawing lines beside the name along, on the side of the smallest.
+    std::vector<TMetaRect*> lines;
+    double least = -1;
+    bool before = false;
+    for (TMetaRect* line : all) {
+        const TRect r = line->GetDesignRect();
+        const double em = placed(line) ? SmallestEmMm(*line) : -1;
+        if (em < 0 || overlap(alongOf(r, acrossX), alongOf(nameRect, acrossX)) <= 0)
+            continue;
+        const TSpan a = acrossOf(r, acrossX);
+        if (a.to > nameAcross.from + FrameMargin && a.from < nameAcross.to - FrameMargin)
+            return;
+        lines.push_back(line);
+        if (least < 0 || em < least) {
+            least = em;
+            before = a.to <= nameAcross.from + FrameMargin;
+        }
+    }
+    if (least < 0 || least >= RecipientFloorMm - 0.005)
+        return;
+    std::erase_if(lines, [&](TMetaRect* line) {
+        return (acrossOf(line->GetDesignRect(), acrossX).to <= nameAcross.from + FrameMargin) != before;
+    });
+    const auto largest = [&] {
+        double most = 0;
+        for (TMetaRect* line : lines)
+            most = std::max(most, EmRangeMm(*line).second);
+        return most;
+    };
+    const auto smallest = [&] {
+        double em = -1;
+        for (TMetaRect* line : lines)
+            if (const double e = SmallestEmMm(*line); e >= 0)
+                em = em < 0 ? e : std::min(em, e);
+        return em;
+    };
+    // The lines' extent across and the frames touching the name's edge.
+    TSpan extent = acrossOf(lines.front()->GetDesignRect(), acrossX);
+    for (TMetaRect* line : lines) {
+        const TSpan a = acrossOf(line->GetDesignRect(), acrossX);
+        extent = {std::min(extent.from, a.from), std::max(extent.to, a.to)};
+    }
+    const qint32 edge = before ? extent.to : extent.from;
+    const qint32 full = qint32(std::ceil((extent.to - extent.from) * (RecipientFloorMm / least * 1.05 - 1)));
+    for (const qint32 delta : {full, full / 2}) {
+        const size_t start = m_designed.size();
+        const TSpan shrunk = before ? TSpan{nameAcross.from + delta, nameAcross.to}
+                                    : TSpan{nameAcross.from, nameAcross.to - delta};
+        if (delta <= 0 || shrunk.to - shrunk.from < 4 * FrameMargin)
+            continue;
+        m_designed.push_back({name, nameRect});
+        name->SetDesignRect(withAcross(nameRect, acrossX, shrunk));
+        for (TMetaRect* line : lines) {
+            const TRect r = line->GetDesignRect();
+            TSpan a = acrossOf(r, acrossX);
+            if (before && a.to == edge)
+                a.to += delta;
+            else if (!before && a.from == edge)
+                a.from -= delta;
+            else
+                continue;
+            m_designed.push_back({line, r});
+            line->SetDesignRect(withAcross(r, acrossX, a));
+        }
+        std::vector<TDrawRect*> shared;
+        if (document.DetailedSet)
+            shareRecipientLines(document, shared);
+        const auto [nameLeast, nameMost] = EmRangeMm(*name);
+        if (smallest() > least && nameMost >= largest() && nameLeast >= RecipientFloorMm) {
+            for (size_t i = start; i < m_designed.size(); ++i)
+                AppendFrames(moved, {m_designed[i].first});
+            return;
+        }
+        undo(start);
+    }
+}
+
+namespace {
+
+// The recipient's additional items on the face: items of the record, neither the sender's contacts nor a
+// fixed text of the user's.
+std::vector<TAdditionRect*> recipientItems(TLayoutDocument& document)
+{
+    std::vector<TAdditionRect*> items;
+    const auto contact = [&](const TDrawRect* frame) {
+        const auto& simple = document.Simple().Contacts;
+        const auto& detailed = document.Detailed().Contacts;
+        return std::find(simple.begin(), simple.end(), frame) != simple.end() ||
+               std::find(detailed.begin(), detailed.end(), frame) != detailed.end();
+    };
+    for (TDrawRect* frame : document.Stacking)
+        if (auto* item = dynamic_cast<TAdditionRect*>(frame);
+            item && placedOn(document, item) && !contact(item) && item->ItemKind() != AdditionFixedText &&
+            (item->ItemKind() < AdditionSenderContact1 || item->ItemKind() > AdditionSenderContact4))
+            items.push_back(item);
+    return items;
+}
+
+// The largest em of the recipient's texts beside its addressee, 0 while none draws.
+double othersMostMm(TLayoutDocument& document)
+{
+    double most = 0;
+    const TMetaRect* addressee = RecipientAddressee(document);
+    for (TMetaRect* line : recipientLines(document))
+        if (line != addressee && placedOn(document, line))
+            most = std::max(most, EmRangeMm(*line).second);
+    for (TAdditionRect* item : recipientItems(document))
+        most = std::max(most, EmRangeMm(*item).second);
+    return most;
+}
+
+} // namespace
+
+void TPrintArrangement::capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // The recipient's name is clearly the largest text: every other recipient text keeps a tenth below it, as
+    // far as it stays at its readable size. A business card is its sender's own: its lines keep to the name.
+    TMetaRect* name = RecipientAddressee(document);
+    if (!name->Visible() || document.StackingIndex(name) < 0)
+        return;
+    // The bound holds without capAcross's allowance of a thousandth.
+    const double nameEm = EmRangeMm(*name).second;
+    const double bound = document.IsCardMode() ? nameEm : nameEm / AddresseeLead / 1.001;
+    if (bound <= 0)
+        return;
+    for (TMetaRect* line : recipientLines(document))
+        if (line != name && line->Visible() && capAcross(*line, bound, RecipientFloorMm))
+            AppendFrames(moved, {line});
+    if (document.IsCardMode())
+        return;
+    for (TAdditionRect* item : recipientItems(document))
+        if (capAcross(*item, bound, SenderFloorMm))
+            AppendFrames(moved, {item});
+}
+
+void TPrintArrangement::growName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // A name whose lines read below the floor, or not clearly larger than the texts beside it, takes free
+    // room of the face beside it before it shrinks or they step down.
+    TMetaRect* name = RecipientAddressee(document);
+    if (!placedOn(document, name))
+        return;
+    auto [least, most] = EmRangeMm(*name);
+    const double others = othersMostMm(document);
+    double wanted = std::max(RecipientFloorMm / least, others * AddresseeLead / most);
+    if (least < 0 || wanted <= 1.0)
+        return;
+    // A line that its length holds back (a department with 御中 in a frame made for it) reads larger only
+    // with more length: the empty frames after it in its row give theirs first.
+    if (lengthenName(document, *name)) {
+        AppendFrames(moved, {name});
+        std::tie(least, most) = EmRangeMm(*name);
+        wanted = std::max(RecipientFloorMm / least, others * AddresseeLead / most);
+        if (wanted <= 1.0)
+            return;
+    }
+    // How far the name is from what it wants, 0 once it is there.
+    const auto shortOf = [&] {
+        const auto [l, m] = EmRangeMm(*name);
+        // The lead holds in full: a name a rounding short of it reads as not leading.
+        return std::max({0.0, RecipientFloorMm - 0.005 - l, others * AddresseeLead - m});
+    };
+    // Widens the name across by the scale that takes it nearest to what it wants; true when it did.
+    const auto growAcross = [&](double wants) {
+        const size_t before = m_designed.size();
+        const double factor = wants * 1.02;
+        double best = shortOf();
+        int bestScale = 0;
+        // Sizes step by whole pixels: a name just short of its lead may need many times the room its
+        // shortfall asks for before it reads a step larger.
+        for (const int scale : {1, 2, 4, 8, 16}) {
+            const TGrowth growth = growNameAcross(document, *name, factor, scale);
+            const double now = shortOf();
+            undo(before);
+            if (growth == TGrowth::None)
+                break;
+            // A step that takes the name to its lead counts however small the shortfall was.
+            if (now < best - 0.005 || (now <= 0 && best > 0)) {
+                best = now;
+                bestScale = scale;
+            }
+            if (best <= 0 || growth == TGrowth::AllRoom)
+                break;
+        }
+        return bestScale > 0 && growNameAcross(document, *name, factor, bestScale) != TGrowth::None;
+    };
+    if (growAcross(wanted))
+        AppendFrames(moved, {name});
+    // A company line with 御中 that its length still holds back breaks at its full-width space, though its
+    // frame would keep it whole, where it then reads larger with the room across that two lines take.
+    auto* corp = dynamic_cast<TCorpRect*>(name);
+    const double whole = shortOf();
+    if (!corp || corp->CorpBreak() || whole <= 0 || !corp->Text().contains(QChar(0x3000)))
+        return;
+    const size_t kept = m_designed.size();
+    corp->SetCorpBreak(true);
+    const auto [brokenLeast, brokenMost] = EmRangeMm(*corp);
+    growAcross(brokenLeast > 0 ? std::max(RecipientFloorMm / brokenLeast, others * AddresseeLead / brokenMost)
+                               : 2.0);
+    if (const double now = shortOf(); now < whole - 0.005 || now <= 0) {
+        m_broken.push_back(corp);
+        AppendFrames(moved, {name});
+        return;
+    }
+    undo(kept);
+    corp->SetCorpBreak(false);
+}
+
+TPrintArrangement::TGrowth TPrintArrangement::growNameAcross(TLayoutDocument& document, TMetaRect& name,
+                                                             double factor, int scale)
+{
+    const bool acrossX = !name.Horizontal();
+    const TRect r = name.GetDesignRect();
+    const TSpan across = acrossOf(r, acrossX);
+    const TSpan along = alongOf(r, acrossX);
+    // The room between the paper's margins and the nearest frame that draws beside the name. A text frame
+    // keeps its glyphs within its margins, so the name may grow up to it; other frames keep a gap, the
+    // barcode its quiet zone.
+    const qint32 extent = acrossX ? document.DesignSize.width() : document.DesignSize.height();
+    qint32 low = std::min(across.from, FaceMargin), high = std::max(across.to, extent - FaceMargin);
+    for (TDrawRect* other : document.Stacking) {
+        if (other == &name || !other->Visible() || other->GetDesignRect().IsEmpty())
+            continue;
+        auto* text = dynamic_cast<TMetaRect*>(other);
+        if (text && SmallestEmMm(*text) < 0)
+            continue;
+        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
+        const TRect o = barcode ? barcode->ClearRect() : other->GetDesignRect();
+        if (overlap(alongOf(o, acrossX), along) <= 0)
+            continue;
+        const qint32 gap = text || barcode ? 0 : BandGap;
+        const TSpan a = acrossOf(o, acrossX);
+        if (a.to <= across.from)
+            low = std::max(low, a.to + gap);
+        else if (a.from >= across.to)
+            high = std::min(high, a.from - gap);
+        else if (!barcode)
+            return TGrowth::None;
+    }
+    const qint32 wanted =
+        scale * qint32(std::ceil((across.to - across.from - 2 * FrameMargin) * (factor - 1)));
+    const qint32 roomBefore = std::max(0, across.from - low), roomAfter = std::max(0, high - across.to);
+    if (wanted <= 0 || roomBefore + roomAfter <= 0)
+        return TGrowth::None;
+    const qint32 grow = std::min(wanted, roomBefore + roomAfter);
+    // Evenly on both sides where there is room, so that the name keeps its middle.
+    qint32 before = std::min(roomBefore, grow / 2);
+    const qint32 after = std::min(roomAfter, grow - before);
+    before = std::min(roomBefore, grow - after);
+    m_designed.push_back({&name, r});
+    name.SetDesignRect(withAcross(r, acrossX, {across.from - before, across.to + after}));
+    return grow == roomBefore + roomAfter ? TGrowth::AllRoom : TGrowth::Grown;
+}
+
+bool TPrintArrangement::lengthenName(TLayoutDocument& document, TMetaRect& name)
+{
+    const bool acrossX = !name.Horizontal();
+    const TRect r = name.GetDesignRect();
+    const TSpan across = acrossOf(r, acrossX);
+    TSpan along = alongOf(r, acrossX);
+    // The text frames that print nothing for this record, in the name's row; the ones that adjoin its length
+    // (or adjoin one that does) lengthen it.
+    std::vector<TSpan> empty;
+    for (TDrawRect* other : document.Stacking) {
+        auto* text = dynamic_cast<TMetaRect*>(other);
+        if (!text || text == &name || !placedOn(document, other) || SmallestEmMm(*text) >= 0 ||
+            !sameRow(acrossOf(other->GetDesignRect(), acrossX), across))
+            continue;
+        empty.push_back(alongOf(other->GetDesignRect(), acrossX));
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const TSpan& e : empty) {
+            if (e.from <= along.to + FrameMargin && e.to > along.to) {
+                along.to = e.to;
+                grew = true;
+            } else if (e.to >= along.from - FrameMargin && e.from < along.from) {
+                along.from = e.from;
+                grew = true;
+            }
+        }
+    }
+    const TRect lengthened = rectOf(acrossX, across, along);
+    if (lengthened == r)
+        return false;
+    // Nothing that prints, nor the barcode's quiet zone, may stand in the length it takes.
+    for (TDrawRect* other : document.Stacking) {
+        if (other == &name || !placedOn(document, other))
+            continue;
+        auto* text = dynamic_cast<TMetaRect*>(other);
+        if (text && SmallestEmMm(*text) < 0)
+            continue;
+        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
+        if (intersects(barcode ? barcode->ClearRect() : other->GetDesignRect(), lengthened))
+            return false;
+    }
+    const double was = EmRangeMm(name).second;
+    name.SetDesignRect(lengthened);
+    if (EmRangeMm(name).second <= was + 0.005) {
+        name.SetDesignRect(r);
+        return false;
+    }
+    m_designed.push_back({&name, r});
+    return true;
+}

@@ -1,0 +1,821 @@
+// The sender's pass: its band searched, shared between its names and lines, and kept below the recipient.
+#include "designers/PrintArrangement.h"
+
+#include "designers/LayoutDocument.h"
+#include "designers/PrintArrangementShared.h"
+#include "layoutobjects/BarcodeRect.h"
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/NameRect.h"
+#include "layoutobjects/PosRect.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+using namespace PrintRooms;
+
+namespace {
+
+// How much larger than the sender's lines its names are to read: a name size level above the default asks
+// for names larger by the ratio of the levels' sizes, as far as the face has room.
+double senderNameLead(const TNameRect& name)
+{
+    const int level = name.Level();
+    if (level <= DefaultNameLevel)
+        return 1;
+    return double(LevelHeight(FontHeightTable.nameSender, level)) /
+           LevelHeight(FontHeightTable.nameSender, DefaultNameLevel);
+}
+
+// Text heights across: n lines of a name, c lines of an address and one line of the others, with the gaps
+// their layouts leave between lines.
+double nameUnits(int lines)
+{
+    return lines + (lines - 1) / 8.0;
+}
+
+// A name frame's text heights across: a person's name with its joint names, or a company's lines at their
+// ratios (a part each where a full-width space may break it) above the name.
+double nameFrameUnits(const TNameRect& name)
+{
+    if (name.NameKind() != NameKindCompany)
+        return nameUnits(1 + name.GetJointCount());
+    double units = name.Name().isEmpty() ? 0 : 1;
+    const QString title = name.GetCorpLine(2);
+    const std::pair<QString, double> items[] = {
+        {name.Company(), name.CompanyRatio()},
+        {name.GetCorpLine(0), name.DepartmentRatio()},
+        {name.GetCorpLine(1), name.DepartmentRatio()},
+        // A short title stands on the name's line.
+        {SplitCharacters(title).size() > 6 ? title : QString(), name.TitleRatio()}};
+    for (const auto& [text, ratio] : items)
+        if (!text.isEmpty())
+            units += ratio * (text.contains(QChar(0x3000)) ? 2 : 1) + 1 / 8.0;
+    return units;
+}
+
+// An address's lines with their gaps. In vertical writing a number of two to four digits stands across its
+// column, which is then as wide as the number (a room number 1205 two ems): counted where the line has a
+// frame of its own (the automatic set's lines fill their length first, the measured sizes tell).
+double addressUnits(const TAddressRect& address, bool ownFrame)
+{
+    const bool across = ownFrame && !address.Horizontal() && !address.VerticalDigits();
+    double units = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString line = address.GetLine(i);
+        if (line.isEmpty())
+            continue;
+        double width = 1;
+        int run = 0;
+        for (qsizetype at = 0; across && at <= line.size(); ++at) {
+            if (at < line.size() && line[at] >= QChar(0xFF10) && line[at] <= QChar(0xFF19)) {
+                ++run;
+                continue;
+            }
+            if (run <= 4)
+                width = std::max(width, run / 2.0);
+            run = 0;
+        }
+        units += width * 1.1;
+    }
+    return units;
+}
+
+} // namespace
+
+double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // A band beside the barcode's quiet zone may read larger standing wholly beside the zone, or with the
+    // frames clear of it standing where they are (below or above the zone, where the band reaches past
+    // it), or set anew in columns around it: the one where the sender reads larger, each as it reads once
+    // the zone is cleared again.
+    const size_t base = m_designed.size();
+    const auto cleared = [&] { return clearedSenderLeast(document, moved); };
+    const bool besideMoved = shareSenderBand(document, moved, TZoneKeeping::Cut);
+    const auto redo = [&](TZoneKeeping keeping) {
+        undo(base);
+        restoreRatios(document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName);
+        shareSenderBand(document, moved, keeping);
+    };
+    TZoneKeeping best = TZoneKeeping::Cut, last = TZoneKeeping::Cut;
+    double bestLeast = cleared();
+    std::vector<TZoneKeeping> keepings;
+    if (besideMoved)
+        keepings = {TZoneKeeping::DrawnIn, TZoneKeeping::Past, TZoneKeeping::Reaching};
+    // Still below the floor with the barcode shown, its lines may be set anew around the zone.
+    keepings.push_back(TZoneKeeping::Folded);
+    for (const TZoneKeeping keeping : keepings) {
+        if (keeping == TZoneKeeping::Folded && (bestLeast < 0 || bestLeast >= SenderFloorMm - 0.005))
+            break;
+        redo(keeping);
+        last = keeping;
+        if (const double least = cleared();
+            least > bestLeast + 0.005 || (keeping == TZoneKeeping::Reaching && least > bestLeast - 0.005)) {
+            best = keeping;
+            bestLeast = least;
+        }
+    }
+    if (best != last)
+        redo(best);
+    return bestLeast;
+}
+
+void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // The band's places depend on the sender, the face as designed, the barcode and which other frames print,
+    // never on where the record's own pass moved the recipient's frames: those stand at their designed places
+    // while the band is searched, once for what it depends on, then replayed for every record. Where the band
+    // then meets a frame the record moved, it is searched again beside the frames as they stand.
+    const auto place = [&] {
+        const QByteArray key = SenderBandKey(document);
+        if (replaySenderBand(document, key, moved))
+            return;
+        std::vector<TRect> started;
+        for (const TDrawRect* frame : document.CurrentSet())
+            started.push_back(frame->GetDesignRect());
+        searchBesideBarcode(document, moved);
+        keepSenderBand(document, key, started);
+    };
+    const size_t base = m_designed.size();
+    const std::vector<TMetaRect*> sender = SenderBandFrames(document);
+    // The first rect kept of a frame is its designed one.
+    std::vector<TDrawRect*> seen;
+    std::vector<std::pair<TDrawRect*, TRect>> arranged;
+    for (const auto& [frame, designed] : m_designed) {
+        if (std::find(seen.begin(), seen.end(), frame) != seen.end())
+            continue;
+        seen.push_back(frame);
+        if (frame->GetDesignRect() == designed ||
+            std::find(sender.begin(), sender.end(), frame) != sender.end())
+            continue;
+        arranged.push_back({frame, frame->GetDesignRect()});
+        frame->SetDesignRect(designed);
+    }
+    place();
+    if (!arranged.empty()) {
+        const int crossings = senderCrossings(document);
+        for (const auto& [frame, rect] : arranged)
+            frame->SetDesignRect(rect);
+        if (senderCrossings(document) > crossings) {
+            undo(base);
+            restoreRatios(document.DetailedSet ? document.Detailed().SenderName
+                                               : document.Simple().SenderName);
+            place();
+        }
+    }
+    // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
+    // then), keep clearly below the recipient's name and below an address that reads at all; the postal
+    // code no larger than the name.
+    TMetaRect* recipient = RecipientAddressee(document);
+    const double nameEm = placedOn(document, recipient) ? EmRangeMm(*recipient).second : -1;
+    if (nameEm <= 0)
+        return;
+    double ceiling = nameEm * 0.85;
+    for (TMetaRect* line : recipientLines(document))
+        if (const double em = placedOn(document, line) ? SmallestEmMm(*line) : -1;
+            em >= RecipientFloorMm && dynamic_cast<TAddressRect*>(line))
+            ceiling = std::min(ceiling, em * 0.97);
+    // The bound holds without capAcross's allowance of a thousandth.
+    ceiling /= 1.001;
+    const auto [names, lines] = senderFrames(document);
+    for (TMetaRect* frame : names)
+        if (placedOn(document, frame) && capAcross(*frame, ceiling, SenderFloorMm))
+            AppendFrames(moved, {frame});
+    orderCompanyLines(document, moved);
+    const double least = leastPlacedEmMm(document, names);
+    for (TMetaRect* line : lines)
+        if (placedOn(document, line) &&
+            capAcross(*line, least > 0 ? std::min(ceiling, least) : ceiling, SenderFloorMm))
+            AppendFrames(moved, {line});
+    // The address reads no smaller than the contacts below it; where it reads below its floor, as only
+    // where the notice tells, the contacts come down to it.
+    std::vector<TMetaRect*> addresses, contacts;
+    if (document.DetailedSet) {
+        addresses.assign(document.Detailed().SenderAddress.begin(), document.Detailed().SenderAddress.end());
+        contacts.assign(document.Detailed().Contacts.begin(), document.Detailed().Contacts.end());
+    } else {
+        addresses = {document.Simple().SenderAddress};
+        contacts.assign(document.Simple().Contacts.begin(), document.Simple().Contacts.end());
+    }
+    const double address = leastPlacedEmMm(document, addresses);
+    for (TMetaRect* contact : contacts) {
+        if (address <= 0 || !placedOn(document, contact))
+            continue;
+        const double floor = std::min(SenderFloorMm, address);
+        // Sizes across step by whole pixels of the frame's width; its length steps finer.
+        const bool narrowed = capAcross(*contact, address, floor);
+        if (capAlong(*contact, address, floor) || narrowed)
+            AppendFrames(moved, {contact});
+    }
+    TPosRect* postal =
+        document.DetailedSet ? document.Detailed().SenderPostal : document.Simple().SenderPostal;
+    if (placedOn(document, postal) && capAcross(*postal, nameEm, SenderFloorMm))
+        AppendFrames(moved, {postal});
+    titleOntoNameLine(document, moved);
+    closeTitleOnName(document, moved);
+}
+
+// One share of the sender's band: the band gathered about the name, kept out of the barcode's quiet zone,
+// shared between names and lines, grown or set anew where it reads below the floor, and capped.
+class TPrintArrangement::TBandShare
+{
+public:
+    TBandShare(TPrintArrangement& arrangement, TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+        : a(arrangement), document(document), moved(moved)
+    {
+    }
+
+    // The sender's names (its name frame and, in the detailed set, its company lines) and the lines beside
+    // them along; false where the sender prints no name.
+    bool gather();
+    // Keeps the band's frames out of the barcode's quiet zone as asked. Answers whether that moved a frame
+    // that reached not into the zone.
+    bool keepOutOfZone(TZoneKeeping keeping);
+    // Whether the band needs sharing at all: joint names, a line below the floor, names smaller than the
+    // lines or names set to lead.
+    bool wanted();
+    // What the band reads as it stands, before it is shared; the names' company ratios raised where they
+    // stand in the name frame.
+    void measureDesigned();
+    // Shares the band, grown into free room along and across, or stacked in a part of its length, where it
+    // reads below the floor.
+    void growToFloor();
+    // Sets the band's lines anew in columns around the quiet zone, at most as large as its lines were
+    // designed; false, with nothing moved, where they do not fit.
+    bool fold() { return a.foldBand(document, band, std::max(designedLines, SenderFloorMm), moved); }
+    // Names set to read larger than the lines take free room of the face beside the band.
+    void leadNames();
+    // False, with the band put back, where it then reads below the floor and smaller than designed.
+    bool keptAsShared();
+    // Whether the share moved any frame.
+    bool shared() const { return a.m_designed.size() != start; }
+    // No line reads larger than designed nor than the names; the names and the company lines keep their
+    // order.
+    void capSizes();
+
+    bool withBarcode = false, acrossX = false;
+
+private:
+    bool placed(const TDrawRect* frame) const { return placedOn(document, frame); }
+    std::pair<double, double> emOfBand(size_t i) const
+    {
+        return EmRangeMm(*static_cast<TMetaRect*>(band[i].first));
+    }
+    // A frame with lines to print that draws none reads smaller than any that draws: no share may drop it.
+    double leastOfBand(size_t i) const
+    {
+        const double em = emOfBand(i).first;
+        return em < 0 && band[i].second > 0 ? DroppedMm : em;
+    }
+    double bandLeast() const;
+    // The least em of the names and the largest of the lines, -1 and 0 while none draws.
+    double namesLeast() const;
+    double linesMost() const;
+    // The manual set's lines, a frame each, read at one size: in vertical writing a line that reads smaller
+    // than the others at its share takes a larger one, as long as the least line gains by it.
+    void balanceLines(size_t base);
+    // Shares the band as its frames stand now, after the first base designed rects; the names' share grows
+    // until they read as large as the lines.
+    void shareRounds(size_t base);
+    // Shares the band as its frames stand after the first base designed rects; still below the floor, the
+    // band takes free room of the face beside it, as much as its lines need. Answers the least em it reads.
+    double growAcross(size_t base);
+    // The same; a vertical band still below the floor then also takes the free room along its lines, above it
+    // on the face, as much as they need.
+    double growFrom(size_t base);
+
+    TPrintArrangement& a;
+    TLayoutDocument& document;
+    std::vector<TDrawRect*>& moved;
+    TNameRect* name = nullptr;
+    std::vector<std::pair<TDrawRect*, double>> members, band;
+    size_t nameCount = 0;
+    bool besideBarcode = false;
+    double designedBand = -1, wantedLead = 1, designedLines = 0;
+    // How much larger than the lines the names read: the slider's lead once the band has room for it.
+    double lead = 1;
+    // The lines' sizes as designed, the names' weights in the share and the least em each line keeps while
+    // the names' share grows.
+    std::vector<double> designed, designedLeast, weights, kept;
+    // The designed rects before the share.
+    size_t start = 0;
+};
+
+bool TPrintArrangement::TBandShare::gather()
+{
+    std::vector<std::pair<TDrawRect*, double>> names;
+    if (document.DetailedSet) {
+        a.titleBeforeName(document, moved);
+        const TDetailedSet& d = document.Detailed();
+        name = d.SenderName;
+        for (TAddressRect* line : d.SenderAddress)
+            members.push_back({line, addressUnits(*line, true)});
+        for (TCorpRect* corp : d.SenderCorp)
+            names.push_back({corp, wantedLines(*corp, corp->Text(), SenderFloorMm)});
+        for (TAdditionRect* contact : d.Contacts)
+            members.push_back({contact, contact->Text().isEmpty() ? 0.0 : 1.0});
+    } else {
+        const TSimpleSet& s = document.Simple();
+        name = s.SenderName;
+        members.push_back({s.SenderAddress, addressUnits(*s.SenderAddress, false)});
+        for (TAdditionRect* contact : s.Contacts)
+            members.push_back({contact, contactUnits(*contact)});
+    }
+    if (!placed(name) || (name->Name().isEmpty() && name->NameKind() != NameKindCompany))
+        return false;
+    acrossX = !name->Horizontal();
+    band = {{name, nameFrameUnits(*name)}};
+    TSpan nameAlong = alongOf(name->GetDesignRect(), acrossX);
+    for (const auto& member : names)
+        if (placed(member.first) && SmallestEmMm(*static_cast<TMetaRect*>(member.first)) >= 0) {
+            band.push_back(member);
+            const TSpan along = alongOf(member.first->GetDesignRect(), acrossX);
+            nameAlong = {std::min(nameAlong.from, along.from), std::max(nameAlong.to, along.to)};
+        }
+    nameCount = band.size();
+    // Frames beside the names along belong to their band; those elsewhere on the face keep their places.
+    for (const auto& member : members)
+        if (placed(member.first) && overlap(alongOf(member.first->GetDesignRect(), acrossX), nameAlong) > 0)
+            band.push_back(member);
+    return true;
+}
+
+bool TPrintArrangement::TBandShare::keepOutOfZone(TZoneKeeping keeping)
+{
+    // The band stands beside the barcode's quiet zone: its frames that reach into the zone, and with
+    // besideZone all its frames (those with nothing to print too) where the zone stands beside it, keep to
+    // the room beside it; what it shares and grows into is then the room the zone leaves it.
+    bool besideMoved = false;
+    const TBarcodeRect* barcode =
+        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    if (!barcode || !placed(barcode))
+        return false;
+    withBarcode = true;
+    const TRect clear = barcode->ClearRect();
+    TRect whole = band.front().first->GetDesignRect();
+    for (const auto& member : band)
+        whole = united(whole, member.first->GetDesignRect());
+    const TSpan zone = acrossOf(clear, acrossX), zoneAlong = alongOf(clear, acrossX),
+                bandAlong = alongOf(whole, acrossX);
+    const bool spanned = overlap(zoneAlong, bandAlong) > 0;
+    besideBarcode = spanned;
+    const bool besideZone = keeping != TZoneKeeping::Reaching && keeping != TZoneKeeping::Folded;
+    // Drawn in, the band's frames keep their places relative to one another in the room beside the zone,
+    // on the side where most of the band stands.
+    const TSpan wholeAcross = acrossOf(whole, acrossX);
+    std::optional<TSpan> drawnIn;
+    if (keeping == TZoneKeeping::DrawnIn && spanned && overlap(zone, wholeAcross) > 0) {
+        const TSpan room = zone.from + zone.to < wholeAcross.from + wholeAcross.to
+                               ? TSpan{std::max(wholeAcross.from, zone.to), wholeAcross.to}
+                               : TSpan{wholeAcross.from, std::min(wholeAcross.to, zone.from)};
+        if (room.to - room.from > (wholeAcross.to - wholeAcross.from) / 2)
+            drawnIn = room;
+    }
+    // Past the zone, the band's frames keep their places relative to one another in the band's length
+    // beyond it, and the band may then grow across into the room the zone took.
+    std::optional<TSpan> past;
+    if (keeping == TZoneKeeping::Past && spanned && overlap(zone, wholeAcross) > 0) {
+        const TSpan length = zoneAlong.from + zoneAlong.to < bandAlong.from + bandAlong.to
+                                 ? TSpan{std::max(bandAlong.from, zoneAlong.to + BandGap), bandAlong.to}
+                                 : TSpan{bandAlong.from, std::min(bandAlong.to, zoneAlong.from - BandGap)};
+        if (length.to - length.from > (bandAlong.to - bandAlong.from) / 2)
+            past = length;
+    }
+    // Folded, the band is set anew from its place as designed.
+    if (keeping == TZoneKeeping::Folded)
+        return false;
+    for (const auto& member : band) {
+        const TRect r = member.first->GetDesignRect();
+        const bool reaches = intersects(r, clear);
+        if (past) {
+            const auto drawn = [&](qint32 at) { return drawnInto(at, bandAlong, *past); };
+            const TSpan along = alongOf(r, acrossX);
+            if (drawn(along.from) == along.from && drawn(along.to) == along.to)
+                continue;
+            besideMoved = besideMoved || !reaches;
+            a.m_designed.push_back({member.first, r});
+            member.first->SetDesignRect(
+                rectOf(acrossX, acrossOf(r, acrossX), {drawn(along.from), drawn(along.to)}));
+            AppendFrames(moved, {member.first});
+            continue;
+        }
+        if (!reaches && !(besideZone && spanned))
+            continue;
+        TSpan across = acrossOf(r, acrossX);
+        if (drawnIn) {
+            across = {drawnInto(across.from, wholeAcross, *drawnIn),
+                      drawnInto(across.to, wholeAcross, *drawnIn)};
+            if (across.from == acrossOf(r, acrossX).from && across.to == acrossOf(r, acrossX).to)
+                continue;
+        } else if (across.from < zone.to && across.to > zone.to)
+            across.from = zone.to;
+        else if (across.to > zone.from && across.from < zone.from)
+            across.to = zone.from;
+        else
+            continue;
+        besideMoved = besideMoved || !reaches;
+        a.m_designed.push_back({member.first, r});
+        member.first->SetDesignRect(withAcross(r, acrossX, across));
+        AppendFrames(moved, {member.first});
+    }
+    return besideMoved;
+}
+
+double TPrintArrangement::TBandShare::bandLeast() const
+{
+    double least = -1;
+    for (size_t i = 0; i < band.size(); ++i)
+        if (const double em = leastOfBand(i); em >= 0)
+            least = least < 0 ? em : std::min(least, em);
+    return least;
+}
+
+double TPrintArrangement::TBandShare::namesLeast() const
+{
+    double least = -1;
+    for (size_t i = 0; i < nameCount; ++i)
+        if (const double em = leastOfBand(i); em >= 0)
+            least = least < 0 ? em : std::min(least, em);
+    return least;
+}
+
+double TPrintArrangement::TBandShare::linesMost() const
+{
+    double most = 0;
+    for (size_t i = nameCount; i < band.size(); ++i)
+        most = std::max(most, emOfBand(i).second);
+    return most;
+}
+
+bool TPrintArrangement::TBandShare::wanted()
+{
+    // A person's name with joint names needs more lines than its frame was drawn for; any other band is
+    // shared only when a line of it would print below the floor or the names read smaller than the lines.
+    designedBand = bandLeast();
+    const double designedNames = namesLeast();
+    const bool ordered = designedNames < 0 || designedNames >= linesMost() - 0.005;
+    wantedLead = senderNameLead(*name);
+    return name->GetJointCount() != 0 || (designedBand >= 0 && designedBand < SenderFloorMm - 0.005) ||
+           !ordered || wantedLead > 1;
+}
+
+void TPrintArrangement::TBandShare::measureDesigned()
+{
+    // A company's lines in the name frame read at least at the share of the name the lines need beside it,
+    // each keeping its place in the order of the ratios.
+    if (name->NameKind() == NameKindCompany && !document.DetailedSet) {
+        const std::array<double, 3> ratios{name->CompanyRatio(), name->DepartmentRatio(), name->TitleRatio()};
+        a.m_ratios.push_back({name, ratios});
+        name->SetCompanyRatio(std::max(ratios[0], LeastCompanyRatio));
+        name->SetDepartmentRatio(std::max(ratios[1], LeastCompanyRatio));
+        name->SetTitleRatio(std::max(ratios[2], LeastCompanyRatio));
+        band.front().second = nameFrameUnits(*name);
+    }
+    // The lines get one text height; names that read smaller at that height than the address or the
+    // contacts take a larger share until they read at least as large as they do.
+    // The names read no larger than the largest of the lines beside them as designed.
+    designed.assign(nameCount, 0.0);
+    designedLeast.assign(nameCount, 0.0);
+    for (size_t i = nameCount; i < band.size(); ++i) {
+        const auto [least, most] = emOfBand(i);
+        designed.push_back(most);
+        designedLeast.push_back(least < 0 ? 0 : least);
+        designedLines = std::max(designedLines, most);
+    }
+    for (size_t i = 0; i < nameCount; ++i)
+        weights.push_back(band[i].second);
+    start = a.m_designed.size();
+    kept.assign(band.size(), 0.0);
+    for (size_t i = nameCount; i < band.size(); ++i)
+        kept[i] = std::min(SenderFloorMm, designedLeast[i]);
+}
+
+void TPrintArrangement::TBandShare::balanceLines(size_t base)
+{
+    std::vector<double> units, bestUnits;
+    for (size_t i = nameCount; i < band.size(); ++i)
+        units.push_back(band[i].second);
+    bestUnits = units;
+    // The least line and how far the largest reads above it; sizes step by pixels, so the lines meet
+    // about their middle.
+    double bestLeast = -1, bestSpread = 0;
+    for (int round = 0; round <= MaxNameRounds && a.share(document, band, moved); ++round) {
+        std::vector<double> leasts;
+        double least = -1, most = 0;
+        for (size_t i = nameCount; i < band.size(); ++i) {
+            leasts.push_back(leastOfBand(i));
+            if (leasts.back() >= 0) {
+                least = least < 0 ? leasts.back() : std::min(least, leasts.back());
+                most = std::max(most, leasts.back());
+            }
+        }
+        a.undo(base);
+        if (least < 0 || least < bestLeast - 0.005 ||
+            (least < bestLeast + 0.005 && most - least > bestSpread - 0.005))
+            break;
+        bestLeast = least;
+        bestSpread = most - least;
+        bestUnits = units;
+        if (least >= most * 0.98)
+            break;
+        for (size_t i = 0; i < units.size(); ++i)
+            if (leasts[i] > 0)
+                units[i] *= (least + most) / 2 / leasts[i];
+        for (size_t i = nameCount; i < band.size(); ++i)
+            band[i].second = units[i - nameCount];
+    }
+    for (size_t i = nameCount; i < band.size(); ++i)
+        band[i].second = bestUnits[i - nameCount];
+}
+
+void TPrintArrangement::TBandShare::shareRounds(size_t base)
+{
+    // The names' share grows only while every line keeps the sender's readable size (or the size it had); a
+    // line already below it keeps what the whole band read before the step, so that names reading smallest
+    // may still take room from lines reading larger.
+    double before = -1;
+    const auto starved = [&] {
+        for (size_t i = nameCount; i < band.size(); ++i) {
+            const double least = leastOfBand(i);
+            if (least >= 0 && least < kept[i] - 0.005 && least < before - 0.005)
+                return true;
+        }
+        return false;
+    };
+    for (size_t i = 0; i < nameCount; ++i)
+        band[i].second = weights[i];
+    if (document.DetailedSet && acrossX)
+        balanceLines(base);
+    std::vector<double> last = weights;
+    for (int round = 0; a.share(document, band, moved); ++round) {
+        if (round > 0 && starved()) {
+            // A step too far may have a part of it that starves none.
+            std::vector<double> tried(nameCount);
+            for (size_t i = 0; i < nameCount; ++i)
+                tried[i] = band[i].second;
+            bool fed = false;
+            for (int half = 0; half < 2 && !fed; ++half) {
+                a.undo(base);
+                for (size_t i = 0; i < nameCount; ++i)
+                    band[i].second = tried[i] = std::sqrt(tried[i] * last[i]);
+                fed = a.share(document, band, moved) && !starved() && bandLeast() > before + 0.005;
+            }
+            if (fed)
+                break;
+            a.undo(base);
+            for (size_t i = 0; i < nameCount; ++i)
+                band[i].second = last[i];
+            a.share(document, band, moved);
+            break;
+        }
+        for (size_t i = 0; i < nameCount; ++i)
+            last[i] = band[i].second;
+        before = bandLeast();
+        const double least = namesLeast(), lines = linesMost() * lead;
+        if (least <= 0 || least >= lines || round == MaxNameRounds)
+            break;
+        std::vector<double> leasts;
+        for (size_t i = 0; i < nameCount; ++i)
+            leasts.push_back(leastOfBand(i));
+        a.undo(base);
+        for (size_t i = 0; i < nameCount; ++i)
+            if (leasts[i] > 0 && leasts[i] < lines)
+                band[i].second *= lines / leasts[i] * 1.02;
+    }
+}
+
+double TPrintArrangement::TBandShare::growAcross(size_t base)
+{
+    shareRounds(base);
+    const double shared = bandLeast();
+    if (shared < 0 || shared >= SenderFloorMm - 0.005)
+        return shared;
+    double best = shared;
+    int bestScale = 0;
+    for (int scale = 1; scale <= 16; scale *= 2) {
+        a.undo(base);
+        const TGrowth growth = a.growBand(document, band, acrossX, SenderFloorMm / shared, scale);
+        if (growth == TGrowth::None)
+            break;
+        shareRounds(a.m_designed.size());
+        if (const double now = bandLeast(); now > best + 0.001) {
+            best = now;
+            bestScale = scale;
+        }
+        if (best >= SenderFloorMm - 0.005 || growth == TGrowth::AllRoom)
+            break;
+    }
+    a.undo(base);
+    if (bestScale > 0) {
+        a.growBand(document, band, acrossX, SenderFloorMm / shared, bestScale);
+        shareRounds(a.m_designed.size());
+    } else {
+        shareRounds(base);
+    }
+    return bandLeast();
+}
+
+double TPrintArrangement::TBandShare::growFrom(size_t base)
+{
+    const double grown = growAcross(base);
+    if (!acrossX || grown < 0 || grown >= SenderFloorMm - 0.005)
+        return grown;
+    // Longer, the company lines may want fewer lines: beside the barcode, where the band has no room
+    // across, they share their column by their texts and are counted again at their new length where
+    // that reads larger.
+    const std::vector<double> unlengthened = weights;
+    const auto lengthen = [&](int scale, bool recount) {
+        const TGrowth growth = a.growBandAlong(document, band, SenderFloorMm / grown, scale);
+        if (growth == TGrowth::None || !recount)
+            return growth;
+        a.shareCompanyColumn(band, nameCount);
+        for (size_t i = 0; i < nameCount; ++i)
+            if (auto* corp = dynamic_cast<TCorpRect*>(band[i].first); corp && weights[i] > 0)
+                weights[i] = wantedLines(*corp, corp->Text(), SenderFloorMm);
+        return growth;
+    };
+    double best = grown;
+    int bestScale = 0;
+    bool bestRecount = false;
+    for (int scale = 1; scale <= 8; scale *= 2) {
+        TGrowth growth = TGrowth::None;
+        for (const bool recount : {false, true}) {
+            if (recount && !besideBarcode)
+                break;
+            a.undo(base);
+            weights = unlengthened;
+            growth = lengthen(scale, recount);
+            if (growth == TGrowth::None)
+                break;
+            if (const double now = growAcross(a.m_designed.size()); now > best + 0.005) {
+                best = now;
+                bestScale = scale;
+                bestRecount = recount;
+            }
+        }
+        if (growth == TGrowth::None || best >= SenderFloorMm - 0.005 || growth == TGrowth::AllRoom)
+            break;
+    }
+    a.undo(base);
+    weights = unlengthened;
+    if (bestScale == 0)
+        return growAcross(base);
+    lengthen(bestScale, bestRecount);
+    return growAcross(a.m_designed.size());
+}
+
+void TPrintArrangement::TBandShare::growToFloor()
+{
+    // Where the room beside the band is taken by other frames, the band stacks its lines one under another in
+    // a part of its length those frames leave free, and takes the room there.
+    const double grown = growFrom(start);
+    if (grown < 0 || grown >= SenderFloorMm - 0.005)
+        return;
+    const std::vector<std::pair<TDrawRect*, double>> unstacked = band;
+    const std::vector<double> unstackedWeights = weights;
+    const auto stack = [&](TSpan cut) {
+        a.undo(start);
+        band = unstacked;
+        a.stackBand(document, band, acrossX, cut.from, cut.to);
+        for (size_t i = 0; i < nameCount; ++i)
+            weights[i] = band[i].second;
+    };
+    double best = grown;
+    std::optional<TSpan> bestCut;
+    for (const TSpan& cut : bandCuts(document, band, acrossX)) {
+        stack(cut);
+        // A stacked band has its part of the length already: it grows across only.
+        const double now = growAcross(a.m_designed.size());
+        if (now > best + 0.005 && bandStandsAlone(document, band)) {
+            best = now;
+            bestCut = cut;
+        }
+    }
+    a.undo(start);
+    band = unstacked;
+    weights = unstackedWeights;
+    if (bestCut) {
+        stack(*bestCut);
+        growAcross(a.m_designed.size());
+    } else {
+        growFrom(start);
+    }
+}
+
+void TPrintArrangement::TBandShare::leadNames()
+{
+    // The lines keep what they read, and no text of the face falls below its floor for it.
+    const double shared = namesLeast();
+    if (wantedLead <= 1 || shared <= 0 || bandLeast() < SenderFloorMm - 0.005)
+        return;
+    const size_t base = a.m_designed.size();
+    const std::vector<TMetaRect*> below = FramesBelowFloor(document);
+    for (size_t i = nameCount; i < band.size(); ++i)
+        kept[i] = std::max(kept[i], emOfBand(i).first);
+    lead = wantedLead;
+    if (a.growBand(document, band, acrossX, lead, 1) == TGrowth::None) {
+        lead = 1;
+        return;
+    }
+    shareRounds(a.m_designed.size());
+    bool shrank = namesLeast() < shared + 0.005;
+    for (size_t i = nameCount; i < band.size(); ++i)
+        shrank = shrank || (kept[i] > 0 && emOfBand(i).first < kept[i] - 0.005);
+    if (shrank || FramesBelowFloor(document) != below) {
+        a.undo(base);
+        lead = 1;
+    }
+}
+
+bool TPrintArrangement::TBandShare::keptAsShared()
+{
+    if (const double now = bandLeast();
+        designedBand >= 0 && now < SenderFloorMm - 0.005 && now < designedBand - 0.005) {
+        a.undo(start);
+        a.restoreRatios(name);
+        return false;
+    }
+    return true;
+}
+
+void TPrintArrangement::TBandShare::capSizes()
+{
+    // No line reads larger than it was designed to (the manual set's lines, which read at one size, than
+    // the largest of them), nor larger than the names (while they read at all); the names no larger than the
+    // largest line as designed. The room they do not need stays free on both sides of them.
+    const double least = std::max(namesLeast(), SenderFloorMm);
+    for (const auto& member : members) {
+        TDrawRect* frame = member.first;
+        auto* line = static_cast<TMetaRect*>(frame);
+        const auto inBand =
+            std::find_if(band.begin(), band.end(), [&](const auto& b) { return b.first == frame; });
+        const double target =
+            inBand == band.end()
+                ? least
+                : std::min(
+                      std::max(document.DetailedSet ? designedLines : designed[size_t(inBand - band.begin())],
+                               SenderFloorMm),
+                      least);
+        if (!placed(frame))
+            continue;
+        // Kept at the floor only while it stays within a pixel of the names; else the names lead and the
+        // notice tells.
+        const TRect shared = frame->GetDesignRect();
+        if (a.capAcross(*line, target, SenderFloorMm) && EmRangeMm(*line).second > least / 0.97) {
+            frame->SetDesignRect(shared);
+            a.capAcross(*line, target);
+        }
+        if (frame->GetDesignRect() != shared)
+            AppendFrames(moved, {line});
+    }
+    // Lines raised to the floor raise the names' bound with them. Sizes step by pixels: where the names
+    // cannot read just as large as the largest line, they keep the step above it.
+    double linesNow = std::max(designedLines, SenderFloorMm);
+    for (size_t i = nameCount; i < band.size(); ++i)
+        linesNow = std::max(linesNow, emOfBand(i).second);
+    double largestLine = SenderFloorMm;
+    for (const auto& member : members)
+        if (placed(member.first))
+            largestLine = std::max(largestLine, EmRangeMm(*static_cast<TMetaRect*>(member.first)).second);
+    for (size_t i = 0; i < nameCount; ++i)
+        if (a.capAcross(*static_cast<TMetaRect*>(band[i].first), linesNow * lead, largestLine))
+            AppendFrames(moved, {band[i].first});
+    // The company lines keep the order of their sizes: a department no larger than the company, a title no
+    // larger than the department, as far as they stay as large as the lines.
+    if (document.DetailedSet) {
+        const auto& corp = document.Detailed().SenderCorp;
+        for (size_t i = 1; i < corp.size(); ++i) {
+            const double above = EmRangeMm(*corp[i - 1]).second;
+            if (placed(corp[i]) && above > 0 &&
+                a.capAcross(*corp[i], std::max(above, largestLine), largestLine))
+                AppendFrames(moved, {corp[i]});
+        }
+    }
+}
+
+bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
+                                        TZoneKeeping keeping)
+{
+    TBandShare band(*this, document, moved);
+    if (!band.gather())
+        return false;
+    const bool besideMoved = band.keepOutOfZone(keeping);
+    const bool folded = keeping == TZoneKeeping::Folded;
+    if (folded && !(band.withBarcode && band.acrossX && document.DetailedSet))
+        return false;
+    if (!band.wanted())
+        return besideMoved;
+    band.measureDesigned();
+    if (folded) {
+        if (!band.fold())
+            return false;
+    } else {
+        band.growToFloor();
+    }
+    band.leadNames();
+    if (!band.keptAsShared() || !band.shared())
+        return besideMoved;
+    band.capSizes();
+    return besideMoved;
+}

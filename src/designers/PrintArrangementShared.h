@@ -1,0 +1,76 @@
+// What the passes of the print arrangement share: their measures and the helpers that find and weigh frames.
+#pragma once
+
+#include "designers/BandSpans.h"
+#include "core/Canvas.h"
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class TAdditionRect;
+class TDrawRect;
+class TLayoutDocument;
+class TMetaRect;
+
+namespace PrintRooms {
+
+// The recipient's addressee reads at least this much larger than any other recipient text but its postal
+// code.
+inline constexpr double AddresseeLead = 1.1;
+// A sender's band keeps this far from the paper's edges and from the frames beside it, in design pixels.
+inline constexpr qint32 FaceMargin = 19;
+inline constexpr qint32 BandGap = 8;
+// The least size ratio of a sender's company lines to its name where the block is arranged.
+inline constexpr double LeastCompanyRatio = 0.8;
+// How often the name's share grows to read as large as the lines beside it.
+inline constexpr int MaxNameRounds = 4;
+// How large a text that its frame drops reads to the arrangement: smaller than any text that draws.
+inline constexpr double DroppedMm = 0.1;
+// The sender's name size level new layouts have.
+inline constexpr int DefaultNameLevel = 3;
+// A length along no frame's text fills, in design pixels (about 32 cm).
+inline constexpr qint32 AmpleLength = 1200;
+// The text across a line a frame is measured at, in design pixels: about the size of lines as designed.
+inline constexpr double ProbeLinePx = 9;
+
+// A band: its frames with the text heights across their content needs (0 when empty).
+using TBand = std::vector<std::pair<TDrawRect*, double>>;
+
+// The lines a one-line frame wants so that its text reads at a little above the floor, at most four.
+int wantedLines(const TMetaRect& frame, const QString& text, double floorMm);
+// The lines a contact frame wants: none empty, two when its two items are too long for one line at the
+// sender's floor and it sets them a line each given room across.
+double contactUnits(TAdditionRect& contact);
+// Whether a frame takes part in the print: shown, in the stacking list and with a place.
+bool placedOn(TLayoutDocument& document, const TDrawRect* frame);
+// The recipient's address and company lines of the shown frame set.
+std::vector<TMetaRect*> recipientLines(TLayoutDocument& document);
+// The sender's names (its name frame and, in the detailed set, its company lines) and its lines (address and
+// contacts) of the shown frame set.
+std::pair<std::vector<TMetaRect*>, std::vector<TMetaRect*>> senderFrames(TLayoutDocument& document);
+// The least em in mm the placed frames read at, -1 while none draws.
+double leastPlacedEmMm(TLayoutDocument& document, const std::vector<TMetaRect*>& frames);
+// The least em in mm the sender's texts read at, -1 while none draws.
+double senderLeastMm(TLayoutDocument& document);
+
+// The frames of a band that hold text, and the least rect holding them.
+TRect contentOf(const TBand& band);
+// The frames that draw beside a band on the face, with the barcode's quiet zone in place of its frame.
+std::vector<TRect> othersBeside(TLayoutDocument& document, const TBand& band);
+// The parts of a band's length beside the frames that stand across from it: before each such frame and after
+// it, a gap from it; each at least a fifth of the band's length.
+std::vector<TSpan> bandCuts(TLayoutDocument& document, const TBand& band, bool acrossX);
+// How high a vertical band starting at top may reach up the face, the stamp's corner kept free.
+qint32 stampFoot(TLayoutDocument& document, qint32 top);
+// A place within one span at the same share of its length within another.
+qint32 drawnInto(qint32 at, TSpan from, TSpan into);
+// A span divided in turn by what each part needs; the last part ends where the span ends.
+std::vector<TSpan> sharedAlong(TSpan along, const std::vector<double>& needs);
+// Whether no other frame that draws stands where the band's text frames stand.
+bool bandStandsAlone(TLayoutDocument& document, const TBand& band);
+// How many pairs of a sender frame and another frame that draws meet where they stand.
+int senderCrossings(TLayoutDocument& document);
+
+} // namespace PrintRooms
