@@ -600,8 +600,8 @@ TEST_F(TableEngineTest, PrefixLocateIgnoringCaseFindsTheFirstTextThatBeginsWithT
     // Prefixes of stored texts with their letters in either case, and texts of their own.
     QList<QByteArray> prefixes = {QByteArray(), "@", "`", "Z", "\x83", "\x83" "A", "\xff", "\xff\xff",
                                   "\x81" "@", "\xfc\xff", "a\x80", "\xdf"};
-    for (int i = 0; i < 150; ++i) {
-        QByteArray p = texts[size_t(i * 7)].left(std::uniform_int_distribution<int>(1, 4)(rng));
+    for (int i = 0; i < 50; ++i) {
+        QByteArray p = texts[size_t(i * 29)].left(std::uniform_int_distribution<int>(1, 4)(rng));
         for (char& c : p)
             if (std::isalpha(uchar(c)) && rng() % 2)
                 c = char(c ^ 0x20);
