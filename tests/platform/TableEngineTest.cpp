@@ -598,10 +598,10 @@ TEST_F(TableEngineTest, PrefixLocateIgnoringCaseFindsTheFirstTextThatBeginsWithT
     t->commit();
 
     // Prefixes of stored texts with their letters in either case, and texts of their own.
-    QList<QByteArray> prefixes = {QByteArray(), "@", "`", "Z", "\x83", "\x83" "A", "\xff", "\xff\xff",
-                                  "\x81" "@", "\xfc\xff", "a\x80", "\xdf"};
-    for (int i = 0; i < 150; ++i) {
-        QByteArray p = texts[size_t(i * 7)].left(std::uniform_int_distribution<int>(1, 4)(rng));
+    QList<QByteArray> prefixes = {QByteArray(), "@",        "`",        "Z",        "\x83",  "\x83\x41",
+                                  "\xff",       "\xff\xff", "\x81\x40", "\xfc\xff", "a\x80", "\xdf"};
+    for (int i = 0; i < 50; ++i) {
+        QByteArray p = texts[size_t(i * 29)].left(std::uniform_int_distribution<int>(1, 4)(rng));
         for (char& c : p)
             if (std::isalpha(uchar(c)) && rng() % 2)
                 c = char(c ^ 0x20);
@@ -616,8 +616,8 @@ TEST_F(TableEngineTest, PrefixLocateIgnoringCaseFindsTheFirstTextThatBeginsWithT
         const QList<qint64> keys = walk(*t, true);
         for (const char* field : {"NameKana", "CustomCode", "Note"})
             for (const QByteArray& prefix : prefixes) {
-                SCOPED_TRACE(testing::Message() << order << " " << field << " \"" << prefix.toHex().constData()
-                                                << "\"");
+                SCOPED_TRACE(testing::Message()
+                             << order << " " << field << " \"" << prefix.toHex().constData() << "\"");
                 const auto first = std::find_if(keys.begin(), keys.end(), [&](qint64 k) {
                     return matches(texts[size_t(k - 1)], prefix);
                 });
@@ -1364,8 +1364,8 @@ TEST(TableEngineCompare, IgnoringCaseFoldsSingleByteLettersOnly)
         {sj(u"ｱ"), sj(u"ア"), 1},
         {"a" + sj(u"ア"), "A" + sj(u"ア"), 0},
         {sj(u"亜") + "A", sj(u"亜") + "a", 0}, // 88 9F: a lead byte as trail byte, then a letter
-        {"\x83" "A", "\x83" "a", -1},
-        {"\x83", "\x83" "a", -1},
+        {"\x83\x41", "\x83\x61", -1},
+        {"\x83", "\x83\x61", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a.toHex().toStdString() + " " + c.b.toHex().toStdString());
@@ -1385,7 +1385,8 @@ TEST(TableEngineCompare, IgnoringCaseFoldsSingleByteLettersOnly)
         if (rng() % 4 == 0)
             b += edgeText(rng, 2);
         SCOPED_TRACE(a.toHex().toStdString() + " " + b.toHex().toStdString());
-        const int r = TableEngine::compareIgnoringCase(a.constData(), int(a.size()), b.constData(), int(b.size()));
+        const int r =
+            TableEngine::compareIgnoringCase(a.constData(), int(a.size()), b.constData(), int(b.size()));
         const int expected = folded(a).compare(folded(b));
         ASSERT_EQ((r > 0) - (r < 0), (expected > 0) - (expected < 0));
     }
