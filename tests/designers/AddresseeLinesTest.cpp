@@ -53,7 +53,7 @@ std::vector<std::pair<TMetaRect*, QStringList>> DrawnLines(TLayoutDocument& d)
         auto* text = dynamic_cast<TMetaRect*>(frame);
         if (text && frame->Visible() && !frame->GetDesignRect().IsEmpty()) {
             text->UpdateImage(false);
-            out.emplace_back(text, lines(*text));
+            out.emplace_back(text, readingLines(*text));
         }
     }
     return out;
@@ -158,7 +158,7 @@ TEST_F(AddresseeLines, ACareOfLineKeepsALineOfItsOwnOnEveryPaper)
                 for (TAddressRect* frame : address)
                     if (frame->Visible()) {
                         frame->UpdateImage(false);
-                        drawn << lines(*frame);
+                        drawn << readingLines(*frame);
                     }
                 EXPECT_TRUE(drawn.contains(QStringLiteral("佐々木正人様方")))
                     << drawn.join(u'/').toStdString();

@@ -430,7 +430,7 @@ TEST_F(TextFrames, ACareOfLineKeepsALineOfItsOwn)
                 all += QString::fromUtf8(c.lines[size_t(i)]);
             }
             frame.UpdateImage(false);
-            const QStringList drawn = lines(frame);
+            const QStringList drawn = readingLines(frame);
             EXPECT_TRUE(drawn.contains(QString::fromUtf8(c.careOf))) << drawn.join(u'/').toStdString();
             EXPECT_EQ(plain(drawn.join(QString())).toStdString(), plain(all).toStdString());
         }

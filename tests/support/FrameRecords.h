@@ -66,7 +66,7 @@ inline QStringList rows(const TMetaRect& frame)
 // The drawn characters by line, in reading order, blanks left out: rows top to bottom in horizontal writing,
 // columns right to left in vertical writing. A character belongs to the line of its glyph's middle across the
 // line; digits set across a column keep to it, as no line is nearer than 0.7 em to the next.
-inline QStringList lines(const TMetaRect& frame)
+inline QStringList readingLines(const TMetaRect& frame)
 {
     struct Glyph
     {
