@@ -439,6 +439,16 @@ const TMergeRow* TLayoutDocument::senderAsRecipient(const QString& honorific, co
         if (kind == NameKindCompany)
             senderCompany(*row, frame, false, true);
     }
+    // The sender's addressee line ends with the honorific: where the name frame prints no name, the last
+    // company line shown carries it (寺務所 行), as the simple set's name line does.
+    if (DetailedSet && (frame->Name().isEmpty() || !frame->Visible())) {
+        for (TCorpRect* line : {m_d.Corp[2], m_d.Corp[1], m_d.Corp[0]})
+            if (!line->Text().isEmpty() && line->Visible()) {
+                line->SetHonorific(honorific);
+                frame->SetHonorific(QString());
+                break;
+            }
+    }
     closingConversions(false);
     return row;
 }

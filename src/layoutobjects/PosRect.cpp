@@ -50,6 +50,27 @@ void append(BlockList& to, const BlockList& from)
     to.insert(to.end(), from.begin(), from.end());
 }
 
+// A care-of line (佐々木　正人様方, 北斗ホテル気付) names whom the mail goes through: it keeps a line of its
+// own, never run onto the address before it nor taking the line after it.
+bool isCareOf(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.endsWith(QStringLiteral("様方")) || t.endsWith(QStringLiteral("気付"));
+}
+
+bool isCareOf(const BlockList& list)
+{
+    QString text;
+    for (const Block& b : list)
+        text += b.text;
+    return isCareOf(text);
+}
+
+template <class Line> bool mayJoin(const Line& first, const Line& second)
+{
+    return !isCareOf(first) && !isCareOf(second);
+}
+
 // Joining the lines of a three- or two-line layout: the second onto the first ("first"), or the third onto
 // the second ("last").
 template <class Line> void joinFirst(std::vector<Line>& lines)
@@ -71,13 +92,18 @@ int widestIndex(int e0, int e1, int e2)
     return qMax(e1, e2) >= e0 ? (e2 > e1 ? 2 : 1) : 0;
 }
 
-// The join a three-line layout falls back to, from the three extents.
-template <class Line> void joinThree(std::vector<Line>& lines, int e0, int e1, int e2)
+// The join a three-line layout falls back to, from the three extents; where a care-of line forbids it, the
+// other join. False when neither may be made.
+template <class Line> bool joinThree(std::vector<Line>& lines, int e0, int e1, int e2)
 {
-    if (widestIndex(e0, e1, e2) != 0 && e2 >= e0)
+    const bool first = mayJoin(lines[0], lines[1]), last = mayJoin(lines[1], lines[2]);
+    if (!first && !last)
+        return false;
+    if (!last || (first && widestIndex(e0, e1, e2) != 0 && e2 >= e0))
         joinFirst(lines);
     else
         joinLast(lines);
+    return true;
 }
 
 } // namespace
@@ -349,12 +375,14 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
 }
 
 // The lines with the longest one (in characters) broken near its middle, where no number is cut and the
-// second part starts with no small kana or long mark; empty when it cannot break.
+// second part starts with no small kana or long mark; empty when it cannot break. A care-of line stays whole.
 std::vector<TAddressRect::TWrappedLine> TAddressRect::wrapLongest(const std::vector<TWrappedLine>& lines)
 {
     int longest = -1;
     qsizetype most = 0;
     for (int i = 0; i < int(lines.size()); ++i) {
+        if (isCareOf(lines[size_t(i)].text))
+            continue;
         const qsizetype n = SplitCharacters(lines[size_t(i)].text).size();
         if (n > most) {
             most = n;
@@ -384,7 +412,7 @@ void TAddressRect::renderHorizontal(TCanvas& canvas, QPoint margins, int W, int 
     const int my = margins.y();
     std::vector<QString> l(lines.begin(), lines.end());
     auto width = [&](const QString& text) { return canvas.TextWidth(text); };
-    auto chooseJoin = [&] { joinThree(l, width(l[0]), width(l[1]), width(l[2])); };
+    auto chooseJoin = [&] { return joinThree(l, width(l[0]), width(l[1]), width(l[2])); };
     struct Placed
     {
         int x;
@@ -407,14 +435,21 @@ void TAddressRect::renderHorizontal(TCanvas& canvas, QPoint margins, int W, int 
             break;
         }
         if (c == 2) {
-            if (characterCount(l[0]) < 5 || !FitFontHeight(canvas, H, 2 * (TH + TH / 10), false)) {
+            const bool joinable = mayJoin(l[0], l[1]);
+            if (joinable && characterCount(l[0]) < 5) {
+                joinFirst(l);
+                continue;
+            }
+            if (!FitFontHeight(canvas, H, 2 * (TH + TH / 10), false)) {
+                if (!joinable)
+                    return;
                 joinFirst(l);
                 continue;
             }
             const QString& longer = width(l[1]) > width(l[0]) ? l[1] : l[0];
             if (!FitFontHeight(canvas, W, width(longer + One), false))
                 return;
-            if (width(JoinAddressLines(l[0], l[1])) - width(One) < W) {
+            if (joinable && width(JoinAddressLines(l[0], l[1])) - width(One) < W) {
                 joinFirst(l);
                 continue;
             }
@@ -424,22 +459,21 @@ void TAddressRect::renderHorizontal(TCanvas& canvas, QPoint margins, int W, int 
             break;
         }
         // Three lines.
-        if (characterCount(l[0]) <= 4) {
+        if (characterCount(l[0]) <= 4 && mayJoin(l[0], l[1])) {
             joinFirst(l);
             continue;
         }
         if (!FitFontHeight(canvas, H, 3 * (TH + TH / 10), false)) {
-            chooseJoin();
+            if (!chooseJoin())
+                return;
             continue;
         }
         const int k = widestIndex(width(l[0]), width(l[1]), width(l[2]));
         if (!FitFontHeight(canvas, W, width(l[size_t(k)] + One + One), false))
             return;
-        if (width(JoinAddressLines(l[0], l[1])) - width(One) < W) {
-            chooseJoin();
+        if (width(JoinAddressLines(l[0], l[1])) - width(One) < W && chooseJoin())
             continue;
-        }
-        if (width(JoinAddressLines(l[1], l[2]) + One) >= W) {
+        if (!mayJoin(l[1], l[2]) || width(JoinAddressLines(l[1], l[2]) + One) >= W) {
             const int th = canvas.TextHeight();
             const int gap = th / 10;
             const int y1 = (H - th) / 2 + my;
@@ -548,7 +582,7 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
     std::vector<BlockList> lists;
     for (const QString& line : lines)
         lists.push_back(splitLine(line, m_verticalDigits));
-    if (lists.size() >= 2 && shiftJisBytes(lists[0]) < 5)
+    if (lists.size() >= 2 && shiftJisBytes(lists[0]) < 5 && mayJoin(lists[0], lists[1]))
         joinFirst(lists);
     const TFontSpec verticalForm = FontForm(true);
     const TFontSpec horizontalForm = FontForm(false);
@@ -567,7 +601,7 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
     auto width = [&](const BlockList& list) {
         return columnWidth(canvas, list, verticalForm, horizontalForm);
     };
-    auto chooseJoin = [&] { joinThree(lists, length(lists[0]), length(lists[1]), length(lists[2])); };
+    auto chooseJoin = [&] { return joinThree(lists, length(lists[0]), length(lists[1]), length(lists[2])); };
 
     struct Column
     {
@@ -593,7 +627,10 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
             break;
         }
         if (c == 2) {
+            const bool joinable = mayJoin(lists[0], lists[1]);
             if (!FitFontHeight(canvas, Wd, width(lists[0]) + width(lists[1]) + 2 * (TH / 10), false)) {
+                if (!joinable)
+                    return;
                 joinFirst(lists);
                 continue;
             }
@@ -604,7 +641,7 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
             const int gap = th / 10;
             const int len0 = length(lists[0]);
             const int len1 = length(lists[1]);
-            if (len0 + len1 - tw < L) {
+            if (joinable && len0 + len1 - tw < L) {
                 joinFirst(lists);
                 continue;
             }
@@ -620,7 +657,8 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
         // Three columns.
         if (!FitFontHeight(canvas, Wd, width(lists[0]) + width(lists[1]) + width(lists[2]) + 3 * (TH / 10),
                            false)) {
-            chooseJoin();
+            if (!chooseJoin())
+                return;
             continue;
         }
         const int k = widestIndex(length(lists[0]), length(lists[1]), length(lists[2]));
@@ -632,11 +670,9 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
         const int len0 = length(lists[0]);
         const int len1 = length(lists[1]);
         const int len2 = length(lists[2]);
-        if (len0 + len1 - tw < L) {
-            chooseJoin();
+        if (len0 + len1 - tw < L && chooseJoin())
             continue;
-        }
-        if (len1 + len2 + tw < L) {
+        if (len1 + len2 + tw < L && mayJoin(lists[1], lists[2])) {
             joinLast(lists);
             continue;
         }

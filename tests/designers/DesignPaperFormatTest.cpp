@@ -29,7 +29,7 @@ TDesignPaperFormat Paper(quint8 kind, const QString& name, qint32 direction, qin
 }
 
 // Two postcard runs and one plain-paper run, each upright and lying.
-std::vector<TDesignPaperFormat> Table()
+std::vector<TDesignPaperFormat> SampleFormats()
 {
     return {Paper(0, QStringLiteral("はがき"), 0, 1000, 1480), Paper(0, QStringLiteral("はがき"), 1, 1480, 1000),
             Paper(0, QStringLiteral("往復"), 0, 2000, 1480),   Paper(0, QStringLiteral("往復"), 1, 1480, 2000),
@@ -56,11 +56,11 @@ TEST(DesignPaperFormat, ShippedTableHoldsEachPaperUprightThenLying)
 TEST(DesignPaperFormat, DamagedTablesAndLookups)
 {
     QTemporaryDir dir;
-    const QByteArray good = EncodeDesignFormats(Table());
+    const QByteArray good = EncodeDesignFormats(SampleFormats());
     EXPECT_EQ(good.size(), 36 + 7 * 92);
     std::vector<TDesignPaperFormat> formats;
     EXPECT_TRUE(DecodeDesignFormats(good, formats));
-    EXPECT_EQ(formats, Table());
+    EXPECT_EQ(formats, SampleFormats());
 
     QByteArray countPastTheEnd = good;
     qToLittleEndian<qint32>(1000, countPastTheEnd.data() + 24);
@@ -83,11 +83,11 @@ TEST(DesignPaperFormat, DamagedTablesAndLookups)
     WriteFileBytes(path, good);
     TDesignPaperFormat found;
     EXPECT_EQ(LookupDesignFormat(path, 3, found), DesignFormatLookup::Found);
-    EXPECT_EQ(found, Table()[3]);
+    EXPECT_EQ(found, SampleFormats()[3]);
     EXPECT_EQ(LookupDesignFormat(path, 7, found), DesignFormatLookup::NoRecord);
     EXPECT_EQ(LookupDesignFormat(path, -1, found), DesignFormatLookup::NoRecord);
     EXPECT_EQ(LookupDesignFormat(dir.filePath("none"), 0, found), DesignFormatLookup::NotATable);
-    EXPECT_EQ(found, Table()[3]);
+    EXPECT_EQ(found, SampleFormats()[3]);
 }
 
 class NewDesignDialogTest : public ::testing::Test
@@ -97,7 +97,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_path = m_dir.filePath("Dsn.fmt");
-        WriteFileBytes(m_path, EncodeDesignFormats(Table()));
+        WriteFileBytes(m_path, EncodeDesignFormats(SampleFormats()));
     }
     template <class T> T* Child(QWidget& dialog, const char* name)
     {
@@ -125,7 +125,7 @@ TEST_F(NewDesignDialogTest, KindNameAndDirectionChooseTheRecord)
     EXPECT_EQ(dialog.FormatIndex(), 3);
     TDesignPaperFormat chosen;
     ASSERT_TRUE(dialog.GetFormat(chosen));
-    EXPECT_EQ(chosen, Table()[3]);
+    EXPECT_EQ(chosen, SampleFormats()[3]);
     EXPECT_EQ(Child<QLabel>(dialog, "lblSize")->text(), QStringLiteral("148.0 x 200.0 mm"));
 
     // Another kind: its first paper, the direction kept; the record with an empty name is not listed.

@@ -391,6 +391,52 @@ TEST_F(TextFrames, VerticalAddressColumns)
     }
 }
 
+// A care-of line (…様方, …気付) prints on a line of its own in either writing, even where the lines would
+// otherwise run together; nothing is lost.
+TEST_F(TextFrames, ACareOfLineKeepsALineOfItsOwn)
+{
+    struct Case
+    {
+        const char* what;
+        std::array<const char*, 3> lines;
+        const char* careOf;
+    };
+    const Case cases[] = {
+        {"after the street address",
+         {"東京都世田谷区北沢三丁目４番１５号", "佐々木　正人様方", ""},
+         "佐々木正人様方"},
+        {"after a short first line", {"東京都", "佐々木　正人様方", ""}, "佐々木正人様方"},
+        {"after a short house number",
+         {"東京都世田谷区北沢", "三丁目４番１５号", "佐々木　正人様方"},
+         "佐々木正人様方"},
+        {"before a building",
+         {"東京都世田谷区北沢三丁目４番１５号", "佐々木　正人様方", "北沢ハイツ２０１"},
+         "佐々木正人様方"},
+        {"at a hotel",
+         {"北海道札幌市中央区北一条西", "札幌グランドホテル気付", ""},
+         "札幌グランドホテル気付"},
+    };
+    auto plain = [](QString text) { return text.normalized(QString::NormalizationForm_KC).remove(u' '); };
+    for (const Case& c : cases) {
+        for (const bool horizontal : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (horizontal ? " in rows" : " in columns"));
+            TAddressRect frame;
+            frame.SetHorizontal(horizontal);
+            // Room enough for every line to run into one.
+            frame.SetDesignRect(horizontal ? TRect{0, 0, 900, 120} : TRect{0, 0, 120, 900});
+            QString all;
+            for (int i = 0; i < 3; ++i) {
+                frame.SetLine(i, QString::fromUtf8(c.lines[size_t(i)]));
+                all += QString::fromUtf8(c.lines[size_t(i)]);
+            }
+            frame.UpdateImage(false);
+            const QStringList drawn = readingLines(frame);
+            EXPECT_TRUE(drawn.contains(QString::fromUtf8(c.careOf))) << drawn.join(u'/').toStdString();
+            EXPECT_EQ(plain(drawn.join(QString())).toStdString(), plain(all).toStdString());
+        }
+    }
+}
+
 } // namespace
 
 namespace {

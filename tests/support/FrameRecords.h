@@ -1,5 +1,5 @@
 // Frames in tests: the file version loads read as, a frame saved to bytes, a rectangle's sides, the text a
-// frame drew.
+// frame drew, by rows or by lines of either writing.
 #pragma once
 
 #include "layoutobjects/DrawRect.h"
@@ -7,8 +7,11 @@
 #include "layoutobjects/MetaRect.h"
 
 #include <QByteArray>
+#include <QFontMetricsF>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -55,6 +58,53 @@ inline QStringList rows(const TMetaRect& frame)
         QString text;
         for (const auto& [x, t] : line)
             text += t;
+        out << text;
+    }
+    return out;
+}
+
+// The drawn characters by line, in reading order, blanks left out: rows top to bottom in horizontal writing,
+// columns right to left in vertical writing. A character belongs to the line of its glyph's middle across the
+// line; digits set across a column keep to it, as no line is nearer than 0.7 em to the next.
+inline QStringList readingLines(const TMetaRect& frame)
+{
+    struct Glyph
+    {
+        double across;
+        int along;
+        double x; // digits set across a column stand side by side
+        double em;
+        QString text;
+    };
+    const bool horizontal = frame.Horizontal();
+    std::vector<Glyph> glyphs;
+    for (const TDisplayItem* item : texts(frame)) {
+        if (item->text.trimmed().isEmpty())
+            continue;
+        const QFontMetricsF metrics(item->font);
+        const QPointF middle =
+            item->transform.map(item->position + QPointF(metrics.horizontalAdvance(item->text) / 2,
+                                                         -(metrics.ascent() - metrics.descent()) / 2));
+        const double em = metrics.height() * std::sqrt(std::abs(item->transform.determinant()));
+        glyphs.push_back({horizontal ? middle.y() : -middle.x(), qRound(horizontal ? middle.x() : middle.y()),
+                          middle.x(), em, item->text});
+    }
+    std::sort(glyphs.begin(), glyphs.end(),
+              [](const Glyph& a, const Glyph& b) { return a.across < b.across; });
+    std::vector<std::vector<Glyph>> grouped;
+    for (const Glyph& g : glyphs) {
+        if (grouped.empty() || g.across - grouped.back().back().across > 0.7 * g.em)
+            grouped.emplace_back();
+        grouped.back().push_back(g);
+    }
+    QStringList out;
+    for (std::vector<Glyph>& line : grouped) {
+        std::sort(line.begin(), line.end(), [](const Glyph& a, const Glyph& b) {
+            return a.along != b.along ? a.along < b.along : a.x < b.x;
+        });
+        QString text;
+        for (const Glyph& g : line)
+            text += g.text;
         out << text;
     }
     return out;
