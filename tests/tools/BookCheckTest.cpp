@@ -1,0 +1,156 @@
+// Generated books: the same seed makes the same book of every kind of recipient and sender, written through
+// the table engine; bookcheck prints one such book on a sample of papers and finds no broken promise but the
+// ones listed as not yet held.
+#include "core/AppSub.h"
+#include "designers/DesignerData.h"
+#include "support/BookGenerator.h"
+#include "support/DesignerFolders.h"
+#include "support/ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <set>
+
+namespace {
+
+QString Field(const TMemoryRow& row, const char* field)
+{
+    const QVariant v = row.Fields.value(QLatin1String(field));
+    return v.typeId() == QMetaType::QByteArray ? HexTextToWide(v.toByteArray()) : v.toString();
+}
+
+TEST(BookGenerator, SameSeedSameBookOfEveryKind)
+{
+    const BookGenerator::Book a = BookGenerator::Generate(105, 300, 40);
+    const BookGenerator::Book b = BookGenerator::Generate(105, 300, 40);
+    const BookGenerator::Book c = BookGenerator::Generate(106, 300, 40);
+    ASSERT_EQ(a.recipients.size(), 300u);
+    ASSERT_EQ(a.senders.size(), 40u);
+    bool same = true, differs = false;
+    for (size_t i = 0; i < a.recipients.size(); ++i) {
+        same = same && a.recipients[i].row.Fields == b.recipients[i].row.Fields;
+        differs = differs || a.recipients[i].row.Fields != c.recipients[i].row.Fields;
+    }
+    EXPECT_TRUE(same);
+    EXPECT_TRUE(differs);
+
+    // What a book of 300 holds: every kind the print must keep its promises for.
+    std::set<QString> kinds, seen;
+    int shortest = 100, longest = 0;
+    for (const BookGenerator::Recipient& r : a.recipients) {
+        kinds.insert(r.kind);
+        const QString corp = Field(r.row, "CorpKanji");
+        if (!corp.isEmpty()) {
+            shortest = qMin(shortest, int(corp.size()));
+            longest = qMax(longest, int(corp.size()));
+        }
+        const QString address = Field(r.row, "Adrs1") + Field(r.row, "Adrs2") + Field(r.row, "Adrs3");
+        const QString name = Field(r.row, "NameKanji");
+        const std::pair<const char*, bool> marks[] = {
+            {"様方", !r.careOf.isEmpty() && address.contains(r.careOf)},
+            {"大字", address.contains(QStringLiteral("大字"))},
+            {"kanji numerals", address.contains(QStringLiteral("丁目")) &&
+                                   !address.contains(QRegularExpression("[０-９]丁目"))},
+            {"floor", address.contains(QStringLiteral("階"))},
+            {"room", address.contains(QStringLiteral("号室"))},
+            {"representative", r.barcode.isEmpty()},
+            {"𠮷", name.contains(QStringLiteral("𠮷"))},
+            {"髙 or 﨑", name.contains(QStringLiteral("髙")) || name.contains(QStringLiteral("﨑"))},
+            {"辻", name.contains(QStringLiteral("辻"))},
+            {"joint of the same surname",
+             !Field(r.row, "Joint1").isEmpty() && !Field(r.row, "Joint1").contains(u' ')},
+            {"joint of another surname", Field(r.row, "Joint1").contains(u' ')}};
+        for (const auto& [mark, holds] : marks)
+            if (holds)
+                seen.insert(QString::fromUtf8(mark));
+    }
+    EXPECT_EQ(kinds, (std::set<QString>{"person", "firm person", "firm 御中", "firm department 御中",
+                                        "firm title"}));
+    EXPECT_EQ(seen.size(), 11u) << QStringList(seen.begin(), seen.end()).join(u' ').toStdString();
+    EXPECT_LE(shortest, 3);
+    EXPECT_GE(longest, 36);
+    EXPECT_LE(longest, 40);
+
+    std::set<QString> senderKinds;
+    std::set<int> contactCounts;
+    bool longUrl = false, mail = false;
+    for (const BookGenerator::Sender& s : a.senders) {
+        senderKinds.insert(s.kind);
+        contactCounts.insert(int(s.contacts.size()));
+        for (const QString& contact : s.contacts) {
+            longUrl = longUrl || (contact.startsWith(QStringLiteral("URL")) && contact.size() > 60);
+            mail = mail || contact.contains(u'@');
+        }
+    }
+    EXPECT_EQ(senderKinds, (std::set<QString>{"person", "firm", "shop", "organisation"}));
+    EXPECT_EQ(contactCounts, (std::set<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(longUrl);
+    EXPECT_TRUE(mail);
+}
+
+TEST(BookGenerator, BookReadsBackThroughTheTableEngine)
+{
+    TDesignerFolders folders;
+    ASSERT_TRUE(folders.FoldersMade());
+    const BookGenerator::Book book = BookGenerator::Generate(7, 60, 8);
+    const QString folder = folders.FilePath(QStringLiteral("book"));
+    QString error;
+    ASSERT_TRUE(BookGenerator::WriteBook(book, folder, &error)) << error.toStdString();
+    std::vector<TMemoryRow> rows, senders;
+    ASSERT_TRUE(ReadTableRows(folder + QStringLiteral("/Adrs.DB"), rows, &error)) << error.toStdString();
+    ASSERT_TRUE(ReadTableRows(folder + QStringLiteral("/Sender.DB"), senders, &error)) << error.toStdString();
+    ASSERT_EQ(rows.size(), book.recipients.size());
+    ASSERT_EQ(senders.size(), book.senders.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TMemoryRow& stored = book.recipients[i].row;
+        EXPECT_EQ(rows[i].RecNo(), stored.RecNo());
+        for (const char* field :
+             {"NameKanji", "CorpKanji", "Dptmnt", "Adrs1", "Adrs2", "Adrs3", "Pos", "Joint1"})
+            EXPECT_EQ(rows[i].Text(QLatin1String(field)), stored.Text(QLatin1String(field))) << field;
+    }
+    EXPECT_EQ(LoadDefaultSender(folder + u'/'), book.defaultSender);
+}
+
+// The promises bookcheck finds broken on the sample, as "promise paper set": their lines are told on the
+// output but not counted. A listed one the sample keeps fails, so that the list only shrinks.
+const std::set<std::string> NotYetHeld = {};
+
+// One fixed book on a few papers of each kind, both sets, without the barcode and at 8 and 11 points.
+TEST(BookCheck, SampleKeepsThePromisesThatHold)
+{
+    QTemporaryDir home;
+    const ToolRun run = RunTool(QStringLiteral(TOVAREL_PROGRAM_DIR "bookcheck"),
+                                {"--seed", "105", "--records", "4", "--senders", "3", "--papers",
+                                 "0,3,11,15,20", "--barcodes", "off,8,11"},
+                                home.path());
+    const QString out = QString::fromUtf8(run.out);
+    ASSERT_TRUE(out.startsWith(QStringLiteral("SEED 105\n"))) << out.toStdString() << run.err.toStdString();
+    ASSERT_TRUE(out.contains(QStringLiteral("\nSUMMARY seed=105 "))) << run.err.toStdString();
+    std::set<std::string> found;
+    static const QRegularExpression broken(QStringLiteral(
+        "^BROKEN seed=105 paper=(\\d+) \".*\" set=(\\w+) barcode=\\S+ record=-?\\d+ promise=(\\w+)"));
+    for (const QString& line : out.split(u'\n')) {
+        const QRegularExpressionMatch m = broken.match(line);
+        if (!m.hasMatch())
+            continue;
+        const std::string key =
+            (m.captured(3) + QStringLiteral(" Paper") + m.captured(1) + u' ' + m.captured(2)).toStdString();
+        found.insert(key);
+        if (NotYetHeld.count(key))
+            std::cout << "[ NOT YET  ] " << line.toStdString() << std::endl;
+        else
+            ADD_FAILURE() << line.toStdString();
+    }
+    for (const std::string& key : NotYetHeld)
+        if (!found.count(key))
+            ADD_FAILURE() << key << " holds now: take it off NotYetHeld";
+    EXPECT_EQ(run.exitCode, found.empty() ? 0 : 1);
+    // Every paper of the sample prints its faces.
+    EXPECT_TRUE(
+        out.contains(QRegularExpression(QStringLiteral("SUMMARY seed=105 layouts=\\d+ faces=[1-9]"))));
+}
+
+} // namespace
