@@ -93,6 +93,7 @@ struct SenderItem
     int rank; // 0 address, 1 company, 2 department, 3 title, 4 name, 5.. contacts
     std::string what;
     Glyph first, last;
+    double from, to; // the extent along the lines
 };
 
 // Which of the sender's texts a run of its name frame belongs to: 1 company, 2 department, 3 title, 4 the
@@ -126,11 +127,15 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
             return;
         Axes axes{vertical};
         Glyph first = glyphs.front(), last = glyphs.front();
+        double from = 1e9, to = -1e9;
         for (const Glyph& g : glyphs) {
             if (axes.before(g, first))
                 first = g;
             if (axes.before(last, g))
                 last = g;
+            const QRectF& b = g.box;
+            from = qMin(from, vertical ? b.top() : b.left());
+            to = qMax(to, vertical ? b.bottom() : b.right());
         }
         for (SenderItem& item : items)
             if (item.rank == rank) {
@@ -138,9 +143,11 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
                     item.first = first;
                 if (axes.before(item.last, last))
                     item.last = last;
+                item.from = qMin(item.from, from);
+                item.to = qMax(item.to, to);
                 return;
             }
-        items.push_back({rank, what, first, last});
+        items.push_back({rank, what, first, last, from, to});
     };
     TNameRect* name = document.DetailedSet ? d.SenderName : ss.SenderName;
     if (!name || !name->Visible())
@@ -198,11 +205,14 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
     Axes axes{vertical};
     std::sort(items.begin(), items.end(),
               [&](const SenderItem& a, const SenderItem& b) { return axes.before(a.first, b.first); });
-    for (size_t i = 1; i < items.size(); ++i)
-        if (items[i].rank < items[i - 1].rank)
-            look.order.push_back(items[i - 1].what + " at " + Mm(items[i - 1].first.box.x()) + "," +
-                                 Mm(items[i - 1].first.box.y()) + " before " + items[i].what + " at " +
-                                 Mm(items[i].first.box.x()) + "," + Mm(items[i].first.box.y()));
+    // An item read before one it follows, in the same run of lines (their extents along overlap): blocks
+    // side by side have no order between them.
+    for (size_t j = 0; j < items.size(); ++j)
+        for (size_t i = j + 1; i < items.size(); ++i)
+            if (items[i].rank < items[j].rank && items[i].from < items[j].to && items[j].from < items[i].to)
+                look.order.push_back(items[j].what + " at " + Mm(items[j].first.box.x()) + "," +
+                                     Mm(items[j].first.box.y()) + " before " + items[i].what + " at " +
+                                     Mm(items[i].first.box.x()) + "," + Mm(items[i].first.box.y()));
     // The title directly before the name: in the same line with nothing between, or ending the line before.
     const auto title =
         std::find_if(items.begin(), items.end(), [](const SenderItem& i) { return i.rank == 3; });
@@ -277,27 +287,32 @@ std::string CareOfLine(TLayoutDocument& document, const QString& careOf)
                           : "the care-of line runs on: " + seen.join(u'|').toStdString();
 }
 
-// The reply face's addressee ends with 行: the last glyph of the frame that prints it.
-std::string ReplyEnds(const FaceLook& look, const std::vector<const TDrawRect*>& senderFrames)
+// The reply face's addressee ends with 行: the last glyph of a frame that is not the sender's own (the
+// generated senders hold no 行 of their own), in the paper's writing direction.
+std::string ReplyEnds(const FaceLook& look, const std::vector<const TDrawRect*>& senderFrames, bool vertical)
 {
     std::map<const TDrawRect*, std::vector<Glyph>> byFrame;
     for (const auto& [frame, glyph] : look.glyphs)
         if (!Contains(senderFrames, frame))
             byFrame[frame].push_back(glyph);
+    std::string told = "no 行 after the sender's name";
     for (const auto& [frame, glyphs] : byFrame) {
-        const auto* text = dynamic_cast<const TMetaRect*>(frame);
-        const Axes axes{text && !text->Horizontal()};
-        const Glyph* last = nullptr;
-        bool has = false;
-        for (const Glyph& g : glyphs) {
-            has = has || g.ch == U'行';
-            if (!last || axes.before(*last, g))
+        const auto mark =
+            std::find_if(glyphs.begin(), glyphs.end(), [](const Glyph& g) { return g.ch == U'行'; });
+        if (mark == glyphs.end())
+            continue;
+        const Axes axes{vertical};
+        const Glyph* last = &glyphs.front();
+        for (const Glyph& g : glyphs)
+            if (axes.before(*last, g))
                 last = &g;
-        }
-        if (has)
-            return last && last->ch == U'行' ? std::string() : "行 does not end its line";
+        if (last->ch == U'行')
+            return {};
+        told = "行 does not end its line: " +
+               QString::fromUcs4(reinterpret_cast<const char32_t*>(&last->ch), 1).toStdString() + " at " +
+               Mm(last->box.x()) + "," + Mm(last->box.y());
     }
-    return "no 行 after the sender's name";
+    return told;
 }
 
 FaceLook LookAtFace(TLayoutDocument& document, const BookGenerator::Sender* sender, const QString& careOf,
@@ -363,7 +378,7 @@ FaceLook LookAtFace(TLayoutDocument& document, const BookGenerator::Sender* send
     if (sender && !reply)
         CheckSenderOrder(document, *sender, look);
     if (reply)
-        look.reply = ReplyEnds(look, senderFrames);
+        look.reply = ReplyEnds(look, senderFrames, document.Paper.Direction == 0);
     if (!careOf.isEmpty())
         look.careOf = CareOfLine(document, careOf);
     return look;
@@ -373,9 +388,11 @@ FaceLook LookAtFace(TLayoutDocument& document, const BookGenerator::Sender* send
 class Checker
 {
 public:
+    // Every job prints on printer, the PDF printer writing into the folder jobs.
     Checker(const Book& book, TMemoryAddressList& list, TMemorySenders& senders, TLayoutContext context,
-            QString work)
-        : m_book(book), m_list(list), m_senders(senders), m_context(context), m_work(std::move(work))
+            TPrinter& printer, QString jobs)
+        : m_book(book), m_list(list), m_senders(senders), m_context(context), m_printer(printer),
+          m_jobs(std::move(jobs))
     {
         LoadLayoutFormats(LayoutFormatPath(), m_formats);
     }
@@ -468,7 +485,7 @@ private:
     {
         ++m_faces;
         if (look.addressee <= 0) {
-            Broken(key, "text", "no addressee");
+            Broken(key, "leads", "no addressee line");
         } else if (leads) {
             for (const auto& [em, what] :
                  {std::pair(look.address, "address"), std::pair(look.company, "company line")})
@@ -553,7 +570,13 @@ private:
         return texts;
     }
 
-    QString NextPdf() { return m_work + QStringLiteral("/print-%1.pdf").arg(m_jobs++); }
+    // The file the next job prints into: the folder's first job file, which nothing holds yet.
+    QString NextPdf()
+    {
+        const QString pdf = m_jobs + QStringLiteral("/job-1.pdf");
+        QFile::remove(pdf);
+        return pdf;
+    }
     // Keeps a printed PDF under its paper, set and choice in the folder of --keep, or drops it.
     void Done(const QString& pdf, const QString& what = {})
     {
@@ -582,17 +605,16 @@ private:
         const qint32 defaultSender = m_senders.Default;
         m_senders.Default = s.row.RecNo();
         document.SenderRecNo = s.row.RecNo();
-        document.RefreshData();
+        document.Remerge();
         const auto restore = qScopeGuard([&] {
             shown.Fields.insert(QStringLiteral("Sender"), own);
             m_senders.Default = defaultSender;
         });
         const QString pdf = NextPdf();
-        TPrinter* printer = UsePdfPrinter(pdf);
         TPrintSettings settings;
         settings.RecNos = {m_list.Rows.front().RecNo()};
         const std::unique_ptr<TPrintClient> client = MakePrintClient(document);
-        const TPrintResult result = RunPrintJob(*client, *printer, settings, {});
+        const TPrintResult result = RunPrintJob(*client, m_printer, settings, {});
         if (!result.Ok) {
             Broken(s.row.RecNo(), "text", "the print failed: " + result.Error.toStdString());
             return;
@@ -623,7 +645,6 @@ private:
                    std::map<qint32, std::pair<double, double>>& least)
     {
         const QString pdf = NextPdf();
-        TPrinter* printer = UsePdfPrinter(pdf);
         TPrintSettings settings;
         for (const TMemoryRow& row : m_list.Rows)
             settings.RecNos.push_back(row.RecNo());
@@ -639,12 +660,17 @@ private:
             looks[recNo] = LookAtFace(merged, s, r ? r->careOf : QString(), false);
         };
         TLookingClient client(MakePrintClient(document), document, lookAt);
-        const TPrintResult result = RunPrintJob(client, *printer, settings, {});
+        const TPrintResult result = RunPrintJob(client, m_printer, settings, {});
         if (!result.Ok) {
             Broken(0, "text", "the print failed: " + result.Error.toStdString());
             return;
         }
         m_pages += result.Pages;
+        QString error;
+        const PdfWords words = ReadPdfWordsOf(pdf, &error);
+        if (!error.isEmpty())
+            Broken(0, "text", error.toStdString());
+        Done(pdf);
         for (const auto& [recNo, look] : looks) {
             CheckFace(recNo, look, recipient(recNo));
             least[recNo] = {look.senderLeast, look.recipientLeast};
@@ -667,7 +693,7 @@ private:
                                      signatures[recNo] = LookAtFace(merged, nullptr, {}, false).signature;
                                  });
             const QString scratch = NextPdf();
-            RunPrintJob(alone, *UsePdfPrinter(scratch), again, {});
+            RunPrintJob(alone, m_printer, again, {});
             QFile::remove(scratch);
             for (const auto& [recNo, signature] : signatures)
                 if (signature != looks[recNo].signature)
@@ -689,11 +715,6 @@ private:
                 expected[i / perPage]
                     << SenderTexts(BookGenerator::SenderOf(m_book, *r), true, document.DetailedSet ? 4 : 2);
         }
-        QString error;
-        const PdfWords words = ReadPdfWordsOf(pdf, &error);
-        if (!error.isEmpty())
-            Broken(0, "text", error.toStdString());
-        Done(pdf);
         CheckCharacters(words, expected, first);
     }
 
@@ -701,12 +722,12 @@ private:
     TMemoryAddressList& m_list;
     TMemorySenders& m_senders;
     TLayoutContext m_context;
-    QString m_work;
+    TPrinter& m_printer;
+    QString m_jobs;
     TStandardFormats m_formats;
     int m_paper = 0;
     std::string m_paperName, m_set, m_choice;
-    int m_layouts = 0, m_faces = 0, m_pages = 0, m_jobs = 0, m_brokenTotal = 0, m_noticed = 0,
-        m_unnoticed = 0;
+    int m_layouts = 0, m_faces = 0, m_pages = 0, m_brokenTotal = 0, m_noticed = 0, m_unnoticed = 0;
     std::map<std::string, int> m_broken;
 };
 
@@ -812,12 +833,15 @@ int main(int argc, char** argv)
                         .arg(list.Rows.size())
                         .arg(book.recipients.size()));
 
+    // The printer settings are those of the PDF printer: it is the current printer before they are read, and
+    // each layout sets its paper on it.
+    TPrinter* printer = UsePdfPrinter(work.filePath(QStringLiteral("jobs")), true);
     TPrinterInfo printerInfo(work.filePath(QStringLiteral("Layout.pi")));
     TLayoutContext context;
     context.Printer = &printerInfo;
     context.AddressList = &list;
     context.Senders = &senders;
-    Checker checker(book, list, senders, context, work.path());
+    Checker checker(book, list, senders, context, *printer, work.filePath(QStringLiteral("jobs")));
     checker.oneWay = !options.isSet("no-oneway");
     if (options.isSet("keep")) {
         checker.keep = QDir(options.value("keep")).absolutePath();

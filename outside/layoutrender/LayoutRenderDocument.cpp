@@ -102,10 +102,10 @@ bool ReadSenderTable(const QString& path, TMemorySenders& senders, QString* erro
     return true;
 }
 
-TPrinter* UsePdfPrinter(const QString& pdf)
+TPrinter* UsePdfPrinter(const QString& target, bool folder)
 {
     std::vector<std::unique_ptr<TPrinter>> printers;
-    printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, pdf, false));
+    printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, target, folder));
     TPrinter* printer = printers.back().get();
     TPrinterList::Instance().SetPrinters(std::move(printers));
     return printer;

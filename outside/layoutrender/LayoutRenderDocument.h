@@ -32,5 +32,6 @@ QString BarcodeRefusal(const TLayoutDocument& document, int sizeIndex);
 // the table cannot be read.
 bool ReadSenderTable(const QString& path, TMemorySenders& senders, QString* error);
 
-// Makes a PDF printer writing into pdf the only printer (600 dpi, the virtual printer's name); answers it.
-TPrinter* UsePdfPrinter(const QString& pdf);
+// Makes a PDF printer writing into the file target, or job-N.pdf files in the folder target, the only printer
+// (600 dpi, the virtual printer's name); answers it.
+TPrinter* UsePdfPrinter(const QString& target, bool folder = false);

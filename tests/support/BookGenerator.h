@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <iterator>
 #include <random>
 #include <vector>
@@ -419,6 +420,15 @@ inline QStringList MakeContacts(Dice& dice, TMemoryRow& row, const QString& doma
     return out;
 }
 
+// A text without 行, which the reply face puts after the sender's addressee line.
+inline QString NoGyou(const std::function<QString()>& make)
+{
+    QString text = make();
+    while (text.contains(QStringLiteral("行")))
+        text = make();
+    return text;
+}
+
 inline Sender MakeSender(Dice& dice, qint32 recNo)
 {
     Sender s;
@@ -464,11 +474,11 @@ inline Sender MakeSender(Dice& dice, qint32 recNo)
         row.Fields.insert(QStringLiteral("Title"), QStringLiteral("会社"));
         row.Fields.insert(QStringLiteral("SelectInfo"), 2);
         s.company = shop ? QStringLiteral("屋号　") + dice.pick(NameParts) + QStringLiteral("堂")
-                         : CompanyName(dice, 4 + dice(37));
+                         : NoGyou([&] { return CompanyName(dice, 4 + dice(37)); });
         if (!shop && dice.chance(70))
             s.department = dice.pick(Departments);
         if (dice.chance(70))
-            s.title = shop ? QStringLiteral("店主") : dice.pick(Titles);
+            s.title = shop ? QStringLiteral("店主") : NoGyou([&] { return dice.pick(Titles); });
         s.name = PersonName(dice);
         row.Fields.insert(QStringLiteral("Name"), NameValue(s.name));
         break;
@@ -478,8 +488,8 @@ inline Sender MakeSender(Dice& dice, qint32 recNo)
         s.kind = QStringLiteral("organisation");
         row.Fields.insert(QStringLiteral("Title"), QStringLiteral("団体"));
         row.Fields.insert(QStringLiteral("SelectInfo"), 2);
-        s.company =
-            dice.chance(40) ? QStringLiteral("宗教法人　白鷺山　慈眼院") : CompanyName(dice, 6 + dice(30));
+        s.company = dice.chance(40) ? QStringLiteral("宗教法人　白鷺山　慈眼院")
+                                    : NoGyou([&] { return CompanyName(dice, 6 + dice(30)); });
         if (dice.chance(70))
             s.department = dice.pick(Departments);
         break;

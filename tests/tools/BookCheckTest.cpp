@@ -2,7 +2,9 @@
 // the table engine; bookcheck prints one such book on a sample of papers and finds no broken promise but the
 // ones listed as not yet held.
 #include "core/AppSub.h"
+#include "core/TableDefs.h"
 #include "designers/DesignerData.h"
+#include "platform/TableEngine.h"
 #include "support/BookGenerator.h"
 #include "support/DesignerFolders.h"
 #include "support/ToolRun.h"
@@ -16,7 +18,7 @@
 
 namespace {
 
-QString Field(const TMemoryRow& row, const char* field)
+QString GeneratedField(const TMemoryRow& row, const char* field)
 {
     const QVariant v = row.Fields.value(QLatin1String(field));
     return v.typeId() == QMetaType::QByteArray ? HexTextToWide(v.toByteArray()) : v.toString();
@@ -42,13 +44,14 @@ TEST(BookGenerator, SameSeedSameBookOfEveryKind)
     int shortest = 100, longest = 0;
     for (const BookGenerator::Recipient& r : a.recipients) {
         kinds.insert(r.kind);
-        const QString corp = Field(r.row, "CorpKanji");
+        const QString corp = GeneratedField(r.row, "CorpKanji");
         if (!corp.isEmpty()) {
             shortest = qMin(shortest, int(corp.size()));
             longest = qMax(longest, int(corp.size()));
         }
-        const QString address = Field(r.row, "Adrs1") + Field(r.row, "Adrs2") + Field(r.row, "Adrs3");
-        const QString name = Field(r.row, "NameKanji");
+        const QString address =
+            GeneratedField(r.row, "Adrs1") + GeneratedField(r.row, "Adrs2") + GeneratedField(r.row, "Adrs3");
+        const QString name = GeneratedField(r.row, "NameKanji");
         const std::pair<const char*, bool> marks[] = {
             {"様方", !r.careOf.isEmpty() && address.contains(r.careOf)},
             {"大字", address.contains(QStringLiteral("大字"))},
@@ -61,8 +64,8 @@ TEST(BookGenerator, SameSeedSameBookOfEveryKind)
             {"髙 or 﨑", name.contains(QStringLiteral("髙")) || name.contains(QStringLiteral("﨑"))},
             {"辻", name.contains(QStringLiteral("辻"))},
             {"joint of the same surname",
-             !Field(r.row, "Joint1").isEmpty() && !Field(r.row, "Joint1").contains(u' ')},
-            {"joint of another surname", Field(r.row, "Joint1").contains(u' ')}};
+             !GeneratedField(r.row, "Joint1").isEmpty() && !GeneratedField(r.row, "Joint1").contains(u' ')},
+            {"joint of another surname", GeneratedField(r.row, "Joint1").contains(u' ')}};
         for (const auto& [mark, holds] : marks)
             if (holds)
                 seen.insert(QString::fromUtf8(mark));
@@ -97,6 +100,7 @@ TEST(BookGenerator, BookReadsBackThroughTheTableEngine)
     ASSERT_TRUE(folders.FoldersMade());
     const BookGenerator::Book book = BookGenerator::Generate(7, 60, 8);
     const QString folder = folders.FilePath(QStringLiteral("book"));
+    TableSession::global().addPassword(TablePassword);
     QString error;
     ASSERT_TRUE(BookGenerator::WriteBook(book, folder, &error)) << error.toStdString();
     std::vector<TMemoryRow> rows, senders;
@@ -116,22 +120,30 @@ TEST(BookGenerator, BookReadsBackThroughTheTableEngine)
 
 // The promises bookcheck finds broken on the sample, as "promise paper set": their lines are told on the
 // output but not counted. A listed one the sample keeps fails, so that the list only shrinks.
-const std::set<std::string> NotYetHeld = {};
+const std::set<std::string> BookCheckNotYetHeld = {
+    // The reply face of an organisation without a person's name: no addressee line and no 行.
+    "leads Paper3 manual", "reply Paper3 manual",
+    // A contact between the sender's company and its department.
+    "order Paper0 manual",
+    // The sender or the recipient smaller beside a smaller barcode, or none, than beside a larger one.
+    "sizes Paper0 manual", "sizes Paper15 automatic", "sizes Paper15 manual", "sizes Paper20 automatic",
+    "sizes Paper8 automatic"};
 
-// One fixed book on a few papers of each kind, both sets, without the barcode and at 8 and 11 points.
+// One fixed book on a few papers of each kind (postcard, reply face, envelopes, a label sheet), both sets,
+// without the barcode and at 8 and 11 points.
 TEST(BookCheck, SampleKeepsThePromisesThatHold)
 {
     QTemporaryDir home;
     const ToolRun run = RunTool(QStringLiteral(TOVAREL_PROGRAM_DIR "bookcheck"),
-                                {"--seed", "105", "--records", "4", "--senders", "3", "--papers",
-                                 "0,3,11,15,20", "--barcodes", "off,8,11"},
+                                {"--seed", "110", "--records", "6", "--senders", "4", "--papers",
+                                 "0,3,8,15,20", "--barcodes", "off,8,11"},
                                 home.path());
     const QString out = QString::fromUtf8(run.out);
-    ASSERT_TRUE(out.startsWith(QStringLiteral("SEED 105\n"))) << out.toStdString() << run.err.toStdString();
-    ASSERT_TRUE(out.contains(QStringLiteral("\nSUMMARY seed=105 "))) << run.err.toStdString();
+    ASSERT_TRUE(out.startsWith(QStringLiteral("SEED 110\n"))) << out.toStdString() << run.err.toStdString();
+    ASSERT_TRUE(out.contains(QStringLiteral("\nSUMMARY seed=110 "))) << run.err.toStdString();
     std::set<std::string> found;
     static const QRegularExpression broken(QStringLiteral(
-        "^BROKEN seed=105 paper=(\\d+) \".*\" set=(\\w+) barcode=\\S+ record=-?\\d+ promise=(\\w+)"));
+        "^BROKEN seed=110 paper=(\\d+) \".*\" set=(\\w+) barcode=\\S+ record=-?\\d+ promise=(\\w+)"));
     for (const QString& line : out.split(u'\n')) {
         const QRegularExpressionMatch m = broken.match(line);
         if (!m.hasMatch())
@@ -139,18 +151,18 @@ TEST(BookCheck, SampleKeepsThePromisesThatHold)
         const std::string key =
             (m.captured(3) + QStringLiteral(" Paper") + m.captured(1) + u' ' + m.captured(2)).toStdString();
         found.insert(key);
-        if (NotYetHeld.count(key))
+        if (BookCheckNotYetHeld.count(key))
             std::cout << "[ NOT YET  ] " << line.toStdString() << std::endl;
         else
             ADD_FAILURE() << line.toStdString();
     }
-    for (const std::string& key : NotYetHeld)
+    for (const std::string& key : BookCheckNotYetHeld)
         if (!found.count(key))
-            ADD_FAILURE() << key << " holds now: take it off NotYetHeld";
+            ADD_FAILURE() << key << " holds now: take it off BookCheckNotYetHeld";
     EXPECT_EQ(run.exitCode, found.empty() ? 0 : 1);
     // Every paper of the sample prints its faces.
     EXPECT_TRUE(
-        out.contains(QRegularExpression(QStringLiteral("SUMMARY seed=105 layouts=\\d+ faces=[1-9]"))));
+        out.contains(QRegularExpression(QStringLiteral("SUMMARY seed=110 layouts=\\d+ faces=[1-9]"))));
 }
 
 } // namespace
