@@ -467,6 +467,14 @@ public:
         std::printf("BELOW-FLOOR with-notice=%d without-notice=%d\n", m_noticed, m_unnoticed);
     }
     int BrokenTotal() const { return m_brokenTotal; }
+    // The counts so far, after each paper, so that a long run cut short still tells what it saw.
+    void Progress(int paper) const
+    {
+        std::printf("DONE paper=%d layouts=%d faces=%d pages=%d broken=%d below-floor-with-notice=%d "
+                    "without-notice=%d\n",
+                    paper, m_layouts, m_faces, m_pages, m_brokenTotal, m_noticed, m_unnoticed);
+        std::fflush(stdout);
+    }
 
 private:
     void Broken(qint32 record, const char* promise, const std::string& values)
@@ -861,6 +869,7 @@ int main(int argc, char** argv)
         for (const bool manual : {false, true})
             if (sets.isEmpty() || sets == u"both" || (sets == u"manual") == manual)
                 checker.CheckPaper(paper, manual, choices);
+        checker.Progress(paper);
     }
     checker.Summary();
     FreeBarcodeLibrary();
