@@ -323,10 +323,12 @@ inline Recipient MakeRecipient(Dice& dice, qint32 recNo, qint32 senderNo)
         const int joints = dice.chance(50) ? dice(5) : 0;
         for (int i = 1; i <= joints; ++i) {
             // Of the same surname the given name alone, of another the whole name.
-            const QString joint = dice.chance(70) ? dice.pick(Givens) : PersonName(dice);
+            QString jointSurname;
+            const QString joint = dice.chance(70) ? dice.pick(Givens) : PersonName(dice, &jointSurname);
             row.Fields.insert(QStringLiteral("Joint%1").arg(i), NameValue(joint));
             row.Fields.insert(QStringLiteral("JointPrint%1").arg(i), true);
-            r.texts << joint;
+            // A joint name of the owner's own surname prints its given name alone.
+            r.texts << (jointSurname == surname ? joint.section(u' ', 1) : joint);
         }
         break;
     }
@@ -459,10 +461,11 @@ inline Sender MakeSender(Dice& dice, qint32 recNo)
         for (int i = 1; i <= joints; ++i) {
             const bool same = dice.chance(60);
             const QString given = dice.pick(Givens);
-            const QString joint = same ? surname + u' ' + given : PersonName(dice);
+            QString jointSurname = surname;
+            const QString joint = same ? surname + u' ' + given : PersonName(dice, &jointSurname);
             row.Fields.insert(QStringLiteral("Joint%1").arg(i), NameValue(joint));
             row.Fields.insert(QStringLiteral("JointPrint%1").arg(i), true);
-            s.joints << (same ? given : joint);
+            s.joints << (jointSurname == surname ? joint.section(u' ', 1) : joint);
         }
         break;
     }
