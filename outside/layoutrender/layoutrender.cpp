@@ -8,7 +8,8 @@
 // merges the table's records, read one at a time, and saves it. Every layout prints through the print loop
 // with the print wizard's choices (its defaults when not given): every record, or a card's sender once.
 // --png writes the layout's preview picture.
-#include "platform/IniFile.h"
+#include "LayoutRenderDocument.h"
+
 #include "core/Dlhyp.h"
 #include "core/MainSettings.h"
 #include "core/TableDefs.h"
@@ -82,58 +83,12 @@ bool printChoices(const QCommandLineParser& options, TPrintSettings& settings, Q
     return true;
 }
 
-// The mode a file or paper asks for: 0 the address side, else a label or card document.
+// The mode a file asks for: 0 the address side, else a label or card document.
 quint8 FileMode(const QString& path)
 {
     if (path.endsWith(QStringLiteral(".gpa"), Qt::CaseInsensitive))
         return LabelModeLabel;
     return path.endsWith(QStringLiteral(".gpc"), Qt::CaseInsensitive) ? LabelModeCard : 0;
-}
-
-quint8 PaperMode(int index)
-{
-    int kind = -1;
-    if (index >= 0) {
-        TStandardFormats formats;
-        if (LoadLayoutFormats(LayoutFormatPath(), formats) == FormatFileState::Read &&
-            size_t(index) < formats.Formats.size())
-            kind = formats.Formats[size_t(index)].Kind;
-    } else {
-        TCustomFormats formats;
-        LoadCustomFormats(CustomFormatPath(), formats);
-        const int at = formats.Find(-index);
-        if (at >= 0)
-            kind = formats.Formats[size_t(at)].Format.Kind;
-    }
-    return kind == PaperLabel ? LabelModeLabel : kind == PaperCard ? LabelModeCard : 0;
-}
-
-// Why the customer barcode cannot show at a size index, in the words of the designers' choices.
-QString BarcodeRefusal(const TLayoutDocument& document, int sizeIndex)
-{
-    const auto mm = [](int tenths) { return QString::number(tenths / 10.0, 'f', 1); };
-    const int points = BarcodeSizes[size_t(sizeIndex)];
-    const QString what = document.LabelMode ? QStringLiteral("label") : QStringLiteral("paper");
-    switch (PaperBarcodeOffer(document, sizeIndex)) {
-    case TBarcodeOffer::NotOffered:
-        return document.IsCardMode()
-                   ? QStringLiteral("a card takes no customer barcode")
-                   : QStringLiteral("the layout shows only the sender: it takes no customer barcode");
-    case TBarcodeOffer::NoRoom:
-        return QStringLiteral("the %1 has no room for the customer barcode: the 8-point symbol needs more "
-                              "than %2 mm, the %1 offers %3 mm")
-            .arg(what, mm(BarcodeSpan(0)), mm(document.BarcodeRoom()));
-    case TBarcodeOffer::TooLarge:
-        return QStringLiteral("the %1 has room for the customer barcode up to %2 points: the %3-point symbol "
-                              "needs more than %4 mm, the %1 offers %5 mm")
-            .arg(what)
-            .arg(BarcodeSizes[size_t(document.MaxBarcodeSize)])
-            .arg(points)
-            .arg(mm(BarcodeSpan(sizeIndex)), mm(document.BarcodeRoom()));
-    case TBarcodeOffer::Offered:
-        break;
-    }
-    return {};
 }
 
 // Prints the layout into the PDF with the wizard's choices: every record of the table, or the layout as shown
@@ -173,10 +128,7 @@ int renderLayout(const QCommandLineParser& options)
     // Custom papers ("CstmL.fmt") come from the data folder the program uses, which the tool only reads;
     // what printing writes on its way (printer settings, the barcode picture) goes to a scratch folder.
     QTemporaryDir work;
-    ProgramFolder = QCoreApplication::applicationDirPath() + u'/';
-    const QString dataRoot = ExistingDataRootFolder();
-    DataFolder = StoredDataFolder(TMemIniFile(dataRoot + MainSettingsFileName), dataRoot);
-    DataRootFolder = work.path() + u'/';
+    UseToolFolders(work.path());
 
     // Sender telephone numbers are hyphenated as in the program; without the library they stay as stored.
     LoadHyphenLibrary(ProgramFolder, ProgramFolder + QStringLiteral("Dic/"));
@@ -196,19 +148,13 @@ int renderLayout(const QCommandLineParser& options)
     TAddressListSource& list = records ? static_cast<TAddressListSource&>(*records) : noRecords;
     if (options.isSet("sender")) {
         const QString path = options.value("sender");
-        if (!ReadTableRows(path, senders.Rows, &error))
+        if (!ReadSenderTable(path, senders, &error))
             return fail(QStringLiteral("cannot read %1: %2").arg(path, error));
-        TMemIniFile ini(QFileInfo(path).absolutePath() + QStringLiteral("/Sender.ini"));
-        senders.Default = ini.ReadInteger("SENDER", "Default", 0);
     }
 
     // Printing goes to the PDF file (or nowhere) at 600 dpi.
     const QString pdf = options.value("pdf");
-    std::vector<std::unique_ptr<TPrinter>> printers;
-    printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName,
-                                                     pdf.isEmpty() ? work.filePath("none.pdf") : pdf, false));
-    TPrinter* printer = printers.back().get();
-    TPrinterList::Instance().SetPrinters(std::move(printers));
+    TPrinter* printer = UsePdfPrinter(pdf.isEmpty() ? work.filePath("none.pdf") : pdf);
     TPrinterInfo printerInfo(work.filePath("Layout.pi"));
 
     TLayoutContext context;
@@ -217,29 +163,18 @@ int renderLayout(const QCommandLineParser& options)
     context.Senders = &senders;
     const quint8 mode = isNew ? PaperMode(newIndex) : FileMode(options.value("layout"));
     std::unique_ptr<TLayoutDocument> document;
-    if (mode != 0) {
-        document = isNew ? NewLabelDocument(context, mode, newIndex, mode == LabelModeCard ? 2 : 1)
-                         : LoadLabelDocument(context, mode, options.value("layout"));
+    if (isNew) {
+        document = NewToolLayout(context, newIndex, manual, &error);
         if (!document)
-            return isNew ? fail(QStringLiteral("no paper of index %1").arg(newIndex)) : 1;
-        if (manual)
-            document->UseManualLayout();
+            return fail(error);
+    } else if (mode != 0) {
+        document = LoadLabelDocument(context, mode, options.value("layout"));
+        if (!document)
+            return 1;
     } else {
         document = std::make_unique<TLayoutDocument>(context);
-        if (isNew) {
-            document->PaperIndex = newIndex;
-            const bool found = newIndex < 0 ? document->LoadCustomPaperFormat() : document->LoadPaperFormat();
-            if (!found)
-                return fail(QStringLiteral("no paper of index %1").arg(newIndex));
-            document->FitPaperBarcode();
-            document->SenderDisplayMode = document->Paper.Count1 < 5 ? 1 : 0;
-            document->SetIndividualLayout(false, true);
-            document->NewLayout();
-            if (manual)
-                document->UseManualLayout();
-        } else if (!document->LoadFromFile(options.value("layout"))) {
+        if (!document->LoadFromFile(options.value("layout")))
             return 1;
-        }
     }
     if (options.isSet("barcode")) {
         const int points = options.value("barcode").toInt();
@@ -253,8 +188,8 @@ int renderLayout(const QCommandLineParser& options)
     if (options.isSet("save") && !document->SaveToFile(options.value("save")))
         return 1;
     if (!pdf.isEmpty())
-        if (const int failed =
-                printPdf(*document, *printer, options, list, mode != 0 ? LabelTitle(mode) : QStringLiteral("宛名印刷")))
+        if (const int failed = printPdf(*document, *printer, options, list,
+                                        mode != 0 ? LabelTitle(mode) : QStringLiteral("宛名印刷")))
             return failed;
     if (options.isSet("png") && !document->CreateThumbnail(1).save(options.value("png")))
         return fail(QStringLiteral("cannot write %1").arg(options.value("png")));

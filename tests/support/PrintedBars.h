@@ -2,6 +2,7 @@
 // and the characters they encode.
 #pragma once
 
+#include "support/PrintMeasure.h"
 #include "support/ToolRun.h"
 
 #include <QImage>
@@ -88,50 +89,4 @@ inline QString BarKinds(const std::vector<PrintedBar>& bars)
         kinds += upper && lower ? u'F' : upper ? u'A' : lower ? u'D' : u'T';
     }
     return kinds;
-}
-
-// A symbol read back from its bars.
-struct Decoded
-{
-    QString data;    // the 20 characters, letters folded back, padding left out
-    QString symbols; // the 20 places as read: digits, '-', 'a'.. for CC1..
-    QChar check;     // the check character as its value's digit or '-', 'a'.. for the control codes
-    int sum = 0;     // the values of all 21 characters
-    bool ok = false;
-};
-
-// The customer barcode of bars given as F, A, D and T (BarKinds): start code, 20 characters, the check
-// character and the stop code, three bars each.
-inline Decoded DecodeBars(const QString& bars)
-{
-    // The characters 1..9, 0, -, CC1..CC8.
-    static const QStringList codes = {"FFT", "FDA", "DFA", "FAD", "FTF", "DAF", "AFD", "ADF", "TFF", "FTT",
-                                      "TFT", "DAT", "DTA", "ADT", "TDA", "ATD", "TAD", "TTF", "FFF"};
-    const auto value = [](int code) { return code == 9 ? 0 : code < 9 ? code + 1 : code; };
-    Decoded d;
-    if (bars.size() != 67 || !bars.startsWith("FD") || !bars.endsWith("DF"))
-        return d;
-    int control = 0;
-    for (int i = 0; i < 21; ++i) {
-        const int code = int(codes.indexOf(bars.mid(2 + 3 * i, 3)));
-        if (code < 0)
-            return d;
-        const int v = value(code);
-        d.sum += v;
-        const QChar symbol = v <= 9 ? QChar(u'0' + v) : v == 10 ? QChar(u'-') : QChar(u'a' + v - 11);
-        if (i < 20)
-            d.symbols += symbol;
-        if (i == 20) {
-            d.check = symbol;
-        } else if (control) {
-            d.data += QChar(u'A' + (control - 11) * 10 + v);
-            control = 0;
-        } else if (v >= 11 && v <= 13) {
-            control = v;
-        } else if (v <= 10) {
-            d.data += v == 10 ? QChar(u'-') : QChar(u'0' + v);
-        }
-    }
-    d.ok = true;
-    return d;
 }

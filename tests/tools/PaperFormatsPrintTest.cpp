@@ -261,71 +261,11 @@ QSet<uint> Characters(const QString& text)
     return set;
 }
 
-// One glyph as a frame drew it: its ink box on the paper in mm, its em in mm and its character.
-struct Glyph
-{
-    QRectF box;
-    double em;
-    uint ch = 0;
-};
-
-// The ink box of one character at the origin of its pen, kept by font and character, so that the looks
-// outline each character once instead of at every glyph. Exact for the quarter turns of vertical writing and
-// the half turn of an upside down frame, which map boxes onto boxes.
-QRectF InkAtOrigin(const QFont& font, uint c)
-{
-    static QHash<QPair<QString, uint>, QRectF> inks;
-    const QPair<QString, uint> key(font.key(), c);
-    if (const auto found = inks.constFind(key); found != inks.constEnd())
-        return *found;
-    QPainterPath path;
-    path.addText(QPointF(), font, QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
-    return *inks.insert(key, path.boundingRect());
-}
-
-// The glyphs of a text frame's rendering, placed on the paper.
-std::vector<Glyph> FrameGlyphs(TMetaRect& frame)
-{
-    frame.UpdateImage(false);
-    const TDisplayList& list = frame.Metafile();
-    const TRect at = frame.GetDesignRect();
-    const double mmX = 25.4 / list.DpiX(), mmY = 25.4 / list.DpiY();
-    const QPointF origin(at.left * 25.4 / 96, at.top * 25.4 / 96);
-    std::vector<Glyph> glyphs;
-    for (const TDisplayItem& item : list.Items()) {
-        if (item.kind != TDisplayItem::Text)
-            continue;
-        const QFontMetricsF metrics(item.font);
-        // The em across the line: the run's height direction as the transform maps it.
-        const QLineF up = item.transform.map(QLineF(0, 0, 0, 1));
-        const double px =
-            item.font.pixelSize() > 0 ? item.font.pixelSize() : item.font.pointSizeF() * list.DpiY() / 72;
-        const double em = px * up.length() * mmY;
-        QString before;
-        for (const uint c : item.text.toUcs4()) {
-            const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-            const QPointF pen = item.position + QPointF(metrics.horizontalAdvance(before), 0);
-            before += ch;
-            if (QChar::isSpace(c))
-                continue;
-            const QTransform& t = item.transform;
-            QRectF ink;
-            if ((t.m12() == 0 && t.m21() == 0) || (t.m11() == 0 && t.m22() == 0)) {
-                ink = t.mapRect(InkAtOrigin(item.font, c).translated(pen));
-            } else {
-                QPainterPath path;
-                path.addText(pen, item.font, ch);
-                ink = t.map(path).boundingRect();
-            }
-            if (ink.isEmpty())
-                continue;
-            glyphs.push_back({QRectF(origin.x() + ink.left() * mmX, origin.y() + ink.top() * mmY,
-                                     ink.width() * mmX, ink.height() * mmY),
-                              em, c});
-        }
-    }
-    return glyphs;
-}
+using PrintMeasure::BarsMm;
+using PrintMeasure::FrameGlyphs;
+using PrintMeasure::Glyph;
+using PrintMeasure::InQuietZone;
+using PrintMeasure::TLookingClient;
 
 // The lines a frame's rendering sets, in their order across: its text runs, gathered where they stand less
 // than half an em apart across, in the order they were drawn.
@@ -375,40 +315,6 @@ double LargestEm(const std::vector<Glyph>& glyphs)
         em = qMax(em, g.em);
     return em;
 }
-
-// The print loop's client that lets a look at each record's piece as the loop merged it, before it prints:
-// the checks see the places the print took without merging and arranging every record once more.
-class TLookingClient : public TPrintClient
-{
-public:
-    TLookingClient(std::unique_ptr<TPrintClient> client, TLayoutDocument& document,
-                   std::function<void(qint32, TLayoutDocument&)> look)
-        : m_client(std::move(client)), m_document(document), m_look(std::move(look))
-    {
-    }
-    std::optional<TLabelGrid> Grid(int dpiX, int dpiY) const override { return m_client->Grid(dpiX, dpiY); }
-    std::vector<TDrawRect*> Stacking() const override { return m_client->Stacking(); }
-    std::vector<TDrawRect*> AllFrames() const override { return m_client->AllFrames(); }
-    bool MergesRecords() const override { return m_client->MergesRecords(); }
-    bool CanLocate(qint32 recNo) const override { return m_client->CanLocate(recNo); }
-    bool MergeRecord(qint32 recNo) override
-    {
-        if (!m_client->MergeRecord(recNo))
-            return false;
-        m_look(recNo, m_document);
-        return true;
-    }
-    void TurnLayout() override { m_client->TurnLayout(); }
-    void RestoreMerge() override { m_client->RestoreMerge(); }
-    std::vector<TDrawRect*> TakeMovedFrames() override { return m_client->TakeMovedFrames(); }
-    void ArrangeShown() override { m_client->ArrangeShown(); }
-    void EndArrangement() override { m_client->EndArrangement(); }
-
-private:
-    std::unique_ptr<TPrintClient> m_client;
-    TLayoutDocument& m_document;
-    std::function<void(qint32, TLayoutDocument&)> m_look;
-};
 
 class PaperFormatsPrint : public ::testing::Test
 {
@@ -669,28 +575,6 @@ void ExpectFramesApart(const PieceLook& look)
             if (f != g && a.box.adjusted(0.05, 0.05, -0.05, -0.05).intersects(b.box))
                 ADD_FAILURE() << "glyphs of two frames meet at " << a.box.x() << "," << a.box.y() << " mm";
         }
-}
-
-// The bars of a customer barcode on the paper in mm, centred in its frame: the symbol's length along and
-// three pitches across.
-QRectF BarsMm(const TBarcodeRect& barcode)
-{
-    const TRect r = barcode.GetDesignRect();
-    const double mm = 25.4 / 96;
-    const QPointF centre((r.left + r.right) / 2.0 * mm, (r.top + r.bottom) / 2.0 * mm);
-    const double along = BarcodeSymbolLengthMm(barcode.SizeIndex()),
-                 across = 3 * BarcodePitchMm(barcode.SizeIndex());
-    const QSizeF extent = barcode.Horizontal() ? QSizeF(along, across) : QSizeF(across, along);
-    return {centre - QPointF(extent.width() / 2, extent.height() / 2), extent};
-}
-
-// Whether a glyph's box stands within 2 mm of the bars: it meets the bars grown by the quiet zone (corners
-// counted as the box's).
-bool InQuietZone(const QRectF& bars, const QRectF& glyph)
-{
-    const QRectF near =
-        bars.adjusted(-BarcodeQuietZoneMm, -BarcodeQuietZoneMm, BarcodeQuietZoneMm, BarcodeQuietZoneMm);
-    return near.adjusted(0.02, 0.02, -0.02, -0.02).intersects(glyph);
 }
 
 // The largest em in mm of the sender's company, department and title lines, -1 where one does not print:

@@ -1,0 +1,878 @@
+// bookcheck: prints generated books on every paper, set and barcode choice and tells each broken promise.
+// Measured on the frames as the print loop merged each record: sizes, reading order, 行, 様方 lines, overlap,
+// the quiet zone and the bars; on the PDF pages (pdftotext): every character of the records and senders.
+#include "LayoutRenderDocument.h"
+
+#include "core/Dlhyp.h"
+#include "core/MainSettings.h"
+#include "core/TableDefs.h"
+#include "designers/FloorCheck.h"
+#include "designers/LabelPrint.h"
+#include "designers/LayoutPrint.h"
+#include "layoutobjects/BarcodeRect.h"
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/NameRect.h"
+#include "layoutobjects/PaperFormat.h"
+#include "layoutobjects/PosRect.h"
+#include "layoutobjects/PrinterInfo.h"
+#include "platform/MessageSeam.h"
+#include "platform/TableEngine.h"
+#include "support/BookGenerator.h"
+#include "support/PrintMeasure.h"
+
+#include <QCommandLineParser>
+#include <QScopeGuard>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+
+namespace {
+
+using namespace PrintMeasure;
+using BookGenerator::Book;
+
+constexpr double RecipientFloor = 2.0;
+constexpr double SmallFloor = 1.5; // the sender's texts and the additional items
+
+// What one printed face looks like on its frames.
+struct FaceLook
+{
+    double senderLeast = 0, recipientLeast = 0;
+    double addressee = 0;    // the addressee line's largest em
+    double address = 0;      // the largest em of the address lines
+    double company = 0;      // the largest em of the company lines beside the addressee
+    bool belowFloor = false; // a text below its floor
+    std::vector<std::pair<const TDrawRect*, Glyph>> glyphs;
+    QString bars; // the barcode's bars as F, A, D, T; empty without
+    bool barcodeShown = false;
+    QRectF barsMm;
+    std::vector<std::string> order; // broken reading order, told
+    std::string reply;              // a reply face without 行, told
+    std::string careOf;             // a care-of line run on, told
+    QString signature;              // the glyphs as placed
+};
+
+bool Contains(const auto& list, const TDrawRect* frame)
+{
+    return std::find(list.begin(), list.end(), frame) != list.end();
+}
+
+QString Bare(QString text)
+{
+    return text.remove(u' ').remove(QChar(0x3000));
+}
+
+std::string Mm(double mm)
+{
+    return QString::number(mm, 'f', 2).toStdString() + " mm";
+}
+
+// Across the lines in their order (right to left in vertical writing) and along a line.
+struct Axes
+{
+    bool vertical;
+    double across(const QRectF& r) const { return vertical ? -r.center().x() : r.center().y(); }
+    double along(const QRectF& r) const { return vertical ? r.center().y() : r.center().x(); }
+    // Whether a reads before b: an earlier line, or the same line (within half an em) further along.
+    bool before(const Glyph& a, const Glyph& b) const
+    {
+        const double em = qMax(a.em, b.em);
+        if (qAbs(across(a.box) - across(b.box)) < em / 2)
+            return along(a.box) < along(b.box);
+        return across(a.box) < across(b.box);
+    }
+};
+
+// The sender's items in reading order: address, company, department, title, name, then each contact frame.
+struct SenderItem
+{
+    int rank; // 0 address, 1 company, 2 department, 3 title, 4 name, 5.. contacts
+    std::string what;
+    Glyph first, last;
+    double from, to; // the extent along the lines
+};
+
+// Which of the sender's texts a run of its name frame belongs to: 1 company, 2 department, 3 title, 4 the
+// names; -1 where it could be more than one.
+int RunOwner(const QString& run, const BookGenerator::Sender& s)
+{
+    const QString text = Bare(run);
+    if (text.isEmpty())
+        return -1;
+    int owner = -1;
+    const QString lines[] = {Bare(s.company), Bare(s.department), Bare(s.title)};
+    for (int i = 0; i < 3; ++i)
+        if (!lines[i].isEmpty() && lines[i].contains(text))
+            owner = owner < 0 ? i + 1 : -2;
+    bool name = Bare(s.name).contains(text);
+    for (const QString& joint : s.joints)
+        name = name || Bare(joint).contains(text);
+    if (name)
+        owner = owner < 0 && owner != -2 ? 4 : -2;
+    return owner < 0 ? -1 : owner;
+}
+
+void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s, FaceLook& look)
+{
+    const TSimpleSet& ss = document.Simple();
+    const TDetailedSet& d = document.Detailed();
+    std::vector<SenderItem> items;
+    bool vertical = false;
+    const auto add = [&](int rank, const std::string& what, const std::vector<Glyph>& glyphs) {
+        if (glyphs.empty())
+            return;
+        Axes axes{vertical};
+        Glyph first = glyphs.front(), last = glyphs.front();
+        double from = 1e9, to = -1e9;
+        for (const Glyph& g : glyphs) {
+            if (axes.before(g, first))
+                first = g;
+            if (axes.before(last, g))
+                last = g;
+            const QRectF& b = g.box;
+            from = qMin(from, vertical ? b.top() : b.left());
+            to = qMax(to, vertical ? b.bottom() : b.right());
+        }
+        for (SenderItem& item : items)
+            if (item.rank == rank) {
+                if (axes.before(first, item.first))
+                    item.first = first;
+                if (axes.before(item.last, last))
+                    item.last = last;
+                item.from = qMin(item.from, from);
+                item.to = qMax(item.to, to);
+                return;
+            }
+        items.push_back({rank, what, first, last, from, to});
+    };
+    TNameRect* name = document.DetailedSet ? d.SenderName : ss.SenderName;
+    if (!name || !name->Visible())
+        return;
+    vertical = !name->Horizontal();
+    const char* const ranks[] = {"address", "company", "department", "title", "name"};
+    for (GlyphRun& run : FrameRuns(*name)) {
+        const int owner = RunOwner(run.text, s);
+        if (owner > 0)
+            add(owner, ranks[owner], run.glyphs);
+    }
+    if (document.DetailedSet) {
+        for (int i = 0; i < 3; ++i)
+            if (d.SenderCorp[size_t(i)] && d.SenderCorp[size_t(i)]->Visible())
+                add(i + 1, ranks[i + 1], FrameGlyphs(*d.SenderCorp[size_t(i)]));
+        for (TAddressRect* line : d.SenderAddress)
+            if (line && line->Visible() && line->Horizontal() != vertical)
+                add(0, "address", FrameGlyphs(*line));
+    } else if (ss.SenderAddress && ss.SenderAddress->Visible() &&
+               ss.SenderAddress->Horizontal() != vertical) {
+        add(0, "address", FrameGlyphs(*ss.SenderAddress));
+    }
+    // Each contact frame by the contact it prints (the frames of a grid need not stand in the items' order);
+    // contacts written the other way (a line below a vertical block) have no place among the columns.
+    const auto plain = [](const QString& text) {
+        QString out;
+        for (const QChar c : text.normalized(QString::NormalizationForm_KC))
+            if (!c.isSpace() && c.category() != QChar::Punctuation_Dash && c != QChar(0x30FC) &&
+                c != QChar(0x2212))
+                out += c;
+        return out;
+    };
+    const auto contacts = [&](const auto& frames) {
+        for (TAdditionRect* frame : frames) {
+            if (!frame || !frame->Visible() || frame->Horizontal() == vertical)
+                continue;
+            QString text;
+            std::vector<Glyph> glyphs;
+            for (GlyphRun& run : FrameRuns(*frame)) {
+                text += run.text;
+                glyphs.insert(glyphs.end(), run.glyphs.begin(), run.glyphs.end());
+            }
+            text = plain(text);
+            for (qsizetype k = 0; k < s.contacts.size(); ++k)
+                if (!glyphs.empty() && text.contains(plain(s.contacts[k]))) {
+                    add(5 + int(k), "contact " + std::to_string(k + 1), glyphs);
+                    break;
+                }
+        }
+    };
+    if (document.DetailedSet)
+        contacts(d.Contacts);
+    else
+        contacts(ss.Contacts);
+    Axes axes{vertical};
+    std::sort(items.begin(), items.end(),
+              [&](const SenderItem& a, const SenderItem& b) { return axes.before(a.first, b.first); });
+    // An item read before one it follows, in the same run of lines (their extents along overlap): blocks
+    // side by side have no order between them.
+    for (size_t j = 0; j < items.size(); ++j)
+        for (size_t i = j + 1; i < items.size(); ++i)
+            if (items[i].rank < items[j].rank && items[i].from < items[j].to && items[j].from < items[i].to)
+                look.order.push_back(items[j].what + " at " + Mm(items[j].first.box.x()) + "," +
+                                     Mm(items[j].first.box.y()) + " before " + items[i].what + " at " +
+                                     Mm(items[i].first.box.x()) + "," + Mm(items[i].first.box.y()));
+    // The title directly before the name: in the same line with nothing between, or ending the line before.
+    const auto title =
+        std::find_if(items.begin(), items.end(), [](const SenderItem& i) { return i.rank == 3; });
+    const auto person =
+        std::find_if(items.begin(), items.end(), [](const SenderItem& i) { return i.rank == 4; });
+    if (title != items.end() && person != items.end()) {
+        const Glyph& t = title->last;
+        const Glyph& n = person->first;
+        const double em = qMax(t.em, n.em);
+        const double step = axes.across(n.box) - axes.across(t.box);
+        const bool sameLine = qAbs(step) < em / 2 && axes.along(n.box) > axes.along(t.box);
+        const bool lineBefore = step >= em / 2 && step < 2.5 * em;
+        bool between = false;
+        for (const SenderItem& item : items)
+            if (item.rank != 3 && item.rank != 4 && axes.before(t, item.first) && axes.before(item.first, n))
+                between = true;
+        if ((!sameLine && !lineBefore) || between) {
+            const double dx = qMax(0.0, qMax(t.box.left() - n.box.right(), n.box.left() - t.box.right()));
+            const double dy = qMax(0.0, qMax(t.box.top() - n.box.bottom(), n.box.top() - t.box.bottom()));
+            look.order.push_back("the title " + Mm(std::hypot(dx, dy)) + " from its name" +
+                                 (between ? " with another item between" : ""));
+        }
+    }
+}
+
+// The lines of a frame, each the runs less than half an em apart across, in their order across.
+QStringList FrameLineTexts(TMetaRect& frame)
+{
+    const Axes axes{!frame.Horizontal()};
+    std::vector<std::pair<Glyph, QString>> runs;
+    for (GlyphRun& run : FrameRuns(frame))
+        if (!run.glyphs.empty())
+            runs.push_back({run.glyphs.front(), Bare(run.text)});
+    std::stable_sort(runs.begin(), runs.end(),
+                     [&](const auto& a, const auto& b) { return axes.before(a.first, b.first); });
+    QStringList lines;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i == 0 ||
+            qAbs(axes.across(runs[i].first.box) - axes.across(runs[i - 1].first.box)) > runs[i].first.em / 2)
+            lines << QString();
+        lines.back() += runs[i].second;
+    }
+    return lines;
+}
+
+// Whether the care-of text stands on lines of its own in one of the address frames.
+std::string CareOfLine(TLayoutDocument& document, const QString& careOf)
+{
+    const QString want = Bare(careOf);
+    std::vector<TAddressRect*> frames;
+    if (document.DetailedSet)
+        frames.assign(document.Detailed().Address.begin(), document.Detailed().Address.end());
+    else
+        frames.push_back(document.Simple().Address);
+    QStringList seen;
+    for (TAddressRect* frame : frames) {
+        if (!frame || !frame->Visible())
+            continue;
+        const QStringList lines = FrameLineTexts(*frame);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QString joined;
+            for (qsizetype j = i; j < lines.size() && joined.size() < want.size(); ++j)
+                joined += lines[j];
+            if (joined == want)
+                return {};
+        }
+        for (const QString& line : lines)
+            if (line.contains(QStringLiteral("様方")))
+                seen << line;
+    }
+    return seen.isEmpty() ? "the care-of line does not print"
+                          : "the care-of line runs on: " + seen.join(u'|').toStdString();
+}
+
+// The reply face's addressee ends with 行: the last glyph of a frame that is not the sender's own (the
+// generated senders hold no 行 of their own), in the paper's writing direction.
+std::string ReplyEnds(const FaceLook& look, const std::vector<const TDrawRect*>& senderFrames, bool vertical)
+{
+    std::map<const TDrawRect*, std::vector<Glyph>> byFrame;
+    for (const auto& [frame, glyph] : look.glyphs)
+        if (!Contains(senderFrames, frame))
+            byFrame[frame].push_back(glyph);
+    std::string told = "no 行 after the sender's name";
+    for (const auto& [frame, glyphs] : byFrame) {
+        const auto mark =
+            std::find_if(glyphs.begin(), glyphs.end(), [](const Glyph& g) { return g.ch == U'行'; });
+        if (mark == glyphs.end())
+            continue;
+        const Axes axes{vertical};
+        const Glyph* last = &glyphs.front();
+        for (const Glyph& g : glyphs)
+            if (axes.before(*last, g))
+                last = &g;
+        if (last->ch == U'行')
+            return {};
+        told = "行 does not end its line: " +
+               QString::fromUcs4(reinterpret_cast<const char32_t*>(&last->ch), 1).toStdString() + " at " +
+               Mm(last->box.x()) + "," + Mm(last->box.y());
+    }
+    return told;
+}
+
+FaceLook LookAtFace(TLayoutDocument& document, const BookGenerator::Sender* sender, const QString& careOf,
+                    bool reply)
+{
+    FaceLook look;
+    const TSimpleSet& s = document.Simple();
+    const TDetailedSet& d = document.Detailed();
+    std::vector<const TDrawRect*> senderFrames = {s.SenderName, d.SenderName, s.SenderAddress, s.SenderPostal,
+                                                  d.SenderPostal};
+    senderFrames.insert(senderFrames.end(), d.SenderAddress.begin(), d.SenderAddress.end());
+    senderFrames.insert(senderFrames.end(), d.SenderCorp.begin(), d.SenderCorp.end());
+    senderFrames.insert(senderFrames.end(), d.Contacts.begin(), d.Contacts.end());
+    senderFrames.insert(senderFrames.end(), s.Contacts.begin(), s.Contacts.end());
+    const auto least = [](double& at, double em) { at = at > 0 ? qMin(at, em) : em; };
+    QString signature;
+    for (TDrawRect* frame : document.Stacking) {
+        auto* text = dynamic_cast<TMetaRect*>(frame);
+        if (!text || !frame->Visible())
+            continue;
+        const std::vector<Glyph> glyphs = FrameGlyphs(*text);
+        for (const Glyph& g : glyphs) {
+            look.glyphs.push_back({frame, g});
+            signature += QStringLiteral("%1:%2,%3,%4;")
+                             .arg(g.ch)
+                             .arg(g.box.x(), 0, 'f', 2)
+                             .arg(g.box.y(), 0, 'f', 2)
+                             .arg(g.em, 0, 'f', 3);
+        }
+        if (glyphs.empty() || dynamic_cast<TPosRect*>(frame))
+            continue;
+        double largest = 0;
+        for (const Glyph& g : glyphs)
+            largest = qMax(largest, g.em);
+        const bool small = Contains(senderFrames, frame) || dynamic_cast<TAdditionRect*>(frame);
+        for (const Glyph& g : glyphs) {
+            least(small ? look.senderLeast : look.recipientLeast, g.em);
+            look.belowFloor = look.belowFloor || g.em < (small ? SmallFloor : RecipientFloor) - 0.005;
+        }
+        if (small)
+            continue;
+        const auto* corp = dynamic_cast<const TCorpRect*>(frame);
+        const bool addressee = frame == s.Name || frame == d.Name ||
+                               (corp && Contains(d.Corp, frame) && !corp->Honorific().isEmpty());
+        if (addressee)
+            look.addressee = qMax(look.addressee, largest);
+        else if (dynamic_cast<TAddressRect*>(frame))
+            look.address = qMax(look.address, largest);
+        else if (corp)
+            look.company = qMax(look.company, largest);
+    }
+    look.signature = signature;
+    const TBarcodeRect* barcode = document.DetailedSet ? d.Barcode : s.Barcode;
+    if (barcode && barcode->Visible()) {
+        look.barcodeShown = true;
+        look.barsMm = BarsMm(*barcode);
+        for (const TBarKind kind : barcode->Bars())
+            look.bars += kind == TBarKind::Long    ? u'F'
+                         : kind == TBarKind::Upper ? u'A'
+                         : kind == TBarKind::Lower ? u'D'
+                                                   : u'T';
+    }
+    if (sender && !reply)
+        CheckSenderOrder(document, *sender, look);
+    if (reply)
+        look.reply = ReplyEnds(look, senderFrames, document.Paper.Direction == 0);
+    if (!careOf.isEmpty())
+        look.careOf = CareOfLine(document, careOf);
+    return look;
+}
+
+// The checker's run over one book.
+class Checker
+{
+public:
+    // Every job prints on printer, the PDF printer writing into the folder jobs.
+    Checker(const Book& book, TMemoryAddressList& list, TMemorySenders& senders, TLayoutContext context,
+            TPrinter& printer, QString jobs)
+        : m_book(book), m_list(list), m_senders(senders), m_context(context), m_printer(printer),
+          m_jobs(std::move(jobs))
+    {
+        LoadLayoutFormats(LayoutFormatPath(), m_formats);
+    }
+    size_t PaperCount() const { return m_formats.Formats.size(); }
+    bool oneWay = true;
+    QString keep;
+
+    void CheckPaper(int paper, bool manual, const std::vector<int>& choices)
+    {
+        const TPaperFormat& format = m_formats.Formats[size_t(paper)];
+        m_paper = paper;
+        m_paperName = Cp932::toUnicode(format.Name).toStdString() + (format.Direction == 0 ? " 縦" : " 横");
+        m_set = manual ? "manual" : "automatic";
+        // The least ems by choice, by record (or by sender where the face prints as shown).
+        std::map<int, std::map<qint32, std::pair<double, double>>> least;
+        for (const int choice : choices) {
+            m_choice = choice < 0 ? "off" : std::to_string(BarcodeSizes[size_t(choice)]);
+            QString error;
+            std::unique_ptr<TLayoutDocument> document = NewToolLayout(m_context, paper, manual, &error);
+            if (!document) {
+                std::printf("ERROR paper=%d %s\n", paper, error.toUtf8().constData());
+                return;
+            }
+            if (choice >= 0 &&
+                (!BarcodeRefusal(*document, choice).isEmpty() || !ShowPaperBarcode(*document, choice)))
+                continue;
+            ++m_layouts;
+            const bool label = format.Kind == PaperLabel, card = format.Kind == PaperCard;
+            const bool reply = !label && !card && format.Count1 < 5;
+            const bool withSender = card || reply || (!label && (manual ? format.Count2 > 9 : true));
+            if (MakePrintClient(*document)->MergesRecords())
+                PrintBook(*document, withSender, least[choice]);
+            else
+                for (const BookGenerator::Sender& s : m_book.senders)
+                    PrintShown(*document, s, reply, card, least[choice]);
+        }
+        // No smaller barcode, or none, leaves a face worse than a larger one.
+        for (auto smaller = least.begin(); smaller != least.end(); ++smaller)
+            for (auto larger = std::next(smaller); larger != least.end(); ++larger)
+                for (const auto& [key, ems] : smaller->second) {
+                    const auto other = larger->second.find(key);
+                    if (other == larger->second.end())
+                        continue;
+                    const auto name = [](int c) {
+                        return c < 0 ? std::string("off") : std::to_string(BarcodeSizes[size_t(c)]) + "pt";
+                    };
+                    m_choice = name(smaller->first);
+                    const char* const what[] = {"sender", "recipient"};
+                    const double mine[] = {ems.first, ems.second},
+                                 theirs[] = {other->second.first, other->second.second};
+                    for (int i = 0; i < 2; ++i)
+                        if (mine[i] > 0 && theirs[i] > 0 && mine[i] < theirs[i] - 0.01)
+                            Broken(key, "sizes",
+                                   std::string("the ") + what[i] + " at " + Mm(mine[i]) + " with " +
+                                       name(smaller->first) + ", at " + Mm(theirs[i]) + " with " +
+                                       name(larger->first));
+                }
+    }
+
+    void Summary() const
+    {
+        std::printf("SUMMARY seed=%u layouts=%d faces=%d pages=%d broken=%d\n", m_book.seed, m_layouts,
+                    m_faces, m_pages, m_brokenTotal);
+        std::string kinds;
+        for (const char* kind : {"sizes", "leads", "order", "reply", "careof", "oneway", "text", "apart",
+                                 "quiet", "barcode", "floor"}) {
+            const auto found = m_broken.find(kind);
+            kinds +=
+                std::string(" ") + kind + "=" + std::to_string(found == m_broken.end() ? 0 : found->second);
+        }
+        std::printf("BROKEN-BY-KIND%s\n", kinds.c_str());
+        std::printf("BELOW-FLOOR with-notice=%d without-notice=%d\n", m_noticed, m_unnoticed);
+    }
+    int BrokenTotal() const { return m_brokenTotal; }
+    // The counts so far, after each paper, so that a long run cut short still tells what it saw.
+    void Progress(int paper) const
+    {
+        std::printf("DONE paper=%d layouts=%d faces=%d pages=%d broken=%d below-floor-with-notice=%d "
+                    "without-notice=%d\n",
+                    paper, m_layouts, m_faces, m_pages, m_brokenTotal, m_noticed, m_unnoticed);
+        std::fflush(stdout);
+    }
+
+private:
+    void Broken(qint32 record, const char* promise, const std::string& values)
+    {
+        ++m_broken[promise];
+        ++m_brokenTotal;
+        std::printf("BROKEN seed=%u paper=%d \"%s\" set=%s barcode=%s record=%d promise=%s %s\n", m_book.seed,
+                    m_paper, m_paperName.c_str(), m_set.c_str(), m_choice.c_str(), record, promise,
+                    values.c_str());
+        std::fflush(stdout);
+    }
+
+    // The promises of one face as the print loop merged it.
+    // leads: the addressee leads (a card's name need not).
+    void CheckFace(qint32 key, const FaceLook& look, const BookGenerator::Recipient* r, bool leads = true)
+    {
+        ++m_faces;
+        if (look.addressee <= 0) {
+            Broken(key, "leads", "no addressee line");
+        } else if (leads) {
+            for (const auto& [em, what] :
+                 {std::pair(look.address, "address"), std::pair(look.company, "company line")})
+                if (em > 0 && em * 1.1 > look.addressee * 1.001)
+                    Broken(key, "leads",
+                           "the addressee at " + Mm(look.addressee) + " beside the " + what + " at " +
+                               Mm(em) + " (" + QString::number(look.addressee / em, 'f', 3).toStdString() +
+                               "x)");
+        }
+        for (const std::string& order : look.order)
+            Broken(key, "order", order);
+        if (!look.reply.empty())
+            Broken(key, "reply", look.reply);
+        if (!look.careOf.empty())
+            Broken(key, "careof", look.careOf);
+        if (look.barcodeShown) {
+            for (const auto& [frame, glyph] : look.glyphs)
+                if (InQuietZone(look.barsMm, glyph.box)) {
+                    Broken(key, "quiet",
+                           "a glyph of kind " + std::to_string(int(frame->GetKind())) + " at " +
+                               Mm(glyph.box.x()) + "," + Mm(glyph.box.y()));
+                    break;
+                }
+            if (r) {
+                const Decoded decoded = DecodeBars(look.bars);
+                if (r->barcode.isEmpty() ? !look.bars.isEmpty() : (!decoded.ok || decoded.data != r->barcode))
+                    Broken(key, "barcode",
+                           "bars read " + (decoded.ok ? decoded.data.toStdString() : std::string("nothing")) +
+                               ", the record's code " +
+                               (r->barcode.isEmpty() ? std::string("none") : r->barcode.toStdString()));
+            }
+        }
+        for (size_t i = 0; i < look.glyphs.size(); ++i)
+            for (size_t j = i + 1; j < look.glyphs.size(); ++j) {
+                const auto& [f, a] = look.glyphs[i];
+                const auto& [g, b] = look.glyphs[j];
+                if (f != g && a.box.adjusted(0.05, 0.05, -0.05, -0.05).intersects(b.box)) {
+                    Broken(key, "apart",
+                           "glyphs of two frames meet at " + Mm(a.box.x()) + "," + Mm(a.box.y()));
+                    i = look.glyphs.size();
+                    break;
+                }
+            }
+    }
+
+    // Every character the page's records and senders store prints on it.
+    void CheckCharacters(const PdfWords& pdf, const std::vector<QStringList>& expected,
+                         const std::vector<qint32>& firstRecord)
+    {
+        std::vector<std::map<uint, int>> printed(pdf.pages.size());
+        for (const PdfWord& word : pdf.words)
+            for (const auto& [c, n] : PrintedCharacterCounts(word.text))
+                printed[size_t(word.page)][c] += n;
+        for (size_t page = 0; page < expected.size() && page < printed.size(); ++page) {
+            std::map<uint, int> want;
+            for (const QString& text : expected[page])
+                for (const auto& [c, n] : PrintedCharacterCounts(text))
+                    want[c] += n;
+            QString missing;
+            for (const auto& [c, n] : want) {
+                const auto found = printed[page].find(c);
+                if (found == printed[page].end() || found->second < n)
+                    missing += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+            }
+            if (!missing.isEmpty())
+                Broken(firstRecord[page], "text",
+                       "page " + std::to_string(page + 1) + " lacks " + missing.toStdString());
+        }
+        if (pdf.pages.size() != expected.size())
+            Broken(firstRecord.empty() ? 0 : firstRecord[0], "text",
+                   std::to_string(pdf.pages.size()) + " pages for " + std::to_string(expected.size()));
+    }
+
+    // contacts: how many of the sender's contacts the face shows.
+    static QStringList SenderTexts(const BookGenerator::Sender& s, bool joints, int contacts)
+    {
+        QStringList texts = {s.company, s.department, s.title, s.name, s.postal};
+        texts << s.address;
+        if (joints)
+            texts << s.joints;
+        texts << s.contacts.mid(0, contacts);
+        return texts;
+    }
+
+    // The file the next job prints into: the folder's first job file, which nothing holds yet.
+    QString NextPdf()
+    {
+        const QString pdf = m_jobs + QStringLiteral("/job-1.pdf");
+        QFile::remove(pdf);
+        return pdf;
+    }
+    // Keeps a printed PDF under its paper, set and choice in the folder of --keep, or drops it.
+    void Done(const QString& pdf, const QString& what = {})
+    {
+        if (!keep.isEmpty())
+            QFile::rename(
+                pdf, keep + QStringLiteral("/paper%1-%2-%3%4.pdf")
+                                .arg(m_paper)
+                                .arg(QString::fromStdString(m_set), QString::fromStdString(m_choice), what));
+        QFile::remove(pdf);
+    }
+
+    void CountFloor(bool below, bool noticed)
+    {
+        if (below)
+            ++(noticed ? m_noticed : m_unnoticed);
+    }
+
+    // A face printed once as shown (a card, a reply face), with one sender as the default.
+    void PrintShown(TLayoutDocument& document, const BookGenerator::Sender& s, bool reply, bool card,
+                    std::map<qint32, std::pair<double, double>>& least)
+    {
+        // The face shows the shown record's sender, or the default one.
+        TMemoryRow& shown = m_list.Rows.front();
+        const QVariant own = shown.Fields.value(QStringLiteral("Sender"));
+        shown.Fields.insert(QStringLiteral("Sender"), s.row.RecNo());
+        const qint32 defaultSender = m_senders.Default;
+        m_senders.Default = s.row.RecNo();
+        document.SenderRecNo = s.row.RecNo();
+        document.Remerge();
+        const auto restore = qScopeGuard([&] {
+            shown.Fields.insert(QStringLiteral("Sender"), own);
+            m_senders.Default = defaultSender;
+        });
+        const QString pdf = NextPdf();
+        TPrintSettings settings;
+        settings.RecNos = {m_list.Rows.front().RecNo()};
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(document);
+        const TPrintResult result = RunPrintJob(*client, m_printer, settings, {});
+        if (!result.Ok) {
+            Broken(s.row.RecNo(), "text", "the print failed: " + result.Error.toStdString());
+            return;
+        }
+        m_pages += result.Pages;
+        client->ArrangeShown();
+        const FaceLook look = LookAtFace(document, card ? nullptr : &s, {}, reply);
+        client->EndArrangement();
+        const qint32 key = -s.row.RecNo(); // senders count as negative records
+        CheckFace(key, look, nullptr, !card);
+        least[key] = {look.senderLeast, look.recipientLeast};
+        if (look.belowFloor) {
+            const bool noticed = PrintsBelowFloor(document, settings.RecNos);
+            CountFloor(true, noticed);
+            if (!noticed)
+                Broken(key, "floor", "a text below its floor without the notice");
+        }
+        QString error;
+        const PdfWords words = ReadPdfWordsOf(pdf, &error);
+        Done(pdf, QStringLiteral("-sender%1").arg(s.row.RecNo()));
+        const QStringList texts = SenderTexts(s, card, 0);
+        std::vector<QStringList> expected(size_t(qMax(1, result.Pages)), texts);
+        CheckCharacters(words, expected, std::vector<qint32>(expected.size(), key));
+    }
+
+    // The book merged record by record on the paper, as the wizard prints it.
+    void PrintBook(TLayoutDocument& document, bool withSender,
+                   std::map<qint32, std::pair<double, double>>& least)
+    {
+        const QString pdf = NextPdf();
+        TPrintSettings settings;
+        for (const TMemoryRow& row : m_list.Rows)
+            settings.RecNos.push_back(row.RecNo());
+        std::map<qint32, FaceLook> looks;
+        const auto recipient = [&](qint32 recNo) -> const BookGenerator::Recipient* {
+            return recNo >= 1 && size_t(recNo) <= m_book.recipients.size()
+                       ? &m_book.recipients[size_t(recNo - 1)]
+                       : nullptr;
+        };
+        const auto lookAt = [&](qint32 recNo, TLayoutDocument& merged) {
+            const BookGenerator::Recipient* r = recipient(recNo);
+            const BookGenerator::Sender* s = r && withSender ? &BookGenerator::SenderOf(m_book, *r) : nullptr;
+            looks[recNo] = LookAtFace(merged, s, r ? r->careOf : QString(), false);
+        };
+        TLookingClient client(MakePrintClient(document), document, lookAt);
+        const TPrintResult result = RunPrintJob(client, m_printer, settings, {});
+        if (!result.Ok) {
+            Broken(0, "text", "the print failed: " + result.Error.toStdString());
+            return;
+        }
+        m_pages += result.Pages;
+        QString error;
+        const PdfWords words = ReadPdfWordsOf(pdf, &error);
+        if (!error.isEmpty())
+            Broken(0, "text", error.toStdString());
+        Done(pdf);
+        for (const auto& [recNo, look] : looks) {
+            CheckFace(recNo, look, recipient(recNo));
+            least[recNo] = {look.senderLeast, look.recipientLeast};
+            if (look.belowFloor) {
+                const bool noticed = PrintsBelowFloor(document, {recNo});
+                CountFloor(true, noticed);
+                if (!noticed)
+                    Broken(recNo, "floor", "a text below its floor without the notice");
+            }
+        }
+        // One face prints one way: the first records printed alone, last first, print as they did in the
+        // book.
+        if (oneWay) {
+            TPrintSettings again;
+            for (size_t i = qMin<size_t>(2, m_list.Rows.size()); i-- > 0;)
+                again.RecNos.push_back(m_list.Rows[i].RecNo());
+            std::map<qint32, QString> signatures;
+            TLookingClient alone(MakePrintClient(document), document,
+                                 [&](qint32 recNo, TLayoutDocument& merged) {
+                                     signatures[recNo] = LookAtFace(merged, nullptr, {}, false).signature;
+                                 });
+            const QString scratch = NextPdf();
+            RunPrintJob(alone, m_printer, again, {});
+            QFile::remove(scratch);
+            for (const auto& [recNo, signature] : signatures)
+                if (signature != looks[recNo].signature)
+                    Broken(recNo, "oneway", "printed alone it does not print as in the book");
+        }
+        // The records of each page: one a page, or a sheet's faces in turn.
+        const std::optional<TLabelGrid> grid = MakePrintClient(document)->Grid(96, 96);
+        const size_t perPage = grid && grid->Faces() > 0 ? size_t(grid->Faces()) : 1;
+        std::vector<QStringList> expected((m_list.Rows.size() + perPage - 1) / perPage);
+        std::vector<qint32> first(expected.size(), 0);
+        for (size_t i = 0; i < m_list.Rows.size(); ++i) {
+            const BookGenerator::Recipient* r = recipient(m_list.Rows[i].RecNo());
+            if (!r)
+                continue;
+            if (i % perPage == 0)
+                first[i / perPage] = m_list.Rows[i].RecNo();
+            expected[i / perPage] << r->texts;
+            if (withSender)
+                expected[i / perPage]
+                    << SenderTexts(BookGenerator::SenderOf(m_book, *r), true, document.DetailedSet ? 4 : 2);
+        }
+        CheckCharacters(words, expected, first);
+    }
+
+    const Book& m_book;
+    TMemoryAddressList& m_list;
+    TMemorySenders& m_senders;
+    TLayoutContext m_context;
+    TPrinter& m_printer;
+    QString m_jobs;
+    TStandardFormats m_formats;
+    int m_paper = 0;
+    std::string m_paperName, m_set, m_choice;
+    int m_layouts = 0, m_faces = 0, m_pages = 0, m_brokenTotal = 0, m_noticed = 0, m_unnoticed = 0;
+    std::map<std::string, int> m_broken;
+};
+
+// A list of numbers from "a,b,c" and ranges "a-b"; false where one is not a number.
+bool Numbers(const QString& text, std::vector<int>& out)
+{
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList range = part.split(u'-');
+        bool okA = false, okB = true;
+        const int a = range[0].toInt(&okA);
+        const int b = range.size() == 2 ? range[1].toInt(&okB) : a;
+        if (!okA || !okB || range.size() > 2 || b < a)
+            return false;
+        for (int i = a; i <= b; ++i)
+            out.push_back(i);
+    }
+    return true;
+}
+
+int fail(const QString& text)
+{
+    std::fprintf(stderr, "bookcheck: %s\n", text.toUtf8().constData());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    int messages = 0;
+    MsgSeam::SetHandler([&messages](const MsgSeam::Request& request) {
+        if (++messages <= 5)
+            std::fprintf(stderr, "bookcheck: %s\n", request.text.simplified().toUtf8().constData());
+        return int(MsgSeam::IdOk);
+    });
+    QCommandLineParser options;
+    options.addOptions({{"seed", "The book's seed (default: a fresh one, printed first).", "N"},
+                        {"records", "Recipients in the book (default 12).", "N"},
+                        {"senders", "Senders in the book (default 5).", "N"},
+                        {"papers", "Paper indexes, e.g. 0,6-11 (default all).", "LIST"},
+                        {"sets", "automatic, manual or both (default both).", "SET"},
+                        {"barcodes", "Barcode choices among off,8,9,10,11 (default all).", "LIST"},
+                        {"no-oneway", "Leave out printing the first records again alone."},
+                        {"keep", "Keep the book and the PDFs in this folder.", "DIR"}});
+    if (!options.parse(app.arguments()) || !options.positionalArguments().isEmpty())
+        return fail(options.errorText().isEmpty()
+                        ? QStringLiteral("usage: bookcheck [--seed N] [--records N] "
+                                         "[--senders N] [--papers LIST] [--sets SET] "
+                                         "[--barcodes LIST] [--no-oneway]")
+                        : options.errorText());
+    bool ok = true;
+    const quint32 seed = options.isSet("seed") ? options.value("seed").toUInt(&ok) : std::random_device()();
+    if (!ok)
+        return fail(QStringLiteral("--seed takes a number"));
+    const int records = options.isSet("records") ? options.value("records").toInt(&ok) : 12;
+    if (!ok || records < 1 || records > 1000)
+        return fail(QStringLiteral("--records takes a number from 1 to 1000"));
+    const int senderCount = options.isSet("senders") ? options.value("senders").toInt(&ok) : 5;
+    if (!ok || senderCount < 1 || senderCount > 100)
+        return fail(QStringLiteral("--senders takes a number from 1 to 100"));
+    std::vector<int> choices;
+    for (const QString& choice : options.value("barcodes").isEmpty()
+                                     ? QStringList{"off", "8", "9", "10", "11"}
+                                     : options.value("barcodes").split(u',', Qt::SkipEmptyParts)) {
+        const auto size = std::find(BarcodeSizes.begin(), BarcodeSizes.end(), choice.toInt());
+        if (choice == QStringLiteral("off"))
+            choices.push_back(-1);
+        else if (size != BarcodeSizes.end())
+            choices.push_back(int(size - BarcodeSizes.begin()));
+        else
+            return fail(QStringLiteral("--barcodes takes off, 8, 9, 10 and 11"));
+    }
+    std::sort(choices.begin(), choices.end());
+    const QString sets = options.value("sets");
+    if (!sets.isEmpty() && sets != u"automatic" && sets != u"manual" && sets != u"both")
+        return fail(QStringLiteral("--sets takes automatic, manual or both"));
+    std::printf("SEED %u\n", seed);
+    std::fflush(stdout);
+
+    QTemporaryDir work;
+    UseToolFolders(work.path());
+    LoadHyphenLibrary(ProgramFolder, ProgramFolder + QStringLiteral("Dic/"));
+    // The barcode library stays loaded across the layouts: each layout's last barcode frame would unload it.
+    if (LoadBarcodeLibrary(ProgramFolder) != 0)
+        return fail(QStringLiteral("the barcode library does not load"));
+    TableSession::global().addPassword(TablePassword);
+
+    const Book book = BookGenerator::Generate(seed, records, senderCount);
+    const QString tables = work.filePath(QStringLiteral("book"));
+    QString error;
+    if (!BookGenerator::WriteBook(book, tables, &error))
+        return fail(QStringLiteral("cannot write the book: %1").arg(error));
+    TMemoryAddressList list;
+    TMemorySenders senders;
+    if (!ReadTableRows(tables + QStringLiteral("/Adrs.DB"), list.Rows, &error) ||
+        !ReadSenderTable(tables + QStringLiteral("/Sender.DB"), senders, &error))
+        return fail(QStringLiteral("cannot read the book: %1").arg(error));
+    if (list.Rows.size() != book.recipients.size())
+        return fail(QStringLiteral("the book reads back %1 records of %2")
+                        .arg(list.Rows.size())
+                        .arg(book.recipients.size()));
+
+    // The printer settings are those of the PDF printer: it is the current printer before they are read, and
+    // each layout sets its paper on it.
+    TPrinter* printer = UsePdfPrinter(work.filePath(QStringLiteral("jobs")), true);
+    TPrinterInfo printerInfo(work.filePath(QStringLiteral("Layout.pi")));
+    TLayoutContext context;
+    context.Printer = &printerInfo;
+    context.AddressList = &list;
+    context.Senders = &senders;
+    Checker checker(book, list, senders, context, *printer, work.filePath(QStringLiteral("jobs")));
+    checker.oneWay = !options.isSet("no-oneway");
+    if (options.isSet("keep")) {
+        checker.keep = QDir(options.value("keep")).absolutePath();
+        QDir().mkpath(checker.keep);
+        for (const char* file : {"Adrs.DB", "Sender.DB", "Sender.ini"})
+            QFile::copy(tables + u'/' + QLatin1String(file), checker.keep + u'/' + QLatin1String(file));
+    }
+    std::vector<int> papers;
+    if (options.isSet("papers") ? !Numbers(options.value("papers"), papers) : false)
+        return fail(QStringLiteral("--papers takes indexes such as 0,6-11"));
+    if (papers.empty())
+        for (size_t p = 0; p < checker.PaperCount(); ++p)
+            papers.push_back(int(p));
+    for (const int paper : papers) {
+        if (paper < 0 || size_t(paper) >= checker.PaperCount())
+            return fail(QStringLiteral("no paper of index %1").arg(paper));
+        for (const bool manual : {false, true})
+            if (sets.isEmpty() || sets == u"both" || (sets == u"manual") == manual)
+                checker.CheckPaper(paper, manual, choices);
+        checker.Progress(paper);
+    }
+    checker.Summary();
+    FreeBarcodeLibrary();
+    FreeHyphenLibrary();
+    return checker.BrokenTotal() > 0 ? 1 : 0;
+}

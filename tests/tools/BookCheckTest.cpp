@@ -1,0 +1,168 @@
+// Generated books: the same seed makes the same book of every kind of recipient and sender, written through
+// the table engine; bookcheck prints one such book on a sample of papers and finds no broken promise but the
+// ones listed as not yet held.
+#include "core/AppSub.h"
+#include "core/TableDefs.h"
+#include "designers/DesignerData.h"
+#include "platform/TableEngine.h"
+#include "support/BookGenerator.h"
+#include "support/DesignerFolders.h"
+#include "support/ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <set>
+
+namespace {
+
+QString GeneratedField(const TMemoryRow& row, const char* field)
+{
+    const QVariant v = row.Fields.value(QLatin1String(field));
+    return v.typeId() == QMetaType::QByteArray ? HexTextToWide(v.toByteArray()) : v.toString();
+}
+
+TEST(BookGenerator, SameSeedSameBookOfEveryKind)
+{
+    const BookGenerator::Book a = BookGenerator::Generate(105, 300, 40);
+    const BookGenerator::Book b = BookGenerator::Generate(105, 300, 40);
+    const BookGenerator::Book c = BookGenerator::Generate(106, 300, 40);
+    ASSERT_EQ(a.recipients.size(), 300u);
+    ASSERT_EQ(a.senders.size(), 40u);
+    bool same = true, differs = false;
+    for (size_t i = 0; i < a.recipients.size(); ++i) {
+        same = same && a.recipients[i].row.Fields == b.recipients[i].row.Fields;
+        differs = differs || a.recipients[i].row.Fields != c.recipients[i].row.Fields;
+    }
+    EXPECT_TRUE(same);
+    EXPECT_TRUE(differs);
+
+    // What a book of 300 holds: every kind the print must keep its promises for.
+    std::set<QString> kinds, seen;
+    int shortest = 100, longest = 0;
+    for (const BookGenerator::Recipient& r : a.recipients) {
+        kinds.insert(r.kind);
+        const QString corp = GeneratedField(r.row, "CorpKanji");
+        if (!corp.isEmpty()) {
+            shortest = qMin(shortest, int(corp.size()));
+            longest = qMax(longest, int(corp.size()));
+        }
+        const QString address =
+            GeneratedField(r.row, "Adrs1") + GeneratedField(r.row, "Adrs2") + GeneratedField(r.row, "Adrs3");
+        const QString name = GeneratedField(r.row, "NameKanji");
+        const std::pair<const char*, bool> marks[] = {
+            {"様方", !r.careOf.isEmpty() && address.contains(r.careOf)},
+            {"大字", address.contains(QStringLiteral("大字"))},
+            {"kanji numerals", address.contains(QStringLiteral("丁目")) &&
+                                   !address.contains(QRegularExpression("[０-９]丁目"))},
+            {"floor", address.contains(QStringLiteral("階"))},
+            {"room", address.contains(QStringLiteral("号室"))},
+            {"representative", r.barcode.isEmpty()},
+            {"𠮷", name.contains(QStringLiteral("𠮷"))},
+            {"髙 or 﨑", name.contains(QStringLiteral("髙")) || name.contains(QStringLiteral("﨑"))},
+            {"辻", name.contains(QStringLiteral("辻"))},
+            {"joint of the same surname",
+             !GeneratedField(r.row, "Joint1").isEmpty() && !GeneratedField(r.row, "Joint1").contains(u' ')},
+            {"joint of another surname", GeneratedField(r.row, "Joint1").contains(u' ')}};
+        for (const auto& [mark, holds] : marks)
+            if (holds)
+                seen.insert(QString::fromUtf8(mark));
+    }
+    EXPECT_EQ(kinds, (std::set<QString>{"person", "firm person", "firm 御中", "firm department 御中",
+                                        "firm title"}));
+    EXPECT_EQ(seen.size(), 11u) << QStringList(seen.begin(), seen.end()).join(u' ').toStdString();
+    EXPECT_LE(shortest, 3);
+    EXPECT_GE(longest, 36);
+    EXPECT_LE(longest, 40);
+
+    std::set<QString> senderKinds;
+    std::set<int> contactCounts;
+    bool longUrl = false, mail = false;
+    for (const BookGenerator::Sender& s : a.senders) {
+        senderKinds.insert(s.kind);
+        contactCounts.insert(int(s.contacts.size()));
+        for (const QString& contact : s.contacts) {
+            longUrl = longUrl || (contact.startsWith(QStringLiteral("URL")) && contact.size() > 60);
+            mail = mail || contact.contains(u'@');
+        }
+    }
+    EXPECT_EQ(senderKinds, (std::set<QString>{"person", "firm", "shop", "organisation"}));
+    EXPECT_EQ(contactCounts, (std::set<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(longUrl);
+    EXPECT_TRUE(mail);
+}
+
+TEST(BookGenerator, BookReadsBackThroughTheTableEngine)
+{
+    TDesignerFolders folders;
+    ASSERT_TRUE(folders.FoldersMade());
+    const BookGenerator::Book book = BookGenerator::Generate(7, 60, 8);
+    const QString folder = folders.FilePath(QStringLiteral("book"));
+    TableSession::global().addPassword(TablePassword);
+    QString error;
+    ASSERT_TRUE(BookGenerator::WriteBook(book, folder, &error)) << error.toStdString();
+    std::vector<TMemoryRow> rows, senders;
+    ASSERT_TRUE(ReadTableRows(folder + QStringLiteral("/Adrs.DB"), rows, &error)) << error.toStdString();
+    ASSERT_TRUE(ReadTableRows(folder + QStringLiteral("/Sender.DB"), senders, &error)) << error.toStdString();
+    ASSERT_EQ(rows.size(), book.recipients.size());
+    ASSERT_EQ(senders.size(), book.senders.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TMemoryRow& stored = book.recipients[i].row;
+        EXPECT_EQ(rows[i].RecNo(), stored.RecNo());
+        for (const char* field :
+             {"NameKanji", "CorpKanji", "Dptmnt", "Adrs1", "Adrs2", "Adrs3", "Pos", "Joint1"})
+            EXPECT_EQ(rows[i].Text(QLatin1String(field)), stored.Text(QLatin1String(field))) << field;
+    }
+    EXPECT_EQ(LoadDefaultSender(folder + u'/'), book.defaultSender);
+}
+
+// The promises bookcheck finds broken on the sample, as "promise paper set": their lines are told on the
+// output but not counted. A listed one the sample keeps fails, so that the list only shrinks.
+const std::set<std::string> BookCheckNotYetHeld = {
+    // The reply face of an organisation without a person's name: no addressee line and no 行.
+    "leads Paper3 manual", "reply Paper3 manual",
+    // A contact between the sender's company and its department.
+    "order Paper0 manual",
+    // The sender or the recipient smaller beside a smaller barcode, or none, than beside a larger one.
+    "sizes Paper0 manual", "sizes Paper15 automatic", "sizes Paper15 manual", "sizes Paper20 automatic",
+    "sizes Paper8 automatic"};
+
+// One fixed book on a few papers of each kind (postcard, reply face, envelopes, a label sheet), both sets,
+// without the barcode and at 8 and 11 points.
+TEST(BookCheck, SampleKeepsThePromisesThatHold)
+{
+    QTemporaryDir home;
+    const ToolRun run = RunTool(QStringLiteral(TOVAREL_PROGRAM_DIR "bookcheck"),
+                                {"--seed", "110", "--records", "6", "--senders", "4", "--papers",
+                                 "0,3,8,15,20", "--barcodes", "off,8,11"},
+                                home.path());
+    const QString out = QString::fromUtf8(run.out);
+    ASSERT_TRUE(out.startsWith(QStringLiteral("SEED 110\n"))) << out.toStdString() << run.err.toStdString();
+    ASSERT_TRUE(out.contains(QStringLiteral("\nSUMMARY seed=110 "))) << run.err.toStdString();
+    std::set<std::string> found;
+    static const QRegularExpression broken(QStringLiteral(
+        "^BROKEN seed=110 paper=(\\d+) \".*\" set=(\\w+) barcode=\\S+ record=-?\\d+ promise=(\\w+)"));
+    for (const QString& line : out.split(u'\n')) {
+        const QRegularExpressionMatch m = broken.match(line);
+        if (!m.hasMatch())
+            continue;
+        const std::string key =
+            (m.captured(3) + QStringLiteral(" Paper") + m.captured(1) + u' ' + m.captured(2)).toStdString();
+        found.insert(key);
+        if (BookCheckNotYetHeld.count(key))
+            std::cout << "[ NOT YET  ] " << line.toStdString() << std::endl;
+        else
+            ADD_FAILURE() << line.toStdString();
+    }
+    for (const std::string& key : BookCheckNotYetHeld)
+        if (!found.count(key))
+            ADD_FAILURE() << key << " holds now: take it off BookCheckNotYetHeld";
+    EXPECT_EQ(run.exitCode, found.empty() ? 0 : 1);
+    // Every paper of the sample prints its faces.
+    EXPECT_TRUE(
+        out.contains(QRegularExpression(QStringLiteral("SUMMARY seed=110 layouts=\\d+ faces=[1-9]"))));
+}
+
+} // namespace
