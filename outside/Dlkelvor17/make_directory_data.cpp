@@ -11,6 +11,7 @@
 #include "KelvorData.h"
 
 #include "AddressMaster.h"
+#include "AddressReading.h"
 
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
@@ -223,13 +224,15 @@ public:
                 const int chome = 1 + int(pick(uint64_t(town.chome)));
                 block = AddressMaster::BlockCode(town, chome);
                 t[TxtAddr4] = encoded(m_chomeTexts, chome, [&] { return AddressMaster::ChomeText(chome); });
-                t[TxtAddr4Kana] = std::to_string(chome) + m_chomeKana;
+                t[TxtAddr4Kana] = AddressMaster::ChomeReading(chome);
             }
         }
         const int ban = 1 + int(pick(40));
         if (pick(2)) {
             t[TxtAddr5] = fullWidth(std::to_string(ban)) + m_banchi;
-            t[TxtAddr5Kana] = std::to_string(ban) + m_banchiKana;
+            std::u32string text;
+            AddressMaster::Decode(t[TxtAddr5], text);
+            t[TxtAddr5Kana] = AddressMaster::RestReading(text);
         } else {
             const int go = 1 + int(pick(20));
             t[TxtAddr5Kana] = std::to_string(ban) + "-" + std::to_string(go);
@@ -343,8 +346,7 @@ private:
     std::vector<std::vector<std::string>> m_prefixes;
     std::map<size_t, std::vector<int>> m_named;
     std::vector<std::pair<uint64_t, int>> m_cumulative;
-    const std::string m_banchi = Sj("番地"), m_banchiKana = SjKana("バンチ"),
-                      m_chomeKana = SjKana("チョウメ");
+    const std::string m_banchi = Sj("番地");
     const std::string m_blank = Sj("　"), m_kabu = Sj("（株）");
     const std::vector<std::string> m_legalForms{"",
                                                 Sj("株式会社"),
