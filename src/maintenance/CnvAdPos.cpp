@@ -77,7 +77,8 @@ namespace {
 
 // The answers of a library function per distinct request: a book repeats its addresses, and the libraries
 // answer the same request the same way while their dictionaries stay loaded.
-template <typename Request, typename Result> class TAnswerCache
+template <typename Request, typename Result>
+class TAnswerCache
 {
 public:
     bool answer(const Request& request, Result& result, bool (*call)(const Request&, Result&, int&))
@@ -116,13 +117,9 @@ TAdrsPosCalls LibraryAdrsPosCalls(const std::function<bool(const AnsiString&)>& 
 {
     TAdrsPosCalls calls;
     calls.cvtAdrs = [cache = std::make_shared<TAnswerCache<TCvtAdrsRequest, TCvtAdrsResult>>()](
-                        const TCvtAdrsRequest& q, TCvtAdrsResult& r) {
-        return cache->answer(q, r, CallCvtAdrs);
-    };
+                        const TCvtAdrsRequest& q, TCvtAdrsResult& r) { return cache->answer(q, r, CallCvtAdrs); };
     calls.yAdrsTo = [cache = std::make_shared<TAnswerCache<TYAdrsToRequest, TYAdrsToResult>>()](
-                        const TYAdrsToRequest& q, TYAdrsToResult& r) {
-        return cache->answer(q, r, CallYAdrsTo);
-    };
+                        const TYAdrsToRequest& q, TYAdrsToResult& r) { return cache->answer(q, r, CallYAdrsTo); };
     calls.keepPostalCode = keepPostalCode;
     calls.folder = ConvDicFolder();
     return calls;
