@@ -118,17 +118,9 @@ bool isBlank(char32_t c)
     return c == U' ' || c == 0x3000 || c == U'\t';
 }
 
-// The half-width form of a kana, letter, digit or sign; empty when it has none that reads.
-std::u32string halfWidth(char32_t c)
+// The half-width form of a katakana (a voiced one as base and mark); empty when it has none.
+std::u32string halfKana(char32_t c)
 {
-    if (c >= 0x21 && c <= 0x7E)
-        return std::u32string(1, c);
-    if (c >= 0xFF01 && c <= 0xFF5E)
-        return std::u32string(1, c - 0xFEE0);
-    if (c >= 0xFF61 && c <= 0xFF9F)
-        return std::u32string(1, c);
-    if (c >= 0x3041 && c <= 0x3096)
-        c += 0x60; // hiragana as katakana
     switch (c) {
     case U'ヮ':
         return U"ﾜ";
@@ -160,6 +152,20 @@ std::u32string halfWidth(char32_t c)
     if (semiVoiceable.find(c - 2) != std::u32string_view::npos)
         return std::u32string{half(c - 2), U'ﾟ'};
     return {};
+}
+
+// The half-width form of a kana, letter, digit or sign; empty when it has none that reads.
+std::u32string halfWidth(char32_t c)
+{
+    if (c >= 0x21 && c <= 0x7E)
+        return std::u32string(1, c);
+    if (c >= 0xFF01 && c <= 0xFF5E)
+        return std::u32string(1, c - 0xFEE0);
+    if (c >= 0xFF61 && c <= 0xFF9F)
+        return std::u32string(1, c);
+    if (c >= 0x3041 && c <= 0x3096)
+        c += 0x60; // hiragana as katakana
+    return halfKana(c);
 }
 
 bool startsWith(std::u32string_view text, size_t i, std::u32string_view s)
@@ -201,6 +207,16 @@ std::u32string FoldNumerals(const std::u32string& text)
         i = end;
     }
     return folded;
+}
+
+std::u32string HalfWidthKana(const std::u32string& text)
+{
+    std::u32string out;
+    for (const char32_t c : text) {
+        const std::u32string half = halfKana(c);
+        out += !half.empty() ? half : c == 0x3000 ? std::u32string(U" ") : std::u32string(1, c);
+    }
+    return out;
 }
 
 std::string ChomeReading(int n)

@@ -15,6 +15,9 @@ std::u32string FoldNumerals(const std::u32string& text);
 // ノ) at text[i]; 0 when none starts there.
 size_t BlockSuffixAt(std::u32string_view text, size_t i);
 
+// Katakana in their half-width forms (a voiced one as base and mark), the ideographic space as a blank;
+// every other character stays.
+std::u32string HalfWidthKana(const std::u32string& text);
 // "1ﾁｮｳﾒ" and kin, CP932.
 std::string ChomeReading(int n);
 // The half-width katakana reading (CP932) of the part of an address that follows its town: numbers in

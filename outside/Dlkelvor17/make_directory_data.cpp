@@ -55,36 +55,9 @@ std::string Sj(std::string_view utf8)
 }
 
 // Katakana in half-width forms, as the dictionaries keep readings.
-std::u32string HalfWidth(const std::u32string& text)
-{
-    static const std::u32string table = U"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチ"
-                                        U"ツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
-    std::u32string out;
-    for (char32_t c : text) {
-        if (const size_t k = table.find(c); k != std::u32string::npos && c != U'゛' && c != U'゜') {
-            out += char32_t(0xFF61 + k);
-        } else if (c == U'ヴ') {
-            out += U"ｳﾞ";
-        } else if (const size_t v = table.find(char32_t(c - 1));
-                   c >= U'ガ' && c <= U'ボ' && v != std::u32string::npos) {
-            out += char32_t(0xFF61 + v);
-            out += U'ﾞ';
-        } else if (const size_t p = table.find(char32_t(c - 2));
-                   c >= U'パ' && c <= U'ポ' && p != std::u32string::npos) {
-            out += char32_t(0xFF61 + p);
-            out += U'ﾟ';
-        } else if (c == U'　') {
-            out += U' ';
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string SjKana(std::string_view utf8)
 {
-    return AddressMaster::Encode(HalfWidth(FromUtf8(utf8)));
+    return AddressMaster::Encode(AddressMaster::HalfWidthKana(FromUtf8(utf8)));
 }
 
 std::vector<std::vector<std::string>> ReadTsv(const std::string& path, bool skipHeader)
