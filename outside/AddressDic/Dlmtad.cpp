@@ -1,6 +1,7 @@
 // "Dlmtad.dll": the details and position of an 11-character area code (municipality, oaza or 丁目 unit,
 // postal-code variant), falling back to the oaza and then to the municipality when the finer part is unknown.
 #include "AddressMaster.h"
+#include "AddressReading.h"
 
 #include <cstring>
 
@@ -57,7 +58,7 @@ int32_t lookup(const char* code, TMtAdrsAnswerRec* answer, const char* folder)
         Put(a.OazaReading, town.reading);
         Put(a.OazaName, town.name);
         if (chome) {
-            Put(a.AzaReading, std::to_string(chome) + "\xc1\xae\xb3\xd2"); // ﾁｮｳﾒ
+            Put(a.AzaReading, ChomeReading(chome));
             Put(a.AzaName, ChomeText(chome));
             a.Latitude = town.lat + uint32_t(chome) * ChomeStep;
         }

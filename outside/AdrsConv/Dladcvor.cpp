@@ -4,6 +4,7 @@
 // several of today's takes the one of which a town starts the rest.
 #include "AdrsConvApi.h"
 #include "AddressMaster.h"
+#include "AddressReading.h"
 #include "MergerTable.h"
 
 #include <algorithm>
@@ -90,15 +91,6 @@ int32_t load(const char* folder, std::shared_ptr<const Context>& out)
     return AdrsConvOk;
 }
 
-// The number of characters of text whose normalised form is the first n characters of norm.
-size_t originalHead(const std::u32string& text, size_t n)
-{
-    for (size_t i = 1; i <= text.size(); ++i)
-        if (Normalise(text.substr(0, i)).size() >= n)
-            return i;
-    return text.size();
-}
-
 std::u32string_view trimmed(std::u32string_view s)
 {
     auto blank = [](char32_t c) { return c == U' ' || c == 0x3000 || c == U'\t'; };
@@ -165,7 +157,7 @@ int32_t convert(const TCvtAdrsRequest* request, TCvtAdrsResult* result)
     const City& c = dic.cities[size_t(city)];
     const std::string pref(dic.prefectures[size_t(c.pref)].name);
     const std::string rest =
-        Encode(std::u32string(trimmed(std::u32string_view(text).substr(originalHead(text, head)))));
+        Encode(std::u32string(trimmed(std::u32string_view(text).substr(OriginalLength(text, head)))));
     if (pref.size() >= sizeof result->Prefecture || c.name.size() >= sizeof result->City ||
         rest.size() >= sizeof result->Rest)
         return AdrsConvTooLong;

@@ -1,8 +1,10 @@
 // "Dlzpcvor.dll": the address code, reading and postal code of an address, from the municipality and town
 // names of "Adrs.dic" that start it (width, numerals and dashes normalised). An address that names no town
-// gets the municipality's general postal code. The library's other entry points exist for binding only.
+// gets the municipality's general postal code. The reading of the rest is the town's and then that of what
+// follows it as written. The library's other entry points exist for binding only.
 #include "AdrsConvApi.h"
 #include "AddressMaster.h"
+#include "AddressReading.h"
 
 #include <cstring>
 
@@ -19,26 +21,35 @@ int32_t lookup(const TYAdrsToRequest* request, TYAdrsToResult* result)
     if (!FolderFieldPath(FieldText(request->Folder, sizeof request->Folder), folder) ||
         Load(folder.c_str(), dic) != DIC_OK)
         return AdrsConvNoData;
-    std::u32string text;
-    const std::string address(FieldText(request->Address, sizeof request->Address));
-    if (!NormalisedInput(address.c_str(), text))
+    std::u32string written, text;
+    if (!Decode(FieldText(request->Address, sizeof request->Address), written))
         return AdrsConvNotFound;
+    text = Normalise(written);
     size_t head = 0;
     const int city = BestCity(*dic, text, &head);
     if (city < 0)
         return AdrsConvNotFound;
     const City& c = dic->cities[size_t(city)];
-    const int town = BestTown(*dic, city, std::u32string_view(text).substr(head));
+    // 大字 goes before the town's name, which the dictionary holds without it.
+    const bool oaza = std::u32string_view(text).substr(head, 2) == U"大字";
+    const size_t townHead = oaza ? head + 2 : head;
+    const int town = BestTown(*dic, city, std::u32string_view(text).substr(townHead));
     const std::string_view postal = town >= 0 ? dic->towns[size_t(town)].postal : c.postal;
     if (postal.empty())
         return AdrsConvNotFound;
+    // The reading of the whole rest: the town's from the dictionary, then what follows it as written.
+    std::string reading;
+    if (town >= 0) {
+        reading = (oaza ? Encode(U"ｵｵｱｻﾞ") : std::string()) + std::string(dic->towns[size_t(town)].reading);
+        head = townHead + dic->keys().townNames[size_t(town)].size();
+    }
+    reading += RestReading(written.substr(OriginalLength(written, head)));
     TYAdrsToResult r;
     std::memset(&r, 0, sizeof r);
     Put(r.JisCode, c.jis);
     Put(r.PrefReading, dic->prefectures[size_t(c.pref)].reading);
     Put(r.CityReading, c.reading);
-    if (town >= 0)
-        Put(r.RestReading, dic->towns[size_t(town)].reading);
+    Put(r.RestReading, reading);
     Put(r.PostalCode, postal);
     std::memcpy(result, &r, sizeof r);
     return AdrsConvOk;

@@ -1,69 +1,23 @@
 // Address numbers: where the number starts, and the folding of its characters.
 #include "AddressNumber.h"
 
+#include "AddressReading.h"
+
 #include <algorithm>
 
 namespace Barcode {
 
 namespace {
 
-int kanjiDigit(char32_t c)
-{
-    static const std::u32string digits = U"〇一二三四五六七八九";
-    const size_t i = digits.find(c);
-    return i == std::u32string::npos ? -1 : int(i);
-}
-
-// 十, 百 and 千 as the value they multiply by, 0 for any other character; 万 is a place of its own.
-int kanjiUnit(char32_t c)
-{
-    return c == U'十' ? 10 : c == U'百' ? 100 : c == U'千' ? 1000 : 0;
-}
-
-bool isKanjiNumeral(char32_t c)
-{
-    return kanjiDigit(c) >= 0 || kanjiUnit(c) > 0 || c == U'万';
-}
-
 bool isDigit(char32_t c)
 {
     return (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９');
 }
 
-// The length of the block suffix at text[i], 0 when none starts there.
-size_t suffixAt(const std::u32string& text, size_t i)
-{
-    static const std::u32string suffixes[] = {U"丁目", U"番地", U"地割", U"丁", U"番",
-                                              U"号",   U"線",   U"の",   U"ノ"};
-    for (const std::u32string& s : suffixes)
-        if (text.compare(i, s.size(), s) == 0)
-            return s.size();
-    return 0;
-}
-
-// Kanji and kana: the letters a place name goes on with.
-bool isWordLetter(char32_t c)
-{
-    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-           c == U'々' || c == U'〆' || (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) ||
-           (c >= 0xFF66 && c <= 0xFF9D);
-}
-
-// Whether kanji numerals ending at i are a number rather than the start of a name (三本木, 千代田, 九十九谷):
-// a block suffix, a floor (三階, not 二階堂), or anything but a letter of a word follows them.
-bool numeralsEndNumber(const std::u32string& text, size_t i)
-{
-    if (i == text.size() || suffixAt(text, i) > 0)
-        return true;
-    if (text[i] == U'階')
-        return i + 1 == text.size() || !isWordLetter(text[i + 1]);
-    return !isWordLetter(text[i]);
-}
-
 // The end of the run of digits (numerals when kanji) starting at i.
 size_t runEnd(const std::u32string& text, size_t i, bool kanji)
 {
-    while (i < text.size() && (kanji ? isKanjiNumeral(text[i]) : isDigit(text[i])))
+    while (i < text.size() && (kanji ? AddressMaster::IsKanjiNumeral(text[i]) : isDigit(text[i])))
         ++i;
     return i;
 }
@@ -112,13 +66,13 @@ size_t numberStart(const AddressMaster::Dictionary* dic, std::string_view postal
             return bestEnd;
     }
     for (size_t i = 0; i < text.size();) {
-        const bool kanji = isKanjiNumeral(text[i]);
+        const bool kanji = AddressMaster::IsKanjiNumeral(text[i]);
         if (!kanji && !isDigit(text[i])) {
             ++i;
             continue;
         }
         const size_t end = runEnd(text, i, kanji);
-        if (suffixAt(text, end) > 0)
+        if (AddressMaster::BlockSuffixAt(text, end) > 0)
             return i;
         i = end;
     }
@@ -136,41 +90,6 @@ char32_t halfWidth(char32_t c)
     if (c >= U'a' && c <= U'z')
         c -= 0x20;
     return c;
-}
-
-// 十一 -> 11, 二十一 -> 21, 一〇 -> 10, 二千三百四十五 -> 2345, 千二百 -> 1200, 二千〇三 -> 2003,
-// 一万二千三百四十五 -> 12345, 三万五百 -> 30500.
-std::u32string kanjiNumber(std::u32string_view run)
-{
-    std::u32string out;
-    if (std::none_of(run.begin(), run.end(), [](char32_t c) { return kanjiDigit(c) < 0; })) {
-        for (char32_t c : run)
-            out += char32_t(U'0' + kanjiDigit(c));
-        return out;
-    }
-    // Digits between units read in place ("〇三" is 3); a unit without a digit before it counts once. 万
-    // multiplies all that stands before it since the last 万.
-    constexpr long long Most = 1'000'000'000;
-    long long myriads = 0;
-    long long total = 0;
-    long long digits = -1;
-    for (char32_t c : run) {
-        if (c == U'万') {
-            const long long below = total + std::max(digits, 0LL);
-            myriads = std::min(Most, myriads + (total == 0 && digits < 0 ? 1 : below) * 10'000);
-            total = 0;
-            digits = -1;
-        } else if (const int unit = kanjiUnit(c)) {
-            total = std::min(Most, total + (digits < 0 ? 1 : digits) * unit);
-            digits = -1;
-        } else {
-            digits = std::min(Most, (digits < 0 ? 0 : digits) * 10 + kanjiDigit(c));
-        }
-    }
-    const long long value = std::min(Most, myriads + total + std::max(digits, 0LL));
-    for (char c : std::to_string(value))
-        out += char32_t(c);
-    return out;
 }
 
 bool isLetter(char32_t c)
@@ -201,20 +120,7 @@ std::string AddressNumber(const AddressMaster::Dictionary* dic, std::string_view
             text += c;
     }
     // Kanji numerals that are a number become digits; those that begin a name stay and go with the name.
-    std::u32string folded;
-    for (size_t i = 0; i < text.size();) {
-        if (!isKanjiNumeral(text[i])) {
-            folded += text[i++];
-            continue;
-        }
-        const size_t end = runEnd(text, i, true);
-        const std::u32string_view run = std::u32string_view(text).substr(i, end - i);
-        if (numeralsEndNumber(text, end))
-            folded += kanjiNumber(run);
-        else
-            folded += run;
-        i = end;
-    }
+    const std::u32string folded = AddressMaster::FoldNumerals(text);
     // Digits, "-" and single letters stay; every other run is one "-".
     std::string raw;
     for (size_t i = 0; i < folded.size();) {

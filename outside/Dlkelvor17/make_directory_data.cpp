@@ -11,6 +11,7 @@
 #include "KelvorData.h"
 
 #include "AddressMaster.h"
+#include "AddressReading.h"
 
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
@@ -54,36 +55,9 @@ std::string Sj(std::string_view utf8)
 }
 
 // Katakana in half-width forms, as the dictionaries keep readings.
-std::u32string HalfWidth(const std::u32string& text)
-{
-    static const std::u32string table = U"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチ"
-                                        U"ツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
-    std::u32string out;
-    for (char32_t c : text) {
-        if (const size_t k = table.find(c); k != std::u32string::npos && c != U'゛' && c != U'゜') {
-            out += char32_t(0xFF61 + k);
-        } else if (c == U'ヴ') {
-            out += U"ｳﾞ";
-        } else if (const size_t v = table.find(char32_t(c - 1));
-                   c >= U'ガ' && c <= U'ボ' && v != std::u32string::npos) {
-            out += char32_t(0xFF61 + v);
-            out += U'ﾞ';
-        } else if (const size_t p = table.find(char32_t(c - 2));
-                   c >= U'パ' && c <= U'ポ' && p != std::u32string::npos) {
-            out += char32_t(0xFF61 + p);
-            out += U'ﾟ';
-        } else if (c == U'　') {
-            out += U' ';
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string SjKana(std::string_view utf8)
 {
-    return AddressMaster::Encode(HalfWidth(FromUtf8(utf8)));
+    return AddressMaster::Encode(AddressMaster::HalfWidthKana(FromUtf8(utf8)));
 }
 
 std::vector<std::vector<std::string>> ReadTsv(const std::string& path, bool skipHeader)
@@ -223,13 +197,15 @@ public:
                 const int chome = 1 + int(pick(uint64_t(town.chome)));
                 block = AddressMaster::BlockCode(town, chome);
                 t[TxtAddr4] = encoded(m_chomeTexts, chome, [&] { return AddressMaster::ChomeText(chome); });
-                t[TxtAddr4Kana] = std::to_string(chome) + m_chomeKana;
+                t[TxtAddr4Kana] = AddressMaster::ChomeReading(chome);
             }
         }
         const int ban = 1 + int(pick(40));
         if (pick(2)) {
             t[TxtAddr5] = fullWidth(std::to_string(ban)) + m_banchi;
-            t[TxtAddr5Kana] = std::to_string(ban) + m_banchiKana;
+            std::u32string text;
+            AddressMaster::Decode(t[TxtAddr5], text);
+            t[TxtAddr5Kana] = AddressMaster::RestReading(text);
         } else {
             const int go = 1 + int(pick(20));
             t[TxtAddr5Kana] = std::to_string(ban) + "-" + std::to_string(go);
@@ -343,8 +319,7 @@ private:
     std::vector<std::vector<std::string>> m_prefixes;
     std::map<size_t, std::vector<int>> m_named;
     std::vector<std::pair<uint64_t, int>> m_cumulative;
-    const std::string m_banchi = Sj("番地"), m_banchiKana = SjKana("バンチ"),
-                      m_chomeKana = SjKana("チョウメ");
+    const std::string m_banchi = Sj("番地");
     const std::string m_blank = Sj("　"), m_kabu = Sj("（株）");
     const std::vector<std::string> m_legalForms{"",
                                                 Sj("株式会社"),

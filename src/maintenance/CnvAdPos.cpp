@@ -56,6 +56,21 @@ void splitRest(TAdrsPosFields& record, const AnsiString& r)
     record.Adrs3 = cut(r.mid(record.Adrs2.size()), Adrs3Width);
 }
 
+// The library reads the rest up to a name it cannot read (a building's in kanji). The reading the record
+// had goes on from where it holds the library's reading once, and where that is no number cut in two.
+AnsiString readingOfRest(const AnsiString& library, const AnsiString& had)
+{
+    const qsizetype at = had.indexOf(library);
+    if (library.isEmpty() || at < 0 || had.indexOf(library, at + 1) >= 0 ||
+        Cp932::charStart(had, int(at)) != at)
+        return library;
+    const qsizetype end = at + library.size();
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (end < had.size() && digit(library.back()) && digit(had[end]))
+        return library;
+    return had.mid(at);
+}
+
 } // namespace
 
 namespace {
@@ -129,11 +144,18 @@ bool ConvertRecord(TAdrsPosFields& record, const TAdrsPosCalls& calls)
     SetField(request.Folder, calls.folder);
     TCvtAdrsResult converted{};
     const bool cvtOk = calls.cvtAdrs && calls.cvtAdrs(request, converted);
+    // Only an address the library moved to another municipality is rewritten: one it gives back as it was
+    // keeps its parts, widths and reading as the user wrote them.
+    bool moved = false;
     if (cvtOk) {
-        record.Tdfkn = cut(FieldText(converted.Prefecture), TdfknWidth);
-        record.Adrs1 = FieldText(converted.City);
-        splitRest(record, FieldText(converted.Rest) + overflow);
-        a = FieldText(converted.Address);
+        const AnsiString whole = FieldText(converted.Address);
+        moved = ToWide(whole).trimmed() != ToWide(a).trimmed();
+        if (moved) {
+            record.Tdfkn = cut(FieldText(converted.Prefecture), TdfknWidth);
+            record.Adrs1 = FieldText(converted.City);
+            splitRest(record, FieldText(converted.Rest) + overflow);
+        }
+        a = whole;
     }
 
     TYAdrsToRequest lookup{};
@@ -143,9 +165,11 @@ bool ConvertRecord(TAdrsPosFields& record, const TAdrsPosCalls& calls)
     if (calls.yAdrsTo && calls.yAdrsTo(lookup, found)) {
         if (cvtOk) {
             record.JisCode = cut(FieldText(found.JisCode), JisCodeWidth);
-            record.AdrsKana = cut(TrimAnsiText(FieldText(found.PrefReading) + FieldText(found.CityReading) +
-                                               FieldText(found.RestReading)),
-                                  AdrsKanaWidth);
+            if (moved || TrimAnsiText(record.AdrsKana).isEmpty())
+                record.AdrsKana =
+                    cut(TrimAnsiText(FieldText(found.PrefReading) + FieldText(found.CityReading) +
+                                     readingOfRest(FieldText(found.RestReading), before.AdrsKana)),
+                        AdrsKanaWidth);
         }
         const AnsiString p = FieldText(found.PostalCode);
         // A code too wide for the field is no postal code of ours.

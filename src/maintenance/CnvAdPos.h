@@ -47,7 +47,8 @@ AnsiString ConvDicFolder(QString* problem = nullptr);
 TAdrsPosCalls LibraryAdrsPosCalls(const std::function<bool(const AnsiString&)>& keepPostalCode);
 
 // Re-derives the address parts, address code, reading and postal code of one record; true when any of the
-// seven fields changed. Every value is cut at a character boundary to its field's width.
+// seven fields changed. Address parts and a reading are rewritten only when the address moved to another
+// municipality (an empty reading is filled). Every value is cut at a character boundary to its field's width.
 bool ConvertRecord(TAdrsPosFields& record, const TAdrsPosCalls& calls);
 // Whether pos (7 characters) is the individual code of a large office. A failing dictionary keeps the code.
 bool KeepPostalCode(TPosSearch& search, const AnsiString& pos);

@@ -94,6 +94,75 @@ TEST(CnvAdPos, RecordRule)
     EXPECT_EQ(askedAbout, QList<AnsiString>{A("1008901")});
 }
 
+// Libraries that give the address back as the record has it, made full-width, with its reading.
+TAdrsPosCalls unmoved(const char* rest, const char* restReading)
+{
+    TAdrsPosCalls calls = scripted("北海道", "札幌市中央区", rest, "0600015");
+    const auto y = calls.yAdrsTo;
+    calls.yAdrsTo = [=](const TYAdrsToRequest& q, TYAdrsToResult& r) {
+        y(q, r);
+        SetField(r.JisCode, "01101");
+        SetField(r.PrefReading, A("ﾎｯｶｲﾄﾞｳ"));
+        SetField(r.CityReading, A("ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ"));
+        SetField(r.RestReading, A(restReading));
+        return true;
+    };
+    return calls;
+}
+
+TEST(CnvAdPos, AnAddressNoMergerMovedKeepsItsPartsAndReadingAsWritten)
+{
+    // Half-width numbers and a reading of the user's own (big ﾖ) stay byte for byte: nothing changed.
+    const TAdrsPosFields sapporo = fields("北海道", "札幌市中央区", "北15条西1丁目", "23番地", "0600015",
+                                          "01101", "ﾎｯｶｲﾄﾞｳｻｯﾎﾟﾛｼﾁｭｳｵｳｸｷﾀ15ｼﾞﾖｳﾆｼ1ﾁｮｳﾒ23ﾊﾞﾝﾁ");
+    const TAdrsPosCalls calls = unmoved("北１５条西１丁目２３番地", "ｷﾀ15ｼﾞｮｳﾆｼ1ﾁｮｳﾒ23ﾊﾞﾝﾁ");
+    TAdrsPosFields r = sapporo;
+    EXPECT_FALSE(ConvertRecord(r, calls));
+    EXPECT_EQ(r, sapporo);
+
+    // An empty reading is filled, a new postal code taken: those are changes.
+    r = sapporo;
+    r.AdrsKana.clear();
+    r.Pos = "0600000";
+    EXPECT_TRUE(ConvertRecord(r, calls));
+    EXPECT_EQ(r.Adrs2, sapporo.Adrs2);
+    EXPECT_EQ(r.AdrsKana, A("ﾎｯｶｲﾄﾞｳｻｯﾎﾟﾛｼﾁｭｳｵｳｸｷﾀ15ｼﾞｮｳﾆｼ1ﾁｮｳﾒ23ﾊﾞﾝﾁ"));
+    EXPECT_EQ(r.Pos, AnsiString("0600015"));
+}
+
+TEST(CnvAdPos, AMovedAddressKeepsTheRecordsReadingOfWhatTheLibraryCannotRead)
+{
+    const auto calls = [](const char* restReading) {
+        TAdrsPosCalls c = scripted("埼玉県", "さいたま市浦和区", "駒場１－２－３山田ビル", "3300051");
+        const auto y = c.yAdrsTo;
+        c.yAdrsTo = [=](const TYAdrsToRequest& q, TYAdrsToResult& r) {
+            y(q, r);
+            SetField(r.RestReading, A(restReading));
+            return true;
+        };
+        return c;
+    };
+    const struct
+    {
+        const char* had;
+        const char* library; // the library's reading of the rest
+        const char* reading;
+    } cases[] = {
+        {"ｻｲﾀﾏｹﾝｳﾗﾜｼｺﾏﾊﾞ1-2-3ﾔﾏﾀﾞﾋﾞﾙ", "ｺﾏﾊﾞ1-2-3", "ｻｲﾀﾏｹﾝｻｲﾀﾏｼｳﾗﾜｸｺﾏﾊﾞ1-2-3ﾔﾏﾀﾞﾋﾞﾙ"},
+        {"ｻｲﾀﾏｹﾝｳﾗﾜｼｺﾏﾊﾞ1-2-34", "ｺﾏﾊﾞ1-2-3", "ｻｲﾀﾏｹﾝｻｲﾀﾏｼｳﾗﾜｸｺﾏﾊﾞ1-2-3"}, // a number is not cut
+        {"ｻｲﾀﾏｹﾝｳﾗﾜｼｺﾏﾊﾞ", "ｺﾏﾊﾞ1-2-3", "ｻｲﾀﾏｹﾝｻｲﾀﾏｼｳﾗﾜｸｺﾏﾊﾞ1-2-3"},       // shorter than the library's
+        {"ｺﾏﾊﾞｺﾏﾊﾞ", "ｺﾏﾊﾞ", "ｻｲﾀﾏｹﾝｻｲﾀﾏｼｳﾗﾜｸｺﾏﾊﾞ"},                       // held twice: where is unknown
+        {"", "ｺﾏﾊﾞ1-2-3", "ｻｲﾀﾏｹﾝｻｲﾀﾏｼｳﾗﾜｸｺﾏﾊﾞ1-2-3"},
+    };
+    for (const auto& c : cases) {
+        TAdrsPosFields r =
+            fields("埼玉県", "浦和市", "駒場１－２－３山田ビル", "", "3300051", "11201", c.had);
+        EXPECT_TRUE(ConvertRecord(r, calls(c.library))) << c.had;
+        EXPECT_EQ(r.Adrs1, A("さいたま市浦和区"));
+        EXPECT_EQ(r.AdrsKana, A(c.reading)) << c.had;
+    }
+}
+
 TEST(CnvAdPos, LongTextsAreCutOnCharacterBoundariesToTheirFields)
 {
     // 206 bytes of address: 184 go to CvtAdrs, the last 22 ride behind the converted rest.
@@ -193,6 +262,45 @@ TEST_F(ConversionLibraries, FormerMunicipalitiesBecomeTodaysAndGetTheirCodes)
     }
 }
 
+// The reading of 北海道札幌市中央区北十五条西一丁目23番地 as the library gives it whole.
+const char* const SapporoReading = "ﾎﾂｶｲﾄﾞｳｻﾂﾎﾟﾛｼﾁﾕｳｵｳｸｷﾀ15ｼﾞﾖｳﾆｼ1ﾁｮｳﾒ23ﾊﾞﾝﾁ";
+
+TEST_F(ConversionLibraries, TheReadingOfTheRestReadsAllThatFollowsTheTownUpToANameInKanji)
+{
+    const struct
+    {
+        const char* address;
+        const char* rest; // reading
+        const char* postal;
+    } cases[] = {
+        {"北海道札幌市中央区北十五条西一丁目23番地", "ｷﾀ15ｼﾞﾖｳﾆｼ1ﾁｮｳﾒ23ﾊﾞﾝﾁ", "0600015"},
+        {"東京都千代田区丸の内二丁目３番５号", "ﾏﾙﾉｳﾁ2ﾁｮｳﾒ3ﾊﾞﾝ5ｺﾞｳ", "1000005"},
+        {"埼玉県さいたま市浦和区駒場二十三番地の四", "ｺﾏﾊﾞ23ﾊﾞﾝﾁﾉ4", "3300051"},
+        {"埼玉県さいたま市浦和区駒場１－２－３　コーポＡ　１０１号室", "ｺﾏﾊﾞ1-2-3 ｺｰﾎﾟA 101ｺﾞｳｼﾂ", "3300051"},
+        {"埼玉県さいたま市浦和区駒場１－２－３ぱれすＢ棟", "ｺﾏﾊﾞ1-2-3ﾊﾟﾚｽB", "3300051"},
+        // A name in kanji ends the reading: a guess at it would be read back as the address's.
+        {"埼玉県さいたま市浦和区駒場１－２－３山田ビル２０１", "ｺﾏﾊﾞ1-2-3", "3300051"},
+        {"埼玉県さいたま市浦和区駒場三井ビル", "ｺﾏﾊﾞ", "3300051"},
+        // 大字 stands before the town's name; 字 is read with a name that can be read.
+        {"埼玉県さいたま市緑区大字大門１２３４番地", "ｵｵｱｻﾞﾀﾞｲﾓﾝ1234ﾊﾞﾝﾁ", "3360963"},
+        {"埼玉県さいたま市緑区大字大門字さくら５", "ｵｵｱｻﾞﾀﾞｲﾓﾝｱｻﾞｻｸﾗ5", "3360963"},
+        {"埼玉県さいたま市緑区大字大門字下野田５", "ｵｵｱｻﾞﾀﾞｲﾓﾝ", "3360963"},
+    };
+    for (const auto& c : cases) {
+        TYAdrsToRequest q{};
+        SetField(q.Address, A(c.address));
+        SetField(q.Folder, ConvDicFolder());
+        TYAdrsToResult r;
+        int rc = -1;
+        ASSERT_TRUE(CallYAdrsTo(q, r, rc)) << c.address << " rc " << rc;
+        EXPECT_EQ(Text(r.RestReading), QString::fromUtf8(c.rest)) << c.address;
+        EXPECT_EQ(Text(r.PostalCode), QString::fromUtf8(c.postal)) << c.address;
+        if (&c == &cases[0])
+            EXPECT_EQ(Text(r.PrefReading) + Text(r.CityReading) + Text(r.RestReading),
+                      QString::fromUtf8(SapporoReading));
+    }
+}
+
 TEST_F(ConversionLibraries, RememberedAnswersAreTheLibrariesAnswersToTheSameRequest)
 {
     const TAdrsPosCalls calls = LibraryAdrsPosCalls({});
@@ -229,7 +337,7 @@ TEST_F(ConversionLibraries, WrapperCodesAndTheLibrariesBoundary)
     ASSERT_TRUE(CallYAdrsTo(q, r, rc));
     EXPECT_EQ(Text(r.JisCode), QStringLiteral("13101"));
     EXPECT_EQ(Text(r.PrefReading) + Text(r.CityReading) + Text(r.RestReading),
-              QStringLiteral("ﾄｳｷﾖｳﾄﾁﾖﾀﾞｸﾁﾖﾀﾞ"));
+              QStringLiteral("ﾄｳｷﾖｳﾄﾁﾖﾀﾞｸﾁﾖﾀﾞ1"));
 
     // An unused entry point answers false.
     auto h = LibraryLoader::Load(ProgramFolder, QStringLiteral("Dlzpcvor.dll"));
@@ -350,7 +458,8 @@ TEST_F(CnvAdPosTest, ConvertsTheBookAndCountsOnlyChangedRecords)
 {
     Table& book = *dm->AdrsTable();
     book.first(); // 山田: a former municipality
-    setAddress(book, fields("埼玉県", "浦和市", "駒場１－２－３", "", "3300000"));
+    setAddress(book, fields("埼玉県", "浦和市", "駒場１－２－３", "コーポＡ１０１号室", "3300000", "11201",
+                            "ｻｲﾀﾏｹﾝｳﾗﾜｼｺﾏﾊﾞ1-2-3ｺｰﾎﾟA101ｺﾞｳｼﾂ"));
     book.next(); // 佐藤: nothing of an address
     setAddress(book, fields("", "", "", "", "1234567"));
     book.append(); // a large office: its code stays, the rest is already today's
@@ -358,15 +467,22 @@ TEST_F(CnvAdPosTest, ConvertsTheBookAndCountsOnlyChangedRecords)
     book.last();
     setAddress(
         book, fields("東京都", "千代田区", "霞が関１－３－１", "", "1008901", "13101", "ﾄｳｷﾖｳﾄﾁﾖﾀﾞｸｶｽﾐｶﾞｾｷ"));
+    // No merger touched it, and its reading is the one the card gives it.
+    const TAdrsPosFields sapporo =
+        fields("北海道", "札幌市中央区", "北十五条西一丁目23番地", "", "0600015", "01101", SapporoReading);
+    book.append();
+    book.post();
+    book.last();
+    setAddress(book, sapporo);
 
     MessageRecorder messages;
     messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
     TConvertAdrsPos dialog(nullptr, [] { return true; });
     EXPECT_EQ(RunModal(dialog, [&](QDialog&) { dialog.btnConvertClick(); }), QDialog::Accepted);
     EXPECT_EQ(messages.last().text,
-              QStringLiteral("住所・郵便番号変換が完了しました  \r\n\r\n  処理件数 = 3 件  "
+              QStringLiteral("住所・郵便番号変換が完了しました  \r\n\r\n  処理件数 = 4 件  "
                              "\r\n  変換件数 = 1 件  "));
-    EXPECT_EQ(dialog.findChild<QProgressBar*>(QStringLiteral("pgbarConvert"))->value(), 3);
+    EXPECT_EQ(dialog.findChild<QProgressBar*>(QStringLiteral("pgbarConvert"))->value(), 4);
     EXPECT_TRUE(QFile::exists(DataFolder + QStringLiteral("backup.cap/Adrs/アドレス/Adrs.DB")));
     EXPECT_EQ(dm->OpenCount(TDMQuenrid215::tkAdrs), 1);
 
@@ -375,10 +491,19 @@ TEST_F(CnvAdPosTest, ConvertsTheBookAndCountsOnlyChangedRecords)
     EXPECT_EQ(book.fieldByName(QStringLiteral("Adrs1")).asString(), QStringLiteral("さいたま市浦和区"));
     EXPECT_EQ(book.fieldByName(QStringLiteral("Pos")).asString(), QStringLiteral("3300051"));
     EXPECT_EQ(book.fieldByName(QStringLiteral("JisCode")).asString(), QStringLiteral("11107"));
+    EXPECT_EQ(book.fieldByName(QStringLiteral("Adrs3")).asString(), QStringLiteral("コーポＡ１０１号室"));
+    EXPECT_EQ(book.fieldByName(QStringLiteral("AdrsKana")).asString(),
+              QStringLiteral("ｻｲﾀﾏｹﾝｻｲﾀﾏｼｳﾗﾜｸｺﾏﾊﾞ1-2-3ｺｰﾎﾟA101ｺﾞｳｼﾂ"));
     EXPECT_NE(book.fieldByName(QStringLiteral("UpdDateTime")).asDateTime(), stamp);
     for (book.next(); !book.eof(); book.next())
         EXPECT_EQ(book.fieldByName(QStringLiteral("UpdDateTime")).asDateTime(), stamp);
     book.last();
+    const char* names[] = {"Tdfkn", "Adrs1", "Adrs2", "Adrs3", "Pos", "JisCode", "AdrsKana"};
+    const AnsiString values[] = {sapporo.Tdfkn, sapporo.Adrs1,   sapporo.Adrs2,   sapporo.Adrs3,
+                                 sapporo.Pos,   sapporo.JisCode, sapporo.AdrsKana};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(book.fieldByName(QLatin1String(names[i])).asAnsi(), values[i]) << names[i];
+    book.prior();
     EXPECT_EQ(book.fieldByName(QStringLiteral("Pos")).asString(), QStringLiteral("1008901"));
 }
 
