@@ -65,8 +65,9 @@ double TPrintArrangement::clearedSenderLeast(TLayoutDocument& document, std::vec
     return least;
 }
 
-namespace PrintRooms {
+namespace {
 
+// How many pairs of a sender frame and another frame that draws meet where they stand.
 int senderCrossings(TLayoutDocument& document)
 {
     const std::vector<TMetaRect*> sender = SenderBandFrames(document);
@@ -86,7 +87,7 @@ int senderCrossings(TLayoutDocument& document)
     return crossings;
 }
 
-} // namespace PrintRooms
+} // namespace
 
 void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {

@@ -123,46 +123,15 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
 
 void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
-    // The band's places depend on the sender, the face as designed, the barcode and which other frames print,
-    // never on where the record's own pass moved the recipient's frames: those stand at their designed places
-    // while the band is searched, once for what it depends on, then replayed for every record. Where the band
-    // then meets a frame the record moved, it is searched again beside the frames as they stand.
-    const auto place = [&] {
-        const QByteArray key = SenderBandKey(document);
-        if (replaySenderBand(document, key, moved))
-            return;
+    // The band's places depend on the sender, the face, the barcode and the frames beside the band, never on
+    // the rest of the record: searched once for what they depend on, then replayed.
+    const QByteArray key = SenderBandKey(document);
+    if (!replaySenderBand(document, key, moved)) {
         std::vector<TRect> started;
         for (const TDrawRect* frame : document.CurrentSet())
             started.push_back(frame->GetDesignRect());
         searchBesideBarcode(document, moved);
         keepSenderBand(document, key, started);
-    };
-    const size_t base = m_designed.size();
-    const std::vector<TMetaRect*> sender = SenderBandFrames(document);
-    // The first rect kept of a frame is its designed one.
-    std::vector<TDrawRect*> seen;
-    std::vector<std::pair<TDrawRect*, TRect>> arranged;
-    for (const auto& [frame, designed] : m_designed) {
-        if (std::find(seen.begin(), seen.end(), frame) != seen.end())
-            continue;
-        seen.push_back(frame);
-        if (frame->GetDesignRect() == designed ||
-            std::find(sender.begin(), sender.end(), frame) != sender.end())
-            continue;
-        arranged.push_back({frame, frame->GetDesignRect()});
-        frame->SetDesignRect(designed);
-    }
-    place();
-    if (!arranged.empty()) {
-        const int crossings = senderCrossings(document);
-        for (const auto& [frame, rect] : arranged)
-            frame->SetDesignRect(rect);
-        if (senderCrossings(document) > crossings) {
-            undo(base);
-            restoreRatios(document.DetailedSet ? document.Detailed().SenderName
-                                               : document.Simple().SenderName);
-            place();
-        }
     }
     // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
     // then), keep clearly below the recipient's name and below an address that reads at all; the postal

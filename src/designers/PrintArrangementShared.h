@@ -70,7 +70,5 @@ qint32 drawnInto(qint32 at, TSpan from, TSpan into);
 std::vector<TSpan> sharedAlong(TSpan along, const std::vector<double>& needs);
 // Whether no other frame that draws stands where the band's text frames stand.
 bool bandStandsAlone(TLayoutDocument& document, const TBand& band);
-// How many pairs of a sender frame and another frame that draws meet where they stand.
-int senderCrossings(TLayoutDocument& document);
 
 } // namespace PrintRooms

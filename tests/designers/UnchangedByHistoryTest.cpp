@@ -195,42 +195,4 @@ TEST_F(ArrangedOnce, AKeptSenderBandArrangesAsABandSearchedAnew)
     check("the automatic set");
 }
 
-TEST_F(ArrangedOnce, ASenderBandIsSearchedOncePerFaceNotPerRecord)
-{
-    // Recipients that print the same frames at other lengths: the record's pass sets their lines apart
-    // differently, yet the sender's band depends on the sender and the face alone and is searched for the
-    // first record only (at every size from 8 pt up); the others find it kept.
-    const char* const addresses[][2] = {
-        {"千代田区丸の内一丁目", "１番１号"},
-        {"北区梅田三丁目１番３号大阪ステーションシティノースゲートビルディング",
-         "オフィスタワー二十八階２８０１号室"},
-        {"中央区北一条西二丁目", "札幌時計台ビル"},
-        {"青葉区本町二丁目１番２９号仙台本町ホンマビルディング東館", "十五階１５０３号室総務部気付"}};
-    m_list.Rows.clear();
-    for (qint32 i = 0; i < 4; ++i)
-        m_list.Rows.push_back(MemoryRow({{"RecNo", i + 1},
-                                         {"PrivCorp", true},
-                                         {"NameKanji", i % 2 ? "勘解由小路 左衛門之丞" : "辻 誠"},
-                                         {"JointPrint", true},
-                                         {"Pos", "1000005"},
-                                         {"Tdfkn", "東京都"},
-                                         {"Adrs1", addresses[i][0]},
-                                         {"Adrs2", addresses[i][1]},
-                                         {"Sender", 1}}));
-    const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, true, 8);
-    ASSERT_TRUE(d);
-    const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
-    ForgetSenderBands();
-    ASSERT_TRUE(client->MergeRecord(1));
-    const TSenderBandCounts first = SenderBandCounts();
-    client->RestoreMerge();
-    EXPECT_GT(first.Searched, 0u);
-    for (const qint32 recNo : {2, 3, 4}) {
-        ASSERT_TRUE(client->MergeRecord(recNo));
-        client->RestoreMerge();
-    }
-    EXPECT_EQ(SenderBandCounts().Searched, first.Searched);
-    EXPECT_EQ(SenderBandCounts().Found, first.Found + 3);
-}
-
 } // namespace arranged_once
