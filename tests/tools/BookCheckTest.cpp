@@ -121,8 +121,6 @@ TEST(BookGenerator, BookReadsBackThroughTheTableEngine)
 // The promises bookcheck finds broken on the sample, as "promise paper set": their lines are told on the
 // output but not counted. A listed one the sample keeps fails, so that the list only shrinks.
 const std::set<std::string> BookCheckNotYetHeld = {
-    // The reply face of an organisation without a person's name: no addressee line and no 行.
-    "leads Paper3 manual", "reply Paper3 manual",
     // A contact between the sender's company and its department.
     "order Paper0 manual",
     // The sender or the recipient smaller beside a smaller barcode, or none, than beside a larger one.
