@@ -167,7 +167,6 @@ TPrintResult RunPrintJob(TPrintClient& client, TPrinter& printer, const TPrintSe
         if (auto* illust = dynamic_cast<TIllustRect*>(frame))
             illust->SetLimitedPrinter(settings.LimitedPrinter);
     }
-    const std::vector<TDrawRect*> stacking = client.Stacking();
     const int prints = std::max(1, settings.Prints);
     const int copies = printer.PrintsCopies() ? 1 : std::max(1, printer.Copies());
     bool pageFull = false;
@@ -187,7 +186,8 @@ TPrintResult RunPrintJob(TPrintClient& client, TPrinter& printer, const TPrintSe
                         break;
                     ++result.Pages;
                 }
-                printPiece(stacking, job->Painter(), walk.Origin());
+                // A record's sender may show frames the last one did not: the stacking as merged.
+                printPiece(client.Stacking(), job->Painter(), walk.Origin());
                 ++result.Pieces;
                 pageFull = walk.Advance();
             }
@@ -231,7 +231,8 @@ void TPrintPreview::Start(const TPrintSettings& settings, QSize pieceSize, QSize
     if (!m_merge)
         m_client.ArrangeShown();
     m_zooms.clear();
-    for (TDrawRect* frame : m_client.Stacking()) {
+    // Every frame: a record may bring one into the stacking that the first did not show.
+    for (TDrawRect* frame : m_client.AllFrames()) {
         m_zooms.push_back(frame->Zoom());
         frame->SetZoom(1.0);
         if (auto* illust = dynamic_cast<TIllustRect*>(frame))
@@ -278,11 +279,14 @@ void TPrintPreview::DrawPage(int page)
             outline(walk.Origin());
             full = walk.Advance();
         }
-    const std::vector<TDrawRect*> stacking = m_client.Stacking();
     for (size_t i = first; i < m_records.size() && !full; ++i) {
-        // The sender too: each record may name its own.
+        // The sender too: each record may name its own, and the frames it shows with it.
         if (m_merge && !m_client.MergeRecord(m_records[i]))
             continue;
+        const std::vector<TDrawRect*> stacking = m_client.Stacking();
+        for (TDrawRect* frame : stacking)
+            if (frame->Zoom() != 1.0)
+                frame->SetZoom(1.0);
         for (int r = firstPrint; r < prints && !full; ++r) {
             const QPoint at = walk.Origin();
             for (auto it = stacking.rbegin(); it != stacking.rend(); ++it)
@@ -307,11 +311,11 @@ void TPrintPreview::Close()
     if (!m_active)
         return;
     m_active = false;
-    const std::vector<TDrawRect*> stacking = m_client.Stacking();
-    for (size_t i = 0; i < stacking.size(); ++i) {
+    const std::vector<TDrawRect*> frames = m_client.AllFrames();
+    for (size_t i = 0; i < frames.size(); ++i) {
         if (i < m_zooms.size())
-            stacking[i]->SetZoom(m_zooms[i]);
-        if (auto* illust = dynamic_cast<TIllustRect*>(stacking[i]))
+            frames[i]->SetZoom(m_zooms[i]);
+        if (auto* illust = dynamic_cast<TIllustRect*>(frames[i]))
             illust->SetSmoothScaling(false);
     }
     if (m_merge)

@@ -219,6 +219,40 @@ TEST_F(LayoutPrintTest, RecordsMergeInTurnAndMissingOnesUseNoFace)
     EXPECT_FALSE(none.Error.isEmpty());
 }
 
+// The first record's sender shows no contact, the next one's does: its contact line prints on its page and
+// shows in the preview, though the frame was not in the stacking when the job began.
+TEST_F(LayoutPrintTest, AContactTheFirstSenderLacksPrintsForTheNext)
+{
+    m_senders.Rows[1].Fields.insert(QStringLiteral("Head1"), QStringLiteral("メール"));
+    m_senders.Rows[1].Fields.insert(QStringLiteral("Addition1"), QStringLiteral("desk@example.jp"));
+    m_senders.Rows[1].Fields.insert(QStringLiteral("AdditionPrint1"), true);
+    const auto mailOn = [](const TDisplayList& page) {
+        QString all;
+        for (const TDisplayItem& item : page.Items())
+            if (item.kind == TDisplayItem::Text)
+                all += item.text;
+        return all.contains(u'@');
+    };
+    TScopedPrinter printer(300);
+    auto document = Layout(0);
+    TLayoutPrintClient client(*document);
+    TPrintSettings settings;
+    settings.RecNos = {1, 2};
+    ASSERT_TRUE(RunPrintJob(client, *printer.Printer(), settings, {}).Ok);
+    ASSERT_EQ(printer.Printer()->Pages().size(), 2u);
+    EXPECT_FALSE(mailOn(*printer.Printer()->Pages()[0]));
+    EXPECT_TRUE(mailOn(*printer.Printer()->Pages()[1]));
+
+    const double zoom = document->Simple().Contacts[0]->Zoom();
+    TPrintPreview preview(client);
+    preview.Start(settings, document->DesignSize, SheetSize96(*document));
+    EXPECT_FALSE(mailOn(preview.Page()));
+    preview.DrawPage(1);
+    EXPECT_TRUE(mailOn(preview.Page()));
+    preview.Close();
+    EXPECT_EQ(document->Simple().Contacts[0]->Zoom(), zoom);
+}
+
 TEST_F(LayoutPrintTest, SenderOnlyLayoutPrintsAsShown)
 {
     TScopedPrinter printer(300);
