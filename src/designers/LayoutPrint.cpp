@@ -443,8 +443,10 @@ void TakePrinterChange(TLayoutDocument& document, QPoint rememberedDpi)
 
 TBarcodeOffer PaperBarcodeOffer(const TLayoutDocument& document, int sizeIndex)
 {
-    const TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
-    const bool shown = document.LabelMode ? document.Paper.Kind == PaperLabel : document.SenderDisplayMode != 2;
+    const TBarcodeRect* barcode =
+        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    const bool shown =
+        document.LabelMode ? document.Paper.Kind == PaperLabel : document.SenderDisplayMode != 2;
     if (!barcode || !shown || sizeIndex < 0 || sizeIndex >= int(BarcodeSizes.size()))
         return TBarcodeOffer::NotOffered;
     if (document.BarcodeImpossible)

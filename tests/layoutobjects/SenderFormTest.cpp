@@ -86,6 +86,21 @@ protected:
 
     Table& table() { return *m_dm->SenderTable(); }
     void add(AdrsTableFixture::Fields fields) { AdrsTableFixture::add(table(), fields); }
+    // Another login on the same data folder saves these fields of record 1.
+    void otherLoginSaves(const QList<std::pair<const char*, AnsiString>>& fields)
+    {
+        TableSession otherLogin;
+        otherLogin.addPassword(TablePassword);
+        Table other(otherLogin);
+        other.setDatabaseName(table().databaseName());
+        other.setTableName(table().tableName());
+        other.open();
+        ASSERT_TRUE(other.locate({QStringLiteral("RecNo")}, {1}));
+        other.edit();
+        for (const auto& [name, value] : fields)
+            other.fieldByName(QLatin1String(name)).setAnsi(value);
+        other.post();
+    }
     void addTitled(qint32 recNo, const char* title)
     {
         add({{"RecNo", recNo}, {"Title", QString::fromUtf8(title)}});
@@ -569,18 +584,8 @@ TEST_F(SenderFormTest, AnotherLoginsSaveIsAskedAboutBeforeWritingOverIt)
              {"Adrs1", QStringLiteral("元の住所")}});
         TSenderForm& f = open(1);
 
-        TableSession otherLogin;
-        otherLogin.addPassword(TablePassword);
-        Table other(otherLogin);
-        other.setDatabaseName(table().databaseName());
-        other.setTableName(table().tableName());
-        other.open();
-        ASSERT_TRUE(other.locate({QStringLiteral("RecNo")}, {1}));
-        other.edit();
-        other.fieldByName(QStringLiteral("Tel")).setString(QStringLiteral("0399998888"));
-        other.fieldByName(QStringLiteral("Adrs1")).setString(QStringLiteral("ほかの住所"));
-        other.post();
-        other.close();
+        otherLoginSaves(
+            {{"Tel", ToAnsi(QStringLiteral("0399998888"))}, {"Adrs1", ToAnsi(QStringLiteral("ほかの住所"))}});
 
         f.edName->setText(QStringLiteral("山田"));
         f.edAdrs1->setText(QStringLiteral("こちらの住所"));
@@ -624,24 +629,11 @@ TEST_F(SenderFormTest, NamesCompareByWhatTheySayAndUntouchedNamesKeepTheirBytes)
         EXPECT_TRUE(table().locate({QStringLiteral("RecNo")}, {1}));
         return table().fieldByName(QLatin1String(name)).asAnsi();
     };
-    const auto otherSaves = [&](const QList<std::pair<const char*, AnsiString>>& fields) {
-        TableSession otherLogin;
-        otherLogin.addPassword(TablePassword);
-        Table other(otherLogin);
-        other.setDatabaseName(table().databaseName());
-        other.setTableName(table().tableName());
-        other.open();
-        ASSERT_TRUE(other.locate({QStringLiteral("RecNo")}, {1}));
-        other.edit();
-        for (const auto& [name, value] : fields)
-            other.fieldByName(QLatin1String(name)).setAnsi(value);
-        other.post();
-    };
 
     TSenderForm& f = open(1);
     EXPECT_EQ(f.edJoint[0]->text(), QStringLiteral(" 花子"));
-    otherSaves({{"Name", WideToHexText(QStringLiteral("山田太郎"))},
-                {"Joint1", WideToHexText(QStringLiteral(" 花子"))}});
+    otherLoginSaves({{"Name", WideToHexText(QStringLiteral("山田太郎"))},
+                     {"Joint1", WideToHexText(QStringLiteral(" 花子"))}});
     f.edAdrs1->setText(QStringLiteral("こちらの住所"));
     WindowInput::CloseBox(&f);
     EXPECT_EQ(messages.count(), 0) << "only the storage of the names differs";
@@ -652,10 +644,11 @@ TEST_F(SenderFormTest, NamesCompareByWhatTheySayAndUntouchedNamesKeepTheirBytes)
     form.reset();
 
     // Alone on the record, names left as shown keep their stored bytes; a real change is named alone.
-    otherSaves({{"Name", ToAnsi(QStringLiteral("山田太郎"))}, {"Joint1", ToAnsi(QStringLiteral(" 花子"))}});
+    otherLoginSaves(
+        {{"Name", ToAnsi(QStringLiteral("山田太郎"))}, {"Joint1", ToAnsi(QStringLiteral(" 花子"))}});
     TSenderForm& g = open(1);
-    otherSaves({{"Name", WideToHexText(QStringLiteral("山田太郎"))},
-                {"Joint1", WideToHexText(QStringLiteral("花代"))}});
+    otherLoginSaves({{"Name", WideToHexText(QStringLiteral("山田太郎"))},
+                     {"Joint1", WideToHexText(QStringLiteral("花代"))}});
     g.edAdrs1->setText(QStringLiteral("住所２"));
     messages.answer(MsgSeam::IdNo);
     WindowInput::CloseBox(&g);
@@ -667,7 +660,8 @@ TEST_F(SenderFormTest, NamesCompareByWhatTheySayAndUntouchedNamesKeepTheirBytes)
     EXPECT_EQ(HexTextToWide(bytes("Joint1")), QStringLiteral("花代"));
     form.reset();
 
-    otherSaves({{"Name", ToAnsi(QStringLiteral("山田太郎"))}, {"Joint1", ToAnsi(QStringLiteral(" 花子"))}});
+    otherLoginSaves(
+        {{"Name", ToAnsi(QStringLiteral("山田太郎"))}, {"Joint1", ToAnsi(QStringLiteral(" 花子"))}});
     TSenderForm& h = open(1);
     h.edAdrs1->setText(QStringLiteral("住所３"));
     WindowInput::CloseBox(&h);
