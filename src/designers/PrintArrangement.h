@@ -181,10 +181,16 @@ private:
     void undo(size_t count);
     // The last step of Arrange: checks the face against what every print promises and restores it.
     void keepPromises(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // A smaller barcode, or none, reads no smaller than any larger size the paper offers: the whole face is
+    // arranged at each larger size, and where one reads larger (its smallest sender or recipient text, the
+    // other no smaller) the face takes its places; the barcode keeps the size the print asked for.
+    void keepSizes(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
 
     std::vector<std::pair<TDrawRect*, TRect>> m_designed;
     // The company ratios of name frames as designed.
     std::vector<std::pair<TNameRect*, std::array<double, 3>>> m_ratios;
     // The addressee's company lines broken at their full-width space for the print, kept whole as designed.
     std::vector<TCorpRect*> m_broken;
+    // Arranges the face at a larger size for keepSizes, which it then leaves out.
+    bool m_atLargerSize = false;
 };

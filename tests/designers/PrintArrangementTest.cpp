@@ -17,9 +17,12 @@
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Cp932.h"
 #include "support/FacePrintFixture.h"
+#include "support/LongCompanySender.h"
 #include "support/VirtualPdfPrinter.h"
 
 #include <QSet>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -383,6 +386,71 @@ TEST_F(ArrangedFace, CompanyAddressedWithItsHonorificLeadsOnEveryPaper)
         }
     }
     EXPECT_EQ(checked, 64);
+}
+
+// The least em in mm of the sender's texts and of the recipient's, postal codes aside, as the face stands.
+std::pair<double, double> LeastBySide(TLayoutDocument& d)
+{
+    double sender = -1, recipient = -1;
+    for (TDrawRect* frame : d.Stacking) {
+        auto* text = dynamic_cast<TMetaRect*>(frame);
+        if (!text || !frame->Visible() || frame->GetKind() == KindRecipientPostal ||
+            frame->GetKind() == KindSenderPostal)
+            continue;
+        const double em = SmallestEmMm(*text);
+        double& side = ReadsAsSender(frame) ? sender : recipient;
+        if (em >= 0)
+            side = side < 0 ? em : std::min(side, em);
+    }
+    return {sender, recipient};
+}
+
+// Each record on a face printed without the barcode and at every size the paper offers: no smaller barcode,
+// or none, leaves the sender's or the recipient's least text smaller than a larger one does.
+TEST_F(ArrangedFace, NoSmallerBarcodeReadsSmallerThanALargerOne)
+{
+    const Face faces[] = {
+        {"郵便はがき", 0, true, 0, "company", false},
+        {"長形4号", 0, true, 0, "company", false},
+        {"洋形4号", 0, true, 0, "firm", false},
+        {"洋形4号", 0, false, 0, "company", false},
+    };
+    for (const Face& face : faces) {
+        SCOPED_TRACE(FaceName(face));
+        const std::string sender = face.sender;
+        m_senders.Rows = {sender == "firm" ? EngineeringFirmRow() : LongCompanySenderRow(1)};
+        m_senders.Default = 1;
+        // By barcode size (-1 without), by record.
+        std::map<int, std::vector<std::pair<double, double>>> least;
+        std::unique_ptr<TLayoutDocument> d = Layout(face);
+        ASSERT_TRUE(d);
+        std::vector<int> sizes = {-1};
+        for (int size = 0; size < int(BarcodeSizes.size()); ++size)
+            if (PaperBarcodeOffer(*d, size) == TBarcodeOffer::Offered)
+                sizes.push_back(size);
+        ASSERT_GE(sizes.size(), 3u);
+        for (const int size : sizes) {
+            Face at = face;
+            at.barcodePoints = size < 0 ? 0 : BarcodeSizes[size_t(size)];
+            d = Layout(at);
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+            for (const TMemoryRow& row : m_list.Rows) {
+                ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+                least[size].push_back(LeastBySide(*d));
+            }
+            client->RestoreMerge();
+        }
+        for (auto smaller = least.begin(); smaller != least.end(); ++smaller)
+            for (auto larger = std::next(smaller); larger != least.end(); ++larger)
+                for (size_t r = 0; r < m_list.Rows.size(); ++r) {
+                    SCOPED_TRACE("record " + std::to_string(r + 1) + " at size " +
+                                 std::to_string(smaller->first) + " beside size " +
+                                 std::to_string(larger->first));
+                    const auto [sender, recipient] = smaller->second[r];
+                    EXPECT_GE(sender, larger->second[r].first - 0.01) << "the sender";
+                    EXPECT_GE(recipient, larger->second[r].second - 0.01) << "the recipient";
+                }
+    }
 }
 
 } // namespace arranged_faces

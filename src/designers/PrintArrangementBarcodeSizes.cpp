@@ -1,0 +1,187 @@
+// A smaller barcode, or none, never reads smaller than a larger one: the face arranged at every larger size.
+#include "designers/PrintArrangement.h"
+
+#include "designers/LayoutDocument.h"
+#include "designers/LayoutPrint.h"
+#include "designers/PrintArrangementShared.h"
+#include "layoutobjects/BarcodeRect.h"
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/NameRect.h"
+#include "layoutobjects/PosRect.h"
+
+#include <algorithm>
+
+using namespace PrintRooms;
+
+namespace {
+
+// How much smaller a text may read and still count as reading as large, in mm.
+constexpr double SizeTolerance = 0.005;
+
+// The least em in mm of the sender's texts (a label's additional items with them) and of the recipient's,
+// postal codes aside, as the face stands; -1 where none draws.
+struct TFaceLeast
+{
+    double Sender = -1;
+    double Recipient = -1;
+};
+
+TFaceLeast faceLeast(TLayoutDocument& document)
+{
+    TFaceLeast least;
+    for (TDrawRect* frame : document.Stacking) {
+        auto* text = dynamic_cast<TMetaRect*>(frame);
+        if (!text || !frame->Visible() || dynamic_cast<TPosRect*>(frame))
+            continue;
+        const double em = SmallestEmMm(*text);
+        if (em < 0)
+            continue;
+        const quint8 kind = frame->GetKind();
+        double& at = kind == KindSenderAddress || kind == KindSenderName || kind == KindAddition
+                         ? least.Sender
+                         : least.Recipient;
+        at = at < 0 ? em : std::min(at, em);
+    }
+    return least;
+}
+
+// Whether a face reads smaller than another: one of its least texts below the other's, or dropped.
+bool readsSmaller(const TFaceLeast& a, const TFaceLeast& b)
+{
+    const auto below = [](double mine, double theirs) {
+        return theirs >= 0 && (mine < 0 || mine < theirs - SizeTolerance);
+    };
+    return below(a.Sender, b.Sender) || below(a.Recipient, b.Recipient);
+}
+
+using TRatios = std::array<double, 3>;
+
+TRatios ratiosOf(const TNameRect& name)
+{
+    return {name.CompanyRatio(), name.DepartmentRatio(), name.TitleRatio()};
+}
+
+// A face as an arrangement left it: what puts the design back (the rects before the first move, the
+// company ratios as designed, the lines it broke) and where it put the frames.
+struct TArrangedFace
+{
+    std::vector<std::pair<TDrawRect*, TRect>> Designed;
+    std::vector<std::pair<TNameRect*, TRatios>> DesignedRatios;
+    std::vector<TCorpRect*> Broken;
+    std::vector<std::pair<TDrawRect*, TRect>> Places;
+    std::vector<std::pair<TNameRect*, TRatios>> Ratios;
+    TFaceLeast Least;
+};
+
+} // namespace
+
+void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    if (m_atLargerSize)
+        return;
+    TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    if (!barcode)
+        return;
+    const bool shown = placedOn(document, barcode);
+    const int size = barcode->SizeIndex();
+    // The face as an arrangement left it; first moved first, so that the designed rect comes first.
+    const auto taken = [&](const TPrintArrangement& a, std::vector<std::pair<TDrawRect*, TRect>> cut) {
+        TArrangedFace face;
+        face.Designed = std::move(cut);
+        face.Designed.insert(face.Designed.end(), a.m_designed.begin(), a.m_designed.end());
+        for (const auto& designed : face.Designed)
+            if (std::none_of(face.Places.begin(), face.Places.end(),
+                             [&](const auto& place) { return place.first == designed.first; }))
+                face.Places.push_back({designed.first, designed.first->GetDesignRect()});
+        face.DesignedRatios = a.m_ratios;
+        for (const auto& designed : a.m_ratios)
+            if (std::none_of(face.Ratios.begin(), face.Ratios.end(),
+                             [&](const auto& kept) { return kept.first == designed.first; }))
+                face.Ratios.push_back({designed.first, ratiosOf(*designed.first)});
+        face.Broken = a.m_broken;
+        face.Least = faceLeast(document);
+        return face;
+    };
+    // The sizes the paper offers above the one printed; every one of them where the barcode does not print.
+    std::vector<int> larger;
+    for (int index = shown ? size + 1 : 0; index < int(BarcodeSizes.size()); ++index)
+        if (PaperBarcodeOffer(document, index) == TBarcodeOffer::Offered)
+            larger.push_back(index);
+    if (larger.empty())
+        return;
+
+    const TArrangedFace here = taken(*this, {});
+    AppendFrames(moved, Restore());
+
+    // The face arranged at each larger size as a print at that size arranges it, from the design: the bars
+    // centred where they stand, a label's frames giving up that size's quiet zone as its design would. Each
+    // size grows from the smallest, which every size returns to exactly, as a layout's chosen size does.
+    const TRect place = barcode->GetDesignRect();
+    const bool visible = barcode->Visible(), stacked = document.StackingIndex(barcode) >= 0;
+    const bool label = document.LabelMode == LabelModeLabel && document.Paper.Kind == PaperLabel;
+    std::vector<TArrangedFace> faces;
+    for (const int index : larger) {
+        barcode->SetSizeIndex(0);
+        barcode->SetSizeIndex(index);
+        barcode->SetVisible(true);
+        if (document.StackingIndex(barcode) < 0)
+            document.InsertIntoStacking(barcode, false);
+        std::vector<std::pair<TDrawRect*, TRect>> cut;
+        if (label)
+            document.MakeRoomForBarcode([&cut](TDrawRect& frame) {
+                cut.push_back({&frame, frame.GetDesignRect()});
+            });
+        TPrintArrangement at;
+        at.m_atLargerSize = true;
+        at.Arrange(document);
+        faces.push_back(taken(at, cut));
+        at.Restore();
+        for (auto it = cut.rbegin(); it != cut.rend(); ++it)
+            it->first->SetDesignRect(it->second);
+        barcode->SetSizeIndex(size);
+        barcode->SetDesignRect(place);
+    }
+    barcode->SetVisible(visible);
+    if (!stacked)
+        document.RemoveFromStacking(barcode);
+
+    // What a print at each larger size keeps, from the largest down: its own face where that reads no smaller
+    // than what every size above it keeps, else what the size above keeps. This face then keeps its own on
+    // the same terms.
+    std::vector<const TArrangedFace*> kept(faces.size());
+    for (size_t i = faces.size(); i-- > 0;) {
+        kept[i] = &faces[i];
+        for (size_t j = i + 1; j < faces.size(); ++j)
+            if (readsSmaller(faces[i].Least, kept[j]->Least)) {
+                kept[i] = kept[i + 1];
+                break;
+            }
+    }
+    const TArrangedFace* chosen = &here;
+    for (const TArrangedFace* face : kept)
+        if (readsSmaller(here.Least, face->Least)) {
+            chosen = kept.front();
+            break;
+        }
+
+    for (const auto& [frame, rect] : chosen->Places) {
+        frame->SetDesignRect(rect);
+        AppendFrames(moved, {frame});
+    }
+    for (const auto& [name, ratios] : chosen->Ratios) {
+        name->SetCompanyRatio(ratios[0]);
+        name->SetDepartmentRatio(ratios[1]);
+        name->SetTitleRatio(ratios[2]);
+        AppendFrames(moved, {name});
+    }
+    for (TCorpRect* line : chosen->Broken) {
+        line->SetCorpBreak(true);
+        AppendFrames(moved, {line});
+    }
+    m_designed = chosen->Designed;
+    m_ratios = chosen->DesignedRatios;
+    m_broken = chosen->Broken;
+    // The larger zone holds this one; a frame its rounding leaves a pixel inside gives way.
+    if (chosen != &here && shown && !document.LabelMode)
+        clearBarcode(document, moved);
+}
