@@ -251,7 +251,8 @@ QByteArray SenderBandKey(TLayoutDocument& document)
 {
     QByteArray key;
     QDataStream out(&key, QIODevice::WriteOnly);
-    out << document.DetailedSet << document.LabelMode << document.DesignSize << CurrentPrinterDpi();
+    out << document.DetailedSet << document.LabelMode << document.DesignSize << CurrentPrinterDpi()
+        << document.MaxBarcodeSize;
     const std::vector<TMetaRect*> sender = SenderBandFrames(document);
     for (TMetaRect* frame : sender)
         writeSenderFrame(out, document, *frame);
