@@ -60,9 +60,11 @@ TMetaRect* RecipientAddressee(TLayoutDocument& document);
 // The sender's frames of the shown set: its postal code, name, company lines, address lines and contacts.
 std::vector<TMetaRect*> SenderBandFrames(TLayoutDocument& document);
 
-// Everything the sender band's arrangement reads, as bytes: the face's size, set and printer resolution; each
-// sender frame whole (place, design, merged content); every other frame of the face by its place and whether
-// it draws; the barcode's designed place and size, shown or not. Equal keys arrange alike.
+// Everything the sender band's arrangement reads, as bytes: the face's size, set, printer resolution and
+// largest barcode size; each sender frame whole (place, design, merged content); every other frame of the
+// face that draws by its place, or, standing behind nearer frames across from the sender wherever the band
+// may reach, by its place along alone; the barcode's designed place, size and quiet zone, shown or not. Equal
+// keys arrange alike.
 QByteArray SenderBandKey(TLayoutDocument& document);
 
 // Where the band's frames stand after the arrangement: rects by index in the shown set, and the sender name's
@@ -119,6 +121,9 @@ private:
     void searchBesideBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // The least em in mm the sender reads once the quiet zone is cleared; nothing stays moved.
     double clearedSenderLeast(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Puts the sender band's frames where the search for the same key put them, the band searched beside the
+    // barcode and kept under its key first where none has been yet.
+    void placeSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Puts the sender band's frames where the search for the same key put them; false where none has yet.
     bool replaySenderBand(TLayoutDocument& document, const QByteArray& key, std::vector<TDrawRect*>& moved);
     // Keeps under the key where the search put the band's frames, from their rects at its start.

@@ -131,14 +131,7 @@ void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vect
         if (index == size) {
             searchSenderBand(document, moved);
         } else if (differs) {
-            const QByteArray key = SenderBandKey(document);
-            if (!replaySenderBand(document, key, moved)) {
-                std::vector<TRect> started;
-                for (const TDrawRect* frame : document.CurrentSet())
-                    started.push_back(frame->GetDesignRect());
-                searchBesideBarcode(document, moved);
-                keepSenderBand(document, key, started);
-            }
+            placeSenderBand(document, moved);
         }
         // Back to this size exactly where it stood.
         barcode->SetSizeIndex(size);

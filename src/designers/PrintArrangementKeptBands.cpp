@@ -2,6 +2,7 @@
 #include "designers/PrintArrangement.h"
 
 #include "designers/LayoutDocument.h"
+#include "designers/PrintArrangementShared.h"
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/CorpRect.h"
 #include "layoutobjects/FrameStream.h"
@@ -15,6 +16,18 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+
+void TPrintArrangement::placeSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    const QByteArray key = SenderBandKey(document);
+    if (replaySenderBand(document, key, moved))
+        return;
+    std::vector<TRect> started;
+    for (const TDrawRect* frame : document.CurrentSet())
+        started.push_back(frame->GetDesignRect());
+    searchBesideBarcode(document, moved);
+    keepSenderBand(document, key, started);
+}
 
 bool TPrintArrangement::replaySenderBand(TLayoutDocument& document, const QByteArray& key,
                                          std::vector<TDrawRect*>& moved)
@@ -130,33 +143,155 @@ std::vector<TMetaRect*> SenderBandFrames(TLayoutDocument& document)
     return frames;
 }
 
+namespace {
+
+// The other frames that draw on the face: the barcode, and every frame that is no sender frame.
+std::vector<TDrawRect*> othersOnFace(TLayoutDocument& document, const std::vector<TMetaRect*>& sender)
+{
+    std::vector<TDrawRect*> others;
+    for (TDrawRect* other : document.Stacking) {
+        if (std::find(sender.begin(), sender.end(), other) != sender.end() ||
+            !PrintRooms::placedOn(document, other))
+            continue;
+        if (auto* text = dynamic_cast<TMetaRect*>(other); text && SmallestEmMm(*text) < 0)
+            continue;
+        others.push_back(other);
+    }
+    return others;
+}
+
+// The room the band's search reads: where along the face its frames may stand, a gap either side (the band
+// grows along up to the stamp's corner and down to the face's margin in vertical writing, and keeps its
+// length in horizontal), and the least length a band of its frames has there (half its name's, as a band
+// drawn past the barcode's zone keeps; a part of its length is no shorter than 10 gaps).
+struct TBandReach
+{
+    bool acrossX = false;
+    TSpan across{0, 0};
+    TSpan along{0, 0};
+    TSpan reach{0, 0};
+    qint32 shortest = 0;
+};
+
+std::optional<TBandReach> bandReach(TLayoutDocument& document, const std::vector<TMetaRect*>& sender)
+{
+    TNameRect* name = document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
+    if (!name || !PrintRooms::placedOn(document, name))
+        return std::nullopt;
+    TBandReach band;
+    band.acrossX = !name->Horizontal();
+    std::optional<TRect> whole;
+    for (TMetaRect* frame : sender)
+        if (PrintRooms::placedOn(document, frame))
+            whole = whole ? united(*whole, frame->GetDesignRect()) : frame->GetDesignRect();
+    band.across = acrossOf(*whole, band.acrossX);
+    band.along = alongOf(*whole, band.acrossX);
+    band.reach = band.along;
+    if (band.acrossX)
+        band.reach = {PrintRooms::stampFoot(document, band.along.from),
+                      std::max(band.along.to, document.DesignSize.height() - PrintRooms::FaceMargin)};
+    band.reach = {band.reach.from - PrintRooms::BandGap, band.reach.to + PrintRooms::BandGap};
+    const TSpan nameAlong = alongOf(name->GetDesignRect(), band.acrossX);
+    band.shortest = std::min<qint32>((nameAlong.to - nameAlong.from) / 2 - 1, 10 * PrintRooms::BandGap);
+    return band;
+}
+
+// Whether a frame (others[index]) stands behind others across from the sender, those nearer covering it along
+// wherever the band may reach: every band the search sets meets the nearer ones first (grown across,
+// lengthened, stacked or folded, it stops short of them), so that where the frame stands across changes
+// nothing but where it stands along. What the nearer ones leave uncovered may be a piece at either end of the
+// reach shorter than any band, clear of the sender.
+bool hiddenBehind(size_t index, const std::vector<TRect>& others, const TBandReach& band)
+{
+    const TRect& frame = others[index];
+    const TSpan across = acrossOf(frame, band.acrossX), along = alongOf(frame, band.acrossX);
+    const TSpan seen{std::max(along.from, band.reach.from), std::min(along.to, band.reach.to)};
+    if (seen.from >= seen.to)
+        return false;
+    for (const bool after : {true, false}) {
+        std::vector<TSpan> cover;
+        // Nearer in a strict order, so that two frames never hide each other.
+        for (size_t i = 0; i < others.size(); ++i) {
+            const TSpan o = acrossOf(others[i], band.acrossX);
+            const bool nearer =
+                after ? o.from >= band.across.to &&
+                            (o.from < across.from || (o.from == across.from && i < index))
+                      : o.to <= band.across.from && (o.to > across.to || (o.to == across.to && i < index));
+            if (i != index && nearer)
+                cover.push_back(alongOf(others[i], band.acrossX));
+        }
+        std::sort(cover.begin(), cover.end(), [](TSpan a, TSpan b) { return a.from < b.from; });
+        std::vector<TSpan> open;
+        qint32 at = seen.from;
+        for (const TSpan& c : cover) {
+            if (c.from > at)
+                open.push_back({at, std::min(c.from, seen.to)});
+            at = std::max(at, c.to);
+            if (at >= seen.to)
+                break;
+        }
+        if (at < seen.to)
+            open.push_back({at, seen.to});
+        std::erase_if(open, [](TSpan s) { return s.from >= s.to; });
+        // A band reaching into such a piece reaches on into the nearer frames beyond it.
+        const bool covered = std::all_of(open.begin(), open.end(), [&](TSpan s) {
+            const bool atStart = s.to < band.reach.from + band.shortest && s.to < seen.to;
+            const bool atEnd = s.from > band.reach.to - band.shortest && s.from > seen.from;
+            return (atStart || atEnd) && overlap(s, band.along) <= 0;
+        });
+        if (covered)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QByteArray SenderBandKey(TLayoutDocument& document)
 {
     QByteArray key;
     QDataStream out(&key, QIODevice::WriteOnly);
-    out << document.DetailedSet << document.LabelMode << document.DesignSize << CurrentPrinterDpi();
+    out << document.DetailedSet << document.LabelMode << document.DesignSize << CurrentPrinterDpi()
+        << document.MaxBarcodeSize;
     const std::vector<TMetaRect*> sender = SenderBandFrames(document);
     for (TMetaRect* frame : sender)
         writeSenderFrame(out, document, *frame);
-    for (TDrawRect* other : document.Stacking) {
-        if (std::find(sender.begin(), sender.end(), other) != sender.end())
+    // The other frames that draw, by kind and place; one that stands behind nearer ones across from the band
+    // by where it stands along alone, and not at all where one before it in the stacking stands there too.
+    // The record's pass sets the recipient's lines apart anew for every record: behind its name, they keep
+    // the band's key.
+    const auto* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    const std::vector<TDrawRect*> others = othersOnFace(document, sender);
+    std::vector<TDrawRect*> frames;
+    std::vector<TRect> rects;
+    for (TDrawRect* other : others) {
+        if (other == barcode)
             continue;
-        out << other->GetKind() << other->Visible();
-        writeRect(out, other->GetDesignRect());
-        if (!other->Visible() || other->GetDesignRect().IsEmpty())
-            continue;
-        if (auto* text = dynamic_cast<TMetaRect*>(other))
-            out << (SmallestEmMm(*text) < 0);
-        else if (const auto* barcode = dynamic_cast<const TBarcodeRect*>(other))
-            writeRect(out, barcode->ClearRect());
+        frames.push_back(other);
+        rects.push_back(other->GetDesignRect());
     }
-    // Shown or not, the barcode's designed place bounds the band under the stamp.
-    const TBarcodeRect* barcode =
-        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    const std::optional<TBandReach> band = bandReach(document, sender);
+    std::vector<std::pair<qint32, qint32>> alongs;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const TSpan along = alongOf(rects[i], band ? band->acrossX : true);
+        const bool seen =
+            std::find(alongs.begin(), alongs.end(), std::pair{along.from, along.to}) != alongs.end();
+        alongs.push_back({along.from, along.to});
+        if (!band || !hiddenBehind(i, rects, *band)) {
+            out << true << frames[i]->GetKind() << document.StackingIndex(frames[i]);
+            writeRect(out, rects[i]);
+        } else if (!seen) {
+            // Its place along parts the band's length (bandCuts) as any frame's there does.
+            out << false << along.from << along.to;
+        }
+    }
+    // Shown or not, the barcode's designed place bounds the band under the stamp; shown, its quiet zone
+    // keeps the band out.
     out << (barcode != nullptr);
     if (barcode) {
-        out << barcode->Visible() << barcode->SizeIndex();
+        out << barcode->Visible() << PrintRooms::placedOn(document, barcode) << barcode->SizeIndex();
         writeRect(out, barcode->GetDesignRect());
+        writeRect(out, barcode->ClearRect());
     }
     return key;
 }

@@ -123,16 +123,9 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
 
 void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
-    // The band's places depend on the sender, the face, the barcode and the frames beside the band, never on
-    // the rest of the record: searched once for what they depend on, then replayed.
-    const QByteArray key = SenderBandKey(document);
-    if (!replaySenderBand(document, key, moved)) {
-        std::vector<TRect> started;
-        for (const TDrawRect* frame : document.CurrentSet())
-            started.push_back(frame->GetDesignRect());
-        searchBesideBarcode(document, moved);
-        keepSenderBand(document, key, started);
-    }
+    // The band's places depend on the sender, the face, the barcode and the room the frames beside the band
+    // leave it, never on the rest of the record: searched once for what they depend on, then replayed.
+    placeSenderBand(document, moved);
     // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
     // then), keep clearly below the recipient's name and below an address that reads at all; the postal
     // code no larger than the name.

@@ -195,4 +195,66 @@ TEST_F(ArrangedOnce, AKeptSenderBandArrangesAsABandSearchedAnew)
     check("the automatic set");
 }
 
+TEST_F(ArrangedOnce, ASenderBandIsKeptWhereTheRecipientsLinesMoveBehindItsName)
+{
+    // 長形4号 縦 at 8 pt: the sender's band stands beside the recipient's name, the recipient's address lines
+    // behind the name. Records of one name and addresses of other lengths set those lines apart anew every
+    // time, yet the band is searched for the first record only (at every size from 8 pt up); each record's
+    // places with the band kept equal those of a band searched anew.
+    const char* const addresses[][2] = {
+        {"千代田区丸の内一丁目", "１番１号"},
+        {"北区梅田三丁目１番３号大阪ステーションシティノースゲートビルディング",
+         "オフィスタワー二十八階２８０１号室"},
+        {"中央区北一条西二丁目", ""},
+        {"青葉区本町二丁目１番２９号仙台本町ホンマビルディング東館", "十五階１５０３号室"}};
+    m_list.Rows.clear();
+    for (qint32 i = 0; i < 4; ++i)
+        m_list.Rows.push_back(MemoryRow({{"RecNo", i + 1},
+                                         {"PrivCorp", true},
+                                         {"NameKanji", "山田 太郎"},
+                                         {"JointPrint", true},
+                                         {"Pos", "1000005"},
+                                         {"Tdfkn", "東京都"},
+                                         {"Adrs1", addresses[i][0]},
+                                         {"Adrs2", addresses[i][1]},
+                                         {"Sender", 1}}));
+    const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, true, 8);
+    ASSERT_TRUE(d);
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+    ForgetSenderBands();
+    ASSERT_TRUE(client->MergeRecord(1));
+    client->RestoreMerge();
+    const TSenderBandCounts first = SenderBandCounts();
+    EXPECT_GT(first.Searched, 0u);
+    std::vector<std::vector<TRect>> recipientPlaces;
+    for (const qint32 recNo : {2, 3, 4}) {
+        ASSERT_TRUE(client->MergeRecord(recNo));
+        std::vector<TRect> recipient;
+        for (TMetaRect* line : d->Detailed().Address)
+            recipient.push_back(line->GetDesignRect());
+        recipientPlaces.push_back(recipient);
+        client->RestoreMerge();
+    }
+    EXPECT_EQ(SenderBandCounts().Searched, first.Searched);
+    EXPECT_EQ(SenderBandCounts().Found, first.Found + 3);
+    // The records did set the recipient's lines apart differently.
+    EXPECT_TRUE(recipientPlaces[0] != recipientPlaces[1] || recipientPlaces[1] != recipientPlaces[2]);
+    for (const qint32 recNo : {1, 2, 3, 4}) {
+        SCOPED_TRACE("record " + std::to_string(recNo));
+        ASSERT_TRUE(client->MergeRecord(recNo));
+        const Places kept = PlacesOf(*d);
+        client->RestoreMerge();
+        ForgetSenderBands();
+        ASSERT_TRUE(client->MergeRecord(recNo));
+        const Places searched = PlacesOf(*d);
+        client->RestoreMerge();
+        EXPECT_EQ(kept, searched) << "kept " << Describe(kept) << "\nsearched " << Describe(searched);
+        // Kept from the other records again for the next.
+        for (const qint32 other : {1, 2, 3, 4}) {
+            ASSERT_TRUE(client->MergeRecord(other));
+            client->RestoreMerge();
+        }
+    }
+}
+
 } // namespace arranged_once
