@@ -121,8 +121,6 @@ TEST(BookGenerator, BookReadsBackThroughTheTableEngine)
 // The promises bookcheck finds broken on the sample, as "promise paper set": their lines are told on the
 // output but not counted. A listed one the sample keeps fails, so that the list only shrinks.
 const std::set<std::string> BookCheckNotYetHeld = {
-    // A contact between the sender's company and its department.
-    "order Paper0 manual",
     // The sender or the recipient smaller beside a smaller barcode, or none, than beside a larger one.
     "sizes Paper0 manual", "sizes Paper15 automatic", "sizes Paper15 manual", "sizes Paper20 automatic",
     "sizes Paper8 automatic"};
