@@ -149,6 +149,9 @@ private:
     // start of the name's line where both fit there reading as large as they do.
     void titleOntoNameLine(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The sender's lines read out of order (a contact before the department, contacts not in their items'
+    // order) are set again in the order of their items, each line keeping its width.
+    void restoreReadingOrder(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Text frames that reach into the customer barcode's quiet zone give it up on one side; with senderOnly,
     // the sender's alone.
     void clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved, bool senderOnly = false);

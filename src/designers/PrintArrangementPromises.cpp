@@ -8,6 +8,8 @@ void TPrintArrangement::keepPromises(TLayoutDocument& document, std::vector<TDra
     // Nothing stands in the barcode's quiet zone: what the sender's band grew into gives way again.
     if (!document.LabelMode)
         clearBarcode(document, moved);
+    // The sender reads address, company, department, title, name and its contacts in order.
+    restoreReadingOrder(document, moved);
     // No smaller barcode, or none, reads smaller than a larger one.
     keepSizes(document, moved);
 }

@@ -3,11 +3,13 @@
 
 #include "designers/LayoutDocument.h"
 #include "designers/PrintArrangementShared.h"
+#include "layoutobjects/PosRect.h"
 #include "layoutobjects/CorpRect.h"
 #include "layoutobjects/NameRect.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 using namespace PrintRooms;
@@ -217,4 +219,157 @@ void TPrintArrangement::titleBeforeName(TLayoutDocument& document, std::vector<T
         nameAlong.from + std::clamp(titleLength, 2 * FrameMargin + 1, length - 2 * FrameMargin - 1);
     place(title, rectOf(acrossX, nameAcross, {nameAlong.from, cut}));
     place(name, rectOf(acrossX, nameAcross, {cut, nameAlong.to}));
+}
+
+namespace {
+
+// A sender frame that prints, by the place of its text in the sender's reading: 0 the address, 1 the company,
+// 2 the department, 3 the title, 4 the name, 5 and on the contacts by their item.
+struct TReadItem
+{
+    TMetaRect* frame;
+    int rank;
+};
+
+std::vector<TReadItem> senderReadItems(TLayoutDocument& document)
+{
+    std::vector<TReadItem> items;
+    TNameRect* name = document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
+    // A sender without a person's name reads its lines in the name's writing all the same.
+    if (!name)
+        return items;
+    const auto add = [&](TMetaRect* frame, int rank) {
+        // Lines written the other way (a row below a vertical block) stand apart from the columns.
+        if (placedOn(document, frame) && frame->Horizontal() == name->Horizontal() &&
+            EmRangeMm(*frame).second > 0)
+            items.push_back({frame, rank});
+    };
+    const auto contacts = [&](const std::array<TAdditionRect*, 4>& frames, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            if (frames[i] && frames[i]->ItemKind() >= AdditionSenderContact1 &&
+                frames[i]->ItemKind() <= AdditionSenderContact4)
+                add(frames[i], 5 + frames[i]->ItemKind() - AdditionSenderContact1);
+    };
+    if (document.DetailedSet) {
+        const TDetailedSet& d = document.Detailed();
+        for (TAddressRect* line : d.SenderAddress)
+            add(line, 0);
+        for (int i = 0; i < 3; ++i)
+            add(d.SenderCorp[size_t(i)], 1 + i);
+        add(name, 4);
+        contacts(d.Contacts, d.Contacts.size());
+    } else {
+        const TSimpleSet& s = document.Simple();
+        add(s.SenderAddress, 0);
+        add(name, 4);
+        std::array<TAdditionRect*, 4> frames{s.Contacts[0], s.Contacts[1], nullptr, nullptr};
+        contacts(frames, 2);
+    }
+    return items;
+}
+
+// Pairs of items read out of order: one read in an earlier line than another it follows, their extents
+// along overlapping (blocks side by side have no order between them).
+int readingBreaks(const std::vector<TReadItem>& items, bool acrossX)
+{
+    int breaks = 0;
+    for (const TReadItem& a : items)
+        for (const TReadItem& b : items) {
+            if (a.rank <= b.rank)
+                continue;
+            const TRect ra = a.frame->GetDesignRect(), rb = b.frame->GetDesignRect();
+            const TSpan aa = acrossOf(ra, acrossX), ab = acrossOf(rb, acrossX);
+            if (overlap(alongOf(ra, acrossX), alongOf(rb, acrossX)) <= 0 || sameRow(aa, ab))
+                continue;
+            // Vertical lines read from the right.
+            if (acrossX ? aa.from > ab.from : aa.from < ab.from)
+                ++breaks;
+        }
+    return breaks;
+}
+
+} // namespace
+
+void TPrintArrangement::restoreReadingOrder(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    std::vector<TReadItem> items = senderReadItems(document);
+    if (items.size() < 2)
+        return;
+    const bool acrossX = !items.front().frame->Horizontal();
+    const int breaks = readingBreaks(items, acrossX);
+    if (breaks == 0)
+        return;
+    // The lines: frames whose extents across overlap, in their reading order (vertical lines from the right).
+    const auto reading = [acrossX](TSpan span) { return acrossX ? TSpan{-span.to, -span.from} : span; };
+    std::sort(items.begin(), items.end(), [&](const TReadItem& a, const TReadItem& b) {
+        return reading(acrossOf(a.frame->GetDesignRect(), acrossX)).from <
+               reading(acrossOf(b.frame->GetDesignRect(), acrossX)).from;
+    });
+    struct TLine
+    {
+        TSpan span; // in reading order
+        int rank;
+        std::vector<TMetaRect*> frames;
+    };
+    std::vector<TLine> lines;
+    for (const TReadItem& item : items) {
+        const TSpan span = reading(acrossOf(item.frame->GetDesignRect(), acrossX));
+        if (!lines.empty() && overlap(lines.back().span, span) > 2 * FrameMargin) {
+            TLine& line = lines.back();
+            line.span.to = std::max(line.span.to, span.to);
+            line.rank = std::min(line.rank, item.rank);
+            line.frames.push_back(item.frame);
+        } else {
+            lines.push_back({span, item.rank, {item.frame}});
+        }
+    }
+    // The lines set again in the order of their first items, each keeping its width, the gaps between the
+    // places kept as they were.
+    std::vector<size_t> order(lines.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return lines[a].rank < lines[b].rank; });
+    if (std::is_sorted(order.begin(), order.end()))
+        return;
+    std::vector<std::pair<TMetaRect*, TRect>> kept;
+    qint32 at = lines.front().span.from;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const TLine& line = lines[order[k]];
+        const qint32 shift = at - line.span.from;
+        for (TMetaRect* frame : line.frames) {
+            const TRect r = frame->GetDesignRect();
+            kept.push_back({frame, r});
+            const TSpan across = acrossOf(r, acrossX);
+            const qint32 by = acrossX ? -shift : shift;
+            frame->SetDesignRect(withAcross(r, acrossX, {across.from + by, across.to + by}));
+        }
+        at += line.span.to - line.span.from;
+        if (k + 1 < order.size())
+            at += lines[k + 1].span.from - lines[k].span.to;
+    }
+    // Kept where fewer items read out of order and no frame then stands on another's place or in the
+    // barcode's quiet zone where it did not.
+    TBand band;
+    for (const TReadItem& item : items)
+        band.push_back({item.frame, 0});
+    std::vector<TRect> others = othersBeside(document, band);
+    const auto crossings = [&](const TRect& r) {
+        return std::count_if(others.begin(), others.end(), [&](const TRect& o) { return intersects(r, o); });
+    };
+    bool holds = readingBreaks(items, acrossX) < breaks;
+    for (const auto& [frame, was] : kept)
+        holds = holds && crossings(frame->GetDesignRect()) <= crossings(was);
+    if (!holds) {
+        for (const auto& [frame, was] : kept)
+            frame->SetDesignRect(was);
+        return;
+    }
+    for (const auto& [frame, was] : kept) {
+        if (frame->GetDesignRect() == was)
+            continue;
+        if (std::none_of(m_designed.begin(), m_designed.end(),
+                         [frame](const auto& designed) { return designed.first == frame; }))
+            m_designed.push_back({frame, was});
+        AppendFrames(moved, {frame});
+    }
 }
