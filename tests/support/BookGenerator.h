@@ -281,7 +281,11 @@ inline Recipient MakeRecipient(Dice& dice, qint32 recNo, qint32 senderNo)
     const int kind = dice(7);
     // A person may live in another's house (様方) or be reached through a firm (気付).
     if (kind <= 1 && dice.chance(30)) {
-        r.careOf = PersonName(dice).replace(u' ', QChar(0x3000)) + QStringLiteral("様方");
+        // Address lines hold Shift-JIS alone: a name outside it is written with its common form there.
+        QString host = PersonName(dice).replace(u' ', QChar(0x3000));
+        if (ToWide(ToAnsi(host)) != host)
+            host.replace(QString::fromUtf8("\U00020BB7"), QStringLiteral("吉"));
+        r.careOf = host + QStringLiteral("様方");
         (line2.isEmpty() ? line2 : line3) = r.careOf;
     }
     if (!line2.isEmpty())
