@@ -298,7 +298,8 @@ int readingBreaks(const std::vector<TReadItem>& items, bool acrossX)
 int standingOn(const std::vector<TReadItem>& items)
 {
     const auto inner = [](const TRect& r) {
-        return TRect{r.left + FrameMargin, r.top + FrameMargin, r.right - FrameMargin, r.bottom - FrameMargin};
+        return TRect{r.left + FrameMargin, r.top + FrameMargin, r.right - FrameMargin,
+                     r.bottom - FrameMargin};
     };
     int pairs = 0;
     for (size_t i = 0; i < items.size(); ++i)
@@ -358,7 +359,8 @@ void TPrintArrangement::restoreReadingOrder(TLayoutDocument& document, std::vect
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return lines[a].rank < lines[b].rank; });
     const auto rankOf = [&items](const TMetaRect* frame) {
-        return std::find_if(items.begin(), items.end(), [frame](const TReadItem& i) { return i.frame == frame; })
+        return std::find_if(items.begin(), items.end(),
+                            [frame](const TReadItem& i) { return i.frame == frame; })
             ->rank;
     };
     std::vector<std::pair<TMetaRect*, TRect>> kept;
@@ -431,7 +433,7 @@ void TPrintArrangement::restoreReadingOrder(TLayoutDocument& document, std::vect
                     b->SetDesignRect(rb);
                 }
                 if (swapped)
-                    for (const std::pair<TMetaRect*, TRect> was : {std::pair{a, ra}, std::pair{b, rb}})
+                    for (const std::pair<TMetaRect*, TRect>& was : {std::pair{a, ra}, std::pair{b, rb}})
                         if (std::none_of(kept.begin(), kept.end(),
                                          [&was](const auto& k) { return k.first == was.first; }))
                             kept.push_back(was);

@@ -352,8 +352,8 @@ TEST_F(SenderReading, LinesDesignedOutOfOrderPrintInOrder)
                           {{"郵便はがき", 1, true, 0}, 7, 10}};
     const auto frameAt = [](TLayoutDocument& d, int index) -> TMetaRect* {
         const TDetailedSet& s = d.Detailed();
-        return index < 3 ? static_cast<TMetaRect*>(s.SenderAddress[size_t(index)])
-               : index < 6 ? static_cast<TMetaRect*>(s.SenderCorp[size_t(index - 3)])
+        return index < 3    ? static_cast<TMetaRect*>(s.SenderAddress[size_t(index)])
+               : index < 6  ? static_cast<TMetaRect*>(s.SenderCorp[size_t(index - 3)])
                : index == 6 ? static_cast<TMetaRect*>(s.SenderName)
                             : static_cast<TMetaRect*>(s.Contacts[size_t(index - 7)]);
     };
