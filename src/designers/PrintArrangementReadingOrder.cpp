@@ -268,8 +268,8 @@ std::vector<TReadItem> senderReadItems(TLayoutDocument& document)
     return items;
 }
 
-// Pairs of items read out of order: one read in an earlier line than another it follows, their extents
-// along overlapping (blocks side by side have no order between them).
+// Pairs of items read out of order: one read before another it follows in their line, or in an earlier line,
+// their extents along overlapping (blocks side by side have no order between them).
 int readingBreaks(const std::vector<TReadItem>& items, bool acrossX)
 {
     int breaks = 0;
@@ -279,13 +279,42 @@ int readingBreaks(const std::vector<TReadItem>& items, bool acrossX)
                 continue;
             const TRect ra = a.frame->GetDesignRect(), rb = b.frame->GetDesignRect();
             const TSpan aa = acrossOf(ra, acrossX), ab = acrossOf(rb, acrossX);
-            if (overlap(alongOf(ra, acrossX), alongOf(rb, acrossX)) <= 0 || sameRow(aa, ab))
+            // In one line, one further along than another it follows.
+            if (sameRow(aa, ab)) {
+                if (alongOf(ra, acrossX).from < alongOf(rb, acrossX).from)
+                    ++breaks;
+                continue;
+            }
+            if (overlap(alongOf(ra, acrossX), alongOf(rb, acrossX)) <= 0)
                 continue;
             // Vertical lines read from the right.
             if (acrossX ? aa.from > ab.from : aa.from < ab.from)
                 ++breaks;
         }
     return breaks;
+}
+
+// Pairs of items whose frames stand on each other's text (their blank margins may overlap).
+int standingOn(const std::vector<TReadItem>& items)
+{
+    const auto inner = [](const TRect& r) {
+        return TRect{r.left + FrameMargin, r.top + FrameMargin, r.right - FrameMargin,
+                     r.bottom - FrameMargin};
+    };
+    int pairs = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+        for (size_t j = i + 1; j < items.size(); ++j)
+            if (intersects(inner(items[i].frame->GetDesignRect()), inner(items[j].frame->GetDesignRect())))
+                ++pairs;
+    return pairs;
+}
+
+// The rect moved so that its text starts where another's does: the top right corner in vertical writing, the
+// top left in horizontal.
+TRect startingAt(const TRect& r, const TRect& at, bool acrossX)
+{
+    const qint32 dx = acrossX ? at.right - r.right : at.left - r.left, dy = at.top - r.top;
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
 } // namespace
@@ -329,8 +358,11 @@ void TPrintArrangement::restoreReadingOrder(TLayoutDocument& document, std::vect
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return lines[a].rank < lines[b].rank; });
-    if (std::is_sorted(order.begin(), order.end()))
-        return;
+    const auto rankOf = [&items](const TMetaRect* frame) {
+        return std::find_if(items.begin(), items.end(),
+                            [frame](const TReadItem& i) { return i.frame == frame; })
+            ->rank;
+    };
     std::vector<std::pair<TMetaRect*, TRect>> kept;
     qint32 at = lines.front().span.from;
     for (size_t k = 0; k < order.size(); ++k) {
@@ -347,6 +379,68 @@ void TPrintArrangement::restoreReadingOrder(TLayoutDocument& document, std::vect
         if (k + 1 < order.size())
             at += lines[k + 1].span.from - lines[k].span.to;
     }
+    // In each line the frames follow one another along in the order of their items, each keeping its length,
+    // the gaps between the places kept as they were.
+    for (TLine& line : lines) {
+        std::vector<TMetaRect*>& frames = line.frames;
+        if (frames.size() < 2)
+            continue;
+        const auto alongFrom = [&](TMetaRect* f) { return alongOf(f->GetDesignRect(), acrossX).from; };
+        std::sort(frames.begin(), frames.end(),
+                  [&](TMetaRect* a, TMetaRect* b) { return alongFrom(a) < alongFrom(b); });
+        std::vector<TMetaRect*> ranked = frames;
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [&](TMetaRect* a, TMetaRect* b) { return rankOf(a) < rankOf(b); });
+        if (ranked == frames)
+            continue;
+        std::vector<TSpan> spans;
+        for (TMetaRect* f : frames)
+            spans.push_back(alongOf(f->GetDesignRect(), acrossX));
+        qint32 next = spans.front().from;
+        for (size_t k = 0; k < ranked.size(); ++k) {
+            TMetaRect* frame = ranked[k];
+            const TRect r = frame->GetDesignRect();
+            const TSpan along = alongOf(r, acrossX);
+            frame->SetDesignRect(rectOf(acrossX, acrossOf(r, acrossX), {next, next + along.to - along.from}));
+            next += along.to - along.from;
+            if (k + 1 < ranked.size())
+                next += spans[k + 1].from - spans[k].to;
+        }
+    }
+    // Frames still read out of order across lines (a grid of contacts) change places, each keeping its size
+    // where the other's place holds it, else taking the other's rect where its text reads no smaller.
+    const int overlapping = standingOn(items);
+    for (size_t round = 0; round < items.size() * items.size(); ++round) {
+        const int now = readingBreaks(items, acrossX);
+        bool swapped = false;
+        for (size_t i = 0; i < items.size() && !swapped && now > 0; ++i)
+            for (size_t j = 0; j < items.size() && !swapped; ++j) {
+                TMetaRect* a = items[i].frame;
+                TMetaRect* b = items[j].frame;
+                if (items[i].rank <= items[j].rank)
+                    continue;
+                const TRect ra = a->GetDesignRect(), rb = b->GetDesignRect();
+                const double least = std::min(SmallestEmMm(*a), SmallestEmMm(*b));
+                for (const bool keepSize : {true, false}) {
+                    a->SetDesignRect(keepSize ? startingAt(ra, rb, acrossX) : rb);
+                    b->SetDesignRect(keepSize ? startingAt(rb, ra, acrossX) : ra);
+                    if (readingBreaks(items, acrossX) < now && standingOn(items) <= overlapping &&
+                        std::min(SmallestEmMm(*a), SmallestEmMm(*b)) >= least - 0.005) {
+                        swapped = true;
+                        break;
+                    }
+                    a->SetDesignRect(ra);
+                    b->SetDesignRect(rb);
+                }
+                if (swapped)
+                    for (const std::pair<TMetaRect*, TRect>& was : {std::pair{a, ra}, std::pair{b, rb}})
+                        if (std::none_of(kept.begin(), kept.end(),
+                                         [&was](const auto& k) { return k.first == was.first; }))
+                            kept.push_back(was);
+            }
+        if (!swapped)
+            break;
+    }
     // Kept where fewer items read out of order and no frame then stands on another's place or in the
     // barcode's quiet zone where it did not.
     TBand band;
@@ -356,7 +450,7 @@ void TPrintArrangement::restoreReadingOrder(TLayoutDocument& document, std::vect
     const auto crossings = [&](const TRect& r) {
         return std::count_if(others.begin(), others.end(), [&](const TRect& o) { return intersects(r, o); });
     };
-    bool holds = readingBreaks(items, acrossX) < breaks;
+    bool holds = readingBreaks(items, acrossX) < breaks && standingOn(items) <= overlapping;
     for (const auto& [frame, was] : kept)
         holds = holds && crossings(frame->GetDesignRect()) <= crossings(was);
     if (!holds) {
@@ -364,12 +458,13 @@ void TPrintArrangement::restoreReadingOrder(TLayoutDocument& document, std::vect
             frame->SetDesignRect(was);
         return;
     }
-    for (const auto& [frame, was] : kept) {
-        if (frame->GetDesignRect() == was)
+    for (const auto& place : kept) {
+        TMetaRect* frame = place.first;
+        if (frame->GetDesignRect() == place.second)
             continue;
         if (std::none_of(m_designed.begin(), m_designed.end(),
                          [frame](const auto& designed) { return designed.first == frame; }))
-            m_designed.push_back({frame, was});
+            m_designed.push_back({frame, place.second});
         AppendFrames(moved, {frame});
     }
 }

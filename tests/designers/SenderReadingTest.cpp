@@ -332,3 +332,85 @@ TEST_F(SenderReading, NoBarcodeSizeSqueezesTheSenderMoreThanALargerOne)
 }
 
 } // namespace sender_reading
+
+namespace sender_reading {
+
+// A layout whose sender lines were designed out of their items' order: the print reads them in order all the
+// same, each contact after the one before it, and no sender text reads smaller than it would in order.
+TEST_F(SenderReading, LinesDesignedOutOfOrderPrintInOrder)
+{
+    struct Case
+    {
+        Face face;
+        // The frames whose designed places change hands.
+        int first, second;
+    };
+    // Indexes as SenderInOrder names them: 7.. the contacts.
+    const Case cases[] = {{{"洋形4号", 0, true, 8}, 9, 10},
+                          {{"洋形4号", 0, true, 0}, 7, 8},
+                          {{"長形3号", 0, true, 11}, 8, 10},
+                          {{"郵便はがき", 1, true, 0}, 7, 10}};
+    const auto frameAt = [](TLayoutDocument& d, int index) -> TMetaRect* {
+        const TDetailedSet& s = d.Detailed();
+        return index < 3    ? static_cast<TMetaRect*>(s.SenderAddress[size_t(index)])
+               : index < 6  ? static_cast<TMetaRect*>(s.SenderCorp[size_t(index - 3)])
+               : index == 6 ? static_cast<TMetaRect*>(s.SenderName)
+                            : static_cast<TMetaRect*>(s.Contacts[size_t(index - 7)]);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FaceName(c.face) + " frames " + std::to_string(c.first) + " and " +
+                     std::to_string(c.second) + " swapped");
+        // The sender's smallest text per record as designed.
+        std::map<qint32, double> designed;
+        {
+            const std::unique_ptr<TLayoutDocument> d = Layout(c.face);
+            ASSERT_TRUE(d);
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+            for (const qint32 record : {1, 2}) {
+                ASSERT_TRUE(client->MergeRecord(record));
+                designed[record] = SenderLeastMm(*d);
+            }
+            client->RestoreMerge();
+        }
+        const std::unique_ptr<TLayoutDocument> d = Layout(c.face);
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(d->DetailedSet);
+        TMetaRect* a = frameAt(*d, c.first);
+        TMetaRect* b = frameAt(*d, c.second);
+        const TRect ra = a->GetDesignRect(), rb = b->GetDesignRect();
+        a->SetDesignRect(rb);
+        b->SetDesignRect(ra);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        for (const qint32 record : {1, 2}) {
+            SCOPED_TRACE("record " + std::to_string(record));
+            ASSERT_TRUE(client->MergeRecord(record));
+            // SenderInOrder lists the frames in the order they read in: one in the same line as a later one
+            // stands before it, one whose extent along overlaps a later one's stands in an earlier line.
+            const std::vector<Inked> inked = SenderInOrder(*d);
+            const bool vertical = c.face.direction == 0;
+            const auto across = [&](const QRectF& r) {
+                return vertical ? std::pair(-r.right(), -r.left()) : std::pair(r.top(), r.bottom());
+            };
+            const auto along = [&](const QRectF& r) {
+                return vertical ? std::pair(r.top(), r.bottom()) : std::pair(r.left(), r.right());
+            };
+            const auto overlaps = [](std::pair<double, double> a, std::pair<double, double> b) {
+                return a.first < b.second - 2 && b.first < a.second - 2;
+            };
+            for (size_t i = 0; i < inked.size(); ++i)
+                for (size_t j = i + 1; j < inked.size(); ++j) {
+                    const QRectF &a = inked[i].box, &b = inked[j].box;
+                    if (overlaps(across(a), across(b)))
+                        EXPECT_LT(along(a).first, along(b).first)
+                            << inked[j].what << " reads before " << inked[i].what << " in their line";
+                    else if (overlaps(along(a), along(b)))
+                        EXPECT_LT(across(a).first, across(b).first)
+                            << inked[j].what << " reads before " << inked[i].what;
+                }
+            EXPECT_GE(SenderLeastMm(*d), designed[record] - 0.01) << "the sender's smallest text";
+        }
+        client->RestoreMerge();
+    }
+}
+
+} // namespace sender_reading
