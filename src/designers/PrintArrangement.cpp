@@ -306,11 +306,22 @@ std::vector<TDrawRect*> TPrintArrangement::Restore()
     for (const auto& [name, ratios] : m_ratios)
         AppendFrames(moved, {name});
     restoreRatios();
-    for (TCorpRect* line : m_broken) {
-        line->SetCorpBreak(false);
+    for (TMetaRect* line : m_broken) {
+        if (auto* corp = dynamic_cast<TCorpRect*>(line))
+            corp->SetCorpBreak(false);
+        else if (auto* name = dynamic_cast<TNameRect*>(line))
+            name->SetCorpBreak(false);
         AppendFrames(moved, {line});
     }
     m_broken.clear();
+    for (TMetaRect* line : m_wrapped) {
+        if (auto* corp = dynamic_cast<TCorpRect*>(line))
+            corp->SetWrapBelowMm(0);
+        else if (auto* name = dynamic_cast<TNameRect*>(line))
+            name->SetWrapBelowMm(0);
+        AppendFrames(moved, {line});
+    }
+    m_wrapped.clear();
     for (auto it = m_designed.rbegin(); it != m_designed.rend(); ++it) {
         it->first->SetDesignRect(it->second);
         AppendFrames(moved, {it->first});
