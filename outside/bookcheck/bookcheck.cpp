@@ -488,11 +488,11 @@ private:
     }
 
     // The promises of one face as the print loop merged it.
-    // leads: the addressee leads (a card's name need not).
+    // leads: the face has an addressee that leads (a card is its sender's own: it has none).
     void CheckFace(qint32 key, const FaceLook& look, const BookGenerator::Recipient* r, bool leads = true)
     {
         ++m_faces;
-        if (look.addressee <= 0) {
+        if (leads && look.addressee <= 0) {
             Broken(key, "leads", "no addressee line");
         } else if (leads) {
             for (const auto& [em, what] :

@@ -112,6 +112,31 @@ double senderLeastMm(TLayoutDocument& document)
     return leastPlacedEmMm(document, frames);
 }
 
+void setBreak(TMetaRect& addressee, bool broken)
+{
+    if (auto* corp = dynamic_cast<TCorpRect*>(&addressee))
+        corp->SetCorpBreak(broken);
+    else if (auto* name = dynamic_cast<TNameRect*>(&addressee))
+        name->SetCorpBreak(broken);
+}
+
+void setWrap(TMetaRect& addressee, double mm)
+{
+    if (auto* corp = dynamic_cast<TCorpRect*>(&addressee))
+        corp->SetWrapBelowMm(mm);
+    else if (auto* name = dynamic_cast<TNameRect*>(&addressee))
+        name->SetWrapBelowMm(mm);
+}
+
+double wrapOf(const TMetaRect& addressee)
+{
+    if (const auto* corp = dynamic_cast<const TCorpRect*>(&addressee))
+        return corp->WrapBelowMm();
+    if (const auto* name = dynamic_cast<const TNameRect*>(&addressee))
+        return name->WrapBelowMm();
+    return 0;
+}
+
 } // namespace PrintRooms
 
 void AppendFrames(std::vector<TDrawRect*>& to, const std::vector<TDrawRect*>& frames)
@@ -306,11 +331,16 @@ std::vector<TDrawRect*> TPrintArrangement::Restore()
     for (const auto& [name, ratios] : m_ratios)
         AppendFrames(moved, {name});
     restoreRatios();
-    for (TCorpRect* line : m_broken) {
-        line->SetCorpBreak(false);
+    for (TMetaRect* line : m_broken) {
+        setBreak(*line, false);
         AppendFrames(moved, {line});
     }
     m_broken.clear();
+    for (TMetaRect* line : m_wrapped) {
+        setWrap(*line, 0);
+        AppendFrames(moved, {line});
+    }
+    m_wrapped.clear();
     for (auto it = m_designed.rbegin(); it != m_designed.rend(); ++it) {
         it->first->SetDesignRect(it->second);
         AppendFrames(moved, {it->first});

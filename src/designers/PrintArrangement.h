@@ -189,6 +189,14 @@ private:
     void undo(size_t count);
     // The last step of Arrange: checks the face against what every print promises and restores it.
     void keepPromises(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The addressee line reads AddresseeLead times the recipient's address and company lines beside it: where
+    // it does not, it takes the free room of the face along and across its line, broken at its blank where
+    // that reads larger, and the lines beside it step down, none below its floor.
+    void keepAddresseeLead(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Lengthens the recipient's addressee frame along into the free room of the face before and after it, so
+    // that its length grows by the factor scale times over where there is room; None, with nothing moved,
+    // when there is none.
+    TGrowth growNameAlong(TLayoutDocument& document, TMetaRect& name, double factor, int scale);
     // A smaller barcode, or none, reads no smaller than any larger size the paper offers: the whole face is
     // arranged at each larger size, and where one reads larger (its smallest sender or recipient text, the
     // other no smaller) the face takes its places; the barcode keeps the size the print asked for.
@@ -197,8 +205,11 @@ private:
     std::vector<std::pair<TDrawRect*, TRect>> m_designed;
     // The company ratios of name frames as designed.
     std::vector<std::pair<TNameRect*, std::array<double, 3>>> m_ratios;
-    // The addressee's company lines broken at their full-width space for the print, kept whole as designed.
-    std::vector<TCorpRect*> m_broken;
+    // The addressee's company lines, or its name frame's firm line, broken at their full-width space for the
+    // print, kept whole as designed.
+    std::vector<TMetaRect*> m_broken;
+    // The addressee's lines set to break over further lines so that they lead, kept as designed.
+    std::vector<TMetaRect*> m_wrapped;
     // Arranges the face at a larger size for keepSizes, which it then leaves out.
     bool m_atLargerSize = false;
 };

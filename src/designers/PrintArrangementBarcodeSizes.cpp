@@ -67,7 +67,8 @@ struct TArrangedFace
 {
     std::vector<std::pair<TDrawRect*, TRect>> Designed;
     std::vector<std::pair<TNameRect*, TRatios>> DesignedRatios;
-    std::vector<TCorpRect*> Broken;
+    std::vector<TMetaRect*> Broken;
+    std::vector<std::pair<TMetaRect*, double>> Wrapped;
     std::vector<std::pair<TDrawRect*, TRect>> Places;
     std::vector<std::pair<TNameRect*, TRatios>> Ratios;
     TFaceLeast Least;
@@ -99,6 +100,8 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
                              [&](const auto& kept) { return kept.first == designed.first; }))
                 face.Ratios.push_back({designed.first, ratiosOf(*designed.first)});
         face.Broken = a.m_broken;
+        for (TMetaRect* line : a.m_wrapped)
+            face.Wrapped.push_back({line, wrapOf(*line)});
         face.Least = faceLeast(document);
         return face;
     };
@@ -174,8 +177,14 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
         name->SetTitleRatio(ratios[2]);
         AppendFrames(moved, {name});
     }
-    for (TCorpRect* line : chosen->Broken) {
-        line->SetCorpBreak(true);
+    for (TMetaRect* line : chosen->Broken) {
+        setBreak(*line, true);
+        AppendFrames(moved, {line});
+    }
+    m_wrapped.clear();
+    for (const auto& [line, mm] : chosen->Wrapped) {
+        setWrap(*line, mm);
+        m_wrapped.push_back(line);
         AppendFrames(moved, {line});
     }
     m_designed = chosen->Designed;

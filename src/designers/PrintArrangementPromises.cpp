@@ -5,6 +5,7 @@
 
 void TPrintArrangement::keepPromises(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
+    keepAddresseeLead(document, moved);
     // Nothing stands in the barcode's quiet zone: what the sender's band grew into gives way again.
     if (!document.LabelMode)
         clearBarcode(document, moved);

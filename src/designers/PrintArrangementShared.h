@@ -70,5 +70,11 @@ qint32 drawnInto(qint32 at, TSpan from, TSpan into);
 std::vector<TSpan> sharedAlong(TSpan along, const std::vector<double>& needs);
 // Whether no other frame that draws stands where the band's text frames stand.
 bool bandStandsAlone(TLayoutDocument& document, const TBand& band);
+// An addressee's firm line (a company line, or a name frame printing a firm in place of a name) broken at its
+// full-width space for the print, or kept whole.
+void setBreak(TMetaRect& addressee, bool broken);
+// The size in mm below which an addressee's firm line breaks over further lines; 0 for its readable size.
+void setWrap(TMetaRect& addressee, double mm);
+double wrapOf(const TMetaRect& addressee);
 
 } // namespace PrintRooms

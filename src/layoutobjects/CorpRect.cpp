@@ -103,6 +103,14 @@ void TCorpRect::SetCorpBreak(bool corpBreak)
     }
 }
 
+void TCorpRect::SetWrapBelowMm(double mm)
+{
+    if (mm != m_wrapBelowMm) {
+        m_wrapBelowMm = mm;
+        MarkStale();
+    }
+}
+
 void TCorpRect::Clear()
 {
     TMetaRect::Clear();
@@ -139,7 +147,7 @@ void TCorpRect::SaveToStream(TFrameWriter& stream) const
 
 bool TCorpRect::WriteRenderContent(QDataStream& out) const
 {
-    out << m_text << m_honorific << m_corpBreak << m_sender << m_level << m_inBlock;
+    out << m_text << m_honorific << m_corpBreak << m_sender << m_level << m_inBlock << m_wrapBelowMm;
     return true;
 }
 
@@ -193,9 +201,9 @@ void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
     if (two)
         parts << second;
 
-    // A line that would print below a readable size breaks over further lines, the longest part first, as
-    // long as that reads larger.
-    const double floorMm = FloorMm(m_sender && !m_inBlock);
+    // A line that would print below a readable size (or below the size it is to lead at) breaks over further
+    // lines, the longest part first, as long as that reads larger.
+    const double floorMm = std::max(FloorMm(m_sender && !m_inBlock), m_wrapBelowMm);
     if (-canvas.FontHeight() < floorMm * canvas.DpiY() / 25.4) {
         const int plain = canvas.FontHeight();
         int best = plain;

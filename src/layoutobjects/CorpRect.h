@@ -29,6 +29,10 @@ public:
     void SetHonorific(const QString& text);
     bool CorpBreak() const { return m_corpBreak; }
     void SetCorpBreak(bool corpBreak);
+    // The size in mm below which the line breaks over further lines, where above its readable size: a firm's
+    // line that must lead the lines beside it; 0 for the readable size. Merged data, never stored.
+    double WrapBelowMm() const { return m_wrapBelowMm; }
+    void SetWrapBelowMm(double mm);
     bool Sender() const { return m_sender; }
     void SetSender(bool sender) { m_sender = sender; }
     int Level() const { return m_level; }
@@ -42,6 +46,7 @@ protected:
 
 private:
     bool m_corpBreak = false;
+    double m_wrapBelowMm = 0;
     QString m_honorific;
     QString m_text;
     bool m_sender = false;

@@ -281,6 +281,14 @@ void TNameRect::SetCorpBreak(bool corpBreak)
     }
 }
 
+void TNameRect::SetWrapBelowMm(double mm)
+{
+    if (mm != m_wrapBelowMm) {
+        m_wrapBelowMm = mm;
+        MarkStale();
+    }
+}
+
 void TNameRect::SetHonorificPrinted(bool printed)
 {
     if (printed != m_honorificPrinted) {
@@ -340,7 +348,7 @@ bool TNameRect::WriteRenderContent(QDataStream& out) const
         out << joint.name << joint.honorific << joint.note;
     out << m_nameAlign << m_ignoreName << m_company << m_corpLines[0] << m_corpLines[1] << m_corpLines[2]
         << m_companyRatio << m_departmentRatio << m_titleRatio << m_sender << m_level << m_inBlock
-        << m_corpBreak << m_honorificPrinted << m_widenSpacing;
+        << m_wrapBelowMm << m_corpBreak << m_honorificPrinted << m_widenSpacing;
     return true;
 }
 
@@ -641,6 +649,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
     const bool plainLine = m_ignoreName && name.contains(WideSpace);
     QString nameFirst = name;
     QString nameSecond;
+    const int acrossFit = canvas.FontHeight();
     if (!plainLine) {
         const int G = required();
         if (G > s && !FitFontHeight(canvas, s, G, false))
@@ -673,6 +682,31 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
             }
             if (!item.title)
                 v += tw / 4;
+        }
+    }
+
+    // A firm's line that must lead would not fit its length at that size on one line: it breaks in two.
+    const auto oneLine = [&] {
+        return plainLine
+                   ? MeasuredWidth(canvas, name) + (a > 0 ? canvas.TextWidth(One) / 2 : 0) + honorificPart()
+                   : required();
+    };
+    if (m_ignoreName && m_wrapBelowMm > 0 && canvas.FontHeight() < 0 &&
+        oneLine() * (m_wrapBelowMm * canvas.DpiY() / 25.4) / -canvas.FontHeight() > s) {
+        // At its blank, or between its words where that leaves a shorter longest line.
+        auto parts = BreakAtFullWidthSpace(name);
+        const auto words = BreakNearMiddle(name, true);
+        const auto longest = [](const std::pair<QString, QString>& p) {
+            return std::max(characterCount(p.first), characterCount(p.second));
+        };
+        if (!parts || (words && longest(*words) < longest(*parts)))
+            parts = words;
+        if (parts) {
+            nameFirst = parts->first;
+            nameSecond = parts->second;
+            // The two lines fit from the size the frame's width allows, not the one line's.
+            canvas.SetFontHeight(acrossFit);
+            r = acrossFit;
         }
     }
 

@@ -92,6 +92,10 @@ public:
     void SetWidenSpacing(bool widen);
     bool CorpBreak() const { return m_corpBreak; }
     void SetCorpBreak(bool corpBreak);
+    // The size in mm below which a firm's line printed in place of a name breaks in two between its words: a
+    // line that must lead the lines beside it; 0 never. Merged data, never stored.
+    double WrapBelowMm() const { return m_wrapBelowMm; }
+    void SetWrapBelowMm(double mm);
     bool HonorificPrinted() const { return m_honorificPrinted; }
     void SetHonorificPrinted(bool printed);
     bool Sender() const { return m_sender; }
@@ -126,6 +130,7 @@ private:
     int m_level = DefaultSizeLevel;
     bool m_inBlock = false;
     bool m_corpBreak = false;
+    double m_wrapBelowMm = 0;
     bool m_honorificPrinted = true;
     bool m_widenSpacing = true;
 };

@@ -1,5 +1,7 @@
 // Lines of the address face every book keeps: the reply face ends the sender's addressee line with 行 in both
-// sets and writings, and a care-of line (様方) prints on a line of its own on every paper.
+// sets and writings, a care-of line (様方) prints on a line of its own on every paper, and a long firm's
+// addressee line leads its address.
+#include "designers/LabelDocument.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutDocument.h"
 #include "designers/PrintArrangement.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 
 namespace addressee_lines {
 
@@ -172,6 +175,134 @@ TEST_F(AddresseeLines, ACareOfLineKeepsALineOfItsOwnOnEveryPaper)
         }
     }
     EXPECT_EQ(faces, 32);
+}
+
+// Firms addressed 御中 whose names are long: without a department, with one blank near the start, and with a
+// two-line name and a department.
+std::vector<TMemoryRow> LongFirms()
+{
+    return {MemoryRow({{"RecNo", 1},
+                       {"PrivCorp", false},
+                       {"CorpKanji", "一般社団法人　みちのく伝統工芸品振興ならびに後継者育成機構"},
+                       {"Pos", "9800811"},
+                       {"Tdfkn", "宮城県"},
+                       {"Adrs1", "仙台市青葉区一番町四丁目７番１７号"},
+                       {"Sender", 2}}),
+            MemoryRow({{"RecNo", 2},
+                       {"PrivCorp", false},
+                       {"CorpKanji", "社会福祉法人　精機ソリューションズ食品みちのく泉州振興電機しまなみ"},
+                       {"Pos", "2270041"},
+                       {"Tdfkn", "神奈川県"},
+                       {"Adrs1", "横浜市青葉区上谷本町２丁目１２番２４号"},
+                       {"Adrs2", "研究所見本ビル"},
+                       {"Sender", 2}}),
+            MemoryRow({{"RecNo", 3},
+                       {"PrivCorp", false},
+                       {"CorpKanji", "特定非営利活動法人　しまなみ海道サイクリング観光推進協議会"},
+                       {"Dptmnt", "事務局　広報企画課"},
+                       {"Pos", "7948510"},
+                       {"Tdfkn", "愛媛県"},
+                       {"Adrs1", "今治市別宮町一丁目４番地１"},
+                       {"Sender", 2}})};
+}
+
+// The addressee line's largest em, and the largest em of the recipient's address and company lines beside it.
+std::pair<double, double> AddresseeAndBeside(TLayoutDocument& d)
+{
+    TMetaRect* addressee = RecipientAddressee(d);
+    std::vector<TMetaRect*> beside;
+    if (d.DetailedSet) {
+        beside.assign(d.Detailed().Address.begin(), d.Detailed().Address.end());
+        beside.insert(beside.end(), d.Detailed().Corp.begin(), d.Detailed().Corp.end());
+    } else {
+        beside = {d.Simple().Address};
+    }
+    double most = 0;
+    for (TMetaRect* line : beside)
+        if (line != addressee && line->Visible())
+            most = std::max(most, EmRangeMm(*line).second);
+    return {EmRangeMm(*addressee).second, most};
+}
+
+// The long firms on the papers where their lines ran longest, both sets, with and without the barcode: the
+// addressee line reads at least 1.1 times the largest line beside it, the address stays at its floor, the
+// sender reads below the addressee, and the company line of a firm addressed by its department reads no
+// smaller than its address.
+TEST_F(AddresseeLines, ALongFirmLeadsItsAddressOnEveryFace)
+{
+    m_list.Rows = LongFirms();
+    m_senders.Rows = {PersonSender()};
+    m_senders.Default = 2;
+    struct Face
+    {
+        const char* paper;
+        int direction;
+        int barcodePoints; // -1: a label sheet
+    };
+    const Face faces[] = {{"郵便はがき", 1, 0},   {"郵便はがき", 1, 11}, {"郵便はがき", 0, 8},
+                          {"A4 4面はがき", 1, 0}, {"長形3号", 1, 0},     {"長形4号", 1, 0},
+                          {"長形4号", 1, 10},     {"長形4号", 0, 8},     {"洋形4号", 1, 0},
+                          {"21面", 0, -1},        {"12面", 1, -1},       {"24面", 0, -1}};
+    std::cout << "addressee/beside (lead) by record 1 2 3\n";
+    for (const Face& face : faces) {
+        for (const bool manual : {false, true}) {
+            const std::string what =
+                std::string(face.paper) + (face.direction == 0 ? " 縦" : " 横") +
+                (manual ? " manual" : " automatic") +
+                (face.barcodePoints > 0 ? " " + std::to_string(face.barcodePoints) + "pt" : std::string());
+            SCOPED_TRACE(what);
+            std::unique_ptr<TLayoutDocument> d;
+            if (face.barcodePoints >= 0) {
+                d = NewFace(face.paper, face.direction, manual, face.barcodePoints);
+            } else {
+                for (size_t p = 0; p < m_formats.Formats.size() && !d; ++p)
+                    if (m_formats.Formats[p].Kind == PaperLabel &&
+                        int(m_formats.Formats[p].Direction) == face.direction &&
+                        Cp932::toUnicode(m_formats.Formats[p].Name).startsWith(QString::fromUtf8(face.paper)))
+                        d = NewLabelDocument(m_context, LabelModeLabel, int(p), 1);
+                if (d && manual)
+                    d->UseManualLayout();
+                if (d)
+                    d->RefreshData();
+            }
+            ASSERT_TRUE(d);
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+            std::string table = what + ":";
+            for (const TMemoryRow& row : m_list.Rows) {
+                SCOPED_TRACE("record " + std::to_string(row.RecNo()));
+                ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+                const auto [addressee, beside] = AddresseeAndBeside(*d);
+                ASSERT_GT(addressee, 0);
+                ASSERT_GT(beside, 0);
+                table += " " + QString::number(addressee, 'f', 2).toStdString() + "/" +
+                         QString::number(beside, 'f', 2).toStdString() + " (" +
+                         QString::number(addressee / beside, 'f', 3).toStdString() + ")";
+                EXPECT_GE(addressee, beside * 1.1 / 1.001)
+                    << addressee << " mm beside " << beside << " mm: " << addressee / beside << "x";
+                std::vector<TMetaRect*> address = {d->Simple().Address};
+                if (manual)
+                    address.assign(d->Detailed().Address.begin(), d->Detailed().Address.end());
+                for (TMetaRect* line : address)
+                    if (line->Visible() && SmallestEmMm(*line) >= 0)
+                        EXPECT_GE(SmallestEmMm(*line), RecipientFloorMm - 0.005) << "the address";
+                if (face.barcodePoints >= 0) {
+                    TNameRect* sender = manual ? d->Detailed().SenderName : d->Simple().SenderName;
+                    if (sender->Visible())
+                        EXPECT_LT(EmRangeMm(*sender).second, addressee) << "the sender";
+                }
+                if (manual && row.RecNo() == 3 && RecipientAddressee(*d) == d->Detailed().Corp[1]) {
+                    double addressMost = 0;
+                    for (TMetaRect* line : address)
+                        addressMost = std::max(addressMost, EmRangeMm(*line).second);
+                    EXPECT_GE(EmRangeMm(*d->Detailed().Corp[0]).first,
+                              std::min(addressMost, RecipientFloorMm))
+                        << "the company line of the department";
+                }
+            }
+            client->RestoreMerge();
+            std::cout << table << "\n";
+        }
+    }
 }
 
 } // namespace addressee_lines
