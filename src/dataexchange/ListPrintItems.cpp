@@ -77,7 +77,7 @@ const std::array<TListPrintItemDef, ListPrintItemCount> ListPrintItemTable{{
 
 namespace {
 
-constexpr int FirstKeywordItem = 36;
+constexpr int FirstListKeywordItem = 36;
 constexpr int FirstProtectMemoItem = 45;
 
 const QString ItemNoKey = QStringLiteral("ItemNo");
@@ -93,8 +93,8 @@ TItemCatalogue BuildItemTable(const QStringList& keywordNames, const QStringList
     for (int item = 0; item < ListPrintItemCount; ++item) {
         const TListPrintItemDef& def = ListPrintItemTable[size_t(item)];
         QString caption = QString::fromUtf8(def.caption);
-        if (item >= FirstKeywordItem && item < FirstKeywordItem + 8)
-            caption = keywordNames.value(item - FirstKeywordItem);
+        if (item >= FirstListKeywordItem && item < FirstListKeywordItem + 8)
+            caption = keywordNames.value(item - FirstListKeywordItem);
         else if (item >= FirstProtectMemoItem && item < FirstProtectMemoItem + 10)
             caption = protectMemoNames.value(item - FirstProtectMemoItem);
         catalogue.append({caption, def.width, def.align});
