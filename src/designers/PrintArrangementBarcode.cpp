@@ -123,8 +123,10 @@ void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vect
                                                 [frame](const auto& d) { return d.first == frame; });
                 if (first == m_designed.end() || first->second == frame->GetDesignRect())
                     continue;
+                // Taken before the push, which may move the list.
+                const TRect designed = first->second;
                 m_designed.push_back({frame, frame->GetDesignRect()});
-                frame->SetDesignRect(first->second);
+                frame->SetDesignRect(designed);
             }
         clearBarcode(document, moved, true);
         const bool differs = index == size || m_designed.size() > base;

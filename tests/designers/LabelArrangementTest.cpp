@@ -1,7 +1,8 @@
 // A label's record that its frames cannot hold at a readable size re-divides the label: long records read
 // above the floor where the label has the room, the name leads, empty frames give their room up, frames
 // side by side take the label's length, and nothing leaves the label or meets the barcode; only where no
-// room is left does the print wizard's notice show.
+// room is left does the print wizard's notice show; no smaller barcode, or none, leaves a label reading
+// smaller than a larger one.
 #include "core/AppSub.h"
 #include "designers/FloorCheck.h"
 #include "designers/LabelDocument.h"
@@ -22,6 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+
+#include <array>
+#include <map>
 
 namespace {
 
@@ -339,6 +343,50 @@ TEST_F(LabelArrangement, BlocksKeepClearOfTheBarcode)
                 ++checked;
             }
     EXPECT_GT(checked, 0);
+}
+
+// Each record on a label printed without the barcode and at every size the sheet offers: no smaller barcode,
+// or none, leaves the least text of the label smaller than a larger one does.
+TEST_F(LabelArrangement, NoSmallerBarcodeReadsSmallerThanALargerOne)
+{
+    const struct
+    {
+        const char* sheet;
+        int direction;
+        bool manual;
+    } labels[] = {{"12面", 1, true}, {"10面", 0, false}};
+    for (const auto& [sheet, direction, manual] : labels) {
+        SCOPED_TRACE(testing::Message() << sheet << " direction " << direction << (manual ? " manual" : ""));
+        // By barcode size (-1 without), by record: the least em of the additional items and of the
+        // recipient's texts, postal codes aside.
+        std::map<int, std::vector<std::array<double, 2>>> least;
+        for (int size = -1; size < int(BarcodeSizes.size()); ++size) {
+            std::unique_ptr<TLayoutDocument> document = Label(sheet, direction, manual);
+            ASSERT_TRUE(document);
+            if (size >= 0 && !ShowPaperBarcode(*document, size))
+                continue;
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+            for (const TMemoryRow& row : m_list.Rows) {
+                ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+                std::array<double, 2> at = {-1, -1};
+                for (TMetaRect* text : TextFrames(*document)) {
+                    double& side = at[text->GetKind() == KindAddition ? 0 : 1];
+                    if (const double em = SmallestEmMm(*text); em >= 0 && !dynamic_cast<TPosRect*>(text))
+                        side = side < 0 ? em : std::min(side, em);
+                }
+                least[size].push_back(at);
+            }
+            client->RestoreMerge();
+        }
+        ASSERT_GE(least.size(), 2u);
+        for (auto smaller = least.begin(); smaller != least.end(); ++smaller)
+            for (auto larger = std::next(smaller); larger != least.end(); ++larger)
+                for (size_t r = 0; r < m_list.Rows.size(); ++r)
+                    for (const size_t side : {0u, 1u})
+                        EXPECT_GE(smaller->second[r][side], larger->second[r][side] - 0.01)
+                            << "record " << m_list.Rows[r].RecNo() << " at size " << smaller->first
+                            << " beside size " << larger->first << (side ? " recipient" : " items");
+    }
 }
 
 } // namespace
