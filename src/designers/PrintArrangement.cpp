@@ -112,6 +112,15 @@ double senderLeastMm(TLayoutDocument& document)
     return leastPlacedEmMm(document, frames);
 }
 
+std::pair<TSpan, bool> growEvenly(TSpan span, qint32 roomBefore, qint32 roomAfter, qint32 wanted)
+{
+    const qint32 grow = std::min(wanted, roomBefore + roomAfter);
+    qint32 before = std::min(roomBefore, grow / 2);
+    const qint32 after = std::min(roomAfter, grow - before);
+    before = std::min(roomBefore, grow - after);
+    return {{span.from - before, span.to + after}, grow == roomBefore + roomAfter};
+}
+
 void setBreak(TMetaRect& addressee, bool broken)
 {
     if (auto* corp = dynamic_cast<TCorpRect*>(&addressee))
@@ -508,11 +517,8 @@ TPrintArrangement::TGrowth TPrintArrangement::growBand(TLayoutDocument& document
     const qint32 room = std::max(0, across.from - low) + std::max(0, high - across.to);
     if (wanted <= 0 || room <= 0)
         return TGrowth::None;
-    const qint32 grow = std::min(wanted, room);
-    qint32 before = std::min(std::max(0, across.from - low), grow / 2);
-    const qint32 after = std::min(std::max(0, high - across.to), grow - before);
-    before = std::min(std::max(0, across.from - low), grow - after);
-    const TSpan grown{across.from - before, across.to + after};
+    const auto [grown, allRoom] =
+        growEvenly(across, std::max(0, across.from - low), std::max(0, high - across.to), wanted);
     for (const auto& member : band) {
         TDrawRect* frame = member.first;
         const TRect r = frame->GetDesignRect();
@@ -526,7 +532,7 @@ TPrintArrangement::TGrowth TPrintArrangement::growBand(TLayoutDocument& document
         m_designed.push_back({frame, r});
         frame->SetDesignRect(withAcross(r, acrossX, span));
     }
-    return grow == room ? TGrowth::AllRoom : TGrowth::Grown;
+    return allRoom ? TGrowth::AllRoom : TGrowth::Grown;
 }
 
 std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)

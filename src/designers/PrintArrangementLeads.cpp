@@ -102,14 +102,10 @@ TPrintArrangement::TGrowth TPrintArrangement::growNameAlong(TLayoutDocument& doc
     const qint32 roomBefore = along.from - low, roomAfter = high - along.to;
     if (wanted <= 0 || roomBefore + roomAfter <= 0)
         return TGrowth::None;
-    const qint32 grow = std::min(wanted, roomBefore + roomAfter);
-    // Evenly on both sides where there is room, so that the name keeps its middle.
-    qint32 before = std::min(roomBefore, grow / 2);
-    const qint32 after = std::min(roomAfter, grow - before);
-    before = std::min(roomBefore, grow - after);
+    const auto [grown, allRoom] = growEvenly(along, roomBefore, roomAfter, wanted);
     m_designed.push_back({&name, r});
-    name.SetDesignRect(rectOf(acrossX, across, {along.from - before, along.to + after}));
-    return grow == roomBefore + roomAfter ? TGrowth::AllRoom : TGrowth::Grown;
+    name.SetDesignRect(rectOf(acrossX, across, grown));
+    return allRoom ? TGrowth::AllRoom : TGrowth::Grown;
 }
 
 void TPrintArrangement::keepAddresseeLead(TLayoutDocument& document, std::vector<TDrawRect*>& moved)

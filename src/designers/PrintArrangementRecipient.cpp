@@ -350,14 +350,10 @@ TPrintArrangement::TGrowth TPrintArrangement::growNameAcross(TLayoutDocument& do
     const qint32 roomBefore = std::max(0, across.from - low), roomAfter = std::max(0, high - across.to);
     if (wanted <= 0 || roomBefore + roomAfter <= 0)
         return TGrowth::None;
-    const qint32 grow = std::min(wanted, roomBefore + roomAfter);
-    // Evenly on both sides where there is room, so that the name keeps its middle.
-    qint32 before = std::min(roomBefore, grow / 2);
-    const qint32 after = std::min(roomAfter, grow - before);
-    before = std::min(roomBefore, grow - after);
+    const auto [grown, allRoom] = growEvenly(across, roomBefore, roomAfter, wanted);
     m_designed.push_back({&name, r});
-    name.SetDesignRect(withAcross(r, acrossX, {across.from - before, across.to + after}));
-    return grow == roomBefore + roomAfter ? TGrowth::AllRoom : TGrowth::Grown;
+    name.SetDesignRect(withAcross(r, acrossX, grown));
+    return allRoom ? TGrowth::AllRoom : TGrowth::Grown;
 }
 
 bool TPrintArrangement::lengthenName(TLayoutDocument& document, TMetaRect& name)

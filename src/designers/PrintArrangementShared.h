@@ -70,6 +70,9 @@ qint32 drawnInto(qint32 at, TSpan from, TSpan into);
 std::vector<TSpan> sharedAlong(TSpan along, const std::vector<double>& needs);
 // Whether no other frame that draws stands where the band's text frames stand.
 bool bandStandsAlone(TLayoutDocument& document, const TBand& band);
+// A span grown by up to wanted into the room before and after it, evenly where both sides have room so that
+// it keeps its middle; and whether it took all the room.
+std::pair<TSpan, bool> growEvenly(TSpan span, qint32 roomBefore, qint32 roomAfter, qint32 wanted);
 // An addressee's firm line (a company line, or a name frame printing a firm in place of a name) broken at its
 // full-width space for the print, or kept whole.
 void setBreak(TMetaRect& addressee, bool broken);
