@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -110,6 +111,9 @@ private:
     // grows by the factor scale times over where there is room; None, with nothing moved, when there is none.
     enum class TGrowth;
     TGrowth growNameAcross(TLayoutDocument& document, TMetaRect& name, double factor, int scale);
+    // Grows a line by the scale (1 to 16 times its step) that takes its shortfall furthest down, where any
+    // does; true when it grew.
+    bool growByBestScale(const std::function<TGrowth(int)>& grow, const std::function<double()>& shortOf);
     // Lengthens the recipient's addressee frame along over the frames beside it in its row that print
     // nothing for this record, kept where its text then reads larger; true when it did.
     bool lengthenName(TLayoutDocument& document, TMetaRect& name);

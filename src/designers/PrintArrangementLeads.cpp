@@ -132,25 +132,7 @@ void TPrintArrangement::keepAddresseeLead(TLayoutDocument& document, std::vector
         if (most <= 0)
             return false;
         const double factor = besideMostMm(document, addressee) * AddresseeLead / most * 1.02;
-        const size_t before = m_designed.size();
-        double best = shortOf();
-        int bestScale = 0;
-        // Sizes step by whole pixels: a line just short of its lead may need many times the room its
-        // shortfall asks for before it reads a step larger.
-        for (const int scale : {1, 2, 4, 8, 16}) {
-            const TGrowth growth = grow(factor, scale);
-            const double now = shortOf();
-            undo(before);
-            if (growth == TGrowth::None)
-                break;
-            if (now < best - 0.005 || (now <= 0 && best > 0)) {
-                best = now;
-                bestScale = scale;
-            }
-            if (best <= 0 || growth == TGrowth::AllRoom)
-                break;
-        }
-        return bestScale > 0 && grow(factor, bestScale) != TGrowth::None;
+        return growByBestScale([&](int scale) { return grow(factor, scale); }, shortOf);
     };
     // Along its line and across it, again while either grows it. A label whose addressee set its lines anew
     // (broken, wrapped) is re-divided for them first.

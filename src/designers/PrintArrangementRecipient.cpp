@@ -8,6 +8,7 @@
 #include "layoutobjects/NameRect.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 using namespace PrintRooms;
@@ -270,27 +271,8 @@ void TPrintArrangement::growName(TLayoutDocument& document, std::vector<TDrawRec
     };
     // Widens the name across by the scale that takes it nearest to what it wants; true when it did.
     const auto growAcross = [&](double wants) {
-        const size_t before = m_designed.size();
-        const double factor = wants * 1.02;
-        double best = shortOf();
-        int bestScale = 0;
-        // Sizes step by whole pixels: a name just short of its lead may need many times the room its
-        // shortfall asks for before it reads a step larger.
-        for (const int scale : {1, 2, 4, 8, 16}) {
-            const TGrowth growth = growNameAcross(document, *name, factor, scale);
-            const double now = shortOf();
-            undo(before);
-            if (growth == TGrowth::None)
-                break;
-            // A step that takes the name to its lead counts however small the shortfall was.
-            if (now < best - 0.005 || (now <= 0 && best > 0)) {
-                best = now;
-                bestScale = scale;
-            }
-            if (best <= 0 || growth == TGrowth::AllRoom)
-                break;
-        }
-        return bestScale > 0 && growNameAcross(document, *name, factor, bestScale) != TGrowth::None;
+        return growByBestScale(
+            [&](int scale) { return growNameAcross(document, *name, wants * 1.02, scale); }, shortOf);
     };
     if (growAcross(wanted))
         AppendFrames(moved, {name});
@@ -312,6 +294,31 @@ void TPrintArrangement::growName(TLayoutDocument& document, std::vector<TDrawRec
     }
     undo(kept);
     corp->SetCorpBreak(false);
+}
+
+bool TPrintArrangement::growByBestScale(const std::function<TGrowth(int)>& grow,
+                                        const std::function<double()>& shortOf)
+{
+    const size_t before = m_designed.size();
+    double best = shortOf();
+    int bestScale = 0;
+    // Sizes step by whole pixels: a line just short of its lead may need many times the room its shortfall
+    // asks for before it reads a step larger.
+    for (const int scale : {1, 2, 4, 8, 16}) {
+        const TGrowth growth = grow(scale);
+        const double now = shortOf();
+        undo(before);
+        if (growth == TGrowth::None)
+            break;
+        // A step that takes the line to its lead counts however small the shortfall was.
+        if (now < best - 0.005 || (now <= 0 && best > 0)) {
+            best = now;
+            bestScale = scale;
+        }
+        if (best <= 0 || growth == TGrowth::AllRoom)
+            break;
+    }
+    return bestScale > 0 && grow(bestScale) != TGrowth::None;
 }
 
 TPrintArrangement::TGrowth TPrintArrangement::growNameAcross(TLayoutDocument& document, TMetaRect& name,
