@@ -112,6 +112,22 @@ double senderLeastMm(TLayoutDocument& document)
     return leastPlacedEmMm(document, frames);
 }
 
+std::vector<TDrawnFrame> drawnBeside(TLayoutDocument& document, const TDrawRect& except)
+{
+    std::vector<TDrawnFrame> drawn;
+    for (TDrawRect* other : document.Stacking) {
+        if (other == &except || !other->Visible() || other->GetDesignRect().IsEmpty())
+            continue;
+        auto* text = dynamic_cast<TMetaRect*>(other);
+        if (text && SmallestEmMm(*text) < 0)
+            continue;
+        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
+        drawn.push_back(
+            {barcode ? barcode->ClearRect() : other->GetDesignRect(), text != nullptr, barcode != nullptr});
+    }
+    return drawn;
+}
+
 std::pair<TSpan, bool> growEvenly(TSpan span, qint32 roomBefore, qint32 roomAfter, qint32 wanted)
 {
     const qint32 grow = std::min(wanted, roomBefore + roomAfter);

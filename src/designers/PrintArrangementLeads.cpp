@@ -80,14 +80,7 @@ TPrintArrangement::TGrowth TPrintArrangement::growNameAlong(TLayoutDocument& doc
     qint32 low = std::min(along.from, margin), high = std::max(along.to, extent - margin);
     if (acrossX && !document.LabelMode)
         low = std::max(low, std::min(along.from, stampFoot(document, along.from)));
-    for (TDrawRect* other : document.Stacking) {
-        if (other == &name || !other->Visible() || other->GetDesignRect().IsEmpty())
-            continue;
-        auto* text = dynamic_cast<TMetaRect*>(other);
-        if (text && SmallestEmMm(*text) < 0)
-            continue;
-        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
-        const TRect o = barcode ? barcode->ClearRect() : other->GetDesignRect();
+    for (const auto& [o, text, barcode] : drawnBeside(document, name)) {
         if (overlap(acrossOf(o, acrossX), across) <= (text ? 2 * FrameMargin : 0))
             continue;
         const qint32 gap = text || barcode ? 0 : BandGap;

@@ -333,14 +333,7 @@ TPrintArrangement::TGrowth TPrintArrangement::growNameAcross(TLayoutDocument& do
     // barcode its quiet zone.
     const qint32 extent = acrossX ? document.DesignSize.width() : document.DesignSize.height();
     qint32 low = std::min(across.from, FaceMargin), high = std::max(across.to, extent - FaceMargin);
-    for (TDrawRect* other : document.Stacking) {
-        if (other == &name || !other->Visible() || other->GetDesignRect().IsEmpty())
-            continue;
-        auto* text = dynamic_cast<TMetaRect*>(other);
-        if (text && SmallestEmMm(*text) < 0)
-            continue;
-        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
-        const TRect o = barcode ? barcode->ClearRect() : other->GetDesignRect();
+    for (const auto& [o, text, barcode] : drawnBeside(document, name)) {
         if (overlap(alongOf(o, acrossX), along) <= 0)
             continue;
         const qint32 gap = text || barcode ? 0 : BandGap;

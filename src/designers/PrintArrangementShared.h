@@ -70,6 +70,16 @@ qint32 drawnInto(qint32 at, TSpan from, TSpan into);
 std::vector<TSpan> sharedAlong(TSpan along, const std::vector<double>& needs);
 // Whether no other frame that draws stands where the band's text frames stand.
 bool bandStandsAlone(TLayoutDocument& document, const TBand& band);
+// A frame that draws on the face: its rect (a barcode's quiet zone in place of its frame), whether it is
+// text, whether a barcode.
+struct TDrawnFrame
+{
+    TRect Rect;
+    bool Text;
+    bool Barcode;
+};
+// The frames that draw on the face but one.
+std::vector<TDrawnFrame> drawnBeside(TLayoutDocument& document, const TDrawRect& except);
 // A span grown by up to wanted into the room before and after it, evenly where both sides have room so that
 // it keeps its middle; and whether it took all the room.
 std::pair<TSpan, bool> growEvenly(TSpan span, qint32 roomBefore, qint32 roomAfter, qint32 wanted);
