@@ -116,6 +116,40 @@ std::vector<TSpan> sharedAlong(TSpan along, const std::vector<double>& needs)
     return spans;
 }
 
+// The room across each frame of a band takes, stacked in rows over a width: shared by what each wants,
+// and no row with text narrower than one line at the sender's floor where the width holds that for all.
+std::vector<double> rowExtents(const std::vector<std::pair<TDrawRect*, double>>& band, qint32 width)
+{
+    const double least = 2 * FrameMargin + std::ceil(SenderFloorMm * 96 / 25.4);
+    std::vector<double> extents(band.size(), 0.0);
+    std::vector<bool> held(band.size(), false);
+    size_t rows = 0;
+    for (const auto& member : band)
+        rows += member.second > 0 ? 1 : 0;
+    const bool fits = rows * least <= width;
+    // Rows shared below the least take it; the others share what is left, until none falls below.
+    for (bool again = true; again;) {
+        again = false;
+        double total = 0, left = width;
+        for (size_t i = 0; i < band.size(); ++i) {
+            if (held[i])
+                left -= least;
+            else if (band[i].second > 0)
+                total += band[i].second;
+        }
+        for (size_t i = 0; i < band.size(); ++i) {
+            if (band[i].second <= 0)
+                continue;
+            extents[i] = held[i] ? least : total > 0 ? band[i].second / total * left : 0;
+            if (fits && !held[i] && extents[i] < least) {
+                held[i] = true;
+                again = true;
+            }
+        }
+    }
+    return extents;
+}
+
 // Whether no other frame that draws stands where the band's text frames stand.
 bool bandStandsAlone(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band)
 {
@@ -220,12 +254,13 @@ void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pa
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return rank(band[a].first) < rank(band[b].first); });
+    const std::vector<double> extents = rowExtents(band, across.to - across.from);
     double at = 0;
     for (const size_t i : order) {
         TDrawRect* frame = band[i].first;
         const TRect r = frame->GetDesignRect();
         // An empty frame keeps no room: it stands at the band's far end.
-        const double extent = total > 0 ? band[i].second / total * (across.to - across.from) : 0;
+        const double extent = extents[i];
         TSpan row{across.from + qint32(std::lround(at)), across.from + qint32(std::lround(at + extent))};
         at += extent;
         if (acrossX)

@@ -158,4 +158,19 @@ TEST(BookCheck, SampleKeepsThePromisesThatHold)
         out.contains(QRegularExpression(QStringLiteral("SUMMARY seed=110 layouts=\\d+ faces=[1-9]"))));
 }
 
+// A sender with four contacts whose band is stacked in rows beside the bars on 洋形4号 縦: each contact keeps
+// a row of its own, none printed over another.
+TEST(BookCheck, ContactsStackedInRowsEachKeepTheirOwnRow)
+{
+    QTemporaryDir home;
+    const ToolRun run = RunTool(QStringLiteral(TOVAREL_PROGRAM_DIR "bookcheck"),
+                                {"--seed", "424242", "--records", "2", "--papers", "15", "--sets", "manual",
+                                 "--barcodes", "off,8", "--no-oneway"},
+                                home.path());
+    const QString out = QString::fromUtf8(run.out);
+    ASSERT_TRUE(out.contains(QStringLiteral("\nSUMMARY seed=424242 layouts=2 faces=4 "))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("BROKEN seed"))) << out.toStdString();
+    EXPECT_EQ(run.exitCode, 0);
+}
+
 } // namespace
