@@ -15,17 +15,18 @@
 
 namespace {
 
+// Never destroyed, as the others below: the program frees the library from a static's destructor as it exits.
 TSharedLibrary& dlhypLibrary()
 {
-    static TSharedLibrary l(QStringLiteral("Dlhyp.dll"), "GetHyphen");
-    return l;
+    static auto* l = new TSharedLibrary(QStringLiteral("Dlhyp.dll"), "GetHyphen");
+    return *l;
 }
 
 // The data folder given with the first reference; written and read under the library's lock.
 QString& defaultDataFolder()
 {
-    static QString folder;
-    return folder;
+    static auto* folder = new QString;
+    return *folder;
 }
 
 TSystemTime UtcNow()

@@ -19,8 +19,8 @@ constexpr int MaxAddressBytes = 255;
 
 TSharedLibrary& library()
 {
-    static TSharedLibrary l(QStringLiteral("Dlbarckj.dll"), "CreateAdrsBar");
-    return l;
+    static auto* l = new TSharedLibrary(QStringLiteral("Dlbarckj.dll"), "CreateAdrsBar");
+    return *l;
 }
 
 } // namespace
@@ -211,8 +211,8 @@ TRect TBarcodeRect::ClearRect() const
     const double across = (1.5 * BarcodePitchMm(m_sizeIndex) + BarcodeQuietZoneMm) * perMm;
     const double halfWidth = m_horizontal ? along : across, halfHeight = m_horizontal ? across : along;
     const double x = r.left + r.Width() / 2.0, y = r.top + r.Height() / 2.0;
-    return {qint32(std::floor(x - halfWidth)), qint32(std::floor(y - halfHeight)), qint32(std::ceil(x + halfWidth)),
-            qint32(std::ceil(y + halfHeight))};
+    return {qint32(std::floor(x - halfWidth)), qint32(std::floor(y - halfHeight)),
+            qint32(std::ceil(x + halfWidth)), qint32(std::ceil(y + halfHeight))};
 }
 
 void TBarcodeRect::drawBars(QPainter& painter, const TRect& rect, double perMmX, double perMmY) const

@@ -11,17 +11,17 @@ namespace {
 
 TSharedLibrary& dladcvor()
 {
-    static TSharedLibrary l(QStringLiteral("Dladcvor.dll"), "CvtAdrs");
-    return l;
+    static auto* l = new TSharedLibrary(QStringLiteral("Dladcvor.dll"), "CvtAdrs");
+    return *l;
 }
 
 TSharedLibrary& dlzpcvor()
 {
-    static TSharedLibrary l(
+    static auto* l = new TSharedLibrary(
         QStringLiteral("Dlzpcvor.dll"),
         {"YZipTo", "YAdrsTo", "YJis2To", "YJis5To", "YJgZipTo", "YJgNameTo", "YJgJis5To", "YJgZipToEx"},
         TSharedLibrary::Boxes::FileCaption);
-    return l;
+    return *l;
 }
 
 int load(TSharedLibrary& library)

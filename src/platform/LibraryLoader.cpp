@@ -19,10 +19,11 @@ struct Failures
     QHash<Handle, QString> names; // handle -> file name, for symbol failures
 };
 
+// Never destroyed: a library freed while the program exits (a static's destructor) still finds it.
 Failures& failures()
 {
-    static Failures f;
-    return f;
+    static Failures* f = new Failures;
+    return *f;
 }
 
 } // namespace

@@ -25,13 +25,13 @@ enum Entry : size_t {
 
 TSharedLibrary& kelvorLibrary()
 {
-    static TSharedLibrary l(QStringLiteral("Dlkelvor17.dll"),
-                            {"kelvor_search_tel", "kelvor_search_tel_one", "kelvor_search_area",
-                             "kelvor_search_area_count", "kelvor_search_area_fax",
-                             "kelvor_search_area_count_fax", "qem_tel_mask", "kelvor_name_lists_open",
-                             "kelvor_name_lists_close"},
-                            TSharedLibrary::Boxes::ProgramCaption);
-    return l;
+    static auto* l = new TSharedLibrary(QStringLiteral("Dlkelvor17.dll"),
+                                        {"kelvor_search_tel", "kelvor_search_tel_one", "kelvor_search_area",
+                                         "kelvor_search_area_count", "kelvor_search_area_fax",
+                                         "kelvor_search_area_count_fax", "qem_tel_mask",
+                                         "kelvor_name_lists_open", "kelvor_name_lists_close"},
+                                        TSharedLibrary::Boxes::ProgramCaption);
+    return *l;
 }
 
 template <typename F> F entry(Entry e)

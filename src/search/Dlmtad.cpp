@@ -13,8 +13,8 @@ namespace {
 
 TSharedLibrary& dlmtadLibrary()
 {
-    static TSharedLibrary l(QStringLiteral("Dlmtad.dll"), "DLMTAdrs");
-    return l;
+    static auto* l = new TSharedLibrary(QStringLiteral("Dlmtad.dll"), "DLMTAdrs");
+    return *l;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -45,6 +46,26 @@ TEST_F(Dlhyp, SecondLoadSharesTheLibraryAndTheLastFreeReleasesIt)
     EXPECT_TRUE(Loaded());
     FreeHyphenLibrary();
     EXPECT_FALSE(Loaded());
+}
+
+// The program's services free the library from a static's destructor when the display goes away and the
+// program exits; the loader's own statics may be gone by then. In a fresh process, so that the holder below
+// is made before the loader's first use.
+TEST_F(Dlhyp, FreedWhileTheProgramExitsAfterTheLoadersStatics)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct Holder
+            {
+                ~Holder() { FreeHyphenLibrary(); }
+            };
+            static Holder holder;
+            if (LoadHyphenLibrary(ProgramDir, DicDir) != 0)
+                std::_Exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Dlhyp, LoadFailureIsReportedOnceAndStaysCounted)

@@ -168,7 +168,8 @@ TEST(BookCheck, ContactsStackedInRowsEachKeepTheirOwnRow)
                                  "--barcodes", "off,8", "--no-oneway"},
                                 home.path());
     const QString out = QString::fromUtf8(run.out);
-    ASSERT_TRUE(out.contains(QStringLiteral("\nSUMMARY seed=424242 layouts=2 faces=4 "))) << out.toStdString();
+    ASSERT_TRUE(out.contains(QStringLiteral("\nSUMMARY seed=424242 layouts=2 faces=4 ")))
+        << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("BROKEN seed"))) << out.toStdString();
     EXPECT_EQ(run.exitCode, 0);
 }
