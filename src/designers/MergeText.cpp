@@ -89,9 +89,16 @@ void MergeSenderJoints(const TMergeRow& row, TNameRect* frame, const QString& su
 AnsiString BarcodeAddressText(const TMergeRow& row)
 {
     const AnsiString adrs1 = row.Text("Adrs1"), adrs2 = row.Text("Adrs2"), adrs3 = row.Text("Adrs3");
+    // A line ending in its floor keeps it: the next line (a care-of name, say) would read 階 as the start of
+    // a name, and the floor would drop out of the bars.
+    const auto join = [](const QString& first, const QString& second, bool runsOn) {
+        return !runsOn && !second.isEmpty() && first.endsWith(u'階')
+                   ? first + QStringLiteral("　") + second
+                   : JoinAddressLines(first, second, runsOn);
+    };
     QString address = JoinAddressLines(ToWide(row.Text("Tdfkn")), ToWide(adrs1));
-    address = JoinAddressLines(address, ToWide(adrs2), AddressLineRunsOn(adrs1, AddressLineWidths[0], adrs2));
-    address = JoinAddressLines(address, ToWide(adrs3), AddressLineRunsOn(adrs2, AddressLineWidths[1], adrs3));
+    address = join(address, ToWide(adrs2), AddressLineRunsOn(adrs1, AddressLineWidths[0], adrs2));
+    address = join(address, ToWide(adrs3), AddressLineRunsOn(adrs2, AddressLineWidths[1], adrs3));
     return ToAnsi(address);
 }
 

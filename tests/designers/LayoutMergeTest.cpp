@@ -313,6 +313,10 @@ TEST_F(LayoutMergeTest, BarcodeKeepsTheNumbersOfSeparateLinesApart)
         {"2580201", {"神奈川県", "足柄上郡山北町", "中川一万番地", "六本松ハイツ三階"}, "258020110000-3"},
         {"0200842", {"岩手県", "盛岡市", "湯沢16地割", "15-4"}, "020084216-15-4"},
         {"0200831", {"岩手県", "盛岡市", "三本柳6地割1-1", "メゾン101"}, "02008316-1-1-101"},
+        // A floor ending its line, and a care-of name on the next.
+        {"9020069",
+         {"沖縄県", "那覇市松島一丁目十九番二十五号", "見本ビル二十四階", "小鳥遊　大輔様方"},
+         "90200691-19-25-24"},
         // A municipality's representative code: the places its other codes do not list get no barcode.
         {"1600000", {"東京都", "新宿区", "歌舞伎町1丁目2-3", ""}, ""},
     };
