@@ -709,12 +709,24 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
             const int tw = canvas.TextWidth(One);
             const int two = qMax(MeasuredWidth(canvas, nameFirst), MeasuredWidth(canvas, nameSecond)) + tw +
                             honorificPart() + (a > 0 ? tw / 2 : 0);
-            if (two * (m_wrapBelowMm * canvas.DpiY() / 25.4) / -canvas.FontHeight() > s)
-                if (const auto thirds = BreakEvenly(name, 3, true)) {
+            if (two * (m_wrapBelowMm * canvas.DpiY() / 25.4) / -canvas.FontHeight() > s) {
+                // Between its words, or between characters where that leaves a shorter longest line.
+                const auto longestOf = [](const QStringList& lines) {
+                    int most = 0;
+                    for (const QString& line : lines)
+                        most = std::max(most, characterCount(line));
+                    return most;
+                };
+                auto thirds = BreakEvenly(name, 3, true);
+                const auto even = BreakEvenly(name, 3, false);
+                if (!thirds || (even && longestOf(*even) < longestOf(*thirds)))
+                    thirds = even;
+                if (thirds) {
                     nameFirst = thirds->at(0);
                     nameMiddle = thirds->at(1);
                     nameSecond = thirds->at(2);
                 }
+            }
             // The lines fit from the size the frame's width allows, not the one line's.
             canvas.SetFontHeight(acrossFit);
             r = acrossFit;

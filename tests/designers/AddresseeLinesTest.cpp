@@ -305,8 +305,8 @@ TEST_F(AddresseeLines, ALongFirmLeadsItsAddressOnEveryFace)
     }
 }
 
-// Firms without a blank in their names, addressed 御中 beside an address with a building: the longest takes
-// three lines on the smallest labels.
+// Firms without a blank in their names, addressed 御中 beside an address with a building: the longest take
+// three lines on the smallest labels, the second's words (学校法人 at its end) no help to an even break.
 std::vector<TMemoryRow> UnbrokenFirms()
 {
     return {MemoryRow({{"RecNo", 1},
@@ -318,7 +318,16 @@ std::vector<TMemoryRow> UnbrokenFirms()
                        {"Adrs1", "千代田区神田須田町"},
                        {"Adrs2", "１丁目８番２４号　白鷺会館２３階"},
                        {"Sender", 2}}),
-            MemoryRow({{"RecNo", 2},
+            MemoryRow(
+                {{"RecNo", 2},
+                 {"PrivCorp", false},
+                 {"CorpKanji", "精機ひまわり観光推進白鷺振興ソラノミドリしまなみミドリサイクリング学校法人"},
+                 {"Pos", "1010052"},
+                 {"Tdfkn", "東京都"},
+                 {"Adrs1", "千代田区神田小川町"},
+                 {"Adrs2", "９丁目１８番１号　振興サンシャインマンション"},
+                 {"Sender", 2}}),
+            MemoryRow({{"RecNo", 3},
                        {"PrivCorp", false},
                        {"CorpKanji", "株式会社みちのく精機ソリューションズ食品振興しまなみ"},
                        {"Pos", "9800811"},
