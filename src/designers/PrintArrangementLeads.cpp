@@ -191,6 +191,14 @@ void TPrintArrangement::keepAddresseeLead(TLayoutDocument& document, std::vector
         const size_t kept = m_designed.size();
         setWrap(*addressee, besideMostMm(document, addressee) * AddresseeLead * 1.01);
         growRoom(true);
+        // The room it took may let the lines beside it read larger (a label divided anew): it wraps for them.
+        for (int round = 0; round < 3 && shortOf() > 0; ++round) {
+            const double wanted = besideMostMm(document, addressee) * AddresseeLead * 1.01;
+            if (wanted <= wrapOf(*addressee) + 0.005)
+                break;
+            setWrap(*addressee, wanted);
+            growRoom(true);
+        }
         if (EmRangeMm(*addressee).second > was + 0.005) {
             m_wrapped.push_back(addressee);
             AppendFrames(moved, {addressee});

@@ -649,6 +649,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
     const bool plainLine = m_ignoreName && name.contains(WideSpace);
     QString nameFirst = name;
     QString nameSecond;
+    QString nameMiddle; // a third line between the two where a firm's long line wraps over three
     const int acrossFit = canvas.FontHeight();
     if (!plainLine) {
         const int G = required();
@@ -704,7 +705,29 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         if (parts) {
             nameFirst = parts->first;
             nameSecond = parts->second;
-            // The two lines fit from the size the frame's width allows, not the one line's.
+            // Where the longer of two lines still would not fit at that size, three lines of about a third.
+            const int tw = canvas.TextWidth(One);
+            const int two = qMax(MeasuredWidth(canvas, nameFirst), MeasuredWidth(canvas, nameSecond)) + tw +
+                            honorificPart() + (a > 0 ? tw / 2 : 0);
+            if (two * (m_wrapBelowMm * canvas.DpiY() / 25.4) / -canvas.FontHeight() > s) {
+                // Between its words, or between characters where that leaves a shorter longest line.
+                const auto longestOf = [](const QStringList& lines) {
+                    int most = 0;
+                    for (const QString& line : lines)
+                        most = std::max(most, characterCount(line));
+                    return most;
+                };
+                auto thirds = BreakEvenly(name, 3, true);
+                const auto even = BreakEvenly(name, 3, false);
+                if (!thirds || (even && longestOf(*even) < longestOf(*thirds)))
+                    thirds = even;
+                if (thirds) {
+                    nameFirst = thirds->at(0);
+                    nameMiddle = thirds->at(1);
+                    nameSecond = thirds->at(2);
+                }
+            }
+            // The lines fit from the size the frame's width allows, not the one line's.
             canvas.SetFontHeight(acrossFit);
             r = acrossFit;
         }
@@ -712,7 +735,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
 
     auto blockHeight = [&](int rr, const std::array<double, 4>& rs) {
         const int th = heightAt(rr);
-        int hb = th + (nameSecond.isEmpty() ? 0 : th);
+        int hb = th + (nameSecond.isEmpty() ? 0 : th) + (nameMiddle.isEmpty() ? 0 : th);
         bool first = true;
         for (size_t i = 0; i < items.size(); ++i) {
             if (!inBlock(i))
@@ -744,8 +767,10 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
             canvas.SetFontHeight(r);
             int tw = canvas.TextWidth(One);
             if (!nameSecond.isEmpty()) {
-                const int need = qMax(MeasuredWidth(canvas, nameFirst), MeasuredWidth(canvas, nameSecond)) +
-                                 tw + honorificPart() + (a > 0 ? tw / 2 : 0);
+                const int need =
+                    qMax(qMax(MeasuredWidth(canvas, nameFirst), MeasuredWidth(canvas, nameSecond)),
+                         MeasuredWidth(canvas, nameMiddle)) +
+                    tw + honorificPart() + (a > 0 ? tw / 2 : 0);
                 if (!FitFontHeight(canvas, s, need, false))
                     return;
             } else if (plainLine) {
@@ -763,7 +788,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
             // Rejoin the broken line that would be narrowest joined, if it then fits.
             int best = -2; // -1 the name line, 0-3 an item
             int bestWidth = 0;
-            if (!nameSecond.isEmpty()) {
+            if (!nameSecond.isEmpty() && nameMiddle.isEmpty()) {
                 const int joined = MeasuredWidth(canvas, nameFirst) + MeasuredWidth(canvas, nameSecond) - tw +
                                    honorificPart();
                 if (joined < s) {
@@ -933,7 +958,12 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         canvas.SetFontHeight(r);
     }
     if (!nameSecond.isEmpty()) {
-        place(nameStart, nameAcross - dir * TH, nameFirst);
+        if (!nameMiddle.isEmpty()) {
+            place(nameStart, nameAcross - 2 * dir * TH, nameFirst);
+            place(nameStart, nameAcross - dir * TH, nameMiddle);
+        } else {
+            place(nameStart, nameAcross - dir * TH, nameFirst);
+        }
         place(s - MeasuredWidth(canvas, nameSecond) - honorificPart(), nameAcross, nameSecond);
         if (!honorific.isEmpty())
             place(s - MeasuredWidth(canvas, honorific), nameAcross, honorific);

@@ -305,4 +305,79 @@ TEST_F(AddresseeLines, ALongFirmLeadsItsAddressOnEveryFace)
     }
 }
 
+// Firms without a blank in their names, addressed 御中 beside an address with a building: the longest take
+// three lines on the smallest labels, the second's words (学校法人 at its end) no help to an even break.
+std::vector<TMemoryRow> UnbrokenFirms()
+{
+    return {MemoryRow({{"RecNo", 1},
+                       {"PrivCorp", false},
+                       {"CorpKanji",
+                        "有限会社ソラノひまわり振興工房食品工房機構設計光栄運輸泉州みちのく東都マリンみち"},
+                       {"Pos", "1000000"},
+                       {"Tdfkn", "東京都"},
+                       {"Adrs1", "千代田区神田須田町"},
+                       {"Adrs2", "１丁目８番２４号　白鷺会館２３階"},
+                       {"Sender", 2}}),
+            MemoryRow(
+                {{"RecNo", 2},
+                 {"PrivCorp", false},
+                 {"CorpKanji", "精機ひまわり観光推進白鷺振興ソラノミドリしまなみミドリサイクリング学校法人"},
+                 {"Pos", "1010052"},
+                 {"Tdfkn", "東京都"},
+                 {"Adrs1", "千代田区神田小川町"},
+                 {"Adrs2", "９丁目１８番１号　振興サンシャインマンション"},
+                 {"Sender", 2}}),
+            MemoryRow({{"RecNo", 3},
+                       {"PrivCorp", false},
+                       {"CorpKanji", "株式会社みちのく精機ソリューションズ食品振興しまなみ"},
+                       {"Pos", "9800811"},
+                       {"Tdfkn", "宮城県"},
+                       {"Adrs1", "仙台市青葉区一番町四丁目７番１７号"},
+                       {"Sender", 2}})};
+}
+
+// The turned label sheets of the smallest labels, both sets: the firm's line leads its address by 1.1 with
+// every character of the firm, and the address keeps its floor.
+TEST_F(AddresseeLines, AFirmWithoutABlankLeadsOnTheSmallestLabels)
+{
+    m_list.Rows = UnbrokenFirms();
+    m_senders.Rows = {PersonSender()};
+    m_senders.Default = 2;
+    for (const char* paper : {"21面", "24面"}) {
+        for (const bool manual : {false, true}) {
+            SCOPED_TRACE(std::string(paper) + (manual ? " manual" : " automatic"));
+            std::unique_ptr<TLayoutDocument> d;
+            for (size_t p = 0; p < m_formats.Formats.size() && !d; ++p)
+                if (m_formats.Formats[p].Kind == PaperLabel && m_formats.Formats[p].Direction == 1 &&
+                    Cp932::toUnicode(m_formats.Formats[p].Name).startsWith(QString::fromUtf8(paper)))
+                    d = NewLabelDocument(m_context, LabelModeLabel, int(p), 1);
+            ASSERT_TRUE(d);
+            if (manual)
+                d->UseManualLayout();
+            d->RefreshData();
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+            for (const TMemoryRow& row : m_list.Rows) {
+                SCOPED_TRACE("record " + std::to_string(row.RecNo()));
+                ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+                const auto [addressee, beside] = AddresseeAndBeside(*d);
+                EXPECT_GE(addressee, beside * 1.1 / 1.001)
+                    << addressee << " mm beside " << beside << " mm: " << addressee / beside << "x";
+                TMetaRect* line = RecipientAddressee(*d);
+                ASSERT_TRUE(line);
+                line->UpdateImage(false);
+                EXPECT_EQ(readingLines(*line).join(QString()).toStdString(),
+                          (row.Fields.value(QStringLiteral("CorpKanji")).toString() + QStringLiteral("御中"))
+                              .toStdString());
+                std::vector<TMetaRect*> address = {d->Simple().Address};
+                if (manual)
+                    address.assign(d->Detailed().Address.begin(), d->Detailed().Address.end());
+                for (TMetaRect* frame : address)
+                    if (frame->Visible() && SmallestEmMm(*frame) >= 0)
+                        EXPECT_GE(SmallestEmMm(*frame), RecipientFloorMm - 0.005) << "the address";
+            }
+            client->RestoreMerge();
+        }
+    }
+}
+
 } // namespace addressee_lines
