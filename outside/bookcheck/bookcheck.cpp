@@ -27,7 +27,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -41,7 +40,7 @@ constexpr double RecipientFloor = 2.0;
 constexpr double SmallFloor = 1.5; // the sender's texts and the additional items
 // How far, in ems of the title, its glyphs may stand from its name's.
 constexpr double TitleReach = 2.0;
-// How far, in ems of the larger text, a sender's contact may stand from its other items.
+// How far, in ems of the larger text, a sender's nearest contact may stand from its name and address.
 constexpr double ContactReach = 4.0;
 
 // What one printed face looks like on its frames.
@@ -291,54 +290,40 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
                 between = true;
         const double gap = GapMm(title->box, person->box);
         const double reach = TitleReach * LargestEm(title->glyphs);
-        if (std::getenv("BOOKCHECK_GAPS"))
-            std::printf("GAP title %.2f mm em %.2f name %.2f\n", gap, LargestEm(title->glyphs),
-                        LargestEm(person->glyphs));
         if ((!sameLine && !lineBefore) || between || gap > reach)
             look.order.push_back("the title " + Mm(gap) + " from its name" +
                                  (between ? " with another item between" : ""));
     }
-    // The contacts stand together with the sender's name and address: each within ContactReach of them or of
-    // a contact that does.
-    std::vector<const SenderItem*> placed, loose;
+    // The contacts stand together with the sender's name and address: the nearest of them within
+    // ContactReach ems of those, or, where the sender's own lines stand further apart, within half as much
+    // again as their widest gap (the contacts among themselves may stand in blocks side by side).
+    std::vector<const SenderItem*> block, listed;
     for (const SenderItem& item : items)
-        (item.rank < 5 ? placed : loose).push_back(&item);
+        (item.rank < 5 ? block : listed).push_back(&item);
     for (const SenderItem& item : across)
-        loose.push_back(&item);
-    if (placed.empty())
+        listed.push_back(&item);
+    if (block.empty() || listed.empty())
         return;
-    const auto reach = [](const SenderItem& a, const SenderItem& b) {
-        return ContactReach * qMax(LargestEm(a.glyphs), LargestEm(b.glyphs));
-    };
-    for (bool joined = true; joined && !loose.empty();) {
-        joined = false;
-        for (auto it = loose.begin(); it != loose.end() && !joined; ++it)
-            for (const SenderItem* p : placed)
-                if (GapMm((*it)->box, p->box) <= reach(**it, *p)) {
-                    placed.push_back(*it);
-                    loose.erase(it);
-                    joined = true;
-                    break;
-                }
+    double spread = 0;
+    for (const SenderItem* a : block) {
+        double nearest = -1;
+        for (const SenderItem* b : block)
+            if (a != b)
+                nearest = nearest < 0 ? GapMm(a->box, b->box) : qMin(nearest, GapMm(a->box, b->box));
+        spread = qMax(spread, nearest);
     }
-    for (const SenderItem* contact : loose) {
-        double nearest = 1e9;
-        for (const SenderItem* p : placed)
-            nearest = qMin(nearest, GapMm(contact->box, p->box));
-        look.order.push_back(contact->what + " at " + at(*contact) + " stands " + Mm(nearest) +
-                             " from the sender's other items");
-    }
-    if (std::getenv("BOOKCHECK_GAPS"))
-        for (const SenderItem& c : items)
-            if (c.rank >= 5) {
-                double nearest = 1e9, em = 0;
-                for (const SenderItem& p : items)
-                    if (&p != &c && GapMm(c.box, p.box) < nearest) {
-                        nearest = GapMm(c.box, p.box);
-                        em = qMax(LargestEm(c.glyphs), LargestEm(p.glyphs));
-                    }
-                std::printf("GAP contact %.2f mm em %.2f ratio %.2f\n", nearest, em, nearest / em);
+    double nearest = 1e9, reach = 0;
+    const SenderItem* closest = nullptr;
+    for (const SenderItem* c : listed)
+        for (const SenderItem* b : block)
+            if (const double gap = GapMm(c->box, b->box); gap < nearest) {
+                nearest = gap;
+                closest = c;
+                reach = qMax(ContactReach * qMax(LargestEm(c->glyphs), LargestEm(b->glyphs)), 1.5 * spread);
             }
+    if (nearest > reach)
+        look.order.push_back("the contacts stand " + Mm(nearest) + " from the sender's name and address (" +
+                             closest->what + " at " + at(*closest) + ")");
 }
 
 // The lines of a frame, each the runs less than half an em apart across, in their order across.

@@ -518,7 +518,7 @@ namespace {
 
 // How far a title may stand from its name, in ems of the title.
 constexpr double TitleReach = 1.5;
-// How far a contact may stand from the sender's other texts, in ems of the larger of the two.
+// How far the nearest contact may stand from the sender's name and address, in ems of the larger text.
 constexpr double ContactReach = 3.0;
 constexpr double PxPerMm = 96 / 25.4;
 
@@ -614,25 +614,27 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
     }
     if (block.empty() || contacts.empty())
         return;
-    // The contacts that stand with the block: within reach of it or of a contact that does.
-    const auto loose = [&]() {
-        std::vector<TInked> placed = block, apart = contacts;
-        for (bool joined = true; joined && !apart.empty();) {
-            joined = false;
-            for (auto it = apart.begin(); it != apart.end() && !joined; ++it)
-                for (const TInked& p : placed)
-                    if (gapOf(it->ink, p.ink) <= ContactReach * std::max(it->em, p.em)) {
-                        placed.push_back(*it);
-                        apart.erase(it);
-                        joined = true;
-                        break;
-                    }
-        }
-        return apart;
+    // The contacts stand with the block where the nearest of them is within reach of it: a few ems, or where
+    // the block's own texts stand further apart, a quarter more than their widest gap.
+    double spread = 0;
+    for (const TInked& a : block) {
+        double nearest = -1;
+        for (const TInked& b : block)
+            if (a.frame != b.frame)
+                nearest = nearest < 0 ? gapOf(a.ink, b.ink) : std::min(nearest, gapOf(a.ink, b.ink));
+        spread = std::max(spread, nearest);
+    }
+    const auto together = [&]() {
+        for (const TInked& c : contacts)
+            for (const TInked& b : block)
+                if (gapOf(c.ink, b.ink) <= std::max(ContactReach * std::max(c.em, b.em), 1.25 * spread))
+                    return true;
+        return false;
     };
-    std::vector<TInked> apart = loose();
-    if (apart.empty())
+    if (together())
         return;
+    // They move as one, keeping their places among themselves.
+    std::vector<TInked>& apart = contacts;
     TRect group = apart.front().ink;
     double em = 0;
     for (const TInked& c : apart) {
@@ -709,17 +711,12 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
             c.frame->SetDesignRect(shifted(c.frame->GetDesignRect(), dx, dy));
         }
         for (TInked& c : contacts)
-            if (const auto found = std::find_if(apart.begin(), apart.end(),
-                                                [&c](const TInked& a) { return a.frame == c.frame; });
-                found != apart.end())
-                c.ink = shifted(c.ink, dx, dy);
-        if (!loose().empty()) {
+            c.ink = shifted(c.ink, dx, dy);
+        if (!together()) {
             for (const auto& [frame, rect] : kept)
                 frame->SetDesignRect(rect);
             for (TInked& c : contacts)
-                if (std::any_of(apart.begin(), apart.end(),
-                                [&c](const TInked& a) { return a.frame == c.frame; }))
-                    c.ink = shifted(c.ink, -dx, -dy);
+                c.ink = shifted(c.ink, -dx, -dy);
             continue;
         }
         for (const auto& place : kept) {
