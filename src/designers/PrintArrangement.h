@@ -158,9 +158,10 @@ private:
                        const std::vector<TMetaRect*>& others, double nameFloor,
                        std::vector<TDrawRect*>& moved);
     void closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The sender reads in order: orderSenderLines, titleByName and contactsBySender in turn.
+    void restoreReadingOrder(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // The sender's lines read out of order (a contact before the department, contacts not in their items'
     // order) are set again in the order of their items, each line keeping its width.
-    void restoreReadingOrder(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void orderSenderLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // A title that stands far from its name in the line before (a reply face's department row) takes the
     // start of the name's line, the name reading smaller where it must yet still leading the lines beside it.

@@ -78,9 +78,8 @@ bool TPrintArrangement::titleOntoLine(TLayoutDocument& document, TNameRect* name
     if (titleLeast <= 0 || nameLeast <= 0)
         return false;
     const double nameKept = nameFloor > 0 ? std::min(nameFloor, nameLeast) : nameLeast;
-    // The shortest length of the name's line at which a frame there still reads as large as it does now; none
-    // where it does not even over the whole line.
-    // ... in no more lines than it sets now.
+    // The shortest length of the name's line at which a frame there still reads as large as it does now, in
+    // no more lines; none where it does not even over the whole line.
     const auto shortest = [&](TMetaRect& frame, const TRect& kept, double least) -> std::optional<qint32> {
         const int lines = linesOf(frame);
         const auto at = [&](qint32 length) {
