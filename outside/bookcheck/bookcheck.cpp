@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -37,6 +38,10 @@ using BookGenerator::Book;
 
 constexpr double RecipientFloor = 2.0;
 constexpr double SmallFloor = 1.5; // the sender's texts and the additional items
+// How far, in ems of the title, its glyphs may stand from its name's.
+constexpr double TitleReach = 2.0;
+// How far, in ems of the larger text, a sender's nearest contact may stand from its name and address.
+constexpr double ContactReach = 4.0;
 
 // What one printed face looks like on its frames.
 struct FaceLook
@@ -94,7 +99,25 @@ struct SenderItem
     std::string what;
     Glyph first, last;
     double from, to; // the extent along the lines
+    QRectF box;      // where its glyphs stand
+    std::vector<Glyph> glyphs;
 };
+
+// The gap between two boxes in mm, 0 where they touch or overlap.
+double GapMm(const QRectF& a, const QRectF& b)
+{
+    const double dx = qMax(0.0, qMax(a.left() - b.right(), b.left() - a.right()));
+    const double dy = qMax(0.0, qMax(a.top() - b.bottom(), b.top() - a.bottom()));
+    return std::hypot(dx, dy);
+}
+
+double LargestEm(const std::vector<Glyph>& glyphs)
+{
+    double em = 0;
+    for (const Glyph& g : glyphs)
+        em = qMax(em, g.em);
+    return em;
+}
 
 // Which of the sender's texts a run of its name frame belongs to: 1 company, 2 department, 3 title, 4 the
 // names; -1 where it could be more than one.
@@ -108,15 +131,20 @@ int RunOwner(const QString& run, const BookGenerator::Sender& s)
     for (int i = 0; i < 3; ++i)
         if (!lines[i].isEmpty() && lines[i].contains(text))
             owner = owner < 0 ? i + 1 : -2;
-    bool name = Bare(s.name).contains(text);
+    // On a reply face the name ends with 行.
+    QString person = text;
+    if (person.size() > 1 && person.endsWith(QChar(0x884C)))
+        person.chop(1);
+    bool name = Bare(s.name).contains(person);
     for (const QString& joint : s.joints)
-        name = name || Bare(joint).contains(text);
+        name = name || Bare(joint).contains(person);
     if (name)
         owner = owner < 0 && owner != -2 ? 4 : -2;
     return owner < 0 ? -1 : owner;
 }
 
-void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s, FaceLook& look)
+// reply: the face prints the sender as its addressee, in the recipient's frames.
+void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s, bool reply, FaceLook& look)
 {
     const TSimpleSet& ss = document.Simple();
     const TDetailedSet& d = document.Detailed();
@@ -128,6 +156,7 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
         Axes axes{vertical};
         Glyph first = glyphs.front(), last = glyphs.front();
         double from = 1e9, to = -1e9;
+        QRectF box = glyphs.front().box;
         for (const Glyph& g : glyphs) {
             if (axes.before(g, first))
                 first = g;
@@ -136,6 +165,7 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
             const QRectF& b = g.box;
             from = qMin(from, vertical ? b.top() : b.left());
             to = qMax(to, vertical ? b.bottom() : b.right());
+            box = box.united(b);
         }
         for (SenderItem& item : items)
             if (item.rank == rank) {
@@ -145,11 +175,14 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
                     item.last = last;
                 item.from = qMin(item.from, from);
                 item.to = qMax(item.to, to);
+                item.box = item.box.united(box);
+                item.glyphs.insert(item.glyphs.end(), glyphs.begin(), glyphs.end());
                 return;
             }
-        items.push_back({rank, what, first, last, from, to});
+        items.push_back({rank, what, first, last, from, to, box, glyphs});
     };
-    TNameRect* name = document.DetailedSet ? d.SenderName : ss.SenderName;
+    TNameRect* name =
+        document.DetailedSet ? (reply ? d.Name : d.SenderName) : (reply ? ss.Name : ss.SenderName);
     if (!name || !name->Visible())
         return;
     vertical = !name->Horizontal();
@@ -160,15 +193,16 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
             add(owner, ranks[owner], run.glyphs);
     }
     if (document.DetailedSet) {
+        const auto& corps = reply ? d.Corp : d.SenderCorp;
         for (int i = 0; i < 3; ++i)
-            if (d.SenderCorp[size_t(i)] && d.SenderCorp[size_t(i)]->Visible())
-                add(i + 1, ranks[i + 1], FrameGlyphs(*d.SenderCorp[size_t(i)]));
-        for (TAddressRect* line : d.SenderAddress)
+            if (corps[size_t(i)] && corps[size_t(i)]->Visible())
+                add(i + 1, ranks[i + 1], FrameGlyphs(*corps[size_t(i)]));
+        for (TAddressRect* line : reply ? d.Address : d.SenderAddress)
             if (line && line->Visible() && line->Horizontal() != vertical)
                 add(0, "address", FrameGlyphs(*line));
-    } else if (ss.SenderAddress && ss.SenderAddress->Visible() &&
-               ss.SenderAddress->Horizontal() != vertical) {
-        add(0, "address", FrameGlyphs(*ss.SenderAddress));
+    } else if (TAddressRect* address = reply ? ss.Address : ss.SenderAddress;
+               address && address->Visible() && address->Horizontal() != vertical) {
+        add(0, "address", FrameGlyphs(*address));
     }
     // Each contact frame by the contact it prints (the frames of a grid need not stand in the items' order);
     // contacts written the other way (a line below a vertical block) have no place among the columns.
@@ -180,10 +214,22 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
                 out += c;
         return out;
     };
+    // Contacts written the other way stand apart from the order but not from the sender.
+    std::vector<SenderItem> across;
     const auto contacts = [&](const auto& frames) {
         for (TAdditionRect* frame : frames) {
-            if (!frame || !frame->Visible() || frame->Horizontal() == vertical)
+            if (!frame || !frame->Visible())
                 continue;
+            if (frame->Horizontal() == vertical) {
+                const std::vector<Glyph> glyphs = FrameGlyphs(*frame);
+                if (glyphs.empty())
+                    continue;
+                QRectF box = glyphs.front().box;
+                for (const Glyph& g : glyphs)
+                    box = box.united(g.box);
+                across.push_back({5, "a contact", glyphs.front(), glyphs.back(), 0, 0, box, glyphs});
+                continue;
+            }
             QString text;
             std::vector<Glyph> glyphs;
             for (GlyphRun& run : FrameRuns(*frame)) {
@@ -198,22 +244,35 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
                 }
         }
     };
-    if (document.DetailedSet)
+    // A reply face prints no contacts.
+    if (!reply && document.DetailedSet)
         contacts(d.Contacts);
-    else
+    else if (!reply)
         contacts(ss.Contacts);
     Axes axes{vertical};
     std::sort(items.begin(), items.end(),
               [&](const SenderItem& a, const SenderItem& b) { return axes.before(a.first, b.first); });
     // An item read before one it follows, in the same run of lines (their extents along overlap): blocks
-    // side by side have no order between them.
+    // side by side have no order between them. Within one line, the items follow one another along.
+    const auto at = [](const SenderItem& item) {
+        return Mm(item.first.box.x()) + "," + Mm(item.first.box.y());
+    };
     for (size_t j = 0; j < items.size(); ++j)
-        for (size_t i = j + 1; i < items.size(); ++i)
-            if (items[i].rank < items[j].rank && items[i].from < items[j].to && items[j].from < items[i].to)
-                look.order.push_back(items[j].what + " at " + Mm(items[j].first.box.x()) + "," +
-                                     Mm(items[j].first.box.y()) + " before " + items[i].what + " at " +
-                                     Mm(items[i].first.box.x()) + "," + Mm(items[i].first.box.y()));
-    // The title directly before the name: in the same line with nothing between, or ending the line before.
+        for (size_t i = j + 1; i < items.size(); ++i) {
+            const SenderItem &a = items[j], &b = items[i];
+            if (b.rank >= a.rank)
+                continue;
+            bool swapped = b.from < a.to && a.from < b.to;
+            for (const Glyph& ga : a.glyphs)
+                for (const Glyph& gb : b.glyphs)
+                    swapped = swapped ||
+                              (qAbs(axes.across(ga.box) - axes.across(gb.box)) < qMax(ga.em, gb.em) / 2 &&
+                               axes.along(ga.box) < axes.along(gb.box));
+            if (swapped)
+                look.order.push_back(a.what + " at " + at(a) + " before " + b.what + " at " + at(b));
+        }
+    // The title directly before the name: in the same line with nothing between, or ending the line before;
+    // its glyphs within TitleReach of the name's.
     const auto title =
         std::find_if(items.begin(), items.end(), [](const SenderItem& i) { return i.rank == 3; });
     const auto person =
@@ -229,13 +288,42 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
         for (const SenderItem& item : items)
             if (item.rank != 3 && item.rank != 4 && axes.before(t, item.first) && axes.before(item.first, n))
                 between = true;
-        if ((!sameLine && !lineBefore) || between) {
-            const double dx = qMax(0.0, qMax(t.box.left() - n.box.right(), n.box.left() - t.box.right()));
-            const double dy = qMax(0.0, qMax(t.box.top() - n.box.bottom(), n.box.top() - t.box.bottom()));
-            look.order.push_back("the title " + Mm(std::hypot(dx, dy)) + " from its name" +
+        const double gap = GapMm(title->box, person->box);
+        const double reach = TitleReach * LargestEm(title->glyphs);
+        if ((!sameLine && !lineBefore) || between || gap > reach)
+            look.order.push_back("the title " + Mm(gap) + " from its name" +
                                  (between ? " with another item between" : ""));
-        }
     }
+    // The contacts stand together with the sender's name and address: the nearest of them within
+    // ContactReach ems of those, or, where the sender's own lines stand further apart, within half as much
+    // again as their widest gap (the contacts among themselves may stand in blocks side by side).
+    std::vector<const SenderItem*> block, listed;
+    for (const SenderItem& item : items)
+        (item.rank < 5 ? block : listed).push_back(&item);
+    for (const SenderItem& item : across)
+        listed.push_back(&item);
+    if (block.empty() || listed.empty())
+        return;
+    double spread = 0;
+    for (const SenderItem* a : block) {
+        double nearest = -1;
+        for (const SenderItem* b : block)
+            if (a != b)
+                nearest = nearest < 0 ? GapMm(a->box, b->box) : qMin(nearest, GapMm(a->box, b->box));
+        spread = qMax(spread, nearest);
+    }
+    double nearest = 1e9, reach = 0;
+    const SenderItem* closest = nullptr;
+    for (const SenderItem* c : listed)
+        for (const SenderItem* b : block)
+            if (const double gap = GapMm(c->box, b->box); gap < nearest) {
+                nearest = gap;
+                closest = c;
+                reach = qMax(ContactReach * qMax(LargestEm(c->glyphs), LargestEm(b->glyphs)), 1.5 * spread);
+            }
+    if (nearest > reach)
+        look.order.push_back("the contacts stand " + Mm(nearest) + " from the sender's name and address (" +
+                             closest->what + " at " + at(*closest) + ")");
 }
 
 // The lines of a frame, each the runs less than half an em apart across, in their order across.
@@ -375,8 +463,8 @@ FaceLook LookAtFace(TLayoutDocument& document, const BookGenerator::Sender* send
                          : kind == TBarKind::Lower ? u'D'
                                                    : u'T';
     }
-    if (sender && !reply)
-        CheckSenderOrder(document, *sender, look);
+    if (sender)
+        CheckSenderOrder(document, *sender, reply, look);
     if (reply)
         look.reply = ReplyEnds(look, senderFrames, document.Paper.Direction == 0);
     if (!careOf.isEmpty())
@@ -470,9 +558,10 @@ public:
     // The counts so far, after each paper, so that a long run cut short still tells what it saw.
     void Progress(int paper) const
     {
-        std::printf("DONE paper=%d layouts=%d faces=%d pages=%d broken=%d below-floor-with-notice=%d "
+        std::printf("DONE paper=%d \"%s\" layouts=%d faces=%d pages=%d broken=%d below-floor-with-notice=%d "
                     "without-notice=%d\n",
-                    paper, m_layouts, m_faces, m_pages, m_brokenTotal, m_noticed, m_unnoticed);
+                    paper, m_paperName.c_str(), m_layouts, m_faces, m_pages, m_brokenTotal, m_noticed,
+                    m_unnoticed);
         std::fflush(stdout);
     }
 

@@ -152,10 +152,23 @@ private:
     // A title standing in the line just before the name's (a column of its own after a fold) moves to the
     // start of the name's line where both fit there reading as large as they do.
     void titleOntoNameLine(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The same for any name and title; the others' texts may not stand between their lines, and the name may
+    // read smaller down to nameFloor mm (0: no smaller than it does). True when the title moved.
+    bool titleOntoLine(TLayoutDocument& document, TNameRect* name, TCorpRect* title,
+                       const std::vector<TMetaRect*>& others, double nameFloor,
+                       std::vector<TDrawRect*>& moved);
     void closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The sender reads in order: orderSenderLines, titleByName and contactsBySender in turn.
+    void restoreReadingOrder(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // The sender's lines read out of order (a contact before the department, contacts not in their items'
     // order) are set again in the order of their items, each line keeping its width.
-    void restoreReadingOrder(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    void orderSenderLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // A title that stands far from its name in the line before (a reply face's department row) takes the
+    // start of the name's line, the name reading smaller where it must yet still leading the lines beside it.
+    void titleByName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The sender's contacts that stand apart from its name and address move beside them, keeping their size
+    // and their places among themselves, where nothing stands there.
+    void contactsBySender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Text frames that reach into the customer barcode's quiet zone give it up on one side; with senderOnly,
     // the sender's alone.
     void clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved, bool senderOnly = false);

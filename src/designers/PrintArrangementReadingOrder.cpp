@@ -3,9 +3,12 @@
 
 #include "designers/LayoutDocument.h"
 #include "designers/PrintArrangementShared.h"
+#include "platform/DisplayList.h"
 #include "layoutobjects/PosRect.h"
 #include "layoutobjects/CorpRect.h"
 #include "layoutobjects/NameRect.h"
+
+#include <QFontMetricsF>
 
 #include <algorithm>
 #include <cmath>
@@ -14,41 +17,74 @@
 
 using namespace PrintRooms;
 
+namespace {
+
+// The lines a frame's text sets: runs whose places across lie more than half an em apart.
+int linesOf(TMetaRect& frame)
+{
+    frame.UpdateImage(false);
+    const bool acrossX = !frame.Horizontal();
+    std::vector<std::pair<double, double>> across;
+    for (const TDisplayItem& item : frame.Metafile().Items())
+        if (item.kind == TDisplayItem::Text && !item.text.trimmed().isEmpty()) {
+            const QPointF at = item.DevicePosition();
+            const double px = item.font.pixelSize() > 0
+                                  ? item.font.pixelSize()
+                                  : item.font.pointSizeF() * frame.Metafile().DpiY() / 72;
+            across.push_back({acrossX ? at.x() : at.y(), px});
+        }
+    std::sort(across.begin(), across.end());
+    int lines = across.empty() ? 0 : 1;
+    for (size_t i = 1; i < across.size(); ++i)
+        lines += across[i].first - across[i - 1].first > across[i].second / 2 ? 1 : 0;
+    return lines;
+}
+
+} // namespace
+
 void TPrintArrangement::titleOntoNameLine(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     if (!document.DetailedSet)
         return;
-    TNameRect* name = document.Detailed().SenderName;
-    TCorpRect* title = document.Detailed().SenderCorp[2];
-    if (!placedOn(document, name) || !placedOn(document, title) || name->Name().isEmpty())
-        return;
+    titleOntoLine(document, document.Detailed().SenderName, document.Detailed().SenderCorp[2],
+                  SenderBandFrames(document), 0, moved);
+}
+
+bool TPrintArrangement::titleOntoLine(TLayoutDocument& document, TNameRect* name, TCorpRect* title,
+                                      const std::vector<TMetaRect*>& others, double nameFloor,
+                                      std::vector<TDrawRect*>& moved)
+{
+    if (!name || !title || !placedOn(document, name) || !placedOn(document, title) || name->Name().isEmpty())
+        return false;
     const bool acrossX = !name->Horizontal();
     const TRect t = title->GetDesignRect(), n = name->GetDesignRect();
     const TSpan titleAcross = acrossOf(t, acrossX), nameAcross = acrossOf(n, acrossX);
     const TSpan nameAlong = alongOf(n, acrossX);
     // The line before the name's, the column to its right in vertical writing, the row above in horizontal,
-    // with no other sender text between them.
+    // with no other text between them.
     const qint32 gap = acrossX ? titleAcross.from - nameAcross.to : nameAcross.from - titleAcross.to;
     if (sameRow(titleAcross, nameAcross) || gap < -2 * FrameMargin ||
         overlap(alongOf(t, acrossX), nameAlong) <= 0)
-        return;
+        return false;
     const TSpan between =
         acrossX ? TSpan{nameAcross.to, titleAcross.from} : TSpan{titleAcross.to, nameAcross.from};
-    for (TMetaRect* frame : SenderBandFrames(document))
+    for (TMetaRect* frame : others)
         if (frame != title && frame != name && placedOn(document, frame) &&
             overlap(acrossOf(frame->GetDesignRect(), acrossX), between) > FrameMargin &&
             overlap(alongOf(frame->GetDesignRect(), acrossX), nameAlong) > 0 && EmRangeMm(*frame).second > 0)
-            return;
+            return false;
     const auto [titleLeast, titleMost] = EmRangeMm(*title);
     const auto [nameLeast, nameMost] = EmRangeMm(*name);
     if (titleLeast <= 0 || nameLeast <= 0)
-        return;
-    // The shortest length of the name's line at which a frame there still reads as large as it does now; none
-    // where it does not even over the whole line.
+        return false;
+    const double nameKept = nameFloor > 0 ? std::min(nameFloor, nameLeast) : nameLeast;
+    // The shortest length of the name's line at which a frame there still reads as large as it does now, in
+    // no more lines; none where it does not even over the whole line.
     const auto shortest = [&](TMetaRect& frame, const TRect& kept, double least) -> std::optional<qint32> {
+        const int lines = linesOf(frame);
         const auto at = [&](qint32 length) {
             frame.SetDesignRect(rectOf(acrossX, nameAcross, {nameAlong.from, nameAlong.from + length}));
-            return SmallestEmMm(frame) >= least - 0.005;
+            return SmallestEmMm(frame) >= least - 0.005 && linesOf(frame) <= lines;
         };
         qint32 low = 2 * FrameMargin + 1, high = nameAlong.to - nameAlong.from;
         const bool holds = at(high);
@@ -63,19 +99,19 @@ void TPrintArrangement::titleOntoNameLine(TLayoutDocument& document, std::vector
         return holds ? std::optional(high) : std::nullopt;
     };
     const std::optional<qint32> titleLength = shortest(*title, t, titleLeast);
-    const std::optional<qint32> nameLength = shortest(*name, n, nameLeast);
+    const std::optional<qint32> nameLength = shortest(*name, n, nameKept);
     // Side by side their frames' margins overlap.
     if (!titleLength || !nameLength ||
         *titleLength + *nameLength - FrameMargin > nameAlong.to - nameAlong.from)
-        return;
+        return false;
     const qint32 cut = nameAlong.from + *titleLength;
     title->SetDesignRect(rectOf(acrossX, nameAcross, {nameAlong.from, cut}));
     name->SetDesignRect(rectOf(acrossX, nameAcross, {cut - FrameMargin, nameAlong.to}));
-    if (SmallestEmMm(*title) < titleLeast - 0.005 || EmRangeMm(*name).first < nameLeast - 0.005 ||
+    if (SmallestEmMm(*title) < titleLeast - 0.005 || EmRangeMm(*name).first < nameKept - 0.005 ||
         EmRangeMm(*name).second > nameMost + 0.005) {
         title->SetDesignRect(t);
         name->SetDesignRect(n);
-        return;
+        return false;
     }
     for (const std::pair<TDrawRect*, TRect>& kept : {std::pair<TDrawRect*, TRect>{title, t}, {name, n}})
         if (std::none_of(m_designed.begin(), m_designed.end(),
@@ -84,6 +120,7 @@ void TPrintArrangement::titleOntoNameLine(TLayoutDocument& document, std::vector
     AppendFrames(moved, {title, name});
     // In a wider line the title reads no larger than it did, below the company lines.
     capAcross(*title, titleMost);
+    return true;
 }
 
 void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -321,6 +358,13 @@ TRect startingAt(const TRect& r, const TRect& at, bool acrossX)
 
 void TPrintArrangement::restoreReadingOrder(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
+    orderSenderLines(document, moved);
+    titleByName(document, moved);
+    contactsBySender(document, moved);
+}
+
+void TPrintArrangement::orderSenderLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
     std::vector<TReadItem> items = senderReadItems(document);
     if (items.size() < 2)
         return;
@@ -466,5 +510,220 @@ void TPrintArrangement::restoreReadingOrder(TLayoutDocument& document, std::vect
                          [frame](const auto& designed) { return designed.first == frame; }))
             m_designed.push_back({frame, place.second});
         AppendFrames(moved, {frame});
+    }
+}
+
+namespace {
+
+// How far a title may stand from its name, in ems of the title.
+constexpr double TitleReach = 1.5;
+// How far the nearest contact may stand from the sender's name and address, in ems of the larger text.
+constexpr double ContactReach = 3.0;
+constexpr double PxPerMm = 96 / 25.4;
+
+// Where a frame's text stands, in design pixels: the box of the runs it draws; none where it draws none.
+std::optional<TRect> inkOf(TMetaRect& frame)
+{
+    if (!frame.Visible() || frame.GetDesignRect().IsEmpty())
+        return std::nullopt;
+    frame.UpdateImage(false);
+    const TDisplayList& list = frame.Metafile();
+    std::optional<QRectF> box;
+    for (const TDisplayItem& item : list.Items()) {
+        if (item.kind != TDisplayItem::Text || item.text.trimmed().isEmpty())
+            continue;
+        const QFontMetricsF metrics(item.font);
+        const QRectF run(item.position.x(), item.position.y() - metrics.ascent(),
+                         metrics.horizontalAdvance(item.text), metrics.ascent() + metrics.descent());
+        const QRectF mapped = item.transform.mapRect(run);
+        box = box ? box->united(mapped) : mapped;
+    }
+    if (!box)
+        return std::nullopt;
+    const TRect at = frame.GetDesignRect();
+    const double sx = 96.0 / list.DpiX(), sy = 96.0 / list.DpiY();
+    return TRect{at.left + qint32(std::floor(box->left() * sx)), at.top + qint32(std::floor(box->top() * sy)),
+                 at.left + qint32(std::ceil(box->right() * sx)),
+                 at.top + qint32(std::ceil(box->bottom() * sy))};
+}
+
+double gapOf(const TRect& a, const TRect& b)
+{
+    const qint32 dx = std::max({0, a.left - b.right, b.left - a.right});
+    const qint32 dy = std::max({0, a.top - b.bottom, b.top - a.bottom});
+    return std::hypot(double(dx), double(dy));
+}
+
+TRect shifted(const TRect& r, qint32 dx, qint32 dy)
+{
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+} // namespace
+
+void TPrintArrangement::titleByName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // A reply face prints the sender as its addressee, in the recipient's frames.
+    if (!document.DetailedSet || document.LabelMode || document.Paper.Count1 >= 5)
+        return;
+    const TDetailedSet& d = document.Detailed();
+    TNameRect* name = d.Name;
+    TCorpRect* title = d.Corp[2];
+    if (!name || !title || !placedOn(document, name) || !placedOn(document, title))
+        return;
+    const std::optional<TRect> titleInk = inkOf(*title), nameInk = inkOf(*name);
+    const double titleEm = EmRangeMm(*title).second;
+    if (!titleInk || !nameInk || titleEm <= 0 || gapOf(*titleInk, *nameInk) <= TitleReach * titleEm * PxPerMm)
+        return;
+    // The name keeps its lead over the lines beside it.
+    double beside = 0;
+    for (TMetaRect* line : recipientLines(document))
+        if (placedOn(document, line))
+            beside = std::max(beside, EmRangeMm(*line).second);
+    std::vector<TMetaRect*> others = recipientLines(document);
+    if (titleOntoLine(document, name, title, others, AddresseeLead * beside * 1.01, moved))
+        AppendFrames(moved, {name, title});
+}
+
+void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    if (document.LabelMode || document.Paper.Count1 < 5)
+        return;
+    struct TInked
+    {
+        TMetaRect* frame;
+        TRect ink;
+        double em; // the largest, in design pixels
+    };
+    std::vector<TInked> block, contacts;
+    std::vector<TMetaRect*> frames = SenderBandFrames(document);
+    const TPosRect* postal =
+        document.DetailedSet ? document.Detailed().SenderPostal : document.Simple().SenderPostal;
+    std::vector<TRect> fixed; // the sender's texts that keep their places
+    for (TMetaRect* frame : frames) {
+        if (!placedOn(document, frame))
+            continue;
+        const double em = EmRangeMm(*frame).second;
+        const std::optional<TRect> ink = em > 0 ? inkOf(*frame) : std::nullopt;
+        if (!ink)
+            continue;
+        const bool contact = dynamic_cast<TAdditionRect*>(frame) != nullptr;
+        if (frame != postal)
+            (contact ? contacts : block).push_back({frame, *ink, em * PxPerMm});
+    }
+    if (block.empty() || contacts.empty())
+        return;
+    // The contacts stand with the block where the nearest of them is within reach of it: a few ems, or where
+    // the block's own texts stand further apart, a quarter more than their widest gap.
+    double spread = 0;
+    for (const TInked& a : block) {
+        double nearest = -1;
+        for (const TInked& b : block)
+            if (a.frame != b.frame)
+                nearest = nearest < 0 ? gapOf(a.ink, b.ink) : std::min(nearest, gapOf(a.ink, b.ink));
+        spread = std::max(spread, nearest);
+    }
+    const auto together = [&]() {
+        for (const TInked& c : contacts)
+            for (const TInked& b : block)
+                if (gapOf(c.ink, b.ink) <= std::max(ContactReach * std::max(c.em, b.em), 1.25 * spread))
+                    return true;
+        return false;
+    };
+    if (together())
+        return;
+    // They move as one, keeping their places among themselves.
+    std::vector<TInked>& apart = contacts;
+    TRect group = apart.front().ink;
+    double em = 0;
+    for (const TInked& c : apart) {
+        group = united(group, c.ink);
+        em = std::max(em, c.em);
+    }
+    for (TMetaRect* frame : frames)
+        if (std::none_of(apart.begin(), apart.end(), [frame](const TInked& c) { return c.frame == frame; }))
+            if (const std::optional<TRect> ink = placedOn(document, frame) ? inkOf(*frame) : std::nullopt)
+                fixed.push_back(*ink);
+    TBand band;
+    for (TMetaRect* frame : frames)
+        band.push_back({frame, 0});
+    const std::vector<TRect> others = othersBeside(document, band);
+    // The group moves along the lines, or across them, to stand an em from the block's nearest texts.
+    const TNameRect* name =
+        document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
+    const bool acrossX = name ? !name->Horizontal() : !block.front().frame->Horizontal();
+    const qint32 gap = qint32(std::lround(em));
+    std::vector<std::pair<qint32, qint32>> shifts;
+    for (const bool alongLines : {true, false}) {
+        const auto spanOf = [&](const TRect& r) {
+            return alongLines ? alongOf(r, acrossX) : acrossOf(r, acrossX);
+        };
+        const auto sideOf = [&](const TRect& r) {
+            return alongLines ? acrossOf(r, acrossX) : alongOf(r, acrossX);
+        };
+        // The block's texts beside the group: those that share its extent the other way, else all.
+        std::optional<TSpan> near;
+        for (const bool beside : {true, false}) {
+            for (const TInked& b : block)
+                if (!beside || overlap(sideOf(b.ink), sideOf(group)) > 0) {
+                    const TSpan s = spanOf(b.ink);
+                    near = near ? TSpan{std::min(near->from, s.from), std::max(near->to, s.to)} : s;
+                }
+            if (near)
+                break;
+        }
+        const TSpan g = spanOf(group);
+        qint32 by = 0;
+        if (g.from > near->to + gap)
+            by = near->to + gap - g.from;
+        else if (g.to < near->from - gap)
+            by = near->from - gap - g.to;
+        if (by == 0)
+            continue;
+        const bool onX = alongLines != acrossX;
+        shifts.push_back(onX ? std::pair(by, 0) : std::pair(0, by));
+    }
+    std::sort(shifts.begin(), shifts.end(), [](const auto& a, const auto& b) {
+        return std::abs(a.first) + std::abs(a.second) < std::abs(b.first) + std::abs(b.second);
+    });
+    const TRect face{0, 0, document.DesignSize.width(), document.DesignSize.height()};
+    for (const auto& [dx, dy] : shifts) {
+        bool clear = true;
+        for (const TInked& c : apart) {
+            const TRect r = shifted(c.frame->GetDesignRect(), dx, dy);
+            const TRect ink = shifted(c.ink, dx, dy);
+            const TRect spaced{ink.left - TextGap, ink.top - TextGap, ink.right + TextGap,
+                               ink.bottom + TextGap};
+            clear = clear && r.left >= face.left && r.top >= face.top && r.right <= face.right &&
+                    r.bottom <= face.bottom;
+            for (const TRect& f : fixed)
+                clear = clear && !intersects(spaced, f);
+            for (const TRect& o : others)
+                clear = clear && !intersects(o, spaced) &&
+                        (!intersects(o, r) || intersects(o, c.frame->GetDesignRect()));
+        }
+        if (!clear)
+            continue;
+        std::vector<std::pair<TDrawRect*, TRect>> kept;
+        for (TInked& c : apart) {
+            kept.push_back({c.frame, c.frame->GetDesignRect()});
+            c.frame->SetDesignRect(shifted(c.frame->GetDesignRect(), dx, dy));
+        }
+        for (TInked& c : contacts)
+            c.ink = shifted(c.ink, dx, dy);
+        if (!together()) {
+            for (const auto& [frame, rect] : kept)
+                frame->SetDesignRect(rect);
+            for (TInked& c : contacts)
+                c.ink = shifted(c.ink, -dx, -dy);
+            continue;
+        }
+        for (const auto& place : kept) {
+            if (std::none_of(m_designed.begin(), m_designed.end(),
+                             [&place](const auto& designed) { return designed.first == place.first; }))
+                m_designed.push_back(place);
+            AppendFrames(moved, {place.first});
+        }
+        return;
     }
 }

@@ -414,3 +414,142 @@ TEST_F(SenderReading, LinesDesignedOutOfOrderPrintInOrder)
 }
 
 } // namespace sender_reading
+
+namespace sender_reading {
+
+// A firm with a department and a short title, as a reply face prints it.
+TMemoryRow TitledFirmRow()
+{
+    return MemoryRow({{"RecNo", 6},
+                      {"Name", WideToHexText(QStringLiteral("小鳥遊 湊"))},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "有限会社駿河湾伝統工芸物産"},
+                      {"Dptmnt", "開発部"},
+                      {"Post", "代表取締役"},
+                      {"Pos", "9302224"},
+                      {"Tdfkn", "富山県"},
+                      {"Adrs1", "富山市大字田尻西"},
+                      {"Adrs2", "字中島七百八十五番地"}});
+}
+
+// A household of four joint names, three of other surnames, with two contacts.
+TMemoryRow HouseholdRow()
+{
+    return MemoryRow({{"RecNo", 7},
+                      {"Name", WideToHexText(QStringLiteral("森 彩"))},
+                      {"Joint1", "中村 太郎"},
+                      {"JointPrint1", true},
+                      {"Joint2", "恵理香"},
+                      {"JointPrint2", true},
+                      {"Joint3", "東 葵"},
+                      {"JointPrint3", true},
+                      {"Joint4", "小鳥遊 直子"},
+                      {"JointPrint4", true},
+                      {"Pos", "2270053"},
+                      {"Tdfkn", "神奈川県"},
+                      {"Adrs1", "横浜市青葉区さつきが丘"},
+                      {"Adrs2", "九丁目四番十九号　工房タワー十一階"},
+                      {"Head1", "メール"},
+                      {"Addition1", "info@example.jp"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "TEL"},
+                      {"Addition2", "0397998355"},
+                      {"AdditionPrint2", true},
+                      {"SelectInfo", 1},
+                      {"NamePrint", true}});
+}
+
+// The reply face prints the sender as its addressee: its title stands just before the name (within two of
+// its ems), and the name still leads every other line of the face by a tenth.
+TEST_F(SenderReading, TheReplyFacesTitleStandsByItsName)
+{
+    const Face faces[] = {{"往復はがき (返信面)", 0, true, 0},
+                          {"往復はがき (返信面)", 1, true, 0},
+                          {"往復はがき (返信面)", 1, true, 11}};
+    for (const TMemoryRow& sender : {TitledFirmRow(), LongCompanyRow()})
+        for (const Face& face : faces) {
+            SCOPED_TRACE(FaceName(face) + " sender " + std::to_string(sender.RecNo()));
+            m_senders.Rows = {sender};
+            m_senders.Default = sender.RecNo();
+            const std::unique_ptr<TLayoutDocument> d = Layout(face);
+            ASSERT_TRUE(d);
+            d->SenderRecNo = sender.RecNo();
+            d->Remerge();
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+            client->ArrangeShown();
+            const TDetailedSet& s = d->Detailed();
+            const QRectF title = InkBox(*s.Corp[2]), name = InkBox(*s.Name);
+            ASSERT_FALSE(title.isEmpty());
+            ASSERT_FALSE(name.isEmpty());
+            const double titleEm = EmRangeMm(*s.Corp[2]).second;
+            EXPECT_LE(GapMm(title, name), 2 * titleEm) << "the title's glyphs from the name's";
+            const double lead = EmRangeMm(*s.Name).second;
+            for (TMetaRect* line : {static_cast<TMetaRect*>(s.Address[0]),
+                                    static_cast<TMetaRect*>(s.Address[1]), static_cast<TMetaRect*>(s.Corp[0]),
+                                    static_cast<TMetaRect*>(s.Corp[1]), static_cast<TMetaRect*>(s.Corp[2])})
+                if (line->Visible() && d->StackingIndex(line) >= 0)
+                    EXPECT_GE(lead, 1.1 * EmRangeMm(*line).second - 0.005);
+            client->EndArrangement();
+        }
+}
+
+// The household's contacts stand with its names and address on the horizontal envelopes, where the empty
+// company lines between them leave the contacts' designed place far off: each within four ems of the
+// sender's other texts or of a contact that is.
+TEST_F(SenderReading, TheSendersContactsStandWithItsNames)
+{
+    m_senders.Rows = {HouseholdRow()};
+    m_senders.Default = 7;
+    for (TMemoryRow& row : m_list.Rows)
+        row.Fields.insert(QStringLiteral("Sender"), 7);
+    // Direction 2: the envelope turned, its long side across.
+    const Face faces[] = {{"長形4号", 2, true, 0}, {"長形4号", 2, true, 8}, {"洋形4号", 2, true, 0},
+                          {"洋形4号", 2, true, 8}, {"長形3号", 2, true, 0}, {"長形4号", 1, true, 0}};
+    for (const Face& face : faces) {
+        SCOPED_TRACE(FaceName(face));
+        const std::unique_ptr<TLayoutDocument> d = Layout(face);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        for (const qint32 record : {1, 2}) {
+            SCOPED_TRACE("record " + std::to_string(record));
+            ASSERT_TRUE(client->MergeRecord(record));
+            const TDetailedSet& s = d->Detailed();
+            struct Text
+            {
+                QRectF box;
+                double em;
+            };
+            std::vector<Text> placed, contacts;
+            const auto add = [&](std::vector<Text>& to, TMetaRect* frame) {
+                if (frame->Visible() && d->StackingIndex(frame) >= 0)
+                    if (const QRectF box = InkBox(*frame); !box.isEmpty())
+                        to.push_back({box, EmRangeMm(*frame).second});
+            };
+            for (TMetaRect* frame :
+                 {static_cast<TMetaRect*>(s.SenderName), static_cast<TMetaRect*>(s.SenderAddress[0]),
+                  static_cast<TMetaRect*>(s.SenderAddress[1]), static_cast<TMetaRect*>(s.SenderAddress[2])})
+                add(placed, frame);
+            for (TAdditionRect* contact : s.Contacts)
+                add(contacts, contact);
+            ASSERT_EQ(contacts.size(), 2u);
+            for (bool joined = true; joined;) {
+                joined = false;
+                for (auto c = contacts.begin(); c != contacts.end() && !joined; ++c)
+                    for (const Text& p : placed)
+                        if (GapMm(c->box, p.box) <= 4 * std::max(c->em, p.em)) {
+                            placed.push_back(*c);
+                            contacts.erase(c);
+                            joined = true;
+                            break;
+                        }
+            }
+            for (const Text& c : contacts)
+                ADD_FAILURE() << "a contact at " << c.box.x() / DesignPxPerMm << ","
+                              << c.box.y() / DesignPxPerMm << " mm stands apart from the sender";
+        }
+        client->RestoreMerge();
+    }
+}
+
+} // namespace sender_reading
