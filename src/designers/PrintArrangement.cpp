@@ -188,26 +188,14 @@ bool KeepMovedFrames(std::vector<std::pair<TDrawRect*, TRect>>& designed, size_t
 
 double emOf(const TDisplayItem& item, const TDisplayList& list)
 {
-    const double px =
-        item.font.pixelSize() > 0 ? item.font.pixelSize() : item.font.pointSizeF() * list.DpiY() / 72;
-    return px * item.transform.map(QLineF(0, 0, 0, 1)).length() * 25.4 / list.DpiY();
+    return EmOfItemMm(item, list);
 }
 
 std::pair<double, double> EmRangeMm(TMetaRect& frame)
 {
-    if (!frame.Visible() || frame.GetDesignRect().IsEmpty())
+    if (!frame.Visible())
         return {-1, -1};
-    frame.UpdateImage(false);
-    const TDisplayList& list = frame.Metafile();
-    double least = -1, most = -1;
-    for (const TDisplayItem& item : list.Items()) {
-        if (item.kind != TDisplayItem::Text || item.text.trimmed().isEmpty())
-            continue;
-        const double mm = emOf(item, list);
-        least = least < 0 ? mm : std::min(least, mm);
-        most = std::max(most, mm);
-    }
-    return {least, most};
+    return frame.EmRangeMm();
 }
 
 // The largest extent up to full at which the frame's text reads no larger than target mm, the frame standing
