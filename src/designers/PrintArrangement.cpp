@@ -542,6 +542,18 @@ TPrintArrangement::TGrowth TPrintArrangement::growBand(TLayoutDocument& document
 std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
 {
     std::vector<TDrawRect*> moved = Restore();
+    // The print wizard weighs every record before it prints them: each face is arranged once.
+    const std::optional<QByteArray> key = m_atLargerSize ? std::nullopt : faceKey(document);
+    if (key && replayFace(document, *key, moved))
+        return moved;
+    arrangeFace(document, moved);
+    if (key)
+        keepFace(document, *key);
+    return moved;
+}
+
+void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
     // A label re-divides its own room where its frames cannot hold the record; else the lines share their
     // band.
     if (!ArrangeLabel(document, m_designed, moved) && !ArrangeCard(document, m_designed, moved) &&
@@ -562,5 +574,4 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
     if (!document.LabelMode)
         arrangeSender(document, moved);
     keepPromises(document, moved);
-    return moved;
 }
