@@ -188,26 +188,14 @@ bool KeepMovedFrames(std::vector<std::pair<TDrawRect*, TRect>>& designed, size_t
 
 double emOf(const TDisplayItem& item, const TDisplayList& list)
 {
-    const double px =
-        item.font.pixelSize() > 0 ? item.font.pixelSize() : item.font.pointSizeF() * list.DpiY() / 72;
-    return px * item.transform.map(QLineF(0, 0, 0, 1)).length() * 25.4 / list.DpiY();
+    return EmOfItemMm(item, list);
 }
 
 std::pair<double, double> EmRangeMm(TMetaRect& frame)
 {
-    if (!frame.Visible() || frame.GetDesignRect().IsEmpty())
+    if (!frame.Visible())
         return {-1, -1};
-    frame.UpdateImage(false);
-    const TDisplayList& list = frame.Metafile();
-    double least = -1, most = -1;
-    for (const TDisplayItem& item : list.Items()) {
-        if (item.kind != TDisplayItem::Text || item.text.trimmed().isEmpty())
-            continue;
-        const double mm = emOf(item, list);
-        least = least < 0 ? mm : std::min(least, mm);
-        most = std::max(most, mm);
-    }
-    return {least, most};
+    return frame.EmRangeMm();
 }
 
 // The largest extent up to full at which the frame's text reads no larger than target mm, the frame standing
@@ -554,6 +542,18 @@ TPrintArrangement::TGrowth TPrintArrangement::growBand(TLayoutDocument& document
 std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
 {
     std::vector<TDrawRect*> moved = Restore();
+    // The print wizard weighs every record before it prints them: each face is arranged once.
+    const std::optional<QByteArray> key = m_atLargerSize ? std::nullopt : faceKey(document);
+    if (key && replayFace(document, *key, moved))
+        return moved;
+    arrangeFace(document, moved);
+    if (key)
+        keepFace(document, *key);
+    return moved;
+}
+
+void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
     // A label re-divides its own room where its frames cannot hold the record; else the lines share their
     // band.
     if (!ArrangeLabel(document, m_designed, moved) && !ArrangeCard(document, m_designed, moved) &&
@@ -574,5 +574,4 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
     if (!document.LabelMode)
         arrangeSender(document, moved);
     keepPromises(document, moved);
-    return moved;
 }

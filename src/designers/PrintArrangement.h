@@ -79,8 +79,11 @@ struct TSenderBandPlaces
 // The band's places by key, the latest few kept; safe to use from several threads.
 std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key);
 void KeepSenderBand(const QByteArray& key, TSenderBandPlaces places);
-// Forgets every kept band (tests compare a kept band with one searched anew) and the counts.
+// Forgets every kept band (tests compare a kept band with one searched anew) and the counts, and the
+// arranged faces kept, which hold bands too.
 void ForgetSenderBands();
+// Forgets the arranged faces kept by what their arrangement reads.
+void ForgetArrangedFaces();
 // How often a band was looked for and found kept, and how often not (and then searched), since the bands were
 // last forgotten.
 struct TSenderBandCounts
@@ -93,12 +96,21 @@ TSenderBandCounts SenderBandCounts();
 class TPrintArrangement
 {
 public:
-    // Arranges the merged record's frames; answers every frame whose rect changed since the last call.
+    // Arranges the merged record's frames; answers every frame whose rect changed since the last call. A face
+    // arranged before from the same frames, paper and printer takes the places kept for it.
     std::vector<TDrawRect*> Arrange(TLayoutDocument& document);
     // Puts the designed rects back; answers the frames it moved.
     std::vector<TDrawRect*> Restore();
 
 private:
+    // The passes, in their order.
+    void arrangeFace(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The key of what the arrangement of the face as it stands reads; none where a frame cannot write it.
+    std::optional<QByteArray> faceKey(TLayoutDocument& document) const;
+    // Puts the frames where the arrangement kept under the key put them; false where none is kept.
+    bool replayFace(TLayoutDocument& document, const QByteArray& key, std::vector<TDrawRect*>& moved);
+    // Keeps under the key where the arrangement put the frames.
+    void keepFace(TLayoutDocument& document, const QByteArray& key) const;
     // Gives the frames their share of the band they stand in; false, with nothing moved, when the band is not
     // theirs alone or cannot be shared.
     bool share(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,

@@ -330,6 +330,7 @@ void ForgetSenderBands()
     kept.Places.clear();
     kept.Order.clear();
     kept.Counts = {};
+    ForgetArrangedFaces();
 }
 
 TSenderBandCounts SenderBandCounts()

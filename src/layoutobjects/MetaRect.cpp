@@ -327,6 +327,7 @@ void TMetaRect::SetPageSize(int paperLongSide)
 void TMetaRect::Clear()
 {
     m_metafile = std::make_shared<TDisplayList>();
+    m_emRange.reset();
     MarkStale();
 }
 
@@ -400,16 +401,22 @@ void TMetaRect::UpdateImage(bool force)
     if (force) {
         // Forced where something the key cannot tell changed: the renderings kept go with it.
         m_kept.Lists.clear();
+        m_kept.EmRanges.clear();
         RenderMetafile();
         return;
     }
     if (m_valid)
         return;
     // An empty frame draws nothing, and keeps nothing.
-    const std::optional<QByteArray> key = GetDesignRect().IsEmpty() ? std::nullopt : RenderKey();
+    updateImage(GetDesignRect().IsEmpty() ? std::nullopt : RenderKey());
+}
+
+void TMetaRect::updateImage(const std::optional<QByteArray>& key)
+{
     if (key) {
         if (const auto found = m_kept.Lists.constFind(*key); found != m_kept.Lists.cend()) {
             m_metafile = *found;
+            m_emRange.reset();
             m_valid = true;
             return;
         }
@@ -420,6 +427,45 @@ void TMetaRect::UpdateImage(bool force)
     if (m_kept.Lists.size() >= KeptRenderings)
         m_kept.Lists.clear();
     m_kept.Lists.insert(*key, m_metafile);
+}
+
+std::pair<double, double> TMetaRect::EmRangeMm()
+{
+    if (GetDesignRect().IsEmpty())
+        return {-1, -1};
+    std::optional<QByteArray> key;
+    if (!m_valid) {
+        key = RenderKey();
+        if (key)
+            if (const auto found = m_kept.EmRanges.constFind(*key); found != m_kept.EmRanges.cend())
+                return *found;
+        updateImage(key);
+    }
+    if (!m_emRange) {
+        const TDisplayList& list = *m_metafile;
+        double least = -1, most = -1;
+        for (const TDisplayItem& item : list.Items()) {
+            if (item.kind != TDisplayItem::Text || item.text.trimmed().isEmpty())
+                continue;
+            const double mm = EmOfItemMm(item, list);
+            least = least < 0 ? mm : std::min(least, mm);
+            most = std::max(most, mm);
+        }
+        m_emRange = {least, most};
+    }
+    if (key && m_valid) {
+        if (m_kept.EmRanges.size() >= KeptEmRanges)
+            m_kept.EmRanges.clear();
+        m_kept.EmRanges.insert(*key, *m_emRange);
+    }
+    return *m_emRange;
+}
+
+double EmOfItemMm(const TDisplayItem& item, const TDisplayList& list)
+{
+    const double px =
+        item.font.pixelSize() > 0 ? item.font.pixelSize() : item.font.pointSizeF() * list.DpiY() / 72;
+    return px * item.transform.map(QLineF(0, 0, 0, 1)).length() * 25.4 / list.DpiY();
 }
 
 std::optional<QByteArray> TMetaRect::RenderKey() const
@@ -446,6 +492,7 @@ void TMetaRect::WriteRenderBase(QDataStream& out) const
 void TMetaRect::RenderMetafile()
 {
     m_metafile = std::make_shared<TDisplayList>();
+    m_emRange.reset();
     const TRect design = GetDesignRect();
     if (design.IsEmpty())
         return;
@@ -482,6 +529,7 @@ void TMetaRect::RenderMetafile()
         RenderContent(canvas, w, h);
     }
     m_metafile = std::move(list);
+    m_emRange.reset();
     m_valid = true;
 }
 

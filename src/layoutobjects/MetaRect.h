@@ -41,6 +41,9 @@ int LevelHeight(const std::array<int, 5>& row, int level);
 
 class QDataStream;
 
+// The em in mm of a text item of a rendering.
+double EmOfItemMm(const TDisplayItem& item, const TDisplayList& list);
+
 class TMetaRect : public TDrawRect
 {
 public:
@@ -74,6 +77,11 @@ public:
     // How many renderings the frame keeps at most: a frame arranged record after record renders the same
     // text at the same few places each time.
     static constexpr int KeptRenderings = 48;
+    // The least and the largest em in mm of the text the frame draws where it stands; -1 where it draws none.
+    // Kept by the rendering's key beside the renderings, many more of them, so that an arrangement trying a
+    // frame at many places measures each place once.
+    std::pair<double, double> EmRangeMm();
+    static constexpr int KeptEmRanges = 4096;
 
     bool IsValid() const { return m_valid; }
     const TDisplayList& Metafile() const { return *m_metafile; }
@@ -121,10 +129,15 @@ private:
         TKeptRenderings(const TKeptRenderings&) {}
         TKeptRenderings& operator=(const TKeptRenderings&) { return *this; }
         QHash<QByteArray, std::shared_ptr<TDisplayList>> Lists;
+        QHash<QByteArray, std::pair<double, double>> EmRanges;
     };
+    // Renders anew, or takes the rendering kept under the key.
+    void updateImage(const std::optional<QByteArray>& key);
 
     std::shared_ptr<TDisplayList> m_metafile;
     TKeptRenderings m_kept;
+    // The em range of m_metafile, once measured.
+    std::optional<std::pair<double, double>> m_emRange;
     bool m_valid = false;
     TFontSpec m_font;
     quint32 m_color = 0;

@@ -31,7 +31,8 @@ namespace {
 
 constexpr int BookSize = 520;
 
-// A person of the book: one line of address, a name that reads.
+// A person of the book: one line of address, a name that reads. Every record has a house number of its own,
+// so that the weighing arranges each face anew and is still at work a few events after it starts.
 TMemoryRow PersonRow(int recNo)
 {
     return MemoryRow({{"RecNo", recNo},
@@ -39,7 +40,7 @@ TMemoryRow PersonRow(int recNo)
                       {"NameKanji", recNo % 2 ? "山田 太郎" : "佐藤 花子"},
                       {"Pos", "1000013"},
                       {"Tdfkn", "東京都"},
-                      {"Adrs1", "千代田区霞が関一丁目２番３号"}});
+                      {"Adrs1", QStringLiteral("千代田区霞が関一丁目%1番3号").arg(recNo)}});
 }
 
 class FloorCheckTest : public PrintContextTest<DrawingTest>

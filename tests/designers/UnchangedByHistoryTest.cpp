@@ -1,6 +1,7 @@
 // What a face prints depends on the layout as it stands, the paper, the barcode choice and the records alone:
 // a barcode switched on and off again in the designer prints as a layout that never had it, and the sender
 // band kept from an earlier record arranges as a band searched anew, whatever changed in between.
+#include "designers/FloorCheck.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutCommands.h"
 #include "designers/LayoutDocument.h"
@@ -17,6 +18,8 @@
 #include "support/VirtualPdfPrinter.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace arranged_once {
 
@@ -255,6 +258,54 @@ TEST_F(ArrangedOnce, ASenderBandIsKeptWhereTheRecipientsLinesMoveBehindItsName)
             ASSERT_TRUE(client->MergeRecord(other));
             client->RestoreMerge();
         }
+    }
+}
+
+TEST_F(ArrangedOnce, APrintAfterTheWeighingFollowsWhatChangedBetween)
+{
+    // The print wizard weighs the records before it prints them, and the print finds each face as the
+    // weighing arranged it. What changes in between (the sender, the record's text, the barcode's size)
+    // prints as a face arranged anew, not as it was weighed.
+    const int size10 = int(std::find(BarcodeSizes.begin(), BarcodeSizes.end(), 10) - BarcodeSizes.begin());
+    struct Change
+    {
+        const char* what;
+        std::function<void(TLayoutDocument&)> apply;
+    };
+    const Change changes[] = {
+        {"the sender's company",
+         [&](TLayoutDocument&) {
+             m_senders.Rows[0].Fields.insert(QStringLiteral("Corp"), QStringLiteral("北陸材料株式会社"));
+         }},
+        {"the record's address",
+         [&](TLayoutDocument&) {
+             m_list.Rows[1].Fields.insert(QStringLiteral("Adrs2"),
+                                          QStringLiteral("グランフロント大阪タワーＡ三十八階３８０１号室"));
+         }},
+        {"the barcode at 10 pt", [&](TLayoutDocument& d) { ASSERT_TRUE(ShowPaperBarcode(d, size10)); }},
+    };
+    const qint32 recNo = 2;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        m_list.Rows = Recipients();
+        m_senders.Rows = {LongCompanySenderRow(1)};
+        const std::unique_ptr<TLayoutDocument> d = Layout("郵便はがき", 0, true);
+        ForgetSenderBands();
+        PrintsBelowFloor(*d, {recNo});
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        ASSERT_TRUE(client->MergeRecord(recNo));
+        const Places weighed = PlacesOf(*d);
+        client->RestoreMerge();
+        change.apply(*d);
+        ASSERT_TRUE(client->MergeRecord(recNo));
+        const Places printed = PlacesOf(*d);
+        client->RestoreMerge();
+        ForgetSenderBands();
+        ASSERT_TRUE(client->MergeRecord(recNo));
+        const Places anew = PlacesOf(*d);
+        client->RestoreMerge();
+        EXPECT_NE(printed, weighed) << "the change moves no frame: " << Describe(printed);
+        EXPECT_EQ(printed, anew) << "printed " << Describe(printed) << "\nanew " << Describe(anew);
     }
 }
 
