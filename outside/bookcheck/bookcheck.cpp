@@ -289,7 +289,17 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
             if (item.rank != 3 && item.rank != 4 && axes.before(t, item.first) && axes.before(item.first, n))
                 between = true;
         const double gap = GapMm(title->box, person->box);
-        const double reach = TitleReach * LargestEm(title->glyphs);
+        // A name set evenly over its line stands its own glyphs apart: its title may stand as far from it.
+        std::vector<const Glyph*> spread;
+        for (const Glyph& g : person->glyphs)
+            spread.push_back(&g);
+        std::sort(spread.begin(), spread.end(),
+                  [&](const Glyph* a, const Glyph* b) { return axes.before(*a, *b); });
+        double within = 0;
+        for (size_t k = 1; k < spread.size(); ++k)
+            if (qAbs(axes.across(spread[k]->box) - axes.across(spread[k - 1]->box)) < spread[k]->em / 2)
+                within = qMax(within, GapMm(spread[k - 1]->box, spread[k]->box));
+        const double reach = qMax(TitleReach * LargestEm(title->glyphs), within);
         if ((!sameLine && !lineBefore) || between || gap > reach)
             look.order.push_back("the title " + Mm(gap) + " from its name" +
                                  (between ? " with another item between" : ""));
