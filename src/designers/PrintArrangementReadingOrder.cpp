@@ -698,9 +698,10 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
                     r.bottom <= face.bottom;
             for (const TRect& f : fixed)
                 clear = clear && !intersects(spaced, f);
+            // A frame moves whole and draws as it did: its glyphs keep clear of the others, its blank margins
+            // may pass over them.
             for (const TRect& o : others)
-                clear = clear && !intersects(o, spaced) &&
-                        (!intersects(o, r) || intersects(o, c.frame->GetDesignRect()));
+                clear = clear && !intersects(o, spaced);
         }
         if (!clear)
             continue;

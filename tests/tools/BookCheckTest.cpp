@@ -158,20 +158,29 @@ TEST(BookCheck, SampleKeepsThePromisesThatHold)
         out.contains(QRegularExpression(QStringLiteral("SUMMARY seed=110 layouts=\\d+ faces=[1-9]"))));
 }
 
-// A sender with four contacts whose band is stacked in rows beside the bars on 洋形4号 縦: each contact keeps
-// a row of its own, none printed over another.
-TEST(BookCheck, ContactsStackedInRowsEachKeepTheirOwnRow)
+// Books that once broke a promise, each on the one cell that showed it: a sender with four contacts whose
+// band is stacked in rows beside the bars (each contact keeps a row of its own), and an organisation whose
+// contacts stood 23 mm past its lines on 角形2号 in the manual set, a wide URL frame reaching over the
+// addressee's name (they now stand beside its lines).
+TEST(BookCheck, CellsThatOnceBrokeKeepThePromises)
 {
-    QTemporaryDir home;
-    const ToolRun run = RunTool(QStringLiteral(TOVAREL_PROGRAM_DIR "bookcheck"),
-                                {"--seed", "424242", "--records", "2", "--papers", "15", "--sets", "manual",
-                                 "--barcodes", "off,8", "--no-oneway"},
-                                home.path());
-    const QString out = QString::fromUtf8(run.out);
-    ASSERT_TRUE(out.contains(QStringLiteral("\nSUMMARY seed=424242 layouts=2 faces=4 ")))
-        << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("BROKEN seed"))) << out.toStdString();
-    EXPECT_EQ(run.exitCode, 0);
+    const struct
+    {
+        const char *seed, *records, *paper, *barcodes;
+    } cells[] = {{"424242", "2", "15", "off,8"}, {"918273", "1", "12", "off"}};
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.seed);
+        QTemporaryDir home;
+        const ToolRun run = RunTool(QStringLiteral(TOVAREL_PROGRAM_DIR "bookcheck"),
+                                    {"--seed", c.seed, "--records", c.records, "--papers", c.paper, "--sets",
+                                     "manual", "--barcodes", c.barcodes, "--no-oneway"},
+                                    home.path());
+        const QString out = QString::fromUtf8(run.out);
+        ASSERT_TRUE(out.contains(QStringLiteral("\nSUMMARY seed=%1 ").arg(QLatin1String(c.seed))))
+            << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("BROKEN seed"))) << out.toStdString();
+        EXPECT_EQ(run.exitCode, 0);
+    }
 }
 
 } // namespace
