@@ -35,6 +35,26 @@ int wantedLines(const TMetaRect& frame, const QString& text, double floorMm)
 
 // The lines a contact frame wants: none empty, two when its two items are too long for one line at the
 // sender's floor and it sets them a line each given room across.
+int SetLines(TMetaRect& frame, bool blankRuns)
+{
+    frame.UpdateImage(false);
+    const bool acrossX = !frame.Horizontal();
+    std::vector<std::pair<double, double>> across;
+    for (const TDisplayItem& item : frame.Metafile().Items())
+        if (item.kind == TDisplayItem::Text && (blankRuns || !item.text.trimmed().isEmpty())) {
+            const QPointF at = item.DevicePosition();
+            const double px = item.font.pixelSize() > 0
+                                  ? item.font.pixelSize()
+                                  : item.font.pointSizeF() * frame.Metafile().DpiY() / 72;
+            across.push_back({acrossX ? at.x() : at.y(), px});
+        }
+    std::sort(across.begin(), across.end());
+    int lines = across.empty() ? 0 : 1;
+    for (size_t i = 1; i < across.size(); ++i)
+        lines += across[i].first - across[i - 1].first > across[i].second / 2 ? 1 : 0;
+    return lines;
+}
+
 double contactUnits(TAdditionRect& contact)
 {
     if (contact.Text().isEmpty() && contact.FollowingText().isEmpty())
@@ -45,21 +65,7 @@ double contactUnits(TAdditionRect& contact)
     const bool acrossX = !contact.Horizontal();
     const TSpan span = acrossOf(r, acrossX);
     contact.SetDesignRect(withAcross(r, acrossX, {span.from, span.from + 8 * (span.to - span.from)}));
-    contact.UpdateImage(false);
-    // The lines it set: runs of text whose places across lie more than half an em apart.
-    std::vector<std::pair<double, double>> across;
-    for (const TDisplayItem& item : contact.Metafile().Items())
-        if (item.kind == TDisplayItem::Text) {
-            const QPointF at = item.DevicePosition();
-            const double px = item.font.pixelSize() > 0
-                                  ? item.font.pixelSize()
-                                  : item.font.pointSizeF() * contact.Metafile().DpiY() / 72;
-            across.push_back({acrossX ? at.x() : at.y(), px});
-        }
-    std::sort(across.begin(), across.end());
-    int lines = across.empty() ? 0 : 1;
-    for (size_t i = 1; i < across.size(); ++i)
-        lines += across[i].first - across[i - 1].first > across[i].second / 2 ? 1 : 0;
+    const int lines = SetLines(contact, true);
     contact.SetDesignRect(r);
     return lines > 1 ? 2 : 1;
 }

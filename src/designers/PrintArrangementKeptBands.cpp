@@ -11,10 +11,8 @@
 #include "platform/Printers.h"
 
 #include <QDataStream>
-#include <QHash>
 
 #include <algorithm>
-#include <deque>
 #include <mutex>
 
 void TPrintArrangement::placeSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -116,8 +114,7 @@ void writeSenderFrame(QDataStream& out, TLayoutDocument& document, TMetaRect& fr
 struct TKeptBands
 {
     std::mutex Lock;
-    QHash<QByteArray, TSenderBandPlaces> Places;
-    std::deque<QByteArray> Order; // oldest first
+    PrintRooms::TKeptByKey<TSenderBandPlaces> Places{KeptBands};
     TSenderBandCounts Counts;
 };
 
@@ -300,35 +297,23 @@ std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key)
 {
     TKeptBands& kept = keptBands();
     const std::lock_guard lock(kept.Lock);
-    const auto it = kept.Places.constFind(key);
-    if (it == kept.Places.constEnd()) {
-        ++kept.Counts.Searched;
-        return std::nullopt;
-    }
-    ++kept.Counts.Found;
-    return *it;
+    std::optional<TSenderBandPlaces> places = kept.Places.Find(key);
+    ++(places ? kept.Counts.Found : kept.Counts.Searched);
+    return places;
 }
 
 void KeepSenderBand(const QByteArray& key, TSenderBandPlaces places)
 {
     TKeptBands& kept = keptBands();
     const std::lock_guard lock(kept.Lock);
-    if (kept.Places.contains(key))
-        return;
-    kept.Places.insert(key, std::move(places));
-    kept.Order.push_back(key);
-    while (kept.Order.size() > KeptBands) {
-        kept.Places.remove(kept.Order.front());
-        kept.Order.pop_front();
-    }
+    kept.Places.Keep(key, std::move(places));
 }
 
 void ForgetSenderBands()
 {
     TKeptBands& kept = keptBands();
     const std::lock_guard lock(kept.Lock);
-    kept.Places.clear();
-    kept.Order.clear();
+    kept.Places.Clear();
     kept.Counts = {};
     ForgetArrangedFaces();
 }

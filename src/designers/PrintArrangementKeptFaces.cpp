@@ -10,10 +10,8 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QHash>
 
 #include <algorithm>
-#include <deque>
 #include <mutex>
 
 using namespace PrintRooms;
@@ -41,8 +39,7 @@ struct TKeptFace
 struct TKeptFaces
 {
     std::mutex Lock;
-    QHash<QByteArray, TKeptFace> Faces;
-    std::deque<QByteArray> Order; // oldest first
+    TKeptByKey<TKeptFace> Faces{KeptFaceCount};
 };
 
 TKeptFaces& keptFaces()
@@ -121,8 +118,7 @@ bool TPrintArrangement::replayFace(TLayoutDocument& document, const QByteArray& 
     {
         TKeptFaces& kept = keptFaces();
         const std::lock_guard lock(kept.Lock);
-        if (const auto it = kept.Faces.constFind(key); it != kept.Faces.constEnd())
-            face = *it;
+        face = kept.Faces.Find(key);
     }
     if (!face)
         return false;
@@ -194,20 +190,12 @@ void TPrintArrangement::keepFace(TLayoutDocument& document, const QByteArray& ke
     }
     TKeptFaces& kept = keptFaces();
     const std::lock_guard lock(kept.Lock);
-    if (kept.Faces.contains(key))
-        return;
-    kept.Faces.insert(key, std::move(face));
-    kept.Order.push_back(key);
-    while (kept.Order.size() > KeptFaceCount) {
-        kept.Faces.remove(kept.Order.front());
-        kept.Order.pop_front();
-    }
+    kept.Faces.Keep(key, std::move(face));
 }
 
 void ForgetArrangedFaces()
 {
     TKeptFaces& kept = keptFaces();
     const std::lock_guard lock(kept.Lock);
-    kept.Faces.clear();
-    kept.Order.clear();
+    kept.Faces.Clear();
 }

@@ -17,31 +17,6 @@
 
 using namespace PrintRooms;
 
-namespace {
-
-// The lines a frame's text sets: runs whose places across lie more than half an em apart.
-int linesOf(TMetaRect& frame)
-{
-    frame.UpdateImage(false);
-    const bool acrossX = !frame.Horizontal();
-    std::vector<std::pair<double, double>> across;
-    for (const TDisplayItem& item : frame.Metafile().Items())
-        if (item.kind == TDisplayItem::Text && !item.text.trimmed().isEmpty()) {
-            const QPointF at = item.DevicePosition();
-            const double px = item.font.pixelSize() > 0
-                                  ? item.font.pixelSize()
-                                  : item.font.pointSizeF() * frame.Metafile().DpiY() / 72;
-            across.push_back({acrossX ? at.x() : at.y(), px});
-        }
-    std::sort(across.begin(), across.end());
-    int lines = across.empty() ? 0 : 1;
-    for (size_t i = 1; i < across.size(); ++i)
-        lines += across[i].first - across[i - 1].first > across[i].second / 2 ? 1 : 0;
-    return lines;
-}
-
-} // namespace
-
 void TPrintArrangement::titleOntoNameLine(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     if (!document.DetailedSet)
@@ -81,10 +56,10 @@ bool TPrintArrangement::titleOntoLine(TLayoutDocument& document, TNameRect* name
     // The shortest length of the name's line at which a frame there still reads as large as it does now, in
     // no more lines; none where it does not even over the whole line.
     const auto shortest = [&](TMetaRect& frame, const TRect& kept, double least) -> std::optional<qint32> {
-        const int lines = linesOf(frame);
+        const int lines = SetLines(frame, false);
         const auto at = [&](qint32 length) {
             frame.SetDesignRect(rectOf(acrossX, nameAcross, {nameAlong.from, nameAlong.from + length}));
-            return SmallestEmMm(frame) >= least - 0.005 && linesOf(frame) <= lines;
+            return SmallestEmMm(frame) >= least - 0.005 && SetLines(frame, false) <= lines;
         };
         qint32 low = 2 * FrameMargin + 1, high = nameAlong.to - nameAlong.from;
         const bool holds = at(high);

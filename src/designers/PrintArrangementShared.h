@@ -4,8 +4,12 @@
 #include "designers/BandSpans.h"
 #include "core/Canvas.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
+#include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +19,40 @@ class TLayoutDocument;
 class TMetaRect;
 
 namespace PrintRooms {
+
+// Results kept by the key of what they depend on, at most a number of them, the oldest forgotten first. The
+// caller guards it with its own lock.
+template <typename T> class TKeptByKey
+{
+public:
+    explicit TKeptByKey(size_t most) : m_most(most) {}
+    std::optional<T> Find(const QByteArray& key) const
+    {
+        const auto it = m_kept.constFind(key);
+        return it == m_kept.constEnd() ? std::nullopt : std::optional<T>(*it);
+    }
+    void Keep(const QByteArray& key, T value)
+    {
+        if (m_kept.contains(key))
+            return;
+        m_kept.insert(key, std::move(value));
+        m_order.push_back(key);
+        while (m_order.size() > m_most) {
+            m_kept.remove(m_order.front());
+            m_order.pop_front();
+        }
+    }
+    void Clear()
+    {
+        m_kept.clear();
+        m_order.clear();
+    }
+
+private:
+    size_t m_most;
+    QHash<QByteArray, T> m_kept;
+    std::deque<QByteArray> m_order; // oldest first
+};
 
 // The recipient's addressee reads at least this much larger than any other recipient text but its postal
 // code.
@@ -40,6 +78,9 @@ using TBand = std::vector<std::pair<TDrawRect*, double>>;
 
 // The lines a one-line frame wants so that its text reads at a little above the floor, at most four.
 int wantedLines(const TMetaRect& frame, const QString& text, double floorMm);
+// The lines a frame's text sets as it stands: runs whose places across lie more than half an em apart; runs
+// of blanks alone count where blankRuns.
+int SetLines(TMetaRect& frame, bool blankRuns);
 // The lines a contact frame wants: none empty, two when its two items are too long for one line at the
 // sender's floor and it sets them a line each given room across.
 double contactUnits(TAdditionRect& contact);

@@ -231,10 +231,6 @@ double GapMm(const QRectF& a, const QRectF& b)
     return std::hypot(dx, dy) / DesignPxPerMm;
 }
 
-} // namespace sender_reading
-
-namespace sender_reading {
-
 // The papers in the manual set, with the long company sender: its lines read address, company, department,
 // title with the name, contacts, and the title's glyphs stand just before the name's, in vertical writing and
 // in horizontal, where the title stood in the company lines' row, and beside the largest barcode, where the
