@@ -3,12 +3,9 @@
 
 #include "designers/LayoutDocument.h"
 #include "designers/PrintArrangementShared.h"
-#include "platform/DisplayList.h"
 #include "layoutobjects/PosRect.h"
 #include "layoutobjects/CorpRect.h"
 #include "layoutobjects/NameRect.h"
-
-#include <QFontMetricsF>
 
 #include <algorithm>
 #include <cmath>
@@ -499,27 +496,13 @@ constexpr double PxPerMm = 96 / 25.4;
 // Where a frame's text stands, in design pixels: the box of the runs it draws; none where it draws none.
 std::optional<TRect> inkOf(TMetaRect& frame)
 {
-    if (!frame.Visible() || frame.GetDesignRect().IsEmpty())
+    if (!frame.Visible())
         return std::nullopt;
-    frame.UpdateImage(false);
-    const TDisplayList& list = frame.Metafile();
-    std::optional<QRectF> box;
-    for (const TDisplayItem& item : list.Items()) {
-        if (item.kind != TDisplayItem::Text || item.text.trimmed().isEmpty())
-            continue;
-        const QFontMetricsF metrics(item.font);
-        const QRectF run(item.position.x(), item.position.y() - metrics.ascent(),
-                         metrics.horizontalAdvance(item.text), metrics.ascent() + metrics.descent());
-        const QRectF mapped = item.transform.mapRect(run);
-        box = box ? box->united(mapped) : mapped;
-    }
+    const std::optional<TRect> box = frame.TextBox();
     if (!box)
         return std::nullopt;
     const TRect at = frame.GetDesignRect();
-    const double sx = 96.0 / list.DpiX(), sy = 96.0 / list.DpiY();
-    return TRect{at.left + qint32(std::floor(box->left() * sx)), at.top + qint32(std::floor(box->top() * sy)),
-                 at.left + qint32(std::ceil(box->right() * sx)),
-                 at.top + qint32(std::ceil(box->bottom() * sy))};
+    return TRect{at.left + box->left, at.top + box->top, at.left + box->right, at.top + box->bottom};
 }
 
 double gapOf(const TRect& a, const TRect& b)

@@ -2,9 +2,9 @@
 #include "layoutobjects/CorpRect.h"
 
 #include "core/AppSub.h"
+#include "layoutobjects/KeyStream.h"
 
 #include <QRegularExpression>
-#include <QDataStream>
 
 namespace {
 
@@ -145,7 +145,7 @@ void TCorpRect::SaveToStream(TFrameWriter& stream) const
     stream.WriteInt32(m_level);
 }
 
-bool TCorpRect::WriteRenderContent(QDataStream& out) const
+bool TCorpRect::WriteRenderContent(TKeyStream& out) const
 {
     out << m_text << m_honorific << m_corpBreak << m_sender << m_level << m_inBlock << m_wrapBelowMm;
     return true;
@@ -390,7 +390,7 @@ void TAdditionRect::SaveToStream(TFrameWriter& stream) const
     stream.WriteInt32(m_level);
 }
 
-bool TAdditionRect::WriteRenderContent(QDataStream& out) const
+bool TAdditionRect::WriteRenderContent(TKeyStream& out) const
 {
     out << m_text << m_heading << m_followingHeading << m_followingText << m_itemKind << m_level;
     return true;

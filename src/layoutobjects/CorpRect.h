@@ -41,7 +41,7 @@ public:
     void SetInBlock(bool inBlock) { m_inBlock = inBlock; }
 
 protected:
-    bool WriteRenderContent(QDataStream& out) const override;
+    bool WriteRenderContent(TKeyStream& out) const override;
     void ReadFields(TFrameReader& stream) override;
 
 private:
@@ -85,7 +85,7 @@ public:
     void WriteKind(TFrameWriter& stream) const;
 
 protected:
-    bool WriteRenderContent(QDataStream& out) const override;
+    bool WriteRenderContent(TKeyStream& out) const override;
     void ReadFields(TFrameReader& stream) override;
 
 private:

@@ -2,9 +2,10 @@
 #include "layoutobjects/MetaRect.h"
 
 #include "core/AppSub.h"
+#include "layoutobjects/KeyStream.h"
+#include "platform/FontMeasures.h"
 #include "platform/Printers.h"
 
-#include <QDataStream>
 #include <QHash>
 #include <QPainter>
 
@@ -327,7 +328,8 @@ void TMetaRect::SetPageSize(int paperLongSide)
 void TMetaRect::Clear()
 {
     m_metafile = std::make_shared<TDisplayList>();
-    m_emRange.reset();
+    m_measure.reset();
+    m_measureKept = false;
     MarkStale();
 }
 
@@ -401,7 +403,7 @@ void TMetaRect::UpdateImage(bool force)
     if (force) {
         // Forced where something the key cannot tell changed: the renderings kept go with it.
         m_kept.Lists.clear();
-        m_kept.EmRanges.clear();
+        m_kept.Measures.clear();
         RenderMetafile();
         return;
     }
@@ -416,7 +418,8 @@ void TMetaRect::updateImage(const std::optional<QByteArray>& key)
     if (key) {
         if (const auto found = m_kept.Lists.constFind(*key); found != m_kept.Lists.cend()) {
             m_metafile = *found;
-            m_emRange.reset();
+            m_measure.reset();
+            m_measureKept = false;
             m_valid = true;
             return;
         }
@@ -429,36 +432,64 @@ void TMetaRect::updateImage(const std::optional<QByteArray>& key)
     m_kept.Lists.insert(*key, m_metafile);
 }
 
-std::pair<double, double> TMetaRect::EmRangeMm()
+const TMetaRect::TTextMeasure& TMetaRect::measure()
 {
-    if (GetDesignRect().IsEmpty())
-        return {-1, -1};
     std::optional<QByteArray> key;
     if (!m_valid) {
+        if (m_measureKept)
+            return *m_measure;
         key = RenderKey();
         if (key)
-            if (const auto found = m_kept.EmRanges.constFind(*key); found != m_kept.EmRanges.cend())
-                return *found;
+            if (const auto found = m_kept.Measures.constFind(*key); found != m_kept.Measures.cend()) {
+                m_measure = *found;
+                m_measureKept = true;
+                return *m_measure;
+            }
         updateImage(key);
     }
-    if (!m_emRange) {
+    if (!m_measure) {
         const TDisplayList& list = *m_metafile;
-        double least = -1, most = -1;
+        TTextMeasure measure;
+        std::optional<QRectF> box;
         for (const TDisplayItem& item : list.Items()) {
             if (item.kind != TDisplayItem::Text || item.text.trimmed().isEmpty())
                 continue;
             const double mm = EmOfItemMm(item, list);
-            least = least < 0 ? mm : std::min(least, mm);
-            most = std::max(most, mm);
+            measure.Em.first = measure.Em.first < 0 ? mm : std::min(measure.Em.first, mm);
+            measure.Em.second = std::max(measure.Em.second, mm);
+            const std::shared_ptr<TFontMeasures> metrics = TFontMeasures::Of(item.font);
+            const QRectF run(item.position.x(), item.position.y() - metrics->Ascent(),
+                             metrics->Advance(item.text), metrics->Ascent() + metrics->Descent());
+            const QRectF mapped = item.transform.mapRect(run);
+            box = box ? box->united(mapped) : mapped;
         }
-        m_emRange = {least, most};
+        if (box) {
+            const double sx = 96.0 / list.DpiX(), sy = 96.0 / list.DpiY();
+            measure.Box = TRect{qint32(std::floor(box->left() * sx)), qint32(std::floor(box->top() * sy)),
+                                qint32(std::ceil(box->right() * sx)), qint32(std::ceil(box->bottom() * sy))};
+        }
+        m_measure = measure;
     }
     if (key && m_valid) {
-        if (m_kept.EmRanges.size() >= KeptEmRanges)
-            m_kept.EmRanges.clear();
-        m_kept.EmRanges.insert(*key, *m_emRange);
+        if (m_kept.Measures.size() >= KeptEmRanges)
+            m_kept.Measures.clear();
+        m_kept.Measures.insert(*key, *m_measure);
     }
-    return *m_emRange;
+    return *m_measure;
+}
+
+std::pair<double, double> TMetaRect::EmRangeMm()
+{
+    if (GetDesignRect().IsEmpty())
+        return {-1, -1};
+    return measure().Em;
+}
+
+std::optional<TRect> TMetaRect::TextBox()
+{
+    if (GetDesignRect().IsEmpty())
+        return std::nullopt;
+    return measure().Box;
 }
 
 double EmOfItemMm(const TDisplayItem& item, const TDisplayList& list)
@@ -470,16 +501,14 @@ double EmOfItemMm(const TDisplayItem& item, const TDisplayList& list)
 
 std::optional<QByteArray> TMetaRect::RenderKey() const
 {
-    QByteArray key;
-    key.reserve(1024);
-    QDataStream out(&key, QIODevice::WriteOnly);
+    TKeyStream out;
     WriteRenderBase(out);
     if (!WriteRenderContent(out))
         return std::nullopt;
-    return key;
+    return out.Bytes();
 }
 
-void TMetaRect::WriteRenderBase(QDataStream& out) const
+void TMetaRect::WriteRenderBase(TKeyStream& out) const
 {
     const TRect r = GetDesignRect();
     out << GetKind() << r.left << r.top << r.right << r.bottom << ClipSide() << ClipPos()
@@ -492,7 +521,8 @@ void TMetaRect::WriteRenderBase(QDataStream& out) const
 void TMetaRect::RenderMetafile()
 {
     m_metafile = std::make_shared<TDisplayList>();
-    m_emRange.reset();
+    m_measure.reset();
+    m_measureKept = false;
     const TRect design = GetDesignRect();
     if (design.IsEmpty())
         return;
@@ -529,7 +559,8 @@ void TMetaRect::RenderMetafile()
         RenderContent(canvas, w, h);
     }
     m_metafile = std::move(list);
-    m_emRange.reset();
+    m_measure.reset();
+    m_measureKept = false;
     m_valid = true;
 }
 
@@ -642,7 +673,7 @@ void TMetaRect::ReadFields(TFrameReader& stream)
     m_fixedSizeIndex = LoadedFileVersion >= 600 ? stream.ReadInt32In(0, MaxFixedSizeIndex) : 0;
     m_horizontal = stream.ReadByte() != 0;
     m_upsideDown = LoadedFileVersion >= 200 ? stream.ReadByte() != 0 : false;
-    m_valid = false;
+    MarkStale();
 }
 
 void TMetaRect::SaveToStream(TFrameWriter& stream) const

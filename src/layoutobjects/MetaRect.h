@@ -39,7 +39,7 @@ int FixedPointSize(int index);
 // The level's entry of a five-level row; levels outside 1-5 take the nearest.
 int LevelHeight(const std::array<int, 5>& row, int level);
 
-class QDataStream;
+class TKeyStream;
 
 // The em in mm of a text item of a rendering.
 double EmOfItemMm(const TDisplayItem& item, const TDisplayList& list);
@@ -82,6 +82,10 @@ public:
     // frame at many places measures each place once.
     std::pair<double, double> EmRangeMm();
     static constexpr int KeptEmRanges = 4096;
+    // The box of the text runs the frame draws where it stands (ascent to descent, pen start to advance), in
+    // whole design pixels from the frame's top left that hold it; none where it draws no text. Kept beside
+    // the em range.
+    std::optional<TRect> TextBox();
 
     bool IsValid() const { return m_valid; }
     const TDisplayList& Metafile() const { return *m_metafile; }
@@ -102,12 +106,16 @@ protected:
     TMetaRect& operator=(const TMetaRect&) = default;
 
     void ReadFields(TFrameReader& stream) override;
-    void MarkStale() { m_valid = false; }
+    void MarkStale()
+    {
+        m_valid = false;
+        m_measureKept = false;
+    }
     // Writes what the frame's own rendering reads beyond the base's fields; false where it reads more than
     // the frame can write, and the frame keeps no renderings.
-    virtual bool WriteRenderContent(QDataStream&) const { return false; }
+    virtual bool WriteRenderContent(TKeyStream&) const { return false; }
     // The base's part of the key: the frame's place and clip, font, colour, heights and the resolution.
-    void WriteRenderBase(QDataStream& out) const;
+    void WriteRenderBase(TKeyStream& out) const;
     void SetBaseHeight(int height) { m_baseHeight = height; }
 
     // The frame's font in the vertical or horizontal form, turned when the frame is upside down.
@@ -122,6 +130,13 @@ protected:
                                const QList<int>& advances) const;
 
 private:
+    struct TTextMeasure
+    {
+        std::pair<double, double> Em{-1, -1};
+        std::optional<TRect> Box;
+    };
+    // The em range and the text's box where the frame stands, kept by the rendering's key.
+    const TTextMeasure& measure();
     // The renderings by their keys; a copy of the frame starts without any.
     struct TKeptRenderings
     {
@@ -129,16 +144,18 @@ private:
         TKeptRenderings(const TKeptRenderings&) {}
         TKeptRenderings& operator=(const TKeptRenderings&) { return *this; }
         QHash<QByteArray, std::shared_ptr<TDisplayList>> Lists;
-        QHash<QByteArray, std::pair<double, double>> EmRanges;
+        QHash<QByteArray, TTextMeasure> Measures;
     };
     // Renders anew, or takes the rendering kept under the key.
     void updateImage(const std::optional<QByteArray>& key);
 
     std::shared_ptr<TDisplayList> m_metafile;
     TKeptRenderings m_kept;
-    // The em range of m_metafile, once measured.
-    std::optional<std::pair<double, double>> m_emRange;
+    // The measures of m_metafile, once taken.
+    std::optional<TTextMeasure> m_measure;
     bool m_valid = false;
+    // m_measure holds the measures of the frame as it stands, found kept, while m_metafile is stale.
+    bool m_measureKept = false;
     TFontSpec m_font;
     quint32 m_color = 0;
     int m_baseHeight = 0;

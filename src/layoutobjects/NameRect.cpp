@@ -2,9 +2,9 @@
 #include "layoutobjects/NameRect.h"
 
 #include "core/AppSub.h"
+#include "layoutobjects/KeyStream.h"
 
 #include <QFontMetricsF>
-#include <QDataStream>
 
 #include <algorithm>
 
@@ -341,7 +341,7 @@ void TNameRect::SaveToStream(TFrameWriter& stream) const
     stream.WriteInt32(m_level);
 }
 
-bool TNameRect::WriteRenderContent(QDataStream& out) const
+bool TNameRect::WriteRenderContent(TKeyStream& out) const
 {
     out << m_nameKind << m_name << m_honorific << m_note << quint32(m_joints.size());
     for (const TJointName& joint : m_joints)

@@ -106,7 +106,7 @@ public:
     void SetInBlock(bool inBlock) { m_inBlock = inBlock; }
 
 protected:
-    bool WriteRenderContent(QDataStream& out) const override;
+    bool WriteRenderContent(TKeyStream& out) const override;
     void ReadFields(TFrameReader& stream) override;
 
 private:

@@ -3,9 +3,8 @@
 
 #include "core/AppSub.h"
 #include "core/FontSub.h"
+#include "layoutobjects/KeyStream.h"
 #include "layoutobjects/NameRect.h"
-
-#include <QDataStream>
 
 #include <functional>
 #include <numeric>
@@ -135,7 +134,7 @@ void TPosRect::UpdateFontHeight()
     TMetaRect::UpdateFontHeight();
 }
 
-bool TPosRect::WriteRenderContent(QDataStream& out) const
+bool TPosRect::WriteRenderContent(TKeyStream& out) const
 {
     out << m_text << m_sender << m_inBlock;
     return true;
@@ -289,7 +288,7 @@ void TAddressRect::SaveToStream(TFrameWriter& stream) const
     stream.WriteInt32(m_level);
 }
 
-bool TAddressRect::WriteRenderContent(QDataStream& out) const
+bool TAddressRect::WriteRenderContent(TKeyStream& out) const
 {
     const auto writeOwn = [&out](const TAddressRect& frame) {
         out << frame.m_lines[0] << frame.m_lines[1] << frame.m_lines[2] << frame.m_sender << frame.m_level

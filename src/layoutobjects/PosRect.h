@@ -31,7 +31,7 @@ public:
     void SetInBlock(bool inBlock) { m_inBlock = inBlock; }
 
 protected:
-    bool WriteRenderContent(QDataStream& out) const override;
+    bool WriteRenderContent(TKeyStream& out) const override;
 
 private:
     void renderBoxes(TCanvas& canvas, const QString& text, int w, int h);
@@ -69,7 +69,7 @@ public:
     void SetDesignRect(const TRect& rect) override;
 
 protected:
-    bool WriteRenderContent(QDataStream& out) const override;
+    bool WriteRenderContent(TKeyStream& out) const override;
     void ReadFields(TFrameReader& stream) override;
 
 private:

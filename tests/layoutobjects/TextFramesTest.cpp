@@ -730,8 +730,9 @@ std::string renderingDifference(const TDisplayList& a, const TDisplayList& b)
 
 TEST_F(TextFrames, AKeptRenderingEqualsOneRenderedAnew)
 {
-    // Every kind of text frame through each kind of change and back: after the change the frame renders as
-    // a copy of it rendering anew does, never as before; set back, it takes its earlier rendering again.
+    // Every kind of text frame through each kind of change and back: after the change the frame renders and
+    // measures as a copy of it rendering anew does, never as before; set back, it takes its earlier rendering
+    // again.
     std::array<TAddressRect, 2> address;
     std::vector<TAddressRect*> group;
     const char* lines[] = {"石川県金沢市見本町一丁目２番３号", "見本第二ビルディング十二階"};
@@ -894,6 +895,16 @@ TEST_F(TextFrames, AKeptRenderingEqualsOneRenderedAnew)
         copy->UpdateImage(true);
         return static_cast<TMetaRect&>(*copy).SharedMetafile();
     };
+    // Measured before it renders, twice (the second time from what the first found kept), as a copy measures.
+    const auto measuresAsANewCopy = [](TMetaRect& frame) {
+        std::unique_ptr<TDrawRect> copy = frame.Clone();
+        copy->UpdateImage(true);
+        auto& fresh = static_cast<TMetaRect&>(*copy);
+        for (int time = 0; time < 2; ++time) {
+            EXPECT_EQ(frame.EmRangeMm(), fresh.EmRangeMm());
+            EXPECT_EQ(frame.TextBox(), fresh.TextBox());
+        }
+    };
     for (Frame& f : frames) {
         SCOPED_TRACE(f.what);
         std::vector<Change> changes = common(*f.frame);
@@ -903,10 +914,16 @@ TEST_F(TextFrames, AKeptRenderingEqualsOneRenderedAnew)
             SCOPED_TRACE(change.what);
             const std::shared_ptr<const TDisplayList> before = f.frame->SharedMetafile();
             change.apply();
+            measuresAsANewCopy(*f.frame);
             f.frame->UpdateImage(false);
             ASSERT_TRUE(f.frame->IsValid());
             EXPECT_NE(f.frame->SharedMetafile(), before);
             EXPECT_EQ(renderingDifference(f.frame->Metafile(), *anew(*f.frame)), "");
+            change.undo();
+            measuresAsANewCopy(*f.frame);
+            // What was found kept for one place holds for it only.
+            change.apply();
+            measuresAsANewCopy(*f.frame);
             change.undo();
             f.frame->UpdateImage(false);
             EXPECT_EQ(f.frame->SharedMetafile(), before) << "not taken from those kept";
