@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 
 #include <algorithm>
 #include <array>
@@ -46,11 +48,49 @@ TSystemTime UtcNow()
     return st;
 }
 
+// The library's answers while it stays loaded, by data folder, the hour (UTC) asked in and number: a print
+// hyphenates its sender's numbers again for every record.
+struct THyphenAnswers
+{
+    QMutex Lock;
+    QHash<QByteArray, AnsiString> Answers;
+};
+constexpr qsizetype KeptHyphenAnswers = 1024;
+
+THyphenAnswers& hyphenAnswers()
+{
+    static auto* answers = new THyphenAnswers;
+    return *answers;
+}
+
+// Under the library's lock, held for reading.
+int hyphenateLocked(AnsiString& number, const QByteArray& folder, const TSystemTime& now)
+{
+    const auto getHyphen = reinterpret_cast<GetHyphenProc>(dlhypLibrary().Entry());
+    if (!getHyphen)
+        return HyphenNotLoaded;
+    std::array<char, HyphenResultSize> result{};
+    const int code = getHyphen(number.constData(), result.data(), folder.constData(), &now);
+    if (code == HyphenOk)
+        number = AnsiString(result.data(), int(strnlen(result.data(), result.size())));
+    return code;
+}
+
+QByteArray folderName(const QString& dataFolder)
+{
+    return QFile::encodeName(dataFolder.isEmpty() ? defaultDataFolder() : dataFolder);
+}
+
 } // namespace
 
 int LoadHyphenLibrary(const QString& libraryFolder, const QString& dataFolder)
 {
-    switch (dlhypLibrary().Load(libraryFolder, [&] { defaultDataFolder() = dataFolder; })) {
+    switch (dlhypLibrary().Load(libraryFolder, [&] {
+        defaultDataFolder() = dataFolder;
+        THyphenAnswers& kept = hyphenAnswers();
+        const QMutexLocker lock(&kept.Lock);
+        kept.Answers.clear();
+    })) {
     case TSharedLibrary::Loaded:
         return HyphenOk;
     case TSharedLibrary::LoadFailed:
@@ -69,16 +109,7 @@ void FreeHyphenLibrary()
 int HyphenatePhone(AnsiString& number, const QString& dataFolder)
 {
     QReadLocker lock(&dlhypLibrary().Lock());
-    const auto getHyphen = reinterpret_cast<GetHyphenProc>(dlhypLibrary().Entry());
-    if (!getHyphen)
-        return HyphenNotLoaded;
-    const QByteArray folder = QFile::encodeName(dataFolder.isEmpty() ? defaultDataFolder() : dataFolder);
-    const TSystemTime now = UtcNow();
-    std::array<char, HyphenResultSize> result{};
-    const int code = getHyphen(number.constData(), result.data(), folder.constData(), &now);
-    if (code == HyphenOk)
-        number = AnsiString(result.data(), int(strnlen(result.data(), result.size())));
-    return code;
+    return hyphenateLocked(number, folderName(dataFolder), UtcNow());
 }
 
 AnsiString HyphenatePhoneText(const AnsiString& text, const QString& dataFolder)
@@ -86,10 +117,28 @@ AnsiString HyphenatePhoneText(const AnsiString& text, const QString& dataFolder)
     AnsiString number = TrimAnsiText(text);
     if (number.isEmpty())
         return number;
+    QReadLocker lock(&dlhypLibrary().Lock());
+    if (!dlhypLibrary().Entry())
+        return number;
+    const QByteArray folder = folderName(dataFolder);
+    const TSystemTime now = UtcNow();
+    QByteArray key = folder;
+    key += '\0' + QByteArray::number(now.wYear * 1000000 + now.wMonth * 10000 + now.wDay * 100 + now.wHour) +
+           '\0' + number;
+    THyphenAnswers& kept = hyphenAnswers();
+    {
+        const QMutexLocker keptLock(&kept.Lock);
+        if (const auto found = kept.Answers.constFind(key); found != kept.Answers.cend())
+            return *found;
+    }
     const AnsiString original = number;
-    if (HyphenatePhone(number, dataFolder) != HyphenOk)
-        return original;
-    return TrimAnsiText(number);
+    const AnsiString answer =
+        hyphenateLocked(number, folder, now) == HyphenOk ? TrimAnsiText(number) : original;
+    const QMutexLocker keptLock(&kept.Lock);
+    if (kept.Answers.size() >= KeptHyphenAnswers)
+        kept.Answers.clear();
+    kept.Answers.insert(key, answer);
+    return answer;
 }
 
 AnsiString THyphenCache::Hyphenate(const AnsiString& text)

@@ -6,11 +6,10 @@
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/CorpRect.h"
 #include "layoutobjects/FrameStream.h"
+#include "layoutobjects/KeyStream.h"
 #include "layoutobjects/NameRect.h"
 #include "layoutobjects/PosRect.h"
 #include "platform/Printers.h"
-
-#include <QDataStream>
 
 #include <algorithm>
 #include <mutex>
@@ -72,13 +71,13 @@ namespace {
 // A print has one sender or a few; a book that names many gets its bands searched again past this many.
 constexpr size_t KeptBands = 64;
 
-void writeRect(QDataStream& out, const TRect& r)
+void writeRect(TKeyStream& out, const TRect& r)
 {
     out << r.left << r.top << r.right << r.bottom;
 }
 
 // A sender frame whole: its place, its design as the layout stores it, and the merged content it draws.
-void writeSenderFrame(QDataStream& out, TLayoutDocument& document, TMetaRect& frame)
+void writeSenderFrame(TKeyStream& out, TLayoutDocument& document, TMetaRect& frame)
 {
     out << frame.GetKind() << frame.Visible() << document.StackingIndex(&frame);
     writeRect(out, frame.GetDesignRect());
@@ -246,8 +245,7 @@ bool hiddenBehind(size_t index, const std::vector<TRect>& others, const TBandRea
 
 QByteArray SenderBandKey(TLayoutDocument& document)
 {
-    QByteArray key;
-    QDataStream out(&key, QIODevice::WriteOnly);
+    TKeyStream out;
     out << document.DetailedSet << document.LabelMode << document.DesignSize << CurrentPrinterDpi()
         << document.MaxBarcodeSize;
     const std::vector<TMetaRect*> sender = SenderBandFrames(document);
@@ -290,7 +288,7 @@ QByteArray SenderBandKey(TLayoutDocument& document)
         writeRect(out, barcode->GetDesignRect());
         writeRect(out, barcode->ClearRect());
     }
-    return key;
+    return out.Bytes();
 }
 
 std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key)

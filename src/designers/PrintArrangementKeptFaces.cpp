@@ -5,11 +5,11 @@
 #include "designers/PrintArrangementShared.h"
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/FrameStream.h"
+#include "layoutobjects/KeyStream.h"
 #include "layoutobjects/NameRect.h"
 #include "platform/Printers.h"
 
 #include <QCryptographicHash>
-#include <QDataStream>
 
 #include <algorithm>
 #include <mutex>
@@ -64,7 +64,7 @@ std::optional<size_t> frameIndex(const std::vector<TDrawRect*>& frames, const TD
     return it == frames.end() ? std::nullopt : std::optional<size_t>(size_t(it - frames.begin()));
 }
 
-void writeFaceRect(QDataStream& out, const TRect& r)
+void writeFaceRect(TKeyStream& out, const TRect& r)
 {
     out << r.left << r.top << r.right << r.bottom;
 }
@@ -74,8 +74,7 @@ void writeFaceRect(QDataStream& out, const TRect& r)
 // None where a frame cannot write what it draws.
 std::optional<QByteArray> arrangedFaceKey(TLayoutDocument& document)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
+    TKeyStream out;
     out << document.DetailedSet << document.LabelMode << document.DesignSize << CurrentPrinterDpi()
         << document.MaxBarcodeSize << document.BarcodeImpossible << document.SenderDisplayMode
         << document.PaperIndex;
@@ -101,7 +100,7 @@ std::optional<QByteArray> arrangedFaceKey(TLayoutDocument& document)
             writeFaceRect(out, barcode->ClearRect());
         }
     }
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(out.Bytes(), QCryptographicHash::Sha256);
 }
 
 } // namespace

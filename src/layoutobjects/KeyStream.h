@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <string>
@@ -27,7 +28,14 @@ public:
         m_bytes.append(reinterpret_cast<const char*>(text.constData()), size_t(text.size()) * sizeof(QChar));
         return *this;
     }
+    TKeyStream& operator<<(const QByteArray& bytes)
+    {
+        *this << qint64(bytes.isNull() ? -1 : bytes.size());
+        m_bytes.append(bytes.constData(), size_t(bytes.size()));
+        return *this;
+    }
     TKeyStream& operator<<(QPoint point) { return *this << point.x() << point.y(); }
+    TKeyStream& operator<<(QSize size) { return *this << size.width() << size.height(); }
 
     QByteArray Bytes() const { return QByteArray(m_bytes.data(), qsizetype(m_bytes.size())); }
 

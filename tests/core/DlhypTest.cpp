@@ -127,6 +127,20 @@ TEST_F(Dlhyp, NotLoadedLeavesNumbersAsTheyAre)
     EXPECT_EQ(HyphenatePhoneText("   "), "");
 }
 
+TEST_F(Dlhyp, AnAnswerOnceGivenHoldsOnlyWhileTheLibraryIsLoaded)
+{
+    // A print hyphenates the same numbers record after record: asked again, the answer is the same; once
+    // the library is gone, the number stays as it is, as though it had never been asked.
+    ASSERT_EQ(LoadHyphenLibrary(ProgramDir, DicDir), 0);
+    EXPECT_EQ(HyphenatePhoneText(" 0312345678"), "03-1234-5678");
+    EXPECT_EQ(HyphenatePhoneText("0312345678 "), "03-1234-5678");
+    FreeHyphenLibrary();
+    EXPECT_EQ(HyphenatePhoneText("0312345678"), "0312345678");
+    ASSERT_EQ(LoadHyphenLibrary(ProgramDir, DicDir), 0);
+    EXPECT_EQ(HyphenatePhoneText("0312345678"), "03-1234-5678");
+    FreeHyphenLibrary();
+}
+
 TEST_F(Dlhyp, StandInHyphenatesJapaneseNumbers)
 {
     ASSERT_EQ(LoadHyphenLibrary(ProgramDir, DicDir), 0);
