@@ -188,8 +188,10 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
         return;
     vertical = !name->Horizontal();
     const char* const ranks[] = {"address", "company", "department", "title", "name"};
+    // The detailed set prints the names alone in the name frame, the company lines in frames of their own: a
+    // run of a name that the title also holds (院長 長谷川) is the name's.
     for (GlyphRun& run : FrameRuns(*name)) {
-        const int owner = RunOwner(run.text, s);
+        const int owner = document.DetailedSet && !Bare(run.text).isEmpty() ? 4 : RunOwner(run.text, s);
         if (owner > 0)
             add(owner, ranks[owner], run.glyphs);
     }
@@ -283,7 +285,13 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
         const Glyph& n = person->first;
         const double em = qMax(t.em, n.em);
         const double step = axes.across(n.box) - axes.across(t.box);
-        const bool sameLine = qAbs(step) < em / 2 && axes.along(n.box) > axes.along(t.box);
+        // A title set in two short lines at the head of its name's line stands in that line.
+        const double titleFrom = axes.vertical ? -title->box.right() : title->box.top(),
+                     titleTo = axes.vertical ? -title->box.left() : title->box.bottom();
+        const bool headed = titleFrom < axes.across(n.box) && axes.across(n.box) < titleTo;
+        const double titleEnd = axes.vertical ? title->box.bottom() : title->box.right();
+        const bool sameLine = (qAbs(step) < em / 2 && axes.along(n.box) > axes.along(t.box)) ||
+                              (headed && axes.along(n.box) > titleEnd);
         const bool lineBefore = step >= em / 2 && step < 2.5 * em;
         bool between = false;
         for (const SenderItem& item : items)
