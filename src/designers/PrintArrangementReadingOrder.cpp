@@ -9,6 +9,7 @@
 #include "layoutobjects/NameRect.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -505,35 +506,66 @@ constexpr double TitleReach = 1.5;
 constexpr double ContactReach = 3.0;
 constexpr double PxPerMm = 96 / 25.4;
 
-// Where a frame's text stands, in design pixels: the box of the runs it draws, or with glyphs, of their ink;
-// none where it draws none.
-std::optional<TRect> inkOf(TMetaRect& frame, bool glyphs = false)
+// Where a frame's text stands, in design pixels: the box of the runs it draws, and of their glyphs' ink.
+struct TInk
+{
+    TRect runs, glyphs;
+};
+
+// The ink of a run at its pen's origin, kept by font and text: the sender's texts repeat from face to face.
+QRectF glyphInk(const QFontMetricsF& metrics, const QFont& font, const QString& text)
+{
+    thread_local QHash<QFont, QHash<QString, QRectF>> kept;
+    if (kept.size() > 256)
+        kept.clear();
+    QHash<QString, QRectF>& byText = kept[font];
+    if (byText.size() > 4096)
+        byText.clear();
+    const auto found = byText.constFind(text);
+    if (found != byText.constEnd())
+        return *found;
+    return byText[text] = metrics.tightBoundingRect(text);
+}
+
+// None where the frame draws no text.
+std::optional<TInk> inksOf(TMetaRect& frame)
 {
     if (!frame.Visible() || frame.GetDesignRect().IsEmpty())
         return std::nullopt;
     frame.UpdateImage(false);
     const TDisplayList& list = frame.Metafile();
-    std::optional<QRectF> box;
+    std::optional<QRectF> runs, glyphs;
     for (const TDisplayItem& item : list.Items()) {
         if (item.kind != TDisplayItem::Text || item.text.trimmed().isEmpty())
             continue;
         const QFontMetricsF metrics(item.font);
+        const QRectF run = item.transform.mapRect(
+            QRectF(item.position.x(), item.position.y() - metrics.ascent(),
+                   metrics.horizontalAdvance(item.text), metrics.ascent() + metrics.descent()));
         // A run in its vertical forms draws other glyphs than its text's: its line box stands for them.
-        const QRectF run =
-            glyphs && !item.verticalForms
-                ? metrics.tightBoundingRect(item.text).translated(item.position)
-                : QRectF(item.position.x(), item.position.y() - metrics.ascent(),
-                         metrics.horizontalAdvance(item.text), metrics.ascent() + metrics.descent());
-        const QRectF mapped = item.transform.mapRect(run);
-        box = box ? box->united(mapped) : mapped;
+        const QRectF ink =
+            item.verticalForms
+                ? run
+                : item.transform.mapRect(glyphInk(metrics, item.font, item.text).translated(item.position));
+        runs = runs ? runs->united(run) : run;
+        glyphs = glyphs ? glyphs->united(ink) : ink;
     }
-    if (!box)
+    if (!runs)
         return std::nullopt;
     const TRect at = frame.GetDesignRect();
     const double sx = 96.0 / list.DpiX(), sy = 96.0 / list.DpiY();
-    return TRect{at.left + qint32(std::floor(box->left() * sx)), at.top + qint32(std::floor(box->top() * sy)),
-                 at.left + qint32(std::ceil(box->right() * sx)),
-                 at.top + qint32(std::ceil(box->bottom() * sy))};
+    const auto placed = [&](const QRectF& box) {
+        return TRect{
+            at.left + qint32(std::floor(box.left() * sx)), at.top + qint32(std::floor(box.top() * sy)),
+            at.left + qint32(std::ceil(box.right() * sx)), at.top + qint32(std::ceil(box.bottom() * sy))};
+    };
+    return TInk{placed(*runs), placed(*glyphs)};
+}
+
+std::optional<TRect> inkOf(TMetaRect& frame)
+{
+    const std::optional<TInk> ink = inksOf(frame);
+    return ink ? std::optional(ink->runs) : std::nullopt;
 }
 
 double gapOf(const TRect& a, const TRect& b)
@@ -594,13 +626,14 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
         if (!placedOn(document, frame))
             continue;
         const double em = EmRangeMm(*frame).second;
-        const std::optional<TRect> ink = em > 0 ? inkOf(*frame) : std::nullopt;
-        const std::optional<TRect> glyphs = ink ? inkOf(*frame, true) : std::nullopt;
-        if (!ink || !glyphs)
+        const std::optional<TInk> ink = em > 0 ? inksOf(*frame) : std::nullopt;
+        if (!ink)
             continue;
         const bool contact = dynamic_cast<TAdditionRect*>(frame) != nullptr;
         if (frame != postal)
-            (contact ? contacts : block).push_back({frame, *ink, *glyphs, em * PxPerMm});
+            (contact ? contacts : block).push_back({frame, ink->runs, ink->glyphs, em * PxPerMm});
+        else
+            fixed.push_back(ink->runs);
     }
     if (block.empty() || contacts.empty())
         return;
@@ -645,10 +678,8 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
         group = united(group, c.ink);
         em = std::max(em, c.em);
     }
-    for (TMetaRect* frame : frames)
-        if (std::none_of(apart.begin(), apart.end(), [frame](const TInked& c) { return c.frame == frame; }))
-            if (const std::optional<TRect> ink = placedOn(document, frame) ? inkOf(*frame) : std::nullopt)
-                fixed.push_back(*ink);
+    for (const TInked& b : block)
+        fixed.push_back(b.ink);
     TBand band;
     for (TMetaRect* frame : frames)
         band.push_back({frame, 0});
@@ -717,32 +748,24 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
         }
         if (!clear)
             continue;
-        std::vector<std::pair<TDrawRect*, TRect>> kept;
-        for (TInked& c : apart) {
-            kept.push_back({c.frame, c.frame->GetDesignRect()});
-            c.frame->SetDesignRect(shifted(c.frame->GetDesignRect(), dx, dy));
-        }
-        for (TInked& c : contacts) {
-            c.ink = shifted(c.ink, dx, dy);
+        // Measured where they would stand; the frames move only to the place taken.
+        for (TInked& c : contacts)
             c.glyphs = shifted(c.glyphs, dx, dy);
-        }
         std::vector<std::pair<int, TRect>> after = read;
         for (const size_t i : moving)
             after[i].second = shifted(after[i].second, dx, dy);
         if (!together() || readingBreaks(after, acrossX) > breaks) {
-            for (const auto& [frame, rect] : kept)
-                frame->SetDesignRect(rect);
-            for (TInked& c : contacts) {
-                c.ink = shifted(c.ink, -dx, -dy);
+            for (TInked& c : contacts)
                 c.glyphs = shifted(c.glyphs, -dx, -dy);
-            }
             continue;
         }
-        for (const auto& place : kept) {
+        for (TInked& c : apart) {
+            const TRect place = c.frame->GetDesignRect();
             if (std::none_of(m_designed.begin(), m_designed.end(),
-                             [&place](const auto& designed) { return designed.first == place.first; }))
-                m_designed.push_back(place);
-            AppendFrames(moved, {place.first});
+                             [&c](const auto& designed) { return designed.first == c.frame; }))
+                m_designed.push_back({c.frame, place});
+            c.frame->SetDesignRect(shifted(place, dx, dy));
+            AppendFrames(moved, {c.frame});
         }
         return;
     }
