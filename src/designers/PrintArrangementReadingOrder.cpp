@@ -686,7 +686,7 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
     const std::vector<TRect> others = othersBeside(document, band);
     // The group moves to stand an em from one of the block's texts: beside it along the lines, or past it
     // across them, its first line kept or set level with one of the block's lines. The nearest place that
-    // is clear, together and reads in order is taken.
+    // is clear, together and reads in order is taken, first among those beside the name the contacts follow.
     const TNameRect* name =
         document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
     const bool acrossX = name ? !name->Horizontal() : !block.front().frame->Horizontal();
@@ -712,7 +712,19 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
         for (const qint32 along : alongBy)
             add(along, across);
     }
-    std::stable_sort(shifts.begin(), shifts.end(), [](const auto& a, const auto& b) {
+    std::optional<TRect> nameInk, groupInk;
+    for (const TInked& b : block)
+        if (b.frame == name)
+            nameInk = b.glyphs;
+    for (const TInked& c : apart)
+        groupInk = groupInk ? united(*groupInk, c.glyphs) : c.glyphs;
+    const auto besideName = [&](const std::pair<qint32, qint32>& shift) {
+        return nameInk && gapOf(shifted(*groupInk, shift.first, shift.second), *nameInk) <= 1.5 * em;
+    };
+    std::stable_sort(shifts.begin(), shifts.end(), [&](const auto& a, const auto& b) {
+        const bool nearA = besideName(a), nearB = besideName(b);
+        if (nearA != nearB)
+            return nearA;
         return std::abs(a.first) + std::abs(a.second) < std::abs(b.first) + std::abs(b.second);
     });
     // The order the texts read in, by their glyphs: frames may reach past their text.
