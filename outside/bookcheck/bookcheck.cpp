@@ -1,6 +1,7 @@
 // bookcheck: prints generated books on every paper, set and barcode choice and tells each broken promise.
-// Measured on the frames as the print loop merged each record: sizes, reading order, 行, 様方 lines, overlap,
-// the quiet zone and the bars; on the PDF pages (pdftotext): every character of the records and senders.
+// Measured on the frames as the print loop merged each record: sizes, reading order, joint names' lines, 行,
+// 様方 lines, overlap, the quiet zone and the bars; on the PDF pages (pdftotext): every character of the
+// records and senders.
 #include "LayoutRenderDocument.h"
 
 #include "core/Dlhyp.h"
