@@ -1,6 +1,7 @@
 // bookcheck: prints generated books on every paper, set and barcode choice and tells each broken promise.
-// Measured on the frames as the print loop merged each record: sizes, reading order, 行, 様方 lines, overlap,
-// the quiet zone and the bars; on the PDF pages (pdftotext): every character of the records and senders.
+// Measured on the frames as the print loop merged each record: sizes, reading order, joint names' lines, 行,
+// 様方 lines, overlap, the quiet zone and the bars; on the PDF pages (pdftotext): every character of the
+// records and senders.
 #include "LayoutRenderDocument.h"
 
 #include "core/Dlhyp.h"
@@ -58,6 +59,7 @@ struct FaceLook
     std::vector<std::string> order; // broken reading order, told
     std::string reply;              // a reply face without 行, told
     std::string careOf;             // a care-of line run on, told
+    std::vector<std::string> names; // joint names whose lines stand unevenly, told
     QString signature;              // the glyphs as placed
 };
 
@@ -187,8 +189,10 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
         return;
     vertical = !name->Horizontal();
     const char* const ranks[] = {"address", "company", "department", "title", "name"};
+    // The detailed set prints the names alone in the name frame, the company lines in frames of their own: a
+    // run of a name that the title also holds (院長 長谷川) is the name's.
     for (GlyphRun& run : FrameRuns(*name)) {
-        const int owner = RunOwner(run.text, s);
+        const int owner = document.DetailedSet && !Bare(run.text).isEmpty() ? 4 : RunOwner(run.text, s);
         if (owner > 0)
             add(owner, ranks[owner], run.glyphs);
     }
@@ -282,7 +286,13 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
         const Glyph& n = person->first;
         const double em = qMax(t.em, n.em);
         const double step = axes.across(n.box) - axes.across(t.box);
-        const bool sameLine = qAbs(step) < em / 2 && axes.along(n.box) > axes.along(t.box);
+        // A title set in two short lines at the head of its name's line stands in that line.
+        const double titleFrom = axes.vertical ? -title->box.right() : title->box.top(),
+                     titleTo = axes.vertical ? -title->box.left() : title->box.bottom();
+        const bool headed = titleFrom < axes.across(n.box) && axes.across(n.box) < titleTo;
+        const double titleEnd = axes.vertical ? title->box.bottom() : title->box.right();
+        const bool sameLine = (qAbs(step) < em / 2 && axes.along(n.box) > axes.along(t.box)) ||
+                              (headed && axes.along(n.box) > titleEnd);
         const bool lineBefore = step >= em / 2 && step < 2.5 * em;
         bool between = false;
         for (const SenderItem& item : items)
@@ -354,6 +364,41 @@ QStringList FrameLineTexts(TMetaRect& frame)
         lines.back() += runs[i].second;
     }
     return lines;
+}
+
+// A person's name with joint names sets each name on a line of its own, the lines evenly apart: told where
+// one stands much nearer its neighbour than the others do.
+std::string JointLines(TNameRect& name, const char* whose)
+{
+    if (!name.Visible() || name.NameKind() != NameKindPerson || name.GetJointCount() == 0)
+        return {};
+    const Axes axes{!name.Horizontal()};
+    std::vector<Glyph> glyphs = FrameGlyphs(name);
+    std::sort(glyphs.begin(), glyphs.end(),
+              [&](const Glyph& a, const Glyph& b) { return axes.across(a.box) < axes.across(b.box); });
+    // Each line as the extent across of its glyphs' ink.
+    std::vector<std::pair<double, double>> lines;
+    double last = 0;
+    for (const Glyph& g : glyphs) {
+        const QRectF& b = g.box;
+        const double from = axes.vertical ? -b.right() : b.top(), to = axes.vertical ? -b.left() : b.bottom();
+        if (lines.empty() || axes.across(b) - last > LargestEm(glyphs) / 2)
+            lines.push_back({from, to});
+        lines.back() = {qMin(lines.back().first, from), qMax(lines.back().second, to)};
+        last = axes.across(b);
+    }
+    if (lines.size() < 3)
+        return {};
+    std::vector<double> pitches;
+    for (size_t i = 1; i < lines.size(); ++i)
+        pitches.push_back((lines[i].first + lines[i].second - lines[i - 1].first - lines[i - 1].second) / 2);
+    const auto [least, most] = std::minmax_element(pitches.begin(), pitches.end());
+    if (*least >= 0.75 * *most)
+        return {};
+    std::string told = std::string("the lines of the ") + whose + "'s names stand";
+    for (const double pitch : pitches)
+        told += " " + Mm(pitch);
+    return told + " apart";
 }
 
 // Whether the care-of text stands on lines of its own in one of the address frames.
@@ -475,6 +520,12 @@ FaceLook LookAtFace(TLayoutDocument& document, const BookGenerator::Sender* send
     }
     if (sender)
         CheckSenderOrder(document, *sender, reply, look);
+    for (const auto& [frame, whose] :
+         {std::pair(document.DetailedSet ? d.SenderName : s.SenderName, "sender"),
+          std::pair(document.DetailedSet ? d.Name : s.Name, "addressee")})
+        if (frame && document.StackingIndex(frame) >= 0)
+            if (std::string told = JointLines(*frame, whose); !told.empty())
+                look.names.push_back(told);
     if (reply)
         look.reply = ReplyEnds(look, senderFrames, document.Paper.Direction == 0);
     if (!careOf.isEmpty())
@@ -555,8 +606,8 @@ public:
         std::printf("SUMMARY seed=%u layouts=%d faces=%d pages=%d broken=%d\n", m_book.seed, m_layouts,
                     m_faces, m_pages, m_brokenTotal);
         std::string kinds;
-        for (const char* kind : {"sizes", "leads", "order", "reply", "careof", "oneway", "text", "apart",
-                                 "quiet", "barcode", "floor"}) {
+        for (const char* kind : {"sizes", "leads", "order", "names", "reply", "careof", "oneway", "text",
+                                 "apart", "quiet", "barcode", "floor"}) {
             const auto found = m_broken.find(kind);
             kinds +=
                 std::string(" ") + kind + "=" + std::to_string(found == m_broken.end() ? 0 : found->second);
@@ -608,6 +659,8 @@ private:
             Broken(key, "reply", look.reply);
         if (!look.careOf.empty())
             Broken(key, "careof", look.careOf);
+        for (const std::string& names : look.names)
+            Broken(key, "names", names);
         if (look.barcodeShown) {
             for (const auto& [frame, glyph] : look.glyphs)
                 if (InQuietZone(look.barsMm, glyph.box)) {

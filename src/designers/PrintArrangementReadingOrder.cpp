@@ -277,16 +277,16 @@ std::vector<TReadItem> senderReadItems(TLayoutDocument& document)
     return items;
 }
 
-// Pairs of items read out of order: one read before another it follows in their line, or in an earlier line,
-// their extents along overlapping (blocks side by side have no order between them).
-int readingBreaks(const std::vector<TReadItem>& items, bool acrossX)
+// Pairs of texts read out of order, each a rank and where it stands: one read before another it follows in
+// their line, or in an earlier line, their extents along overlapping (blocks side by side have no order
+// between them).
+int readingBreaks(const std::vector<std::pair<int, TRect>>& texts, bool acrossX)
 {
     int breaks = 0;
-    for (const TReadItem& a : items)
-        for (const TReadItem& b : items) {
-            if (a.rank <= b.rank)
+    for (const auto& [rankA, ra] : texts)
+        for (const auto& [rankB, rb] : texts) {
+            if (rankA <= rankB)
                 continue;
-            const TRect ra = a.frame->GetDesignRect(), rb = b.frame->GetDesignRect();
             const TSpan aa = acrossOf(ra, acrossX), ab = acrossOf(rb, acrossX);
             // In one line, one further along than another it follows.
             if (sameRow(aa, ab)) {
@@ -301,6 +301,15 @@ int readingBreaks(const std::vector<TReadItem>& items, bool acrossX)
                 ++breaks;
         }
     return breaks;
+}
+
+// The same of the items by their frames.
+int readingBreaks(const std::vector<TReadItem>& items, bool acrossX)
+{
+    std::vector<std::pair<int, TRect>> texts;
+    for (const TReadItem& item : items)
+        texts.push_back({item.rank, item.frame->GetDesignRect()});
+    return readingBreaks(texts, acrossX);
 }
 
 // Pairs of items whose frames stand on each other's text (their blank margins may overlap).
@@ -493,16 +502,31 @@ constexpr double TitleReach = 1.5;
 constexpr double ContactReach = 3.0;
 constexpr double PxPerMm = 96 / 25.4;
 
-// Where a frame's text stands, in design pixels: the box of the runs it draws; none where it draws none.
-std::optional<TRect> inkOf(TMetaRect& frame)
+// Where a frame's text stands, in design pixels: the box of the runs it draws, and of their glyphs' ink.
+struct TInk
+{
+    TRect runs, glyphs;
+};
+
+// None where the frame draws no text.
+std::optional<TInk> inksOf(TMetaRect& frame)
 {
     if (!frame.Visible())
         return std::nullopt;
-    const std::optional<TRect> box = frame.TextBox();
-    if (!box)
+    const std::optional<TRect> runs = frame.TextBox(), glyphs = frame.InkBox();
+    if (!runs || !glyphs)
         return std::nullopt;
     const TRect at = frame.GetDesignRect();
-    return TRect{at.left + box->left, at.top + box->top, at.left + box->right, at.top + box->bottom};
+    const auto placed = [&](const TRect& box) {
+        return TRect{at.left + box.left, at.top + box.top, at.left + box.right, at.top + box.bottom};
+    };
+    return TInk{placed(*runs), placed(*glyphs)};
+}
+
+std::optional<TRect> inkOf(TMetaRect& frame)
+{
+    const std::optional<TInk> ink = inksOf(frame);
+    return ink ? std::optional(ink->runs) : std::nullopt;
 }
 
 double gapOf(const TRect& a, const TRect& b)
@@ -550,8 +574,9 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
     struct TInked
     {
         TMetaRect* frame;
-        TRect ink;
-        double em; // the largest, in design pixels
+        TRect ink;    // the box of its runs, which keeps clear of the other texts
+        TRect glyphs; // the ink of its glyphs, which is measured from the others
+        double em;    // the largest, in design pixels
     };
     std::vector<TInked> block, contacts;
     std::vector<TMetaRect*> frames = SenderBandFrames(document);
@@ -562,29 +587,45 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
         if (!placedOn(document, frame))
             continue;
         const double em = EmRangeMm(*frame).second;
-        const std::optional<TRect> ink = em > 0 ? inkOf(*frame) : std::nullopt;
+        const std::optional<TInk> ink = em > 0 ? inksOf(*frame) : std::nullopt;
         if (!ink)
             continue;
         const bool contact = dynamic_cast<TAdditionRect*>(frame) != nullptr;
         if (frame != postal)
-            (contact ? contacts : block).push_back({frame, *ink, em * PxPerMm});
+            (contact ? contacts : block).push_back({frame, ink->runs, ink->glyphs, em * PxPerMm});
+        else
+            fixed.push_back(ink->runs);
     }
     if (block.empty() || contacts.empty())
         return;
-    // The contacts stand with the block where the nearest of them is within reach of it: a few ems, or where
-    // the block's own texts stand further apart, a quarter more than their widest gap.
+    // The block's texts as read: the address lines as one.
+    std::vector<std::pair<TRect, double>> texts;
+    std::optional<size_t> address;
+    for (const TInked& b : block) {
+        if (!dynamic_cast<TAddressRect*>(b.frame)) {
+            texts.push_back({b.glyphs, b.em});
+        } else if (address) {
+            texts[*address] = {united(texts[*address].first, b.glyphs),
+                               std::max(texts[*address].second, b.em)};
+        } else {
+            address = texts.size();
+            texts.push_back({b.glyphs, b.em});
+        }
+    }
+    // The contacts stand with the block where the ink of the nearest of them is within reach of the block's:
+    // a few ems, or where the block's own texts stand further apart, a quarter more than their widest gap.
     double spread = 0;
-    for (const TInked& a : block) {
+    for (size_t i = 0; i < texts.size(); ++i) {
         double nearest = -1;
-        for (const TInked& b : block)
-            if (a.frame != b.frame)
-                nearest = nearest < 0 ? gapOf(a.ink, b.ink) : std::min(nearest, gapOf(a.ink, b.ink));
+        for (size_t j = 0; j < texts.size(); ++j)
+            if (i != j)
+                nearest = std::min(nearest < 0 ? 1e9 : nearest, gapOf(texts[i].first, texts[j].first));
         spread = std::max(spread, nearest);
     }
     const auto together = [&]() {
         for (const TInked& c : contacts)
-            for (const TInked& b : block)
-                if (gapOf(c.ink, b.ink) <= std::max(ContactReach * std::max(c.em, b.em), 1.25 * spread))
+            for (const auto& [glyphs, em] : texts)
+                if (gapOf(c.glyphs, glyphs) <= std::max(ContactReach * std::max(c.em, em), 1.25 * spread))
                     return true;
         return false;
     };
@@ -598,52 +639,69 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
         group = united(group, c.ink);
         em = std::max(em, c.em);
     }
-    for (TMetaRect* frame : frames)
-        if (std::none_of(apart.begin(), apart.end(), [frame](const TInked& c) { return c.frame == frame; }))
-            if (const std::optional<TRect> ink = placedOn(document, frame) ? inkOf(*frame) : std::nullopt)
-                fixed.push_back(*ink);
+    for (const TInked& b : block)
+        fixed.push_back(b.ink);
     TBand band;
     for (TMetaRect* frame : frames)
         band.push_back({frame, 0});
     const std::vector<TRect> others = othersBeside(document, band);
-    // The group moves along the lines, or across them, to stand an em from the block's nearest texts.
+    // The group moves to stand an em from one of the block's texts: beside it along the lines, or past it
+    // across them, its first line kept or set level with one of the block's lines. The nearest place that
+    // is clear, together and reads in order is taken, first among those beside the name the contacts follow.
     const TNameRect* name =
         document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
     const bool acrossX = name ? !name->Horizontal() : !block.front().frame->Horizontal();
     const qint32 gap = qint32(std::lround(em));
-    std::vector<std::pair<qint32, qint32>> shifts;
-    for (const bool alongLines : {true, false}) {
-        const auto spanOf = [&](const TRect& r) {
-            return alongLines ? alongOf(r, acrossX) : acrossOf(r, acrossX);
-        };
-        const auto sideOf = [&](const TRect& r) {
-            return alongLines ? acrossOf(r, acrossX) : alongOf(r, acrossX);
-        };
-        // The block's texts beside the group: those that share its extent the other way, else all.
-        std::optional<TSpan> near;
-        for (const bool beside : {true, false}) {
-            for (const TInked& b : block)
-                if (!beside || overlap(sideOf(b.ink), sideOf(group)) > 0) {
-                    const TSpan s = spanOf(b.ink);
-                    near = near ? TSpan{std::min(near->from, s.from), std::max(near->to, s.to)} : s;
-                }
-            if (near)
-                break;
-        }
-        const TSpan g = spanOf(group);
-        qint32 by = 0;
-        if (g.from > near->to + gap)
-            by = near->to + gap - g.from;
-        else if (g.to < near->from - gap)
-            by = near->from - gap - g.to;
-        if (by == 0)
-            continue;
-        const bool onX = alongLines != acrossX;
-        shifts.push_back(onX ? std::pair(by, 0) : std::pair(0, by));
+    const TSpan groupAlong = alongOf(group, acrossX), groupAcross = acrossOf(group, acrossX);
+    std::vector<qint32> alongBy, acrossBy{0};
+    for (const TInked& b : block) {
+        const TSpan along = alongOf(b.ink, acrossX), across = acrossOf(b.ink, acrossX);
+        alongBy.push_back(along.to + gap - groupAlong.from);
+        alongBy.push_back(along.from - gap - groupAlong.to);
+        acrossBy.push_back(across.from - groupAcross.from);
+        acrossBy.push_back(across.to + gap - groupAcross.from);
+        acrossBy.push_back(across.from - gap - groupAcross.to);
     }
-    std::sort(shifts.begin(), shifts.end(), [](const auto& a, const auto& b) {
+    std::vector<std::pair<qint32, qint32>> shifts;
+    const auto add = [&](qint32 along, qint32 across) {
+        const std::pair<qint32, qint32> shift = acrossX ? std::pair(across, along) : std::pair(along, across);
+        if ((along != 0 || across != 0) && std::find(shifts.begin(), shifts.end(), shift) == shifts.end())
+            shifts.push_back(shift);
+    };
+    for (const qint32 across : acrossBy) {
+        add(0, across);
+        for (const qint32 along : alongBy)
+            add(along, across);
+    }
+    std::optional<TRect> nameInk, groupInk;
+    for (const TInked& b : block)
+        if (b.frame == name)
+            nameInk = b.glyphs;
+    for (const TInked& c : apart)
+        groupInk = groupInk ? united(*groupInk, c.glyphs) : c.glyphs;
+    const auto besideName = [&](const std::pair<qint32, qint32>& shift) {
+        return nameInk && gapOf(shifted(*groupInk, shift.first, shift.second), *nameInk) <= 1.5 * em;
+    };
+    std::stable_sort(shifts.begin(), shifts.end(), [&](const auto& a, const auto& b) {
+        const bool nearA = besideName(a), nearB = besideName(b);
+        if (nearA != nearB)
+            return nearA;
         return std::abs(a.first) + std::abs(a.second) < std::abs(b.first) + std::abs(b.second);
     });
+    // The order the texts read in, by their glyphs: frames may reach past their text.
+    std::vector<std::pair<int, TRect>> read;
+    std::vector<size_t> moving;
+    for (const TReadItem& item : senderReadItems(document)) {
+        const auto inked = std::find_if(contacts.begin(), contacts.end(),
+                                        [&](const TInked& c) { return c.frame == item.frame; });
+        const auto fixedText =
+            std::find_if(block.begin(), block.end(), [&](const TInked& b) { return b.frame == item.frame; });
+        if (inked != contacts.end())
+            moving.push_back(read.size());
+        if (inked != contacts.end() || fixedText != block.end())
+            read.push_back({item.rank, inked != contacts.end() ? inked->glyphs : fixedText->glyphs});
+    }
+    const int breaks = readingBreaks(read, acrossX);
     const TRect face{0, 0, document.DesignSize.width(), document.DesignSize.height()};
     for (const auto& [dx, dy] : shifts) {
         bool clear = true;
@@ -663,25 +721,24 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
         }
         if (!clear)
             continue;
-        std::vector<std::pair<TDrawRect*, TRect>> kept;
-        for (TInked& c : apart) {
-            kept.push_back({c.frame, c.frame->GetDesignRect()});
-            c.frame->SetDesignRect(shifted(c.frame->GetDesignRect(), dx, dy));
-        }
+        // Measured where they would stand; the frames move only to the place taken.
         for (TInked& c : contacts)
-            c.ink = shifted(c.ink, dx, dy);
-        if (!together()) {
-            for (const auto& [frame, rect] : kept)
-                frame->SetDesignRect(rect);
+            c.glyphs = shifted(c.glyphs, dx, dy);
+        std::vector<std::pair<int, TRect>> after = read;
+        for (const size_t i : moving)
+            after[i].second = shifted(after[i].second, dx, dy);
+        if (!together() || readingBreaks(after, acrossX) > breaks) {
             for (TInked& c : contacts)
-                c.ink = shifted(c.ink, -dx, -dy);
+                c.glyphs = shifted(c.glyphs, -dx, -dy);
             continue;
         }
-        for (const auto& place : kept) {
+        for (TInked& c : apart) {
+            const TRect place = c.frame->GetDesignRect();
             if (std::none_of(m_designed.begin(), m_designed.end(),
-                             [&place](const auto& designed) { return designed.first == place.first; }))
-                m_designed.push_back(place);
-            AppendFrames(moved, {place.first});
+                             [&c](const auto& designed) { return designed.first == c.frame; }))
+                m_designed.push_back({c.frame, place});
+            c.frame->SetDesignRect(shifted(place, dx, dy));
+            AppendFrames(moved, {c.frame});
         }
         return;
     }

@@ -450,7 +450,7 @@ const TMetaRect::TTextMeasure& TMetaRect::measure()
     if (!m_measure) {
         const TDisplayList& list = *m_metafile;
         TTextMeasure measure;
-        std::optional<QRectF> box;
+        std::optional<QRectF> box, ink;
         for (const TDisplayItem& item : list.Items()) {
             if (item.kind != TDisplayItem::Text || item.text.trimmed().isEmpty())
                 continue;
@@ -462,11 +462,20 @@ const TMetaRect::TTextMeasure& TMetaRect::measure()
                              metrics->Advance(item.text), metrics->Ascent() + metrics->Descent());
             const QRectF mapped = item.transform.mapRect(run);
             box = box ? box->united(mapped) : mapped;
+            // A run in its vertical forms draws other glyphs than its text's: its line box stands for them.
+            const QRectF glyphs = item.verticalForms
+                                      ? mapped
+                                      : item.transform.mapRect(metrics->Ink(item.text).translated(item.position));
+            ink = ink ? ink->united(glyphs) : glyphs;
         }
         if (box) {
             const double sx = 96.0 / list.DpiX(), sy = 96.0 / list.DpiY();
-            measure.Box = TRect{qint32(std::floor(box->left() * sx)), qint32(std::floor(box->top() * sy)),
-                                qint32(std::ceil(box->right() * sx)), qint32(std::ceil(box->bottom() * sy))};
+            const auto design = [sx, sy](const QRectF& r) {
+                return TRect{qint32(std::floor(r.left() * sx)), qint32(std::floor(r.top() * sy)),
+                             qint32(std::ceil(r.right() * sx)), qint32(std::ceil(r.bottom() * sy))};
+            };
+            measure.Box = design(*box);
+            measure.Ink = design(*ink);
         }
         m_measure = measure;
     }
@@ -490,6 +499,13 @@ std::optional<TRect> TMetaRect::TextBox()
     if (GetDesignRect().IsEmpty())
         return std::nullopt;
     return measure().Box;
+}
+
+std::optional<TRect> TMetaRect::InkBox()
+{
+    if (GetDesignRect().IsEmpty())
+        return std::nullopt;
+    return measure().Ink;
 }
 
 double EmOfItemMm(const TDisplayItem& item, const TDisplayList& list)

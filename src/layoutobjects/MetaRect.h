@@ -86,6 +86,9 @@ public:
     // whole design pixels from the frame's top left that hold it; none where it draws no text. Kept beside
     // the em range.
     std::optional<TRect> TextBox();
+    // The box of the glyphs' ink the frame draws where it stands (a run in its vertical forms by its line
+    // box), as TextBox.
+    std::optional<TRect> InkBox();
 
     bool IsValid() const { return m_valid; }
     const TDisplayList& Metafile() const { return *m_metafile; }
@@ -134,6 +137,7 @@ private:
     {
         std::pair<double, double> Em{-1, -1};
         std::optional<TRect> Box;
+        std::optional<TRect> Ink;
     };
     // The em range and the text's box where the frame stands, kept by the rendering's key.
     const TTextMeasure& measure();

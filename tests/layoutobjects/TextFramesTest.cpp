@@ -903,6 +903,7 @@ TEST_F(TextFrames, AKeptRenderingEqualsOneRenderedAnew)
         for (int time = 0; time < 2; ++time) {
             EXPECT_EQ(frame.EmRangeMm(), fresh.EmRangeMm());
             EXPECT_EQ(frame.TextBox(), fresh.TextBox());
+            EXPECT_EQ(frame.InkBox(), fresh.InkBox());
         }
     };
     for (Frame& f : frames) {

@@ -161,13 +161,18 @@ TEST(BookCheck, SampleKeepsThePromisesThatHold)
 // Books that once broke a promise, each on the one cell that showed it: a sender with four contacts whose
 // band is stacked in rows beside the bars (each contact keeps a row of its own), and an organisation whose
 // contacts stood 23 mm past its lines on 角形2号 in the manual set, a wide URL frame reaching over the
-// addressee's name (they now stand beside its lines).
+// addressee's name (they now stand beside its lines), a household on 長形4号 横 without the barcode whose
+// three contacts stood 52 mm from it, the one place tried beside its names running into its address, and a
+// firm on 長形4号 縦 whose contacts stood a column too far, measured by their line boxes and not their ink.
 TEST(BookCheck, CellsThatOnceBrokeKeepThePromises)
 {
     const struct
     {
         const char *seed, *records, *paper, *barcodes;
-    } cells[] = {{"424242", "2", "15", "off,8"}, {"918273", "1", "12", "off"}};
+    } cells[] = {{"424242", "2", "15", "off,8"},
+                 {"918273", "1", "12", "off"},
+                 {"1214171", "1", "11", "off"},
+                 {"709", "2", "9", "off"}};
     for (const auto& c : cells) {
         SCOPED_TRACE(c.seed);
         QTemporaryDir home;
