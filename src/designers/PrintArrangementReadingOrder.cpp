@@ -517,10 +517,7 @@ std::optional<TInk> inksOf(TMetaRect& frame)
     if (!runs || !glyphs)
         return std::nullopt;
     const TRect at = frame.GetDesignRect();
-    const auto placed = [&](const TRect& box) {
-        return TRect{at.left + box.left, at.top + box.top, at.left + box.right, at.top + box.bottom};
-    };
-    return TInk{placed(*runs), placed(*glyphs)};
+    return TInk{runs->Moved(at.left, at.top), glyphs->Moved(at.left, at.top)};
 }
 
 std::optional<TRect> inkOf(TMetaRect& frame)
@@ -534,11 +531,6 @@ double gapOf(const TRect& a, const TRect& b)
     const qint32 dx = std::max({0, a.left - b.right, b.left - a.right});
     const qint32 dy = std::max({0, a.top - b.bottom, b.top - a.bottom});
     return std::hypot(double(dx), double(dy));
-}
-
-TRect shifted(const TRect& r, qint32 dx, qint32 dy)
-{
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
 } // namespace
@@ -680,7 +672,7 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
     for (const TInked& c : apart)
         groupInk = groupInk ? united(*groupInk, c.glyphs) : c.glyphs;
     const auto besideName = [&](const std::pair<qint32, qint32>& shift) {
-        return nameInk && gapOf(shifted(*groupInk, shift.first, shift.second), *nameInk) <= 1.5 * em;
+        return nameInk && gapOf(groupInk->Moved(shift.first, shift.second), *nameInk) <= 1.5 * em;
     };
     std::stable_sort(shifts.begin(), shifts.end(), [&](const auto& a, const auto& b) {
         const bool nearA = besideName(a), nearB = besideName(b);
@@ -706,8 +698,8 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
     for (const auto& [dx, dy] : shifts) {
         bool clear = true;
         for (const TInked& c : apart) {
-            const TRect r = shifted(c.frame->GetDesignRect(), dx, dy);
-            const TRect ink = shifted(c.ink, dx, dy);
+            const TRect r = c.frame->GetDesignRect().Moved(dx, dy);
+            const TRect ink = c.ink.Moved(dx, dy);
             const TRect spaced{ink.left - TextGap, ink.top - TextGap, ink.right + TextGap,
                                ink.bottom + TextGap};
             clear = clear && r.left >= face.left && r.top >= face.top && r.right <= face.right &&
@@ -723,13 +715,13 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
             continue;
         // Measured where they would stand; the frames move only to the place taken.
         for (TInked& c : contacts)
-            c.glyphs = shifted(c.glyphs, dx, dy);
+            c.glyphs = c.glyphs.Moved(dx, dy);
         std::vector<std::pair<int, TRect>> after = read;
         for (const size_t i : moving)
-            after[i].second = shifted(after[i].second, dx, dy);
+            after[i].second = after[i].second.Moved(dx, dy);
         if (!together() || readingBreaks(after, acrossX) > breaks) {
             for (TInked& c : contacts)
-                c.glyphs = shifted(c.glyphs, -dx, -dy);
+                c.glyphs = c.glyphs.Moved(-dx, -dy);
             continue;
         }
         for (TInked& c : apart) {
@@ -737,7 +729,7 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
             if (std::none_of(m_designed.begin(), m_designed.end(),
                              [&c](const auto& designed) { return designed.first == c.frame; }))
                 m_designed.push_back({c.frame, place});
-            c.frame->SetDesignRect(shifted(place, dx, dy));
+            c.frame->SetDesignRect(place.Moved(dx, dy));
             AppendFrames(moved, {c.frame});
         }
         return;
