@@ -11,7 +11,28 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
+
+// The PDF writer (the virtual printer's, and the one behind a CUPS job) sets up two buffers of 16 MB for every
+// page it compresses. glibc hands memory that large back to the system as soon as it is freed, so each page
+// faulted its buffers in anew, which cost more than drawing the page. Memory up to 32 MB a block comes from the
+// heap, and up to 64 MB free at its top stays there for the next page.
+void keepPageBuffers()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
 
 // Pages are recorded and set into the PDF when they are done, so the job knows every glyph it sets and can
 // give the glyphs beyond the BMP their text, which the writer's text maps leave out.
@@ -69,6 +90,8 @@ private:
             return;
         m_painter.end();
         m_page.Replay(m_output, 1.0, 1.0, &m_use);
+        // Emptied while its items are still fresh in the cache, before the writer sets the page.
+        m_page.Reset(m_page.Size(), m_dpi, m_dpi);
     }
     // A PDF that cannot be read back keeps the text the writer gave it; its pages print all the same.
     void addText() { AddTextBeyondBmpToFile(m_file, m_use); }
@@ -155,6 +178,7 @@ std::unique_ptr<TPrintJob> TPdfPrinter::BeginJob(const QString& title)
 {
     if (m_isFolder && !QDir().mkpath(m_target))
         return nullptr;
+    keepPageBuffers();
     auto job =
         std::make_unique<TPdfJob>(m_isFolder ? nextFile() : m_target, m_dpi, title, Paper(), Orientation());
     if (!job->Start())
@@ -193,6 +217,7 @@ QSize TCupsPrinter::PageSize() const
 
 std::unique_ptr<TPrintJob> TCupsPrinter::BeginJob(const QString& title)
 {
+    keepPageBuffers();
     auto job = std::make_unique<TCupsJob>(m_name, title, Paper(), Orientation(), Copies());
     if (!job->Start())
         return nullptr;
