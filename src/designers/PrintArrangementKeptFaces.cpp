@@ -100,7 +100,7 @@ std::optional<QByteArray> arrangedFaceKey(TLayoutDocument& document)
             writeFaceRect(out, barcode->ClearRect());
         }
     }
-    return QCryptographicHash::hash(out.Bytes(), QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(out.Bytes(), QCryptographicHash::Blake2b_256);
 }
 
 } // namespace
