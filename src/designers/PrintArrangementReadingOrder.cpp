@@ -611,7 +611,8 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
         double nearest = -1;
         for (size_t j = 0; j < texts.size(); ++j)
             if (i != j)
-                nearest = std::min(nearest < 0 ? 1e9 : nearest, gapOf(texts[i].first, texts[j].first));
+                if (const double gap = gapOf(texts[i].first, texts[j].first); nearest < 0 || gap < nearest)
+                    nearest = gap;
         spread = std::max(spread, nearest);
     }
     const auto together = [&]() {

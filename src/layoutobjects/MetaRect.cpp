@@ -328,8 +328,7 @@ void TMetaRect::SetPageSize(int paperLongSide)
 void TMetaRect::Clear()
 {
     m_metafile = std::make_shared<TDisplayList>();
-    m_measure.reset();
-    m_measureKept = false;
+    forgetMeasure();
     MarkStale();
 }
 
@@ -418,8 +417,7 @@ void TMetaRect::updateImage(const std::optional<QByteArray>& key)
     if (key) {
         if (const auto found = m_kept.Lists.constFind(*key); found != m_kept.Lists.cend()) {
             m_metafile = *found;
-            m_measure.reset();
-            m_measureKept = false;
+            forgetMeasure();
             m_valid = true;
             return;
         }
@@ -537,8 +535,7 @@ void TMetaRect::WriteRenderBase(TKeyStream& out) const
 void TMetaRect::RenderMetafile()
 {
     m_metafile = std::make_shared<TDisplayList>();
-    m_measure.reset();
-    m_measureKept = false;
+    forgetMeasure();
     const TRect design = GetDesignRect();
     if (design.IsEmpty())
         return;
@@ -575,8 +572,6 @@ void TMetaRect::RenderMetafile()
         RenderContent(canvas, w, h);
     }
     m_metafile = std::move(list);
-    m_measure.reset();
-    m_measureKept = false;
     m_valid = true;
 }
 

@@ -139,8 +139,13 @@ private:
         std::optional<TRect> Box;
         std::optional<TRect> Ink;
     };
-    // The em range and the text's box where the frame stands, kept by the rendering's key.
+    // The em range and the text's boxes where the frame stands, kept by the rendering's key.
     const TTextMeasure& measure();
+    void forgetMeasure()
+    {
+        m_measure.reset();
+        m_measureKept = false;
+    }
     // The renderings by their keys; a copy of the frame starts without any.
     struct TKeptRenderings
     {
