@@ -128,7 +128,11 @@ bool TSearchPatternStore::Save(const AnsiString& name, const TNarrowDownConditio
     } else {
         // The count byte cannot hold a 256th pattern; wrapping it would lose every pattern on the next read.
         if (m_patterns.size() >= MaxSearchPatterns) {
-            ShowPatternSaveFailure(owner);
+            ListToolMessage(owner,
+                            QStringLiteral("条件パターンは%1個まで保存できます  \r\n"
+                                           "不要なパターンを削除すると保存できるようになります  ")
+                                .arg(MaxSearchPatterns),
+                            MsgSeam::MbOk | MsgSeam::MbIconExclamation);
             return false;
         }
         m_patterns.append(TSearchPattern{trimmed, condition});

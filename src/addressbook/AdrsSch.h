@@ -56,9 +56,9 @@ public:
     int IndexOf(const AnsiString& name) const;
 
     // Replaces the condition of the pattern of that name, or appends a new pattern, then writes the file.
-    // A new pattern beyond the 255 the file can count is refused. On failure "パターンが保存できませんでした
-    // " is shown over owner; a refused pattern leaves the list as it was, a failed write keeps the change in
-    // memory while the old file stays whole.
+    // A new pattern beyond the 255 the file can count is refused with a note that deleting one makes room,
+    // leaving list and file as they were. A failed write shows "パターンが保存できませんでした  " over owner
+    // and keeps the change in memory while the old file stays whole.
     bool Save(const AnsiString& name, const TNarrowDownCondition& condition, QWidget* owner);
     // Removes the pattern of that name (none: nothing happens) and writes the file.
     bool Remove(const AnsiString& name, QWidget* owner);

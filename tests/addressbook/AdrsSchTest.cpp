@@ -159,7 +159,7 @@ TEST_F(AdrsSchTest, PatternsWithUnknownItemsSurviveARewrite)
     EXPECT_EQ(messages.count(), 0);
 }
 
-TEST_F(AdrsSchTest, A256thPatternIsRefusedAndTheFileKeepsItsCount)
+TEST_F(AdrsSchTest, A256thPatternIsRefusedWithTheLimitAndTheFileKeepsItsCount)
 {
     MessageRecorder messages;
     TSearchPatternStore store(PatternFile());
@@ -171,13 +171,18 @@ TEST_F(AdrsSchTest, A256thPatternIsRefusedAndTheFileKeepsItsCount)
     messages.answer(MsgSeam::IdOk);
     EXPECT_FALSE(store.Save("one too many", PatternA().condition, nullptr));
     ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.last().text, QStringLiteral("パターンが保存できませんでした  "));
-    EXPECT_EQ(messages.last().flags & 0xF0, unsigned(MsgSeam::MbIconStop));
+    // Not a disk failure: the limit and the way out, with a warning rather than the stop icon.
+    EXPECT_EQ(messages.last().text, QStringLiteral("条件パターンは255個まで保存できます  \r\n"
+                                                   "不要なパターンを削除すると保存できるようになります  "));
+    EXPECT_EQ(messages.last().flags & 0xF0, unsigned(MsgSeam::MbIconExclamation));
     EXPECT_EQ(store.Patterns().size(), 255);
     EXPECT_EQ(ReadFileBytes(PatternFile()), full);
 
-    // Replacing one of the 255 still works.
+    // Replacing one of the 255 still works, and deleting one makes room.
     EXPECT_TRUE(store.Save("P7", PatternA().condition, nullptr));
+    EXPECT_TRUE(store.Remove("P9", nullptr));
+    EXPECT_TRUE(store.Save("one too many", PatternA().condition, nullptr));
+    EXPECT_EQ(messages.count(), 1);
     TSearchPatternStore reread(PatternFile());
     reread.Load();
     ASSERT_EQ(reread.Patterns().size(), 255);
