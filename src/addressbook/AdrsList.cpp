@@ -315,6 +315,7 @@ TAddressList::TAddressList(QWidget* owner) : QDialog(owner), m_noTable(std::make
     FillSortCombo();
     FillGroupCombo();
     SetSortDirGlyph();
+    UpdateSortControls();
     Action(QStringLiteral("actWordNext"))->setEnabled(false);
     RefreshList(true, false, false);
     UpdateActions();
@@ -883,10 +884,11 @@ void TAddressList::SetBusy(bool on)
 void TAddressList::setStartupChecking(bool on)
 {
     m_startupChecking = on;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_cbxGroup, m_cbxSort, m_sbtnSortDirection, m_lvAddress})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_cbxGroup, m_lvAddress})
         if (w)
             w->setEnabled(!on);
+    if (m_cbxSort)
+        UpdateSortControls();
     m_pnlHint->setText(on ? QStringLiteral("お知らせ情報を確認しています　（Esc キーで中止）") : QString());
     UpdateActions();
 }
@@ -974,8 +976,11 @@ void TAddressList::SetSortDirGlyph()
     m_cbxSort->setCurrentIndex(m_engine->SortType());
 }
 
-void TAddressList::SetSortControls(bool enabled, bool buttonFace)
+void TAddressList::UpdateSortControls()
 {
+    // The duplicate view orders by its keys: the sort choice means nothing while it is on (not suspended).
+    const bool buttonFace = m_engine->DuplicateItems()[0] != 0 && !m_engine->DisableSearch();
+    const bool enabled = !buttonFace && !m_startupChecking;
     m_cbxSort->setEnabled(enabled);
     m_sbtnSortDirection->setEnabled(enabled);
     QPalette p = m_cbxSort->palette();
@@ -1194,6 +1199,7 @@ void TAddressList::ReopenDataFolder()
     LoadViewSettings();
     FillSortCombo();
     SetSortDirGlyph();
+    UpdateSortControls();
     OpenAddressBook(true);
     UpdateStatusPanels();
 }
@@ -1356,7 +1362,7 @@ void TAddressList::actAdrsSearchExecute()
     m_engine->SetNarrowCondition(condition);
     Action(QStringLiteral("actDisableSearch"))->setChecked(false);
     m_engine->SetDisableSearch(false);
-    SetSortControls(true, false);
+    UpdateSortControls();
     if (m_engine->DuplicateItems()[0] != 0)
         m_engine->SetDuplicateItems(0, 0);
     RefreshAfterNarrowing();
@@ -1371,9 +1377,8 @@ void TAddressList::actDuplicateSearchExecute()
     m_engine->SetDuplicateItems(pair.first, pair.second);
     Action(QStringLiteral("actDisableSearch"))->setChecked(false);
     m_engine->SetDisableSearch(false);
-    const bool on = m_engine->DuplicateItems()[0] != 0;
-    SetSortControls(!on, on);
-    if (on && !m_engine->NarrowCondition().items.isEmpty()) {
+    UpdateSortControls();
+    if (m_engine->DuplicateItems()[0] != 0 && !m_engine->NarrowCondition().items.isEmpty()) {
         TNarrowDownCondition none;
         m_engine->SetNarrowCondition(none);
     }
@@ -1384,12 +1389,7 @@ void TAddressList::actDisableSearchExecute()
 {
     const bool checked = Action(QStringLiteral("actDisableSearch"))->isChecked();
     m_engine->SetDisableSearch(checked);
-    if (checked) {
-        SetSortControls(true, false);
-    } else {
-        const bool duplicates = m_engine->DuplicateItems()[0] != 0;
-        SetSortControls(!duplicates, duplicates);
-    }
+    UpdateSortControls();
     RefreshAfterNarrowing();
 }
 
@@ -1398,7 +1398,7 @@ void TAddressList::actCancelSearchExecute()
     TNarrowDownCondition none;
     m_engine->SetNarrowCondition(none);
     m_engine->SetDuplicateItems(0, 0);
-    SetSortControls(true, false);
+    UpdateSortControls();
     QAction* disable = Action(QStringLiteral("actDisableSearch"));
     if (disable->isChecked()) {
         // The list already shows everything of the group.

@@ -207,7 +207,7 @@ private:
     void FillGroupCombo();
     void FillSortCombo();
     void SetSortDirGlyph();
-    void SetSortControls(bool enabled, bool buttonFace);
+    void UpdateSortControls();
     void RefreshAfterNarrowing();
     void UpdateCellContext();
     void FocusList();

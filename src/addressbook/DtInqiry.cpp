@@ -71,6 +71,13 @@ QColor WindowColor()
     return QApplication::palette().color(QPalette::Base);
 }
 
+// A switch of the record's own (a checkable speed button), as against the record navigation buttons.
+bool IsRecordSwitch(const QWidget* w)
+{
+    const auto* b = qobject_cast<const QToolButton*>(w);
+    return b && b->isCheckable() && b->objectName().startsWith(QLatin1String("sbtn"));
+}
+
 QColor ButtonFaceColor()
 {
     return QApplication::palette().color(QPalette::Button);
@@ -392,10 +399,12 @@ void TDataInquiry::BuildControls()
         bottom->addWidget(b);
     root->addLayout(bottom);
 
-    // The speed buttons never take the focus: Enter and Tab pass over them.
+    // The record's own switches (個人/会社, the joint print buttons, 印刷/除外) are reached by Tab and
+    // pressed by Space, so a joint name can be marked without the mouse; a click leaves the focus where it
+    // is. The record navigation buttons stay out of the tab order.
     for (QToolButton* b : findChildren<QToolButton*>())
         if (b->objectName().startsWith(QLatin1String("sbtn")))
-            b->setFocusPolicy(Qt::NoFocus);
+            b->setFocusPolicy(IsRecordSwitch(b) ? Qt::TabFocus : Qt::NoFocus);
 }
 
 QWidget* TDataInquiry::BuildMainPage()
@@ -2191,6 +2200,16 @@ bool CanTakeFocus(const QWidget* w)
     return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
 }
 
+// The next control of the tab order for Enter: Enter moves through the fields and passes over the switches,
+// which Tab reaches.
+QWidget* NextEnterStop(QWidget* from)
+{
+    QWidget* w = TEnterMovesFocus::nextInTabOrder(from);
+    while (w && w != from && IsRecordSwitch(w))
+        w = TEnterMovesFocus::nextInTabOrder(w);
+    return w == from ? nullptr : w;
+}
+
 } // namespace
 
 QWidget* TDataInquiry::SaveButton() const
@@ -2222,6 +2241,10 @@ void TDataInquiry::BuildEnterRoutes()
     }
     for (QLineEdit* e : edtProtectMemo)
         next(e);
+    // Enter on a focused switch moves on to the field after its row; Space presses it.
+    for (QToolButton* b : findChildren<QToolButton*>())
+        if (IsRecordSwitch(b))
+            next(b);
 
     const auto hasPrefecture = [this] { return !TrimBlanks(edtTdfkn->text()).isEmpty(); };
     fixed(cbxGroup, edtCustomCode, true);
@@ -2278,7 +2301,7 @@ bool TDataInquiry::EnterPressed(QWidget* control)
     QWidget* target = found->target ? found->target() : nullptr;
     bool caretAtEnd = found->caretAtEnd;
     if (!CanTakeFocus(target)) {
-        target = TEnterMovesFocus::nextInTabOrder(control);
+        target = NextEnterStop(control);
         // The Unicode name edits keep their select-all entry; the others get the caret at the end.
         caretAtEnd = qobject_cast<QLineEdit*>(target) && !qobject_cast<TTntNMDEdit*>(target);
     }

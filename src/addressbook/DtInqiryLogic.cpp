@@ -403,7 +403,9 @@ bool IsModified(const TCardValues& v, const TAdrsDataRec& b)
     for (int i = 0; i < 10; ++i)
         if (cipherDiffers(v.ProtectMemo[i], (b.*AdrsProtectMemoFields[i]).text()))
             return true;
-    if (Cp932::cutAtBoundary(MemoToStored(v.ProtectNote), 1000) != b.ProtectNote.text())
+    // Line breaks compare by what they say: an imported note may break its lines with LF alone.
+    if (MemoFromStored(Cp932::cutAtBoundary(MemoToStored(v.ProtectNote), 1000)) !=
+        MemoFromStored(b.ProtectNote.text()))
         return true;
     if (b.ExtLink) {
         if (v.ExtLink.size() != b.ExtLink->size())
@@ -557,6 +559,19 @@ void TCardRecordWriter::SetFields(const TCardValues& v, bool isNew, const TAdrsD
         }
         text(fieldName, WideToHexText(TrimBlanks(value)));
     };
+    // A multi-line text that still says what the row holds keeps the row's bytes: an imported memo may break
+    // its lines with LF or CR alone, or end with or without a break, which the card's form would rewrite.
+    const auto lines = [&](const QByteArray& fieldName, const AnsiString& value,
+                           bool (*same)(const AnsiString&, const AnsiString&)) {
+        if (!isNew && same(t.fieldByName(QString::fromLatin1(fieldName)).asAnsi(), value))
+            return;
+        text(fieldName, value);
+    };
+    // The note and the links are shown line by line; the protected note as one text.
+    const auto sameLines = [](const AnsiString& a, const AnsiString& b) { return TextToLines(a) == TextToLines(b); };
+    const auto sameMemo = [](const AnsiString& a, const AnsiString& b) {
+        return MemoFromStored(a) == MemoFromStored(b);
+    };
     const auto shownName = [loaded](const auto& field) {
         return loaded ? std::optional<AnsiString>((loaded->*field).text()) : std::nullopt;
     };
@@ -607,14 +622,14 @@ void TCardRecordWriter::SetFields(const TCardValues& v, bool isNew, const TAdrsD
     number("Sender", v.Sender);
     for (int i = 0; i < 8; ++i)
         text(numbered("Keyword", i + 1), TrimmedAnsi(v.Keyword[i]));
-    text("Note", MemoToStored(v.Note));
+    lines("Note", MemoToStored(v.Note), sameLines);
     for (int i = 0; i < 10; ++i)
         text(numbered("ProtectMemo", i + 1), cipher(v.ProtectMemo[i]));
-    text("ProtectNote", Cp932::cutAtBoundary(MemoToStored(v.ProtectNote), 1000));
+    lines("ProtectNote", Cp932::cutAtBoundary(MemoToStored(v.ProtectNote), 1000), sameMemo);
     AnsiString links;
     for (const QString& link : v.ExtLink)
         links += ToAnsi(link) + "\r\n";
-    text("ExtLink", links);
+    lines("ExtLink", links, sameLines);
     text("SymbolMark", v.SymbolIndex > 0 ? SymbolMarkBytes(v.SymbolIndex - 1) : AnsiString());
     number("SymbolColor", v.SymbolColor);
     if (isNew)

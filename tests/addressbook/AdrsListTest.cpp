@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -826,6 +827,27 @@ TEST_F(AdrsListTest, StoredColumnOrdersAreTakenOnlyAsPermutations)
             EXPECT_EQ(columns[i].shown, c.customViews ? i % 2 == 1 : defaults[item].shown) << i;
         }
     }
+}
+
+// A duplicate view kept from the last run greys the sort choice from the start, through the start's check,
+// until it is suspended.
+TEST_F(AdrsListTest, DuplicateViewKeptFromTheLastRunGreysTheSortChoice)
+{
+    prepare({{"Book", 15}}, "Book");
+    writeSettings({{"DUPLI SEARCH", "Item1", "4"}, {"DUPLI SEARCH", "Item2", "0"}});
+    run([&](TAddressList& list) {
+        auto* cbxSort = list.findChild<QComboBox*>("cbxSort");
+        auto* direction = list.findChild<QToolButton*>("sbtnSortDirection");
+        EXPECT_EQ(list.GetRecordCount(), 10);
+        EXPECT_FALSE(cbxSort->isEnabled());
+        EXPECT_FALSE(direction->isEnabled());
+        EXPECT_EQ(cbxSort->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Button));
+        action(list, "actDisableSearch")->trigger();
+        EXPECT_TRUE(cbxSort->isEnabled());
+        EXPECT_TRUE(direction->isEnabled());
+        action(list, "actDisableSearch")->trigger();
+        EXPECT_FALSE(direction->isEnabled());
+    });
 }
 
 TEST_F(AdrsListTest, StoredGroupSortAndDuplicateChoicesOutOfRangeReadAsNone)
