@@ -255,6 +255,62 @@ TEST_F(DtInqiryTest, NotesAndProtectedMemosRoundTripExactly)
     EXPECT_EQ(*rec.Note, (QByteArrayList{A("一行目"), "", A("二行目"), "", ""}));
 }
 
+// Multi-line fields as an import wrote them (LF or CR alone, with or without a final break) are unchanged
+// input, and a save of another field keeps their bytes.
+TEST_F(DtInqiryTest, UntouchedMemosKeepTheirBytesWhenAnotherFieldIsSaved)
+{
+    struct Case
+    {
+        const char* what;
+        AnsiString note, protectNote, links;
+    };
+    const Case cases[] = {
+        {"LF, no final break", A("一行目\n二行目"), A("秘密\n二行"), "a.txt\nhttps://x.example.jp/"},
+        {"final LF", A("一行目\n"), A("秘密\n"), "a.txt\n"},
+        {"CR LF, no final break", A("一行目\r\n\r\n三行目"), A("秘密\r\n二行"), "a.txt\r\nb.txt"},
+        {"CR alone", A("一行目\r二行目\r"), A("\r秘密\r"), "a.txt\r"},
+    };
+    std::vector<qint32> recNos;
+    for (const Case& k : cases)
+        recNos.push_back(CardFixture::addPerson(
+            QStringLiteral("山田太郎"), {{"Note", k.note}, {"ProtectNote", k.protectNote}, {"ExtLink", k.links}}));
+    const auto raw = [this](qint32 recNo, const char* field) {
+        data.table->cancelRange();
+        data.table->setIndexName(QString());
+        EXPECT_TRUE(data.table->findKey({recNo}));
+        return data.table->fieldByName(QLatin1String(field)).asAnsi();
+    };
+    card->show();
+    ASSERT_TRUE(WindowInput::Activate(card));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& k = cases[i];
+        SCOPED_TRACE(k.what);
+        showRow(i);
+        EXPECT_FALSE(card->HasUnsavedInput());
+        // Through the memo and out again, then another field edited and saved.
+        card->pgctlData->setCurrentIndex(2);
+        card->mmoNote->setFocus();
+        card->pgctlData->setCurrentIndex(0);
+        WindowInput::Click(card->edtAdrs1);
+        WindowInput::Type(QStringLiteral("港区") + QString::number(i));
+        WindowInput::Click(card->btnUpdate);
+        EXPECT_EQ(messages.count(), 0);
+        EXPECT_EQ(raw(recNos[size_t(i)], "Adrs1"), A("港区") + QByteArray::number(i));
+        EXPECT_EQ(raw(recNos[size_t(i)], "Note"), k.note);
+        EXPECT_EQ(raw(recNos[size_t(i)], "ProtectNote"), k.protectNote);
+        EXPECT_EQ(raw(recNos[size_t(i)], "ExtLink"), k.links);
+    }
+
+    // A memo the person did change is written in the card's own form, ended on leaving it.
+    showRow(0);
+    card->pgctlData->setCurrentIndex(2);
+    card->mmoNote->setFocus();
+    card->mmoNote->moveCursor(QTextCursor::End);
+    WindowInput::Type(QStringLiteral("追記"));
+    WindowInput::Click(card->btnUpdate);
+    EXPECT_EQ(raw(recNos[0], "Note"), A("一行目\r\n二行目\r\n追記\r\n"));
+}
+
 TEST_F(DtInqiryTest, RegisterAppendsWithWholeSecondsAndCloses)
 {
     addPerson(QStringLiteral("既存"), "0300000000");
