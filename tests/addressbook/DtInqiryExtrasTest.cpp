@@ -19,6 +19,7 @@
 #include "support/ModalDriver.h"
 #include "support/RecordingOpener.h"
 #include "support/TestFiles.h"
+#include "support/WindowInput.h"
 
 #include <QCheckBox>
 #include <QWindow>
@@ -180,7 +181,101 @@ TEST_F(DtInqiryExtrasTest, JointOwnerAndPrintButtons)
     EXPECT_TRUE(card->sbtnJointPrintM->isChecked());
     card->sbtnJointPrintM->click();
     EXPECT_TRUE(card->sbtnJointPrintM->isChecked());
-    EXPECT_TRUE(card->sbtnJointPrintM->focusPolicy() == Qt::NoFocus);
+}
+
+// The record's switches are reached by Tab and pressed by Space, so a joint name is marked for printing
+// from the keyboard; Enter passes over them as it did and moves on from a focused one.
+TEST_F(DtInqiryExtrasTest, SwitchesTakeTabAndSpaceAndEnterMovesOn)
+{
+    makeCard();
+    showActive();
+    TDataInquiry* c = card;
+    const auto focused = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->objectName() : QStringLiteral("none");
+    };
+    // The names Tab visits from `from` until it reaches `until`.
+    const auto tabs = [&focused](QWidget* from, QWidget* until) {
+        from->setFocus(Qt::TabFocusReason);
+        QStringList visited;
+        for (int i = 0; i < 20 && QApplication::focusWidget() != until; ++i) {
+            WindowInput::Key(Qt::Key_Tab);
+            visited << focused();
+        }
+        return visited;
+    };
+
+    // 個人/会社 is one stop, at the one that is down; an arrow key moves to the other and presses it.
+    EXPECT_EQ(tabs(c->edtAdrsKana, c->edtMyNumber), (QStringList{"sbtnPriv", "edtMyNumber"}));
+    WindowInput::Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    WindowInput::Key(Qt::Key_Right);
+    EXPECT_TRUE(c->sbtnCorp->isChecked());
+    EXPECT_TRUE(c->nmedtCorpKanji->isEnabled());
+    EXPECT_EQ(focused(), QStringLiteral("sbtnCorp"));
+    WindowInput::Key(Qt::Key_Left);
+    EXPECT_TRUE(c->sbtnPriv->isChecked());
+    c->pgctlData->setCurrentIndex(1);
+    EXPECT_EQ(tabs(c->cbxJointOwner, c->sbtnPrintException),
+              (QStringList{"sbtnJointPrintM", "sbtnJointPrint1", "sbtnJointPrint2", "sbtnJointPrint3",
+                           "sbtnJointPrint4", "sbtnJointPrint5", "cbxSender", "sbtnPrintTarget",
+                           "sbtnPrintException"}));
+    // Backtab walks the same way back.
+    WindowInput::Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), QStringLiteral("sbtnPrintTarget"));
+
+    // Space presses the focused switch, under the rules of its group.
+    const auto space = [](QWidget* b) {
+        b->setFocus(Qt::TabFocusReason);
+        WindowInput::Key(Qt::Key_Space);
+    };
+    space(c->sbtnPrintTarget);
+    EXPECT_TRUE(c->sbtnPrintTarget->isChecked());
+    space(c->sbtnPrintException);
+    EXPECT_TRUE(c->sbtnPrintException->isChecked());
+    EXPECT_FALSE(c->sbtnPrintTarget->isChecked());
+    space(c->sbtnJointPrint[0]);
+    EXPECT_FALSE(c->sbtnJointPrint[0]->isChecked()) << "no joint name 1";
+    c->nmedtJoint[0]->setText(QStringLiteral("花子"));
+    space(c->sbtnJointPrint[0]);
+    EXPECT_TRUE(c->sbtnJointPrint[0]->isChecked());
+    EXPECT_EQ(c->sbtnJointPrint[0]->property("picture").toString(), QStringLiteral("PRINTER"));
+    space(c->sbtnJointPrint[0]);
+    EXPECT_FALSE(c->sbtnJointPrint[0]->isChecked());
+    c->pgctlData->setCurrentIndex(0);
+    space(c->sbtnCorp);
+    EXPECT_TRUE(c->sbtnCorp->isChecked());
+    EXPECT_EQ(focused(), QStringLiteral("nmedtCorpKanji")) << "as a click on 会社";
+    EXPECT_TRUE(c->cbxDptmnt->isEnabled());
+
+    // Enter: the joint owner list still goes on to the sender; a focused switch moves to the field after.
+    c->pgctlData->setCurrentIndex(1);
+    const struct
+    {
+        QWidget* from;
+        QWidget* to;
+    } enters[] = {
+        {c->cbxJointOwner, c->cbxSender},
+        {c->sbtnJointPrintM, c->cbxSender},
+        {c->sbtnJointPrint[4], c->cbxSender},
+    };
+    for (const auto& k : enters) {
+        SCOPED_TRACE(k.from->objectName().toStdString());
+        k.from->setFocus(Qt::TabFocusReason);
+        WindowInput::Key(Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), k.to) << focused().toStdString();
+    }
+    c->sbtnPrintTarget->setFocus(Qt::TabFocusReason);
+    const bool wasDown = c->sbtnPrintTarget->isChecked();
+    WindowInput::Key(Qt::Key_Return);
+    EXPECT_EQ(c->sbtnPrintTarget->isChecked(), wasDown) << "Enter moves on, it does not press";
+    EXPECT_NE(QApplication::focusWidget(), c->sbtnPrintTarget);
+    EXPECT_NE(QApplication::focusWidget(), c->sbtnPrintException);
+
+    // The record navigation buttons stay out of the tab order, and a click leaves the focus where it was.
+    EXPECT_EQ(c->sbtnNext->focusPolicy(), Qt::NoFocus);
+    c->edtURL->setFocus();
+    WindowInput::Click(c->sbtnJointPrintM);
+    EXPECT_EQ(focused(), QStringLiteral("edtURL"));
 }
 
 // ---------------------------------------------------------------------------------------------------------
