@@ -232,7 +232,11 @@ void TPrintMenuDialog::paintChoices()
 bool TPrintMenuDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (isEnter(event)) {
-        focusNextChild();
+        // The check box is the last stop before the buttons: Enter there answers the menu.
+        if (watched == ckbShowMenu)
+            m_ok->click();
+        else
+            focusNextChild();
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -8,8 +8,11 @@
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
 #include "support/TestFiles.h"
+#include "support/WindowInput.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -170,6 +173,27 @@ TEST_F(PrintDataDlgTest, StartMenuOffersTheLastFileOnlyWhenChosen)
     EXPECT_EQ(rbNew->palette().color(QPalette::WindowText),
               rbContinue->palette().color(QPalette::WindowText));
     EXPECT_TRUE(menu.GetShowNextTime());
+}
+
+// Enter walks the menu from the chosen radio button to the check box, and there answers the menu.
+TEST_F(PrintDataDlgTest, StartMenuEnterReachesOkFromTheKeyboard)
+{
+    TPrintMenuDialog menu(nullptr);
+    menu.SetChoice(0);
+    menu.show();
+    ASSERT_TRUE(WindowInput::Activate(&menu));
+    auto* ckbShowMenu = menu.findChild<QCheckBox*>(QStringLiteral("ckbShowMenu"));
+    EXPECT_EQ(QApplication::focusWidget(), menu.findChild<QRadioButton*>(QStringLiteral("rbNew")));
+    WindowInput::Key(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), ckbShowMenu);
+    EXPECT_TRUE(menu.isVisible());
+    WindowInput::Key(Qt::Key_Space);
+    EXPECT_FALSE(ckbShowMenu->isChecked());
+    WindowInput::Key(Qt::Key_Return);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(menu.result(), QDialog::Accepted);
+    EXPECT_EQ(menu.GetChoice(), 0);
+    EXPECT_FALSE(menu.GetShowNextTime());
 }
 
 TEST_F(PrintDataDlgTest, OpenDialogInAnEmptyFolderRefusesOk)
