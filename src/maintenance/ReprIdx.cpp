@@ -22,7 +22,6 @@ const QString RepairFailure = QStringLiteral("インデックスの修復がで�
 // The records of a table cannot all be read: no index can be made from them.
 struct TRecordsUnreadable
 {
-    QString detail;
 };
 
 void repairIndexes(Table& table)
@@ -37,8 +36,8 @@ void repairIndexes(Table& table)
     }
     try {
         table.rebuild();
-    } catch (const TableDamagedError& e) {
-        throw TRecordsUnreadable{e.message()};
+    } catch (const TableDamagedError&) {
+        throw TRecordsUnreadable{};
     }
     const QStringList problems = table.integrityCheck();
     if (!problems.isEmpty())

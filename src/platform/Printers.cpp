@@ -43,7 +43,8 @@ void keepPageBuffers()
 // a lock for as long as its job runs.
 struct TPdfPartFile
 {
-    QFile file;
+    QFile file; // opened on the descriptor, so it does not keep the name
+    QString name;
 
     static QString NameFor(const QString& file)
     {
@@ -59,9 +60,10 @@ struct TPdfPartFile
             const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 ::flock(fd, LOCK_EX);
-                file.setFileName(name);
-                if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+                if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+                    this->name = name;
                     return true;
+                }
                 ::close(fd);
                 ::unlink(path.constData());
                 return false;
@@ -111,7 +113,7 @@ public:
             Finish();
         // A job that could not finish leaves nothing: its hidden file is still its own while it is open.
         if (!m_finished && m_part.file.isOpen()) {
-            QFile::remove(m_part.file.fileName());
+            QFile::remove(m_part.name);
             m_part.file.close();
         }
     }
@@ -146,7 +148,7 @@ public:
             return false;
         addText();
         // The lock goes with the descriptor only after the name is taken: nobody claims the number between.
-        if (::renameat2(AT_FDCWD, QFile::encodeName(part.fileName()).constData(), AT_FDCWD,
+        if (::renameat2(AT_FDCWD, QFile::encodeName(m_part.name).constData(), AT_FDCWD,
                         QFile::encodeName(m_file).constData(), m_replace ? 0 : RENAME_NOREPLACE) != 0)
             return false;
         part.close();
@@ -171,7 +173,7 @@ private:
         m_page.Reset(m_page.Size(), m_dpi, m_dpi);
     }
     // A PDF that cannot be read back keeps the text the writer gave it; its pages print all the same.
-    void addText() { AddTextBeyondBmpToFile(m_part.file.fileName(), m_use); }
+    void addText() { AddTextBeyondBmpToFile(m_part.name, m_use); }
 
     QString m_file;
     bool m_replace;

@@ -1052,7 +1052,7 @@ TEST_F(TableEngineTest, RebuildMakesDamagedIndexesAnewFromTheRecords)
         Table other(without);
         other.setTableName(file);
         EXPECT_THROW(other.open(), TableNoPasswordError);
-        EXPECT_EQ(QFileInfo(file).permissions() & 0x0FFF, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(QFileInfo(file).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
         EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList({QStringLiteral("Adrs.DB"), QStringLiteral("Adrs.DB.lck")}));
     }
