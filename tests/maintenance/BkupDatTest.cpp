@@ -89,6 +89,7 @@ TEST_F(WizardTest, BackupRunsThroughItsThreePages)
     // No folder at all is told as such on the first page, not later as a disc without room.
     for (const QString& blank : {QString(), QStringLiteral("　 ")}) {
         edit->setText(blank);
+        messages.answer(MsgSeam::IdOk);
         WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
         EXPECT_EQ(messages.last().text, QStringLiteral("保存先のフォルダーを指定してください  "));
         EXPECT_EQ(messages.last().flags & 0xF0, unsigned(MsgSeam::MbIconInformation));

@@ -277,6 +277,7 @@ protected:
     void SetUp() override
     {
         TableToolsTest::SetUp();
+        file = AdrsFolder + QStringLiteral("アドレス/Adrs.DB");
         dm->CloseAdrs();
         Table t;
         t.setTableName(file);
@@ -313,7 +314,7 @@ protected:
         return kana;
     }
 
-    const QString file = AdrsFolder + QStringLiteral("アドレス/Adrs.DB");
+    QString file;
     QStringList names;
     QByteArray sound;
 };
