@@ -1074,6 +1074,55 @@ TEST_F(TableEngineTest, RebuildMakesDamagedIndexesAnewFromTheRecords)
               QStringList({QStringLiteral("Adrs.DB"), QStringLiteral("Adrs.DB.lck")}));
 }
 
+// Child mode: rebuilds the table REBUILD_TABLE in an exclusive open; the parent has it killed on the way.
+TEST(TableEngineKillChild, RebuildsTheTable)
+{
+    const QString file = qEnvironmentVariable("REBUILD_TABLE");
+    if (file.isEmpty())
+        GTEST_SKIP() << "the child of TableEngineTest.ARebuildKilledBeforeItsSwapLeavesTheTableAsItWas";
+    TableSession session;
+    session.addPassword(TablePassword);
+    Table t(session);
+    t.setTableName(file);
+    t.setExclusive(true);
+    t.open();
+    t.rebuild();
+    std::_Exit(0);
+}
+
+// Killed with the rebuilt file complete beside the table: the table is the old one, whole, and the next
+// rebuild sweeps what the killed one left.
+TEST_F(TableEngineTest, ARebuildKilledBeforeItsSwapLeavesTheTableAsItWas)
+{
+    const QString file = path("Adrs.DB");
+    {
+        auto t = openNew(AdrsTableDef());
+        for (int i = 0; i < 50; ++i)
+            AppendRow(*t, {{"NameKana", QByteArray("kana") + QByteArray::number(i)}});
+    }
+    const QByteArray before = ReadFileBytes(file);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("REBUILD_TABLE"), file);
+    env.insert(QStringLiteral("TOVAREL_KILL_AT"), QStringLiteral("rebuild:1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TableEngineKillChild.*")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(ReadFileBytes(file), before);
+    const QStringList left = QDir(m_dir.path()).entryList({QStringLiteral(".Adrs.DB.*")}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+
+    auto t = openExisting(QStringLiteral("Adrs.DB"), true);
+    EXPECT_EQ(t->recordCount(), 50);
+    t->rebuild();
+    EXPECT_EQ(t->recordCount(), 50);
+    EXPECT_TRUE(t->integrityCheck().isEmpty());
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("Adrs.DB"), QStringLiteral("Adrs.DB.lck")}));
+}
+
 TEST_F(TableEngineTest, CreationLeavesEitherTheWholeTableOrNothing)
 {
     const QString adrs = path("Adrs.DB");
