@@ -197,6 +197,9 @@ public:
     TStagedGroup(const TStagedGroup&) = delete;
     TStagedGroup& operator=(const TStagedGroup&) = delete;
 
+    // Tables copied as the bytes they are, not through the engine (which refuses a damaged one).
+    void copyTablesAsBytes() { m_tablesAsBytes = true; }
+
     void add(const QString& source, const QString& target)
     {
         Item item;
@@ -305,7 +308,7 @@ private:
     {
         if (injectedFault(TCopyStep::Stage, item.file.target))
             return fail(0);
-        if (!item.file.journal.isEmpty()) {
+        if (!item.file.journal.isEmpty() && !m_tablesAsBytes) {
             // A live table's companions are opened with it: each must be a regular file or missing. A
             // backup's table is read alone, so what lies beside it never matters.
             QStringList checked = {item.source};
@@ -381,6 +384,7 @@ private:
     }
 
     bool m_keepReplaced;
+    bool m_tablesAsBytes = false;
     TBeforePlacing m_beforePlacing;
     QString m_cause;
     QList<Item> m_items;
@@ -415,11 +419,13 @@ void keepCause(QString* cause, const QString& found)
 
 // Backup: each file on its own, counted.
 int copyEach(const QString& sourceFolder, const QString& destFolder, const QStringList& names,
-             QStringList* placed, QString* cause)
+             QStringList* placed, QString* cause, bool tablesAsBytes = false)
 {
     int copied = 0;
     for (const QString& name : names) {
         TStagedGroup one(false);
+        if (tablesAsBytes)
+            one.copyTablesAsBytes();
         one.add(sourceFolder + name, destFolder + name);
         if (one.run()) {
             ++copied;
@@ -721,6 +727,13 @@ QString BackupWorkFolder(TBackupWork work)
 int BackupWorkFolders(TBackupWork work, const QList<int>& books, bool withSender, QStringList* placed)
 {
     const QString folder = BackupWorkFolder(work);
+    // The repair keeps its tables as they lie: a damaged index is what it is there to mend.
+    const bool asBytes = work == TBackupWork::RepairIndex;
+    const auto copyFiles = [&](const QString& from, const QString& to, const QStringList& names) {
+        if (!makeFolder(to, nullptr))
+            return int(crNoFolder);
+        return copyEach(from, to, presentNames(from, names), placed, nullptr, asBytes);
+    };
     int result = crOk;
     for (const int index : books) {
         if (index < 0 || index >= AdrsFolderList.size())
@@ -730,16 +743,12 @@ int BackupWorkFolders(TBackupWork work, const QList<int>& books, bool withSender
             result = worse(result, crFailed);
             continue;
         }
-        const QStringList names = AdrsTableFiles();
-        result = worse(result, CopyFiles(AdrsFolder + book.Folder + QLatin1Char('/'),
+        result = worse(result, copyFiles(AdrsFolder + book.Folder + QLatin1Char('/'),
                                          folder + QLatin1String("Adrs/") + book.Name + QLatin1Char('/'),
-                                         int(names.size()) - 1, names, placed));
+                                         AdrsTableFiles()));
     }
-    if (withSender) {
-        const QStringList names = SenderTableFiles();
-        result = worse(result, CopyFiles(OtherFolder, folder + QLatin1String("Other/"), int(names.size()) - 1,
-                                         names, placed));
-    }
+    if (withSender)
+        result = worse(result, copyFiles(OtherFolder, folder + QLatin1String("Other/"), SenderTableFiles()));
     return result;
 }
 

@@ -137,7 +137,9 @@ QString BackupWorkFolder(TBackupWork work);
 // Copies the tables a tool is about to change into its folder: the Adrs tables of the given books
 // (indexes of AdrsFolderList) into "Adrs/" + the book's name + "/", and with withSender the sender table into
 // "Other/". Files of the same names from an earlier run are overwritten, other files stay. Answers the worst
-// group result (callers may ignore it); placed, when given, receives every file put in place.
+// group result (callers may ignore it); placed, when given, receives every file put in place. The index
+// repair's copy takes the tables as the bytes they are (its caller holds them exclusively meanwhile), since
+// the engine's checked copy refuses the damaged table the repair is for.
 int BackupWorkFolders(TBackupWork work, const QList<int>& books, bool withSender,
                       QStringList* placed = nullptr);
 // The tool's usual copy: the current book, and the sender table for the pack and the prefix conversion.

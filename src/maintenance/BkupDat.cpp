@@ -267,6 +267,13 @@ void TBackupData::bbtnBrowseDestClick()
 
 void TBackupData::btnNextClick()
 {
+    // No folder given is told as such, not later as a disc without room.
+    if (edtDest->text().trimmed().isEmpty()) {
+        MessageBoxPos(this, QStringLiteral("保存先のフォルダーを指定してください  "), ProductTitle,
+                      MsgSeam::MbIconInformation);
+        focusDest();
+        return;
+    }
     const QString dest = SystemPaths::WithSlash(edtDest->text().trimmed());
     // A backup's category tables would land on the ones in use in a folder above the data folder.
     if (SameFolder(dest, DataFolder) || SameFolder(dest + QStringLiteral("Category/"), CategoryFolder)) {

@@ -13,35 +13,115 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
 const QString RepairFailure = QStringLiteral("インデックスの修復ができませんでした");
 
-void reindex(Table& table)
+// The records of a table cannot all be read: no index can be made from them.
+struct TRecordsUnreadable
+{
+};
+
+void repairIndexes(Table& table)
 {
     RunTableToolHook(QStringLiteral("reindex"), table.filePath());
-    table.regenerateIndexes();
+    try {
+        table.regenerateIndexes();
+        if (table.integrityCheck().isEmpty())
+            return;
+    } catch (const TableDamagedError&) {
+        // An index too damaged to regenerate in place is made anew from the records below.
+    }
+    try {
+        table.rebuild();
+    } catch (const TableDamagedError&) {
+        throw TRecordsUnreadable{};
+    }
     const QStringList problems = table.integrityCheck();
     if (!problems.isEmpty())
         throw TableDamagedError(problems.join(QLatin1Char('\n')));
 }
 
+QString bookLabel(int book)
+{
+    return QStringLiteral("アドレス帳： ") + AdrsFolderList[book].Name;
+}
+
+const QString SenderLabel = QStringLiteral("差出人データ");
+
 } // namespace
 
-bool RepairTables(QWidget* owner, int book, bool sender)
+TRepairResult RepairTables(QWidget* owner, int book, bool sender)
 {
-    if (book >= 0 && book < AdrsFolderList.size()) {
-        std::optional<TSharedTableClosed> closed;
+    TRepairResult result;
+    TDMQuenrid215* dm = DMQuenrid215;
+    if (!dm)
+        return {true, {}, {}};
+    const bool withBook = book >= 0 && book < AdrsFolderList.size();
+    // The shared references go for the run and come back after the exclusive objects are closed.
+    std::optional<TSharedTableClosed> adrsClosed;
+    std::optional<TSharedTableClosed> senderClosed;
+    bool adrsOpen = false;
+    bool senderOpen = false;
+    if (withBook) {
         if (book == CurrentAdrsIndex)
-            closed.emplace(TDMQuenrid215::tkAdrs);
-        if (!WorkOnExclusiveTable(owner, AdrsFolderList[book].Folder, RepairFailure, reindex))
-            return false;
+            adrsClosed.emplace(TDMQuenrid215::tkAdrs);
+        // A refused open tells its own message; the book is skipped and the sender table still repaired.
+        adrsOpen = dm->OpenAdrsExclusive(AdrsFolderList[book].Folder);
+        if (!adrsOpen)
+            result.skipped.append(bookLabel(book));
     }
-    if (!sender)
-        return true;
-    const TSharedTableClosed closed(TDMQuenrid215::tkSender);
-    return WorkOnExclusiveTable(owner, QString(), RepairFailure, reindex);
+    if (sender) {
+        senderClosed.emplace(TDMQuenrid215::tkSender);
+        senderOpen = dm->OpenSenderExclusive();
+        if (!senderOpen)
+            result.skipped.append(SenderLabel);
+    }
+    const auto closeExclusive = qScopeGuard([&] {
+        if (adrsOpen)
+            dm->CloseAdrsExclusive();
+        if (senderOpen)
+            dm->CloseSenderExclusive();
+    });
+    // The safety copy is made while nobody can write the tables, and before anything changes.
+    if (!MakeSafetyCopy(owner, TBackupWork::RepairIndex, adrsOpen ? QList<int>{book} : QList<int>{},
+                        senderOpen)) {
+        result.failed = true;
+        return result;
+    }
+    const struct
+    {
+        bool open;
+        Table* table;
+        QString label;
+    } tables[] = {
+        {adrsOpen, adrsOpen ? dm->AdrsExclusiveTable() : nullptr, withBook ? bookLabel(book) : QString()},
+        {senderOpen, senderOpen ? dm->SenderExclusiveTable() : nullptr, SenderLabel},
+    };
+    for (const auto& t : tables) {
+        if (!t.open)
+            continue;
+        try {
+            repairIndexes(*t.table);
+            result.repaired.append(t.label);
+        } catch (const TRecordsUnreadable&) {
+            MessageBoxPos(owner,
+                          RepairFailure + QStringLiteral("  \r\n\r\n  ") + t.label +
+                              QStringLiteral("  \r\n  データそのものが壊れていて、読み出せないデータがあります  "
+                                             "\r\n  このデータは変更していません  \r\n\r\n"
+                                             "最後にとったバックアップから「復元」で元に戻してください  "),
+                          ProductTitle, MsgSeam::MbIconStop);
+            result.failed = true;
+            return result;
+        } catch (const TableError& e) {
+            ShowToolError(owner, RepairFailure, e.message());
+            result.failed = true;
+            return result;
+        }
+    }
+    return result;
 }
 
 TRepairIndex::TRepairIndex(QWidget* owner, std::function<bool()> closeChildren)
@@ -148,16 +228,25 @@ void TRepairIndex::btnRepairClick()
                         QStringLiteral("選択したデータのインデックスを修復します  \r\nよろしいですか？  "),
                         m_closeChildren))
         return;
-    bool repaired = false;
+    TRepairResult result;
     {
         const TBusyCursor busy;
-        const QList<int> books = book >= 0 ? QList<int>{book} : QList<int>{};
         m_repaired = book >= 0 && book == CurrentAdrsIndex;
-        repaired = MakeSafetyCopy(this, TBackupWork::RepairIndex, books, chkSender->isChecked()) &&
-                   RepairTables(this, book, chkSender->isChecked());
+        result = RepairTables(this, book, chkSender->isChecked());
     }
-    if (!repaired)
+    if (result.failed)
         return;
-    MessageBoxPos(this, QStringLiteral("修復が完了しました  "), ProductTitle, MsgSeam::MbIconInformation);
-    accept();
+    QString text;
+    if (!result.repaired.isEmpty())
+        text = QStringLiteral("修復が完了しました  ");
+    if (!result.skipped.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\n\r\n");
+        text += QStringLiteral("次のデータは開けなかったため修復していません  ");
+        for (const QString& label : result.skipped)
+            text += QStringLiteral("\r\n  ") + label + QStringLiteral("  ");
+    }
+    MessageBoxPos(this, text, ProductTitle, MsgSeam::MbIconInformation);
+    if (!result.repaired.isEmpty())
+        accept();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 
@@ -9,11 +10,23 @@ class QCheckBox;
 class QListWidget;
 class QPushButton;
 
-// Regenerates the indexes of the book AdrsFolderList[book] (none when book < 0) and, with sender, of the
-// sender table, each through an exclusive open followed by the engine's integrity check; the current book's
-// shared table is closed meanwhile and opened again afterwards. Stops at the first failure, shown over
-// owner; true when every chosen table was repaired.
-bool RepairTables(QWidget* owner, int book, bool sender);
+// What a repair did: the tables repaired and those skipped because they could not be opened exclusively
+// (labels such as "アドレス帳： 仕事", "差出人データ"); failed when it stopped on a failure it showed.
+struct TRepairResult
+{
+    bool failed = false;
+    QStringList repaired;
+    QStringList skipped;
+};
+
+// Repairs the indexes of the book AdrsFolderList[book] (none when book < 0) and, with sender, of the sender
+// table. Both are opened exclusively (the current book's shared table closed meanwhile and opened again
+// afterwards), copied into "backup.rep" as they lie, then regenerated in place; an index too damaged for
+// that is made anew from the records with the table rebuilt beside its file. A table that cannot be opened
+// is skipped (the data module tells why) and the other still repaired. Stops at the first failure, shown
+// over owner: a safety copy that fails changes nothing, and records that cannot be read are told as damage
+// with the table left as it was.
+TRepairResult RepairTables(QWidget* owner, int book, bool sender);
 
 class TRepairIndex : public QDialog
 {

@@ -13,6 +13,11 @@
 
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -34,14 +39,67 @@ void keepPageBuffers()
 #endif
 }
 
+// The hidden file a PDF job writes until it is complete (".job-3.pdf.part" beside "job-3.pdf"), held under
+// a lock for as long as its job runs.
+struct TPdfPartFile
+{
+    QFile file; // opened on the descriptor, so it does not keep the name
+    QString name;
+
+    static QString NameFor(const QString& file)
+    {
+        const QFileInfo info(file);
+        return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+    }
+
+    bool Claim(const QString& target)
+    {
+        const QString name = NameFor(target);
+        const QByteArray path = QFile::encodeName(name);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                ::flock(fd, LOCK_EX);
+                if (file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+                    this->name = name;
+                    return true;
+                }
+                ::close(fd);
+                ::unlink(path.constData());
+                return false;
+            }
+            if (errno != EEXIST)
+                return false;
+            // Left by a job that was killed when nobody holds its lock: it goes, and the name is free again.
+            const int old = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (old < 0)
+                return false;
+            // Still the file of that name once locked: not one renamed away and another made meanwhile.
+            struct stat held, named;
+            const bool left = ::flock(old, LOCK_EX | LOCK_NB) == 0 && ::fstat(old, &held) == 0 &&
+                              ::lstat(path.constData(), &named) == 0 && held.st_ino == named.st_ino &&
+                              held.st_dev == named.st_dev;
+            if (left)
+                ::unlink(path.constData());
+            ::close(old);
+            if (!left)
+                return false;
+        }
+        return false;
+    }
+};
+
 // Pages are recorded and set into the PDF when they are done, so the job knows every glyph it sets and can
-// give the glyphs beyond the BMP their text, which the writer's text maps leave out.
+// give the glyphs beyond the BMP their text, which the writer's text maps leave out. The PDF is written under
+// a hidden name beside its file (TPdfPartFile) and takes the file's name only once it is complete, so a job
+// killed part way never leaves a cut file under the name of a finished one.
 class TPdfJob : public TPrintJob
 {
 public:
-    TPdfJob(const QString& file, int dpi, const QString& title, const QPageSize& paper,
+    // replace: the job's file may be there already (a print to one file writes it anew every time).
+    TPdfJob(const QString& file, bool replace, int dpi, const QString& title, const QPageSize& paper,
             QPageLayout::Orientation orientation)
-        : m_file(file), m_dpi(dpi), m_writer(file)
+        : m_file(file), m_replace(replace), m_dpi(dpi), m_writer(&m_part.file)
     {
         m_writer.setResolution(dpi);
         m_writer.setTitle(title);
@@ -49,7 +107,18 @@ public:
         m_writer.setPageLayout(QPageLayout(paper, orientation, QMarginsF(0, 0, 0, 0)));
     }
     // A job given up keeps the pages drawn so far, as the writer alone would.
-    ~TPdfJob() override { setPage(); }
+    ~TPdfJob() override
+    {
+        if (!m_done)
+            Finish();
+        // A job that could not finish leaves nothing: its hidden file is still its own while it is open.
+        if (!m_finished && m_part.file.isOpen()) {
+            QFile::remove(m_part.name);
+            m_part.file.close();
+        }
+    }
+    // Takes the hidden file of the job's file; false when another job writes it.
+    bool Claim() { return m_part.Claim(m_file); }
     bool Start()
     {
         if (!m_output.begin(&m_writer))
@@ -68,12 +137,22 @@ public:
     }
     bool Finish() override
     {
+        if (m_done)
+            return m_finished;
+        m_done = true;
         setPage();
         if (!m_output.isActive() || !m_output.end())
             return false;
-        if (QFileInfo(m_file).size() <= 0)
+        QFile& part = m_part.file;
+        if (!part.flush() || part.size() <= 0 || ::fsync(part.handle()) != 0)
             return false;
         addText();
+        // The lock goes with the descriptor only after the name is taken: nobody claims the number between.
+        if (::renameat2(AT_FDCWD, QFile::encodeName(m_part.name).constData(), AT_FDCWD,
+                        QFile::encodeName(m_file).constData(), m_replace ? 0 : RENAME_NOREPLACE) != 0)
+            return false;
+        part.close();
+        m_finished = true;
         return true;
     }
     QString OutputFile() const override { return m_file; }
@@ -94,15 +173,19 @@ private:
         m_page.Reset(m_page.Size(), m_dpi, m_dpi);
     }
     // A PDF that cannot be read back keeps the text the writer gave it; its pages print all the same.
-    void addText() { AddTextBeyondBmpToFile(m_file, m_use); }
+    void addText() { AddTextBeyondBmpToFile(m_part.name, m_use); }
 
     QString m_file;
+    bool m_replace;
+    TPdfPartFile m_part;
     int m_dpi;
     QPdfWriter m_writer;
     QPainter m_output;
     TDisplayList m_page;
     QPainter m_painter;
     TGlyphUse m_use;
+    bool m_done = false;
+    bool m_finished = false;
 };
 
 class TCupsJob : public TPrintJob
@@ -164,24 +247,30 @@ TPdfPrinter::TPdfPrinter(QString name, QString folderOrFile, bool isFolder, int 
 {
 }
 
-QString TPdfPrinter::nextFile() const
-{
-    const QDir folder(m_target);
-    for (int n = 1;; ++n) {
-        const QString file = folder.filePath(QStringLiteral("job-%1.pdf").arg(n));
-        if (!QFileInfo::exists(file))
-            return file;
-    }
-}
-
 std::unique_ptr<TPrintJob> TPdfPrinter::BeginJob(const QString& title)
 {
     if (m_isFolder && !QDir().mkpath(m_target))
         return nullptr;
     keepPageBuffers();
-    auto job =
-        std::make_unique<TPdfJob>(m_isFolder ? nextFile() : m_target, m_dpi, title, Paper(), Orientation());
-    if (!job->Start())
+    std::unique_ptr<TPdfJob> job;
+    if (m_isFolder) {
+        // The first number without a finished file whose hidden file nobody is writing.
+        const QDir folder(m_target);
+        for (int n = 1; !job && n <= 100000; ++n) {
+            const QString file = folder.filePath(QStringLiteral("job-%1.pdf").arg(n));
+            if (QFileInfo::exists(file))
+                continue;
+            auto claimed = std::make_unique<TPdfJob>(file, false, m_dpi, title, Paper(), Orientation());
+            // Finished by another job between the look and the claim: the next number.
+            if (claimed->Claim() && !QFileInfo::exists(file))
+                job = std::move(claimed);
+        }
+    } else {
+        job = std::make_unique<TPdfJob>(m_target, true, m_dpi, title, Paper(), Orientation());
+        if (!job->Claim())
+            return nullptr;
+    }
+    if (!job || !job->Start())
         return nullptr;
     return job;
 }

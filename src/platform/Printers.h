@@ -59,7 +59,8 @@ private:
 };
 
 // Writes each job as a PDF file: full page, no printable-area offsets. With a folder, jobs become
-// "job-N.pdf" files there (N the first number not in use); with a file, every job writes that file.
+// "job-N.pdf" files there (N the first number not in use); with a file, every job writes that file. A job's
+// file appears only when the job has ended.
 class TPdfPrinter : public TPrinter
 {
 public:
@@ -70,7 +71,6 @@ public:
     std::unique_ptr<TPrintJob> BeginJob(const QString& title) override;
 
 private:
-    QString nextFile() const;
     QString m_name;
     QString m_target;
     bool m_isFolder;

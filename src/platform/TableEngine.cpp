@@ -2,6 +2,7 @@
 #include "platform/TableEngine.h"
 
 #include "platform/FileSync.h"
+#include "platform/KillPoint.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
@@ -738,6 +739,33 @@ void removeStaleTemporaries(const QString& folder)
     }
 }
 
+// Makes the file a table is built in before it goes to path: beside it under a temporary name, with the mode
+// any new file of the user gets (the umask applies), locked while it is built so that a later sweep tells it
+// from the leftover of a killed run. Answers the open descriptor; the name goes to *tmp.
+int newTemporary(const QString& path, QByteArray* tmp)
+{
+    const QFileInfo fi(path);
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        *tmp = QFile::encodeName(fi.absolutePath() + QLatin1String("/.") + fi.fileName() + QLatin1Char('.') +
+                                 randomSuffix());
+        if (const int injected = FileSync::InjectedFailure(FileSync::Step::Open)) {
+            errno = injected;
+            break;
+        }
+        fd = ::open(tmp->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        throw TableError(TableErrorCode::General,
+                         QStringLiteral("%1: cannot create: %2").arg(path, qt_error_string(error)), error);
+    }
+    ::flock(fd, LOCK_EX);
+    return fd;
+}
+
 // Wall-clock time without a zone, as the tables have always kept it.
 qint64 toStored(const QDateTime& v)
 {
@@ -1397,11 +1425,18 @@ struct Table::Private
             // Any index holds every record number: SQLite reads the smallest one, far fewer pages than
             // the records themselves, and the numbers are put in order here.
             // One step: the numbers come to an aggregate instead of a result row each.
-            Stmt q(
-                db,
-                QStringLiteral("SELECT %1(rowid) FROM %2").arg(QLatin1String(kCollectKeys), quoted(table)));
-            q.step("read order");
-            q.reset();
+            const auto collect = [this](const QString& from) {
+                keys.clear();
+                Stmt q(db, QStringLiteral("SELECT %1(rowid) FROM %2").arg(QLatin1String(kCollectKeys), from));
+                q.step("read order");
+                q.reset();
+            };
+            try {
+                collect(quoted(table));
+            } catch (const TableDamagedError&) {
+                // A damaged index must not keep the records from being read (and repaired).
+                collect(quoted(table) + QLatin1String(" NOT INDEXED"));
+            }
             if (!std::is_sorted(keys.begin(), keys.end()))
                 std::sort(keys.begin(), keys.end());
         } else {
@@ -1774,27 +1809,8 @@ void Table::createTable(const QString& path, const TableDef& def, const QString&
         throw TableError(TableErrorCode::Exists, QStringLiteral("%1: the table exists").arg(path));
 
     removeStaleTemporaries(folder);
-    // The file is built under a temporary name with the mode any new file of the user gets (the umask
-    // applies), locked while it is built so that a later sweep tells it from the leftover of a killed run.
     QByteArray tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = QFile::encodeName(folder + QLatin1String("/.") + fi.fileName() + QLatin1Char('.') +
-                                randomSuffix());
-        if (const int injected = FileSync::InjectedFailure(FileSync::Step::Open)) {
-            errno = injected;
-            break;
-        }
-        fd = ::open(tmp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        const int error = errno;
-        throw TableError(TableErrorCode::General,
-                         QStringLiteral("%1: cannot create: %2").arg(path, qt_error_string(error)), error);
-    }
-    ::flock(fd, LOCK_EX);
+    const int fd = newTemporary(path, &tmp);
     sqlite3* db = nullptr;
     auto discard = [&] {
         if (db)
@@ -2166,20 +2182,23 @@ void Table::open()
         // alone.
         // The lock file is never a link or anything but a regular file: a planted link must not make
         // this program create or lock a file elsewhere.
-        const QByteArray lockPath = QFile::encodeName(path + QLatin1String(".lck"));
-        d->lockFd =
-            ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-        if (d->lockFd < 0 && errno != ELOOP)
-            d->lockFd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (d->lockFd < 0)
-            throw TableError(TableErrorCode::General,
-                             QStringLiteral("%1: no lock file: %2").arg(path, qt_error_string(errno)));
-        struct stat lockStat;
-        if (::fstat(d->lockFd, &lockStat) != 0 || !S_ISREG(lockStat.st_mode))
-            throw TableError(TableErrorCode::General,
-                             QStringLiteral("%1: the lock file is not a regular file").arg(path));
-        if (::flock(d->lockFd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
-            throw TableLockedError(QStringLiteral("%1: the table is in use").arg(path));
+        // A lock still held (a rebuild reopening the table it swapped in) is kept.
+        if (d->lockFd < 0) {
+            const QByteArray lockPath = QFile::encodeName(path + QLatin1String(".lck"));
+            d->lockFd =
+                ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+            if (d->lockFd < 0 && errno != ELOOP)
+                d->lockFd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (d->lockFd < 0)
+                throw TableError(TableErrorCode::General,
+                                 QStringLiteral("%1: no lock file: %2").arg(path, qt_error_string(errno)));
+            struct stat lockStat;
+            if (::fstat(d->lockFd, &lockStat) != 0 || !S_ISREG(lockStat.st_mode))
+                throw TableError(TableErrorCode::General,
+                                 QStringLiteral("%1: the lock file is not a regular file").arg(path));
+            if (::flock(d->lockFd, (m_exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+                throw TableLockedError(QStringLiteral("%1: the table is in use").arg(path));
+        }
 
         const int rc = openDatabase(path, &d->db, SQLITE_OPEN_READWRITE);
         if (rc != SQLITE_OK)
@@ -2816,6 +2835,146 @@ void Table::regenerateIndexes()
     exec(d->db, QStringLiteral("REINDEX"), "regenerate indexes");
     const qint64 k = d->key();
     d->loadKeys();
+    d->reposition(k);
+}
+
+void Table::rebuild()
+{
+    d->requireBrowse();
+    if (!m_exclusive)
+        throw TableLockedError(d->def.fileName + QLatin1String(": rebuilding needs an exclusive open"));
+    if (!sqlite3_get_autocommit(d->db) || d->readBatch)
+        throw TableError(TableErrorCode::WrongState, QStringLiteral("a transaction is open"));
+    const QString path = withResolvedFolder(filePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    removeStaleTemporaries(folder);
+    QByteArray tmp;
+    const int fd = newTemporary(path, &tmp);
+    sqlite3* to = nullptr;
+    const auto discard = [&] {
+        if (to)
+            sqlite3_close_v2(to);
+        to = nullptr;
+        ::unlink(tmp.constData());
+        ::unlink((tmp + "-journal").constData());
+        ::close(fd);
+    };
+    try {
+        int rc = openDatabase(QFile::decodeName(tmp), &to, SQLITE_OPEN_READWRITE);
+        if (rc != SQLITE_OK)
+            raise(to, rc, path);
+        configure(to);
+        exec(to, QStringLiteral("BEGIN"), "rebuild");
+        // The information record goes over as stored: format, definition and password verifier.
+        exec(to, QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY, value BLOB)").arg(quoted(kInfoTable)),
+             "rebuild");
+        {
+            Stmt from(d->db, QStringLiteral("SELECT key, value FROM %1").arg(quoted(kInfoTable)));
+            Stmt put(to, QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(quoted(kInfoTable)));
+            while (from.step("rebuild: table information")) {
+                for (int i = 0; i < 2; ++i)
+                    sqlite3_bind_value(put.get(), i + 1, sqlite3_column_value(from.get(), i));
+                put.step("rebuild");
+                put.reset();
+            }
+        }
+        const QStringList sql = schemaSql(d->def);
+        exec(to, sql.first(), "rebuild");
+        // The records are read from the table itself, never through an index, each with its number.
+        QStringList cols;
+        for (const FieldDef& f : d->def.fields)
+            cols.append(quoted(f.name));
+        const QStringList marks(cols.size(), QStringLiteral("?"));
+        qint64 largest = 0;
+        {
+            Stmt from(d->db, QStringLiteral("SELECT rowid, %1 FROM %2 NOT INDEXED ORDER BY rowid")
+                                 .arg(cols.join(QLatin1String(", ")), quoted(d->table)));
+            // A table without a key field of its own keeps its record numbers as the row numbers.
+            const bool rowid = d->keyField < 0;
+            Stmt put(to, QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
+                             .arg(quoted(d->table), QLatin1String(rowid ? "rowid, " : ""),
+                                  cols.join(QLatin1String(", ")), QLatin1String(rowid ? "?, " : ""),
+                                  marks.join(QLatin1String(", "))));
+            const int first = rowid ? 0 : 1;
+            while (from.step("rebuild: read records")) {
+                largest = sqlite3_column_int64(from.get(), 0);
+                for (int i = first; i <= int(cols.size()); ++i)
+                    sqlite3_bind_value(put.get(), i - first + 1, sqlite3_column_value(from.get(), i));
+                put.step("rebuild");
+                put.reset();
+            }
+        }
+        // Numbers of deleted records are never given again: the counter goes over too, when it reads.
+        if (d->keyField >= 0 && d->def.fields[d->keyField].type == FieldType::AutoInc) {
+            qint64 counter = largest;
+            try {
+                Stmt q(d->db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
+                const QByteArray name = d->table.toUtf8();
+                sqlite3_bind_text(q.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                if (q.step("rebuild: counter"))
+                    counter = std::max(counter, qint64(sqlite3_column_int64(q.get(), 0)));
+                q.reset();
+            } catch (const TableError&) {
+                // A counter that cannot be read leaves the largest number kept.
+            }
+            Stmt del(to, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"));
+            Stmt put(to, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
+            const QByteArray name = d->table.toUtf8();
+            sqlite3_bind_text(del.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            del.step("rebuild");
+            sqlite3_bind_text(put.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            put.bindInt(2, counter);
+            put.step("rebuild");
+        }
+        for (int i = 1; i < sql.size(); ++i)
+            exec(to, sql[i], "rebuild: create index");
+        exec(to, QStringLiteral("COMMIT"), "rebuild");
+        {
+            Stmt q(to, QStringLiteral("PRAGMA integrity_check"));
+            if (!q.step("integrity check") ||
+                qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)), "ok") != 0)
+                throw TableDamagedError(path + QLatin1String(": the rebuilt table is not sound"));
+        }
+        rc = sqlite3_close(to);
+        to = nullptr;
+        if (rc != SQLITE_OK)
+            raise(nullptr, rc, path);
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+            ::fchmod(fd, st.st_mode & 07777);
+        if (::fsync(fd) != 0) {
+            const int error = errno;
+            throw TableError(TableErrorCode::General,
+                             QStringLiteral("%1: sync: %2").arg(path, qt_error_string(error)), error);
+        }
+    } catch (...) {
+        discard();
+        throw;
+    }
+
+    // The swap: the table's connection closes while its lock stays held, so nobody opens it in between; a
+    // kill leaves either the old file or the new one, and at most the temporary beside it.
+    const qint64 k = d->key();
+    const int lock = std::exchange(d->lockFd, -1);
+    d->closeAll();
+    d->lockFd = lock;
+    KillPoint::Reached("rebuild");
+    const QByteArray target = QFile::encodeName(path);
+    // A journal there now would be played onto the new file: the swap waits for a clean close.
+    struct stat journal;
+    int error = ::lstat((target + "-journal").constData(), &journal) == 0 ? EBUSY : 0;
+    if (!error && ::rename(tmp.constData(), target.constData()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(tmp.constData());
+        ::close(fd);
+        open();
+        throw TableError(TableErrorCode::General,
+                         QStringLiteral("%1: rebuild: %2").arg(path, qt_error_string(error)), error);
+    }
+    ::close(fd);
+    syncFolder(folder);
+    open();
     d->reposition(k);
 }
 

@@ -283,6 +283,11 @@ public:
 
     void pack(); // exclusive open only
     void regenerateIndexes();
+    // Writes the table anew beside its file from its records, read without any index, with its definition,
+    // password record and record numbers, its indexes made afresh, checked, and renamed over the file.
+    // Exclusive open only; the cursor stays on its record. A record that cannot be read raises
+    // TableDamagedError and leaves the file as it was.
+    void rebuild();
     QStringList integrityCheck(); // empty when the file is sound
 
     struct Private;

@@ -86,8 +86,19 @@ TEST_F(WizardTest, BackupRunsThroughItsThreePages)
     EXPECT_EQ(messages.last().text, QStringLiteral("現在使用しているデータ保存フォルダーを指定しています  "));
     EXPECT_EQ(page(&wizard), 0);
 
+    // No folder at all is told as such on the first page, not later as a disc without room.
+    for (const QString& blank : {QString(), QStringLiteral("　 ")}) {
+        edit->setText(blank);
+        messages.answer(MsgSeam::IdOk);
+        WindowInput::Click(child<QPushButton>(&wizard, "btnNext"));
+        EXPECT_EQ(messages.last().text, QStringLiteral("保存先のフォルダーを指定してください  "));
+        EXPECT_EQ(messages.last().flags & 0xF0, unsigned(MsgSeam::MbIconInformation));
+        EXPECT_EQ(page(&wizard), 0);
+        EXPECT_EQ(wizard.focusWidget(), edit);
+    }
+
     // A folder that is not absolute has no known free space.
-    edit->setText(QString());
+    edit->setText(QStringLiteral("save"));
     wizard.btnNextClick();
     EXPECT_EQ(page(&wizard), 1);
     EXPECT_EQ(child<QLabel>(&wizard, "pnlFreeSize")->text(), QStringLiteral("--- "));

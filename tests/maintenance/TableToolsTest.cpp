@@ -8,6 +8,9 @@
 #include "maintenance/TableTools.h"
 #include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
+#include "support/TableFaults.h"
+#include "support/TestFiles.h"
+#include "support/WindowInput.h"
 
 #include <gtest/gtest.h>
 #include <QDirIterator>
@@ -232,18 +235,161 @@ TEST_F(TableToolsTest, RepairFailuresAreShownWithoutCompletion)
     EXPECT_TRUE(dm->AdrsTable()->active() && !dm->AdrsTable()->exclusive());
 }
 
-TEST_F(TableToolsTest, ABookInUseElsewhereIsReportedAndSkipped)
+// A book that cannot be opened exclusively is skipped with the data module's message; the sender table is
+// repaired all the same, and the completion names the table left out.
+TEST_F(TableToolsTest, ABookInUseElsewhereIsSkippedAndTheSenderStillRepaired)
 {
     // A second reference keeps the current book's table open: the exclusive open is refused.
     ASSERT_TRUE(dm->OpenAdrs());
     MessageRecorder messages;
     messages.answer(MsgSeam::IdOk);
-    EXPECT_FALSE(RepairTables(nullptr, CurrentAdrsIndex, false));
-    EXPECT_TRUE(steps.isEmpty());
-    EXPECT_EQ(messages.count(), 1);
-    EXPECT_TRUE(dm->AdrsTable()->active());
+    const TRepairResult result = RepairTables(nullptr, CurrentAdrsIndex, true);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(result.skipped, QStringList{QStringLiteral("アドレス帳： アドレス")});
+    EXPECT_EQ(result.repaired, QStringList{QStringLiteral("差出人データ")});
+    EXPECT_EQ(steps, QStringList{QStringLiteral("reindex Other")});
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().text, QStringLiteral("アドレス帳ファイルがオープンできませんでした（サブ）  "));
+    EXPECT_TRUE(dm->AdrsTable()->active() && !dm->AdrsTable()->exclusive());
     EXPECT_EQ(dm->OpenCount(TDMQuenrid215::tkAdrs), 2);
+    EXPECT_FALSE(QFileInfo::exists(DataFolder + QStringLiteral("backup.rep/Adrs")));
+    EXPECT_TRUE(QFileInfo::exists(DataFolder + QStringLiteral("backup.rep/Other/Sender.DB")));
+
+    messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk).answer(MsgSeam::IdOk);
+    TRepairIndex dialog(nullptr, [] { return true; });
+    EXPECT_EQ(RunModal(dialog,
+                       [&](QDialog&) {
+                           WindowInput::Click(dialog.findChild<QPushButton*>(QStringLiteral("btnRepair")));
+                       }),
+              QDialog::Accepted);
+    EXPECT_EQ(messages.last().text, QStringLiteral("修復が完了しました  \r\n\r\n"
+                                                   "次のデータは開けなかったため修復していません  \r\n"
+                                                   "  アドレス帳： アドレス  "));
     dm->CloseAdrs();
+}
+
+// A page of the current book's file turned to zeros, as a bad sector leaves it: the repair keeps the file
+// as it lay in "backup.rep", makes the indexes anew, and the book opens, reads every record and saves again.
+// A zeroed page of the records themselves is told as damage, with the table left as it was.
+class DamagedBookTest : public TableToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        TableToolsTest::SetUp();
+        file = AdrsFolder + QStringLiteral("アドレス/Adrs.DB");
+        dm->CloseAdrs();
+        Table t;
+        t.setTableName(file);
+        t.open();
+        for (int i = 0; i < 600; ++i) {
+            t.append();
+            t.fieldByName(QStringLiteral("NameKana")).setAnsi("kana" + QByteArray::number(100000 - i));
+            t.fieldByName(QStringLiteral("Note")).setAnsi(QByteArray(100, 'n'));
+            t.post();
+        }
+        t.close();
+        names = bookNames(file);
+        sound = ReadFileBytes(file);
+    }
+
+    // Zeroes the page the query names, with the book's shared table closed so that no cache hides it.
+    void damage(const char* page)
+    {
+        dm->CloseAdrs();
+        WriteFileBytes(file, sound);
+        ZeroPage(file, PageOf(file, page));
+        ASSERT_TRUE(dm->OpenAdrs());
+    }
+
+    // The book read through its shared table in the order of index.
+    QStringList kanaOrder(const QString& index)
+    {
+        Table& t = *dm->AdrsTable();
+        t.setIndexName(index);
+        QStringList kana;
+        for (t.first(); !t.eof(); t.next())
+            kana.append(t.fieldByName(QStringLiteral("NameKana")).asString());
+        t.setIndexName(QString());
+        return kana;
+    }
+
+    QString file;
+    QStringList names;
+    QByteArray sound;
+};
+
+TEST_F(DamagedBookTest, ARepairedIndexOpensReadsEveryRecordAndSaves)
+{
+    const struct
+    {
+        const char* what;
+        const char* page;
+    } cases[] = {
+        {"the root of an index", "SELECT rootpage FROM sqlite_schema WHERE name = 'Adrs.Tel'"},
+        {"a leaf of the kana index",
+         "SELECT pageno FROM dbstat WHERE name = 'Adrs.NameKana' AND pagetype = 'leaf' LIMIT 1 OFFSET 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        damage(c.page);
+        const QByteArray damaged = ReadFileBytes(file);
+        EXPECT_FALSE(dm->AdrsTable()->integrityCheck().isEmpty());
+
+        MessageRecorder messages;
+        const TRepairResult result = RepairTables(nullptr, CurrentAdrsIndex, true);
+        EXPECT_FALSE(result.failed);
+        EXPECT_EQ(result.repaired,
+                  QStringList({QStringLiteral("アドレス帳： アドレス"), QStringLiteral("差出人データ")}));
+        EXPECT_TRUE(result.skipped.isEmpty());
+        EXPECT_EQ(messages.count(), 0);
+        EXPECT_EQ(ReadFileBytes(DataFolder + QStringLiteral("backup.rep/Adrs/アドレス/Adrs.DB")), damaged);
+
+        Table& t = *dm->AdrsTable();
+        ASSERT_TRUE(t.active() && !t.exclusive());
+        EXPECT_EQ(dm->OpenCount(TDMQuenrid215::tkAdrs), 1);
+        EXPECT_TRUE(t.integrityCheck().isEmpty());
+        EXPECT_EQ(bookNames(file), names);
+        QStringList kana = kanaOrder(QStringLiteral("NameKana"));
+        ASSERT_EQ(kana.size(), names.size());
+        EXPECT_TRUE(std::is_sorted(kana.begin(), kana.end()));
+        EXPECT_EQ(kanaOrder(QStringLiteral("Tel")).size(), names.size());
+        // A save, as the card makes one: an edit through an index and a new record.
+        t.setIndexName(QStringLiteral("NameKana"));
+        ASSERT_TRUE(t.findKey({QByteArray("kana99500")}));
+        t.edit();
+        t.fieldByName(QStringLiteral("Tel")).setAnsi("0312345678");
+        EXPECT_NO_THROW(t.post());
+        t.setIndexName(QString());
+        t.append();
+        t.fieldByName(QStringLiteral("NameKana")).setAnsi("aaa");
+        EXPECT_NO_THROW(t.post());
+        t.setIndexName(QStringLiteral("NameKana"));
+        EXPECT_TRUE(t.findKey({QByteArray("AAA")}));
+        t.setIndexName(QString());
+        EXPECT_TRUE(t.integrityCheck().isEmpty());
+    }
+}
+
+TEST_F(DamagedBookTest, ADamagedPageOfRecordsIsToldAndNothingChanges)
+{
+    damage("SELECT pageno FROM dbstat WHERE name = 'Adrs' AND pagetype = 'leaf' LIMIT 1 OFFSET 2");
+    const QByteArray damaged = ReadFileBytes(file);
+    MessageRecorder messages;
+    messages.answer(MsgSeam::IdOk);
+    const TRepairResult result = RepairTables(nullptr, CurrentAdrsIndex, true);
+    EXPECT_TRUE(result.failed);
+    EXPECT_TRUE(result.repaired.isEmpty());
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().flags & 0xF0, unsigned(MsgSeam::MbIconStop));
+    EXPECT_EQ(messages.last().text,
+              QStringLiteral("インデックスの修復ができませんでした  \r\n\r\n  アドレス帳： アドレス  \r\n"
+                             "  データそのものが壊れていて、読み出せないデータがあります  \r\n"
+                             "  このデータは変更していません  \r\n\r\n"
+                             "最後にとったバックアップから「復元」で元に戻してください  "));
+    EXPECT_EQ(ReadFileBytes(file), damaged);
+    EXPECT_EQ(ReadFileBytes(DataFolder + QStringLiteral("backup.rep/Adrs/アドレス/Adrs.DB")), damaged);
+    EXPECT_TRUE(dm->AdrsTable()->active() && !dm->AdrsTable()->exclusive());
 }
 
 TEST(TableToolCommands, TheBuiltToolsAreRegistered)

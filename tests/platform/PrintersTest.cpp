@@ -5,8 +5,14 @@
 #include "support/DrawingFixture.h"
 #include "support/TestFiles.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -45,6 +51,63 @@ TEST(Printers, VirtualPdfPrinterWritesNumberedJobs)
         EXPECT_EQ(job->OutputFile(), folder + QStringLiteral("/job-%1.pdf").arg(n));
         EXPECT_TRUE(ReadFileBytes(job->OutputFile()).startsWith("%PDF"));
     }
+}
+
+// Child mode: starts a job on the PDF printer of the folder PDF_JOB_FOLDER, sets a page, says "started" and
+// waits there until the parent kills it.
+TEST(PrintersKillChild, HoldsAJobPartWay)
+{
+    const QString folder = qEnvironmentVariable("PDF_JOB_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "the child of Printers.AJobFileAppearsOnlyWhole";
+    TPdfPrinter pdf(VirtualPdfPrinterName, folder, true);
+    auto job = pdf.BeginJob(QStringLiteral("killed"));
+    ASSERT_TRUE(job);
+    job->Painter().fillRect(0, 0, 600, 600, Qt::black);
+    ASSERT_TRUE(job->NewPage());
+    std::cout << "started" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+// A job's file appears only once the job has ended: a job killed part way leaves no "job-N.pdf", its number
+// goes to the next job, and two jobs at once get two numbers.
+TEST(Printers, AJobFileAppearsOnlyWhole)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("out");
+    const auto files = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PDF_JOB_FOLDER"), folder);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PrintersKillChild.*")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray said;
+    while (!said.contains("started") && child.waitForReadyRead(30000))
+        said += child.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("started")) << said.constData();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(files(), QStringList{QStringLiteral(".job-1.pdf.part")});
+
+    TPdfPrinter pdf(VirtualPdfPrinterName, folder, true);
+    auto first = pdf.BeginJob(QStringLiteral("first"));
+    auto second = pdf.BeginJob(QStringLiteral("second"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->OutputFile(), folder + QStringLiteral("/job-1.pdf"));
+    EXPECT_EQ(second->OutputFile(), folder + QStringLiteral("/job-2.pdf"));
+    second->Painter().fillRect(0, 0, 600, 600, Qt::black);
+    ASSERT_TRUE(second->Finish());
+    EXPECT_EQ(files(), QStringList({QStringLiteral(".job-1.pdf.part"), QStringLiteral("job-2.pdf")}));
+    // A job given up keeps the pages drawn so far, whole.
+    first->Painter().fillRect(0, 0, 600, 600, Qt::black);
+    first.reset();
+    EXPECT_EQ(files(), QStringList({QStringLiteral("job-1.pdf"), QStringLiteral("job-2.pdf")}));
+    for (const QString& name : files())
+        EXPECT_TRUE(ReadFileBytes(folder + u'/' + name).trimmed().endsWith("%%EOF")) << name.toStdString();
+    EXPECT_EQ(pdf.BeginJob(QStringLiteral("third"))->OutputFile(), folder + QStringLiteral("/job-3.pdf"));
 }
 
 TEST(Printers, CurrentPrinterGivesTheResolution)

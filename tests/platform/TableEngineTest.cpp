@@ -985,6 +985,144 @@ TEST_F(TableEngineTest, PackKeepsAutoIncrementNumbersAndNeedsAnExclusiveOpen)
     EXPECT_EQ(s->recordCount(), 1);
 }
 
+// A page of an index turned to zeros: the table still opens and its records read, and a rebuild makes the
+// indexes anew from them in a file that keeps the password record, the definition, the record numbers and
+// the file's mode. A page of the records themselves is damage the rebuild refuses, leaving the file as it was.
+TEST_F(TableEngineTest, RebuildMakesDamagedIndexesAnewFromTheRecords)
+{
+    const QString file = path("Adrs.DB");
+    QList<QByteArray> rows;
+    {
+        auto t = openNew(AdrsTableDef());
+        for (int i = 1; i <= 300; ++i) {
+            const QByteArray kana = "kana" + QByteArray::number(1000 - i);
+            AppendRow(*t, {{"NameKana", kana}, {"Tel", QByteArray::number(i)}, {"Note", QByteArray(300, 'n')}});
+            rows.append(QByteArray::number(i) + ' ' + kana);
+        }
+        t->last();
+        t->deleteRecord();
+        rows.removeLast();
+    }
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray sound = ReadFileBytes(file);
+    const auto read = [](Table& t) {
+        QList<QByteArray> values;
+        for (t.first(); !t.eof(); t.next())
+            values.append(QByteArray::number(t.fieldByName(QStringLiteral("RecNo")).asInteger()) + ' ' +
+                          t.fieldByName(QStringLiteral("NameKana")).asAnsi());
+        return values;
+    };
+
+    const struct
+    {
+        const char* what;
+        QStringList indexes;
+    } indexCases[] = {
+        {"one index", {QStringLiteral("NameKana")}},
+        // Whichever index SQLite would read the record numbers from is among them.
+        {"every index", [] {
+             QStringList all;
+             for (const IndexDef& idx : AdrsTableDef().indexes)
+                 if (!idx.primary)
+                     all.append(idx.name);
+             return all;
+         }()},
+    };
+    for (const auto& c : indexCases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(file, sound);
+        for (const QString& name : c.indexes)
+            ZeroPage(file, PageOf(file, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'Adrs.%1'")
+                                            .arg(name)
+                                            .toUtf8()
+                                            .constData()));
+        auto t = openExisting(QStringLiteral("Adrs.DB"), true);
+        EXPECT_THROW(t->regenerateIndexes(), TableDamagedError);
+        ASSERT_TRUE(t->findKey({150}));
+        t->rebuild();
+        EXPECT_EQ(t->currentKey(), 150);
+        EXPECT_TRUE(t->integrityCheck().isEmpty()) << t->integrityCheck().join(u'\n').toStdString();
+        EXPECT_EQ(read(*t), rows);
+        t->setIndexName(QStringLiteral("NameKana"));
+        EXPECT_EQ(read(*t), QList<QByteArray>(rows.rbegin(), rows.rend()));
+        EXPECT_EQ(AppendRow(*t, {}), 301) << "numbers of deleted records are never given again";
+        t->close();
+        EXPECT_NO_THROW(Table::verifyTableFile(file, AdrsTableDef(), m_session));
+        TableSession without;
+        Table other(without);
+        other.setTableName(file);
+        EXPECT_THROW(other.open(), TableNoPasswordError);
+        EXPECT_EQ(QFileInfo(file).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({QStringLiteral("Adrs.DB"), QStringLiteral("Adrs.DB.lck")}));
+    }
+
+    WriteFileBytes(file, sound);
+    ZeroPage(file, PageOf(file, "SELECT pageno FROM dbstat WHERE name = 'Adrs' AND pagetype = 'leaf' "
+                                "ORDER BY pageno LIMIT 1 OFFSET 3"));
+    const QByteArray damaged = ReadFileBytes(file);
+    {
+        auto shared = openExisting(QStringLiteral("Adrs.DB"));
+        EXPECT_THROW(shared->rebuild(), TableLockedError);
+    }
+    auto t = openExisting(QStringLiteral("Adrs.DB"), true);
+    EXPECT_THROW(t->rebuild(), TableDamagedError);
+    EXPECT_TRUE(t->active());
+    t->close();
+    EXPECT_EQ(ReadFileBytes(file), damaged);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("Adrs.DB"), QStringLiteral("Adrs.DB.lck")}));
+}
+
+// Child mode: rebuilds the table REBUILD_TABLE in an exclusive open; the parent has it killed on the way.
+TEST(TableEngineKillChild, RebuildsTheTable)
+{
+    const QString file = qEnvironmentVariable("REBUILD_TABLE");
+    if (file.isEmpty())
+        GTEST_SKIP() << "the child of TableEngineTest.ARebuildKilledBeforeItsSwapLeavesTheTableAsItWas";
+    TableSession session;
+    session.addPassword(TablePassword);
+    Table t(session);
+    t.setTableName(file);
+    t.setExclusive(true);
+    t.open();
+    t.rebuild();
+    std::_Exit(0);
+}
+
+// Killed with the rebuilt file complete beside the table: the table is the old one, whole, and the next
+// rebuild sweeps what the killed one left.
+TEST_F(TableEngineTest, ARebuildKilledBeforeItsSwapLeavesTheTableAsItWas)
+{
+    const QString file = path("Adrs.DB");
+    {
+        auto t = openNew(AdrsTableDef());
+        for (int i = 0; i < 50; ++i)
+            AppendRow(*t, {{"NameKana", QByteArray("kana") + QByteArray::number(i)}});
+    }
+    const QByteArray before = ReadFileBytes(file);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("REBUILD_TABLE"), file);
+    env.insert(QStringLiteral("TOVAREL_KILL_AT"), QStringLiteral("rebuild:1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TableEngineKillChild.*")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(ReadFileBytes(file), before);
+    const QStringList left = QDir(m_dir.path()).entryList({QStringLiteral(".Adrs.DB.*")}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+
+    auto t = openExisting(QStringLiteral("Adrs.DB"), true);
+    EXPECT_EQ(t->recordCount(), 50);
+    t->rebuild();
+    EXPECT_EQ(t->recordCount(), 50);
+    EXPECT_TRUE(t->integrityCheck().isEmpty());
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("Adrs.DB"), QStringLiteral("Adrs.DB.lck")}));
+}
+
 TEST_F(TableEngineTest, CreationLeavesEitherTheWholeTableOrNothing)
 {
     const QString adrs = path("Adrs.DB");

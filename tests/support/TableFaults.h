@@ -1,8 +1,9 @@
-// Faults planted in table files for tests: rows whose deletion or update the database refuses, and indexes
+// Faults planted in table files for tests: rows whose deletion or update the database refuses, indexes
 // out of step with their records.
 #pragma once
 
 #include <QByteArrayList>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -77,4 +78,36 @@ inline void LeaveInIndexesOnly(const QString& file, const char* table, const QLi
     for (const QByteArray& values : indexes)
         exec("INSERT INTO sqlite_schema VALUES (" + values + ")");
     sqlite3_close(db);
+}
+
+// The number of a page of a table file chosen by query (one page number, such as a "rootpage" of
+// sqlite_schema or a "pageno" of dbstat); 0 when the query finds none.
+inline int PageOf(const QString& file, const char* query)
+{
+    sqlite3* db = nullptr;
+    int page = 0;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, query, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+            page = sqlite3_column_int(q, 0);
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return page;
+}
+
+// Damages a table file as a bad sector does: one page (numbered from 1) becomes zeros.
+inline void ZeroPage(const QString& file, int page)
+{
+    ASSERT_GT(page, 1) << "no page to zero";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray head = f.read(100);
+    ASSERT_EQ(head.size(), 100);
+    // The page size is stored big-endian at offset 16; 1 means 65536.
+    int size = (uchar(head[16]) << 8) | uchar(head[17]);
+    if (size == 1)
+        size = 65536;
+    ASSERT_TRUE(f.seek(qint64(page - 1) * size));
+    ASSERT_EQ(f.write(QByteArray(size, '\0')), size);
 }
