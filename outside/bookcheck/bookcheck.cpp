@@ -831,7 +831,8 @@ private:
             t.company << field("CorpKanji") << field("Dptmnt");
             const QStringList known = t.address + t.company;
             for (const QString& text : r->texts)
-                if (!known.contains(Plain(text)) && Plain(text) != Plain(r->row.Text(QStringLiteral("Pos"))))
+                if (!known.contains(Plain(text)) &&
+                    Plain(text) != Plain(r->row.Fields.value(QStringLiteral("Pos")).toString()))
                     t.addressee << Plain(text);
         }
         if (s)

@@ -556,8 +556,9 @@ inline void SetText(Recipient& r, const char* field, const QString& value)
 inline void SetAddress(Recipient& r, const QString& postal, const QString& prefecture, const QString& line1,
                        const QString& line2, const QString& number)
 {
-    r.texts.removeOne(r.row.Text(QStringLiteral("Pos")));
-    r.texts.removeOne(r.row.Text(QStringLiteral("Tdfkn")) + r.row.Text(QStringLiteral("Adrs1")));
+    const auto field = [&](const char* name) { return r.row.Fields.value(QLatin1String(name)).toString(); };
+    r.texts.removeOne(field("Pos"));
+    r.texts.removeOne(field("Tdfkn") + field("Adrs1"));
     r.row.Fields.insert(QStringLiteral("Pos"), postal);
     r.row.Fields.insert(QStringLiteral("Tdfkn"), prefecture);
     r.row.Fields.insert(QStringLiteral("Adrs1"), line1);
@@ -579,7 +580,7 @@ inline void Widen(Dice& dice, Recipient& r)
     const QString number = r.barcode.mid(7);
     if (roll < 8) {
         const CareOfAfterBuilding& c = CareOfsAfterBuildings[dice(int(std::size(CareOfsAfterBuildings)))];
-        if (!r.careOf.isEmpty() && r.row.Text(QStringLiteral("Adrs2")) == r.careOf)
+        if (!r.careOf.isEmpty() && r.row.Fields.value(QStringLiteral("Adrs2")).toString() == r.careOf)
             SetText(r, "Adrs2", QString());
         SetText(r, "Adrs3", QString::fromUtf8(c.field));
         r.careOf = QString::fromUtf8(c.careOf);
