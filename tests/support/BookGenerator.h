@@ -629,9 +629,16 @@ inline void Widen(Dice& dice, Recipient& r)
                     "門学校"));
         SetText(r, "Dptmnt", QStringLiteral("看護学部　国際交流センター"));
     } else if (roll < 36 && person && !r.row.Fields.contains(QStringLiteral("Joint1"))) {
-        const char* const others[] = {"𠮷田 葵", "髙橋 湊", "山﨑 桜"};
-        for (int i = 1; i <= 3; ++i) {
-            const QString joint = QString::fromUtf8(others[i - 1]);
+        // Three surnames other than the owner's.
+        const QString own = r.row.Fields.value(QStringLiteral("NameKanji")).typeId() == QMetaType::QByteArray
+                                ? HexTextToWide(r.row.Fields.value(QStringLiteral("NameKanji")).toByteArray())
+                                : r.row.Fields.value(QStringLiteral("NameKanji")).toString();
+        int i = 0;
+        for (const char* other : {"𠮷田 葵", "髙橋 湊", "山﨑 桜", "宮﨑 蒼", "髙木 陽翔"}) {
+            const QString joint = QString::fromUtf8(other);
+            if (i == 3 || joint.section(u' ', 0, 0) == own.section(u' ', 0, 0))
+                continue;
+            ++i;
             r.row.Fields.insert(QStringLiteral("Joint%1").arg(i), NameValue(joint));
             r.row.Fields.insert(QStringLiteral("JointPrint%1").arg(i), true);
             r.texts << joint;
