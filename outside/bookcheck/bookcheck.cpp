@@ -22,10 +22,13 @@
 #include "support/PrintMeasure.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -256,8 +259,12 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
     Axes axes{vertical};
     std::sort(items.begin(), items.end(),
               [&](const SenderItem& a, const SenderItem& b) { return axes.before(a.first, b.first); });
-    // An item read before one it follows, in the same run of lines (their extents along overlap): blocks
-    // side by side have no order between them. Within one line, the items follow one another along.
+    // An item read before one it follows, in the same run of lines (their extents along overlap). Blocks side
+    // by side (their lines at the same height across, a lying envelope's) read one after the other along: of
+    // the sender's own lines, the one an item follows must not stand further along. Within one line, the
+    // items follow one another along.
+    const auto acrossFrom = [&](const QRectF& r) { return vertical ? -r.right() : r.top(); };
+    const auto acrossTo = [&](const QRectF& r) { return vertical ? -r.left() : r.bottom(); };
     const auto at = [](const SenderItem& item) {
         return Mm(item.first.box.x()) + "," + Mm(item.first.box.y());
     };
@@ -266,7 +273,10 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
             const SenderItem &a = items[j], &b = items[i];
             if (b.rank >= a.rank)
                 continue;
-            bool swapped = b.from < a.to && a.from < b.to;
+            const bool runTogether = b.from < a.to && a.from < b.to;
+            const bool sideBySide = !runTogether && a.rank < 5 && acrossFrom(a.box) < acrossTo(b.box) &&
+                                    acrossFrom(b.box) < acrossTo(a.box);
+            bool swapped = runTogether || (sideBySide && b.from >= a.to);
             for (const Glyph& ga : a.glyphs)
                 for (const Glyph& gb : b.glyphs)
                     swapped = swapped ||
@@ -401,7 +411,8 @@ std::string JointLines(TNameRect& name, const char* whose)
     return told + " apart";
 }
 
-// Whether the care-of text stands on lines of its own in one of the address frames.
+// Whether the care-of words (様方, 気付 and the words before them, after a building in the same field too)
+// begin a line in one of the address frames and run to the end of their lines.
 std::string CareOfLine(TLayoutDocument& document, const QString& careOf)
 {
     const QString want = Bare(careOf);
@@ -423,11 +434,12 @@ std::string CareOfLine(TLayoutDocument& document, const QString& careOf)
                 return {};
         }
         for (const QString& line : lines)
-            if (line.contains(QStringLiteral("様方")))
+            if (line.contains(QStringLiteral("様方")) || line.contains(QStringLiteral("気付")))
                 seen << line;
     }
     return seen.isEmpty() ? "the care-of line does not print"
-                          : "the care-of line runs on: " + seen.join(u'|').toStdString();
+                          : "the care-of words " + want.toStdString() +
+                                " do not begin a line of their own: " + seen.join(u'|').toStdString();
 }
 
 // The reply face's addressee ends with 行: the last glyph of a frame that is not the sender's own (the
@@ -533,6 +545,32 @@ FaceLook LookAtFace(TLayoutDocument& document, const BookGenerator::Sender* send
     return look;
 }
 
+// A paper as the paper lists tell it apart: its name, how it lies and how it is written.
+std::string PaperName(const TPaperFormat& format)
+{
+    const int d = format.Direction;
+    QString way;
+    switch (format.Kind) {
+    case PaperPostcard:
+        way = d == 0 ? QStringLiteral("縦書き") : QStringLiteral("横書き");
+        break;
+    case PaperEnvelope:
+        way = d == 0   ? QStringLiteral("縦置き・縦書き")
+              : d == 1 ? QStringLiteral("縦置き・横書き")
+                       : QStringLiteral("横置き・横書き");
+        break;
+    case PaperLabel:
+        way = d == 0 ? QStringLiteral("縦置き") : QStringLiteral("横置き");
+        break;
+    default:
+        way = d == 0   ? QStringLiteral("縦置き・横書き")
+              : d == 1 ? QStringLiteral("横置き・横書き")
+                       : QStringLiteral("横置き・縦書き");
+        break;
+    }
+    return (Cp932::toUnicode(format.Name) + u' ' + way).toStdString();
+}
+
 // The checker's run over one book.
 class Checker
 {
@@ -548,15 +586,19 @@ public:
     size_t PaperCount() const { return m_formats.Formats.size(); }
     bool oneWay = true;
     QString keep;
+    // Another build's bin folder to print every cell with as well, and the folder of the book's files.
+    QString against, tables;
 
     void CheckPaper(int paper, bool manual, const std::vector<int>& choices)
     {
         const TPaperFormat& format = m_formats.Formats[size_t(paper)];
         m_paper = paper;
-        m_paperName = Cp932::toUnicode(format.Name).toStdString() + (format.Direction == 0 ? " 縦" : " 横");
+        m_paperName = PaperName(format);
         m_set = manual ? "manual" : "automatic";
         // The least ems by choice, by record (or by sender where the face prints as shown).
         std::map<int, std::map<qint32, std::pair<double, double>>> least;
+        // With --against, the faces of this build and the other by choice.
+        std::map<int, std::pair<PrintedFaces, PrintedFaces>> printed;
         for (const int choice : choices) {
             m_choice = choice < 0 ? "off" : std::to_string(BarcodeSizes[size_t(choice)]);
             QString error;
@@ -572,12 +614,19 @@ public:
             const bool label = format.Kind == PaperLabel, card = format.Kind == PaperCard;
             const bool reply = !label && !card && format.Count1 < 5;
             const bool withSender = card || reply || (!label && (manual ? format.Count2 > 9 : true));
-            if (MakePrintClient(*document)->MergesRecords())
+            const bool merges = MakePrintClient(*document)->MergesRecords();
+            if (merges)
                 PrintBook(*document, withSender, least[choice]);
             else
                 for (const BookGenerator::Sender& s : m_book.senders)
                     PrintShown(*document, s, reply, card, least[choice]);
+            if (!against.isEmpty()) {
+                const std::optional<TLabelGrid> grid = MakePrintClient(*document)->Grid(96, 96);
+                PrintAgainst(paper, manual, choice, merges, withSender,
+                             merges && grid && grid->Faces() > 0 ? size_t(grid->Faces()) : 1, printed);
+            }
         }
+        CompareAgainst(printed);
         // No smaller barcode, or none, leaves a face worse than a larger one.
         for (auto smaller = least.begin(); smaller != least.end(); ++smaller)
             for (auto larger = std::next(smaller); larger != least.end(); ++larger)
@@ -614,6 +663,9 @@ public:
         }
         std::printf("BROKEN-BY-KIND%s\n", kinds.c_str());
         std::printf("BELOW-FLOOR with-notice=%d without-notice=%d\n", m_noticed, m_unnoticed);
+        if (!against.isEmpty())
+            std::printf("AGAINST %s faces=%d smaller=%d needed-by-a-promise=%d\n",
+                        against.toUtf8().constData(), m_compared, m_smaller, m_smallerNeeded);
     }
     int BrokenTotal() const { return m_brokenTotal; }
     // The counts so far, after each paper, so that a long run cut short still tells what it saw.
@@ -639,7 +691,8 @@ private:
 
     // The promises of one face as the print loop merged it.
     // leads: the face has an addressee that leads (a card is its sender's own: it has none).
-    void CheckFace(qint32 key, const FaceLook& look, const BookGenerator::Recipient* r, bool leads = true)
+    // barcode: what the face's customer barcode carries (empty: none given), null where nothing is known.
+    void CheckFace(qint32 key, const FaceLook& look, const QString* barcode, bool leads = true)
     {
         ++m_faces;
         if (leads && look.addressee <= 0) {
@@ -669,13 +722,13 @@ private:
                                Mm(glyph.box.x()) + "," + Mm(glyph.box.y()));
                     break;
                 }
-            if (r) {
+            if (barcode) {
                 const Decoded decoded = DecodeBars(look.bars);
-                if (r->barcode.isEmpty() ? !look.bars.isEmpty() : (!decoded.ok || decoded.data != r->barcode))
+                if (barcode->isEmpty() ? !look.bars.isEmpty() : (!decoded.ok || decoded.data != *barcode))
                     Broken(key, "barcode",
                            "bars read " + (decoded.ok ? decoded.data.toStdString() : std::string("nothing")) +
                                ", the record's code " +
-                               (r->barcode.isEmpty() ? std::string("none") : r->barcode.toStdString()));
+                               (barcode->isEmpty() ? std::string("none") : barcode->toStdString()));
             }
         }
         for (size_t i = 0; i < look.glyphs.size(); ++i)
@@ -717,6 +770,239 @@ private:
         if (pdf.pages.size() != expected.size())
             Broken(firstRecord.empty() ? 0 : firstRecord[0], "text",
                    std::to_string(pdf.pages.size()) + " pages for " + std::to_string(expected.size()));
+    }
+
+    // The smallest recipient and sender text of each face as two builds print it from the same book files,
+    // and whether the addressee leads on it; 0 where a face shows none of the kind.
+    struct Printed
+    {
+        double recipient = 0, sender = 0;
+        bool leads = true;
+    };
+    using PrintedFaces = std::map<qint32, Printed>;
+
+    // Prints the book with a build's layoutrender into pdf; false and the reason where it fails.
+    static bool RenderWith(const QString& folder, const QStringList& args, const QString& pdf, QString* error)
+    {
+        QProcess p;
+        p.start(folder + QStringLiteral("/layoutrender"), args + QStringList{QStringLiteral("--pdf"), pdf});
+        if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            *error = folder + QStringLiteral("/layoutrender ") + args.join(u' ') + QStringLiteral(": ") +
+                     QString::fromLocal8Bit(p.readAllStandardError()).simplified();
+            return false;
+        }
+        return true;
+    }
+
+    // A text as the PDF's words show it: compatibility forms folded, blanks left out, every dash one.
+    static QString Plain(const QString& text)
+    {
+        QString out;
+        for (const uint c : text.normalized(QString::NormalizationForm_KC).toUcs4()) {
+            if (QChar::isSpace(c))
+                continue;
+            const std::map<uint, int> counted =
+                PrintedCharacterCounts(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
+            for (const auto& [folded, n] : counted)
+                out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&folded), 1);
+        }
+        return out;
+    }
+
+    // What one face must show, by whose it is: the recipient's address, company lines and addressee, the
+    // sender's texts (on a reply face, the sender's are its addressee's).
+    struct FaceTexts
+    {
+        qint32 key = 0;
+        QStringList address, company, addressee, sender;
+    };
+
+    static FaceTexts TextsOf(const BookGenerator::Recipient* r, const BookGenerator::Sender* s, qint32 key)
+    {
+        FaceTexts t;
+        t.key = key;
+        if (r) {
+            const auto field = [&](const char* name) {
+                const QVariant v = r->row.Fields.value(QLatin1String(name));
+                return Plain(v.typeId() == QMetaType::QByteArray ? HexTextToWide(v.toByteArray())
+                                                                 : v.toString());
+            };
+            t.address << field("Tdfkn") + field("Adrs1") << field("Adrs2") << field("Adrs3");
+            t.company << field("CorpKanji") << field("Dptmnt");
+            const QStringList known = t.address + t.company;
+            for (const QString& text : r->texts)
+                if (!known.contains(Plain(text)) &&
+                    Plain(text) != Plain(r->row.Fields.value(QStringLiteral("Pos")).toString()))
+                    t.addressee << Plain(text);
+        }
+        if (s)
+            for (const QString& text : SenderTexts(*s, true, 4))
+                if (text != s->postal)
+                    t.sender << Plain(text);
+        for (QStringList* list : {&t.address, &t.company, &t.addressee, &t.sender})
+            list->removeAll(QString());
+        return t;
+    }
+
+    // Whose a word is: 0 address, 1 company, 2 addressee, 3 sender; -1 where it could be more than one or is
+    // none (postal codes, 行, a word that runs over two texts of different kinds).
+    static int WordOwner(const QString& word, const FaceTexts& t)
+    {
+        int owner = -1;
+        const QStringList* lists[] = {&t.address, &t.company, &t.addressee, &t.sender};
+        for (int i = 0; i < 4; ++i) {
+            // Texts of a kind read on into one another (a name and its honorific), and a reply face's
+            // addressee ends with 行.
+            const QString joined = lists[i]->join(QString());
+            const QString ended = lists[i]->join(QStringLiteral("行")) + QStringLiteral("行");
+            if (!joined.contains(word) && !ended.contains(word))
+                continue;
+            if (owner >= 0)
+                return -1;
+            owner = i;
+        }
+        return owner;
+    }
+
+    // The faces of a printed PDF measured: the faces in print order, perPage of them a page.
+    static PrintedFaces Measure(const PdfWords& pdf, const std::vector<FaceTexts>& faces, size_t perPage)
+    {
+        PrintedFaces out;
+        const auto least = [](double& at, double em) { at = at > 0 ? qMin(at, em) : em; };
+        std::map<qint32, std::array<double, 4>> largest;
+        for (const PdfWord& word : pdf.words) {
+            const QString text = Plain(word.text);
+            if (text.isEmpty() || text == QStringLiteral("〒"))
+                continue;
+            // The faces of the word's page; a word belongs to the one face whose texts hold it.
+            const FaceTexts* face = nullptr;
+            int owner = -1;
+            for (size_t i = size_t(word.page) * perPage;
+                 i < faces.size() && i < size_t(word.page + 1) * perPage; ++i)
+                if (const int o = WordOwner(text, faces[i]); o >= 0) {
+                    if (face) {
+                        face = nullptr;
+                        break;
+                    }
+                    face = &faces[i];
+                    owner = o;
+                }
+            if (!face)
+                continue;
+            const double em = WordEmMm(word);
+            Printed& p = out[face->key];
+            least(owner == 3 ? p.sender : p.recipient, em);
+            double& most = largest[face->key][size_t(owner)];
+            most = qMax(most, em);
+        }
+        for (auto& [key, p] : out) {
+            const std::array<double, 4>& most = largest[key];
+            p.leads = most[2] <= 0 || (most[2] >= 1.1 * most[0] - 0.01 && most[2] >= 1.1 * most[1] - 0.01);
+        }
+        return out;
+    }
+
+    // The cell printed by both builds, measured face by face; kept by choice for the comparison after the
+    // paper's last choice. reply: each sender prints once, alone in its table.
+    void PrintAgainst(int paper, bool manual, int choice, bool merges, bool withSender, size_t perPage,
+                      std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
+    {
+        QStringList args = {QStringLiteral("--new"), QString::number(paper)};
+        if (manual)
+            args << QStringLiteral("--manual");
+        if (choice >= 0)
+            args << QStringLiteral("--barcode") << QString::number(BarcodeSizes[size_t(choice)]);
+        std::vector<std::pair<QString, std::vector<FaceTexts>>> books;
+        if (merges) {
+            std::vector<FaceTexts> faces;
+            for (const BookGenerator::Recipient& r : m_book.recipients)
+                faces.push_back(
+                    TextsOf(&r, withSender ? &BookGenerator::SenderOf(m_book, r) : nullptr, r.row.RecNo()));
+            books.push_back({tables, faces});
+        } else {
+            for (const BookGenerator::Sender& s : m_book.senders) {
+                // A table of this sender alone: both builds show it whichever sender they begin with.
+                BookGenerator::Book alone = m_book;
+                alone.senders = {s};
+                alone.defaultSender = s.row.RecNo();
+                alone.recipients.resize(1);
+                const QString folder = tables + QStringLiteral("-sender%1").arg(s.row.RecNo());
+                QString error;
+                if (!BookGenerator::WriteBook(alone, folder, &error)) {
+                    Broken(-s.row.RecNo(), "text", "cannot write the sender's book: " + error.toStdString());
+                    return;
+                }
+                books.push_back({folder, {TextsOf(nullptr, &s, -s.row.RecNo())}});
+            }
+        }
+        for (const auto& [folder, faces] : books) {
+            const QStringList bookArgs =
+                args + QStringList{QStringLiteral("--adrs"), folder + "/Adrs.DB", QStringLiteral("--sender"),
+                                   folder + "/Sender.DB"};
+            PrintedFaces both[2];
+            const QString builds[2] = {QCoreApplication::applicationDirPath(), against};
+            for (int b = 0; b < 2; ++b) {
+                const QString pdf = m_jobs + QStringLiteral("/against%1.pdf").arg(b);
+                QFile::remove(pdf);
+                QString error;
+                if (!RenderWith(builds[b], bookArgs, pdf, &error)) {
+                    Broken(faces.front().key, "text", error.toStdString());
+                    return;
+                }
+                both[b] = Measure(ReadPdfWordsOf(pdf, &error), faces, perPage);
+                QFile::remove(pdf);
+            }
+            for (auto& [key, p] : both[0])
+                printed[choice].first[key] = p;
+            for (auto& [key, p] : both[1])
+                printed[choice].second[key] = p;
+        }
+    }
+
+    // Every face whose smallest recipient or sender text this build prints smaller than the other, with the
+    // promise that needs it where one does: a smaller barcode's face (or none) where this build sets the text
+    // smaller still, or an addressee that did not lead.
+    void CompareAgainst(const std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
+    {
+        const auto name = [](int c) {
+            return c < 0 ? std::string("off") : std::to_string(BarcodeSizes[size_t(c)]);
+        };
+        for (const auto& [choice, builds] : printed) {
+            m_choice = name(choice);
+            for (const auto& [key, mine] : builds.first) {
+                const auto found = builds.second.find(key);
+                if (found == builds.second.end())
+                    continue;
+                ++m_compared;
+                const Printed& theirs = found->second;
+                const std::pair<const char*, double Printed::*> kinds[] = {{"recipient", &Printed::recipient},
+                                                                           {"sender", &Printed::sender}};
+                for (const auto& [what, em] : kinds) {
+                    const double a = mine.*em, b = theirs.*em;
+                    if (a <= 0 || b <= 0 || a >= b - 0.01)
+                        continue;
+                    std::string needed;
+                    for (const auto& [smaller, other] : printed) {
+                        if (smaller >= choice)
+                            break;
+                        const auto face = other.first.find(key);
+                        if (face != other.first.end() && face->second.*em > 0 && face->second.*em < b - 0.01)
+                            needed = "sizes (" + Mm(face->second.*em) + " with " + name(smaller) + ")";
+                    }
+                    if (needed.empty() && what == std::string("recipient") && !theirs.leads && mine.leads)
+                        needed = "leads (the addressee did not lead)";
+                    ++m_smaller;
+                    if (!needed.empty())
+                        ++m_smallerNeeded;
+                    std::printf("SMALLER seed=%u paper=%d \"%s\" set=%s barcode=%s record=%d %s this=%s "
+                                "against=%s%s\n",
+                                m_book.seed, m_paper, m_paperName.c_str(), m_set.c_str(), m_choice.c_str(),
+                                key, what, Mm(a).c_str(), Mm(b).c_str(),
+                                needed.empty() ? "" : (" needed-by=" + needed).c_str());
+                    std::fflush(stdout);
+                }
+            }
+        }
     }
 
     // contacts: how many of the sender's contacts the face shows.
@@ -784,7 +1070,7 @@ private:
         const FaceLook look = LookAtFace(document, card ? nullptr : &s, {}, reply);
         client->EndArrangement();
         const qint32 key = -s.row.RecNo(); // senders count as negative records
-        CheckFace(key, look, nullptr, !card);
+        CheckFace(key, look, reply ? &s.barcode : nullptr, !card);
         least[key] = {look.senderLeast, look.recipientLeast};
         if (look.belowFloor) {
             const bool noticed = PrintsBelowFloor(document, settings.RecNos);
@@ -832,7 +1118,8 @@ private:
             Broken(0, "text", error.toStdString());
         Done(pdf);
         for (const auto& [recNo, look] : looks) {
-            CheckFace(recNo, look, recipient(recNo));
+            const BookGenerator::Recipient* r = recipient(recNo);
+            CheckFace(recNo, look, r ? &r->barcode : nullptr);
             least[recNo] = {look.senderLeast, look.recipientLeast};
             if (look.belowFloor) {
                 const bool noticed = PrintsBelowFloor(document, {recNo});
@@ -887,6 +1174,7 @@ private:
     TStandardFormats m_formats;
     int m_paper = 0;
     std::string m_paperName, m_set, m_choice;
+    int m_compared = 0, m_smaller = 0, m_smallerNeeded = 0;
     int m_layouts = 0, m_faces = 0, m_pages = 0, m_brokenTotal = 0, m_noticed = 0, m_unnoticed = 0;
     std::map<std::string, int> m_broken;
 };
@@ -934,12 +1222,16 @@ int main(int argc, char** argv)
                         {"sets", "automatic, manual or both (default both).", "SET"},
                         {"barcodes", "Barcode choices among off,8,9,10,11 (default all).", "LIST"},
                         {"no-oneway", "Leave out printing the first records again alone."},
-                        {"keep", "Keep the book and the PDFs in this folder.", "DIR"}});
+                        {"keep", "Keep the book and the PDFs in this folder.", "DIR"},
+                        {"against",
+                         "Another build's bin folder: print every cell with its layoutrender too "
+                         "and tell the faces whose smallest text is smaller here.",
+                         "DIR"}});
     if (!options.parse(app.arguments()) || !options.positionalArguments().isEmpty())
         return fail(options.errorText().isEmpty()
                         ? QStringLiteral("usage: bookcheck [--seed N] [--records N] "
                                          "[--senders N] [--papers LIST] [--sets SET] "
-                                         "[--barcodes LIST] [--no-oneway]")
+                                         "[--barcodes LIST] [--no-oneway] [--against DIR]")
                         : options.errorText());
     bool ok = true;
     const quint32 seed = options.isSet("seed") ? options.value("seed").toUInt(&ok) : std::random_device()();
@@ -1003,6 +1295,13 @@ int main(int argc, char** argv)
     context.Senders = &senders;
     Checker checker(book, list, senders, context, *printer, work.filePath(QStringLiteral("jobs")));
     checker.oneWay = !options.isSet("no-oneway");
+    checker.tables = tables;
+    if (options.isSet("against")) {
+        checker.against = QDir(options.value("against")).absolutePath();
+        if (!QFileInfo(checker.against + QStringLiteral("/layoutrender")).isExecutable())
+            return fail(
+                QStringLiteral("--against takes a bin folder with layoutrender: %1").arg(checker.against));
+    }
     if (options.isSet("keep")) {
         checker.keep = QDir(options.value("keep")).absolutePath();
         QDir().mkpath(checker.keep);

@@ -102,6 +102,14 @@ bool ReadSenderTable(const QString& path, TMemorySenders& senders, QString* erro
     return true;
 }
 
+void ShowDefaultSenderOnReply(TLayoutDocument& document, TMemorySenders& senders)
+{
+    if (document.LabelMode || document.Paper.Count1 >= 5 || !senders.LocateSender(senders.Default))
+        return;
+    document.SenderRecNo = senders.Default;
+    document.FillSimpleFrames();
+}
+
 TPrinter* UsePdfPrinter(const QString& target, bool folder)
 {
     std::vector<std::unique_ptr<TPrinter>> printers;

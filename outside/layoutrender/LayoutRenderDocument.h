@@ -32,6 +32,10 @@ QString BarcodeRefusal(const TLayoutDocument& document, int sizeIndex);
 // the table cannot be read.
 bool ReadSenderTable(const QString& path, TMemorySenders& senders, QString* error);
 
+// A reply face (an address side addressed to the sender) shows the default sender of "Sender.ini" where the
+// table holds it, as the other faces do; otherwise it keeps what it shows.
+void ShowDefaultSenderOnReply(TLayoutDocument& document, TMemorySenders& senders);
+
 // Makes a PDF printer writing into the file target, or job-N.pdf files in the folder target, the only printer
 // (600 dpi, the virtual printer's name); answers it.
 TPrinter* UsePdfPrinter(const QString& target, bool folder = false);

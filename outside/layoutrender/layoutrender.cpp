@@ -176,6 +176,7 @@ int renderLayout(const QCommandLineParser& options)
         if (!document->LoadFromFile(options.value("layout")))
             return 1;
     }
+    ShowDefaultSenderOnReply(*document, senders);
     if (options.isSet("barcode")) {
         const int points = options.value("barcode").toInt();
         const auto size = std::find(BarcodeSizes.begin(), BarcodeSizes.end(), points);

@@ -466,7 +466,12 @@ bool ShowPaperBarcode(TLayoutDocument& document, int sizeIndex)
         document.InsertIntoStacking(barcode, false);
     }
     document.MakeRoomForBarcode();
-    document.RefreshData();
+    // A reply face shows the sender as its addressee: the refresh hooks leave it alone, so its barcode is
+    // made from the sender here.
+    if (!document.LabelMode && document.Paper.Count1 < 5)
+        document.FillSimpleFrames();
+    else
+        document.RefreshData();
     return true;
 }
 

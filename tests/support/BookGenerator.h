@@ -1,6 +1,6 @@
 // Seeded books of every kind of recipient and sender (persons, joint names, firms, organisations, care-of
-// lines, buildings, kanji numerals, 大字/字, representative codes), in memory and as "Adrs.DB" and
-// "Sender.DB".
+// lines, buildings, kanji numerals, 大字/字, representative codes, fields at their limits), in memory and as
+// "Adrs.DB" and "Sender.DB".
 #pragma once
 
 #include "core/AppSub.h"
@@ -43,6 +43,7 @@ struct Sender
     QStringList address;
     QStringList contacts;
     QString postal;
+    QString barcode; // what a reply face's customer barcode carries
 };
 
 struct Book
@@ -140,7 +141,7 @@ private:
     std::mt19937 m_engine;
 };
 
-// A number in full-width digits, or in kanji numerals (十二, 二十一, 百五).
+// A number in full-width digits, or in kanji numerals (十二, 二十一, 百五, 千二百三).
 inline QString Number(int n, bool kanji)
 {
     if (!kanji) {
@@ -150,6 +151,12 @@ inline QString Number(int n, bool kanji)
         return s;
     }
     QString s;
+    if (n >= 1000) {
+        if (n / 1000 > 1)
+            s += QString::fromUtf8(Kanji[n / 1000]);
+        s += QStringLiteral("千");
+        n %= 1000;
+    }
     if (n >= 100) {
         if (n / 100 > 1)
             s += QString::fromUtf8(Kanji[n / 100]);
@@ -445,6 +452,7 @@ inline Sender MakeSender(Dice& dice, qint32 recNo)
     row.Fields.insert(QStringLiteral("Tdfkn"), a.prefecture);
     row.Fields.insert(QStringLiteral("Adrs1"), a.line1);
     s.postal = a.postal;
+    s.barcode = a.postal + a.number;
     s.address << a.prefecture + a.line1;
     if (!a.line2.isEmpty()) {
         row.Fields.insert(QStringLiteral("Adrs2"), a.line2);
@@ -512,6 +520,204 @@ inline Sender MakeSender(Dice& dice, qint32 recNo)
     return s;
 }
 
+// Care-of lines that follow a building in one field, with the words that must begin a line of their own and
+// the address number the building adds.
+struct CareOfAfterBuilding
+{
+    const char *field, *careOf, *number;
+};
+inline const CareOfAfterBuilding CareOfsAfterBuildings[] = {
+    {"グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付",
+     "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付",
+     "38-25-2501"},
+    {"第2郵便ハウス 501 サウスウィングタワー北館15階 1501号室 総務部気付", "総務部気付", "2-501-15-1501"},
+    {"神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付", "山本建設株式会社気付",
+     "12-1205"},
+    // The blank inside the host's name does not end the care-of words.
+    {"ノースゲートビルディング二十二階　株式会社なにわ企画　高橋　誠様方", "株式会社なにわ企画高橋誠様方",
+     "22"}};
+
+// Replaces a recipient's stored text and the text its face must show.
+inline void SetText(Recipient& r, const char* field, const QString& value)
+{
+    const QString key = QLatin1String(field);
+    const QString old = r.row.Fields.value(key).toString();
+    if (!old.isEmpty())
+        r.texts.removeOne(old);
+    if (value.isEmpty()) {
+        r.row.Fields.remove(key);
+    } else {
+        r.row.Fields.insert(key, value);
+        r.texts << value;
+    }
+}
+
+// Replaces the recipient's address; the barcode stays absent for a representative code.
+inline void SetAddress(Recipient& r, const QString& postal, const QString& prefecture, const QString& line1,
+                       const QString& line2, const QString& number)
+{
+    const auto field = [&](const char* name) { return r.row.Fields.value(QLatin1String(name)).toString(); };
+    r.texts.removeOne(field("Pos"));
+    r.texts.removeOne(field("Tdfkn") + field("Adrs1"));
+    r.row.Fields.insert(QStringLiteral("Pos"), postal);
+    r.row.Fields.insert(QStringLiteral("Tdfkn"), prefecture);
+    r.row.Fields.insert(QStringLiteral("Adrs1"), line1);
+    r.texts << postal << prefecture + line1;
+    SetText(r, "Adrs2", line2);
+    SetText(r, "Adrs3", QString());
+    r.careOf.clear();
+    r.barcode = postal + number.left(13);
+}
+
+// Cases beyond the everyday ones, drawn from a dice of their own so that the rest of a seed's book stays as
+// it was: a care-of after a building in one field, an address at the fields' limits, 千 and 百 in a lot
+// number, Latin letters and an Ｆ floor in a building, a firm of 45 characters, a household of three other
+// surnames, and a care-of line (様方 or 気付) for any kind of recipient.
+inline void Widen(Dice& dice, Recipient& r)
+{
+    const int roll = dice(100);
+    const bool person = r.kind == QLatin1String("person");
+    const QString number = r.barcode.mid(7);
+    if (roll < 8) {
+        const CareOfAfterBuilding& c = CareOfsAfterBuildings[dice(int(std::size(CareOfsAfterBuildings)))];
+        if (!r.careOf.isEmpty() && r.row.Fields.value(QStringLiteral("Adrs2")).toString() == r.careOf)
+            SetText(r, "Adrs2", QString());
+        SetText(r, "Adrs3", QString::fromUtf8(c.field));
+        r.careOf = QString::fromUtf8(c.careOf);
+        if (!r.barcode.isEmpty())
+            r.barcode = (r.barcode.left(7) + number + u'-' + QLatin1String(c.number)).left(20);
+    } else if (roll < 12) {
+        // 32, 100 and 116 bytes: every line as long as its field holds.
+        SetAddress(r, QStringLiteral("2250012"), QStringLiteral("神奈川県"),
+                   QStringLiteral("横浜市青葉区あざみ野南二丁目三番"),
+                   QStringLiteral(
+                       "十一号　グランドパレスあざみ野南サウスウィングタワー北館東ウイング第三十八号棟二十五"
+                       "階二千五百一号室"),
+                   QStringLiteral("2-3-11-38-25-2501"));
+        SetText(r, "Adrs3",
+                QStringLiteral(
+                    "株式会社ミドリ総合研究所　東日本営業本部　海洋観測事業部　品質保証課　分析センター"
+                    "材料研究グループ　総合受付窓口気付"));
+        r.careOf = QStringLiteral("総合受付窓口気付");
+    } else if (roll < 18) {
+        const int lot = 100 + dice(2900);
+        const QString blocks = QStringLiteral("字") + QString::fromUtf8(dice.chance(50) ? "中島" : "南割") +
+                               Number(lot, true) + QStringLiteral("番地");
+        SetAddress(r, QStringLiteral("9392244"), QStringLiteral("富山県"), QStringLiteral("富山市大字西塩野"),
+                   blocks, QString::number(lot));
+    } else if (roll < 24) {
+        const int chome = 1 + dice(9), ban = 1 + dice(30), go = 1 + dice(40);
+        const QString blocks = Number(chome, false) + QStringLiteral("丁目") + Number(ban, false) +
+                               QStringLiteral("番") + Number(go, false) + QStringLiteral("号");
+        const QString at = QStringLiteral("%1-%2-%3").arg(chome).arg(ban).arg(go);
+        // Ｂ棟 is a building named by its letter, ２１Ｆ a floor.
+        const struct
+        {
+            const char *building, *number;
+        } buildings[] = {{"Ｂ棟　３０５号室", "B305"},
+                         {"ＪＰタワー　２１Ｆ", "-21"},
+                         {"見本ビル　５Ｆ", "-5"},
+                         {"サンシャインマンションＢ棟　１２Ｆ", "B12"}};
+        const auto& b = buildings[dice(int(std::size(buildings)))];
+        SetAddress(r, QStringLiteral("1010054"), QStringLiteral("東京都"), QStringLiteral("千代田区神田錦町"),
+                   blocks + QStringLiteral("　") + QString::fromUtf8(b.building),
+                   at + QLatin1String(b.number));
+    } else if (roll < 30 && !person && r.row.Fields.contains(QStringLiteral("CorpKanji"))) {
+        SetText(r, "CorpKanji",
+                QStringLiteral(
+                    "学校法人　東都中央ならびに駿河湾総合ソリューションズ後継者育成振興学園附属病院看護専"
+                    "門学校"));
+        SetText(r, "Dptmnt", QStringLiteral("看護学部　国際交流センター"));
+    } else if (roll < 36 && person && !r.row.Fields.contains(QStringLiteral("Joint1"))) {
+        // Three surnames other than the owner's.
+        const QString own = r.row.Fields.value(QStringLiteral("NameKanji")).typeId() == QMetaType::QByteArray
+                                ? HexTextToWide(r.row.Fields.value(QStringLiteral("NameKanji")).toByteArray())
+                                : r.row.Fields.value(QStringLiteral("NameKanji")).toString();
+        int i = 0;
+        for (const char* other : {"𠮷田 葵", "髙橋 湊", "山﨑 桜", "宮﨑 蒼", "髙木 陽翔"}) {
+            const QString joint = QString::fromUtf8(other);
+            if (i == 3 || joint.section(u' ', 0, 0) == own.section(u' ', 0, 0))
+                continue;
+            ++i;
+            r.row.Fields.insert(QStringLiteral("Joint%1").arg(i), NameValue(joint));
+            r.row.Fields.insert(QStringLiteral("JointPrint%1").arg(i), true);
+            r.texts << joint;
+        }
+    } else if (roll < 46 && r.careOf.isEmpty() && !r.row.Fields.contains(QStringLiteral("Adrs3"))) {
+        // 様方 and 気付 for persons and firms alike, on a line of its own.
+        QString host = dice.chance(50)
+                           ? CompanyName(dice, 6 + dice(10)) + QStringLiteral("気付")
+                           : PersonName(dice).replace(u' ', QChar(0x3000)) + QStringLiteral("様方");
+        if (ToWide(ToAnsi(host)) != host)
+            host.replace(QString::fromUtf8("\U00020BB7"), QStringLiteral("吉"));
+        r.careOf = host;
+        SetText(r, r.row.Fields.contains(QStringLiteral("Adrs2")) ? "Adrs3" : "Adrs2", host);
+    }
+}
+
+// Senders beyond the generated ones: a company whose lines run long, organisations without a person, and
+// contacts past 63 characters.
+inline void WidenSender(Dice& dice, Sender& s)
+{
+    const int roll = dice(100);
+    if (roll >= 45)
+        return;
+    TMemoryRow& row = s.row;
+    const auto contacts = [&](const std::vector<std::pair<QString, QString>>& items) {
+        for (int i = 1; i <= 4; ++i)
+            for (const char* field : {"Head%1", "Addition%1", "AdditionPrint%1"})
+                row.Fields.remove(QString::fromLatin1(field).arg(i));
+        s.contacts.clear();
+        for (size_t i = 0; i < items.size(); ++i) {
+            row.Fields.insert(QStringLiteral("Head%1").arg(i + 1), items[i].first);
+            row.Fields.insert(QStringLiteral("Addition%1").arg(i + 1), items[i].second);
+            row.Fields.insert(QStringLiteral("AdditionPrint%1").arg(i + 1), true);
+            s.contacts << items[i].first + items[i].second;
+        }
+    };
+    if (roll >= 33) {
+        contacts({{QStringLiteral("E-Mail"),
+                   QStringLiteral("contact.desk.office.of.the.secretariat@long-company-name-examples.jp")},
+                  {QStringLiteral("URL"), QStringLiteral("https://www.marutaka-seiki.example.co.jp")}});
+        return;
+    }
+    for (const char* field :
+         {"Name", "Corp", "Dptmnt", "Post", "Joint1", "Joint2", "Joint3", "Joint4", "Joint5", "JointPrint1",
+          "JointPrint2", "JointPrint3", "JointPrint4", "JointPrint5"})
+        row.Fields.remove(QLatin1String(field));
+    s.joints.clear();
+    s.name.clear();
+    s.title.clear();
+    s.department.clear();
+    row.Fields.insert(QStringLiteral("SelectInfo"), 2);
+    row.Fields.insert(QStringLiteral("Title"), QStringLiteral("会社"));
+    if (roll < 15) {
+        s.kind = QStringLiteral("firm");
+        s.company = QStringLiteral("丸髙精機株式会社");
+        s.department = QStringLiteral("東日本営業本部　第二営業部");
+        s.title = QStringLiteral("代表取締役社長");
+        s.name = QStringLiteral("長谷部 喜代治郎");
+        row.Fields.insert(QStringLiteral("Name"), NameValue(s.name));
+        contacts({{QStringLiteral("TEL"), QStringLiteral("0312345678")},
+                  {QStringLiteral("FAX"), QStringLiteral("0312345679")},
+                  {QStringLiteral("URL"), QStringLiteral("https://www.marutaka-seiki.example.co.jp")}});
+    } else {
+        s.kind = QStringLiteral("organisation");
+        row.Fields.insert(QStringLiteral("Title"), QStringLiteral("団体"));
+        if (roll < 25) {
+            s.company = QStringLiteral("特定非営利活動法人　ふるさと里山ネットワーク");
+            s.department = QStringLiteral("事務局");
+        } else {
+            s.company = QStringLiteral("一般財団法人　伝統工芸ならびに後継者育成振興財団");
+        }
+    }
+    row.Fields.insert(QStringLiteral("Corp"), s.company);
+    if (!s.department.isEmpty())
+        row.Fields.insert(QStringLiteral("Dptmnt"), s.department);
+    if (!s.title.isEmpty())
+        row.Fields.insert(QStringLiteral("Post"), s.title);
+}
+
 inline void SetField(Table& t, const QString& name, const QVariant& value)
 {
     TableField field = t.fieldByName(name);
@@ -535,12 +741,17 @@ inline Book Generate(quint32 seed, int records, int senders)
     Book book;
     book.seed = seed;
     senders = qMax(1, senders);
-    for (int i = 0; i < senders; ++i)
+    Detail::Dice wider(seed ^ 0x9E3779B9u);
+    for (int i = 0; i < senders; ++i) {
         book.senders.push_back(Detail::MakeSender(dice, i + 1));
+        Detail::WidenSender(wider, book.senders.back());
+    }
     book.defaultSender = 1 + dice(senders);
-    for (int i = 0; i < records; ++i)
+    for (int i = 0; i < records; ++i) {
         book.recipients.push_back(
             Detail::MakeRecipient(dice, i + 1, dice.chance(30) ? 0 : 1 + dice(senders)));
+        Detail::Widen(wider, book.recipients.back());
+    }
     return book;
 }
 

@@ -65,29 +65,50 @@ TEST(BookGenerator, SameSeedSameBookOfEveryKind)
             {"辻", name.contains(QStringLiteral("辻"))},
             {"joint of the same surname",
              !GeneratedField(r.row, "Joint1").isEmpty() && !GeneratedField(r.row, "Joint1").contains(u' ')},
-            {"joint of another surname", GeneratedField(r.row, "Joint1").contains(u' ')}};
+            {"joint of another surname", GeneratedField(r.row, "Joint1").contains(u' ')},
+            {"three other surnames",
+             GeneratedField(r.row, "Joint3").contains(u' ') &&
+                 !GeneratedField(r.row, "Joint1").startsWith(name.section(u' ', 0, 0))},
+            {"気付", !r.careOf.isEmpty() && r.careOf.endsWith(QStringLiteral("気付"))},
+            {"様方 of a firm's record", !r.careOf.isEmpty() && r.careOf.endsWith(QStringLiteral("様方")) &&
+                                            r.kind != QLatin1String("person")},
+            {"care-of after a building",
+             GeneratedField(r.row, "Adrs3").contains(QRegularExpression("(階|号室).*(気付|様方)$"))},
+            {"fields at their limits", ToAnsi(GeneratedField(r.row, "Adrs1")).size() == 32 &&
+                                           ToAnsi(GeneratedField(r.row, "Adrs2")).size() == 100 &&
+                                           ToAnsi(GeneratedField(r.row, "Adrs3")).size() == 116},
+            {"千 in a lot", address.contains(QRegularExpression("字\\S+千\\S*番地"))},
+            {"Latin letters in a building", address.contains(QRegularExpression("[Ａ-Ｚ]{1,2}(棟|タワー)"))},
+            {"Ｆ floor", address.contains(QRegularExpression("[０-９]Ｆ"))}};
         for (const auto& [mark, holds] : marks)
             if (holds)
                 seen.insert(QString::fromUtf8(mark));
     }
     EXPECT_EQ(kinds, (std::set<QString>{"person", "firm person", "firm 御中", "firm department 御中",
                                         "firm title"}));
-    EXPECT_EQ(seen.size(), 11u) << QStringList(seen.begin(), seen.end()).join(u' ').toStdString();
+    EXPECT_EQ(seen.size(), 19u) << QStringList(seen.begin(), seen.end()).join(u' ').toStdString();
     EXPECT_LE(shortest, 3);
-    EXPECT_GE(longest, 36);
-    EXPECT_LE(longest, 40);
+    EXPECT_EQ(longest, 45);
 
     std::set<QString> senderKinds;
     std::set<int> contactCounts;
-    bool longUrl = false, mail = false;
+    bool longUrl = false, mail = false, longContact = false;
+    std::set<QString> named;
     for (const BookGenerator::Sender& s : a.senders) {
         senderKinds.insert(s.kind);
+        if (s.name.isEmpty() || s.company.startsWith(QStringLiteral("丸髙")))
+            named.insert(s.company);
         contactCounts.insert(int(s.contacts.size()));
         for (const QString& contact : s.contacts) {
             longUrl = longUrl || (contact.startsWith(QStringLiteral("URL")) && contact.size() > 60);
             mail = mail || contact.contains(u'@');
+            longContact = longContact || contact.size() > 63 + 6;
         }
     }
+    EXPECT_TRUE(longContact);
+    for (const char* company : {"丸髙精機株式会社", "特定非営利活動法人　ふるさと里山ネットワーク",
+                                "一般財団法人　伝統工芸ならびに後継者育成振興財団"})
+        EXPECT_TRUE(named.count(QString::fromUtf8(company))) << company;
     EXPECT_EQ(senderKinds, (std::set<QString>{"person", "firm", "shop", "organisation"}));
     EXPECT_EQ(contactCounts, (std::set<int>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(longUrl);

@@ -1,7 +1,10 @@
 // layoutrender: a postcard scene becomes one PDF page with its text in embedded IPA faces; scene errors name
 // what is wrong and exit non-zero.
+#include "core/TableDefs.h"
 #include "layoutobjects/ImageFiles.h"
 #include "layoutobjects/PaperFormat.h"
+#include "platform/TableEngine.h"
+#include "support/BookGenerator.h"
 #include "support/PrintedBars.h"
 #include "support/TestFiles.h"
 #include "support/ToolRun.h"
@@ -360,6 +363,87 @@ TEST_F(LayoutRenderDocument, RefusesWhatItCannotUse)
     }
 }
 
+// The customer barcode anywhere on a PDF's first page: the page at 1200 dpi, searched along its rows (and,
+// for a barcode set down the page, its columns) for 67 dark runs at the symbol's pitch; decoded from the
+// region around them.
+Decoded BarcodeOnPage(const QString& pdf, double pitchMm, const QString& scratch)
+{
+    constexpr int Dpi = 1200;
+    const ToolRun run = RunTool("pdftoppm", {"-r", QString::number(Dpi), "-gray", "-png", "-singlefile", "-f",
+                                             "1", "-l", "1", pdf, scratch});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QImage page = QImage(scratch + ".png").convertToFormat(QImage::Format_Grayscale8);
+    const double pitch = pitchMm / 25.4 * Dpi;
+    for (const int turn : {0, 90, -90}) {
+        const QImage image =
+            turn ? page.transformed(QTransform().rotate(turn)).convertToFormat(QImage::Format_Grayscale8)
+                 : page;
+        for (int y = 0; y < image.height(); y += 2) {
+            const uchar* row = image.constScanLine(y);
+            std::vector<int> starts;
+            for (int x = 1; x < image.width(); ++x)
+                if (row[x] < 128 && row[x - 1] >= 128)
+                    starts.push_back(x);
+            for (size_t i = 0; i + 66 < starts.size(); ++i) {
+                bool regular = true;
+                for (size_t k = i + 1; k <= i + 66 && regular; ++k)
+                    regular = qAbs(starts[k] - starts[k - 1] - pitch) < pitch * 0.2;
+                if (!regular)
+                    continue;
+                const int left = qMax(0, starts[i] - int(pitch)), top = qMax(0, y - int(4 * pitch));
+                const QImage band =
+                    image.copy(left, top, starts[i + 66] + int(2 * pitch) - left, int(8 * pitch));
+                const Decoded d = DecodeBars(BarKinds(BarsIn(band, {}, Dpi)));
+                if (d.ok)
+                    return d;
+            }
+        }
+    }
+    return {};
+}
+
+// A reply face addressed to the sender: the default sender of "Sender.ini", not the table's first, with its
+// barcode printed at the size asked for, as the print wizard prints it.
+TEST_F(LayoutRenderDocument, ReplyFaceShowsTheDefaultSenderWithItsBarcode)
+{
+    TStandardFormats standard;
+    ASSERT_EQ(LoadLayoutFormats(QStringLiteral(TOVAREL_PROGRAM_DIR "Common/Lyt.fmt"), standard),
+              FormatFileState::Read);
+    BookGenerator::Book book = BookGenerator::Generate(113, 1, 2);
+    book.defaultSender = 2;
+    ASSERT_NE(book.senders[0].barcode, book.senders[1].barcode);
+    TableSession::global().addPassword(TablePassword);
+    QString error;
+    ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+    const auto plain = [](const QString& text) {
+        return text.normalized(QString::NormalizationForm_KC).remove(QRegularExpression("\\s"));
+    };
+    int replies = 0;
+    for (size_t paper = 0; paper < standard.Formats.size(); ++paper) {
+        const TPaperFormat& format = standard.Formats[paper];
+        if ((format.Kind != PaperPostcard && format.Kind != PaperEnvelope) || format.Count1 >= 5)
+            continue;
+        SCOPED_TRACE("paper " + std::to_string(paper));
+        ++replies;
+        const ToolRun r = render({"--new", QString::number(paper), "--adrs", "Adrs.DB", "--sender",
+                                  "Sender.DB", "--barcode", "8", "--pdf", "reply.pdf"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QString text =
+            plain(QString::fromUtf8(RunTool("pdftotext", {m_dir.filePath("reply.pdf"), "-"}).out));
+        const BookGenerator::Sender& shown = book.senders[1];
+        const QString own = plain(shown.name.isEmpty() ? shown.company : shown.name);
+        EXPECT_TRUE(text.contains(own)) << own.toStdString() << " in " << text.toStdString();
+        const QString first =
+            plain(book.senders[0].name.isEmpty() ? book.senders[0].company : book.senders[0].name);
+        if (!own.contains(first) && !first.contains(own))
+            EXPECT_FALSE(text.contains(first)) << first.toStdString();
+        const Decoded bars = BarcodeOnPage(m_dir.filePath("reply.pdf"), 0.12 * 8, m_dir.filePath("page"));
+        ASSERT_TRUE(bars.ok);
+        EXPECT_EQ(bars.data, shown.barcode);
+    }
+    EXPECT_GT(replies, 0);
+}
+
 // A custom paper as the paper dialogs make it: a shipped paper with a size of its own, its presets rescaled.
 TCustomPaperFormat CustomPaper(const TStandardFormats& standard, int source, int width, int height)
 {
@@ -385,7 +469,8 @@ QSizeF PdfPageSize(const QString& pdf)
 QStringList FolderState(const QString& folder)
 {
     QStringList state;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo info(it.next());
         state << QStringLiteral("%1 %2 %3")
@@ -540,8 +625,8 @@ TEST_F(LayoutRenderDocument, BarcodeOnEveryLabelOrRefusedWithTheReason)
             EXPECT_GE(label.right() - bars.back().right, 2.0);
             for (const QRectF zone : {QRectF(bars.front().left - 2, top, 1.95, bottom - top),
                                       QRectF(bars.back().right + 0.05, top, 1.95, bottom - top)}) {
-                const QImage clear = RegionPicture(m_dir.filePath("labels.pdf"), zone, m_dir.filePath("zone"),
-                                                   &origin);
+                const QImage clear =
+                    RegionPicture(m_dir.filePath("labels.pdf"), zone, m_dir.filePath("zone"), &origin);
                 ASSERT_FALSE(clear.isNull());
                 EXPECT_EQ(DarkPixels(clear), 0) << zone.left() << " mm";
             }
