@@ -42,18 +42,83 @@ bool endsWith(const AnsiString& r, const AnsiString& tail)
     return ToWide(r.mid(start)).compare(ToWide(tail), Qt::CaseInsensitive) == 0;
 }
 
-// Adrs2 and Adrs3 from the converted rest: Adrs3 stays when it ends the rest and the part before it fits.
+// The length of the end of the converted rest r that Adrs3 keeps: Adrs3 stays when it ends the rest and the
+// part before it fits; -1 when it does not stay.
+qsizetype keptTail(const TAdrsPosFields& record, const AnsiString& r)
+{
+    if (!record.Adrs3.isEmpty())
+        for (const AnsiString& tail : {record.Adrs3, ToFullWidth(record.Adrs3)})
+            if (endsWith(r, tail) && r.size() - tail.size() <= Adrs2Width)
+                return tail.size();
+    return -1;
+}
+
+// Adrs2 and Adrs3 from the converted rest.
 void splitRest(TAdrsPosFields& record, const AnsiString& r)
 {
-    if (!record.Adrs3.isEmpty()) {
-        for (const AnsiString& tail : {record.Adrs3, ToFullWidth(record.Adrs3)})
-            if (endsWith(r, tail) && r.size() - tail.size() <= Adrs2Width) {
-                record.Adrs2 = r.left(r.size() - tail.size());
-                return;
-            }
+    if (const qsizetype tail = keptTail(record, r); tail >= 0) {
+        record.Adrs2 = r.left(r.size() - tail);
+        return;
     }
     record.Adrs2 = cut(r, Adrs2Width);
     record.Adrs3 = cut(r.mid(record.Adrs2.size()), Adrs3Width);
+}
+
+bool isDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９');
+}
+
+// Whether text ends with a house number: digits or kanji numerals, with 番地, 番, 号 or 丁目 after them.
+bool endsWithNumber(QStringView text)
+{
+    for (const QStringView unit : {u"番地", u"丁目", u"番", u"号"})
+        if (text.endsWith(unit)) {
+            text.chop(unit.size());
+            break;
+        }
+    if (text.isEmpty())
+        return false;
+    const QChar last = text.back();
+    return isDigit(last) || QStringView(u"〇一二三四五六七八九十百千").contains(last);
+}
+
+// Whether text goes on with the number before it (more digits, a dash, の, 番, 号, 丁目, ...) or begins with a
+// blank.
+bool continuesNumber(QStringView text)
+{
+    if (text.isEmpty())
+        return true;
+    const QChar first = text.front();
+    return isDigit(first) || QStringView(u"-－‐―ー−のノ之番号丁条地階 　").contains(first);
+}
+
+// The converted rest with a blank put where the record ended one field with a house number and began the
+// next with what follows it (a building): joined into one field, they would otherwise run together. A
+// break the rest keeps as the end of Adrs3 needs none.
+AnsiString keepBreaks(const TAdrsPosFields& record, const AnsiString& rest)
+{
+    const AnsiString tdfkn = ToFullWidth(record.Tdfkn), adrs1 = ToFullWidth(record.Adrs1),
+                     adrs2 = ToFullWidth(record.Adrs2), adrs3 = ToFullWidth(record.Adrs3);
+    const AnsiString whole = tdfkn + adrs1 + adrs2 + adrs3;
+    const qsizetype start = rest.isEmpty() ? -1 : whole.lastIndexOf(rest);
+    if (start < 0 || Cp932::charStart(whole, int(start)) != start ||
+        !TrimAnsiText(whole.mid(start + rest.size())).isEmpty())
+        return rest;
+    const qsizetype tail = keptTail(record, rest);
+    const qsizetype limit = rest.size() - std::max<qsizetype>(tail, 0);
+    AnsiString kept = rest;
+    // From the end, so that an inserted blank leaves the earlier place where it was.
+    const qsizetype ends[] = {tdfkn.size() + adrs1.size() + adrs2.size(), tdfkn.size() + adrs1.size()};
+    for (const qsizetype end : ends) {
+        const qsizetype at = end - start;
+        if (at <= 0 || at >= limit || (&end != ends && end == ends[0]))
+            continue;
+        const QString before = ToWide(rest.left(at)), after = ToWide(rest.mid(at));
+        if (endsWithNumber(before) && !continuesNumber(after))
+            kept.insert(at, ToAnsi(QStringLiteral("　")));
+    }
+    return kept;
 }
 
 // The library reads the rest up to a name it cannot read (a building's in kanji). The reading the record
@@ -153,7 +218,7 @@ bool ConvertRecord(TAdrsPosFields& record, const TAdrsPosCalls& calls)
         if (moved) {
             record.Tdfkn = cut(FieldText(converted.Prefecture), TdfknWidth);
             record.Adrs1 = FieldText(converted.City);
-            splitRest(record, FieldText(converted.Rest) + overflow);
+            splitRest(record, keepBreaks(before, FieldText(converted.Rest) + overflow));
         }
         a = whole;
     }
