@@ -93,10 +93,9 @@ bool continuesNumber(QStringView text)
     return isDigit(first) || QStringView(u"-－‐―ー−のノ之番号丁条地階 　").contains(first);
 }
 
-// The converted rest with a blank put where the record ended one field with a house number and began the
-// next with what follows it (a building): joined into one field, they would otherwise run together. A
-// break the rest keeps as the end of Adrs3 needs none.
-AnsiString keepBreaks(const TAdrsPosFields& record, const AnsiString& rest)
+// Where the converted rest joins a field of the record that ended with a house number to one that began
+// with what follows it (a building), last first; a place the rest keeps as the start of Adrs3 is none.
+QList<qsizetype> numberBreaks(const TAdrsPosFields& record, const AnsiString& rest)
 {
     const AnsiString tdfkn = ToFullWidth(record.Tdfkn), adrs1 = ToFullWidth(record.Adrs1),
                      adrs2 = ToFullWidth(record.Adrs2), adrs3 = ToFullWidth(record.Adrs3);
@@ -104,21 +103,26 @@ AnsiString keepBreaks(const TAdrsPosFields& record, const AnsiString& rest)
     const qsizetype start = rest.isEmpty() ? -1 : whole.lastIndexOf(rest);
     if (start < 0 || Cp932::charStart(whole, int(start)) != start ||
         !TrimAnsiText(whole.mid(start + rest.size())).isEmpty())
-        return rest;
-    const qsizetype tail = keptTail(record, rest);
-    const qsizetype limit = rest.size() - std::max<qsizetype>(tail, 0);
-    AnsiString kept = rest;
-    // From the end, so that an inserted blank leaves the earlier place where it was.
-    const qsizetype ends[] = {tdfkn.size() + adrs1.size() + adrs2.size(), tdfkn.size() + adrs1.size()};
-    for (const qsizetype end : ends) {
+        return {};
+    const qsizetype limit = rest.size() - std::max<qsizetype>(keptTail(record, rest), 0);
+    QList<qsizetype> breaks;
+    for (const qsizetype end : {tdfkn.size() + adrs1.size() + adrs2.size(), tdfkn.size() + adrs1.size()}) {
         const qsizetype at = end - start;
-        if (at <= 0 || at >= limit || (&end != ends && end == ends[0]))
+        if (at <= 0 || at >= limit || breaks.contains(at))
             continue;
-        const QString before = ToWide(rest.left(at)), after = ToWide(rest.mid(at));
-        if (endsWithNumber(before) && !continuesNumber(after))
-            kept.insert(at, ToAnsi(QStringLiteral("　")));
+        if (endsWithNumber(ToWide(rest.left(at))) && !continuesNumber(ToWide(rest.mid(at))))
+            breaks.append(at);
     }
-    return kept;
+    return breaks;
+}
+
+// text with a full-width blank put at each of breaks (last first) that lies inside it.
+AnsiString withBlanks(AnsiString text, const QList<qsizetype>& breaks)
+{
+    for (const qsizetype at : breaks)
+        if (at > 0 && at < text.size())
+            text.insert(at, ToAnsi(QStringLiteral("　")));
+    return text;
 }
 
 // The library reads the rest up to a name it cannot read (a building's in kanji). The reading the record
@@ -134,6 +138,24 @@ AnsiString readingOfRest(const AnsiString& library, const AnsiString& had)
     if (end < had.size() && digit(library.back()) && digit(had[end]))
         return library;
     return had.mid(at);
+}
+
+// Adrs2 and Adrs3 from the converted rest, keeping apart what the record kept apart after a house number:
+// the last such part goes to Adrs3 on a line of its own when Adrs3 is free and both fit, and a blank stands
+// before each other one.
+void splitRestAtBreaks(TAdrsPosFields& record, const TAdrsPosFields& before, const AnsiString& rest)
+{
+    QList<qsizetype> breaks = numberBreaks(before, rest);
+    if (!breaks.isEmpty() && keptTail(before, rest) < 0) {
+        const qsizetype at = breaks.front();
+        const AnsiString head = withBlanks(rest.left(at), breaks.mid(1));
+        if (head.size() <= Adrs2Width && rest.size() - at <= Adrs3Width) {
+            record.Adrs2 = head;
+            record.Adrs3 = rest.mid(at);
+            return;
+        }
+    }
+    splitRest(record, withBlanks(rest, breaks));
 }
 
 } // namespace
@@ -218,7 +240,7 @@ bool ConvertRecord(TAdrsPosFields& record, const TAdrsPosCalls& calls)
         if (moved) {
             record.Tdfkn = cut(FieldText(converted.Prefecture), TdfknWidth);
             record.Adrs1 = FieldText(converted.City);
-            splitRest(record, keepBreaks(before, FieldText(converted.Rest) + overflow));
+            splitRestAtBreaks(record, before, FieldText(converted.Rest) + overflow);
         }
         a = whole;
     }

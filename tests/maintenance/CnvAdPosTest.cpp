@@ -163,7 +163,7 @@ TEST(CnvAdPos, AMovedAddressKeepsTheRecordsReadingOfWhatTheLibraryCannotRead)
     }
 }
 
-TEST(CnvAdPos, AHouseNumberAndTheBuildingInTheNextFieldStayApartInOneField)
+TEST(CnvAdPos, AHouseNumberAndTheBuildingInTheNextFieldStayApart)
 {
     const struct
     {
@@ -179,11 +179,11 @@ TEST(CnvAdPos, AHouseNumberAndTheBuildingInTheNextFieldStayApartInOneField)
     } cases[] = {
         // Only the prefecture was missing; 住所1 is full to its width.
         {"", "吹田市千里山西三丁目１２番３４号", "千里山グリーンハイツ　Ｂ棟　１０５号室", "", "大阪府", "吹田市",
-         "千里山西三丁目１２番３４号千里山グリーンハイツ　Ｂ棟　１０５号室",
-         "千里山西三丁目１２番３４号　千里山グリーンハイツ　Ｂ棟　１０５号室", ""},
+         "千里山西三丁目１２番３４号千里山グリーンハイツ　Ｂ棟　１０５号室", "千里山西三丁目１２番３４号",
+         "千里山グリーンハイツ　Ｂ棟　１０５号室"},
         {"大阪府", "南河内郡美原町黒山45-6", "コーポ美原 203号室", "", "大阪府", "堺市美原区",
-         "黒山４５－６コーポ美原　２０３号室", "黒山４５－６　コーポ美原　２０３号室", ""},
-        // Two breaks: the one Adrs3 keeps needs no blank.
+         "黒山４５－６コーポ美原　２０３号室", "黒山４５－６", "コーポ美原　２０３号室"},
+        // Two breaks: Adrs3 keeps its text, and a blank keeps the other apart.
         {"大阪府", "南河内郡美原町黒山４５－６", "コーポ美原", "２０３号室", "大阪府", "堺市美原区",
          "黒山４５－６コーポ美原２０３号室", "黒山４５－６　コーポ美原", "２０３号室"},
         // No house number before the break, or a number running on across it: joined as they were.
@@ -309,11 +309,11 @@ TEST_F(ConversionLibraries, RecordsConvertedThroughTheLibrariesKeepTheBreakAfter
     TAdrsPosFields r = fields("", "吹田市千里山西三丁目１２番３４号", "千里山グリーンハイツ　Ｂ棟　１０５号室", "", "");
     EXPECT_TRUE(ConvertRecord(r, calls));
     EXPECT_EQ(ToWide(r.Tdfkn + '/' + r.Adrs1 + '/' + r.Adrs2 + '/' + r.Adrs3),
-              QStringLiteral("大阪府/吹田市/千里山西三丁目１２番３４号　千里山グリーンハイツ　Ｂ棟　１０５号室/"));
+              QStringLiteral("大阪府/吹田市/千里山西三丁目１２番３４号/千里山グリーンハイツ　Ｂ棟　１０５号室"));
     r = fields("大阪府", "南河内郡美原町黒山45-6", "コーポ美原 203号室", "", "");
     EXPECT_TRUE(ConvertRecord(r, calls));
     EXPECT_EQ(ToWide(r.Adrs1), QStringLiteral("堺市美原区"));
-    EXPECT_EQ(ToWide(r.Adrs2), QStringLiteral("黒山４５－６　コーポ美原　２０３号室"));
+    EXPECT_EQ(ToWide(r.Adrs2 + '/' + r.Adrs3), QStringLiteral("黒山４５－６/コーポ美原　２０３号室"));
 }
 
 // The reading of 北海道札幌市中央区北十五条西一丁目23番地 as the library gives it whole.
