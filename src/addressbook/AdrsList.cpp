@@ -1580,12 +1580,15 @@ void TAddressList::actRestoreExecute()
 void TAddressList::actMaintenanceExecute(TListCommand command)
 {
     const TListCommandResult result = RunListCommand(command, *this);
-    if (!result.ok || (command == TListCommand::RepairIndex && !result.repaired))
-        return;
-    RefreshList(false, true, false);
-    SelectIndex(0, false, false);
-    if (command == TListCommand::ConvertKykbn)
-        LoadSenderList();
+    if (result.ok && (command != TListCommand::RepairIndex || result.repaired)) {
+        RefreshList(false, true, false);
+        SelectIndex(0, false, false);
+        if (command == TListCommand::ConvertKykbn)
+            LoadSenderList();
+    }
+    // The tool's dialog took the keyboard with it when it closed, and its list view may be a new one.
+    activateWindow();
+    FocusList();
 }
 
 void TAddressList::actSwitchAdminModeExecute()

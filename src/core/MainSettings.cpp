@@ -209,7 +209,12 @@ void ReadMainSettings(QWidget* messageOwner)
     DataFolder = StoredDataFolder(ini, DataRootFolder, &DataPathReset);
     QDir().mkpath(DataFolder);
 
-    if (DataPathReset) {
+    if (!FirstRun && !ini.LoadedOk()) {
+        // A settings file that could not be read names no folder and no book: neither is known to have
+        // changed, so the default ones are opened as on any start, and nothing is written back over it.
+        DataPathReset = false;
+        CurrentAdrsName = DefaultAdrsName;
+    } else if (DataPathReset) {
         CurrentAdrsName = DefaultAdrsName;
         AdrsNameDefaulted = true;
     } else {

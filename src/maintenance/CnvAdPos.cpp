@@ -42,18 +42,87 @@ bool endsWith(const AnsiString& r, const AnsiString& tail)
     return ToWide(r.mid(start)).compare(ToWide(tail), Qt::CaseInsensitive) == 0;
 }
 
-// Adrs2 and Adrs3 from the converted rest: Adrs3 stays when it ends the rest and the part before it fits.
+// The length of the end of the converted rest r that Adrs3 keeps: Adrs3 stays when it ends the rest and the
+// part before it fits; -1 when it does not stay.
+qsizetype keptTail(const TAdrsPosFields& record, const AnsiString& r)
+{
+    if (!record.Adrs3.isEmpty())
+        for (const AnsiString& tail : {record.Adrs3, ToFullWidth(record.Adrs3)})
+            if (endsWith(r, tail) && r.size() - tail.size() <= Adrs2Width)
+                return tail.size();
+    return -1;
+}
+
+// Adrs2 and Adrs3 from the converted rest.
 void splitRest(TAdrsPosFields& record, const AnsiString& r)
 {
-    if (!record.Adrs3.isEmpty()) {
-        for (const AnsiString& tail : {record.Adrs3, ToFullWidth(record.Adrs3)})
-            if (endsWith(r, tail) && r.size() - tail.size() <= Adrs2Width) {
-                record.Adrs2 = r.left(r.size() - tail.size());
-                return;
-            }
+    if (const qsizetype tail = keptTail(record, r); tail >= 0) {
+        record.Adrs2 = r.left(r.size() - tail);
+        return;
     }
     record.Adrs2 = cut(r, Adrs2Width);
     record.Adrs3 = cut(r.mid(record.Adrs2.size()), Adrs3Width);
+}
+
+bool isDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９');
+}
+
+// Whether text ends with a house number: digits or kanji numerals, with 番地, 番, 号 or 丁目 after them.
+bool endsWithNumber(QStringView text)
+{
+    for (const QStringView unit : {u"番地", u"丁目", u"番", u"号"})
+        if (text.endsWith(unit)) {
+            text.chop(unit.size());
+            break;
+        }
+    if (text.isEmpty())
+        return false;
+    const QChar last = text.back();
+    return isDigit(last) || QStringView(u"〇一二三四五六七八九十百千").contains(last);
+}
+
+// Whether text goes on with the number before it (more digits, a dash, の, 番, 号, 丁目, ...) or begins with a
+// blank.
+bool continuesNumber(QStringView text)
+{
+    if (text.isEmpty())
+        return true;
+    const QChar first = text.front();
+    return isDigit(first) || QStringView(u"-－‐―ー−のノ之番号丁条地階 　").contains(first);
+}
+
+// Where the converted rest joins a field of the record that ended with a house number to one that began
+// with what follows it (a building), last first; a place the rest keeps as the start of Adrs3 is none.
+QList<qsizetype> numberBreaks(const TAdrsPosFields& record, const AnsiString& rest)
+{
+    const AnsiString tdfkn = ToFullWidth(record.Tdfkn), adrs1 = ToFullWidth(record.Adrs1),
+                     adrs2 = ToFullWidth(record.Adrs2), adrs3 = ToFullWidth(record.Adrs3);
+    const AnsiString whole = tdfkn + adrs1 + adrs2 + adrs3;
+    const qsizetype start = rest.isEmpty() ? -1 : whole.lastIndexOf(rest);
+    if (start < 0 || Cp932::charStart(whole, int(start)) != start ||
+        !TrimAnsiText(whole.mid(start + rest.size())).isEmpty())
+        return {};
+    const qsizetype limit = rest.size() - std::max<qsizetype>(keptTail(record, rest), 0);
+    QList<qsizetype> breaks;
+    for (const qsizetype end : {tdfkn.size() + adrs1.size() + adrs2.size(), tdfkn.size() + adrs1.size()}) {
+        const qsizetype at = end - start;
+        if (at <= 0 || at >= limit || breaks.contains(at))
+            continue;
+        if (endsWithNumber(ToWide(rest.left(at))) && !continuesNumber(ToWide(rest.mid(at))))
+            breaks.append(at);
+    }
+    return breaks;
+}
+
+// text with a full-width blank put at each of breaks (last first) that lies inside it.
+AnsiString withBlanks(AnsiString text, const QList<qsizetype>& breaks)
+{
+    for (const qsizetype at : breaks)
+        if (at > 0 && at < text.size())
+            text.insert(at, ToAnsi(QStringLiteral("　")));
+    return text;
 }
 
 // The library reads the rest up to a name it cannot read (a building's in kanji). The reading the record
@@ -69,6 +138,24 @@ AnsiString readingOfRest(const AnsiString& library, const AnsiString& had)
     if (end < had.size() && digit(library.back()) && digit(had[end]))
         return library;
     return had.mid(at);
+}
+
+// Adrs2 and Adrs3 from the converted rest, keeping apart what the record kept apart after a house number:
+// the last such part goes to Adrs3 on a line of its own when Adrs3 is free and both fit, and a blank stands
+// before each other one.
+void splitRestAtBreaks(TAdrsPosFields& record, const TAdrsPosFields& before, const AnsiString& rest)
+{
+    QList<qsizetype> breaks = numberBreaks(before, rest);
+    if (!breaks.isEmpty() && keptTail(before, rest) < 0) {
+        const qsizetype at = breaks.front();
+        const AnsiString head = withBlanks(rest.left(at), breaks.mid(1));
+        if (head.size() <= Adrs2Width && rest.size() - at <= Adrs3Width) {
+            record.Adrs2 = head;
+            record.Adrs3 = rest.mid(at);
+            return;
+        }
+    }
+    splitRest(record, withBlanks(rest, breaks));
 }
 
 } // namespace
@@ -153,7 +240,7 @@ bool ConvertRecord(TAdrsPosFields& record, const TAdrsPosCalls& calls)
         if (moved) {
             record.Tdfkn = cut(FieldText(converted.Prefecture), TdfknWidth);
             record.Adrs1 = FieldText(converted.City);
-            splitRest(record, FieldText(converted.Rest) + overflow);
+            splitRestAtBreaks(record, before, FieldText(converted.Rest) + overflow);
         }
         a = whole;
     }

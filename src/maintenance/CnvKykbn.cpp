@@ -7,6 +7,7 @@
 #include "core/MsgBoxPos.h"
 #include "core/PDFHelp.h"
 #include "maintenance/TableTools.h"
+#include "platform/KillPoint.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -113,25 +114,43 @@ bool TConvertKykbn::Convert()
         StartProgress(m_counts.processed);
         const auto step = [this] { StepProgress(); };
         const QDateTime now = QDateTime::currentDateTime();
+        // Both tables' changes are held until both are converted and then committed together, so that a
+        // run cut short leaves neither converted.
+        book.startTransaction();
         m_counts.converted = ConvertPhoneFields(book,
                                                 {QStringLiteral("Tel"), QStringLiteral("Fax"),
                                                  QStringLiteral("Portable1"), QStringLiteral("Portable2")},
                                                 QStringLiteral("UpdDateTime"), now, step);
         if (senderCount > 0 && !dm->OpenSender()) {
             m_counts.processed -= senderCount; // left out of both counts
-        } else if (senderCount > 0) {
+            senderCount = 0;
+        }
+        if (senderCount == 0) {
+            KillPoint::Reached("convert-commit");
+            book.commit();
+        } else {
+            Table& sender = *dm->SenderTable();
             try {
-                Table& sender = *dm->SenderTable();
                 sender.setIndexName(QString());
+                sender.startTransaction();
                 m_counts.converted += ConvertPhoneFields(
                     sender, {QStringLiteral("Tel"), QStringLiteral("Fax")}, QString(), now, step);
+                KillPoint::Reached("convert-commit");
+                book.commit();
+                sender.commit();
+                sender.flushBuffers();
             } catch (...) {
+                if (sender.inTransaction())
+                    sender.rollback();
                 dm->CloseSender();
                 throw;
             }
             dm->CloseSender();
         }
+        book.flushBuffers();
     } catch (const TableError& e) {
+        if (book.inTransaction())
+            book.rollback();
         ShowToolError(this, failure, e.message());
         ok = false;
     }

@@ -29,9 +29,9 @@ struct TKykbnCounts
 
 // Puts fields of every record of table (primary order) through ConvertPhoneNumber. A record with a change is
 // posted, with stamp (when not empty) set to now, and counted; one that cannot take its new values keeps its
-// old ones and is not counted (ConvertInBatches: posts are committed a thousand at a time and at the end);
-// step is called once per record. A table error other than a refused value rolls back the open posts and
-// goes on to the caller.
+// old ones and is not counted (ConvertInBatches: one transaction over the run, or the caller's); step is
+// called once per record. A table error other than a refused value rolls back the run and goes on to the
+// caller.
 int ConvertPhoneFields(Table& table, const QStringList& fields, const QString& stamp, const QDateTime& now,
                        const std::function<void()>& step);
 

@@ -5,6 +5,7 @@
 #include "core/DialogSub.h"
 #include "core/MsgBoxPos.h"
 #include "core/PDFHelp.h"
+#include "platform/KillPoint.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -125,8 +126,10 @@ int ConvertInBatches(Table& table, const QStringList& fields, const QString& sta
         columns.push_back(table.fieldByName(name).index());
     const int stampColumn = stamp.isEmpty() ? -1 : table.fieldByName(stamp).index();
     int converted = 0;
-    int uncommitted = 0;
-    table.startTransaction();
+    // One transaction over the run: a run cut short by a crash leaves the table as it was.
+    const bool own = !table.inTransaction();
+    if (own)
+        table.startTransaction();
     try {
         table.first();
         bool more = !table.eof();
@@ -144,29 +147,27 @@ int ConvertInBatches(Table& table, const QStringList& fields, const QString& sta
                     pending.push_back({table.currentKey(), values, std::move(after)});
                 if (step)
                     step();
+                KillPoint::Reached("convert-record");
             }
             more = !table.eof();
             const qint64 resume = more ? table.currentKey() : -1;
             for (TPendingChange& change : pending)
-                if (postChange(table, columns, stampColumn, now, rule, change)) {
+                if (postChange(table, columns, stampColumn, now, rule, change))
                     ++converted;
-                    ++uncommitted;
-                }
-            if (uncommitted >= BatchSize) {
-                table.commit();
-                table.startTransaction();
-                uncommitted = 0;
-            }
             if (more && !pending.empty())
                 table.findNearest({resume});
         }
-        table.commit();
+        if (own) {
+            KillPoint::Reached("convert-commit");
+            table.commit();
+        }
     } catch (const TableError&) {
         if (table.inTransaction())
             table.rollback();
         throw;
     }
-    table.flushBuffers();
+    if (own)
+        table.flushBuffers();
     return converted;
 }
 

@@ -46,9 +46,10 @@ using TRecordRule = std::function<bool(QList<AnsiString>& values)>;
 // Puts fields of every record of table, in primary-key order, through rule. A record the rule changes gets
 // its changed fields and stamp (when not empty) set to now, is posted and counted; one that cannot take its
 // new values keeps its old ones and is not counted. Records are read a batch of 1,000 at a time, then the
-// changed ones of the batch are posted; the posts are committed once 1,000 are open and at the end. step
-// follows each record read. A TableError rolls back the open posts and goes on to the caller. The buffers
-// are flushed at the end.
+// changed ones of the batch are posted. The whole run is one transaction, so a run cut short changes
+// nothing: the run's own, committed and flushed at its end, or the caller's when one is open (the caller
+// then commits). step follows each record read. A TableError rolls the transaction back and goes on to the
+// caller.
 int ConvertInBatches(Table& table, const QStringList& fields, const QString& stamp, const QDateTime& now,
                      const TRecordRule& rule, const std::function<void()>& step);
 

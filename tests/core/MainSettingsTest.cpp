@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using MainSettingsTest = StartupFixture;
@@ -266,6 +268,29 @@ TEST_F(MainSettingsTest, DataRootFallsBackToUserFolderThenProgramFolder)
     blocker.close();
     setEnv("TOVAREL_USER_APPDATA", m_root + "file/below");
     EXPECT_EQ(GetDataRootFolder(), ProgramFolder);
+}
+
+TEST_F(MainSettingsTest, AnUnreadableFileChangesNeitherTheDataFolderNorTheBook)
+{
+    const QString path = DataRootFolder + MainSettingsFileName;
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "named pipe" : "folder");
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        if (fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir().mkpath(path));
+        MessageRecorder rec;
+        rec.allowUnexpected();
+        ReadMainSettings(nullptr);
+        EXPECT_FALSE(FirstRun);
+        // Nothing tells the start that the folder moved or that a book must be chosen.
+        EXPECT_FALSE(DataPathReset);
+        EXPECT_FALSE(AdrsNameDefaulted);
+        EXPECT_EQ(CurrentAdrsName, QStringLiteral("アドレス"));
+        EXPECT_EQ(DataFolder, DataRootFolder + "Data/");
+    }
 }
 
 TEST_F(MainSettingsTest, WriteBackKeepsOtherKeysAndRefusesUnreadableFile)

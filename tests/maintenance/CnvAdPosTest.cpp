@@ -163,6 +163,47 @@ TEST(CnvAdPos, AMovedAddressKeepsTheRecordsReadingOfWhatTheLibraryCannotRead)
     }
 }
 
+TEST(CnvAdPos, AHouseNumberAndTheBuildingInTheNextFieldStayApart)
+{
+    const struct
+    {
+        const char* tdfkn;
+        const char* adrs1;
+        const char* adrs2;
+        const char* adrs3;
+        const char* pref;
+        const char* city;
+        const char* rest; // the library's rest: the record's text after the municipality, joined
+        const char* newAdrs2;
+        const char* newAdrs3;
+    } cases[] = {
+        // Only the prefecture was missing; 住所1 is full to its width.
+        {"", "吹田市千里山西三丁目１２番３４号", "千里山グリーンハイツ　Ｂ棟　１０５号室", "", "大阪府", "吹田市",
+         "千里山西三丁目１２番３４号千里山グリーンハイツ　Ｂ棟　１０５号室", "千里山西三丁目１２番３４号",
+         "千里山グリーンハイツ　Ｂ棟　１０５号室"},
+        {"大阪府", "南河内郡美原町黒山45-6", "コーポ美原 203号室", "", "大阪府", "堺市美原区",
+         "黒山４５－６コーポ美原　２０３号室", "黒山４５－６", "コーポ美原　２０３号室"},
+        // Two breaks: Adrs3 keeps its text, and a blank keeps the other apart.
+        {"大阪府", "南河内郡美原町黒山４５－６", "コーポ美原", "２０３号室", "大阪府", "堺市美原区",
+         "黒山４５－６コーポ美原２０３号室", "黒山４５－６　コーポ美原", "２０３号室"},
+        // No house number before the break, or a number running on across it: joined as they were.
+        {"埼玉県", "浦和市駒場", "１－２－３", "", "埼玉県", "さいたま市浦和区", "駒場１－２－３", "駒場１－２－３",
+         ""},
+        {"埼玉県", "浦和市駒場１－２", "－３コーポ", "", "埼玉県", "さいたま市浦和区", "駒場１－２－３コーポ",
+         "駒場１－２－３コーポ", ""},
+        {"埼玉県", "浦和市駒場１２", "番地", "", "埼玉県", "さいたま市浦和区", "駒場１２番地", "駒場１２番地", ""},
+        {"埼玉県", "浦和市駒場１", "　コーポ", "", "埼玉県", "さいたま市浦和区", "駒場１　コーポ", "駒場１　コーポ", ""},
+    };
+    for (const auto& c : cases) {
+        TAdrsPosFields r = fields(c.tdfkn, c.adrs1, c.adrs2, c.adrs3, "");
+        EXPECT_TRUE(ConvertRecord(r, scripted(c.pref, c.city, c.rest, "5650873"))) << c.adrs1;
+        EXPECT_EQ(r.Tdfkn, A(c.pref));
+        EXPECT_EQ(r.Adrs1, A(c.city));
+        EXPECT_EQ(ToWide(r.Adrs2), QString::fromUtf8(c.newAdrs2)) << c.adrs1;
+        EXPECT_EQ(ToWide(r.Adrs3), QString::fromUtf8(c.newAdrs3)) << c.adrs1;
+    }
+}
+
 TEST(CnvAdPos, LongTextsAreCutOnCharacterBoundariesToTheirFields)
 {
     // 206 bytes of address: 184 go to CvtAdrs, the last 22 ride behind the converted rest.
@@ -260,6 +301,19 @@ TEST_F(ConversionLibraries, FormerMunicipalitiesBecomeTodaysAndGetTheirCodes)
         ASSERT_TRUE(CallYAdrsTo(yq, y, rc)) << c.address;
         EXPECT_EQ(Text(y.PostalCode), QString::fromUtf8(c.postal)) << c.address;
     }
+}
+
+TEST_F(ConversionLibraries, RecordsConvertedThroughTheLibrariesKeepTheBreakAfterTheirHouseNumber)
+{
+    const TAdrsPosCalls calls = LibraryAdrsPosCalls({});
+    TAdrsPosFields r = fields("", "吹田市千里山西三丁目１２番３４号", "千里山グリーンハイツ　Ｂ棟　１０５号室", "", "");
+    EXPECT_TRUE(ConvertRecord(r, calls));
+    EXPECT_EQ(ToWide(r.Tdfkn + '/' + r.Adrs1 + '/' + r.Adrs2 + '/' + r.Adrs3),
+              QStringLiteral("大阪府/吹田市/千里山西三丁目１２番３４号/千里山グリーンハイツ　Ｂ棟　１０５号室"));
+    r = fields("大阪府", "南河内郡美原町黒山45-6", "コーポ美原 203号室", "", "");
+    EXPECT_TRUE(ConvertRecord(r, calls));
+    EXPECT_EQ(ToWide(r.Adrs1), QStringLiteral("堺市美原区"));
+    EXPECT_EQ(ToWide(r.Adrs2 + '/' + r.Adrs3), QStringLiteral("黒山４５－６/コーポ美原　２０３号室"));
 }
 
 // The reading of 北海道札幌市中央区北十五条西一丁目23番地 as the library gives it whole.

@@ -6,7 +6,11 @@
 #include "support/ModalDriver.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QProgressBar>
+
+#include <csignal>
 
 namespace {
 
@@ -149,11 +153,11 @@ TEST_F(CnvKykbnTest, ConvertsTheBookAndTheSenderRecords)
     EXPECT_TRUE(QFile::exists(DataFolder + QStringLiteral("backup.kyk/Other/Sender.DB")));
 }
 
-TEST_F(CnvKykbnTest, BatchesCommitAcrossThousandsAndRefusedValuesAreSkipped)
+TEST_F(CnvKykbnTest, ThousandsOfRecordsAndRefusedValuesAreSkipped)
 {
     Table& book = *dm->AdrsTable();
     book.startTransaction();
-    for (int i = 0; i < 3500; ++i) { // more than 1,000 posts: a commit midway
+    for (int i = 0; i < 3500; ++i) { // more than 1,000 posts: several batches
         book.append();
         book.fieldByName(QStringLiteral("Tel"))
             .setString(i % 3 ? QStringLiteral("03") : QStringLiteral("061234567"));
@@ -200,5 +204,139 @@ TEST_F(CnvKykbnTest, FailedSafetyCopyChangesNothing)
     book.first();
     EXPECT_EQ(book.fieldByName(QStringLiteral("Tel")).asString(), QStringLiteral("061234567"));
 }
+
+// Child mode: converts the data folder under KILL_ROOT as KILL_RUN names ("dialog": the dialog's whole run
+// over the book and the sender records; "book": the book alone) and ends without a word. The parent sets
+// TOVAREL_KILL_AT so that the run dies on its way.
+TEST(CnvKykbnKillChild, ConvertsWhatTheParentNames)
+{
+    const QString run = qEnvironmentVariable("KILL_RUN");
+    if (run.isEmpty())
+        GTEST_SKIP() << "the child of CnvKykbnKillTest";
+    const QString root = qEnvironmentVariable("KILL_ROOT");
+    ProgramFolder = root + QStringLiteral("program/");
+    DataRootFolder = root + QStringLiteral("dataroot/");
+    DataFolder = root + QStringLiteral("data/");
+    SetDataSubFolders();
+    TableSession::global().addPassword(TablePassword);
+    LoadAddressBookList(false);
+    CurrentAdrsName = QStringLiteral("アドレス");
+    CurrentAdrsIndex = 0;
+    TDMQuenrid215 dm;
+    dm.CreateAdrsTable(CurrentAdrsName);
+    dm.CreateSenderTable();
+    if (run == QLatin1String("dialog")) {
+        MessageRecorder messages;
+        messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+        TConvertKykbn dialog(nullptr, [] { return true; });
+        dialog.btnConvertClick();
+    } else if (dm.OpenAdrs()) {
+        ConvertPhoneFields(*dm.AdrsTable(), {QStringLiteral("Tel")}, QStringLiteral("UpdDateTime"),
+                           QDateTime::currentDateTime(), {});
+    }
+    std::_Exit(0);
+}
+
+struct KillCase
+{
+    const char* run;
+    const char* step; // nullptr: the run is not killed
+    int at;
+};
+
+void PrintTo(const KillCase& c, std::ostream* os)
+{
+    *os << c.run << ", " << (c.step ? c.step : "not killed") << ':' << c.at;
+}
+
+// A run killed at any record or just before its commit leaves both tables as they were; one that ends
+// leaves both converted. Every record holds a number the rule changes.
+class CnvKykbnKillTest : public DataFolderFixture, public ::testing::WithParamInterface<KillCase>
+{
+protected:
+    static constexpr int BookRows = 3002, SenderRows = 3;
+
+    void SetUp() override
+    {
+        DataFolderFixture::SetUp();
+        fill(AdrsFolder + QStringLiteral("アドレス/Adrs.DB"), QStringLiteral("Tel"), BookRows - 2);
+        fill(OtherFolder + QStringLiteral("Sender.DB"), QStringLiteral("Fax"), SenderRows);
+    }
+
+    // Appends rows and gives every row of the table an old Osaka number in field.
+    static void fill(const QString& path, const QString& field, int rows)
+    {
+        Table t;
+        t.setTableName(path);
+        t.open();
+        t.startTransaction();
+        for (int i = 0; i < rows; ++i) {
+            t.append();
+            t.post();
+        }
+        for (t.first(); !t.eof(); t.next()) {
+            t.edit();
+            t.fieldByName(field).setString(QStringLiteral("061234567"));
+            t.post();
+        }
+        t.commit();
+    }
+
+    // How many rows of the table hold the converted number in field; the table's rows in all in *rows.
+    static int converted(const QString& path, const QString& field, int* rows)
+    {
+        Table t;
+        t.setTableName(path);
+        t.open();
+        EXPECT_TRUE(t.integrityCheck().isEmpty());
+        int n = 0;
+        *rows = 0;
+        for (t.first(); !t.eof(); t.next(), ++*rows)
+            n += t.fieldByName(field).asString() == QStringLiteral("0661234567");
+        return n;
+    }
+};
+
+TEST_P(CnvKykbnKillTest, ARunIsWholeOrNothing)
+{
+    const KillCase c = GetParam();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KILL_RUN"), QString::fromLatin1(c.run));
+    env.insert(QStringLiteral("KILL_ROOT"), m_root);
+    if (c.step)
+        env.insert(QStringLiteral("TOVAREL_KILL_AT"), QStringLiteral("%1:%2").arg(c.step).arg(c.at));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CnvKykbnKillChild.*")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    if (c.step) {
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(child.exitCode(), SIGKILL);
+    } else {
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+    }
+
+    int bookRows = 0, senderRows = 0;
+    const int book = converted(AdrsFolder + QStringLiteral("アドレス/Adrs.DB"), QStringLiteral("Tel"), &bookRows);
+    const int sender = converted(OtherFolder + QStringLiteral("Sender.DB"), QStringLiteral("Fax"), &senderRows);
+    EXPECT_EQ(bookRows, BookRows);
+    EXPECT_EQ(senderRows, SenderRows);
+    const bool done = !c.step;
+    EXPECT_EQ(book, done ? BookRows : 0);
+    EXPECT_EQ(sender, done && QLatin1String(c.run) == QLatin1String("dialog") ? SenderRows : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kills, CnvKykbnKillTest,
+    ::testing::Values(KillCase{"dialog", "convert-record", 1}, KillCase{"dialog", "convert-record", 1001},
+                      KillCase{"dialog", "convert-record", 2500},
+                      // the book's last record, then inside the sender records
+                      KillCase{"dialog", "convert-record", 3002}, KillCase{"dialog", "convert-record", 3004},
+                      KillCase{"dialog", "convert-commit", 1}, KillCase{"dialog", nullptr, 0},
+                      KillCase{"book", "convert-record", 2001}, KillCase{"book", "convert-commit", 1},
+                      KillCase{"book", nullptr, 0}));
 
 } // namespace

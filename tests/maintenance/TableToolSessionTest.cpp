@@ -3,6 +3,7 @@
 #include "maintenance/MaintenanceCommands.h"
 #include "support/MessageRecorder.h"
 #include "support/SessionFixture.h"
+#include "support/WindowInput.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -69,6 +70,38 @@ TEST_F(TableToolSessionTest, TheToolsOpenFromTheMenuAndTheConversionReloadsTheLi
         EXPECT_TRUE(messages.last().text.contains(QStringLiteral("処理件数 = 6 件")));
         EXPECT_TRUE(QFileInfo::exists(data + "backup.cap/Adrs/Work/Adrs.DB"));
         EXPECT_EQ(list.GetRecordCount(), 6);
+    });
+}
+
+// The list has the keyboard again once a conversion has reloaded it: a key pressed next moves its selection.
+TEST_F(TableToolSessionTest, TheListHasTheKeyboardAfterAConversion)
+{
+    writeWorkBook(6);
+    MessageRecorder messages;
+    messages.allowUnexpected();
+    runSession([&](TAddressList& list) {
+        const struct
+        {
+            const char* tool;
+            Qt::Key key; // of its item in the オプション menu
+        } tools[] = {{"ConvertAdrsPos", Qt::Key_A}, {"ConvertKykbn", Qt::Key_K}};
+        for (const auto& [tool, key] : tools) {
+            SCOPED_TRACE(tool);
+            bool opened = false;
+            m_driver.on(tool, [&](QWidget* w) {
+                opened = true;
+                messages.answer(MsgSeam::IdYes).answer(MsgSeam::IdOk);
+                WindowInput::ClickThroughWindow(w->findChild<QPushButton*>(QStringLiteral("btnConvert")));
+            });
+            WindowInput::Key(Qt::Key_O, Qt::AltModifier, list.windowHandle());
+            WindowInput::Key(key);
+            ASSERT_TRUE(opened);
+            EXPECT_TRUE(messages.last().text.contains(QStringLiteral("が完了しました")));
+            EXPECT_EQ(QApplication::focusWidget(), list.ListView());
+            ASSERT_EQ(list.GetFirstSelectedIndex(), 0);
+            WindowInput::Key(Qt::Key_Down);
+            EXPECT_EQ(list.GetFirstSelectedIndex(), 1);
+        }
     });
 }
 
