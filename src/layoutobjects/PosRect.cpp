@@ -383,6 +383,7 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
             fields << ShiftJisForm(line);
     }
     QStringList lines = splitCareOf(fields);
+    const bool setApart = lines.size() > fields.size();
     // More than three lines (text before two care-of lines): the address text runs on where it may.
     for (qsizetype i = 0; lines.size() > 3 && i + 1 < lines.size();) {
         if (mayJoin(lines[i], lines[i + 1])) {
@@ -417,7 +418,9 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
         chosen = wrapped;
     }
     int best = m_measured;
-    if (best < 0 && -best < floorMm * canvas.DpiY() / 25.4) {
+    // Care-of words set apart from the text before them (setApart) add a line the address may read larger
+    // without: then the text wraps further wherever that reads larger, not only below the floor.
+    if (best < 0 && (setApart || -best < floorMm * canvas.DpiY() / 25.4)) {
         for (int round = 0; round < MaxAddressBreaks; ++round) {
             wrapped = wrapLongest(wrapped);
             if (wrapped.empty())

@@ -627,20 +627,31 @@ TEST_F(NameFrames, LongContactsBreakOntoASecondLineWhereTheyWouldReadTooSmall)
             frame.UpdateImage(false);
             const QStringList drawn = readingLines(frame);
             ASSERT_EQ(drawn.size(), c.lines) << drawn.join(u'|').toStdString();
-            EXPECT_EQ(drawn.join(QString()).remove(u' '), (c.heading + c.text).remove(u' '));
+            EXPECT_EQ(drawn.join(QString()).remove(u' '), QString(c.heading + c.text).remove(u' '));
             if (c.lines == 2) {
                 EXPECT_TRUE(drawn[0].startsWith(c.heading));
                 EXPECT_TRUE(drawn[1].startsWith(u'@') || drawn[1].startsWith(u'.') || drawn[0].endsWith(u'/'))
                     << drawn.join(u'|').toStdString();
                 for (const TDisplayItem* item : texts(frame))
                     EXPECT_GE(item->font.pixelSize() * 25.4 / 600, 1.5);
-                // The second line starts where the address does, under it.
-                const TDisplayItem* first = texts(frame).front();
-                const TDisplayItem* second = texts(frame).back();
-                const QFontMetricsF metrics(first->font);
-                const double lead = metrics.horizontalAdvance(c.heading + QStringLiteral("  "));
-                const QPointF a = first->DevicePosition(), b = second->DevicePosition();
-                EXPECT_NEAR(horizontal ? b.x() - a.x() : b.y() - a.y(), lead, 2.0);
+                // The second line starts where the address does, under it: its first glyph stands the
+                // heading's width further along than the first line's.
+                const std::vector<const TDisplayItem*> items = texts(frame);
+                const auto along = [&](const TDisplayItem* item) {
+                    return horizontal ? item->DevicePosition().x() : item->DevicePosition().y();
+                };
+                const auto across = [&](const TDisplayItem* item) {
+                    return horizontal ? item->DevicePosition().y() : -item->DevicePosition().x();
+                };
+                const double firstLine = across(items.front());
+                double start[2] = {1e9, 1e9};
+                for (const TDisplayItem* item : items) {
+                    const int line = across(item) > firstLine + 1 ? 1 : 0;
+                    start[line] = std::min(start[line], along(item));
+                }
+                const QFontMetricsF metrics(items.front()->font);
+                EXPECT_NEAR(start[1] - start[0], metrics.horizontalAdvance(c.heading + QStringLiteral("  ")),
+                            0.1 * metrics.height());
             }
         }
     }
