@@ -216,9 +216,10 @@ TEST_F(AddresseeLines, ACareOfLineKeepsALineOfItsOwnOnEveryPaper)
                     }
                 EXPECT_TRUE(StandsOnLinesOfItsOwn(drawn, CareOfWords.at(row.RecNo())))
                     << drawn.join(u'/').toStdString();
+                // An empty line's frame draws nothing (-1).
                 for (TAddressRect* frame : address)
-                    if (frame->Visible())
-                        EXPECT_GE(EmRangeMm(*frame).first, 2.0) << drawn.join(u'/').toStdString();
+                    if (const double least = EmRangeMm(*frame).first; frame->Visible() && least >= 0)
+                        EXPECT_GE(least, 2.0) << drawn.join(u'/').toStdString();
                 QString address;
                 for (const char* field : {"Tdfkn", "Adrs1", "Adrs2", "Adrs3"})
                     address += row.Fields.value(QString::fromLatin1(field)).toString();

@@ -448,9 +448,9 @@ TEST_F(TextFrames, CareOfWordsBeginALineOfTheirOwn)
     };
     // Every character, in any order: numbers set across a column can read out of order in the line helper.
     auto plain = [](QString text) {
-        QList<char32_t> chars = text.normalized(QString::NormalizationForm_KC).remove(u' ').toUcs4();
+        QList<uint> chars = text.normalized(QString::NormalizationForm_KC).remove(u' ').toUcs4();
         std::sort(chars.begin(), chars.end());
-        return QString::fromUcs4(chars.constData(), chars.size());
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size());
     };
     for (const Case& c : cases) {
         for (const bool horizontal : {true, false}) {
