@@ -396,48 +396,110 @@ bool TAdditionRect::WriteRenderContent(TKeyStream& out) const
     return true;
 }
 
+namespace {
+
+// Where a long e-mail address or URL breaks: after a "/" or before an "@" or "." (never at either end), the
+// place whose two parts are most even; -1 where it has none.
+qsizetype contactBreak(const QString& text)
+{
+    qsizetype best = -1;
+    for (qsizetype c = 1; c + 1 < text.size(); ++c) {
+        const bool at = text[c] == u'@' || text[c] == u'.' || (text[c - 1] == u'/' && text[c] != u'/');
+        if (at && (best < 0 || qAbs(2 * c - text.size()) < qAbs(2 * best - text.size())))
+            best = c;
+    }
+    return best;
+}
+
+} // namespace
+
 void TAdditionRect::RenderContent(TCanvas& canvas, int w, int h)
 {
-    const auto item = [](const QString& heading, const QString& text) {
-        const QString shown = ShiftJisForm(text);
-        if (shown.isEmpty() || heading.isEmpty())
-            return shown;
-        return ShiftJisForm(heading) + QStringLiteral("  ") + shown;
+    // A printed line: its text, after the room of lead when it continues the item above it.
+    struct Line
+    {
+        QString lead;
+        QString text;
     };
-    QStringList parts;
-    for (const QString& part : {item(m_heading, m_text), item(m_followingHeading, m_followingText)})
-        if (!part.isEmpty())
-            parts << part;
+    std::vector<Line> items;
+    for (const auto& [heading, text] :
+         {std::pair(m_heading, m_text), std::pair(m_followingHeading, m_followingText)}) {
+        const QString shown = ShiftJisForm(text);
+        if (!shown.isEmpty())
+            items.push_back(
+                {heading.isEmpty() ? QString() : ShiftJisForm(heading) + QStringLiteral("  "), shown});
+    }
     const TLineArea area(canvas, w, h, !Horizontal());
-    if (parts.isEmpty() || area.IsEmpty())
+    if (items.empty() || area.IsEmpty())
         return;
     PrepareFont(canvas, area.vertical);
     const int prepared = canvas.FontHeight();
-    const auto fit = [&](const QStringList& lines) {
+    // The item's heading starts its first line; a continued line starts where the item's text does.
+    const auto width = [&](const Line& line, bool continued) {
+        return continued ? canvas.TextWidth(line.lead) + canvas.TextWidth(line.text)
+                         : canvas.TextWidth(line.lead + line.text);
+    };
+    const auto fit = [&](const std::vector<std::pair<Line, bool>>& lines) {
         canvas.SetFontHeight(prepared);
         if (!FitFontHeight(canvas, area.l, int(lines.size()) * canvas.TextHeight(), false))
             return false;
         int widest = 0;
-        for (const QString& line : lines)
-            widest = qMax(widest, canvas.TextWidth(line));
+        for (const auto& [line, continued] : lines)
+            widest = qMax(widest, width(line, continued));
         return FitFontHeight(canvas, area.s, widest, false);
     };
-    QStringList lines{parts.join(QStringLiteral("　　"))};
+    const auto belowFloor = [&] { return -canvas.FontHeight() < SenderFloorMm * canvas.DpiY() / 25.4; };
+    std::vector<std::pair<Line, bool>> lines;
+    if (items.size() == 2)
+        lines.push_back({{QString(), items[0].lead + items[0].text + QStringLiteral("　　") + items[1].lead +
+                                         items[1].text},
+                         false});
+    else
+        lines.push_back({items[0], false});
     if (!fit(lines))
         return;
     // Two items that would print below a readable size on one line take a line each when that reads larger.
-    if (parts.size() == 2 && -canvas.FontHeight() < 1.5 * canvas.DpiY() / 25.4) {
-        const int one = canvas.FontHeight();
-        if (fit(parts) && canvas.FontHeight() < one)
-            lines = parts;
-        else
-            canvas.SetFontHeight(one);
+    const auto tryLines = [&](const std::vector<std::pair<Line, bool>>& other) {
+        const int before = canvas.FontHeight();
+        if (fit(other) && canvas.FontHeight() < before) {
+            lines = other;
+            return;
+        }
+        fit(lines);
+    };
+    if (items.size() == 2 && belowFloor())
+        tryLines({{items[0], false}, {items[1], false}});
+    // An e-mail address or URL that still reads below it breaks onto a second line where the frame has room.
+    for (int round = 0; round < 2 && belowFloor(); ++round) {
+        size_t widest = lines.size();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& line = lines[i].first;
+            if (contactBreak(line.text) > 0 &&
+                (widest == lines.size() ||
+                 width(line, lines[i].second) > width(lines[widest].first, lines[widest].second)))
+                widest = i;
+        }
+        if (widest == lines.size())
+            break;
+        std::vector<std::pair<Line, bool>> other = lines;
+        const Line line = lines[widest].first;
+        const qsizetype at = contactBreak(line.text);
+        other[widest] = {{line.lead, line.text.left(at)}, lines[widest].second};
+        other.insert(other.begin() + qsizetype(widest) + 1,
+                     std::pair(Line{line.lead, line.text.mid(at)}, true));
+        const int before = canvas.FontHeight();
+        tryLines(other);
+        if (canvas.FontHeight() == before)
+            break;
     }
     const int TH = canvas.TextHeight();
     const int k = int(lines.size());
     for (int i = 0; i < k; ++i) {
-        const QPoint at = area.vertical ? area.At(0, area.mx + (area.l + k * TH) / 2 - i * TH)
-                                        : area.At(0, (area.l - k * TH) / 2 + area.my + i * TH);
-        PlaceText(canvas, at.x(), at.y(), lines[i]);
+        const auto& [line, continued] = lines[size_t(i)];
+        const int along = continued ? canvas.TextWidth(line.lead) : 0;
+        const QString text = continued ? line.text : line.lead + line.text;
+        const QPoint at = area.vertical ? area.At(along, area.mx + (area.l + k * TH) / 2 - i * TH)
+                                        : area.At(along, (area.l - k * TH) / 2 + area.my + i * TH);
+        PlaceText(canvas, at.x(), at.y(), text);
     }
 }

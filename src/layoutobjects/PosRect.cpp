@@ -6,6 +6,7 @@
 #include "layoutobjects/KeyStream.h"
 #include "layoutobjects/NameRect.h"
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <vector>
@@ -49,8 +50,8 @@ void append(BlockList& to, const BlockList& from)
     to.insert(to.end(), from.begin(), from.end());
 }
 
-// A care-of line (佐々木　正人様方, 北斗ホテル気付) names whom the mail goes through: it keeps a line of its
-// own, never run onto the address before it nor taking the line after it.
+// A care-of line (佐々木　正人様方, 北斗ホテル気付) names whom the mail goes through: it begins a line of its
+// own and never runs on into the line after it, though a long one wraps as any address line does.
 bool isCareOf(const QString& text)
 {
     const QString t = text.trimmed();
@@ -63,6 +64,58 @@ bool isCareOf(const BlockList& list)
     for (const Block& b : list)
         text += b.text;
     return isCareOf(text);
+}
+
+bool isAddressBlank(QChar c)
+{
+    return c == u' ' || c == QChar(0x3000);
+}
+
+// Where the care-of words of a line ending in 様方/気付 begin: after the last blank before them, else at the
+// start. A host's name written with a blank (高橋　誠様方) starts at the surname, a short word with no
+// number.
+qsizetype careOfStart(const QString& line)
+{
+    const auto lastBlank = [&](qsizetype before) {
+        for (qsizetype i = before - 1; i >= 0; --i)
+            if (isAddressBlank(line[i]))
+                return i;
+        return qsizetype(-1);
+    };
+    qsizetype blank = lastBlank(line.size() - 2);
+    if (blank < 0)
+        return 0;
+    if (line.endsWith(QStringLiteral("様方"))) {
+        const qsizetype before = lastBlank(blank);
+        const QString surname = line.mid(before + 1, blank - before - 1);
+        static const QString places = QStringLiteral("階号室棟館");
+        const bool name = !surname.isEmpty() && characterCount(surname) <= 4 &&
+                          std::none_of(surname.begin(), surname.end(), [](QChar c) { return c.isDigit(); }) &&
+                          !places.contains(surname.back());
+        if (name)
+            blank = before;
+    }
+    return blank + 1;
+}
+
+// The lines as the layouts take them: the care-of words of a line stand as a line of their own after the
+// address text before them.
+QStringList splitCareOf(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& line : lines) {
+        const QString t = line.trimmed();
+        if (!isCareOf(t)) {
+            out << line;
+            continue;
+        }
+        const qsizetype start = careOfStart(t);
+        const QString before = t.left(start).trimmed();
+        if (!before.isEmpty())
+            out << before;
+        out << t.mid(start);
+    }
+    return out;
 }
 
 template <class Line> bool mayJoin(const Line& first, const Line& second)
@@ -324,10 +377,21 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
     const QPoint margins = addressMargins(canvas);
     if (w - 2 * margins.x() <= 0 || h - 2 * margins.y() <= 0)
         return;
-    QStringList lines;
+    QStringList fields;
     for (const QString& line : m_lines) {
         if (!line.isEmpty())
-            lines << ShiftJisForm(line);
+            fields << ShiftJisForm(line);
+    }
+    QStringList lines = splitCareOf(fields);
+    const bool setApart = lines.size() > fields.size();
+    // More than three lines (text before two care-of lines): the address text runs on where it may.
+    for (qsizetype i = 0; lines.size() > 3 && i + 1 < lines.size();) {
+        if (mayJoin(lines[i], lines[i + 1])) {
+            lines[i] = JoinAddressLines(lines[i], lines[i + 1]);
+            lines.removeAt(i + 1);
+        } else {
+            ++i;
+        }
     }
     const int W = w - 2 * margins.x(), H = h - 2 * margins.y();
     auto render = [&](const QStringList& set) {
@@ -343,13 +407,20 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
     const bool measuringOnly = m_measuring;
     m_measuring = true;
     m_measured = 0;
-    render(lines);
-    int best = m_measured;
+    std::vector<TWrappedLine> wrapped;
+    for (const QString& line : lines)
+        wrapped.push_back({line, false});
     std::vector<TWrappedLine> chosen;
-    if (best < 0 && -best < floorMm * canvas.DpiY() / 25.4) {
-        std::vector<TWrappedLine> wrapped;
-        for (const QString& line : lines)
-            wrapped.push_back({line, false});
+    if (lines.size() <= 3) {
+        render(lines);
+    } else {
+        renderStacked(canvas, margins, W, H, wrapped);
+        chosen = wrapped;
+    }
+    int best = m_measured;
+    // Care-of words set apart from the text before them (setApart) add a line the address may read larger
+    // without: then the text wraps further wherever that reads larger, not only below the floor.
+    if (best < 0 && (setApart || -best < floorMm * canvas.DpiY() / 25.4)) {
         for (int round = 0; round < MaxAddressBreaks; ++round) {
             wrapped = wrapLongest(wrapped);
             if (wrapped.empty())
@@ -374,14 +445,12 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
 }
 
 // The lines with the longest one (in characters) broken near its middle, where no number is cut and the
-// second part starts with no small kana or long mark; empty when it cannot break. A care-of line stays whole.
+// second part starts with no small kana or long mark; empty when it cannot break.
 std::vector<TAddressRect::TWrappedLine> TAddressRect::wrapLongest(const std::vector<TWrappedLine>& lines)
 {
     int longest = -1;
     qsizetype most = 0;
     for (int i = 0; i < int(lines.size()); ++i) {
-        if (isCareOf(lines[size_t(i)].text))
-            continue;
         const qsizetype n = SplitCharacters(lines[size_t(i)].text).size();
         if (n > most) {
             most = n;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 
 namespace addressee_lines {
 
@@ -111,29 +112,79 @@ TEST_F(AddresseeLines, TheReplyFaceEndsTheSendersAddresseeLineWithGyou)
 // house number of its own.
 std::vector<TMemoryRow> CareOfRecipients()
 {
-    return {MemoryRow({{"RecNo", 1},
-                       {"PrivCorp", true},
-                       {"NameKanji", "山本 恵"},
-                       {"JointPrint", true},
-                       {"Pos", "1550031"},
-                       {"Tdfkn", "東京都"},
-                       {"Adrs1", "世田谷区北沢三丁目４番１５号"},
-                       {"Adrs2", "佐々木　正人様方"},
-                       {"Sender", 2}}),
-            MemoryRow({{"RecNo", 2},
-                       {"PrivCorp", true},
-                       {"NameKanji", "山本 恵"},
-                       {"JointPrint", true},
-                       {"Pos", "1550031"},
-                       {"Tdfkn", "東京都"},
-                       {"Adrs1", "世田谷区北沢"},
-                       {"Adrs2", "三丁目４番１５号"},
-                       {"Adrs3", "佐々木　正人様方"},
-                       {"Sender", 2}})};
+    return {
+        MemoryRow({{"RecNo", 1},
+                   {"PrivCorp", true},
+                   {"NameKanji", "山本 恵"},
+                   {"JointPrint", true},
+                   {"Pos", "1550031"},
+                   {"Tdfkn", "東京都"},
+                   {"Adrs1", "世田谷区北沢三丁目４番１５号"},
+                   {"Adrs2", "佐々木　正人様方"},
+                   {"Sender", 2}}),
+        MemoryRow({{"RecNo", 2},
+                   {"PrivCorp", true},
+                   {"NameKanji", "山本 恵"},
+                   {"JointPrint", true},
+                   {"Pos", "1550031"},
+                   {"Tdfkn", "東京都"},
+                   {"Adrs1", "世田谷区北沢"},
+                   {"Adrs2", "三丁目４番１５号"},
+                   {"Adrs3", "佐々木　正人様方"},
+                   {"Sender", 2}}),
+        // A care-of that holds more than the care-of: a building, a firm, a host's name before it.
+        MemoryRow({{"RecNo", 3},
+                   {"PrivCorp", true},
+                   {"NameKanji", "田中 一郎"},
+                   {"JointPrint", true},
+                   {"Pos", "1710051"},
+                   {"Tdfkn", "東京都"},
+                   {"Adrs1", "豊島区長崎五丁目１番３４号"},
+                   {"Adrs3",
+                    "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部"
+                    "気付"},
+                   {"Sender", 2}}),
+        MemoryRow({{"RecNo", 4},
+                   {"PrivCorp", true},
+                   {"NameKanji", "佐藤 花子"},
+                   {"JointPrint", true},
+                   {"Pos", "5300001"},
+                   {"Tdfkn", "大阪府"},
+                   {"Adrs1", "大阪市北区梅田三丁目１番１号"},
+                   {"Adrs3", "第2郵便ハウス501 サウスウィングタワー北館15階 1501号室 総務部気付"},
+                   {"Sender", 2}}),
+        MemoryRow({{"RecNo", 5},
+                   {"PrivCorp", true},
+                   {"NameKanji", "鈴木 次郎"},
+                   {"JointPrint", true},
+                   {"Pos", "1500001"},
+                   {"Tdfkn", "東京都"},
+                   {"Adrs1", "渋谷区神宮前六丁目２５番１４号"},
+                   {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室 山本建設株式会社気付"},
+                   {"Sender", 2}}),
+        MemoryRow({{"RecNo", 6},
+                   {"PrivCorp", true},
+                   {"NameKanji", "伊藤 三郎"},
+                   {"JointPrint", true},
+                   {"Pos", "5300011"},
+                   {"Tdfkn", "大阪府"},
+                   {"Adrs1", "大阪市北区大深町四番二十号"},
+                   {"Adrs3", "ノースゲートビルディング二十二階 株式会社なにわ企画 高橋 誠様方"},
+                   {"Sender", 2}})};
 }
 
-// Every paper with a recipient, both sets: the recipient's address prints the care-of line alone on its line,
-// and every character of the address.
+// The care-of words of each of those records: from the last blank (a host's surname with them) to 様方/気付.
+const std::map<qint32, QString> CareOfWords = {
+    {1, QStringLiteral("佐々木正人様方")},
+    {2, QStringLiteral("佐々木正人様方")},
+    {3, QStringLiteral(
+            "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付")},
+    {4, QStringLiteral("総務部気付")},
+    {5, QStringLiteral("山本建設株式会社気付")},
+    {6, QStringLiteral("高橋誠様方")}};
+
+// Every paper with a recipient, both sets: the recipient's care-of words begin a line and end one, every
+// character of the address prints, and the address wraps rather than falling below 2 mm.
 TEST_F(AddresseeLines, ACareOfLineKeepsALineOfItsOwnOnEveryPaper)
 {
     m_list.Rows = CareOfRecipients();
@@ -163,8 +214,12 @@ TEST_F(AddresseeLines, ACareOfLineKeepsALineOfItsOwnOnEveryPaper)
                         frame->UpdateImage(false);
                         drawn << readingLines(*frame);
                     }
-                EXPECT_TRUE(drawn.contains(QStringLiteral("佐々木正人様方")))
+                EXPECT_TRUE(StandsOnLinesOfItsOwn(drawn, CareOfWords.at(row.RecNo())))
                     << drawn.join(u'/').toStdString();
+                // An empty line's frame draws nothing (-1).
+                for (TAddressRect* frame : address)
+                    if (const double least = EmRangeMm(*frame).first; frame->Visible() && least >= 0)
+                        EXPECT_GE(least, 2.0) << drawn.join(u'/').toStdString();
                 QString address;
                 for (const char* field : {"Tdfkn", "Adrs1", "Adrs2", "Adrs3"})
                     address += row.Fields.value(QString::fromLatin1(field)).toString();

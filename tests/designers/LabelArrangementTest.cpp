@@ -173,6 +173,69 @@ TEST_F(LabelArrangement, LongRecordsReadAboveTheFloorWhereTheLabelHoldsThem)
     }
 }
 
+// Every label sheet, both directions and frame sets: a field-limit address of three lines with three joint
+// names, a 40-character company with a 30-character department, and addresses whose care-of holds a building
+// or a firm before it read at 2 mm; only on the 24-up sheet may the wizard's notice show, and then at 1.5 mm.
+TEST_F(LabelArrangement, OlderLegibilityCasesHoldOnEveryLabelSheet)
+{
+    const auto careOf = [](qint32 recNo, const char* adrs1, const char* adrs3) {
+        return MemoryRow({{"RecNo", recNo},
+                          {"PrivCorp", true},
+                          {"NameKanji", "田中 一郎"},
+                          {"JointPrint", true},
+                          {"Pos", "1500001"},
+                          {"Tdfkn", "東京都"},
+                          {"Adrs1", adrs1},
+                          {"Adrs3", adrs3}});
+    };
+    m_list.Rows.push_back(
+        careOf(11, "豊島区長崎五丁目１番３４号",
+               "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一"
+               "号室総務部気付"));
+    m_list.Rows.push_back(careOf(12, "大阪市北区梅田三丁目１番１号",
+                                 "第2郵便ハウス501 サウスウィングタワー北館15階 1501号室 総務部気付"));
+    m_list.Rows.push_back(careOf(13, "渋谷区神宮前六丁目２５番１４号",
+                                 "神宮前メディカルスクエア東棟十二階一二〇五号室 山本建設株式会社気付"));
+    m_list.Rows.push_back(careOf(14, "大阪市北区大深町四番二十号",
+                                 "ノースゲートビルディング二十二階 株式会社なにわ企画 高橋 誠様方"));
+    int faces = 0;
+    for (size_t p = 0; p < m_formats.Formats.size(); ++p) {
+        const TPaperFormat& f = m_formats.Formats[p];
+        if (f.Kind != PaperLabel)
+            continue;
+        const QString sheet = Cp932::toUnicode(f.Name);
+        const bool mayNotice = sheet.startsWith(QStringLiteral("24面"));
+        for (const bool manual : {false, true}) {
+            SCOPED_TRACE(testing::Message() << sheet.toStdString() << " direction " << int(f.Direction)
+                                            << (manual ? " manual" : " automatic"));
+            auto document = NewLabelDocument(m_context, LabelModeLabel, int(p), 1);
+            ASSERT_TRUE(document);
+            if (manual)
+                document->UseManualLayout();
+            document->RefreshData();
+            for (const qint32 record : {2, 3, 11, 12, 13, 14}) {
+                SCOPED_TRACE(testing::Message() << "record " << record);
+                const bool notice = PrintsBelowFloor(*document, {record});
+                EXPECT_TRUE(mayNotice || !notice);
+                const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+                ASSERT_TRUE(client->MergeRecord(record));
+                if (!notice) {
+                    ExpectLegible(*document);
+                } else {
+                    for (TMetaRect* text : TextFrames(*document)) {
+                        const double least = EmRangeMm(*text).first;
+                        EXPECT_TRUE(least < 0 || least >= 1.5)
+                            << "kind " << int(text->GetKind()) << " at " << least;
+                    }
+                }
+                client->RestoreMerge();
+            }
+            ++faces;
+        }
+    }
+    EXPECT_GE(faces, 10);
+}
+
 // The association on 24-up in the manual set: company, department and title, designed side by side in one
 // row, each take the label's length in the design's order; the empty third address line gives its room up;
 // an ordinary record keeps the design, and the designed rects come back after the print.

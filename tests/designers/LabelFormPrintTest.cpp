@@ -1,6 +1,6 @@
-// The label window's print commands: a job through the wizard on the recording printer, and the preview of the
-// sheet with its page buttons, zoom box, printable area, Ctrl+Z doing nothing and Esc and Ctrl+F4 back into
-// the wizard.
+// The label window's print commands: a job through the wizard on the recording printer, and the preview of
+// the sheet with its page buttons, zoom box, printable area, Ctrl+Z doing nothing and Esc and Ctrl+F4 back
+// into the wizard.
 #include "core/MainSettings.h"
 #include "core/PDFHelp.h"
 #include "designers/LabelForm.h"
@@ -51,7 +51,8 @@ protected:
         auto list = std::make_unique<TMemoryAddressList>();
         for (int i = 0; i < 13; ++i) {
             TMemoryRow row;
-            row.Fields = {{"RecNo", i + 1}, {"NameKanji", QStringLiteral("宛名%1").arg(i + 1)}, {"Pos", "1000013"}};
+            row.Fields = {
+                {"RecNo", i + 1}, {"NameKanji", QStringLiteral("宛名%1").arg(i + 1)}, {"Pos", "1000013"}};
             list->Rows.push_back(row);
         }
         TLayoutSources sources;
@@ -76,7 +77,10 @@ protected:
         wizard->findChild<QRadioButton*>(QStringLiteral("rbDataRange3"))->click();
         wizard->findChild<QPushButton*>(QStringLiteral("btnNext"))->click();
     }
-    QToolButton* Button(const char* name) { return m_window->findChild<QToolButton*>(QString::fromLatin1(name)); }
+    QToolButton* Button(const char* name)
+    {
+        return m_window->findChild<QToolButton*>(QString::fromLatin1(name));
+    }
 
     FakeListRows m_rows;
     QPointer<TLabelForm> m_window;
@@ -159,8 +163,8 @@ TEST_F(LabelFormPrintTest, PreviewPagesCtrlZAndEscapeBackIntoTheWizard)
     EXPECT_TRUE(window.findChild<QAction*>(QStringLiteral("mmi100"))->isChecked());
 }
 
-// Ctrl+F4 in the preview leaves it for the wizard; outside the preview it is the close command's save question.
-// The preview has a help page of its own in each mode.
+// Ctrl+F4 in the preview leaves it for the wizard; outside the preview it is the close command's save
+// question. The preview has a help page of its own in each mode.
 TEST_F(LabelFormPrintTest, CtrlF4ClosesThePreviewAndReopensTheWizard)
 {
     TScopedPrinter printer(300);
@@ -218,11 +222,11 @@ TEST_F(LabelFormPrintTest, ACardWhoseContactsCannotBeReadShowsTheNoticeInTheWiza
     for (const bool squeezed : {false, true}) {
         SCOPED_TRACE(squeezed);
         ModalDriver driver;
-        // A mail address longer than the card's width holds at a readable size.
+        // A mail address longer than the card's width holds at a readable size, even broken at its "@".
         TMemoryRow sender = FamilySenderRow();
         if (squeezed)
             sender.Fields.insert(QStringLiteral("Addition4"),
-                                 QString(QStringLiteral("hanako.yoshida.family")).repeated(6) +
+                                 QString(QStringLiteral("hanakoyoshidafamily")).repeated(7) +
                                      QStringLiteral("@example.jp"));
         TLabelForm& window = Window(driver, LabelModeCard, {sender});
         TLayoutDocument& card = window.Document();

@@ -1,6 +1,6 @@
-// Label and card sheets in the print loop on a recording printer: where each piece goes (start face, overflow,
-// the last sheet, no sheet, a turned sheet), the sender printed once, records that cannot be found, an empty
-// list, the preview's first record and outlines, the wizard's set-up and a change of resolution.
+// Label and card sheets in the print loop on a recording printer: where each piece goes (start face,
+// overflow, the last sheet, no sheet, a turned sheet), the sender printed once, records that cannot be found,
+// an empty list, the preview's first record and outlines, the wizard's set-up and a change of resolution.
 #include "core/MainSettings.h"
 #include "designers/FloorCheck.h"
 #include "designers/LabelDocument.h"
@@ -99,7 +99,8 @@ protected:
         for (size_t i = 0; i < m_formats.Formats.size(); ++i) {
             const TPaperFormat& f = m_formats.Formats[i];
             const TMultiUpSheet sheet = m_formats.SheetOf(f);
-            if (f.Kind == kind && (f.Direction != 0) == turned && sheet.Columns == columns && sheet.Rows == rows)
+            if (f.Kind == kind && (f.Direction != 0) == turned && sheet.Columns == columns &&
+                sheet.Rows == rows)
                 return int(i);
         }
         ADD_FAILURE() << "no paper " << kind << " " << columns << "x" << rows;
@@ -107,7 +108,8 @@ protected:
     }
     std::unique_ptr<TLayoutDocument> Document(int paper, quint8 source = 1)
     {
-        const quint8 mode = m_formats.Formats[size_t(paper)].Kind == PaperCard ? LabelModeCard : LabelModeLabel;
+        const quint8 mode =
+            m_formats.Formats[size_t(paper)].Kind == PaperCard ? LabelModeCard : LabelModeLabel;
         auto document = NewLabelDocument(m_context, mode, paper, source);
         EXPECT_TRUE(document);
         document->RefreshData();
@@ -173,15 +175,39 @@ TEST_F(LabelPrintTest, PiecesOnTheSheet)
     };
     const Case cases[] = {
         {"start 5, 3 prints", PaperLabel, false, true, 1, {1}, 3, 5, {{0, 2}, {1, 2}, {0, 3}}, 1},
-        {"overflow onto the next sheet, no empty page before a record", PaperLabel, false, true, 1,
-         {1, 2}, 2, 9, {{0, 4}, {1, 4}, {0, 0}, {1, 0}}, 2},
-        {"a full last sheet has no empty page after it", PaperLabel, false, true, 1, Records(5), 2, 1,
-         {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {0, 4}, {1, 4}}, 1},
+        {"overflow onto the next sheet, no empty page before a record",
+         PaperLabel,
+         false,
+         true,
+         1,
+         {1, 2},
+         2,
+         9,
+         {{0, 4}, {1, 4}, {0, 0}, {1, 0}},
+         2},
+        {"a full last sheet has no empty page after it",
+         PaperLabel,
+         false,
+         true,
+         1,
+         Records(5),
+         2,
+         1,
+         {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {0, 4}, {1, 4}},
+         1},
         {"no sheet: one piece a page", PaperLabel, false, false, 1, {1, 2}, 2, 3, Faces(4, {0, 0}), 4},
         {"a missing record uses no piece", PaperLabel, false, true, 1, {1, 99, 2}, 1, 1, {{0, 0}, {1, 0}}, 1},
         {"the sender printed once", PaperCard, false, true, 2, {1, 2, 3}, 2, 1, {{0, 0}, {1, 0}}, 1},
-        {"turned 2 × 5 prints 5 × 2", PaperLabel, true, true, 1, Records(7), 1, 1,
-         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 1}, {1, 1}}, 1},
+        {"turned 2 × 5 prints 5 × 2",
+         PaperLabel,
+         true,
+         true,
+         1,
+         Records(7),
+         1,
+         1,
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {0, 1}, {1, 1}},
+         1},
     };
     for (const Case& c : cases) {
         TScopedPrinter printer(254);
@@ -193,7 +219,8 @@ TEST_F(LabelPrintTest, PiecesOnTheSheet)
         settings.RecNos = c.records;
         settings.Prints = c.prints;
         settings.Start = c.start;
-        const TPrintResult result = RunPrintJob(client, *printer.Printer(), settings, LabelTitle(LabelModeLabel));
+        const TPrintResult result =
+            RunPrintJob(client, *printer.Printer(), settings, LabelTitle(LabelModeLabel));
         EXPECT_TRUE(result.Ok) << c.what;
         EXPECT_EQ(result.Pages, c.pages) << c.what;
         EXPECT_EQ(int(printer.Printer()->Pages().size()), c.pages) << c.what;
@@ -297,20 +324,20 @@ TEST_F(LabelPrintTest, TheWizardTellsWhenACardsContactsCannotBeRead)
     TScopedPrinter printer(300);
     // The contacts' height in design pixels, 0 as designed: at 10 they would print far below a readable size,
     // at 3 not at all, and the card's text shares its room so that they read. A mail address longer than the
-    // card's width holds at a readable size stays small wherever it stands.
+    // card's width holds at a readable size, even broken at its "@", stays small wherever it stands.
     struct Case
     {
         int height;
         bool longMail;
         bool notice;
     };
-    for (const Case c : {Case{0, false, false}, Case{10, false, false}, Case{3, false, false},
-                         Case{0, true, true}}) {
+    for (const Case c :
+         {Case{0, false, false}, Case{10, false, false}, Case{3, false, false}, Case{0, true, true}}) {
         SCOPED_TRACE(testing::Message() << c.height << (c.longMail ? " long mail" : ""));
         m_senders.Rows = {FamilySenderRow()};
         if (c.longMail)
             m_senders.Rows[0].Fields.insert(QStringLiteral("Addition4"),
-                                            QString(QStringLiteral("hanako.yoshida.family")).repeated(6) +
+                                            QString(QStringLiteral("hanakoyoshidafamily")).repeated(7) +
                                                 QStringLiteral("@example.jp"));
         auto card = Document(Paper(PaperCard, 2, 5, false), 2);
         ASSERT_FALSE(MakePrintClient(*card)->MergesRecords());

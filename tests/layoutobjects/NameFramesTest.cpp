@@ -593,6 +593,70 @@ TEST_F(NameFrames, AdditionHeadingAndFixedText)
     EXPECT_EQ(copy.Text(), QStringLiteral("謹賀新年"));
 }
 
+// A long e-mail address or URL that would read below 1.5 mm on one line breaks after a "/" or before an "@"
+// or "." onto a second line where the frame has room across for it; what reads above it, what has no such
+// place and a frame too thin for two lines keep one line.
+TEST_F(NameFrames, LongContactsBreakOntoASecondLineWhereTheyWouldReadTooSmall)
+{
+    const QString mail =
+        QStringLiteral("yamada.taro.sales-division-headquarters@mail.example-corporations.jp");
+    const QString url = QStringLiteral("https://www.example-corporation.co.jp/sales/division/headquarters/");
+    struct Case
+    {
+        const char* what;
+        QString heading, text;
+        int along, across; // design pixels
+        int lines;
+    };
+    const Case cases[] = {
+        {"an e-mail address", QStringLiteral("E-Mail"), mail, 200, 30, 2},
+        {"a URL", QStringLiteral("URL"), url, 200, 30, 2},
+        {"an e-mail address with room on one line", QStringLiteral("E-Mail"), mail, 700, 30, 1},
+        {"a frame too thin for two lines", QStringLiteral("E-Mail"), mail, 200, 12, 1},
+        {"a telephone number", QStringLiteral("TEL"), QStringLiteral("03-1234-5678-0000-1111-2222-3333"), 60,
+         30, 1},
+    };
+    for (const Case& c : cases) {
+        for (const bool horizontal : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (horizontal ? " in rows" : " in columns"));
+            TAdditionRect frame;
+            frame.SetHorizontal(horizontal);
+            frame.SetDesignRect(horizontal ? TRect{0, 0, c.along, c.across} : TRect{0, 0, c.across, c.along});
+            frame.SetHeading(c.heading);
+            frame.SetText(c.text);
+            frame.UpdateImage(false);
+            const QStringList drawn = readingLines(frame);
+            ASSERT_EQ(drawn.size(), c.lines) << drawn.join(u'|').toStdString();
+            EXPECT_EQ(drawn.join(QString()).remove(u' '), QString(c.heading + c.text).remove(u' '));
+            if (c.lines == 2) {
+                EXPECT_TRUE(drawn[0].startsWith(c.heading));
+                EXPECT_TRUE(drawn[1].startsWith(u'@') || drawn[1].startsWith(u'.') || drawn[0].endsWith(u'/'))
+                    << drawn.join(u'|').toStdString();
+                for (const TDisplayItem* item : texts(frame))
+                    EXPECT_GE(item->font.pixelSize() * 25.4 / 600, 1.5);
+                // The second line starts where the address does, under it: its first glyph stands the
+                // heading's width further along than the first line's.
+                const std::vector<const TDisplayItem*> items = texts(frame);
+                const auto along = [&](const TDisplayItem* item) {
+                    return horizontal ? item->DevicePosition().x() : item->DevicePosition().y();
+                };
+                const auto across = [&](const TDisplayItem* item) {
+                    return horizontal ? item->DevicePosition().y() : -item->DevicePosition().x();
+                };
+                const double firstLine = across(items.front());
+                double start[2] = {1e9, 1e9};
+                for (const TDisplayItem* item : items) {
+                    const int line = across(item) > firstLine + 1 ? 1 : 0;
+                    start[line] = std::min(start[line], along(item));
+                }
+                const QFontMetricsF metrics(items.front()->font);
+                EXPECT_NEAR(start[1] - start[0], metrics.horizontalAdvance(c.heading + QStringLiteral("  ")),
+                            0.1 * metrics.height());
+            }
+        }
+    }
+}
+
 // ---- records ----
 
 // The text frame part of a record as a given version wrote it.

@@ -391,39 +391,77 @@ TEST_F(TextFrames, VerticalAddressColumns)
     }
 }
 
-// A care-of line (…様方, …気付) prints on a line of its own in either writing, even where the lines would
-// otherwise run together; nothing is lost.
-TEST_F(TextFrames, ACareOfLineKeepsALineOfItsOwn)
+// The care-of words (…様方, …気付, from the last blank before them, a host's surname with them) begin a line
+// and end one in either writing, even where the lines would otherwise run together; the address before them
+// and a long care-of wrap as any address line, so a label's frame still reads at 2 mm; nothing is lost.
+TEST_F(TextFrames, CareOfWordsBeginALineOfTheirOwn)
 {
     struct Case
     {
         const char* what;
         std::array<const char*, 3> lines;
         const char* careOf;
+        bool label; // a label's address frame, else room enough for every line to run into one
     };
     const Case cases[] = {
         {"after the street address",
          {"東京都世田谷区北沢三丁目４番１５号", "佐々木　正人様方", ""},
-         "佐々木正人様方"},
-        {"after a short first line", {"東京都", "佐々木　正人様方", ""}, "佐々木正人様方"},
+         "佐々木正人様方",
+         false},
+        {"after a short first line", {"東京都", "佐々木　正人様方", ""}, "佐々木正人様方", false},
         {"after a short house number",
          {"東京都世田谷区北沢", "三丁目４番１５号", "佐々木　正人様方"},
-         "佐々木正人様方"},
+         "佐々木正人様方",
+         false},
         {"before a building",
          {"東京都世田谷区北沢三丁目４番１５号", "佐々木　正人様方", "北沢ハイツ２０１"},
-         "佐々木正人様方"},
+         "佐々木正人様方",
+         false},
         {"at a hotel",
          {"北海道札幌市中央区北一条西", "札幌グランドホテル気付", ""},
-         "札幌グランドホテル気付"},
+         "札幌グランドホテル気付",
+         false},
+        {"after a building in the same field",
+         {"東京都渋谷区神宮前六丁目", "メディカルスクエア　山本建設株式会社気付", ""},
+         "山本建設株式会社気付",
+         false},
+        {"a whole field without a blank",
+         {"東京都豊島区長崎五丁目１番３４号", "",
+          "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付"},
+         "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付",
+         true},
+        {"a section after a long building",
+         {"大阪府大阪市北区梅田三丁目１番１号", "",
+          "第２郵便ハウス５０１　サウスウィングタワー北館１５階　１５０１号室　総務部気付"},
+         "総務部気付",
+         true},
+        {"a firm after a building",
+         {"東京都渋谷区神宮前六丁目２５番１４号", "",
+          "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"},
+         "山本建設株式会社気付",
+         true},
+        {"a host's name after a building and a firm",
+         {"大阪府大阪市北区大深町四番二十号", "",
+          "ノースゲートビルディング二十二階　株式会社なにわ企画　高橋　誠様方"},
+         "高橋誠様方",
+         true},
     };
-    auto plain = [](QString text) { return text.normalized(QString::NormalizationForm_KC).remove(u' '); };
+    // Every character, in any order: numbers set across a column can read out of order in the line helper.
+    auto plain = [](QString text) {
+        QList<uint> chars = text.normalized(QString::NormalizationForm_KC).remove(u' ').toUcs4();
+        std::sort(chars.begin(), chars.end());
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size());
+    };
     for (const Case& c : cases) {
         for (const bool horizontal : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (horizontal ? " in rows" : " in columns"));
             TAddressRect frame;
             frame.SetHorizontal(horizontal);
-            // Room enough for every line to run into one.
-            frame.SetDesignRect(horizontal ? TRect{0, 0, 900, 120} : TRect{0, 0, 120, 900});
+            // A label's columns take a little more room across: a house number of four digits set across
+            // one is two characters wide.
+            const TRect room = c.label ? (horizontal ? TRect{0, 0, 227, 50} : TRect{0, 0, 64, 227})
+                                       : (horizontal ? TRect{0, 0, 900, 120} : TRect{0, 0, 120, 900});
+            frame.SetDesignRect(room);
             QString all;
             for (int i = 0; i < 3; ++i) {
                 frame.SetLine(i, QString::fromUtf8(c.lines[size_t(i)]));
@@ -431,8 +469,13 @@ TEST_F(TextFrames, ACareOfLineKeepsALineOfItsOwn)
             }
             frame.UpdateImage(false);
             const QStringList drawn = readingLines(frame);
-            EXPECT_TRUE(drawn.contains(QString::fromUtf8(c.careOf))) << drawn.join(u'/').toStdString();
+            EXPECT_TRUE(StandsOnLinesOfItsOwn(drawn, QString::fromUtf8(c.careOf)))
+                << drawn.join(u'/').toStdString();
             EXPECT_EQ(plain(drawn.join(QString())).toStdString(), plain(all).toStdString());
+            if (c.label) {
+                for (const TDisplayItem* item : texts(frame))
+                    EXPECT_GE(item->font.pixelSize() * 25.4 / 600, 2.0) << drawn.join(u'/').toStdString();
+            }
         }
     }
 }

@@ -109,3 +109,21 @@ inline QStringList readingLines(const TMetaRect& frame)
     }
     return out;
 }
+
+// Whether text (blanks and the width of its forms aside) stands on lines of its own: it begins one of the
+// lines and ends that line or a later one.
+inline bool StandsOnLinesOfItsOwn(const QStringList& lines, const QString& text)
+{
+    const auto plain = [](const QString& t) {
+        return t.normalized(QString::NormalizationForm_KC).remove(u' ');
+    };
+    const QString want = plain(text);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString run;
+        for (qsizetype j = i; j < lines.size() && run.size() < want.size(); ++j)
+            run += plain(lines[j]);
+        if (run == want)
+            return true;
+    }
+    return false;
+}
