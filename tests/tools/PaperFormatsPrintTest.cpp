@@ -1007,8 +1007,9 @@ TEST_P(PaperFormatsPrintByKind, NothingPrintsInTheBarcodesQuietZone)
 }
 
 // A vertical sender block that cannot hold its lines at their readable size beside the frames around it
-// lengthens into the free room above it, no higher than the customer barcode's place below the stamp: on the
-// small custom postcard in the manual set the mail address of four contacts reads at 1.5 mm.
+// lengthens into the free room above it, no higher than the customer barcode's place below the stamp, or
+// breaks its mail address onto a second line: on the small custom postcard in the manual set the mail
+// address of four contacts reads at 1.5 mm.
 TEST_F(PaperFormatsPrint, SenderBlockLengthensIntoTheRoomAboveIt)
 {
     m_senders.Rows = {LongLinesSenderRow()};
@@ -1042,7 +1043,11 @@ TEST_F(PaperFormatsPrint, SenderBlockLengthensIntoTheRoomAboveIt)
         if (frame->GetKind() == KindSenderAddress || frame->GetKind() == KindSenderName ||
             frame->GetKind() == KindAddition)
             top = std::min(top, frame->GetDesignRect().top);
-    EXPECT_LT(top, designedTop);
+    // A mail address printed whole on one line reads at its floor only in the room above.
+    if (mail == 1)
+        EXPECT_LT(top, designedTop) << "the mail address on one line";
+    else
+        EXPECT_LE(top, designedTop);
     EXPECT_GE(top, barcodeTop);
     client->RestoreMerge();
 }
