@@ -9,7 +9,7 @@
 // bands, the arranged faces and the frames' renderings are forgotten, so both sets start alike.
 // TOVAREL_BENCH_ROWS=n prints the first n faces (default 200), TOVAREL_BENCH_SEED=n another book. Run each
 // benchmark in a process of its own, pinned to two cores:
-// taskset -c 6,7 bench_GeneratedBookPrintBench --benchmark_filter='BM_Manual/9/0$'
+// taskset -c 6,7 bench_GeneratedBookPrintBench --benchmark_filter='BM_Manual/9/0/0/'
 #include "core/Dlhyp.h"
 #include "core/FontSub.h"
 #include "core/MainSettings.h"
