@@ -63,9 +63,9 @@ std::vector<TMetaRect*> SenderBandFrames(TLayoutDocument& document);
 
 // Everything the sender band's arrangement reads, as bytes: the face's size, set, printer resolution and
 // largest barcode size; each sender frame whole (place, design, merged content); every other frame of the
-// face that draws by its place, or, standing behind nearer frames across from the sender wherever the band
-// may reach, by its place along alone; the barcode's designed place, size and quiet zone, shown or not. Equal
-// keys arrange alike.
+// face that draws by its place within the band's reach (to one side across, by its near side), or, standing
+// behind nearer frames across from the sender wherever the band may reach, by its place along alone; the
+// barcode's designed place, size and quiet zone, shown or not. Equal keys arrange alike. Hashed.
 QByteArray SenderBandKey(TLayoutDocument& document);
 
 // Where the band's frames stand after the arrangement: rects by index in the shown set, and the sender name's

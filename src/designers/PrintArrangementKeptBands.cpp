@@ -11,6 +11,7 @@
 #include "layoutobjects/PosRect.h"
 #include "platform/Printers.h"
 
+#include <QCryptographicHash>
 #include <algorithm>
 #include <mutex>
 
@@ -68,8 +69,9 @@ void TPrintArrangement::keepSenderBand(TLayoutDocument& document, const QByteArr
 
 namespace {
 
-// A print has one sender or a few; a book that names many gets its bands searched again past this many.
-constexpr size_t KeptBands = 64;
+// A print has a few senders, each searched at every barcode size the paper offers and beside each larger one,
+// for each kind of recipient face: a band is kept by its key's digest, past this many the oldest forgotten.
+constexpr size_t KeptBands = 2048;
 
 void writeRect(TKeyStream& out, const TRect& r)
 {
@@ -241,6 +243,28 @@ bool hiddenBehind(size_t index, const std::vector<TRect>& others, const TBandRea
     return false;
 }
 
+// A frame that draws beside the band, as the search reads it: the band meets a frame only along its reach,
+// so that where the frame stands along is clipped to a gap past the reach; a frame wholly to one side across
+// bounds the band by its near side alone, and one clear of the reach along not at all.
+void writeBeside(TKeyStream& out, const TRect& rect, const TBandReach& band)
+{
+    const qint32 low = band.reach.from - PrintRooms::BandGap - 1, high = band.reach.to + PrintRooms::BandGap + 1;
+    const TSpan along = alongOf(rect, band.acrossX);
+    const TSpan clipped{std::clamp(along.from, low, high), std::clamp(along.to, low, high)};
+    if (clipped.to <= band.reach.from || clipped.from >= band.reach.to) {
+        out << qint8(0) << (clipped.from >= band.reach.to);
+        return;
+    }
+    const TSpan across = acrossOf(rect, band.acrossX);
+    if (across.from >= band.across.to)
+        out << qint8(1) << across.from;
+    else if (across.to <= band.across.from)
+        out << qint8(2) << across.to;
+    else
+        out << qint8(3) << across.from << across.to;
+    out << clipped.from << clipped.to;
+}
+
 } // namespace
 
 QByteArray SenderBandKey(TLayoutDocument& document)
@@ -272,9 +296,12 @@ QByteArray SenderBandKey(TLayoutDocument& document)
         const bool seen =
             std::find(alongs.begin(), alongs.end(), std::pair{along.from, along.to}) != alongs.end();
         alongs.push_back({along.from, along.to});
-        if (!band || !hiddenBehind(i, rects, *band)) {
+        if (!band) {
             out << true << frames[i]->GetKind() << document.StackingIndex(frames[i]);
             writeRect(out, rects[i]);
+        } else if (!hiddenBehind(i, rects, *band)) {
+            out << true << frames[i]->GetKind() << document.StackingIndex(frames[i]);
+            writeBeside(out, rects[i], *band);
         } else if (!seen) {
             // Its place along parts the band's length (bandCuts) as any frame's there does.
             out << false << along.from << along.to;
@@ -288,7 +315,7 @@ QByteArray SenderBandKey(TLayoutDocument& document)
         writeRect(out, barcode->GetDesignRect());
         writeRect(out, barcode->ClearRect());
     }
-    return out.Bytes();
+    return QCryptographicHash::hash(out.Bytes(), QCryptographicHash::Blake2b_256);
 }
 
 std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key)

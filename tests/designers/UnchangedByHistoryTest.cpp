@@ -12,6 +12,7 @@
 #include "layoutobjects/PaperFormat.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Cp932.h"
+#include "support/BookGenerator.h"
 #include "support/LongCompanySender.h"
 #include "support/PdfWords.h"
 #include "support/FacePrintFixture.h"
@@ -257,6 +258,51 @@ TEST_F(ArrangedOnce, ASenderBandIsKeptWhereTheRecipientsLinesMoveBehindItsName)
         for (const qint32 other : {1, 2, 3, 4}) {
             ASSERT_TRUE(client->MergeRecord(other));
             client->RestoreMerge();
+        }
+    }
+}
+
+TEST_F(ArrangedOnce, ASenderBandIsKeptAcrossRecipientsOfEveryKind)
+{
+    // One sender and recipients of every kind (persons with joint names, firms with and without a person,
+    // organisations, care-of lines) on 長形4号 縦: the recipient's frames take other places for every
+    // record. The band grows up to them, so that most records search it anew; the faces weighed again
+    // find every band kept, and each record's places with the bands kept from the records before it equal
+    // those of bands searched anew.
+    const BookGenerator::Book book = BookGenerator::Generate(20261215, 16, 1);
+    m_list.Rows.clear();
+    for (const BookGenerator::Recipient& r : book.recipients)
+        m_list.Rows.push_back(r.row);
+    m_senders.Rows = {book.senders.front().row};
+    m_senders.Default = book.senders.front().row.RecNo();
+    for (const int points : {0, 8}) {
+        SCOPED_TRACE("barcode " + std::to_string(points));
+        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, true, points);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        ForgetSenderBands();
+        std::vector<Places> kept;
+        for (const TMemoryRow& row : m_list.Rows) {
+            ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+            kept.push_back(PlacesOf(*d));
+            client->RestoreMerge();
+        }
+        // Weighed again with the faces forgotten, every band is found by what it read.
+        const TSenderBandCounts weighed = SenderBandCounts();
+        ForgetArrangedFaces();
+        for (const TMemoryRow& row : m_list.Rows) {
+            ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+            client->RestoreMerge();
+        }
+        EXPECT_EQ(SenderBandCounts().Searched, weighed.Searched);
+        EXPECT_GE(SenderBandCounts().Found, weighed.Found + m_list.Rows.size());
+        for (size_t i = 0; i < m_list.Rows.size(); ++i) {
+            SCOPED_TRACE("record " + std::to_string(i + 1));
+            ForgetSenderBands();
+            ASSERT_TRUE(client->MergeRecord(m_list.Rows[i].RecNo()));
+            const Places searched = PlacesOf(*d);
+            client->RestoreMerge();
+            EXPECT_EQ(kept[i], searched) << "kept " << Describe(kept[i]) << "\nsearched " << Describe(searched);
         }
     }
 }
