@@ -3,12 +3,15 @@
 
 #include "maintenance/TableTools.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
+class QWidget;
 class Table;
 
 // The number rules over the characters of an already trimmed text, hyphens included; nothing is removed.
@@ -33,7 +36,34 @@ struct TKykbnCounts
 // called once per record. A table error other than a refused value rolls back the run and goes on to the
 // caller.
 int ConvertPhoneFields(Table& table, const QStringList& fields, const QString& stamp, const QDateTime& now,
-                       const std::function<void()>& step);
+                       const std::function<void()>& step, const std::function<void(qint64 key)>& posted = {});
+
+// The file in the data folder that stands while a run commits the book and then the sender records: what
+// the start needs to finish the run or to know that nothing of it was committed.
+inline constexpr const char* KykbnPendingFileName = "Kykbn.pending";
+
+struct TKykbnPending
+{
+    struct TSender
+    {
+        qint64 recNo = 0;
+        AnsiString tel, fax; // the converted values, whole
+        bool operator==(const TSender&) const = default;
+    };
+    QString stamp;         // the run's UpdDateTime as stored, "yyyy-MM-dd hh:mm:ss.zzz"
+    QString bookFolder;    // the book's folder name under the address book folder
+    qint64 bookRecNo = -1; // a book record the run changed; -1 when it changed none
+    QList<TSender> senders;
+    bool operator==(const TKykbnPending&) const = default;
+};
+
+QByteArray EncodeKykbnPending(const TKykbnPending& pending);
+// Nothing for bytes that are not a whole, well-formed file of EncodeKykbnPending.
+std::optional<TKykbnPending> DecodeKykbnPending(const QByteArray& bytes);
+// At the start, before any table opens: a run cut between its two commits is finished (the book committed:
+// the sender records get their recorded values) or left as it was (nothing committed), and the user is told
+// over owner. A file that cannot be read changes nothing.
+void SettleCutKykbn(QWidget* owner);
 
 class TConvertKykbn : public TConvertToolDialog
 {

@@ -10,6 +10,7 @@
 #include "core/ShellSub.h"
 #include "maintenance/BackupRun.h"
 #include "maintenance/BkupDat.h"
+#include "maintenance/CnvKykbn.h"
 #include "maintenance/RestoreRun.h"
 #include "platform/PathBoxes.h"
 #include "platform/SystemPaths.h"
@@ -359,6 +360,7 @@ void runShowingNotice(const QString& text, const std::function<void()>& work)
 
 void SettleCutWorkAtStart(QWidget* owner)
 {
+    SettleCutKykbn(owner);
     // Only the last backup's destination is known; one on a stick that is not there waits for the next.
     const QString backup = LastBackupFolder();
     if (!backup.isEmpty() && QFileInfo(backup).isDir())

@@ -22,8 +22,9 @@ enum class TBackupRecovery;
 // recovery of a cut backup did there.
 QString BackupFoundText(const QString& backupFolder, TBackupRecovery recovery);
 
-// What the start runs before any table opens: the last backup's folder put right after a cut, and a cut
-// restore into the data folder finished or told over owner.
+// What the start runs before any table opens: a prefix conversion cut between its commits finished or
+// found undone, the last backup's folder put right after a cut, and a cut restore into the data folder
+// finished or told over owner.
 void SettleCutWorkAtStart(QWidget* owner);
 
 class TRestoreData : public QDialog

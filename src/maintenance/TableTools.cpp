@@ -116,7 +116,8 @@ bool postChange(Table& table, const std::vector<int>& columns, int stamp, const 
 } // namespace
 
 int ConvertInBatches(Table& table, const QStringList& fields, const QString& stamp, const QDateTime& now,
-                     const TRecordRule& rule, const std::function<void()>& step)
+                     const TRecordRule& rule, const std::function<void()>& step,
+                     const std::function<void(qint64 key)>& posted)
 {
     constexpr int BatchSize = 1000;
     if (!table.indexName().isEmpty())
@@ -152,8 +153,11 @@ int ConvertInBatches(Table& table, const QStringList& fields, const QString& sta
             more = !table.eof();
             const qint64 resume = more ? table.currentKey() : -1;
             for (TPendingChange& change : pending)
-                if (postChange(table, columns, stampColumn, now, rule, change))
+                if (postChange(table, columns, stampColumn, now, rule, change)) {
                     ++converted;
+                    if (posted)
+                        posted(change.key);
+                }
             if (more && !pending.empty())
                 table.findNearest({resume});
         }

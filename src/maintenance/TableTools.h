@@ -48,10 +48,11 @@ using TRecordRule = std::function<bool(QList<AnsiString>& values)>;
 // new values keeps its old ones and is not counted. Records are read a batch of 1,000 at a time, then the
 // changed ones of the batch are posted. The whole run is one transaction, so a run cut short changes
 // nothing: the run's own, committed and flushed at its end, or the caller's when one is open (the caller
-// then commits). step follows each record read. A TableError rolls the transaction back and goes on to the
-// caller.
+// then commits). step follows each record read; posted (when set) gets the key of each record posted. A
+// TableError rolls the transaction back and goes on to the caller.
 int ConvertInBatches(Table& table, const QStringList& fields, const QString& stamp, const QDateTime& now,
-                     const TRecordRule& rule, const std::function<void()>& step);
+                     const TRecordRule& rule, const std::function<void()>& step,
+                     const std::function<void(qint64 key)>& posted = {});
 
 // Shows a table error of a tool over owner (stop icon).
 void ShowToolError(QWidget* owner, const QString& what, const QString& detail);

@@ -205,6 +205,98 @@ TEST_F(CnvKykbnTest, FailedSafetyCopyChangesNothing)
     EXPECT_EQ(book.fieldByName(QStringLiteral("Tel")).asString(), QStringLiteral("061234567"));
 }
 
+TEST(CnvKykbn, PendingFileReadsOnlyWhatItsWriterWrote)
+{
+    TKykbnPending pending;
+    pending.stamp = QStringLiteral("2026-12-11 09:08:07.006");
+    pending.bookFolder = QStringLiteral("取引先 1%");
+    pending.bookRecNo = 17;
+    pending.senders = {{3, "066-12 345", ""}, {12, ToAnsi(QStringLiteral("０９０%")), "09081234567"}};
+    const QByteArray good = EncodeKykbnPending(pending);
+    EXPECT_EQ(DecodeKykbnPending(good), pending);
+    pending.bookRecNo = -1;
+    pending.senders.clear();
+    EXPECT_EQ(DecodeKykbnPending(EncodeKykbnPending(pending)), pending);
+
+    const auto edited = [&good](const char* from, const char* to) {
+        QByteArray bytes = good;
+        return bytes.replace(from, to);
+    };
+    const QByteArray refused[] = {
+        {},
+        good.left(good.size() - 4), // cut before its last line
+        good.chopped(1),
+        edited("Kykbn 1", "Kykbn 2"),
+        edited("09:08:07.006", "25:08:07.006"),
+        edited("09:08:07.006", "09:08:07"),
+        edited("BookRecNo 17", "BookRecNo 0"),
+        edited("BookRecNo 17", "BookRecNo 017"),
+        edited("BookRecNo 17", "BookRecNo x"),
+        edited("Sender 3 ", "Sender -3 "),
+        edited("Sender 12 ", "Sender 3 "),      // the same record twice
+        edited("09081234567", "090812345678"),  // wider than the field
+        edited("09081234567", "0908%31234567"), // not as the writer encodes
+        edited("09081234567", "0908123 4567"),
+        good + "Sender 4 1 2\n", // after the last line
+        edited("\nEnd", "\nSender 5 1\nEnd"),
+    };
+    for (const QByteArray& bytes : refused)
+        EXPECT_FALSE(DecodeKykbnPending(bytes)) << bytes.toStdString();
+    TKykbnPending parent;
+    parent.stamp = pending.stamp;
+    for (const char* folder : {"..", "a/b", "."}) {
+        parent.bookFolder = QString::fromUtf8(folder);
+        EXPECT_FALSE(DecodeKykbnPending(EncodeKykbnPending(parent))) << folder;
+    }
+}
+
+// A pending file the start cannot act on is told and goes; the tables stay as they are.
+TEST_F(CnvKykbnTest, APendingFileThatCannotBeActedOnChangesNothing)
+{
+    Table& book = *dm->AdrsTable();
+    book.first();
+    const qint64 bookKey = book.currentKey();
+    dm->CloseAdrs();
+    qint64 senderKey = 0;
+    {
+        Table sender;
+        sender.setTableName(OtherFolder + QStringLiteral("Sender.DB"));
+        sender.open();
+        sender.append();
+        sender.fieldByName(QStringLiteral("RecNo")).setString(QStringLiteral("5"));
+        sender.fieldByName(QStringLiteral("Fax")).setString(QStringLiteral("061234567"));
+        senderKey = sender.post();
+    }
+    TKykbnPending pending;
+    pending.stamp = QStringLiteral("2026-12-11 09:08:07.006");
+    pending.senders = {{senderKey, "", "0661234567"}};
+    pending.bookFolder = QStringLiteral("アドレス");
+    pending.bookRecNo = bookKey + 100; // a record the book does not hold
+    const QByteArray missingRecord = EncodeKykbnPending(pending);
+    pending.bookRecNo = bookKey;
+    pending.bookFolder = QStringLiteral("ない帳");
+    const QByteArray missingBook = EncodeKykbnPending(pending);
+
+    for (const QByteArray& bytes : {QByteArray("\x81\x40garbage"), missingRecord, missingBook}) {
+        const QString path = DataFolder + QLatin1String(KykbnPendingFileName);
+        WriteFileBytes(path, bytes);
+        MessageRecorder messages;
+        messages.answer(MsgSeam::IdOk);
+        SettleCutKykbn(nullptr);
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_TRUE(
+            messages.last().text.startsWith(QStringLiteral("前回の局番変換は途中で終了していました  \r\n")));
+        EXPECT_TRUE(messages.last().text.contains(QStringLiteral("データは変更していません  ")));
+        EXPECT_EQ(messages.last().flags & 0xF0, unsigned(MsgSeam::MbIconExclamation));
+        EXPECT_FALSE(QFile::exists(path));
+        Table sender;
+        sender.setTableName(OtherFolder + QStringLiteral("Sender.DB"));
+        sender.open();
+        ASSERT_TRUE(sender.findKey({senderKey}));
+        EXPECT_EQ(sender.fieldByName(QStringLiteral("Fax")).asString(), QStringLiteral("061234567"));
+    }
+}
+
 // Child mode: converts the data folder under KILL_ROOT as KILL_RUN names ("dialog": the dialog's whole run
 // over the book and the sender records; "book": the book alone) and ends without a word. The parent sets
 // TOVAREL_KILL_AT so that the run dies on its way.
@@ -242,6 +334,8 @@ struct KillCase
     const char* run;
     const char* step; // nullptr: the run is not killed
     int at;
+    bool converted;   // both tables once the next start has settled the run
+    const char* told; // the last line the next start tells; nullptr: it tells nothing
 };
 
 void PrintTo(const KillCase& c, std::ostream* os)
@@ -249,8 +343,9 @@ void PrintTo(const KillCase& c, std::ostream* os)
     *os << c.run << ", " << (c.step ? c.step : "not killed") << ':' << c.at;
 }
 
-// A run killed at any record or just before its commit leaves both tables as they were; one that ends
-// leaves both converted. Every record holds a number the rule changes.
+// A run killed at any record or just before its commits leaves both tables as they were; one killed between
+// the book's commit and the sender's is finished by the next start; one that ends leaves both converted.
+// Every record holds a number the rule changes.
 class CnvKykbnKillTest : public DataFolderFixture, public ::testing::WithParamInterface<KillCase>
 {
 protected:
@@ -319,24 +414,45 @@ TEST_P(CnvKykbnKillTest, ARunIsWholeOrNothing)
         EXPECT_EQ(child.exitCode(), 0);
     }
 
+    MessageRecorder messages;
+    if (c.told)
+        messages.answer(MsgSeam::IdOk);
+    SettleCutKykbn(nullptr);
+    if (c.told) {
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.last().text,
+                  QStringLiteral("前回の局番変換は途中で終了していました  \r\n") + QString::fromUtf8(c.told));
+        EXPECT_EQ(messages.last().flags & 0xF0, unsigned(MsgSeam::MbIconInformation));
+    } else {
+        EXPECT_EQ(messages.count(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(DataFolder + QLatin1String(KykbnPendingFileName)));
+
     int bookRows = 0, senderRows = 0;
-    const int book = converted(AdrsFolder + QStringLiteral("アドレス/Adrs.DB"), QStringLiteral("Tel"), &bookRows);
-    const int sender = converted(OtherFolder + QStringLiteral("Sender.DB"), QStringLiteral("Fax"), &senderRows);
+    const int book =
+        converted(AdrsFolder + QStringLiteral("アドレス/Adrs.DB"), QStringLiteral("Tel"), &bookRows);
+    const int sender =
+        converted(OtherFolder + QStringLiteral("Sender.DB"), QStringLiteral("Fax"), &senderRows);
     EXPECT_EQ(bookRows, BookRows);
     EXPECT_EQ(senderRows, SenderRows);
-    const bool done = !c.step;
-    EXPECT_EQ(book, done ? BookRows : 0);
-    EXPECT_EQ(sender, done && QLatin1String(c.run) == QLatin1String("dialog") ? SenderRows : 0);
+    EXPECT_EQ(book, c.converted ? BookRows : 0);
+    EXPECT_EQ(sender, c.converted && QLatin1String(c.run) == QLatin1String("dialog") ? SenderRows : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kills, CnvKykbnKillTest,
-    ::testing::Values(KillCase{"dialog", "convert-record", 1}, KillCase{"dialog", "convert-record", 1001},
-                      KillCase{"dialog", "convert-record", 2500},
-                      // the book's last record, then inside the sender records
-                      KillCase{"dialog", "convert-record", 3002}, KillCase{"dialog", "convert-record", 3004},
-                      KillCase{"dialog", "convert-commit", 1}, KillCase{"dialog", nullptr, 0},
-                      KillCase{"book", "convert-record", 2001}, KillCase{"book", "convert-commit", 1},
-                      KillCase{"book", nullptr, 0}));
+INSTANTIATE_TEST_SUITE_P(Kills, CnvKykbnKillTest,
+                         ::testing::Values(KillCase{"dialog", "convert-record", 1, false, nullptr},
+                                           KillCase{"dialog", "convert-record", 1001, false, nullptr},
+                                           KillCase{"dialog", "convert-record", 2500, false, nullptr},
+                                           // the book's last record, then inside the sender records
+                                           KillCase{"dialog", "convert-record", 3002, false, nullptr},
+                                           KillCase{"dialog", "convert-record", 3004, false, nullptr},
+                                           KillCase{"dialog", "convert-commit", 1, false,
+                                                    "アドレス帳と差出人データは変換前のままです  "},
+                                           KillCase{"dialog", "convert-sender-commit", 1, true,
+                                                    "差出人データの変換を完了しました  "},
+                                           KillCase{"dialog", nullptr, 0, true, nullptr},
+                                           KillCase{"book", "convert-record", 2001, false, nullptr},
+                                           KillCase{"book", "convert-commit", 1, false, nullptr},
+                                           KillCase{"book", nullptr, 0, true, nullptr}));
 
 } // namespace
