@@ -772,12 +772,25 @@ private:
                    std::to_string(pdf.pages.size()) + " pages for " + std::to_string(expected.size()));
     }
 
-    // The smallest recipient and sender text of each face as two builds print it from the same book files,
-    // and whether the addressee leads on it; 0 where a face shows none of the kind.
+    // The smallest em of each of a face's texts as a build prints them from the book files, by whose text
+    // (0 address, 1 company, 2 addressee, 3 sender) and its place among them, and whether the addressee
+    // leads. Texts that only one of the builds prints (a build showing contacts the other leaves out) are
+    // compared with nothing.
     struct Printed
     {
-        double recipient = 0, sender = 0;
+        std::map<std::pair<int, int>, double> texts;
         bool leads = true;
+
+        // The smallest text of the recipient's (sender false) or the sender's that the other face prints too;
+        // 0 where there is none.
+        double Least(bool sender, const Printed& other) const
+        {
+            double at = 0;
+            for (const auto& [text, em] : texts)
+                if ((text.first == 3) == sender && other.texts.count(text))
+                    at = at > 0 ? qMin(at, em) : em;
+            return at;
+        }
     };
     using PrintedFaces = std::map<qint32, Printed>;
 
@@ -810,11 +823,12 @@ private:
     }
 
     // What one face must show, by whose it is: the recipient's address, company lines and addressee, the
-    // sender's texts (on a reply face, the sender's are its addressee's).
+    // sender's texts (on a reply face, the sender's are its addressee's), and the postal codes, which are
+    // nobody's text: a digit of one is not taken for a digit of an address or a contact.
     struct FaceTexts
     {
         qint32 key = 0;
-        QStringList address, company, addressee, sender;
+        QStringList address, company, addressee, sender, postal;
     };
 
     static FaceTexts TextsOf(const BookGenerator::Recipient* r, const BookGenerator::Sender* s, qint32 key)
@@ -834,23 +848,24 @@ private:
                 if (!known.contains(Plain(text)) &&
                     Plain(text) != Plain(r->row.Fields.value(QStringLiteral("Pos")).toString()))
                     t.addressee << Plain(text);
+            t.postal << Plain(r->row.Fields.value(QStringLiteral("Pos")).toString());
         }
         if (s)
             for (const QString& text : SenderTexts(*s, true, 4))
-                if (text != s->postal)
-                    t.sender << Plain(text);
-        for (QStringList* list : {&t.address, &t.company, &t.addressee, &t.sender})
+                (text != s->postal ? t.sender : t.postal) << Plain(text);
+        for (QStringList* list : {&t.address, &t.company, &t.addressee, &t.sender, &t.postal})
             list->removeAll(QString());
         return t;
     }
 
     // Whose a word is: 0 address, 1 company, 2 addressee, 3 sender; -1 where it could be more than one or is
-    // none (postal codes, 行, a word that runs over two texts of different kinds).
-    static int WordOwner(const QString& word, const FaceTexts& t)
+    // none (postal codes, 行, a word that runs over two texts of different kinds). *text is the word's text
+    // among its kind's, -1 where the word stands in more than one of them or runs over two.
+    static int WordOwner(const QString& word, const FaceTexts& t, int* text)
     {
         int owner = -1;
-        const QStringList* lists[] = {&t.address, &t.company, &t.addressee, &t.sender};
-        for (int i = 0; i < 4; ++i) {
+        const QStringList* lists[] = {&t.address, &t.company, &t.addressee, &t.sender, &t.postal};
+        for (int i = 0; i < 5; ++i) {
             // Texts of a kind read on into one another (a name and its honorific), and a reply face's
             // addressee ends with 行.
             const QString joined = lists[i]->join(QString());
@@ -860,8 +875,18 @@ private:
             if (owner >= 0)
                 return -1;
             owner = i;
+            *text = -1;
+            for (qsizetype k = 0; k < lists[i]->size(); ++k)
+                if (const QString& one = lists[i]->at(k);
+                    one.contains(word) || (one + QStringLiteral("行")).contains(word)) {
+                    if (*text >= 0) {
+                        *text = -1;
+                        break;
+                    }
+                    *text = int(k);
+                }
         }
-        return owner;
+        return owner < 4 ? owner : -1;
     }
 
     // The faces of a printed PDF measured: the faces in print order, perPage of them a page.
@@ -876,22 +901,26 @@ private:
                 continue;
             // The faces of the word's page; a word belongs to the one face whose texts hold it.
             const FaceTexts* face = nullptr;
-            int owner = -1;
+            int owner = -1, index = -1;
             for (size_t i = size_t(word.page) * perPage;
-                 i < faces.size() && i < size_t(word.page + 1) * perPage; ++i)
-                if (const int o = WordOwner(text, faces[i]); o >= 0) {
+                 i < faces.size() && i < size_t(word.page + 1) * perPage; ++i) {
+                int at = -1;
+                if (const int o = WordOwner(text, faces[i], &at); o >= 0) {
                     if (face) {
                         face = nullptr;
                         break;
                     }
                     face = &faces[i];
                     owner = o;
+                    index = at;
                 }
+            }
             if (!face)
                 continue;
             const double em = WordEmMm(word);
             Printed& p = out[face->key];
-            least(owner == 3 ? p.sender : p.recipient, em);
+            if (index >= 0)
+                least(p.texts[{owner, index}], em);
             double& most = largest[face->key][size_t(owner)];
             most = qMax(most, em);
         }
@@ -975,10 +1004,9 @@ private:
                     continue;
                 ++m_compared;
                 const Printed& theirs = found->second;
-                const std::pair<const char*, double Printed::*> kinds[] = {{"recipient", &Printed::recipient},
-                                                                           {"sender", &Printed::sender}};
-                for (const auto& [what, em] : kinds) {
-                    const double a = mine.*em, b = theirs.*em;
+                for (const bool sender : {false, true}) {
+                    const char* what = sender ? "sender" : "recipient";
+                    const double a = mine.Least(sender, theirs), b = theirs.Least(sender, mine);
                     if (a <= 0 || b <= 0 || a >= b - 0.01)
                         continue;
                     std::string needed;
@@ -986,8 +1014,10 @@ private:
                         if (smaller >= choice)
                             break;
                         const auto face = other.first.find(key);
-                        if (face != other.first.end() && face->second.*em > 0 && face->second.*em < b - 0.01)
-                            needed = "sizes (" + Mm(face->second.*em) + " with " + name(smaller) + ")";
+                        const double least =
+                            face == other.first.end() ? 0 : face->second.Least(sender, theirs);
+                        if (least > 0 && least < b - 0.01)
+                            needed = "sizes (" + Mm(least) + " with " + name(smaller) + ")";
                     }
                     if (needed.empty() && what == std::string("recipient") && !theirs.leads && mine.leads)
                         needed = "leads (the addressee did not lead)";
