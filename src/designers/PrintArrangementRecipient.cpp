@@ -6,6 +6,7 @@
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/CorpRect.h"
 #include "layoutobjects/NameRect.h"
+#include "layoutobjects/PosRect.h"
 
 #include <algorithm>
 #include <functional>
@@ -34,6 +35,8 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     // Each frame's lines: as many as it wants at the floor, or one; a line that wraps may read smaller than
     // one that keeps to its length with the room of both.
     std::vector<double> wanted, single;
+    // Whether a frame's care-of words take a line of their own beside the text before them.
+    bool apart = false;
     // The least em of the lines as designed and as shared, -1 while none drew.
     const auto least = [&] {
         double em = -1;
@@ -45,23 +48,32 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     for (TMetaRect* frame : lines) {
         if (!placedOn(document, frame))
             continue;
-        QString text;
+        QStringList texts;
         double unit = 1;
         if (auto* address = dynamic_cast<TAddressRect*>(frame)) {
-            text = address->GetLine(0);
+            // Care-of words take a line of their own.
+            texts = SplitCareOf({address->GetLine(0)});
             unit = 1.1;
         } else if (auto* corp = dynamic_cast<TCorpRect*>(frame)) {
-            text = corp->Text();
+            texts = QStringList{corp->Text()};
             // The addressee's line leads the lines beside it.
             if (frame == addressee)
                 unit = AddresseeLead * 1.02;
         }
+        int want = 0, own = 0;
+        for (const QString& text : texts) {
+            want += wantedLines(*frame, text, RecipientFloorMm);
+            own += text.isEmpty() ? 0 : 1;
+        }
+        apart = apart || own > 1;
         band.push_back({frame, 0});
-        wanted.push_back(unit * wantedLines(*frame, text, RecipientFloorMm));
-        single.push_back(text.isEmpty() ? 0 : unit);
+        wanted.push_back(unit * want);
+        single.push_back(unit * own);
     }
     const double designed = least();
-    if (band.empty() || designed < 0 || designed >= RecipientFloorMm)
+    // A one-line frame whose care-of words stand apart sets two lines in the room of one: the band is shared
+    // anew wherever that reads larger, above the floor too.
+    if (band.empty() || designed < 0 || (designed >= RecipientFloorMm && !apart))
         return;
     const size_t before = m_designed.size();
     // The least em the lines read at when they share the band by these lines, -1 where they cannot.

@@ -73,7 +73,7 @@ bool isAddressBlank(QChar c)
 
 // Where the care-of words of a line ending in 様方/気付 begin: after the last blank before them, else at the
 // start. A host's name written with a blank (高橋　誠様方) starts at the surname, a short word with no
-// number.
+// number; a firm's written with a blank after its legal form (社会福祉法人　みちのく気付) at that form.
 qsizetype careOfStart(const QString& line)
 {
     const auto lastBlank = [&](qsizetype before) {
@@ -85,38 +85,68 @@ qsizetype careOfStart(const QString& line)
     qsizetype blank = lastBlank(line.size() - 2);
     if (blank < 0)
         return 0;
+    const qsizetype before = lastBlank(blank);
+    const QString word = line.mid(before + 1, blank - before - 1);
+    if (word.endsWith(QStringLiteral("会社")) || word.endsWith(QStringLiteral("法人")))
+        return before + 1;
     if (line.endsWith(QStringLiteral("様方"))) {
-        const qsizetype before = lastBlank(blank);
-        const QString surname = line.mid(before + 1, blank - before - 1);
         static const QString places = QStringLiteral("階号室棟館");
-        const bool name = !surname.isEmpty() && characterCount(surname) <= 4 &&
-                          std::none_of(surname.begin(), surname.end(), [](QChar c) { return c.isDigit(); }) &&
-                          !places.contains(surname.back());
+        const bool name = !word.isEmpty() && characterCount(word) <= 4 &&
+                          std::none_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }) &&
+                          !places.contains(word.back());
         if (name)
             blank = before;
     }
     return blank + 1;
 }
 
-// The lines as the layouts take them: the care-of words of a line stand as a line of their own after the
-// address text before them.
-QStringList splitCareOf(const QStringList& lines)
+// Where the first care-of mark of a line (様方 or 気付 at its end or before a blank) ends; -1 where it has
+// none. A mark inside a word (気付け) is not one.
+qsizetype careOfEnd(const QString& line)
+{
+    qsizetype first = -1;
+    for (const QString& mark : {QStringLiteral("様方"), QStringLiteral("気付")}) {
+        for (qsizetype at = line.indexOf(mark); at >= 0; at = line.indexOf(mark, at + 1)) {
+            const qsizetype end = at + mark.size();
+            if (end == line.size() || isAddressBlank(line[end])) {
+                if (first < 0 || end < first)
+                    first = end;
+                break;
+            }
+        }
+    }
+    return first;
+}
+
+} // namespace
+
+// The care-of words of a line stand as a line of their own after the address text before them; the text
+// after them (a name after 「総務部気付」) goes on on the next line.
+QStringList SplitCareOf(const QStringList& lines)
 {
     QStringList out;
     for (const QString& line : lines) {
-        const QString t = line.trimmed();
-        if (!isCareOf(t)) {
+        QString rest = line.trimmed();
+        if (careOfEnd(rest) < 0) {
             out << line;
             continue;
         }
-        const qsizetype start = careOfStart(t);
-        const QString before = t.left(start).trimmed();
-        if (!before.isEmpty())
-            out << before;
-        out << t.mid(start);
+        for (qsizetype end = careOfEnd(rest); end > 0; end = careOfEnd(rest)) {
+            const QString head = rest.left(end);
+            const qsizetype start = careOfStart(head);
+            const QString before = head.left(start).trimmed();
+            if (!before.isEmpty())
+                out << before;
+            out << head.mid(start);
+            rest = rest.mid(end).trimmed();
+        }
+        if (!rest.isEmpty())
+            out << rest;
     }
     return out;
 }
+
+namespace {
 
 template <class Line> bool mayJoin(const Line& first, const Line& second)
 {
@@ -382,7 +412,7 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
         if (!line.isEmpty())
             fields << ShiftJisForm(line);
     }
-    QStringList lines = splitCareOf(fields);
+    QStringList lines = SplitCareOf(fields);
     const bool setApart = lines.size() > fields.size();
     // More than three lines (text before two care-of lines): the address text runs on where it may.
     for (qsizetype i = 0; lines.size() > 3 && i + 1 < lines.size();) {
