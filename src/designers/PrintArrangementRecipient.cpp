@@ -54,7 +54,8 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     // Larger by more than a rounding: the least first, the address lines' where the least is as large.
     const auto larger = [](const Least& a, const Least& b) {
         constexpr double Rounding = 0.001;
-        return a.first > b.first + Rounding || (a.first > b.first - Rounding && a.second > b.second + Rounding);
+        return a.first > b.first + Rounding ||
+               (a.first > b.first - Rounding && a.second > b.second + Rounding);
     };
     for (TMetaRect* frame : lines) {
         if (!placedOn(document, frame))
