@@ -73,8 +73,9 @@ bool isAddressBlank(QChar c)
 
 // Where the care-of words of a line ending in 様方/気付 begin: after the last blank before them, else at the
 // start. A host's name written with a blank (高橋　誠様方) starts at the surname, a short word with no
-// number; a firm's written with a blank after its legal form (社会福祉法人　みちのく気付) at that form.
-qsizetype careOfStart(const QString& line)
+// number; a firm's written with a blank after its legal form (社会福祉法人　みちのく気付) at that form where
+// no line before could take the form on (keepForm).
+qsizetype careOfStart(const QString& line, bool keepForm)
 {
     const auto lastBlank = [&](qsizetype before) {
         for (qsizetype i = before - 1; i >= 0; --i)
@@ -87,8 +88,9 @@ qsizetype careOfStart(const QString& line)
         return 0;
     const qsizetype before = lastBlank(blank);
     const QString word = line.mid(before + 1, blank - before - 1);
-    if (word.endsWith(QStringLiteral("会社")) || word.endsWith(QStringLiteral("法人")))
-        return before + 1;
+    if (keepForm && before < 0 &&
+        (word.endsWith(QStringLiteral("会社")) || word.endsWith(QStringLiteral("法人"))))
+        return 0;
     if (line.endsWith(QStringLiteral("様方"))) {
         static const QString places = QStringLiteral("階号室棟館");
         const bool name = !word.isEmpty() && characterCount(word) <= 4 &&
@@ -120,37 +122,48 @@ qsizetype careOfEnd(const QString& line)
 
 } // namespace
 
-// The care-of words of a line stand as a line of their own after the address text before them; the text
-// after them (a name after 「総務部気付」) goes on on the next line.
+// The care-of words of a line begin a line after the address text before them; the rest of their field
+// (a section after 「総務部気付」) goes on after them.
 QStringList SplitCareOf(const QStringList& lines)
 {
     QStringList out;
     for (const QString& line : lines) {
-        QString rest = line.trimmed();
-        if (careOfEnd(rest) < 0) {
+        const QString t = line.trimmed();
+        const qsizetype end = careOfEnd(t);
+        if (end < 0) {
             out << line;
             continue;
         }
-        for (qsizetype end = careOfEnd(rest); end > 0; end = careOfEnd(rest)) {
-            const QString head = rest.left(end);
-            const qsizetype start = careOfStart(head);
-            const QString before = head.left(start).trimmed();
-            if (!before.isEmpty())
-                out << before;
-            out << head.mid(start);
-            rest = rest.mid(end).trimmed();
-        }
-        if (!rest.isEmpty())
-            out << rest;
+        const qsizetype start = careOfStart(t.left(end), out.isEmpty());
+        const QString before = t.left(start).trimmed();
+        if (!before.isEmpty())
+            out << before;
+        out << t.mid(start);
     }
     return out;
 }
 
 namespace {
 
+// Whether a line begins with care-of words (a section may go on after them).
+bool beginsCareOf(const QString& text)
+{
+    const QString t = text.trimmed();
+    const qsizetype end = careOfEnd(t);
+    return end > 0 && careOfStart(t.left(end), true) == 0;
+}
+
+bool beginsCareOf(const BlockList& list)
+{
+    QString text;
+    for (const Block& b : list)
+        text += b.text;
+    return beginsCareOf(text);
+}
+
 template <class Line> bool mayJoin(const Line& first, const Line& second)
 {
-    return !isCareOf(first) && !isCareOf(second);
+    return !isCareOf(first) && !isCareOf(second) && !beginsCareOf(second);
 }
 
 // Joining the lines of a three- or two-line layout: the second onto the first ("first"), or the third onto

@@ -537,7 +537,7 @@ inline const CareOfAfterBuilding CareOfsAfterBuildings[] = {
     // part of them.
     {"ノースゲートビルディング二十二階　株式会社なにわ企画　高橋　誠様方", "高橋誠様方", "22"},
     // The section the mail is for goes on after the care-of words.
-    {"ノースポートビル二十三階　受付センター気付　営業部", "受付センター気付", "23"}};
+    {"ノースポートビル二十三階　受付センター気付　営業部", "受付センター気付　営業部", "23"}};
 
 // Replaces a recipient's stored text and the text its face must show.
 inline void SetText(Recipient& r, const char* field, const QString& value)
