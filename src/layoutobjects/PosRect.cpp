@@ -73,9 +73,9 @@ bool isAddressBlank(QChar c)
 
 // Where the care-of words of a line ending in 様方/気付 begin: after the last blank before them, else at the
 // start. A host's name written with a blank (高橋　誠様方) starts at the surname, a short word with no
-// number; a firm's written with a blank after its legal form (社会福祉法人　みちのく気付) at that form where
-// no line before could take the form on (keepForm).
-qsizetype careOfStart(const QString& line, bool keepForm)
+// number; a firm's written with a blank after its legal form at the field's start
+// (社会福祉法人　みちのく気付) at that form.
+qsizetype careOfStart(const QString& line)
 {
     const auto lastBlank = [&](qsizetype before) {
         for (qsizetype i = before - 1; i >= 0; --i)
@@ -88,8 +88,7 @@ qsizetype careOfStart(const QString& line, bool keepForm)
         return 0;
     const qsizetype before = lastBlank(blank);
     const QString word = line.mid(before + 1, blank - before - 1);
-    if (keepForm && before < 0 &&
-        (word.endsWith(QStringLiteral("会社")) || word.endsWith(QStringLiteral("法人"))))
+    if (before < 0 && (word.endsWith(QStringLiteral("会社")) || word.endsWith(QStringLiteral("法人"))))
         return 0;
     if (line.endsWith(QStringLiteral("様方"))) {
         static const QString places = QStringLiteral("階号室棟館");
@@ -134,7 +133,7 @@ QStringList SplitCareOf(const QStringList& lines)
             out << line;
             continue;
         }
-        const qsizetype start = careOfStart(t.left(end), out.isEmpty());
+        const qsizetype start = careOfStart(t.left(end));
         const QString before = t.left(start).trimmed();
         if (!before.isEmpty())
             out << before;
@@ -150,7 +149,7 @@ bool beginsCareOf(const QString& text)
 {
     const QString t = text.trimmed();
     const qsizetype end = careOfEnd(t);
-    return end > 0 && careOfStart(t.left(end), true) == 0;
+    return end > 0 && careOfStart(t.left(end)) == 0;
 }
 
 bool beginsCareOf(const BlockList& list)
