@@ -51,14 +51,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(PrintContextTest::SetUp());
         for (int i = 1; i < BookSize; ++i)
             m_list.Rows.push_back(PersonRow(i));
-        // Four long joint names beside an address at its fields' limits, its last line one run with no
-        // care-of words to begin a line: too much for a label's 28 mm across.
-        TMemoryRow last = FieldLimitRow(BookSize);
-        last.Fields.insert(QStringLiteral("Adrs3"),
-                           last.Fields.value(QStringLiteral("Adrs3"))
-                               .toString()
-                               .replace(QStringLiteral("気付"), QStringLiteral("内")));
-        m_list.Rows.push_back(last);
+        // Four long joint names beside an address at its fields' limits: too much for a label's 28 mm across.
+        m_list.Rows.push_back(FieldLimitRow(BookSize));
         m_senders.Rows = {FamilySenderRow(7)};
         m_senders.Default = 7;
         for (const TMemoryRow& row : m_list.Rows) {

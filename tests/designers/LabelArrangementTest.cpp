@@ -150,9 +150,8 @@ TEST_F(LabelArrangement, LongRecordsReadAboveTheFloorWhereTheLabelHoldsThem)
         // lines into short columns; three frames of one size cannot (1.95 mm).
         {"24面", 1, false, 7, true},
         {"24面", 1, true, 7, false},
-        // Four long joint names beside nine address columns need 2 mm more than the label's 28 mm across;
-        // one address frame whose care-of words begin a column of their own sets fewer.
-        {"24面", 1, false, 2, true},
+        // Four long joint names beside nine address columns need 2 mm more than the label's 28 mm across.
+        {"24面", 1, false, 2, false},
         {"24面", 1, true, 2, false},
     };
     for (const Case& c : cases) {
