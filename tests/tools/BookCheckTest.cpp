@@ -74,6 +74,8 @@ TEST(BookGenerator, SameSeedSameBookOfEveryKind)
                                             r.kind != QLatin1String("person")},
             {"care-of after a building",
              GeneratedField(r.row, "Adrs3").contains(QRegularExpression("(階|号室).*(気付|様方)$"))},
+            {"text after the care-of",
+             GeneratedField(r.row, "Adrs3").contains(QRegularExpression("(気付|様方)[ 　]\\S"))},
             {"fields at their limits", ToAnsi(GeneratedField(r.row, "Adrs1")).size() == 32 &&
                                            ToAnsi(GeneratedField(r.row, "Adrs2")).size() == 100 &&
                                            ToAnsi(GeneratedField(r.row, "Adrs3")).size() == 116},
@@ -86,7 +88,7 @@ TEST(BookGenerator, SameSeedSameBookOfEveryKind)
     }
     EXPECT_EQ(kinds, (std::set<QString>{"person", "firm person", "firm 御中", "firm department 御中",
                                         "firm title"}));
-    EXPECT_EQ(seen.size(), 19u) << QStringList(seen.begin(), seen.end()).join(u' ').toStdString();
+    EXPECT_EQ(seen.size(), 20u) << QStringList(seen.begin(), seen.end()).join(u' ').toStdString();
     EXPECT_LE(shortest, 3);
     EXPECT_EQ(longest, 45);
 
