@@ -312,7 +312,8 @@ TEST_F(ArrangedOnce, ABarcodeSizePrintsTheSameWhateverSizesItWasSetThrough)
     // One layout with its barcode set to 10 pt in the designer straight away, through the sizes between,
     // from above, and there and back from the other sizes: every record's face arranges the same, the bars
     // where they are.
-    const std::vector<std::vector<int>> paths = {{2}, {1, 2}, {0, 1, 2}, {3, 2}, {0, 3, 1, 0, 2}, {1, 3, 0, 2, 1, 2}};
+    const std::vector<std::vector<int>> paths = {{2},    {1, 2},          {0, 1, 2},
+                                                 {3, 2}, {0, 3, 1, 0, 2}, {1, 3, 0, 2, 1, 2}};
     for (const bool manual : {true, false}) {
         SCOPED_TRACE(manual ? "manual" : "automatic");
         std::vector<Places> first;
