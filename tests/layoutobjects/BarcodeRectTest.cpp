@@ -90,6 +90,14 @@ TEST(BarcodeFrame, RectangleFollowsSizeAndOrientation)
     EXPECT_EQ(frame.GetDesignRect(), (TRect{100, 50, 358, 61}));
     frame.SetSizeIndex(1); // centred: left moves by (258 - 281) / 2 = -11, top by (11 - 12) / 2 = 0
     EXPECT_EQ(frame.GetDesignRect(), (TRect{89, 50, 370, 62}));
+    // Each size stands where the smallest puts it, whatever sizes it was set through: 9 -> 10 alone would
+    // leave left at 89 (and top at 50), 8 -> 10 puts it at 77 (and 49); back at 8 it is where it started.
+    frame.SetSizeIndex(2);
+    EXPECT_EQ(frame.GetDesignRect(), (TRect{77, 49, 381, 62}));
+    frame.SetSizeIndex(3);
+    frame.SetSizeIndex(0);
+    EXPECT_EQ(frame.GetDesignRect(), (TRect{100, 50, 358, 61}));
+    frame.SetSizeIndex(1);
     frame.SetHorizontal(false); // only with the next rectangle
     EXPECT_EQ(frame.GetDesignRect(), (TRect{89, 50, 370, 62}));
     frame.SetDesignRect({0, 0, 5, 5});
