@@ -409,9 +409,17 @@ std::string CareOfLine(TLayoutDocument& document, const QString& careOf)
         if (!frame || !frame->Visible())
             continue;
         vertical = !frame->Horizontal();
-        for (const Glyph& g : FrameGlyphs(*frame))
-            pieces.push_back(
-                {g.box, g.em, QString::fromUcs4(reinterpret_cast<const char32_t*>(&g.ch), 1), int(i)});
+        // A run at a time: the digits of a number set across a column stand side by side.
+        for (const GlyphRun& run : FrameRuns(*frame)) {
+            if (run.glyphs.empty())
+                continue;
+            CareOfPlace::Piece piece{run.glyphs.front().box, 0, run.text, int(i)};
+            for (const Glyph& g : run.glyphs) {
+                piece.box = piece.box.united(g.box);
+                piece.em = qMax(piece.em, g.em);
+            }
+            pieces.push_back(piece);
+        }
     }
     return CareOfPlace::Check(pieces, vertical, careOf);
 }
@@ -914,17 +922,9 @@ private:
             const auto area = addressArea.find(&face);
             if (face.careOf.isEmpty() || area == addressArea.end() || !out.count(face.key))
                 continue;
-            const QString address = face.address.join(QString()), postal = face.postal.join(QString());
-            std::vector<CareOfPlace::Piece> pieces;
-            for (const PdfWord& word : pdf.words) {
-                const QString text = Plain(word.text);
-                if (size_t(word.page) != i / perPage || text.isEmpty() || !address.contains(text) ||
-                    !area->second.contains(word.box.center()) ||
-                    (postal.contains(text) && text.toUcs4().size() == 1))
-                    continue;
-                const QRectF box(word.box.topLeft() * 25.4 / 72, word.box.size() * 25.4 / 72);
-                pieces.push_back({box, WordEmMm(word), word.text, 0});
-            }
+            const std::vector<CareOfPlace::Piece> pieces =
+                CareOfPlace::AddressWords(pdf.words, int(i / perPage), area->second,
+                                          face.address.join(QString()), face.postal.join(QString()));
             out[face.key].careOf = CareOfPlace::Check(pieces, vertical, face.careOf);
         }
         return out;

@@ -1,7 +1,8 @@
 // Where a care-of (様方, 気付 and the words before them) stands among the lines of its address, measured on
 // placed pieces of text: a frame's glyphs or a PDF's words. The care-of begins a line of its own, on as few
 // lines as hold it, and that line follows the line before it as the address's lines follow one another: the
-// next line or column at their pitch, beginning where they begin.
+// next line or column at their pitch, along beside the line before it (the layouts step a following line
+// towards the far side) unless it begins where the lines begin or ends at the far side.
 #pragma once
 
 #include "support/PrintMeasure.h"
@@ -52,8 +53,9 @@ inline std::string Mm(double mm)
     return QString::number(mm, 'f', 2).toStdString() + " mm";
 }
 
-// The lines of the pieces, frame by frame, each the pieces less than half an em apart across, in reading
-// order (columns right to left in vertical writing).
+// The lines of the pieces, frame by frame, each the pieces less than 0.6 em apart across (the digits of a
+// number set across a column stand half an em to either side of it; lines stand more than an em apart), in
+// reading order (columns right to left in vertical writing).
 inline std::vector<Line> Lines(std::vector<Piece> pieces, bool vertical)
 {
     const auto across = [&](const QRectF& r) { return vertical ? -r.center().x() : r.center().y(); };
@@ -67,7 +69,7 @@ inline std::vector<Line> Lines(std::vector<Piece> pieces, bool vertical)
         if (Fold(p.text).isEmpty())
             continue;
         if (lines.empty() || lines.back().frame != p.frame ||
-            across(p.box) - across(members.back().back()->box) > qMax(p.em, lines.back().em) / 2) {
+            across(p.box) - across(members.back().back()->box) > 0.6 * qMax(p.em, lines.back().em)) {
             lines.push_back({});
             lines.back().frame = p.frame;
             members.emplace_back();
@@ -127,19 +129,25 @@ inline std::string Check(const std::vector<Piece>& pieces, bool vertical, const 
         em = qMax(em, lines[i].em);
         length += lines[i].to - lines[i].from;
     }
-    // The address's own lines before the care-of: their pitch, where they begin, the longest of its frame.
+    // The address's own lines before the care-of: their pitch, where they begin and end. A line of the
+    // care-of's frame may run from where the frame's first line begins to where its last ends.
     std::vector<double> steps;
-    double room = 0, offStart = 1e9;
+    double offStart = 1e9, farEnd = -1e9, near = 1e9, far = -1e9;
     for (size_t i = 0; i < first; ++i) {
         if (i > 0)
             steps.push_back(lines[i].across - lines[i - 1].across);
-        if (lines[i].frame == head.frame)
-            room = qMax(room, lines[i].to - lines[i].from);
         offStart = qMin(offStart, std::abs(head.from - lines[i].from));
+        farEnd = qMax(farEnd, lines[i].to);
     }
+    for (const Line& line : lines)
+        if (line.frame == head.frame) {
+            near = qMin(near, line.from);
+            far = qMax(far, line.to);
+        }
+    const double room = far - near;
     if (last > first && length <= room + em / 4)
         return "the care-of words " + want.toStdString() + " stand on " + std::to_string(last - first + 1) +
-               " lines where one holds them (" + Mm(length) + ", a line of the address " + Mm(room) + ")";
+               " lines where one holds them (" + Mm(length) + " of " + Mm(room) + ")";
     if (first == 0)
         return {};
     const Line& before = lines[first - 1];
@@ -147,18 +155,40 @@ inline std::string Check(const std::vector<Piece>& pieces, bool vertical, const 
     const auto [least, most] = steps.empty() ? std::pair(em, em)
                                              : std::pair(*std::min_element(steps.begin(), steps.end()),
                                                          *std::max_element(steps.begin(), steps.end()));
-    const bool offPitch = steps.empty() ? step < 0.9 * em : step < 0.75 * least || step > 1.33 * most;
-    if (!offPitch && offStart <= em)
+    // Lines of a frame stand closer than the frames of a line each: too near is where the care-of meets the
+    // line before, too far where it stands further than any of the address's lines.
+    const bool offPitch = step < 0.9 * em || (!steps.empty() && step > 1.33 * most);
+    const double offEnd = std::abs(farEnd - lines[last].to), past = head.from - before.to;
+    const bool offAlong = past > em && offStart > em && offEnd > 1.5 * em;
+    if (!offPitch && !offAlong)
         return {};
     std::string told = "the care-of words " + want.toStdString() + " stand apart from the line before: " +
                        Mm(step) + " across";
     if (!steps.empty())
         told += " (the address's lines " + Mm(least) + (most > least + 0.005 ? " to " + Mm(most) : "") +
                 " apart)";
-    told += ", beginning " + Mm(offStart) + " from where the address's lines begin";
-    if (head.from > before.to)
-        told += ", " + Mm(head.from - before.to) + " past the end of the line before";
+    if (past > 0)
+        told += ", beginning " + Mm(past) + " past the end of the line before (" + Mm(offStart) +
+                " from where the address's lines begin, ending " + Mm(offEnd) + " from the far side)";
     return told;
+}
+
+// The pieces of one face's address among a PDF's words: on its page, words its address holds (folded, the
+// address's texts joined) standing within area (points), where its own words stand; a single glyph of the
+// postal code is nobody's.
+inline std::vector<Piece> AddressWords(const std::vector<PdfWord>& words, int page, const QRectF& area,
+                                       const QString& address, const QString& postal)
+{
+    std::vector<Piece> pieces;
+    for (const PdfWord& word : words) {
+        const QString text = Fold(word.text);
+        if (word.page != page || text.isEmpty() || !address.contains(text) || !area.contains(word.box.center()) ||
+            (postal.contains(text) && text.toUcs4().size() == 1))
+            continue;
+        pieces.push_back({QRectF(word.box.topLeft() * 25.4 / 72, word.box.size() * 25.4 / 72),
+                          WordEmMm(word), word.text, 0});
+    }
+    return pieces;
 }
 
 } // namespace CareOfPlace
