@@ -933,8 +933,7 @@ private:
     // The cell printed by both builds, measured face by face; kept by choice for the comparison after the
     // paper's last choice. reply: each sender prints once, alone in its table.
     void PrintAgainst(int paper, bool manual, int choice, bool merges, bool withSender, size_t perPage,
-                      bool vertical,
-                      std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
+                      bool vertical, std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
     {
         QStringList args = {QStringLiteral("--new"), QString::number(paper)};
         if (manual)

@@ -29,15 +29,16 @@ struct Piece
 
 struct Line
 {
-    double across = 0;   // the centre across, growing in reading order
-    double from = 0;     // where the line begins along
-    double to = 0;       // where it ends
-    double em = 0;       // its largest em
-    QString text;        // folded as Fold does
+    double across = 0; // the centre across, growing in reading order
+    double from = 0;   // where the line begins along
+    double to = 0;     // where it ends
+    double em = 0;     // its largest em
+    QString text;      // folded as Fold does
     int frame = 0;
 };
 
-// Compatibility forms folded, blanks left out, every dash one: a frame's text and a PDF's words compare alike.
+// Compatibility forms folded, blanks left out, every dash one: a frame's text and a PDF's words compare
+// alike.
 inline QString Fold(const QString& text)
 {
     QString out;
@@ -162,8 +163,8 @@ inline std::string Check(const std::vector<Piece>& pieces, bool vertical, const 
     const bool offAlong = past > em && offStart > em && offEnd > 1.5 * em;
     if (!offPitch && !offAlong)
         return {};
-    std::string told = "the care-of words " + want.toStdString() + " stand apart from the line before: " +
-                       Mm(step) + " across";
+    std::string told = "the care-of words " + want.toStdString() +
+                       " stand apart from the line before: " + Mm(step) + " across";
     if (!steps.empty())
         told += " (the address's lines " + Mm(least) + (most > least + 0.005 ? " to " + Mm(most) : "") +
                 " apart)";
@@ -182,11 +183,11 @@ inline std::vector<Piece> AddressWords(const std::vector<PdfWord>& words, int pa
     std::vector<Piece> pieces;
     for (const PdfWord& word : words) {
         const QString text = Fold(word.text);
-        if (word.page != page || text.isEmpty() || !address.contains(text) || !area.contains(word.box.center()) ||
-            (postal.contains(text) && text.toUcs4().size() == 1))
+        if (word.page != page || text.isEmpty() || !address.contains(text) ||
+            !area.contains(word.box.center()) || (postal.contains(text) && text.toUcs4().size() == 1))
             continue;
-        pieces.push_back({QRectF(word.box.topLeft() * 25.4 / 72, word.box.size() * 25.4 / 72),
-                          WordEmMm(word), word.text, 0});
+        pieces.push_back({QRectF(word.box.topLeft() * 25.4 / 72, word.box.size() * 25.4 / 72), WordEmMm(word),
+                          word.text, 0});
     }
     return pieces;
 }

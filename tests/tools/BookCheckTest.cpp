@@ -215,15 +215,16 @@ TEST(BookCheck, CellsThatOnceBrokeKeepThePromises)
 
 // A line of glyphs one em apart along, from its start: a column from the top (vertical) or a row from the
 // left, its centre across at `across` mm (x of a column, y of a row).
-std::vector<CareOfPlace::Piece> Glyphs(const QString& text, bool vertical, double across, double start, double em,
-                                      int frame = 0)
+std::vector<CareOfPlace::Piece> Glyphs(const QString& text, bool vertical, double across, double start,
+                                       double em, int frame = 0)
 {
     std::vector<CareOfPlace::Piece> out;
     double at = start;
     for (const QChar c : text) {
         if (c != u' ')
-            out.push_back({vertical ? QRectF(across - em / 2, at, em, em) : QRectF(at, across - em / 2, em, em),
-                           em, QString(c), frame});
+            out.push_back(
+                {vertical ? QRectF(across - em / 2, at, em, em) : QRectF(at, across - em / 2, em, em), em,
+                 QString(c), frame});
         at += em * 1.05;
     }
     return out;
@@ -247,8 +248,8 @@ TEST(BookCheck, CareOfStandsAsTheAddressLinesDo)
         {"vertical, at the foot of the building's column",
          true,
          {Glyphs("神奈川県足柄上郡山北町中川", true, 90.4, 27.8, 1.19, 0),
-          Glyphs("３丁目２７番１５号", true, 85.3, 27.8, 1.19, 1), Glyphs(building, true, 81.05, 27.8, 1.19, 2),
-          Glyphs(careOf, true, 79.6, 101.2, 1.19, 2)},
+          Glyphs("３丁目２７番１５号", true, 85.3, 27.8, 1.19, 1),
+          Glyphs(building, true, 81.05, 27.8, 1.19, 2), Glyphs(careOf, true, 79.6, 101.2, 1.19, 2)},
          "stand apart from the line before: 1.45 mm across (the address's lines 4.25 mm to 5.10 mm apart), "
          "beginning 44.72 mm past the end of the line before"},
         {"vertical, the next column at the address's pitch",
@@ -264,13 +265,13 @@ TEST(BookCheck, CareOfStandsAsTheAddressLinesDo)
          ""},
         {"horizontal, the next row",
          false,
-         {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0), Glyphs(building, false, 44, 20, 3, 0),
-          Glyphs(careOf, false, 48, 20, 3, 0)},
+         {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0),
+          Glyphs(building, false, 44, 20, 3, 0), Glyphs(careOf, false, 48, 20, 3, 0)},
          ""},
         {"horizontal, stepped to the end of its row as the building's row is",
          false,
-         {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0), Glyphs(building, false, 44, 20, 3, 0),
-          Glyphs(careOf, false, 47.5, 61, 3, 0)},
+         {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0),
+          Glyphs(building, false, 44, 20, 3, 0), Glyphs(careOf, false, 47.5, 61, 3, 0)},
          ""},
         {"horizontal, past the end of a short row before, neither at the start nor the far side",
          false,
@@ -281,13 +282,14 @@ TEST(BookCheck, CareOfStandsAsTheAddressLinesDo)
          "9.25 mm from the far side)"},
         {"horizontal, a row too far",
          false,
-         {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0), Glyphs(building, false, 44, 20, 3, 0),
-          Glyphs(careOf, false, 56, 20, 3, 0)},
+         {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0),
+          Glyphs(building, false, 44, 20, 3, 0), Glyphs(careOf, false, 56, 20, 3, 0)},
          "12.00 mm across (the address's lines 4.00 mm apart)"},
         {"horizontal, broken over two rows that one holds",
          false,
-         {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0), Glyphs(building, false, 44, 20, 3, 0),
-          Glyphs("株式会社なにわ企画", false, 48, 20, 3, 0), Glyphs("高橋　誠様方", false, 52, 20, 3, 0)},
+         {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0),
+          Glyphs(building, false, 44, 20, 3, 0), Glyphs("株式会社なにわ企画", false, 48, 20, 3, 0),
+          Glyphs("高橋　誠様方", false, 52, 20, 3, 0)},
          "stand on 2 lines where one holds them"},
         {"horizontal, broken over two rows where one would not hold it",
          false,
@@ -341,7 +343,8 @@ TEST(BookCheck, CareOfReadFromAPdfsWords)
         };
         for (const bool runOn : {true, false}) {
             for (int i = 0; i < 7; ++i)
-                p.drawText(QPointF(450 + i * 60, 150), QString(QChar(u'0' + QStringLiteral("1050011")[i].digitValue())));
+                p.drawText(QPointF(450 + i * 60, 150),
+                           QString(QChar(u'0' + QStringLiteral("1050011")[i].digitValue())));
             column(address[0], 90, 25);
             if (runOn) {
                 column(address[1], 85, 25);
