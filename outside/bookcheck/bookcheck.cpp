@@ -19,6 +19,7 @@
 #include "platform/MessageSeam.h"
 #include "platform/TableEngine.h"
 #include "support/BookGenerator.h"
+#include "support/CareOfPlace.h"
 #include "support/PrintMeasure.h"
 
 #include <QCommandLineParser>
@@ -356,26 +357,6 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
                              closest->what + " at " + at(*closest) + ")");
 }
 
-// The lines of a frame, each the runs less than half an em apart across, in their order across.
-QStringList FrameLineTexts(TMetaRect& frame)
-{
-    const Axes axes{!frame.Horizontal()};
-    std::vector<std::pair<Glyph, QString>> runs;
-    for (GlyphRun& run : FrameRuns(frame))
-        if (!run.glyphs.empty())
-            runs.push_back({run.glyphs.front(), Bare(run.text)});
-    std::stable_sort(runs.begin(), runs.end(),
-                     [&](const auto& a, const auto& b) { return axes.before(a.first, b.first); });
-    QStringList lines;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (i == 0 ||
-            qAbs(axes.across(runs[i].first.box) - axes.across(runs[i - 1].first.box)) > runs[i].first.em / 2)
-            lines << QString();
-        lines.back() += runs[i].second;
-    }
-    return lines;
-}
-
 // A person's name with joint names sets each name on a line of its own, the lines evenly apart: told where
 // one stands much nearer its neighbour than the others do.
 std::string JointLines(TNameRect& name, const char* whose)
@@ -412,34 +393,35 @@ std::string JointLines(TNameRect& name, const char* whose)
 }
 
 // Whether the care-of words (様方, 気付 and the words before them, after a building in the same field too)
-// begin a line in one of the address frames and run to the end of their lines.
+// begin a line of their own in the address frames, on as few lines as hold them, the line following the
+// address's lines at their pitch and beginning where they begin.
 std::string CareOfLine(TLayoutDocument& document, const QString& careOf)
 {
-    const QString want = Bare(careOf);
     std::vector<TAddressRect*> frames;
     if (document.DetailedSet)
         frames.assign(document.Detailed().Address.begin(), document.Detailed().Address.end());
     else
         frames.push_back(document.Simple().Address);
-    QStringList seen;
-    for (TAddressRect* frame : frames) {
+    std::vector<CareOfPlace::Piece> pieces;
+    bool vertical = false;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        TAddressRect* frame = frames[i];
         if (!frame || !frame->Visible())
             continue;
-        const QStringList lines = FrameLineTexts(*frame);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            QString joined;
-            for (qsizetype j = i; j < lines.size() && joined.size() < want.size(); ++j)
-                joined += lines[j];
-            if (joined == want)
-                return {};
+        vertical = !frame->Horizontal();
+        // A run at a time: the digits of a number set across a column stand side by side.
+        for (const GlyphRun& run : FrameRuns(*frame)) {
+            if (run.glyphs.empty())
+                continue;
+            CareOfPlace::Piece piece{run.glyphs.front().box, 0, run.text, int(i)};
+            for (const Glyph& g : run.glyphs) {
+                piece.box = piece.box.united(g.box);
+                piece.em = qMax(piece.em, g.em);
+            }
+            pieces.push_back(piece);
         }
-        for (const QString& line : lines)
-            if (line.contains(QStringLiteral("様方")) || line.contains(QStringLiteral("気付")))
-                seen << line;
     }
-    return seen.isEmpty() ? "the care-of line does not print"
-                          : "the care-of words " + want.toStdString() +
-                                " do not begin a line of their own: " + seen.join(u'|').toStdString();
+    return CareOfPlace::Check(pieces, vertical, careOf);
 }
 
 // The reply face's addressee ends with 行: the last glyph of a frame that is not the sender's own (the
@@ -622,8 +604,11 @@ public:
                     PrintShown(*document, s, reply, card, least[choice]);
             if (!against.isEmpty()) {
                 const std::optional<TLabelGrid> grid = MakePrintClient(*document)->Grid(96, 96);
+                const TAddressRect* address =
+                    document->DetailedSet ? document->Detailed().Address[0] : document->Simple().Address;
                 PrintAgainst(paper, manual, choice, merges, withSender,
-                             merges && grid && grid->Faces() > 0 ? size_t(grid->Faces()) : 1, printed);
+                             merges && grid && grid->Faces() > 0 ? size_t(grid->Faces()) : 1,
+                             address && !address->Horizontal(), printed);
             }
         }
         CompareAgainst(printed);
@@ -780,6 +765,8 @@ private:
     {
         std::map<std::pair<int, int>, double> texts;
         bool leads = true;
+        // Where the face has a care-of: what is wrong with where it stands, empty where nothing is.
+        std::optional<std::string> careOf;
 
         // The smallest text of the recipient's (sender false) or the sender's that the other face prints too;
         // 0 where there is none.
@@ -808,19 +795,7 @@ private:
     }
 
     // A text as the PDF's words show it: compatibility forms folded, blanks left out, every dash one.
-    static QString Plain(const QString& text)
-    {
-        QString out;
-        for (const uint c : text.normalized(QString::NormalizationForm_KC).toUcs4()) {
-            if (QChar::isSpace(c))
-                continue;
-            const std::map<uint, int> counted =
-                PrintedCharacterCounts(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
-            for (const auto& [folded, n] : counted)
-                out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&folded), 1);
-        }
-        return out;
-    }
+    static QString Plain(const QString& text) { return CareOfPlace::Fold(text); }
 
     // What one face must show, by whose it is: the recipient's address, company lines and addressee, the
     // sender's texts (on a reply face, the sender's are its addressee's), and the postal codes, which are
@@ -829,6 +804,7 @@ private:
     {
         qint32 key = 0;
         QStringList address, company, addressee, sender, postal;
+        QString careOf;
     };
 
     static FaceTexts TextsOf(const BookGenerator::Recipient* r, const BookGenerator::Sender* s, qint32 key)
@@ -849,6 +825,7 @@ private:
                     Plain(text) != Plain(r->row.Fields.value(QStringLiteral("Pos")).toString()))
                     t.addressee << Plain(text);
             t.postal << Plain(r->row.Fields.value(QStringLiteral("Pos")).toString());
+            t.careOf = r->careOf;
         }
         if (s)
             for (const QString& text : SenderTexts(*s, true, 4))
@@ -889,12 +866,16 @@ private:
         return owner < 4 ? owner : -1;
     }
 
-    // The faces of a printed PDF measured: the faces in print order, perPage of them a page.
-    static PrintedFaces Measure(const PdfWords& pdf, const std::vector<FaceTexts>& faces, size_t perPage)
+    // The faces of a printed PDF measured: the faces in print order, perPage of them a page; vertical: the
+    // address is written in columns.
+    static PrintedFaces Measure(const PdfWords& pdf, const std::vector<FaceTexts>& faces, size_t perPage,
+                                bool vertical)
     {
         PrintedFaces out;
         const auto least = [](double& at, double em) { at = at > 0 ? qMin(at, em) : em; };
         std::map<qint32, std::array<double, 4>> largest;
+        // Where each face's own address words stand, in points.
+        std::map<const FaceTexts*, QRectF> addressArea;
         for (const PdfWord& word : pdf.words) {
             const QString text = Plain(word.text);
             if (text.isEmpty() || text == QStringLiteral("〒"))
@@ -918,6 +899,11 @@ private:
             if (!face)
                 continue;
             const double em = WordEmMm(word);
+            if (owner == 0) {
+                const double margin = 2 * em * 72 / 25.4;
+                QRectF& area = addressArea[face];
+                area = area.united(word.box.adjusted(-margin, -margin, margin, margin));
+            }
             Printed& p = out[face->key];
             if (index >= 0)
                 least(p.texts[{owner, index}], em);
@@ -928,13 +914,26 @@ private:
             const std::array<double, 4>& most = largest[key];
             p.leads = most[2] <= 0 || (most[2] >= 1.1 * most[0] - 0.01 && most[2] >= 1.1 * most[1] - 0.01);
         }
+        // The care-of among the words of the face's address: those its address holds, standing where its own
+        // words stand (a glyph of the address may be a company's or another face's too); the postal code's
+        // digits are left out.
+        for (size_t i = 0; i < faces.size(); ++i) {
+            const FaceTexts& face = faces[i];
+            const auto area = addressArea.find(&face);
+            if (face.careOf.isEmpty() || area == addressArea.end() || !out.count(face.key))
+                continue;
+            const std::vector<CareOfPlace::Piece> pieces =
+                CareOfPlace::AddressWords(pdf.words, int(i / perPage), area->second,
+                                          face.address.join(QString()), face.postal.join(QString()));
+            out[face.key].careOf = CareOfPlace::Check(pieces, vertical, face.careOf);
+        }
         return out;
     }
 
     // The cell printed by both builds, measured face by face; kept by choice for the comparison after the
     // paper's last choice. reply: each sender prints once, alone in its table.
     void PrintAgainst(int paper, bool manual, int choice, bool merges, bool withSender, size_t perPage,
-                      std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
+                      bool vertical, std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
     {
         QStringList args = {QStringLiteral("--new"), QString::number(paper)};
         if (manual)
@@ -978,7 +977,7 @@ private:
                     Broken(faces.front().key, "text", error.toStdString());
                     return;
                 }
-                both[b] = Measure(ReadPdfWordsOf(pdf, &error), faces, perPage);
+                both[b] = Measure(ReadPdfWordsOf(pdf, &error), faces, perPage, vertical);
                 QFile::remove(pdf);
             }
             for (auto& [key, p] : both[0])
@@ -990,7 +989,8 @@ private:
 
     // Every face whose smallest recipient or sender text this build prints smaller than the other, with the
     // promise that needs it where one does: a smaller barcode's face (or none) where this build sets the text
-    // smaller still, or an addressee that did not lead.
+    // smaller still, an addressee that did not lead, a care-of that did not stand on a line of its own, or
+    // sender's texts the other build left out.
     void CompareAgainst(const std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
     {
         const auto name = [](int c) {
@@ -1021,6 +1021,17 @@ private:
                     }
                     if (needed.empty() && what == std::string("recipient") && !theirs.leads && mine.leads)
                         needed = "leads (the addressee did not lead)";
+                    if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() &&
+                        mine.careOf && mine.careOf->empty())
+                        needed = "careof (" + *theirs.careOf + ")";
+                    if (needed.empty() && sender) {
+                        int left = 0;
+                        for (const auto& [text, em] : mine.texts)
+                            left += text.first == 3 && !theirs.texts.count(text) ? 1 : 0;
+                        if (left > 0)
+                            needed = "text (the other build leaves out " + std::to_string(left) +
+                                     " of the sender's texts)";
+                    }
                     ++m_smaller;
                     if (!needed.empty())
                         ++m_smallerNeeded;
