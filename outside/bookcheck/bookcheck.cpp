@@ -413,7 +413,9 @@ std::string CareOfLine(TLayoutDocument& document, const QString& careOf)
         for (const GlyphRun& run : FrameRuns(*frame)) {
             if (run.glyphs.empty())
                 continue;
-            CareOfPlace::Piece piece{run.glyphs.front().box, 0, run.text, int(i)};
+            const TRect at = frame->GetDesignRect();
+            CareOfPlace::Piece piece{run.glyphs.front().box, 0, run.text, int(i),
+                                     (vertical ? at.bottom : at.right) * 25.4 / 96};
             for (const Glyph& g : run.glyphs) {
                 piece.box = piece.box.united(g.box);
                 piece.em = qMax(piece.em, g.em);

@@ -25,6 +25,7 @@ struct Piece
     double em = 0;
     QString text;
     int frame = 0;
+    double farSide = -1; // where the piece's frame ends along, in mm; -1 where unknown (a PDF's words)
 };
 
 struct Line
@@ -140,6 +141,11 @@ inline std::string Check(const std::vector<Piece>& pieces, bool vertical, const 
         offStart = qMin(offStart, std::abs(head.from - lines[i].from));
         farEnd = qMax(farEnd, lines[i].to);
     }
+    // A line stepped to the far side ends where its frame ends, where the frame is known.
+    double frameFar = -1;
+    for (const Piece& piece : pieces)
+        if (piece.frame == head.frame)
+            frameFar = qMax(frameFar, piece.farSide);
     for (const Line& line : lines)
         if (line.frame == head.frame) {
             near = qMin(near, line.from);
@@ -159,7 +165,10 @@ inline std::string Check(const std::vector<Piece>& pieces, bool vertical, const 
     // Lines of a frame stand closer than the frames of a line each: too near is where the care-of meets the
     // line before, too far where it stands further than any of the address's lines.
     const bool offPitch = step < 0.9 * em || (!steps.empty() && step > 1.33 * most);
-    const double offEnd = std::abs(farEnd - lines[last].to), past = head.from - before.to;
+    const double offEnd = frameFar >= 0
+                              ? qMin(std::abs(farEnd - lines[last].to), std::abs(frameFar - lines[last].to))
+                              : std::abs(farEnd - lines[last].to);
+    const double past = head.from - before.to;
     const bool offAlong = past > em && offStart > em && offEnd > 1.5 * em;
     if (!offPitch && !offAlong)
         return {};

@@ -232,9 +232,17 @@ std::vector<CareOfPlace::Piece> Glyphs(const QString& text, bool vertical, doubl
     return out;
 }
 
+// Pieces whose frame is known to end at far (mm along), as the tool knows a frame's rect.
+std::vector<CareOfPlace::Piece> EndingAt(std::vector<CareOfPlace::Piece> pieces, double far)
+{
+    for (CareOfPlace::Piece& piece : pieces)
+        piece.farSide = far;
+    return pieces;
+}
+
 // Where a care-of stands among its address's lines, on glyphs placed as the prints place them: a column at
 // the foot of the building's column, in a frame of its own at the design's pitch, a row set to the end of its
-// line, a care-of broken over two lines that one holds, and run on after the building.
+// line or of its frame, a care-of broken over two lines that one holds, and run on after the building.
 TEST(BookCheck, CareOfStandsAsTheAddressLinesDo)
 {
     const QString building = QStringLiteral("神宮前メディカルスクエア東棟十二階一二〇五号室");
@@ -282,6 +290,18 @@ TEST(BookCheck, CareOfStandsAsTheAddressLinesDo)
          "stand apart from the line before: 4.00 mm across (the address's lines 4.00 mm apart), beginning "
          "6.25 mm past the end of the line before (25.00 mm from where the address's lines begin, ending "
          "9.25 mm from the far side)"},
+        {"horizontal, past the end of a short row before, stepped to where its frame ends",
+         false,
+         {EndingAt(Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0), 76.5),
+          EndingAt(Glyphs("芝パークビル", false, 44, 20, 3, 0), 76.5),
+          EndingAt(Glyphs(careOf, false, 48, 45, 3, 0), 76.5)},
+         ""},
+        {"vertical, hanging from the foot of its frame past a short column",
+         true,
+         {EndingAt(Glyphs("神奈川県足柄上郡山北町中川", true, 90.4, 27.8, 2.2, 0), 123.0),
+          EndingAt(Glyphs("３丁目２７番１５号", true, 85.3, 27.8, 2.2, 0), 123.0),
+          EndingAt(Glyphs(careOf, true, 80.2, 101.2, 2.2, 0), 123.0)},
+         ""},
         {"horizontal, a row too far",
          false,
          {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0),
