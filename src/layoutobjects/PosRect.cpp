@@ -58,12 +58,17 @@ bool isCareOf(const QString& text)
     return t.endsWith(QStringLiteral("様方")) || t.endsWith(QStringLiteral("気付"));
 }
 
-bool isCareOf(const BlockList& list)
+QString textOf(const BlockList& list)
 {
     QString text;
     for (const Block& b : list)
         text += b.text;
-    return isCareOf(text);
+    return text;
+}
+
+bool isCareOf(const BlockList& list)
+{
+    return isCareOf(textOf(list));
 }
 
 bool isAddressBlank(QChar c)
@@ -154,10 +159,7 @@ bool beginsCareOf(const QString& text)
 
 bool beginsCareOf(const BlockList& list)
 {
-    QString text;
-    for (const Block& b : list)
-        text += b.text;
-    return beginsCareOf(text);
+    return beginsCareOf(textOf(list));
 }
 
 template <class Line> bool mayJoin(const Line& first, const Line& second)

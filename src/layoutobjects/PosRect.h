@@ -42,7 +42,7 @@ private:
 };
 
 // An address frame's lines as its layouts take them: the care-of words of a field (up to 様方 or 気付) begin
-// a line of their own, and whatever follows them in the field the next.
+// a line of their own, whatever follows them in the field going on after them.
 QStringList SplitCareOf(const QStringList& lines);
 
 class TAddressRect : public TFrameClass<TAddressRect, TMetaRect>
