@@ -2051,7 +2051,7 @@ void TDataInquiry::btnAddClick()
         }
         return;
     }
-    const auto hasHit = [this](int kind) {
+    const auto hasHit = [](int kind) {
         TCardListSource* s = CardListWindow(kind);
         return s && s->GetCurrentIndex() >= 0;
     };

@@ -377,9 +377,10 @@ bool TTargetException::SaveChoices()
                      {exception, ExceptionAdd, ExceptionList, -1},
                      {original, ExceptionAdd, ExceptionList, 1}};
         for (const auto& step : steps) {
-            const bool ok = StoreShow(step.table, Names(step.applied), true, step.flag, failure) &
-                            StoreShow(step.table, Names(step.offered), false, step.flag, failure);
-            if (!ok && !failedTables.contains(step.table->tableName()))
+            // Both lists are stored even when the first fails.
+            const bool appliedOk = StoreShow(step.table, Names(step.applied), true, step.flag, failure);
+            const bool offeredOk = StoreShow(step.table, Names(step.offered), false, step.flag, failure);
+            if (!(appliedOk && offeredOk) && !failedTables.contains(step.table->tableName()))
                 failedTables << step.table->tableName();
         }
         for (Table* t : {target, exception, original})
