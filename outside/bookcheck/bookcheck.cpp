@@ -245,11 +245,18 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
                 glyphs.insert(glyphs.end(), run.glyphs.begin(), run.glyphs.end());
             }
             text = plain(text);
-            for (qsizetype k = 0; k < s.contacts.size(); ++k)
-                if (!glyphs.empty() && text.contains(plain(s.contacts[k]))) {
-                    add(5 + int(k), "contact " + std::to_string(k + 1), glyphs);
-                    break;
-                }
+            // The contact the frame merged, where it prints it; else the longest contact it prints (a URL
+            // may begin with another contact's whole URL, and two contacts may print the same text).
+            qsizetype k = frame->ItemKind() - AdditionSenderContact1;
+            if (k < 0 || k >= s.contacts.size() || !text.contains(plain(s.contacts[k]))) {
+                k = -1;
+                for (qsizetype i = 0; i < s.contacts.size(); ++i)
+                    if (text.contains(plain(s.contacts[i])) &&
+                        (k < 0 || plain(s.contacts[i]).size() > plain(s.contacts[k]).size()))
+                        k = i;
+            }
+            if (k >= 0 && !glyphs.empty())
+                add(5 + int(k), "contact " + std::to_string(k + 1), glyphs);
         }
     };
     // A reply face prints no contacts.

@@ -190,7 +190,9 @@ TEST(BookCheck, SampleKeepsThePromisesThatHold)
 // contacts stood 23 mm past its lines on 角形2号 in the manual set, a wide URL frame reaching over the
 // addressee's name (they now stand beside its lines), a household on 長形4号 横 without the barcode whose
 // three contacts stood 52 mm from it, the one place tried beside its names running into its address, and a
-// firm on 長形4号 縦 whose contacts stood a column too far, measured by their line boxes and not their ink.
+// firm on 長形4号 縦 whose contacts stood a column too far, measured by their line boxes and not their ink; a
+// sender whose second contact's URL begins the third's and is printed again as the fourth, read as its frames
+// merged them (a postcard's grid and a lying envelope's side-by-side blocks).
 TEST(BookCheck, CellsThatOnceBrokeKeepThePromises)
 {
     const struct
@@ -199,7 +201,8 @@ TEST(BookCheck, CellsThatOnceBrokeKeepThePromises)
     } cells[] = {{"424242", "2", "15", "off,8"},
                  {"918273", "1", "12", "off"},
                  {"1214171", "1", "11", "off"},
-                 {"709", "2", "9", "off"}};
+                 {"709", "2", "9", "off"},
+                 {"289908691", "10", "0,11", "off,11"}};
     for (const auto& c : cells) {
         SCOPED_TRACE(c.seed);
         QTemporaryDir home;
