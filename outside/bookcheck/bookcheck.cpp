@@ -616,7 +616,7 @@ public:
                 const TAddressRect* address =
                     document->DetailedSet ? document->Detailed().Address[0] : document->Simple().Address;
                 PrintAgainst(paper, manual, choice, merges, withSender,
-                             merges && grid && grid->Faces() > 0 ? size_t(grid->Faces()) : 1,
+                             merges && grid && grid->Faces() > 0 ? grid : std::nullopt,
                              address && !address->Horizontal(), printed);
             }
         }
@@ -878,7 +878,7 @@ private:
     // The faces of a printed PDF measured: the faces in print order, perPage of them a page; vertical: the
     // address is written in columns.
     static PrintedFaces Measure(const PdfWords& pdf, const std::vector<FaceTexts>& faces, size_t perPage,
-                                bool vertical)
+                                bool vertical, const std::optional<TLabelGrid>& grid)
     {
         PrintedFaces out;
         const auto least = [](double& at, double em) { at = at > 0 ? qMin(at, em) : em; };
@@ -892,8 +892,14 @@ private:
             // The faces of the word's page; a word belongs to the one face whose texts hold it.
             const FaceTexts* face = nullptr;
             int owner = -1, index = -1;
-            for (size_t i = size_t(word.page) * perPage;
-                 i < faces.size() && i < size_t(word.page + 1) * perPage; ++i) {
+            size_t from = size_t(word.page) * perPage, to = size_t(word.page + 1) * perPage;
+            // On a sheet the word is the face's whose piece it stands on: another face's texts may hold it
+            // too (a number of an address, a sender's line).
+            if (const std::optional<size_t> piece = grid ? PieceOf(word.box.center(), *grid) : std::nullopt) {
+                from += *piece;
+                to = from + 1;
+            }
+            for (size_t i = from; i < faces.size() && i < to; ++i) {
                 int at = -1;
                 if (const int o = WordOwner(text, faces[i], &at); o >= 0) {
                     if (face) {
@@ -941,9 +947,11 @@ private:
 
     // The cell printed by both builds, measured face by face; kept by choice for the comparison after the
     // paper's last choice. reply: each sender prints once, alone in its table.
-    void PrintAgainst(int paper, bool manual, int choice, bool merges, bool withSender, size_t perPage,
-                      bool vertical, std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
+    void PrintAgainst(int paper, bool manual, int choice, bool merges, bool withSender,
+                      const std::optional<TLabelGrid>& grid, bool vertical,
+                      std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
     {
+        const size_t perPage = grid ? size_t(grid->Faces()) : 1;
         QStringList args = {QStringLiteral("--new"), QString::number(paper)};
         if (manual)
             args << QStringLiteral("--manual");
@@ -986,7 +994,7 @@ private:
                     Broken(faces.front().key, "text", error.toStdString());
                     return;
                 }
-                both[b] = Measure(ReadPdfWordsOf(pdf, &error), faces, perPage, vertical);
+                both[b] = Measure(ReadPdfWordsOf(pdf, &error), faces, perPage, vertical, grid);
                 QFile::remove(pdf);
             }
             for (auto& [key, p] : both[0])

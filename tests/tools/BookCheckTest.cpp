@@ -399,3 +399,31 @@ TEST(BookCheck, CareOfReadFromAPdfsWords)
 }
 
 } // namespace
+
+// A word of a sheet of faces is the face's whose piece it stands on (another face's texts may hold it too):
+// the pieces in the order the print fills them, none in a gap's stead past the sheet or on a sheet of one.
+TEST(BookCheck, WordStandsOnItsFacesPiece)
+{
+    // Four postcards on A4 at 96 dpi, and a label sheet with gaps between its pieces.
+    const TLabelGrid cards{378, 559, 2, 2, 19, 19, 0, 0};
+    const TLabelGrid labels{300, 100, 3, 4, 20, 40, 10, 8};
+    const auto points = [](double x, double y) { return QPointF(x * 72 / 96, y * 72 / 96); };
+    const struct
+    {
+        const TLabelGrid& grid;
+        QPointF at;
+        std::optional<size_t> piece;
+    } cases[] = {{cards, points(30, 30), 0},
+                 {cards, points(19 + 378 + 5, 40), 1},
+                 {cards, points(200, 19 + 559 + 300), 2},
+                 {cards, points(19 + 2 * 378 - 1, 19 + 2 * 559 - 1), 3},
+                 {cards, points(10, 300), std::nullopt},
+                 {cards, points(300, 19 + 2 * 559 + 5), std::nullopt},
+                 {labels, points(20 + 2 * 310 + 150, 40 + 3 * 108 + 50), 11},
+                 {labels, points(20 + 310 + 5, 40 + 108 + 5), 4},
+                 {TLabelGrid{378, 559, 1, 1, 0, 0, 0, 0}, points(30, 30), std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(c.at.x()).arg(c.at.y()).toStdString());
+        EXPECT_EQ(PieceOf(c.at, c.grid), c.piece);
+    }
+}
