@@ -586,6 +586,7 @@ public:
         m_paper = paper;
         m_paperName = PaperName(format);
         m_set = manual ? "manual" : "automatic";
+        m_careOfKept.clear();
         // The least ems by choice, by record (or by sender where the face prints as shown).
         std::map<int, std::map<qint32, std::pair<double, double>>> least;
         // With --against, the faces of this build and the other by choice.
@@ -1038,8 +1039,12 @@ private:
                     }
                     if (needed.empty() && what == std::string("recipient") && !theirs.leads && mine.leads)
                         needed = "leads (the addressee did not lead)";
-                    if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() &&
-                        mine.careOf && mine.careOf->empty())
+                    // The care-of kept here as its frames tell (a PDF's words do not tell where a frame
+                    // ends, to which a line may be stepped).
+                    const auto kept = m_careOfKept[m_choice].find(key);
+                    const bool mineKept = mine.careOf && (mine.careOf->empty() ||
+                                                          (kept != m_careOfKept[m_choice].end() && kept->second));
+                    if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() && mineKept)
                         needed = "careof (" + *theirs.careOf + ")";
                     if (needed.empty() && sender) {
                         int left = 0;
@@ -1178,6 +1183,8 @@ private:
         for (const auto& [recNo, look] : looks) {
             const BookGenerator::Recipient* r = recipient(recNo);
             CheckFace(recNo, look, r ? &r->barcode : nullptr);
+            if (r && !r->careOf.isEmpty())
+                m_careOfKept[m_choice][recNo] = look.careOf.empty();
             least[recNo] = {look.senderLeast, look.recipientLeast};
             if (look.belowFloor) {
                 const bool noticed = PrintsBelowFloor(document, {recNo});
@@ -1233,6 +1240,9 @@ private:
     int m_paper = 0;
     std::string m_paperName, m_set, m_choice;
     int m_compared = 0, m_smaller = 0, m_smallerNeeded = 0;
+    // By barcode choice and record: whether this build's frames keep the record's care-of on a line of its
+    // own.
+    std::map<std::string, std::map<qint32, bool>> m_careOfKept;
     int m_layouts = 0, m_faces = 0, m_pages = 0, m_brokenTotal = 0, m_noticed = 0, m_unnoticed = 0;
     std::map<std::string, int> m_broken;
 };

@@ -305,6 +305,13 @@ TEST(BookCheck, CareOfStandsAsTheAddressLinesDo)
           EndingAt(Glyphs("３丁目２７番１５号", true, 85.3, 27.8, 2.2, 0), 123.0),
           EndingAt(Glyphs(careOf, true, 80.2, 101.2, 2.2, 0), 123.0)},
          ""},
+        // A PDF's words do not tell where the frame ends: the comparison with another build takes this
+        // build's care-of as its frames tell it.
+        {"vertical, hanging from the foot of its frame, read without the frame's end",
+         true,
+         {Glyphs("神奈川県足柄上郡山北町中川", true, 90.4, 27.8, 2.2, 0),
+          Glyphs("３丁目２７番１５号", true, 85.3, 27.8, 2.2, 0), Glyphs(careOf, true, 80.2, 101.2, 2.2, 0)},
+         "stand apart from the line before"},
         {"horizontal, a row too far",
          false,
          {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0),
