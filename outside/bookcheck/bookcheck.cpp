@@ -43,6 +43,8 @@ using BookGenerator::Book;
 
 constexpr double RecipientFloor = 2.0;
 constexpr double SmallFloor = 1.5; // the sender's texts and the additional items
+// How much smaller than the recipient's address the sender's texts read at most.
+constexpr double SenderBelowAddress = 0.97;
 // How far, in ems of the title, its glyphs may stand from its name's.
 constexpr double TitleReach = 2.0;
 // How far, in ems of the larger text, a sender's nearest contact may stand from its name and address.
@@ -775,6 +777,8 @@ private:
     {
         std::map<std::pair<int, int>, double> texts;
         bool leads = true;
+        // The sender's largest em and the least of the recipient's address, 0 where none prints.
+        double senderMost = 0, addressLeast = 0;
         // Where the face has a care-of: what is wrong with where it stands, empty where nothing is.
         std::optional<std::string> careOf;
 
@@ -923,12 +927,15 @@ private:
             Printed& p = out[face->key];
             if (index >= 0)
                 least(p.texts[{owner, index}], em);
+            if (owner == 0)
+                least(p.addressLeast, em);
             double& most = largest[face->key][size_t(owner)];
             most = qMax(most, em);
         }
         for (auto& [key, p] : out) {
             const std::array<double, 4>& most = largest[key];
             p.leads = most[2] <= 0 || (most[2] >= 1.1 * most[0] - 0.01 && most[2] >= 1.1 * most[1] - 0.01);
+            p.senderMost = most[3];
         }
         // The care-of among the words of the face's address: those its address holds, standing where its own
         // words stand (a glyph of the address may be a company's or another face's too); the postal code's
@@ -1022,6 +1029,7 @@ private:
                     continue;
                 ++m_compared;
                 const Printed& theirs = found->second;
+                bool careOfSmaller = false; // the recipient's text smaller as its care-of line needs
                 for (const bool sender : {false, true}) {
                     const char* what = sender ? "sender" : "recipient";
                     const double a = mine.Least(sender, theirs), b = theirs.Least(sender, mine);
@@ -1044,8 +1052,17 @@ private:
                     const auto kept = m_careOfKept[m_choice].find(key);
                     const bool mineKept = mine.careOf && (mine.careOf->empty() ||
                                                           (kept != m_careOfKept[m_choice].end() && kept->second));
-                    if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() && mineKept)
+                    if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() && mineKept) {
                         needed = "careof (" + *theirs.careOf + ")";
+                        careOfSmaller = true;
+                    }
+                    // The sender reads smaller than the recipient's address (by SenderBelowAddress): held
+                    // there, at most a pixel step below, where the other build's sender stands above it.
+                    const double ceiling = SenderBelowAddress * mine.addressLeast;
+                    if (needed.empty() && sender && careOfSmaller && mine.addressLeast >= RecipientFloor &&
+                        mine.senderMost >= 0.97 * ceiling && theirs.senderMost > ceiling)
+                        needed = "careof (the sender below the recipient's address, " +
+                                 Mm(mine.addressLeast) + ", which the care-of line sets smaller)";
                     if (needed.empty() && sender) {
                         int left = 0;
                         for (const auto& [text, em] : mine.texts)
