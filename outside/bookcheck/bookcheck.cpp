@@ -1050,8 +1050,9 @@ private:
                     // The care-of kept here as its frames tell (a PDF's words do not tell where a frame
                     // ends, to which a line may be stepped).
                     const auto kept = m_careOfKept[m_choice].find(key);
-                    const bool mineKept = mine.careOf && (mine.careOf->empty() ||
-                                                          (kept != m_careOfKept[m_choice].end() && kept->second));
+                    const bool mineKept =
+                        mine.careOf &&
+                        (mine.careOf->empty() || (kept != m_careOfKept[m_choice].end() && kept->second));
                     if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() && mineKept) {
                         needed = "careof (" + *theirs.careOf + ")";
                         careOfSmaller = true;
