@@ -43,6 +43,8 @@ using BookGenerator::Book;
 
 constexpr double RecipientFloor = 2.0;
 constexpr double SmallFloor = 1.5; // the sender's texts and the additional items
+// How much smaller than the recipient's address the sender's texts read at most.
+constexpr double SenderBelowAddress = 0.97;
 // How far, in ems of the title, its glyphs may stand from its name's.
 constexpr double TitleReach = 2.0;
 // How far, in ems of the larger text, a sender's nearest contact may stand from its name and address.
@@ -245,11 +247,18 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
                 glyphs.insert(glyphs.end(), run.glyphs.begin(), run.glyphs.end());
             }
             text = plain(text);
-            for (qsizetype k = 0; k < s.contacts.size(); ++k)
-                if (!glyphs.empty() && text.contains(plain(s.contacts[k]))) {
-                    add(5 + int(k), "contact " + std::to_string(k + 1), glyphs);
-                    break;
-                }
+            // The contact the frame merged, where it prints it; else the longest contact it prints (a URL
+            // may begin with another contact's whole URL, and two contacts may print the same text).
+            qsizetype k = frame->ItemKind() - AdditionSenderContact1;
+            if (k < 0 || k >= s.contacts.size() || !text.contains(plain(s.contacts[k]))) {
+                k = -1;
+                for (qsizetype i = 0; i < s.contacts.size(); ++i)
+                    if (text.contains(plain(s.contacts[i])) &&
+                        (k < 0 || plain(s.contacts[i]).size() > plain(s.contacts[k]).size()))
+                        k = i;
+            }
+            if (k >= 0 && !glyphs.empty())
+                add(5 + int(k), "contact " + std::to_string(k + 1), glyphs);
         }
     };
     // A reply face prints no contacts.
@@ -579,6 +588,7 @@ public:
         m_paper = paper;
         m_paperName = PaperName(format);
         m_set = manual ? "manual" : "automatic";
+        m_careOfKept.clear();
         // The least ems by choice, by record (or by sender where the face prints as shown).
         std::map<int, std::map<qint32, std::pair<double, double>>> least;
         // With --against, the faces of this build and the other by choice.
@@ -609,7 +619,7 @@ public:
                 const TAddressRect* address =
                     document->DetailedSet ? document->Detailed().Address[0] : document->Simple().Address;
                 PrintAgainst(paper, manual, choice, merges, withSender,
-                             merges && grid && grid->Faces() > 0 ? size_t(grid->Faces()) : 1,
+                             merges && grid && grid->Faces() > 0 ? grid : std::nullopt,
                              address && !address->Horizontal(), printed);
             }
         }
@@ -767,6 +777,8 @@ private:
     {
         std::map<std::pair<int, int>, double> texts;
         bool leads = true;
+        // The sender's largest em and the least of the recipient's address, 0 where none prints.
+        double senderMost = 0, addressLeast = 0;
         // Where the face has a care-of: what is wrong with where it stands, empty where nothing is.
         std::optional<std::string> careOf;
 
@@ -871,7 +883,7 @@ private:
     // The faces of a printed PDF measured: the faces in print order, perPage of them a page; vertical: the
     // address is written in columns.
     static PrintedFaces Measure(const PdfWords& pdf, const std::vector<FaceTexts>& faces, size_t perPage,
-                                bool vertical)
+                                bool vertical, const std::optional<TLabelGrid>& grid)
     {
         PrintedFaces out;
         const auto least = [](double& at, double em) { at = at > 0 ? qMin(at, em) : em; };
@@ -885,8 +897,14 @@ private:
             // The faces of the word's page; a word belongs to the one face whose texts hold it.
             const FaceTexts* face = nullptr;
             int owner = -1, index = -1;
-            for (size_t i = size_t(word.page) * perPage;
-                 i < faces.size() && i < size_t(word.page + 1) * perPage; ++i) {
+            size_t from = size_t(word.page) * perPage, to = size_t(word.page + 1) * perPage;
+            // On a sheet the word is the face's whose piece it stands on: another face's texts may hold it
+            // too (a number of an address, a sender's line).
+            if (const std::optional<size_t> piece = grid ? PieceOf(word.box.center(), *grid) : std::nullopt) {
+                from += *piece;
+                to = from + 1;
+            }
+            for (size_t i = from; i < faces.size() && i < to; ++i) {
                 int at = -1;
                 if (const int o = WordOwner(text, faces[i], &at); o >= 0) {
                     if (face) {
@@ -909,12 +927,15 @@ private:
             Printed& p = out[face->key];
             if (index >= 0)
                 least(p.texts[{owner, index}], em);
+            if (owner == 0)
+                least(p.addressLeast, em);
             double& most = largest[face->key][size_t(owner)];
             most = qMax(most, em);
         }
         for (auto& [key, p] : out) {
             const std::array<double, 4>& most = largest[key];
             p.leads = most[2] <= 0 || (most[2] >= 1.1 * most[0] - 0.01 && most[2] >= 1.1 * most[1] - 0.01);
+            p.senderMost = most[3];
         }
         // The care-of among the words of the face's address: those its address holds, standing where its own
         // words stand (a glyph of the address may be a company's or another face's too); the postal code's
@@ -934,9 +955,11 @@ private:
 
     // The cell printed by both builds, measured face by face; kept by choice for the comparison after the
     // paper's last choice. reply: each sender prints once, alone in its table.
-    void PrintAgainst(int paper, bool manual, int choice, bool merges, bool withSender, size_t perPage,
-                      bool vertical, std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
+    void PrintAgainst(int paper, bool manual, int choice, bool merges, bool withSender,
+                      const std::optional<TLabelGrid>& grid, bool vertical,
+                      std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
     {
+        const size_t perPage = grid ? size_t(grid->Faces()) : 1;
         QStringList args = {QStringLiteral("--new"), QString::number(paper)};
         if (manual)
             args << QStringLiteral("--manual");
@@ -979,7 +1002,7 @@ private:
                     Broken(faces.front().key, "text", error.toStdString());
                     return;
                 }
-                both[b] = Measure(ReadPdfWordsOf(pdf, &error), faces, perPage, vertical);
+                both[b] = Measure(ReadPdfWordsOf(pdf, &error), faces, perPage, vertical, grid);
                 QFile::remove(pdf);
             }
             for (auto& [key, p] : both[0])
@@ -1006,6 +1029,7 @@ private:
                     continue;
                 ++m_compared;
                 const Printed& theirs = found->second;
+                bool careOfSmaller = false; // the recipient's text smaller as its care-of line needs
                 for (const bool sender : {false, true}) {
                     const char* what = sender ? "sender" : "recipient";
                     const double a = mine.Least(sender, theirs), b = theirs.Least(sender, mine);
@@ -1023,9 +1047,23 @@ private:
                     }
                     if (needed.empty() && what == std::string("recipient") && !theirs.leads && mine.leads)
                         needed = "leads (the addressee did not lead)";
-                    if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() &&
-                        mine.careOf && mine.careOf->empty())
+                    // The care-of kept here as its frames tell (a PDF's words do not tell where a frame
+                    // ends, to which a line may be stepped).
+                    const auto kept = m_careOfKept[m_choice].find(key);
+                    const bool mineKept =
+                        mine.careOf &&
+                        (mine.careOf->empty() || (kept != m_careOfKept[m_choice].end() && kept->second));
+                    if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() && mineKept) {
                         needed = "careof (" + *theirs.careOf + ")";
+                        careOfSmaller = true;
+                    }
+                    // The sender reads smaller than the recipient's address (by SenderBelowAddress): held
+                    // there, at most a pixel step below, where the other build's sender stands above it.
+                    const double ceiling = SenderBelowAddress * mine.addressLeast;
+                    if (needed.empty() && sender && careOfSmaller && mine.addressLeast >= RecipientFloor &&
+                        mine.senderMost >= 0.97 * ceiling && theirs.senderMost > ceiling)
+                        needed = "careof (the sender below the recipient's address, " +
+                                 Mm(mine.addressLeast) + ", which the care-of line sets smaller)";
                     if (needed.empty() && sender) {
                         int left = 0;
                         for (const auto& [text, em] : mine.texts)
@@ -1163,6 +1201,8 @@ private:
         for (const auto& [recNo, look] : looks) {
             const BookGenerator::Recipient* r = recipient(recNo);
             CheckFace(recNo, look, r ? &r->barcode : nullptr);
+            if (r && !r->careOf.isEmpty())
+                m_careOfKept[m_choice][recNo] = look.careOf.empty();
             least[recNo] = {look.senderLeast, look.recipientLeast};
             if (look.belowFloor) {
                 const bool noticed = PrintsBelowFloor(document, {recNo});
@@ -1218,6 +1258,9 @@ private:
     int m_paper = 0;
     std::string m_paperName, m_set, m_choice;
     int m_compared = 0, m_smaller = 0, m_smallerNeeded = 0;
+    // By barcode choice and record: whether this build's frames keep the record's care-of on a line of its
+    // own.
+    std::map<std::string, std::map<qint32, bool>> m_careOfKept;
     int m_layouts = 0, m_faces = 0, m_pages = 0, m_brokenTotal = 0, m_noticed = 0, m_unnoticed = 0;
     std::map<std::string, int> m_broken;
 };

@@ -18,9 +18,11 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct PdfWord
@@ -73,6 +75,21 @@ inline PdfWords ReadPdfWordsOf(const QString& pdf, QString* error)
 
 // The em of a word in mm: across the line of a run of characters, the larger side of a single glyph (a
 // half-width digit is half an em wide, turned or not).
+// The piece of a sheet, in the order the print fills them, that a point of a page (in points) stands on, the
+// grid taken at 96 dpi; none off the sheet's pieces or on a sheet of one.
+inline std::optional<size_t> PieceOf(QPointF at, const TLabelGrid& grid)
+{
+    if (grid.Faces() < 2 || grid.PieceWidth <= 0 || grid.PieceHeight <= 0)
+        return std::nullopt;
+    constexpr double DotsPerPoint = 96.0 / 72;
+    const double x = at.x() * DotsPerPoint - grid.LeftMargin, y = at.y() * DotsPerPoint - grid.TopMargin;
+    const int k = int(std::floor(x / (grid.PieceWidth + grid.HorzGap)));
+    const int l = int(std::floor(y / (grid.PieceHeight + grid.VertGap)));
+    if (k < 0 || k >= grid.Columns || l < 0 || l >= grid.Rows)
+        return std::nullopt;
+    return size_t(l * grid.Columns + k);
+}
+
 inline double WordEmMm(const PdfWord& word)
 {
     const double side = word.text.toUcs4().size() == 1 ? qMax(word.box.width(), word.box.height())

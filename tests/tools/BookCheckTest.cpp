@@ -190,7 +190,9 @@ TEST(BookCheck, SampleKeepsThePromisesThatHold)
 // contacts stood 23 mm past its lines on 角形2号 in the manual set, a wide URL frame reaching over the
 // addressee's name (they now stand beside its lines), a household on 長形4号 横 without the barcode whose
 // three contacts stood 52 mm from it, the one place tried beside its names running into its address, and a
-// firm on 長形4号 縦 whose contacts stood a column too far, measured by their line boxes and not their ink.
+// firm on 長形4号 縦 whose contacts stood a column too far, measured by their line boxes and not their ink; a
+// sender whose second contact's URL begins the third's and is printed again as the fourth, read as its frames
+// merged them (a postcard's grid and a lying envelope's side-by-side blocks).
 TEST(BookCheck, CellsThatOnceBrokeKeepThePromises)
 {
     const struct
@@ -199,7 +201,8 @@ TEST(BookCheck, CellsThatOnceBrokeKeepThePromises)
     } cells[] = {{"424242", "2", "15", "off,8"},
                  {"918273", "1", "12", "off"},
                  {"1214171", "1", "11", "off"},
-                 {"709", "2", "9", "off"}};
+                 {"709", "2", "9", "off"},
+                 {"289908691", "10", "0,11", "off,11"}};
     for (const auto& c : cells) {
         SCOPED_TRACE(c.seed);
         QTemporaryDir home;
@@ -302,6 +305,13 @@ TEST(BookCheck, CareOfStandsAsTheAddressLinesDo)
           EndingAt(Glyphs("３丁目２７番１５号", true, 85.3, 27.8, 2.2, 0), 123.0),
           EndingAt(Glyphs(careOf, true, 80.2, 101.2, 2.2, 0), 123.0)},
          ""},
+        // A PDF's words do not tell where the frame ends: the comparison with another build takes this
+        // build's care-of as its frames tell it.
+        {"vertical, hanging from the foot of its frame, read without the frame's end",
+         true,
+         {Glyphs("神奈川県足柄上郡山北町中川", true, 90.4, 27.8, 2.2, 0),
+          Glyphs("３丁目２７番１５号", true, 85.3, 27.8, 2.2, 0), Glyphs(careOf, true, 80.2, 101.2, 2.2, 0)},
+         "stand apart from the line before"},
         {"horizontal, a row too far",
          false,
          {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0),
@@ -396,3 +406,31 @@ TEST(BookCheck, CareOfReadFromAPdfsWords)
 }
 
 } // namespace
+
+// A word of a sheet of faces is the face's whose piece it stands on (another face's texts may hold it too):
+// the pieces in the order the print fills them, none in a gap's stead past the sheet or on a sheet of one.
+TEST(BookCheck, WordStandsOnItsFacesPiece)
+{
+    // Four postcards on A4 at 96 dpi, and a label sheet with gaps between its pieces.
+    const TLabelGrid cards{378, 559, 2, 2, 19, 19, 0, 0};
+    const TLabelGrid labels{300, 100, 3, 4, 20, 40, 10, 8};
+    const auto points = [](double x, double y) { return QPointF(x * 72 / 96, y * 72 / 96); };
+    const struct
+    {
+        const TLabelGrid& grid;
+        QPointF at;
+        std::optional<size_t> piece;
+    } cases[] = {{cards, points(30, 30), 0},
+                 {cards, points(19 + 378 + 5, 40), 1},
+                 {cards, points(200, 19 + 559 + 300), 2},
+                 {cards, points(19 + 2 * 378 - 1, 19 + 2 * 559 - 1), 3},
+                 {cards, points(10, 300), std::nullopt},
+                 {cards, points(300, 19 + 2 * 559 + 5), std::nullopt},
+                 {labels, points(20 + 2 * 310 + 150, 40 + 3 * 108 + 50), 11},
+                 {labels, points(20 + 310 + 5, 40 + 108 + 5), 4},
+                 {TLabelGrid{378, 559, 1, 1, 0, 0, 0, 0}, points(30, 30), std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(c.at.x()).arg(c.at.y()).toStdString());
+        EXPECT_EQ(PieceOf(c.at, c.grid), c.piece);
+    }
+}
