@@ -583,8 +583,10 @@ public:
         std::map<int, std::map<qint32, std::pair<double, double>>> least;
         // With --against, the faces of this build and the other by choice.
         std::map<int, std::pair<PrintedFaces, PrintedFaces>> printed;
+        m_careOfHeld.clear();
         for (const int choice : choices) {
             m_choice = choice < 0 ? "off" : std::to_string(BarcodeSizes[size_t(choice)]);
+            m_choiceIndex = choice;
             QString error;
             std::unique_ptr<TLayoutDocument> document = NewToolLayout(m_context, paper, manual, &error);
             if (!document) {
@@ -917,15 +919,19 @@ private:
             p.leads = most[2] <= 0 || (most[2] >= 1.1 * most[0] - 0.01 && most[2] >= 1.1 * most[1] - 0.01);
         }
         // The care-of among the words of the face's address: those its address holds, standing where its own
-        // words stand (a glyph of the address may be a company's or another face's too); the postal code's
-        // digits are left out.
+        // words stand (a glyph of the address may be a company's or another face's too), along the whole page
+        // where the face has it alone; the postal code's digits are left out.
         for (size_t i = 0; i < faces.size(); ++i) {
             const FaceTexts& face = faces[i];
             const auto area = addressArea.find(&face);
             if (face.careOf.isEmpty() || area == addressArea.end() || !out.count(face.key))
                 continue;
+            const int page = int(i / perPage);
+            const QRectF where = perPage == 1 && size_t(page) < pdf.pages.size()
+                                     ? CareOfPlace::AlongLines(area->second, pdf.pages[size_t(page)], vertical)
+                                     : area->second;
             const std::vector<CareOfPlace::Piece> pieces =
-                CareOfPlace::AddressWords(pdf.words, int(i / perPage), area->second,
+                CareOfPlace::AddressWords(pdf.words, page, where,
                                           face.address.join(QString()), face.postal.join(QString()));
             out[face.key].careOf = CareOfPlace::Check(pieces, vertical, face.careOf);
         }
@@ -1023,8 +1029,12 @@ private:
                     }
                     if (needed.empty() && what == std::string("recipient") && !theirs.leads && mine.leads)
                         needed = "leads (the addressee did not lead)";
-                    if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() &&
-                        mine.careOf && mine.careOf->empty())
+                    // This build's care-of is judged on its frames, which know where a line stepped to the
+                    // far side ends; the PDF's words alone do not.
+                    const auto held = m_careOfHeld.find(choice);
+                    const bool heldHere = (mine.careOf && mine.careOf->empty()) ||
+                                          (held != m_careOfHeld.end() && held->second.count(key));
+                    if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() && heldHere)
                         needed = "careof (" + *theirs.careOf + ")";
                     if (needed.empty() && sender) {
                         int left = 0;
@@ -1162,6 +1172,8 @@ private:
         Done(pdf);
         for (const auto& [recNo, look] : looks) {
             const BookGenerator::Recipient* r = recipient(recNo);
+            if (r && !r->careOf.isEmpty() && look.careOf.empty())
+                m_careOfHeld[m_choiceIndex].insert(recNo);
             CheckFace(recNo, look, r ? &r->barcode : nullptr);
             least[recNo] = {look.senderLeast, look.recipientLeast};
             if (look.belowFloor) {
@@ -1217,6 +1229,9 @@ private:
     TStandardFormats m_formats;
     int m_paper = 0;
     std::string m_paperName, m_set, m_choice;
+    int m_choiceIndex = -1;
+    // The faces of the paper whose care-of begins a line of its own as the frames stand, by choice.
+    std::map<int, std::set<qint32>> m_careOfHeld;
     int m_compared = 0, m_smaller = 0, m_smallerNeeded = 0;
     int m_layouts = 0, m_faces = 0, m_pages = 0, m_brokenTotal = 0, m_noticed = 0, m_unnoticed = 0;
     std::map<std::string, int> m_broken;
