@@ -836,6 +836,10 @@ private:
                 (text != s->postal ? t.sender : t.postal) << Plain(text);
         for (QStringList* list : {&t.address, &t.company, &t.addressee, &t.sender, &t.postal})
             list->removeAll(QString());
+        // A firm's record without a person's name prints its last company line (its department, else its
+        // company) with 御中 as the addressee: that line leads.
+        if (t.addressee == QStringList{Plain(QStringLiteral("御中"))} && !t.company.isEmpty())
+            t.addressee.prepend(t.company.takeLast());
         return t;
     }
 
