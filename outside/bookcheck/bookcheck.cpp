@@ -1016,6 +1016,9 @@ private:
                     continue;
                 ++m_compared;
                 const Printed& theirs = found->second;
+                // Where the recipient reads smaller for its care-of line, the least its address reads: the
+                // sender keeps below it (a 0.97 step), so a sender the other build set above that needs it too.
+                double careOfRecipient = 0;
                 for (const bool sender : {false, true}) {
                     const char* what = sender ? "sender" : "recipient";
                     const double a = mine.Least(sender, theirs), b = theirs.Least(sender, mine);
@@ -1038,8 +1041,15 @@ private:
                     const auto held = m_careOfHeld.find(choice);
                     const bool heldHere = (mine.careOf && mine.careOf->empty()) ||
                                           (held != m_careOfHeld.end() && held->second.count(key));
-                    if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() && heldHere)
+                    if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() && heldHere) {
                         needed = "careof (" + *theirs.careOf + ")";
+                        for (const auto& [text, em] : mine.texts)
+                            if (text.first == 0)
+                                careOfRecipient = careOfRecipient > 0 ? qMin(careOfRecipient, em) : em;
+                    }
+                    if (needed.empty() && sender && careOfRecipient > 0 && b > 0.97 * careOfRecipient + 0.01)
+                        needed = "careof (the sender keeps below the recipient's address at " +
+                                 Mm(careOfRecipient) + ", which its care-of line needs)";
                     if (needed.empty() && sender) {
                         int left = 0;
                         for (const auto& [text, em] : mine.texts)
