@@ -595,8 +595,9 @@ TEST_F(NameFrames, AdditionHeadingAndFixedText)
 
 // A long e-mail address or URL that would read below 1.5 mm on one line breaks after a "/" or before an "@"
 // or "." onto a second line where the frame has room across for it, and onto further lines while that reads
-// larger (an 83-character URL in a contact frame of 長形4号 縦置き's manual set read 1.48 mm on three lines);
-// what reads above it, what has no such place and a frame too thin for two lines keep one line.
+// larger (an 83-character URL in the contact frame of 長形4号 縦置き's manual set, 35 by 7 mm, read 1.48 mm
+// on three lines); what reads above it, what has no such place and a frame too thin for two lines keep one
+// line.
 TEST_F(NameFrames, LongContactsBreakOntoASecondLineWhereTheyWouldReadTooSmall)
 {
     const QString mail =
@@ -617,8 +618,8 @@ TEST_F(NameFrames, LongContactsBreakOntoASecondLineWhereTheyWouldReadTooSmall)
         {"a telephone number", QStringLiteral("TEL"), QStringLiteral("03-1234-5678-0000-1111-2222-3333"), 60,
          30, 1},
         {"a URL twice a line's length", QStringLiteral("URL"),
-         QStringLiteral("https://www.long-company-name-of-the-sender.example.co.jp/company/access/index.html"), 128,
-         34, 4},
+         QStringLiteral("https://www.long-company-name-of-the-sender.example.co.jp/company/access/index.html"), 132,
+         26, 4},
     };
     for (const Case& c : cases) {
         for (const bool horizontal : {true, false}) {
