@@ -400,9 +400,6 @@ namespace {
 
 // Where a long e-mail address or URL breaks: after a "/" or before an "@" or "." (never at either end), the
 // place whose two parts are most even; -1 where it has none.
-// A contact breaks over at most this many lines.
-constexpr int MaxContactLines = 5;
-
 qsizetype contactBreak(const QString& text)
 {
     qsizetype best = -1;
@@ -472,9 +469,8 @@ void TAdditionRect::RenderContent(TCanvas& canvas, int w, int h)
     };
     if (items.size() == 2 && belowFloor())
         tryLines({{items[0], false}, {items[1], false}});
-    // An e-mail address or URL that still reads below it breaks onto a second line where the frame has room,
-    // its widest line again while that reads larger: a URL twice a line's length takes three or four.
-    for (int round = 0; round < MaxContactLines - 1 && belowFloor(); ++round) {
+    // An e-mail address or URL that still reads below it breaks onto a second line where the frame has room.
+    for (int round = 0; round < 2 && belowFloor(); ++round) {
         size_t widest = lines.size();
         for (size_t i = 0; i < lines.size(); ++i) {
             const Line& line = lines[i].first;

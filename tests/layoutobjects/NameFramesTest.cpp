@@ -594,10 +594,8 @@ TEST_F(NameFrames, AdditionHeadingAndFixedText)
 }
 
 // A long e-mail address or URL that would read below 1.5 mm on one line breaks after a "/" or before an "@"
-// or "." onto a second line where the frame has room across for it, and onto further lines while that reads
-// larger (an 83-character URL in the contact frame of 長形4号 縦置き's manual set, 35 by 7 mm, read 1.48 mm
-// on three lines); what reads above it, what has no such place and a frame too thin for two lines keep one
-// line.
+// or "." onto a second line where the frame has room across for it; what reads above it, what has no such
+// place and a frame too thin for two lines keep one line.
 TEST_F(NameFrames, LongContactsBreakOntoASecondLineWhereTheyWouldReadTooSmall)
 {
     const QString mail =
@@ -617,9 +615,6 @@ TEST_F(NameFrames, LongContactsBreakOntoASecondLineWhereTheyWouldReadTooSmall)
         {"a frame too thin for two lines", QStringLiteral("E-Mail"), mail, 200, 12, 1},
         {"a telephone number", QStringLiteral("TEL"), QStringLiteral("03-1234-5678-0000-1111-2222-3333"), 60,
          30, 1},
-        {"a URL twice a line's length", QStringLiteral("URL"),
-         QStringLiteral("https://www.long-company-name-of-the-sender.example.co.jp/company/access/index.html"), 132,
-         26, 4},
     };
     for (const Case& c : cases) {
         for (const bool horizontal : {true, false}) {
@@ -633,12 +628,10 @@ TEST_F(NameFrames, LongContactsBreakOntoASecondLineWhereTheyWouldReadTooSmall)
             const QStringList drawn = readingLines(frame);
             ASSERT_EQ(drawn.size(), c.lines) << drawn.join(u'|').toStdString();
             EXPECT_EQ(drawn.join(QString()).remove(u' '), QString(c.heading + c.text).remove(u' '));
-            if (c.lines >= 2) {
+            if (c.lines == 2) {
                 EXPECT_TRUE(drawn[0].startsWith(c.heading));
-                for (int i = 1; i < c.lines; ++i)
-                    EXPECT_TRUE(drawn[i].startsWith(u'@') || drawn[i].startsWith(u'.') ||
-                                drawn[i - 1].endsWith(u'/'))
-                        << drawn.join(u'|').toStdString();
+                EXPECT_TRUE(drawn[1].startsWith(u'@') || drawn[1].startsWith(u'.') || drawn[0].endsWith(u'/'))
+                    << drawn.join(u'|').toStdString();
                 for (const TDisplayItem* item : texts(frame))
                     EXPECT_GE(item->font.pixelSize() * 25.4 / 600, 1.5);
                 // The second line starts where the address does, under it: its first glyph stands the
