@@ -846,6 +846,10 @@ private:
                 (text != s->postal ? t.sender : t.postal) << Plain(text);
         for (QStringList* list : {&t.address, &t.company, &t.addressee, &t.sender, &t.postal})
             list->removeAll(QString());
+        // A firm's record without a person's name prints its last company line (its department, else its
+        // company) with 御中 as the addressee: that line leads.
+        if (t.addressee == QStringList{Plain(QStringLiteral("御中"))} && !t.company.isEmpty())
+            t.addressee.prepend(t.company.takeLast());
         return t;
     }
 
@@ -938,15 +942,19 @@ private:
             p.senderMost = most[3];
         }
         // The care-of among the words of the face's address: those its address holds, standing where its own
-        // words stand (a glyph of the address may be a company's or another face's too); the postal code's
-        // digits are left out.
+        // words stand (a glyph of the address may be a company's or another face's too), along the whole page
+        // where the face has it alone; the postal code's digits are left out.
         for (size_t i = 0; i < faces.size(); ++i) {
             const FaceTexts& face = faces[i];
             const auto area = addressArea.find(&face);
             if (face.careOf.isEmpty() || area == addressArea.end() || !out.count(face.key))
                 continue;
+            const int page = int(i / perPage);
+            const QRectF where = perPage == 1 && size_t(page) < pdf.pages.size()
+                                     ? CareOfPlace::AlongLines(area->second, pdf.pages[size_t(page)], vertical)
+                                     : area->second;
             const std::vector<CareOfPlace::Piece> pieces =
-                CareOfPlace::AddressWords(pdf.words, int(i / perPage), area->second,
+                CareOfPlace::AddressWords(pdf.words, page, where,
                                           face.address.join(QString()), face.postal.join(QString()));
             out[face.key].careOf = CareOfPlace::Check(pieces, vertical, face.careOf);
         }

@@ -186,6 +186,15 @@ inline std::string Check(const std::vector<Piece>& pieces, bool vertical, const 
 // The pieces of one face's address among a PDF's words: on its page, words its address holds (folded, the
 // address's texts joined) standing within area (points), where its own words stand; a single glyph of the
 // postal code is nobody's.
+// Where a face alone on its page may show its care-of, from the area its address's words take (in points): a
+// line stepped to the far side of its frame stands anywhere along the lines, so the area reaches the page's
+// edges along them and keeps its extent across.
+inline QRectF AlongLines(const QRectF& area, const QSizeF& page, bool vertical)
+{
+    return vertical ? QRectF(area.left(), 0, area.width(), page.height())
+                    : QRectF(0, area.top(), page.width(), area.height());
+}
+
 inline std::vector<Piece> AddressWords(const std::vector<PdfWord>& words, int page, const QRectF& area,
                                        const QString& address, const QString& postal)
 {

@@ -405,6 +405,48 @@ TEST(BookCheck, CareOfReadFromAPdfsWords)
     }
 }
 
+// A face alone on its page whose care-of runs on at the far side of the building's row, well past where the
+// address's words end (a frame's words spread along its width): the area the address's words take misses
+// it, the area along the page's lines finds it run on.
+TEST(BookCheck, CareOfRunOnAtTheFarSideOfItsRow)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("face.pdf"));
+    const QString careOf = QStringLiteral("総合受付窓口気付");
+    const QString building = QStringLiteral("芝パークビル");
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::EnvelopeChou3));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setResolution(254); // 10 dots a mm
+        QPainter p(&writer);
+        QFont font(QStringLiteral("IPAMincho"));
+        font.setPixelSize(23);
+        p.setFont(font);
+        p.drawText(QPointF(860, 330), QStringLiteral("東京都港区芝公園３丁目２７番１５号"));
+        p.drawText(QPointF(860, 380), building);
+        p.drawText(QPointF(2000, 380), careOf);
+    }
+    const PdfWords words = ReadPdfWords(pdf);
+    ASSERT_EQ(words.pages.size(), 1u);
+    const QString address = QStringLiteral("東京都港区芝公園３丁目２７番１５号") + building + careOf;
+    // The address's own words, two ems about them, as the comparison of two builds gathers them.
+    QRectF area;
+    for (const PdfWord& word : words.words)
+        if (CareOfPlace::Fold(word.text) != CareOfPlace::Fold(careOf)) {
+            const double margin = 2 * word.box.height();
+            area = area.united(word.box.adjusted(-margin, -margin, margin, margin));
+        }
+    const auto told = [&](const QRectF& where) {
+        return CareOfPlace::Check(
+            CareOfPlace::AddressWords(words.words, 0, where, CareOfPlace::Fold(address), QString()), false,
+            careOf);
+    };
+    EXPECT_EQ(told(area), "the care-of line does not print");
+    EXPECT_NE(told(CareOfPlace::AlongLines(area, words.pages[0], false)).find("do not begin a line of their own"),
+              std::string::npos);
+}
+
 } // namespace
 
 // A word of a sheet of faces is the face's whose piece it stands on (another face's texts may hold it too):
