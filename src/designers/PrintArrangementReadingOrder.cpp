@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -735,4 +736,222 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
         }
         return;
     }
+}
+
+namespace {
+
+// How far apart two of the sender's block texts that follow one another may stand, in ems of the larger: in
+// the next line a line's step and a little more, in one line a few characters' room.
+constexpr double BlockReach = 2.0;
+constexpr double LineReach = 4.0;
+
+// One text of the sender's block as read: its rank (0 an address line, 1 the company, 2 the department, 3 the
+// title, 4 the name), the ink of its glyphs and its largest em in design pixels.
+struct TBlockText
+{
+    int rank;
+    TRect ink;
+    double em;
+};
+
+std::vector<TBlockText> blockTexts(TLayoutDocument& document)
+{
+    std::vector<TBlockText> texts;
+    for (const TReadItem& item : senderReadItems(document))
+        if (item.rank <= 4)
+            if (const std::optional<TInk> ink = inksOf(*item.frame))
+                texts.push_back({item.rank, ink->glyphs, EmRangeMm(*item.frame).second * PxPerMm});
+    return texts;
+}
+
+// Whether b reads directly after a: further along in a's line, or in a later line (below in horizontal
+// writing, to the left in vertical) with nothing of a after it, and within reach of a.
+bool readsAfter(const TBlockText& a, const TBlockText& b, bool acrossX)
+{
+    const double em = std::max(a.em, b.em);
+    const double gap = gapOf(a.ink, b.ink);
+    // Across in reading order: vertical lines from the right.
+    const auto reading = [acrossX](TSpan s) { return acrossX ? TSpan{-s.to, -s.from} : s; };
+    const TSpan aa = reading(acrossOf(a.ink, acrossX)), ab = reading(acrossOf(b.ink, acrossX));
+    const double middleA = (aa.from + aa.to) / 2.0, middleB = (ab.from + ab.to) / 2.0;
+    const bool sameLine =
+        (middleB >= aa.from && middleB <= aa.to && ab.to - ab.from <= aa.to - aa.from + em) ||
+        (middleA >= ab.from && middleA <= ab.to && aa.to - aa.from <= ab.to - ab.from + em);
+    if (sameLine)
+        return gap <= LineReach * em && alongOf(b.ink, acrossX).from >= alongOf(a.ink, acrossX).to - em / 2;
+    return gap <= BlockReach * em && ab.from >= aa.to - em / 2;
+}
+
+} // namespace
+
+bool SenderBlockParted(TLayoutDocument& document)
+{
+    const std::vector<TBlockText> texts = blockTexts(document);
+    const std::vector<TReadItem> items = senderReadItems(document);
+    if (texts.size() < 2 || items.empty())
+        return false;
+    const bool acrossX = !items.front().frame->Horizontal();
+    for (size_t i = 1; i < texts.size(); ++i)
+        if (!readsAfter(texts[i - 1], texts[i], acrossX))
+            return true;
+    return false;
+}
+
+double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withContacts,
+                                           std::vector<TDrawRect*>& moved)
+{
+    // The block's frames that print, in reading order, and the contacts after them.
+    std::vector<TMetaRect*> stack, contacts;
+    for (const TReadItem& item : senderReadItems(document))
+        if (std::find(stack.begin(), stack.end(), item.frame) == stack.end())
+            (item.rank <= 4 ? stack : contacts).push_back(item.frame);
+    if (stack.size() < 2)
+        return -1;
+    const bool acrossX = !stack.front()->Horizontal();
+    // The column: the address's length, or with the contacts the whole sender's.
+    std::optional<TSpan> along;
+    const auto widen = [&along, acrossX](const TMetaRect* frame) {
+        const TSpan a = alongOf(frame->GetDesignRect(), acrossX);
+        along = along ? TSpan{std::min(along->from, a.from), std::max(along->to, a.to)} : a;
+    };
+    for (TMetaRect* frame : stack)
+        if (dynamic_cast<TAddressRect*>(frame) || withContacts)
+            widen(frame);
+    if (withContacts) {
+        for (TMetaRect* contact : contacts)
+            widen(contact);
+        stack.insert(stack.end(), contacts.begin(), contacts.end());
+    }
+    if (!along)
+        return -1;
+    // Across from where the block starts in reading up to the nearest frame past it (the postal code, the
+    // recipient's lines, the barcode's quiet zone) or the paper's margin.
+    TBand band;
+    for (TMetaRect* frame : SenderBandFrames(document))
+        if (frame !=
+            (document.DetailedSet ? document.Detailed().SenderPostal : document.Simple().SenderPostal))
+            band.push_back({frame, 0});
+    std::vector<TRect> others = othersBeside(document, band);
+    if (!withContacts)
+        for (TMetaRect* contact : contacts)
+            others.push_back(contact->GetDesignRect());
+    const auto reading = [acrossX](TSpan s) { return acrossX ? TSpan{-s.to, -s.from} : s; };
+    qint32 start = std::numeric_limits<qint32>::max();
+    for (const TMetaRect* frame : stack)
+        start = std::min(start, reading(acrossOf(frame->GetDesignRect(), acrossX)).from);
+    const qint32 extent = acrossX ? document.DesignSize.width() : document.DesignSize.height();
+    qint32 end = acrossX ? -FaceMargin : extent - FaceMargin;
+    for (const TRect& other : others) {
+        if (overlap(alongOf(other, acrossX), *along) <= 0)
+            continue;
+        const TSpan o = reading(acrossOf(other, acrossX));
+        if (o.to <= start)
+            continue;
+        if (o.from < start + 2 * FrameMargin)
+            return -1;
+        end = std::min(end, o.from - BandGap);
+    }
+    if (end - start <= 2 * FrameMargin * qint32(stack.size()))
+        return -1;
+    // Each frame a row over the column; its lines at the column's length.
+    std::vector<double> least;
+    double largest = SenderFloorMm;
+    for (TMetaRect* frame : stack) {
+        const auto [low, high] = EmRangeMm(*frame);
+        least.push_back(low);
+        largest = std::max(largest, high);
+    }
+    const auto toAcross = [acrossX](TSpan row) { return acrossX ? TSpan{-row.to, -row.from} : row; };
+    std::vector<double> units;
+    for (TMetaRect* frame : stack) {
+        m_designed.push_back({frame, frame->GetDesignRect()});
+        frame->SetDesignRect(rectOf(acrossX, toAcross({start, end}), *along));
+        AppendFrames(moved, {frame});
+        if (auto* corp = dynamic_cast<TCorpRect*>(frame))
+            units.push_back(wantedLines(*corp, corp->Text(), SenderFloorMm));
+        else if (auto* contact = dynamic_cast<TAdditionRect*>(frame))
+            units.push_back(std::max(1.0, contactUnits(*contact)));
+        else if (auto* name = dynamic_cast<TNameRect*>(frame); name && name->NameKind() == NameKindPerson)
+            units.push_back(1 + name->GetJointCount() * 1.125);
+        else
+            units.push_back(1);
+    }
+    // The rows' lines share the column at one text height; as designed, neighbouring frames' blank margins
+    // overlap, so that the lines stand a line's step apart.
+    const auto shareRows = [&]() {
+        std::vector<TBandFrame> rows;
+        for (size_t i = 0; i < stack.size(); ++i) {
+            const TRect r = stack[i]->GetDesignRect();
+            const TSpan a = acrossOf(r, acrossX);
+            rows.push_back({withAcross(r, acrossX, {a.from + FrameMargin, a.to - FrameMargin}), units[i]});
+        }
+        const std::optional<std::vector<TRect>> shared = ShareBand(rows, acrossX, 0);
+        if (!shared)
+            return false;
+        for (size_t i = 0; i < stack.size(); ++i) {
+            const TSpan a = acrossOf((*shared)[i], acrossX);
+            stack[i]->SetDesignRect(
+                withAcross((*shared)[i], acrossX, {a.from - FrameMargin, a.to + FrameMargin}));
+        }
+        return true;
+    };
+    const std::vector<TSpan> spans = sharedAlong({start + FrameMargin, end - FrameMargin}, units);
+    for (size_t i = 0; i < stack.size(); ++i) {
+        const TSpan across = toAcross({spans[i].from - FrameMargin, spans[i].to + FrameMargin});
+        stack[i]->SetDesignRect(rectOf(acrossX, across, *along));
+    }
+    if (!shareRows())
+        return -1;
+    // A title that joins its name's line gives its row up.
+    const TCorpRect* title = document.DetailedSet ? document.Detailed().SenderCorp[2] : nullptr;
+    const TRect titleRow = title ? title->GetDesignRect() : TRect{};
+    titleOntoNameLine(document, moved);
+    if (title && title->GetDesignRect() != titleRow && !shareRows())
+        return -1;
+    // No text reads larger than the block's largest did, the address and the contacts no larger than the
+    // names.
+    double names = -1;
+    for (TMetaRect* frame : stack)
+        if (!dynamic_cast<TAddressRect*>(frame) && !dynamic_cast<TAdditionRect*>(frame))
+            if (const double em = EmRangeMm(*frame).first; em > 0)
+                names = names < 0 ? em : std::min(names, std::max(em, SenderFloorMm));
+    for (TMetaRect* frame : stack) {
+        const bool line = dynamic_cast<TAddressRect*>(frame) || dynamic_cast<TAdditionRect*>(frame);
+        capAcross(*frame, line && names > 0 ? std::min(largest, names) : largest, SenderFloorMm);
+    }
+    closeTitleOnName(document, moved);
+    // Kept where every text still prints and the block now reads together.
+    double now = -1;
+    for (size_t i = 0; i < stack.size(); ++i) {
+        const double em = SmallestEmMm(*stack[i]);
+        if (least[i] > 0 && em <= 0)
+            return -1;
+        if (em > 0)
+            now = now < 0 ? em : std::min(now, em);
+    }
+    return SenderBlockParted(document) ? -1 : now;
+}
+
+void TPrintArrangement::keepSenderTogether(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // A reply face prints its sender in the recipient's frames; a label has no sender band.
+    if (document.LabelMode || document.Paper.Count1 < 5 || !SenderBlockParted(document))
+        return;
+    // Stacked under the address, the contacts keeping their places, where that reads at the sender's floor;
+    // else the contacts stacked too where that reads larger.
+    const size_t base = m_designed.size();
+    double best = -1;
+    bool bestWithContacts = false;
+    for (const bool withContacts : {false, true}) {
+        const double least = stackSenderBlock(document, withContacts, moved);
+        undo(base);
+        if (least > best + 0.005) {
+            best = least;
+            bestWithContacts = withContacts;
+        }
+        if (best >= SenderFloorMm - 0.005)
+            break;
+    }
+    if (best > 0)
+        stackSenderBlock(document, bestWithContacts, moved);
 }

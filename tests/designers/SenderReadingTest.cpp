@@ -549,3 +549,132 @@ TEST_F(SenderReading, TheSendersContactsStandWithItsNames)
 }
 
 } // namespace sender_reading
+
+namespace sender_reading {
+
+// A firm with a person, its department in two parts, and TEL, FAX and URL.
+TMemoryRow FirmWithPersonRow()
+{
+    return MemoryRow({{"RecNo", 11},
+                      {"Name", WideToHexText(QStringLiteral("長谷部 喜代治郎"))},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "丸髙精機株式会社"},
+                      {"Dptmnt", "東日本営業本部　第二営業部"},
+                      {"Post", "代表取締役社長"},
+                      {"Pos", "3300854"},
+                      {"Tdfkn", "埼玉県"},
+                      {"Adrs1", "さいたま市大宮区桜木町１丁目"},
+                      {"Adrs2", "７番５号　ソニックシティビル１２階"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0486001234"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "FAX"},
+                      {"Addition2", "0486001235"},
+                      {"AdditionPrint2", true},
+                      {"Head3", "URL"},
+                      {"Addition3", "https://www.marutaka-seiki.example.jp"},
+                      {"AdditionPrint3", true}});
+}
+
+// Organisations without a person: one with its office as department and a telephone, one alone.
+TMemoryRow OfficeWithoutPersonRow()
+{
+    return MemoryRow({{"RecNo", 12},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "特定非営利活動法人　ふるさと里山ネットワーク"},
+                      {"Dptmnt", "事務局"},
+                      {"Pos", "3890111"},
+                      {"Tdfkn", "長野県"},
+                      {"Adrs1", "北佐久郡軽井沢町大字長倉"},
+                      {"Adrs2", "２１４０番地"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0267451111"},
+                      {"AdditionPrint1", true}});
+}
+
+TMemoryRow FoundationRow()
+{
+    return MemoryRow({{"RecNo", 13},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "一般財団法人　伝統工芸ならびに後継者育成振興財団"},
+                      {"Pos", "6008216"},
+                      {"Tdfkn", "京都府"},
+                      {"Adrs1", "京都市下京区烏丸通七条下る"},
+                      {"Adrs2", "東塩小路町７２１番地の１"}});
+}
+
+// On the lying envelopes, written across, the sender's address, company, department, title and name stand
+// together in that order (each within two ems of the one before, reading after it), then its contacts; in
+// both frame sets and beside every barcode size, and every text prints.
+TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
+{
+    for (const TMemoryRow& sender : {FirmWithPersonRow(), OfficeWithoutPersonRow(), FoundationRow()}) {
+        m_senders.Rows = {sender};
+        m_senders.Default = sender.RecNo();
+        for (TMemoryRow& row : m_list.Rows)
+            row.Fields.insert(QStringLiteral("Sender"), sender.RecNo());
+        for (const char* paper : {"長形4号", "洋形4号"})
+            for (const bool manual : {true, false})
+                for (const int points : {0, 8, 9, 10, 11}) {
+                    const Face face{paper, 2, manual, points};
+                    SCOPED_TRACE(FaceName(face) + " sender " + std::to_string(sender.RecNo()));
+                    const std::unique_ptr<TLayoutDocument> d = Layout(face);
+                    ASSERT_TRUE(d);
+                    const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+                    for (const qint32 record : {1, 2}) {
+                        SCOPED_TRACE("record " + std::to_string(record));
+                        ASSERT_TRUE(client->MergeRecord(record));
+                        std::vector<Inked> inked;
+                        std::vector<double> ems;
+                        std::vector<std::pair<const char*, TMetaRect*>> frames;
+                        if (d->DetailedSet) {
+                            const TDetailedSet& s = d->Detailed();
+                            frames = {{"address 1", s.SenderAddress[0]},
+                                      {"address 2", s.SenderAddress[1]},
+                                      {"address 3", s.SenderAddress[2]},
+                                      {"company", s.SenderCorp[0]},
+                                      {"department", s.SenderCorp[1]},
+                                      {"title", s.SenderCorp[2]},
+                                      {"name", s.SenderName}};
+                            for (size_t i = 0; i < s.Contacts.size(); ++i)
+                                frames.push_back({"contact", s.Contacts[i]});
+                        } else {
+                            const TSimpleSet& s = d->Simple();
+                            frames = {{"address", s.SenderAddress},
+                                      {"name", s.SenderName},
+                                      {"contact", s.Contacts[0]},
+                                      {"contact", s.Contacts[1]}};
+                        }
+                        size_t block = 0;
+                        for (const auto& [what, frame] : frames) {
+                            if (!frame->Visible() || d->StackingIndex(frame) < 0)
+                                continue;
+                            const QRectF box = InkBox(*frame);
+                            EXPECT_FALSE(box.isEmpty() && DropsText(*frame)) << what << " prints nothing";
+                            if (box.isEmpty())
+                                continue;
+                            inked.push_back({what, box});
+                            ems.push_back(EmRangeMm(*frame).second);
+                            block += std::string(what) != "contact" ? 1 : 0;
+                        }
+                        ASSERT_GE(block, 2u);
+                        const std::vector<int> places = ReadingPlacesHorizontal(inked);
+                        for (size_t i = 1; i < inked.size(); ++i) {
+                            const size_t before = i < block ? i - 1 : block - 1;
+                            EXPECT_GT(places[i], places[before])
+                                << inked[i].what << " reads before " << inked[before].what;
+                            if (i < block)
+                                EXPECT_LE(GapMm(inked[i - 1].box, inked[i].box),
+                                          2 * std::max(ems[i - 1], ems[i]))
+                                    << inked[i].what << " stands apart from " << inked[i - 1].what;
+                        }
+                    }
+                    client->RestoreMerge();
+                }
+    }
+}
+
+} // namespace sender_reading
