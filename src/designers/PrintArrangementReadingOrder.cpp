@@ -934,8 +934,10 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
 
 void TPrintArrangement::keepSenderTogether(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
-    // A reply face prints its sender in the recipient's frames; a label has no sender band.
-    if (document.LabelMode || document.Paper.Count1 < 5 || !SenderBlockParted(document))
+    // A lying envelope's sender stands in a wide band under the recipient, where side-by-side blocks part it;
+    // the other faces keep their blocks as arranged.
+    if (document.LabelMode || document.Paper.Kind != PaperEnvelope || document.Paper.Direction < 2 ||
+        !SenderBlockParted(document))
         return;
     // Stacked under the address, the contacts keeping their places, where that reads at the sender's floor;
     // else the contacts stacked too where that reads larger.
