@@ -840,6 +840,17 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
     for (const TMetaRect* frame : stack)
         start = std::min(start, reading(acrossOf(frame->GetDesignRect(), acrossX)).from);
     const qint32 extent = acrossX ? document.DesignSize.width() : document.DesignSize.height();
+    // What reaches into the block's start from before it (a barcode's quiet zone above a lying envelope's
+    // sender) moves the start past it.
+    for (bool pushed = true; pushed;) {
+        pushed = false;
+        for (const TRect& other : others)
+            if (const TSpan o = reading(acrossOf(other, acrossX));
+                overlap(alongOf(other, acrossX), *along) > 0 && o.from < start && o.to > start) {
+                start = o.to;
+                pushed = true;
+            }
+    }
     qint32 end = acrossX ? -FaceMargin : extent - FaceMargin;
     for (const TRect& other : others) {
         if (overlap(alongOf(other, acrossX), *along) <= 0)
@@ -920,11 +931,45 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
         capAcross(*frame, line && names > 0 ? std::min(largest, names) : largest, SenderFloorMm);
     }
     closeTitleOnName(document, moved);
-    // Kept where every text still prints and the block now reads together.
+    // The contacts, stacked or beside, read no larger than the address in its narrower rows.
+    double address = -1;
+    for (TMetaRect* frame : stack)
+        if (dynamic_cast<TAddressRect*>(frame))
+            if (const double em = SmallestEmMm(*frame); em > 0)
+                address = address < 0 ? em : std::min(address, em);
+    if (address > 0)
+        for (TMetaRect* contact : contacts)
+            if (capAcross(*contact, address, SenderFloorMm))
+                AppendFrames(moved, {contact});
+    // Rows narrowed to their size close up on the row before, so that the lines keep a line's step apart.
+    std::vector<TMetaRect*> rows = stack;
+    std::stable_sort(rows.begin(), rows.end(), [&](const TMetaRect* a, const TMetaRect* b) {
+        return reading(acrossOf(a->GetDesignRect(), acrossX)).from <
+               reading(acrossOf(b->GetDesignRect(), acrossX)).from;
+    });
+    std::optional<TSpan> row;
+    qint32 shift = 0;
+    for (TMetaRect* frame : rows) {
+        const TRect r = frame->GetDesignRect();
+        const TSpan span = reading(acrossOf(r, acrossX));
+        if (!row || !sameRow(span, *row)) {
+            shift = row ? std::min(0, row->to - 2 * FrameMargin - span.from) : 0;
+            row = TSpan{span.from + shift, span.to + shift};
+        } else {
+            row->to = std::max(row->to, span.to + shift);
+        }
+        if (shift != 0) {
+            const qint32 by = acrossX ? -shift : shift;
+            const TSpan a = acrossOf(r, acrossX);
+            frame->SetDesignRect(withAcross(r, acrossX, {a.from + by, a.to + by}));
+        }
+    }
+    // Kept where every text still prints, none that read at the floor now below it, and the block reads
+    // together.
     double now = -1;
     for (size_t i = 0; i < stack.size(); ++i) {
         const double em = SmallestEmMm(*stack[i]);
-        if (least[i] > 0 && em <= 0)
+        if (least[i] > 0 && (em <= 0 || (least[i] >= SenderFloorMm - 0.005 && em < SenderFloorMm - 0.005)))
             return -1;
         if (em > 0)
             now = now < 0 ? em : std::min(now, em);

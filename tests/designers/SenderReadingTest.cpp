@@ -13,6 +13,7 @@
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Cp932.h"
 #include "support/FacePrintFixture.h"
+#include "support/PrintMeasure.h"
 #include "support/VirtualPdfPrinter.h"
 
 #include <gtest/gtest.h>
@@ -606,44 +607,65 @@ TMemoryRow FoundationRow()
                       {"Adrs2", "東塩小路町７２１番地の１"}});
 }
 
+// The glyphs a frame prints on the paper: their box in design pixels and their least and largest em in mm;
+// an empty box where it prints nothing.
+struct Printed
+{
+    QRectF box;
+    double least = -1, most = -1;
+};
+
+Printed PrintedOf(TMetaRect& frame)
+{
+    Printed printed;
+    for (const PrintMeasure::Glyph& glyph : PrintMeasure::FrameGlyphs(frame)) {
+        const QRectF box(glyph.box.topLeft() * DesignPxPerMm, glyph.box.size() * DesignPxPerMm);
+        printed.box = printed.box.isEmpty() ? box : printed.box.united(box);
+        printed.least = printed.least < 0 ? glyph.em : std::min(printed.least, glyph.em);
+        printed.most = std::max(printed.most, glyph.em);
+    }
+    return printed;
+}
+
 // On the lying envelopes, written across, the sender's address, company, department, title and name stand
 // together in that order (each within two ems of the one before, reading after it), in both frame sets and
-// beside every barcode size, and every text prints.
+// beside every barcode size; every text prints at the sender's floor or above, and the contacts read no
+// larger than the sender's address.
 TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
 {
-    for (const TMemoryRow& sender : {FirmWithPersonRow(), OfficeWithoutPersonRow(), FoundationRow()}) {
-        m_senders.Rows = {sender};
-        m_senders.Default = sender.RecNo();
+    struct Case
+    {
+        const char* what;
+        TMemoryRow sender;
+    };
+    const Case cases[] = {{"firm with a person", FirmWithPersonRow()},
+                          {"organisation with its office", OfficeWithoutPersonRow()},
+                          {"organisation alone", FoundationRow()}};
+    for (const Case& c : cases) {
+        m_senders.Rows = {c.sender};
+        m_senders.Default = c.sender.RecNo();
         for (TMemoryRow& row : m_list.Rows)
-            row.Fields.insert(QStringLiteral("Sender"), sender.RecNo());
+            row.Fields.insert(QStringLiteral("Sender"), c.sender.RecNo());
         for (const char* paper : {"長形4号", "洋形4号"})
             for (const bool manual : {true, false})
                 for (const int points : {0, 8, 9, 10, 11}) {
-                    // The manual set does not yet stack an organisation without a person everywhere.
-                    if (manual && sender.RecNo() != 11)
-                        continue;
                     const Face face{paper, 2, manual, points};
-                    SCOPED_TRACE(FaceName(face) + " sender " + std::to_string(sender.RecNo()));
+                    SCOPED_TRACE(FaceName(face) + ", " + c.what);
                     const std::unique_ptr<TLayoutDocument> d = Layout(face);
                     ASSERT_TRUE(d);
                     const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
                     for (const qint32 record : {1, 2}) {
                         SCOPED_TRACE("record " + std::to_string(record));
                         ASSERT_TRUE(client->MergeRecord(record));
-                        std::vector<Inked> inked;
-                        std::vector<double> ems;
                         std::vector<std::pair<const char*, TMetaRect*>> frames;
                         if (d->DetailedSet) {
                             const TDetailedSet& s = d->Detailed();
-                            frames = {{"address 1", s.SenderAddress[0]},
-                                      {"address 2", s.SenderAddress[1]},
-                                      {"address 3", s.SenderAddress[2]},
-                                      {"company", s.SenderCorp[0]},
-                                      {"department", s.SenderCorp[1]},
-                                      {"title", s.SenderCorp[2]},
+                            frames = {{"address", s.SenderAddress[0]}, {"address", s.SenderAddress[1]},
+                                      {"address", s.SenderAddress[2]}, {"company", s.SenderCorp[0]},
+                                      {"department", s.SenderCorp[1]}, {"title", s.SenderCorp[2]},
                                       {"name", s.SenderName}};
-                            for (size_t i = 0; i < s.Contacts.size(); ++i)
-                                frames.push_back({"contact", s.Contacts[i]});
+                            for (TAdditionRect* contact : s.Contacts)
+                                frames.push_back({"contact", contact});
                         } else {
                             const TSimpleSet& s = d->Simple();
                             frames = {{"address", s.SenderAddress},
@@ -651,27 +673,39 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
                                       {"contact", s.Contacts[0]},
                                       {"contact", s.Contacts[1]}};
                         }
-                        size_t block = 0;
+                        std::vector<Inked> block;
+                        std::vector<double> ems;
+                        double address = -1, contacts = -1;
                         for (const auto& [what, frame] : frames) {
                             if (!frame->Visible() || d->StackingIndex(frame) < 0)
                                 continue;
-                            const QRectF box = InkBox(*frame);
-                            EXPECT_FALSE(box.isEmpty() && DropsText(*frame)) << what << " prints nothing";
-                            if (box.isEmpty())
+                            const Printed printed = PrintedOf(*frame);
+                            EXPECT_FALSE(printed.box.isEmpty() && DropsText(*frame))
+                                << what << " prints nothing";
+                            if (printed.box.isEmpty())
                                 continue;
-                            inked.push_back({what, box});
-                            ems.push_back(EmRangeMm(*frame).second);
-                            block += std::string(what) != "contact" ? 1 : 0;
+                            EXPECT_GE(printed.least, SenderFloorMm - 0.005) << what << " below the floor";
+                            const bool contact = std::string(what) == "contact";
+                            if (contact) {
+                                contacts = std::max(contacts, printed.most);
+                                continue;
+                            }
+                            if (std::string(what) == "address")
+                                address = address < 0 ? printed.least : std::min(address, printed.least);
+                            // The contacts may stand as a block of their own beside the sender's.
+                            block.push_back({what, printed.box});
+                            ems.push_back(printed.most);
                         }
-                        ASSERT_GE(block, 2u);
-                        // The contacts may stand as a block of their own beside the sender's.
-                        inked.resize(block);
-                        const std::vector<int> places = ReadingPlacesHorizontal(inked);
-                        for (size_t i = 1; i < inked.size(); ++i) {
+                        ASSERT_GE(block.size(), 2u);
+                        if (address > 0)
+                            EXPECT_LE(contacts, address * 1.001 + 0.005)
+                                << "contacts larger than the address";
+                        const std::vector<int> places = ReadingPlacesHorizontal(block);
+                        for (size_t i = 1; i < block.size(); ++i) {
                             EXPECT_GT(places[i], places[i - 1])
-                                << inked[i].what << " reads before " << inked[i - 1].what;
-                            EXPECT_LE(GapMm(inked[i - 1].box, inked[i].box), 2 * std::max(ems[i - 1], ems[i]))
-                                << inked[i].what << " stands apart from " << inked[i - 1].what;
+                                << block[i].what << " reads before " << block[i - 1].what;
+                            EXPECT_LE(GapMm(block[i - 1].box, block[i].box), 2 * std::max(ems[i - 1], ems[i]))
+                                << block[i].what << " stands apart from " << block[i - 1].what;
                         }
                     }
                     client->RestoreMerge();
