@@ -920,19 +920,24 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
     if (title && title->GetDesignRect() != titleRow && !shareRows())
         return -1;
     // No text reads larger than the block's largest did, the address and the contacts no larger than the
-    // names.
+    // names as they read once capped (a name frame's smaller company lines shrink with it).
+    const auto isLine = [](const TMetaRect* frame) {
+        return dynamic_cast<const TAddressRect*>(frame) || dynamic_cast<const TAdditionRect*>(frame);
+    };
     double names = -1;
     for (TMetaRect* frame : stack)
-        if (!dynamic_cast<TAddressRect*>(frame) && !dynamic_cast<TAdditionRect*>(frame))
+        if (!isLine(frame)) {
+            capAcross(*frame, largest, SenderFloorMm);
             if (const double em = EmRangeMm(*frame).first; em > 0)
                 names = names < 0 ? em : std::min(names, std::max(em, SenderFloorMm));
-    for (TMetaRect* frame : stack) {
-        const bool line = dynamic_cast<TAddressRect*>(frame) || dynamic_cast<TAdditionRect*>(frame);
-        capAcross(*frame, line && names > 0 ? std::min(largest, names) : largest, SenderFloorMm);
-    }
+        }
+    for (TMetaRect* frame : stack)
+        if (isLine(frame))
+            capAcross(*frame, names > 0 ? std::min(largest, names) : largest, SenderFloorMm);
     closeTitleOnName(document, moved);
-    // The contacts, stacked or beside, read no larger than the address in its narrower rows.
-    double address = -1;
+    // The contacts, stacked or beside, read no larger than the address in its narrower rows nor than the
+    // names.
+    double address = names;
     for (TMetaRect* frame : stack)
         if (dynamic_cast<TAddressRect*>(frame))
             if (const double em = SmallestEmMm(*frame); em > 0)
