@@ -952,16 +952,19 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
         return reading(acrossOf(a->GetDesignRect(), acrossX)).from <
                reading(acrossOf(b->GetDesignRect(), acrossX)).from;
     });
+    // The row as it stood and where its end now stands.
     std::optional<TSpan> row;
-    qint32 shift = 0;
+    qint32 shift = 0, rowEnd = 0;
     for (TMetaRect* frame : rows) {
         const TRect r = frame->GetDesignRect();
         const TSpan span = reading(acrossOf(r, acrossX));
         if (!row || !sameRow(span, *row)) {
-            shift = row ? std::min(0, row->to - 2 * FrameMargin - span.from) : 0;
-            row = TSpan{span.from + shift, span.to + shift};
+            shift = row ? std::min(0, rowEnd - 2 * FrameMargin - span.from) : 0;
+            row = span;
+            rowEnd = span.to + shift;
         } else {
-            row->to = std::max(row->to, span.to + shift);
+            row->to = std::max(row->to, span.to);
+            rowEnd = std::max(rowEnd, span.to + shift);
         }
         if (shift != 0) {
             const qint32 by = acrossX ? -shift : shift;
