@@ -797,8 +797,82 @@ bool SenderBlockParted(TLayoutDocument& document)
     return false;
 }
 
+bool TPrintArrangement::contactsFollowStack(TLayoutDocument& document, const std::vector<TMetaRect*>& stack,
+                                             const std::vector<TMetaRect*>& contacts,
+                                             const std::vector<TRect>& others, std::vector<TDrawRect*>& moved)
+{
+    struct TInked
+    {
+        TMetaRect* frame;
+        TInk ink;
+        double em; // the largest, in design pixels
+    };
+    const auto inked = [](const std::vector<TMetaRect*>& frames) {
+        std::vector<TInked> out;
+        for (TMetaRect* frame : frames)
+            if (const std::optional<TInk> ink = inksOf(*frame))
+                out.push_back({frame, *ink, EmRangeMm(*frame).second * PxPerMm});
+        return out;
+    };
+    const std::vector<TInked> block = inked(stack);
+    std::vector<TInked> group = inked(contacts);
+    if (block.empty() || group.empty())
+        return true;
+    // Together where the nearest contact's glyphs stand within a few ems of the block's.
+    const auto together = [&](qint32 dx, qint32 dy) {
+        for (const TInked& c : group)
+            for (const TInked& b : block)
+                if (gapOf(c.ink.glyphs.Moved(dx, dy), b.ink.glyphs) <= ContactReach * std::max(c.em, b.em))
+                    return true;
+        return false;
+    };
+    if (together(0, 0))
+        return true;
+    // Moved as one across the lines, keeping their places among themselves, so that their first line
+    // follows the block's last a line's step after it.
+    const bool acrossX = !stack.front()->Horizontal();
+    const auto reading = [acrossX](TSpan s) { return acrossX ? TSpan{-s.to, -s.from} : s; };
+    // By the frames, which stand a line's step apart where their blank margins overlap.
+    qint32 blockEnd = std::numeric_limits<qint32>::min(), groupFrom = std::numeric_limits<qint32>::max();
+    for (const TMetaRect* frame : stack)
+        blockEnd = std::max(blockEnd, reading(acrossOf(frame->GetDesignRect(), acrossX)).to);
+    for (const TInked& c : group)
+        groupFrom = std::min(groupFrom, reading(acrossOf(c.frame->GetDesignRect(), acrossX)).from);
+    const qint32 shift = blockEnd - 2 * FrameMargin - groupFrom;
+    if (shift >= 0)
+        return false;
+    const qint32 by = acrossX ? -shift : shift;
+    const qint32 dx = acrossX ? by : 0, dy = acrossX ? 0 : by;
+    if (!together(dx, dy))
+        return false;
+    const TRect face{0, 0, document.DesignSize.width(), document.DesignSize.height()};
+    for (const TInked& c : group) {
+        const TRect r = c.frame->GetDesignRect().Moved(dx, dy);
+        if (r.left < face.left || r.top < face.top || r.right > face.right || r.bottom > face.bottom)
+            return false;
+        // Its text keeps a gap from the others' frames and from the block's texts.
+        const TRect ink = c.ink.runs.Moved(dx, dy);
+        const TRect spaced{ink.left - TextGap, ink.top - TextGap, ink.right + TextGap, ink.bottom + TextGap};
+        for (const TRect& o : others)
+            if (intersects(o, spaced))
+                return false;
+        for (const TInked& b : block)
+            if (intersects(spaced, b.ink.runs))
+                return false;
+    }
+    for (const TInked& c : group) {
+        const TRect place = c.frame->GetDesignRect();
+        if (std::none_of(m_designed.begin(), m_designed.end(),
+                         [&c](const auto& designed) { return designed.first == c.frame; }))
+            m_designed.push_back({c.frame, place});
+        c.frame->SetDesignRect(place.Moved(dx, dy));
+        AppendFrames(moved, {c.frame});
+    }
+    return true;
+}
+
 double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withContacts,
-                                           std::vector<TDrawRect*>& moved)
+                                           bool& contactsTogether, std::vector<TDrawRect*>& moved)
 {
     // The block's frames that print, in reading order, and the contacts after them.
     std::vector<TMetaRect*> stack, contacts;
@@ -943,9 +1017,13 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
             if (const double em = SmallestEmMm(*frame); em > 0)
                 address = address < 0 ? em : std::min(address, em);
     if (address > 0)
-        for (TMetaRect* contact : contacts)
+        for (TMetaRect* contact : contacts) {
             if (capAcross(*contact, address, SenderFloorMm))
                 AppendFrames(moved, {contact});
+            // Where its sizes step past the address's, the contact would read larger.
+            if (EmRangeMm(*contact).second > address * 1.001 + 0.005)
+                return -1;
+        }
     // Rows narrowed to their size close up on the row before, so that the lines keep a line's step apart.
     std::vector<TMetaRect*> rows = stack;
     std::stable_sort(rows.begin(), rows.end(), [&](const TMetaRect* a, const TMetaRect* b) {
@@ -972,6 +1050,7 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
             frame->SetDesignRect(withAcross(r, acrossX, {a.from + by, a.to + by}));
         }
     }
+    contactsTogether = withContacts || contactsFollowStack(document, stack, contacts, othersBeside(document, band), moved);
     // Kept where every text still prints, none that read at the floor now below it, and the block reads
     // together.
     double now = -1;
@@ -992,21 +1071,25 @@ void TPrintArrangement::keepSenderTogether(TLayoutDocument& document, std::vecto
     if (document.LabelMode || document.Paper.Kind != PaperEnvelope || document.Paper.Direction < 2 ||
         !SenderBlockParted(document))
         return;
-    // Stacked under the address, the contacts keeping their places, where that reads at the sender's floor;
-    // else the contacts stacked too where that reads larger.
+    // Stacked under the address, the contacts following it, where that reads at the sender's floor; else the
+    // contacts stacked too where that reads larger. Contacts left apart from the block count only where no
+    // arrangement keeps them with it.
     const size_t base = m_designed.size();
     double best = -1;
-    bool bestWithContacts = false;
+    bool bestWithContacts = false, bestTogether = false;
     for (const bool withContacts : {false, true}) {
-        const double least = stackSenderBlock(document, withContacts, moved);
+        bool together = false;
+        const double least = stackSenderBlock(document, withContacts, together, moved);
         undo(base);
-        if (least > best + 0.005) {
+        if (least > 0 && ((together && !bestTogether) || (together == bestTogether && least > best + 0.005))) {
             best = least;
             bestWithContacts = withContacts;
+            bestTogether = together;
         }
-        if (best >= SenderFloorMm - 0.005)
+        if (bestTogether && best >= SenderFloorMm - 0.005)
             break;
     }
+    bool together = false;
     if (best > 0)
-        stackSenderBlock(document, bestWithContacts, moved);
+        stackSenderBlock(document, bestWithContacts, together, moved);
 }

@@ -595,6 +595,27 @@ TMemoryRow OfficeWithoutPersonRow()
                       {"AdditionPrint1", true}});
 }
 
+// A corporation with its chairman and two mobile numbers, without a department.
+TMemoryRow ChairmanWithMobilesRow()
+{
+    return MemoryRow({{"RecNo", 14},
+                      {"Name", WideToHexText(QStringLiteral("田中 慎之介"))},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "物産ならびに後継者育成医療法人社団"},
+                      {"Post", "理事長"},
+                      {"Pos", "2520826"},
+                      {"Tdfkn", "神奈川県"},
+                      {"Adrs1", "藤沢市菖蒲沢３丁目"},
+                      {"Adrs2", "１７番２８号"},
+                      {"Head1", "携帯"},
+                      {"Addition1", "09085793998"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "携帯"},
+                      {"Addition2", "09019543793"},
+                      {"AdditionPrint2", true}});
+}
+
 TMemoryRow FoundationRow()
 {
     return MemoryRow({{"RecNo", 13},
@@ -640,7 +661,8 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
     };
     const Case cases[] = {{"firm with a person", FirmWithPersonRow()},
                           {"organisation with its office", OfficeWithoutPersonRow()},
-                          {"organisation alone", FoundationRow()}};
+                          {"organisation alone", FoundationRow()},
+                          {"chairman with mobiles", ChairmanWithMobilesRow()}};
     for (const Case& c : cases) {
         m_senders.Rows = {c.sender};
         m_senders.Default = c.sender.RecNo();
