@@ -13,29 +13,10 @@
 #include "core/Dlhyp.h"
 #include "core/FontSub.h"
 #include "core/MainSettings.h"
-#include "designers/FloorCheck.h"
-#include "designers/LabelDocument.h"
-#include "designers/LabelPrint.h"
-#include "designers/LayoutDocument.h"
-#include "designers/LayoutPrint.h"
-#include "designers/PrintArrangement.h"
-#include "layoutobjects/BarcodeRect.h"
-#include "layoutobjects/PrinterInfo.h"
-#include "platform/Printers.h"
 #include "platform/TableEngine.h"
 #include "support/BookGenerator.h"
 
-#include "BookWriter.h"
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
-#include <ctime>
-#include <map>
-#include <tuple>
+#include "PrintBookBench.h"
 
 namespace {
 
@@ -56,158 +37,35 @@ quint32 Seed()
     return ok ? seed : 20261215u;
 }
 
-// Paper index and whether it is a label sheet.
-struct TBenchPaper
-{
-    int Index;
-    bool Label;
-};
 // 郵便はがき 縦, 長形3号 横, 長形4号 縦, 洋形4号 縦, 12面 (86.4x42.3mm) 縦.
 constexpr TBenchPaper kPapers[] = {{0, false}, {7, false}, {9, false}, {15, false}, {18, true}};
 constexpr int kSizes[] = {0, 8, 9, 10, 11};
 
-struct Fixture
+TPrintBookBench& TheFixture()
 {
-    QTemporaryDir work;
-    std::unique_ptr<TBenchAddressList> list;
-    TMemorySenders senders;
-    std::unique_ptr<TPrinterInfo> printerInfo;
-    TPrinter* printer = nullptr;
-    // By set (false automatic, true manual), paper index and barcode size in points (0 none).
-    std::map<std::tuple<bool, int, int>, std::unique_ptr<TLayoutDocument>> documents;
-
-    Fixture()
-    {
-        DataRootFolder = DataFolder = work.path() + u'/';
-        const QString out = qEnvironmentVariable("TOVAREL_BENCH_OUT", work.path());
-        QDir().mkpath(out);
+    static TPrintBookBench fixture([](const QString& folder) {
         const BookGenerator::Book book = BookGenerator::Generate(Seed(), kRecords, kSenders);
         QString error;
-        if (!BookGenerator::WriteBook(book, work.path(), &error))
+        if (!BookGenerator::WriteBook(book, folder, &error))
             qFatal("cannot write the book: %s", qPrintable(error));
-        list = std::make_unique<TBenchAddressList>(work.filePath(QStringLiteral("Adrs.DB")));
+        TMemorySenders senders;
         for (const BookGenerator::Sender& sender : book.senders)
             senders.Rows.push_back(sender.row);
         senders.Default = book.defaultSender;
-        std::vector<std::unique_ptr<TPrinter>> printers;
-        printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, out, true, 600));
-        printer = printers.back().get();
-        TPrinterList::Instance().SetPrinters(std::move(printers));
-        printerInfo = std::make_unique<TPrinterInfo>(work.filePath(QStringLiteral("Layout.pi")));
-    }
-    // Null where the paper offers no barcode of that size.
-    TLayoutDocument* Document(bool manual, const TBenchPaper& paper, int barcodePoints)
-    {
-        std::unique_ptr<TLayoutDocument>& d = documents[{manual, paper.Index, barcodePoints}];
-        if (d)
-            return d.get();
-        TLayoutContext context;
-        context.Printer = printerInfo.get();
-        context.AddressList = list->Source.get();
-        context.Senders = &senders;
-        if (paper.Label) {
-            d = NewLabelDocument(context, LabelModeLabel, paper.Index, 1);
-        } else {
-            d = std::make_unique<TLayoutDocument>(context);
-            d->PaperIndex = paper.Index;
-            d->LoadPaperFormat();
-            d->FitPaperBarcode();
-            d->SenderDisplayMode = 0;
-            d->SetIndividualLayout(false, true);
-            d->NewLayout();
-        }
-        if (manual)
-            d->UseManualLayout();
-        if (barcodePoints > 0) {
-            const auto size = std::find(BarcodeSizes.begin(), BarcodeSizes.end(), barcodePoints);
-            if (PaperBarcodeOffer(*d, int(size - BarcodeSizes.begin())) != TBarcodeOffer::Offered ||
-                !ShowPaperBarcode(*d, int(size - BarcodeSizes.begin()))) {
-                d.reset();
-                return nullptr;
-            }
-        }
-        d->RefreshData();
-        d->SetPrintArea();
-        return d.get();
-    }
-    TDataList RecNos(int n) const { return TDataList(list->RecNos.begin(), list->RecNos.begin() + n); }
-};
-
-Fixture& TheFixture()
-{
-    static Fixture fixture;
+        return senders;
+    });
     return fixture;
 }
 
-double CpuSeconds()
-{
-    return double(std::clock()) / CLOCKS_PER_SEC;
-}
-
-bool PrintBook(TLayoutDocument& document, int rows, QString* error)
-{
-    TPrintSettings settings;
-    settings.RecNos = TheFixture().RecNos(rows);
-    const std::unique_ptr<TPrintClient> client = MakePrintClient(document);
-    const TPrintResult result =
-        RunPrintJob(*client, *TheFixture().printer, settings, QStringLiteral("宛名印刷"));
-    if (!result.Ok && error)
-        *error = result.Error;
-    return result.Ok;
-}
-
-// The automatic set's CPU seconds by paper index and barcode size, for the manual run that follows it.
-std::map<std::pair<int, int>, double>& AutomaticCpu()
-{
-    static std::map<std::pair<int, int>, double> cpu;
-    return cpu;
-}
-
-// Weighs the book as the print wizard does before it prints, then prints it, in one set, and reports both.
+// A few faces of the layout before its timing, so that the fonts' caches stand alike for every run.
 void Run(benchmark::State& state, bool manual)
 {
-    Fixture& f = TheFixture();
+    TPrintBookBench& f = TheFixture();
     const TBenchPaper paper{int(state.range(0)), state.range(2) != 0};
     const int points = int(state.range(1));
-    TLayoutDocument* document = f.Document(manual, paper, points);
-    if (!document) {
-        state.SkipWithError("the paper offers no barcode of that size");
-        return;
-    }
-    // A few faces of this layout before the timing, so that the fonts' caches stand alike for every run.
-    PrintBook(*document, kWarmRows, nullptr);
-    for (auto _ : state) {
-        ForgetSenderBands();
-        for (TDrawRect* frame : document->Stacking)
-            frame->UpdateImage(true);
-        QElapsedTimer timer;
-        timer.start();
-        const double cpuFrom = CpuSeconds();
-        {
-            TFloorCheck check(*document, f.RecNos(Rows()));
-            while (!check.Step(std::chrono::milliseconds(30))) {
-            }
-        }
-        const double weighed = CpuSeconds();
-        QString error;
-        const bool ok = PrintBook(*document, Rows(), &error);
-        const double cpu = CpuSeconds() - cpuFrom;
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        if (!ok)
-            state.SkipWithError(error.toStdString().c_str());
-        state.counters["cpu_s"] = cpu;
-        state.counters["weigh_cpu_s"] = weighed - cpuFrom;
-        state.counters["print_cpu_s"] = cpu - (weighed - cpuFrom);
-        if (!manual)
-            AutomaticCpu()[{paper.Index, points}] = cpu;
-        else if (const auto a = AutomaticCpu().find({paper.Index, points});
-                 a != AutomaticCpu().end() && a->second > 0)
-            state.counters["manual_to_automatic"] = cpu / a->second;
-        const TSenderBandCounts bands = SenderBandCounts();
-        state.counters["bands_found"] = double(bands.Found);
-        state.counters["bands_searched"] = double(bands.Searched);
-        state.counters["peak_rss_MB"] = PeakRssMb();
-    }
+    if (TLayoutDocument* document = f.Document(manual, paper, points))
+        f.Print(*document, kWarmRows);
+    f.Run(state, manual, paper, points, Rows());
 }
 
 void BM_Automatic(benchmark::State& state)

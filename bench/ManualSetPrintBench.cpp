@@ -8,32 +8,13 @@
 // same state of the fonts' caches; before each run the sender bands and the frames' renderings are forgotten.
 // TOVAREL_BENCH_ROWS=n prints the first n faces only. Run pinned to two cores:
 // taskset -c 0,1 bench_ManualSetPrintBench
-#include "core/AppSub.h"
 #include "core/Dlhyp.h"
 #include "core/FontSub.h"
 #include "core/MainSettings.h"
-#include "designers/FloorCheck.h"
-#include "designers/LayoutDocument.h"
-#include "designers/LayoutPrint.h"
-#include "designers/PrintArrangement.h"
-#include "layoutobjects/BarcodeRect.h"
-#include "layoutobjects/PrinterInfo.h"
-#include "platform/Cp932.h"
-#include "platform/Printers.h"
 #include "platform/TableEngine.h"
 #include "support/LongCompanySender.h"
 
-#include "BookWriter.h"
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
-#include <ctime>
-#include <map>
-#include <tuple>
+#include "PrintBookBench.h"
 
 namespace {
 
@@ -79,133 +60,21 @@ void WriteBook(const QString& path)
     });
 }
 
-struct Fixture
+TPrintBookBench& TheFixture()
 {
-    QTemporaryDir work;
-    std::unique_ptr<TBenchAddressList> list;
-    TMemorySenders senders;
-    std::unique_ptr<TPrinterInfo> printerInfo;
-    TPrinter* printer = nullptr;
-    // By set (false automatic, true manual), paper index and barcode size in points (0 none).
-    std::map<std::tuple<bool, int, int>, std::unique_ptr<TLayoutDocument>> documents;
-    // The automatic set's CPU seconds by paper index and barcode size.
-    std::map<std::pair<int, int>, double> automaticCpu;
-
-    Fixture()
-    {
-        DataRootFolder = DataFolder = work.path() + u'/';
-        const QString out = qEnvironmentVariable("TOVAREL_BENCH_OUT", work.path());
-        QDir().mkpath(out);
-        WriteBook(work.filePath(QStringLiteral("Adrs.DB")));
-        list = std::make_unique<TBenchAddressList>(work.filePath(QStringLiteral("Adrs.DB")));
+    static TPrintBookBench fixture([](const QString& folder) {
+        WriteBook(folder + QStringLiteral("/Adrs.DB"));
+        TMemorySenders senders;
         senders.Rows = {LongCompanySenderRow(1)};
         senders.Default = 1;
-        std::vector<std::unique_ptr<TPrinter>> printers;
-        printers.push_back(std::make_unique<TPdfPrinter>(VirtualPdfPrinterName, out, true, 600));
-        printer = printers.back().get();
-        TPrinterList::Instance().SetPrinters(std::move(printers));
-        printerInfo = std::make_unique<TPrinterInfo>(work.filePath(QStringLiteral("Layout.pi")));
-    }
-    // Null where the paper offers no barcode of that size.
-    TLayoutDocument* Document(bool manual, int paper, int barcodePoints)
-    {
-        std::unique_ptr<TLayoutDocument>& d = documents[{manual, paper, barcodePoints}];
-        if (d)
-            return d.get();
-        TLayoutContext context;
-        context.Printer = printerInfo.get();
-        context.AddressList = list->Source.get();
-        context.Senders = &senders;
-        d = std::make_unique<TLayoutDocument>(context);
-        d->PaperIndex = paper;
-        d->LoadPaperFormat();
-        d->FitPaperBarcode();
-        d->SenderDisplayMode = 0;
-        d->SetIndividualLayout(false, true);
-        d->NewLayout();
-        if (manual)
-            d->UseManualLayout();
-        if (barcodePoints > 0) {
-            const auto size = std::find(BarcodeSizes.begin(), BarcodeSizes.end(), barcodePoints);
-            if (!ShowPaperBarcode(*d, int(size - BarcodeSizes.begin()))) {
-                d.reset();
-                return nullptr;
-            }
-        }
-        d->RefreshData();
-        d->SetPrintArea();
-        return d.get();
-    }
-    TDataList RecNos(int n) const { return TDataList(list->RecNos.begin(), list->RecNos.begin() + n); }
-};
-
-Fixture& TheFixture()
-{
-    static Fixture fixture;
+        return senders;
+    });
     return fixture;
 }
 
-double CpuSeconds()
-{
-    return double(std::clock()) / CLOCKS_PER_SEC;
-}
-
-bool PrintBook(TLayoutDocument& document, int rows, QString* error)
-{
-    TPrintSettings settings;
-    settings.RecNos = TheFixture().RecNos(rows);
-    TLayoutPrintClient client(document);
-    const TPrintResult result =
-        RunPrintJob(client, *TheFixture().printer, settings, QStringLiteral("宛名印刷"));
-    if (!result.Ok && error)
-        *error = result.Error;
-    return result.Ok;
-}
-
-// Weighs the book as the print wizard does before it prints, then prints it, in one set, and reports both.
 void Run(benchmark::State& state, bool manual)
 {
-    Fixture& f = TheFixture();
-    const int paper = int(state.range(0)), points = int(state.range(1));
-    TLayoutDocument* document = f.Document(manual, paper, points);
-    if (!document) {
-        state.SkipWithError("the paper offers no barcode of that size");
-        return;
-    }
-    for (auto _ : state) {
-        // Every run searches the bands it needs anew, from frames that keep no rendering.
-        ForgetSenderBands();
-        for (TDrawRect* frame : document->Stacking)
-            frame->UpdateImage(true);
-        QElapsedTimer timer;
-        timer.start();
-        const double cpuFrom = CpuSeconds();
-        {
-            TFloorCheck check(*document, f.RecNos(Rows()));
-            while (!check.Step(std::chrono::milliseconds(30))) {
-            }
-        }
-        const double weighed = CpuSeconds();
-        QString error;
-        const bool ok = PrintBook(*document, Rows(), &error);
-        const double cpu = CpuSeconds() - cpuFrom;
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        if (!ok)
-            state.SkipWithError(error.toStdString().c_str());
-        state.counters["cpu_s"] = cpu;
-        state.counters["weigh_cpu_s"] = weighed - cpuFrom;
-        state.counters["print_cpu_s"] = cpu - (weighed - cpuFrom);
-        state.counters["ms_per_face"] = cpu * 1000.0 / Rows();
-        if (!manual)
-            f.automaticCpu[{paper, points}] = cpu;
-        else if (const auto a = f.automaticCpu.find({paper, points});
-                 a != f.automaticCpu.end() && a->second > 0)
-            state.counters["manual_to_automatic"] = cpu / a->second;
-        const TSenderBandCounts bands = SenderBandCounts();
-        state.counters["bands_found"] = double(bands.Found);
-        state.counters["bands_searched"] = double(bands.Searched);
-        state.counters["peak_rss_MB"] = PeakRssMb();
-    }
+    TheFixture().Run(state, manual, {int(state.range(0))}, int(state.range(1)), Rows());
 }
 
 // Registered in this order: each manual run follows the automatic run it is compared with.
@@ -249,8 +118,8 @@ int main(int argc, char** argv)
         for (const bool manual : {false, true})
             for (const int paper : kPapers)
                 for (const int points : kSizes)
-                    if (TLayoutDocument* document = TheFixture().Document(manual, paper, points))
-                        PrintBook(*document, kWarmRows, nullptr);
+                    if (TLayoutDocument* document = TheFixture().Document(manual, {paper}, points))
+                        TheFixture().Print(*document, kWarmRows);
         Register();
     });
 }

@@ -36,13 +36,14 @@ bool isWordLetter(char32_t c)
 }
 
 // Whether kanji numerals ending at i are a number rather than the start of a name (三本木, 千代田, 九十九谷):
-// a block suffix, a floor (三階, not 二階堂), or anything but a letter of a word follows them.
+// a block suffix, a floor (三階, 十二階一二〇五号室, not 二階堂), or anything but a letter of a word follows
+// them.
 bool numeralsEndNumber(const std::u32string& text, size_t i)
 {
     if (i == text.size() || BlockSuffixAt(text, i) > 0)
         return true;
     if (text[i] == U'階')
-        return i + 1 == text.size() || !isWordLetter(text[i + 1]);
+        return i + 1 == text.size() || !isWordLetter(text[i + 1]) || IsKanjiNumeral(text[i + 1]);
     return !isWordLetter(text[i]);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/MessageSeam.h"
 #include "platform/TableEngine.h"
 #include "support/BookGenerator.h"
+#include "support/CareOfPlace.h"
 #include "support/PrintMeasure.h"
 
 #include <QCommandLineParser>
@@ -356,26 +357,6 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
                              closest->what + " at " + at(*closest) + ")");
 }
 
-// The lines of a frame, each the runs less than half an em apart across, in their order across.
-QStringList FrameLineTexts(TMetaRect& frame)
-{
-    const Axes axes{!frame.Horizontal()};
-    std::vector<std::pair<Glyph, QString>> runs;
-    for (GlyphRun& run : FrameRuns(frame))
-        if (!run.glyphs.empty())
-            runs.push_back({run.glyphs.front(), Bare(run.text)});
-    std::stable_sort(runs.begin(), runs.end(),
-                     [&](const auto& a, const auto& b) { return axes.before(a.first, b.first); });
-    QStringList lines;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (i == 0 ||
-            qAbs(axes.across(runs[i].first.box) - axes.across(runs[i - 1].first.box)) > runs[i].first.em / 2)
-            lines << QString();
-        lines.back() += runs[i].second;
-    }
-    return lines;
-}
-
 // A person's name with joint names sets each name on a line of its own, the lines evenly apart: told where
 // one stands much nearer its neighbour than the others do.
 std::string JointLines(TNameRect& name, const char* whose)
@@ -412,34 +393,37 @@ std::string JointLines(TNameRect& name, const char* whose)
 }
 
 // Whether the care-of words (様方, 気付 and the words before them, after a building in the same field too)
-// begin a line in one of the address frames and run to the end of their lines.
+// begin a line of their own in the address frames, on as few lines as hold them, the line following the
+// address's lines at their pitch and beginning where they begin.
 std::string CareOfLine(TLayoutDocument& document, const QString& careOf)
 {
-    const QString want = Bare(careOf);
     std::vector<TAddressRect*> frames;
     if (document.DetailedSet)
         frames.assign(document.Detailed().Address.begin(), document.Detailed().Address.end());
     else
         frames.push_back(document.Simple().Address);
-    QStringList seen;
-    for (TAddressRect* frame : frames) {
+    std::vector<CareOfPlace::Piece> pieces;
+    bool vertical = false;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        TAddressRect* frame = frames[i];
         if (!frame || !frame->Visible())
             continue;
-        const QStringList lines = FrameLineTexts(*frame);
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            QString joined;
-            for (qsizetype j = i; j < lines.size() && joined.size() < want.size(); ++j)
-                joined += lines[j];
-            if (joined == want)
-                return {};
+        vertical = !frame->Horizontal();
+        // A run at a time: the digits of a number set across a column stand side by side.
+        for (const GlyphRun& run : FrameRuns(*frame)) {
+            if (run.glyphs.empty())
+                continue;
+            const TRect at = frame->GetDesignRect();
+            CareOfPlace::Piece piece{run.glyphs.front().box, 0, run.text, int(i),
+                                     (vertical ? at.bottom : at.right) * 25.4 / 96};
+            for (const Glyph& g : run.glyphs) {
+                piece.box = piece.box.united(g.box);
+                piece.em = qMax(piece.em, g.em);
+            }
+            pieces.push_back(piece);
         }
-        for (const QString& line : lines)
-            if (line.contains(QStringLiteral("様方")) || line.contains(QStringLiteral("気付")))
-                seen << line;
     }
-    return seen.isEmpty() ? "the care-of line does not print"
-                          : "the care-of words " + want.toStdString() +
-                                " do not begin a line of their own: " + seen.join(u'|').toStdString();
+    return CareOfPlace::Check(pieces, vertical, careOf);
 }
 
 // The reply face's addressee ends with 行: the last glyph of a frame that is not the sender's own (the
@@ -622,8 +606,11 @@ public:
                     PrintShown(*document, s, reply, card, least[choice]);
             if (!against.isEmpty()) {
                 const std::optional<TLabelGrid> grid = MakePrintClient(*document)->Grid(96, 96);
+                const TAddressRect* address =
+                    document->DetailedSet ? document->Detailed().Address[0] : document->Simple().Address;
                 PrintAgainst(paper, manual, choice, merges, withSender,
-                             merges && grid && grid->Faces() > 0 ? size_t(grid->Faces()) : 1, printed);
+                             merges && grid && grid->Faces() > 0 ? size_t(grid->Faces()) : 1,
+                             address && !address->Horizontal(), printed);
             }
         }
         CompareAgainst(printed);
@@ -772,12 +759,27 @@ private:
                    std::to_string(pdf.pages.size()) + " pages for " + std::to_string(expected.size()));
     }
 
-    // The smallest recipient and sender text of each face as two builds print it from the same book files,
-    // and whether the addressee leads on it; 0 where a face shows none of the kind.
+    // The smallest em of each of a face's texts as a build prints them from the book files, by whose text
+    // (0 address, 1 company, 2 addressee, 3 sender) and its place among them, and whether the addressee
+    // leads. Texts that only one of the builds prints (a build showing contacts the other leaves out) are
+    // compared with nothing.
     struct Printed
     {
-        double recipient = 0, sender = 0;
+        std::map<std::pair<int, int>, double> texts;
         bool leads = true;
+        // Where the face has a care-of: what is wrong with where it stands, empty where nothing is.
+        std::optional<std::string> careOf;
+
+        // The smallest text of the recipient's (sender false) or the sender's that the other face prints too;
+        // 0 where there is none.
+        double Least(bool sender, const Printed& other) const
+        {
+            double at = 0;
+            for (const auto& [text, em] : texts)
+                if ((text.first == 3) == sender && other.texts.count(text))
+                    at = at > 0 ? qMin(at, em) : em;
+            return at;
+        }
     };
     using PrintedFaces = std::map<qint32, Printed>;
 
@@ -795,26 +797,16 @@ private:
     }
 
     // A text as the PDF's words show it: compatibility forms folded, blanks left out, every dash one.
-    static QString Plain(const QString& text)
-    {
-        QString out;
-        for (const uint c : text.normalized(QString::NormalizationForm_KC).toUcs4()) {
-            if (QChar::isSpace(c))
-                continue;
-            const std::map<uint, int> counted =
-                PrintedCharacterCounts(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
-            for (const auto& [folded, n] : counted)
-                out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&folded), 1);
-        }
-        return out;
-    }
+    static QString Plain(const QString& text) { return CareOfPlace::Fold(text); }
 
     // What one face must show, by whose it is: the recipient's address, company lines and addressee, the
-    // sender's texts (on a reply face, the sender's are its addressee's).
+    // sender's texts (on a reply face, the sender's are its addressee's), and the postal codes, which are
+    // nobody's text: a digit of one is not taken for a digit of an address or a contact.
     struct FaceTexts
     {
         qint32 key = 0;
-        QStringList address, company, addressee, sender;
+        QStringList address, company, addressee, sender, postal;
+        QString careOf;
     };
 
     static FaceTexts TextsOf(const BookGenerator::Recipient* r, const BookGenerator::Sender* s, qint32 key)
@@ -834,23 +826,25 @@ private:
                 if (!known.contains(Plain(text)) &&
                     Plain(text) != Plain(r->row.Fields.value(QStringLiteral("Pos")).toString()))
                     t.addressee << Plain(text);
+            t.postal << Plain(r->row.Fields.value(QStringLiteral("Pos")).toString());
+            t.careOf = r->careOf;
         }
         if (s)
             for (const QString& text : SenderTexts(*s, true, 4))
-                if (text != s->postal)
-                    t.sender << Plain(text);
-        for (QStringList* list : {&t.address, &t.company, &t.addressee, &t.sender})
+                (text != s->postal ? t.sender : t.postal) << Plain(text);
+        for (QStringList* list : {&t.address, &t.company, &t.addressee, &t.sender, &t.postal})
             list->removeAll(QString());
         return t;
     }
 
     // Whose a word is: 0 address, 1 company, 2 addressee, 3 sender; -1 where it could be more than one or is
-    // none (postal codes, 行, a word that runs over two texts of different kinds).
-    static int WordOwner(const QString& word, const FaceTexts& t)
+    // none (postal codes, 行, a word that runs over two texts of different kinds). *text is the word's text
+    // among its kind's, -1 where the word stands in more than one of them or runs over two.
+    static int WordOwner(const QString& word, const FaceTexts& t, int* text)
     {
         int owner = -1;
-        const QStringList* lists[] = {&t.address, &t.company, &t.addressee, &t.sender};
-        for (int i = 0; i < 4; ++i) {
+        const QStringList* lists[] = {&t.address, &t.company, &t.addressee, &t.sender, &t.postal};
+        for (int i = 0; i < 5; ++i) {
             // Texts of a kind read on into one another (a name and its honorific), and a reply face's
             // addressee ends with 行.
             const QString joined = lists[i]->join(QString());
@@ -860,38 +854,61 @@ private:
             if (owner >= 0)
                 return -1;
             owner = i;
+            *text = -1;
+            for (qsizetype k = 0; k < lists[i]->size(); ++k)
+                if (const QString& one = lists[i]->at(k);
+                    one.contains(word) || (one + QStringLiteral("行")).contains(word)) {
+                    if (*text >= 0) {
+                        *text = -1;
+                        break;
+                    }
+                    *text = int(k);
+                }
         }
-        return owner;
+        return owner < 4 ? owner : -1;
     }
 
-    // The faces of a printed PDF measured: the faces in print order, perPage of them a page.
-    static PrintedFaces Measure(const PdfWords& pdf, const std::vector<FaceTexts>& faces, size_t perPage)
+    // The faces of a printed PDF measured: the faces in print order, perPage of them a page; vertical: the
+    // address is written in columns.
+    static PrintedFaces Measure(const PdfWords& pdf, const std::vector<FaceTexts>& faces, size_t perPage,
+                                bool vertical)
     {
         PrintedFaces out;
         const auto least = [](double& at, double em) { at = at > 0 ? qMin(at, em) : em; };
         std::map<qint32, std::array<double, 4>> largest;
+        // Where each face's own address words stand, in points.
+        std::map<const FaceTexts*, QRectF> addressArea;
         for (const PdfWord& word : pdf.words) {
             const QString text = Plain(word.text);
             if (text.isEmpty() || text == QStringLiteral("〒"))
                 continue;
             // The faces of the word's page; a word belongs to the one face whose texts hold it.
             const FaceTexts* face = nullptr;
-            int owner = -1;
+            int owner = -1, index = -1;
             for (size_t i = size_t(word.page) * perPage;
-                 i < faces.size() && i < size_t(word.page + 1) * perPage; ++i)
-                if (const int o = WordOwner(text, faces[i]); o >= 0) {
+                 i < faces.size() && i < size_t(word.page + 1) * perPage; ++i) {
+                int at = -1;
+                if (const int o = WordOwner(text, faces[i], &at); o >= 0) {
                     if (face) {
                         face = nullptr;
                         break;
                     }
                     face = &faces[i];
                     owner = o;
+                    index = at;
                 }
+            }
             if (!face)
                 continue;
             const double em = WordEmMm(word);
+            if (owner == 0) {
+                const double margin = 2 * em * 72 / 25.4;
+                QRectF& area = addressArea[face];
+                area = area.united(word.box.adjusted(-margin, -margin, margin, margin));
+            }
             Printed& p = out[face->key];
-            least(owner == 3 ? p.sender : p.recipient, em);
+            if (index >= 0)
+                least(p.texts[{owner, index}], em);
             double& most = largest[face->key][size_t(owner)];
             most = qMax(most, em);
         }
@@ -899,13 +916,26 @@ private:
             const std::array<double, 4>& most = largest[key];
             p.leads = most[2] <= 0 || (most[2] >= 1.1 * most[0] - 0.01 && most[2] >= 1.1 * most[1] - 0.01);
         }
+        // The care-of among the words of the face's address: those its address holds, standing where its own
+        // words stand (a glyph of the address may be a company's or another face's too); the postal code's
+        // digits are left out.
+        for (size_t i = 0; i < faces.size(); ++i) {
+            const FaceTexts& face = faces[i];
+            const auto area = addressArea.find(&face);
+            if (face.careOf.isEmpty() || area == addressArea.end() || !out.count(face.key))
+                continue;
+            const std::vector<CareOfPlace::Piece> pieces =
+                CareOfPlace::AddressWords(pdf.words, int(i / perPage), area->second,
+                                          face.address.join(QString()), face.postal.join(QString()));
+            out[face.key].careOf = CareOfPlace::Check(pieces, vertical, face.careOf);
+        }
         return out;
     }
 
     // The cell printed by both builds, measured face by face; kept by choice for the comparison after the
     // paper's last choice. reply: each sender prints once, alone in its table.
     void PrintAgainst(int paper, bool manual, int choice, bool merges, bool withSender, size_t perPage,
-                      std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
+                      bool vertical, std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
     {
         QStringList args = {QStringLiteral("--new"), QString::number(paper)};
         if (manual)
@@ -949,7 +979,7 @@ private:
                     Broken(faces.front().key, "text", error.toStdString());
                     return;
                 }
-                both[b] = Measure(ReadPdfWordsOf(pdf, &error), faces, perPage);
+                both[b] = Measure(ReadPdfWordsOf(pdf, &error), faces, perPage, vertical);
                 QFile::remove(pdf);
             }
             for (auto& [key, p] : both[0])
@@ -961,7 +991,8 @@ private:
 
     // Every face whose smallest recipient or sender text this build prints smaller than the other, with the
     // promise that needs it where one does: a smaller barcode's face (or none) where this build sets the text
-    // smaller still, or an addressee that did not lead.
+    // smaller still, an addressee that did not lead, a care-of that did not stand on a line of its own, or
+    // sender's texts the other build left out.
     void CompareAgainst(const std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
     {
         const auto name = [](int c) {
@@ -975,10 +1006,9 @@ private:
                     continue;
                 ++m_compared;
                 const Printed& theirs = found->second;
-                const std::pair<const char*, double Printed::*> kinds[] = {{"recipient", &Printed::recipient},
-                                                                           {"sender", &Printed::sender}};
-                for (const auto& [what, em] : kinds) {
-                    const double a = mine.*em, b = theirs.*em;
+                for (const bool sender : {false, true}) {
+                    const char* what = sender ? "sender" : "recipient";
+                    const double a = mine.Least(sender, theirs), b = theirs.Least(sender, mine);
                     if (a <= 0 || b <= 0 || a >= b - 0.01)
                         continue;
                     std::string needed;
@@ -986,11 +1016,24 @@ private:
                         if (smaller >= choice)
                             break;
                         const auto face = other.first.find(key);
-                        if (face != other.first.end() && face->second.*em > 0 && face->second.*em < b - 0.01)
-                            needed = "sizes (" + Mm(face->second.*em) + " with " + name(smaller) + ")";
+                        const double least =
+                            face == other.first.end() ? 0 : face->second.Least(sender, theirs);
+                        if (least > 0 && least < b - 0.01)
+                            needed = "sizes (" + Mm(least) + " with " + name(smaller) + ")";
                     }
                     if (needed.empty() && what == std::string("recipient") && !theirs.leads && mine.leads)
                         needed = "leads (the addressee did not lead)";
+                    if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() &&
+                        mine.careOf && mine.careOf->empty())
+                        needed = "careof (" + *theirs.careOf + ")";
+                    if (needed.empty() && sender) {
+                        int left = 0;
+                        for (const auto& [text, em] : mine.texts)
+                            left += text.first == 3 && !theirs.texts.count(text) ? 1 : 0;
+                        if (left > 0)
+                            needed = "text (the other build leaves out " + std::to_string(left) +
+                                     " of the sender's texts)";
+                    }
                     ++m_smaller;
                     if (!needed.empty())
                         ++m_smallerNeeded;

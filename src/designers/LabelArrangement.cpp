@@ -64,9 +64,11 @@ double wantedUnits(TMetaRect* frame, qint32 length)
     if (auto* postal = dynamic_cast<TPosRect*>(frame))
         return postal->Text().isEmpty() ? 0 : 1;
     if (auto* address = dynamic_cast<TAddressRect*>(frame)) {
+        // Care-of words take a line of their own.
         double units = 0;
         for (int i = 0; i < 3; ++i)
-            units += lines(address->GetLine(i)) * 1.1;
+            for (const QString& line : SplitCareOf({address->GetLine(i)}))
+                units += lines(line) * 1.1;
         return units;
     }
     if (auto* corp = dynamic_cast<TCorpRect*>(frame))

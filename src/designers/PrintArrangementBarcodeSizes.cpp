@@ -117,14 +117,12 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
     AppendFrames(moved, Restore());
 
     // The face arranged at each larger size as a print at that size arranges it, from the design: the bars
-    // centred where they stand, a label's frames giving up that size's quiet zone as its design would. Each
-    // size grows from the smallest, which every size returns to exactly, as a layout's chosen size does.
+    // centred where they stand, a label's frames giving up that size's quiet zone as its design would.
     const TRect place = barcode->GetDesignRect();
     const bool visible = barcode->Visible(), stacked = document.StackingIndex(barcode) >= 0;
     const bool label = document.LabelMode == LabelModeLabel && document.Paper.Kind == PaperLabel;
     std::vector<TArrangedFace> faces;
     for (const int index : larger) {
-        barcode->SetSizeIndex(0);
         barcode->SetSizeIndex(index);
         barcode->SetVisible(true);
         if (document.StackingIndex(barcode) < 0)

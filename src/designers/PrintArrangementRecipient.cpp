@@ -6,6 +6,7 @@
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/CorpRect.h"
 #include "layoutobjects/NameRect.h"
+#include "layoutobjects/PosRect.h"
 
 #include <algorithm>
 #include <functional>
@@ -34,34 +35,57 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     // Each frame's lines: as many as it wants at the floor, or one; a line that wraps may read smaller than
     // one that keeps to its length with the room of both.
     std::vector<double> wanted, single;
-    // The least em of the lines as designed and as shared, -1 while none drew.
+    // Whether a frame's care-of words take a line of their own beside the text before them.
+    bool apart = false;
+    // The least em of the lines as designed and as shared, then of the address lines alone (a line set
+    // apart for its care-of words may read larger where a company line keeps the least); -1 while none drew.
+    using Least = std::pair<double, double>;
     const auto least = [&] {
-        double em = -1;
+        Least em{-1, -1};
+        const auto fold = [](double& at, double e) { at = at < 0 ? e : std::min(at, e); };
         for (const auto& [frame, units] : band)
-            if (const double e = SmallestEmMm(*static_cast<TMetaRect*>(frame)); e >= 0)
-                em = em < 0 ? e : std::min(em, e);
+            if (const double e = SmallestEmMm(*static_cast<TMetaRect*>(frame)); e >= 0) {
+                fold(em.first, e);
+                if (dynamic_cast<TAddressRect*>(frame))
+                    fold(em.second, e);
+            }
         return em;
+    };
+    // Larger by more than a rounding: the least first, the address lines' where the least is as large.
+    const auto larger = [](const Least& a, const Least& b) {
+        constexpr double Rounding = 0.001;
+        return a.first > b.first + Rounding ||
+               (a.first > b.first - Rounding && a.second > b.second + Rounding);
     };
     for (TMetaRect* frame : lines) {
         if (!placedOn(document, frame))
             continue;
-        QString text;
+        QStringList texts;
         double unit = 1;
         if (auto* address = dynamic_cast<TAddressRect*>(frame)) {
-            text = address->GetLine(0);
+            // Care-of words take a line of their own.
+            texts = SplitCareOf({address->GetLine(0)});
             unit = 1.1;
         } else if (auto* corp = dynamic_cast<TCorpRect*>(frame)) {
-            text = corp->Text();
+            texts = QStringList{corp->Text()};
             // The addressee's line leads the lines beside it.
             if (frame == addressee)
                 unit = AddresseeLead * 1.02;
         }
+        int want = 0, own = 0;
+        for (const QString& text : texts) {
+            want += wantedLines(*frame, text, RecipientFloorMm);
+            own += text.isEmpty() ? 0 : 1;
+        }
+        apart = apart || own > 1;
         band.push_back({frame, 0});
-        wanted.push_back(unit * wantedLines(*frame, text, RecipientFloorMm));
-        single.push_back(text.isEmpty() ? 0 : unit);
+        wanted.push_back(unit * want);
+        single.push_back(unit * own);
     }
-    const double designed = least();
-    if (band.empty() || designed < 0 || designed >= RecipientFloorMm)
+    const Least designed = least();
+    // A one-line frame whose care-of words stand apart sets two lines in the room of one: the band is shared
+    // anew wherever that reads larger, above the floor too.
+    if (band.empty() || designed.first < 0 || (designed.first >= RecipientFloorMm && !apart))
         return;
     const size_t before = m_designed.size();
     // The least em the lines read at when they share the band by these lines, -1 where they cannot.
@@ -69,26 +93,26 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         for (size_t i = 0; i < band.size(); ++i)
             band[i].second = units[i];
         std::vector<TDrawRect*> changed;
-        const double em = share(document, band, changed) ? least() : -1;
+        const Least em = share(document, band, changed) ? least() : Least{-1, -1};
         undo(before);
         return em;
     };
     // The better of all wanted and all single, then each frame's other choice where that reads larger.
-    const double ifWanted = sharedLeast(wanted), ifSingle = sharedLeast(single);
-    double best = std::max(ifWanted, ifSingle);
-    std::vector<double> chosen = ifWanted >= ifSingle ? wanted : single;
+    const Least ifWanted = sharedLeast(wanted), ifSingle = sharedLeast(single);
+    Least best = larger(ifSingle, ifWanted) ? ifSingle : ifWanted;
+    std::vector<double> chosen = larger(ifSingle, ifWanted) ? single : wanted;
     for (size_t i = 0; i < band.size(); ++i) {
         if (wanted[i] == single[i])
             continue;
         std::vector<double> other = chosen;
         other[i] = chosen[i] == wanted[i] ? single[i] : wanted[i];
-        if (const double em = sharedLeast(other); em > best) {
+        if (const Least em = sharedLeast(other); larger(em, best)) {
             best = em;
             chosen = other;
         }
     }
     // Kept only when the lines then read larger than as designed.
-    if (best <= designed)
+    if (!larger(best, designed))
         return;
     for (size_t i = 0; i < band.size(); ++i)
         band[i].second = chosen[i];

@@ -167,13 +167,18 @@ void TBarcodeRect::SetSizeIndex(int index)
     if (index == m_sizeIndex || index < 0 || index >= int(BarcodeSizes.size()))
         return;
     m_sizeIndex = quint8(index);
-    const TRect old = GetDesignRect();
-    const int length = BarcodeLength(index);
-    const int height = BarcodeHeight(index);
-    const int w = m_horizontal ? length : height;
-    const int h = m_horizontal ? height : length;
+    const auto shape = [this](int size) {
+        const int length = BarcodeLength(size);
+        const int height = BarcodeHeight(size);
+        return m_horizontal ? QSize(length, height) : QSize(height, length);
+    };
+    // Centred through the smallest size's rect, which every size gives back exactly: centred straight on
+    // the old rect, the halves round differently by the way taken, and sizes stepped through and back walk
+    // the bars a pixel at a time.
+    const QSize smallest = shape(0), wanted = shape(index);
+    const TRect anchor = CentredRect(GetDesignRect(), smallest.width(), smallest.height());
     m_explicitRect = true;
-    SetDesignRect(CentredRect(old, w, h));
+    SetDesignRect(CentredRect(anchor, wanted.width(), wanted.height()));
 }
 
 void TBarcodeRect::MakeBarcode(const AnsiString& postal, const AnsiString& address,

@@ -58,12 +58,17 @@ bool isCareOf(const QString& text)
     return t.endsWith(QStringLiteral("様方")) || t.endsWith(QStringLiteral("気付"));
 }
 
-bool isCareOf(const BlockList& list)
+QString textOf(const BlockList& list)
 {
     QString text;
     for (const Block& b : list)
         text += b.text;
-    return isCareOf(text);
+    return text;
+}
+
+bool isCareOf(const BlockList& list)
+{
+    return isCareOf(textOf(list));
 }
 
 bool isAddressBlank(QChar c)
@@ -73,7 +78,8 @@ bool isAddressBlank(QChar c)
 
 // Where the care-of words of a line ending in 様方/気付 begin: after the last blank before them, else at the
 // start. A host's name written with a blank (高橋　誠様方) starts at the surname, a short word with no
-// number.
+// number; a firm's written with a blank after its legal form at the field's start
+// (社会福祉法人　みちのく気付) at that form.
 qsizetype careOfStart(const QString& line)
 {
     const auto lastBlank = [&](qsizetype before) {
@@ -85,31 +91,54 @@ qsizetype careOfStart(const QString& line)
     qsizetype blank = lastBlank(line.size() - 2);
     if (blank < 0)
         return 0;
+    const qsizetype before = lastBlank(blank);
+    const QString word = line.mid(before + 1, blank - before - 1);
+    if (before < 0 && (word.endsWith(QStringLiteral("会社")) || word.endsWith(QStringLiteral("法人"))))
+        return 0;
     if (line.endsWith(QStringLiteral("様方"))) {
-        const qsizetype before = lastBlank(blank);
-        const QString surname = line.mid(before + 1, blank - before - 1);
         static const QString places = QStringLiteral("階号室棟館");
-        const bool name = !surname.isEmpty() && characterCount(surname) <= 4 &&
-                          std::none_of(surname.begin(), surname.end(), [](QChar c) { return c.isDigit(); }) &&
-                          !places.contains(surname.back());
+        const bool name = !word.isEmpty() && characterCount(word) <= 4 &&
+                          std::none_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); }) &&
+                          !places.contains(word.back());
         if (name)
             blank = before;
     }
     return blank + 1;
 }
 
-// The lines as the layouts take them: the care-of words of a line stand as a line of their own after the
-// address text before them.
-QStringList splitCareOf(const QStringList& lines)
+// Where the first care-of mark of a line (様方 or 気付 at its end or before a blank) ends; -1 where it has
+// none. A mark inside a word (気付け) is not one.
+qsizetype careOfEnd(const QString& line)
+{
+    qsizetype first = -1;
+    for (const QString& mark : {QStringLiteral("様方"), QStringLiteral("気付")}) {
+        for (qsizetype at = line.indexOf(mark); at >= 0; at = line.indexOf(mark, at + 1)) {
+            const qsizetype end = at + mark.size();
+            if (end == line.size() || isAddressBlank(line[end])) {
+                if (first < 0 || end < first)
+                    first = end;
+                break;
+            }
+        }
+    }
+    return first;
+}
+
+} // namespace
+
+// The care-of words of a line begin a line after the address text before them; the rest of their field
+// (a section after 「総務部気付」) goes on after them.
+QStringList SplitCareOf(const QStringList& lines)
 {
     QStringList out;
     for (const QString& line : lines) {
         const QString t = line.trimmed();
-        if (!isCareOf(t)) {
+        const qsizetype end = careOfEnd(t);
+        if (end < 0) {
             out << line;
             continue;
         }
-        const qsizetype start = careOfStart(t);
+        const qsizetype start = careOfStart(t.left(end));
         const QString before = t.left(start).trimmed();
         if (!before.isEmpty())
             out << before;
@@ -118,9 +147,24 @@ QStringList splitCareOf(const QStringList& lines)
     return out;
 }
 
+namespace {
+
+// Whether a line begins with care-of words (a section may go on after them).
+bool beginsCareOf(const QString& text)
+{
+    const QString t = text.trimmed();
+    const qsizetype end = careOfEnd(t);
+    return end > 0 && careOfStart(t.left(end)) == 0;
+}
+
+bool beginsCareOf(const BlockList& list)
+{
+    return beginsCareOf(textOf(list));
+}
+
 template <class Line> bool mayJoin(const Line& first, const Line& second)
 {
-    return !isCareOf(first) && !isCareOf(second);
+    return !isCareOf(first) && !isCareOf(second) && !beginsCareOf(second);
 }
 
 // Joining the lines of a three- or two-line layout: the second onto the first ("first"), or the third onto
@@ -382,7 +426,7 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
         if (!line.isEmpty())
             fields << ShiftJisForm(line);
     }
-    QStringList lines = splitCareOf(fields);
+    QStringList lines = SplitCareOf(fields);
     const bool setApart = lines.size() > fields.size();
     // More than three lines (text before two care-of lines): the address text runs on where it may.
     for (qsizetype i = 0; lines.size() > 3 && i + 1 < lines.size();) {

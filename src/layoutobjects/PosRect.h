@@ -41,6 +41,10 @@ private:
     bool m_inBlock = false;
 };
 
+// An address frame's lines as its layouts take them: the care-of words of a field (up to 様方 or 気付) begin
+// a line of their own, whatever follows them in the field going on after them.
+QStringList SplitCareOf(const QStringList& lines);
+
 class TAddressRect : public TFrameClass<TAddressRect, TMetaRect>
 {
 public:

@@ -766,6 +766,35 @@ int newTemporary(const QString& path, QByteArray* tmp)
     return fd;
 }
 
+// The file a table is built in, from newTemporary, with the connection building it. Until keep(), leaving
+// the scope (a failed build) closes both and removes the file and its journal.
+class TemporaryTable
+{
+public:
+    explicit TemporaryTable(const QString& path) : fd(newTemporary(path, &name)) {}
+    TemporaryTable(const TemporaryTable&) = delete;
+    TemporaryTable& operator=(const TemporaryTable&) = delete;
+    ~TemporaryTable()
+    {
+        if (!m_kept) {
+            if (db)
+                sqlite3_close_v2(db);
+            ::unlink(name.constData());
+            ::unlink((name + "-journal").constData());
+            ::close(fd);
+        }
+    }
+    // The build is done: the file and the descriptor are the caller's.
+    void keep() { m_kept = true; }
+
+    QByteArray name;
+    const int fd;
+    sqlite3* db = nullptr;
+
+private:
+    bool m_kept = false;
+};
+
 // Wall-clock time without a zone, as the tables have always kept it.
 qint64 toStored(const QDateTime& v)
 {
@@ -1809,73 +1838,60 @@ void Table::createTable(const QString& path, const TableDef& def, const QString&
         throw TableError(TableErrorCode::Exists, QStringLiteral("%1: the table exists").arg(path));
 
     removeStaleTemporaries(folder);
-    QByteArray tmp;
-    const int fd = newTemporary(path, &tmp);
-    sqlite3* db = nullptr;
-    auto discard = [&] {
-        if (db)
-            sqlite3_close_v2(db);
-        db = nullptr;
-        ::unlink(tmp.constData());
-        ::unlink((tmp + "-journal").constData());
-        ::close(fd);
-    };
+    TemporaryTable built(path);
+    sqlite3*& db = built.db;
     auto stepDone = [](int step) {
         if (g_createFailureStep == step)
             throw TableError(TableErrorCode::General,
                              QStringLiteral("creation stopped at step %1").arg(step));
     };
-    try {
-        const int rc = openDatabase(QFile::decodeName(tmp), &db, SQLITE_OPEN_READWRITE);
-        if (rc != SQLITE_OK)
-            raise(db, rc, QStringLiteral("%1: create").arg(path));
-        configure(db);
-        exec(db, QStringLiteral("BEGIN"), "create");
-        exec(db, QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY, value BLOB)").arg(quoted(kInfoTable)),
-             "create");
-        Stmt info(db, QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(quoted(kInfoTable)));
-        // Keys and readable values as text, so that the record reads plainly in any SQLite tool.
-        auto put = [&](const char* key, const QByteArray& value, bool text = true) {
-            sqlite3_bind_text(info.get(), 1, key, -1, SQLITE_TRANSIENT);
-            if (text)
-                sqlite3_bind_text(info.get(), 2, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-            else
-                info.bind(2, Cell::bytes(value));
-            info.step("create");
-            info.reset();
-        };
-        put("format", QByteArray::number(kFormat));
-        put("definition", definitionToJson(def));
-        if (!password.isEmpty()) {
-            QByteArray salt(16, Qt::Uninitialized);
-            if (RAND_bytes(reinterpret_cast<uchar*>(salt.data()), int(salt.size())) != 1)
-                throw TableError(TableErrorCode::General,
-                                 QStringLiteral("no random bytes for the password salt"));
-            put("password.salt", salt, false);
-            put("password.iterations", QByteArray::number(kPasswordIterations));
-            put("password.verifier", derive(ToAnsi(password), salt, kPasswordIterations), false);
-        }
-        info.finalize();
-        stepDone(1);
-        const QStringList sql = schemaSql(def);
-        exec(db, sql.first(), "create");
-        stepDone(2);
-        for (int i = 1; i < sql.size(); ++i)
-            exec(db, sql[i], "create index");
-        stepDone(3);
-        exec(db, QStringLiteral("COMMIT"), "create");
-        const int closeRc = sqlite3_close(db);
-        db = nullptr;
-        if (closeRc != SQLITE_OK)
-            raise(nullptr, closeRc, QStringLiteral("%1: create").arg(path));
-        stepDone(4);
-        moveIntoPlace(tmp, QFile::encodeName(path), path);
-        ::close(fd);
-        syncFolder(folder);
-    } catch (...) {
-        discard();
-        throw;
+    const int rc = openDatabase(QFile::decodeName(built.name), &db, SQLITE_OPEN_READWRITE);
+    if (rc != SQLITE_OK)
+        raise(db, rc, QStringLiteral("%1: create").arg(path));
+    configure(db);
+    exec(db, QStringLiteral("BEGIN"), "create");
+    exec(db, QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY, value BLOB)").arg(quoted(kInfoTable)),
+         "create");
+    Stmt info(db, QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(quoted(kInfoTable)));
+    // Keys and readable values as text, so that the record reads plainly in any SQLite tool.
+    auto put = [&](const char* key, const QByteArray& value, bool text = true) {
+        sqlite3_bind_text(info.get(), 1, key, -1, SQLITE_TRANSIENT);
+        if (text)
+            sqlite3_bind_text(info.get(), 2, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        else
+            info.bind(2, Cell::bytes(value));
+        info.step("create");
+        info.reset();
+    };
+    put("format", QByteArray::number(kFormat));
+    put("definition", definitionToJson(def));
+    if (!password.isEmpty()) {
+        QByteArray salt(16, Qt::Uninitialized);
+        if (RAND_bytes(reinterpret_cast<uchar*>(salt.data()), int(salt.size())) != 1)
+            throw TableError(TableErrorCode::General,
+                             QStringLiteral("no random bytes for the password salt"));
+        put("password.salt", salt, false);
+        put("password.iterations", QByteArray::number(kPasswordIterations));
+        put("password.verifier", derive(ToAnsi(password), salt, kPasswordIterations), false);
     }
+    info.finalize();
+    stepDone(1);
+    const QStringList sql = schemaSql(def);
+    exec(db, sql.first(), "create");
+    stepDone(2);
+    for (int i = 1; i < sql.size(); ++i)
+        exec(db, sql[i], "create index");
+    stepDone(3);
+    exec(db, QStringLiteral("COMMIT"), "create");
+    const int closeRc = sqlite3_close(db);
+    db = nullptr;
+    if (closeRc != SQLITE_OK)
+        raise(nullptr, closeRc, QStringLiteral("%1: create").arg(path));
+    stepDone(4);
+    moveIntoPlace(built.name, QFile::encodeName(path), path);
+    built.keep();
+    ::close(built.fd);
+    syncFolder(folder);
 }
 
 namespace {
@@ -2848,109 +2864,98 @@ void Table::rebuild()
     const QString path = withResolvedFolder(filePath());
     const QString folder = QFileInfo(path).absolutePath();
     removeStaleTemporaries(folder);
-    QByteArray tmp;
-    const int fd = newTemporary(path, &tmp);
-    sqlite3* to = nullptr;
-    const auto discard = [&] {
-        if (to)
-            sqlite3_close_v2(to);
-        to = nullptr;
-        ::unlink(tmp.constData());
-        ::unlink((tmp + "-journal").constData());
-        ::close(fd);
-    };
-    try {
-        int rc = openDatabase(QFile::decodeName(tmp), &to, SQLITE_OPEN_READWRITE);
-        if (rc != SQLITE_OK)
-            raise(to, rc, path);
-        configure(to);
-        exec(to, QStringLiteral("BEGIN"), "rebuild");
-        // The information record goes over as stored: format, definition and password verifier.
-        exec(to, QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY, value BLOB)").arg(quoted(kInfoTable)),
-             "rebuild");
-        {
-            Stmt from(d->db, QStringLiteral("SELECT key, value FROM %1").arg(quoted(kInfoTable)));
-            Stmt put(to, QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(quoted(kInfoTable)));
-            while (from.step("rebuild: table information")) {
-                for (int i = 0; i < 2; ++i)
-                    sqlite3_bind_value(put.get(), i + 1, sqlite3_column_value(from.get(), i));
-                put.step("rebuild");
-                put.reset();
-            }
-        }
-        const QStringList sql = schemaSql(d->def);
-        exec(to, sql.first(), "rebuild");
-        // The records are read from the table itself, never through an index, each with its number.
-        QStringList cols;
-        for (const FieldDef& f : d->def.fields)
-            cols.append(quoted(f.name));
-        const QStringList marks(cols.size(), QStringLiteral("?"));
-        qint64 largest = 0;
-        {
-            Stmt from(d->db, QStringLiteral("SELECT rowid, %1 FROM %2 NOT INDEXED ORDER BY rowid")
-                                 .arg(cols.join(QLatin1String(", ")), quoted(d->table)));
-            // A table without a key field of its own keeps its record numbers as the row numbers.
-            const bool rowid = d->keyField < 0;
-            Stmt put(to, QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
-                             .arg(quoted(d->table), QLatin1String(rowid ? "rowid, " : ""),
-                                  cols.join(QLatin1String(", ")), QLatin1String(rowid ? "?, " : ""),
-                                  marks.join(QLatin1String(", "))));
-            const int first = rowid ? 0 : 1;
-            while (from.step("rebuild: read records")) {
-                largest = sqlite3_column_int64(from.get(), 0);
-                for (int i = first; i <= int(cols.size()); ++i)
-                    sqlite3_bind_value(put.get(), i - first + 1, sqlite3_column_value(from.get(), i));
-                put.step("rebuild");
-                put.reset();
-            }
-        }
-        // Numbers of deleted records are never given again: the counter goes over too, when it reads.
-        if (d->keyField >= 0 && d->def.fields[d->keyField].type == FieldType::AutoInc) {
-            qint64 counter = largest;
-            try {
-                Stmt q(d->db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
-                const QByteArray name = d->table.toUtf8();
-                sqlite3_bind_text(q.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-                if (q.step("rebuild: counter"))
-                    counter = std::max(counter, qint64(sqlite3_column_int64(q.get(), 0)));
-                q.reset();
-            } catch (const TableError&) {
-                // A counter that cannot be read leaves the largest number kept.
-            }
-            Stmt del(to, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"));
-            Stmt put(to, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
-            const QByteArray name = d->table.toUtf8();
-            sqlite3_bind_text(del.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            del.step("rebuild");
-            sqlite3_bind_text(put.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            put.bindInt(2, counter);
+    TemporaryTable built(path);
+    const QByteArray& tmp = built.name;
+    const int fd = built.fd;
+    sqlite3*& to = built.db;
+    int rc = openDatabase(QFile::decodeName(tmp), &to, SQLITE_OPEN_READWRITE);
+    if (rc != SQLITE_OK)
+        raise(to, rc, path);
+    configure(to);
+    exec(to, QStringLiteral("BEGIN"), "rebuild");
+    // The information record goes over as stored: format, definition and password verifier.
+    exec(to, QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY, value BLOB)").arg(quoted(kInfoTable)),
+         "rebuild");
+    {
+        Stmt from(d->db, QStringLiteral("SELECT key, value FROM %1").arg(quoted(kInfoTable)));
+        Stmt put(to, QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(quoted(kInfoTable)));
+        while (from.step("rebuild: table information")) {
+            for (int i = 0; i < 2; ++i)
+                sqlite3_bind_value(put.get(), i + 1, sqlite3_column_value(from.get(), i));
             put.step("rebuild");
+            put.reset();
         }
-        for (int i = 1; i < sql.size(); ++i)
-            exec(to, sql[i], "rebuild: create index");
-        exec(to, QStringLiteral("COMMIT"), "rebuild");
-        {
-            Stmt q(to, QStringLiteral("PRAGMA integrity_check"));
-            if (!q.step("integrity check") ||
-                qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)), "ok") != 0)
-                throw TableDamagedError(path + QLatin1String(": the rebuilt table is not sound"));
-        }
-        rc = sqlite3_close(to);
-        to = nullptr;
-        if (rc != SQLITE_OK)
-            raise(nullptr, rc, path);
-        struct stat st;
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-            ::fchmod(fd, st.st_mode & 07777);
-        if (::fsync(fd) != 0) {
-            const int error = errno;
-            throw TableError(TableErrorCode::General,
-                             QStringLiteral("%1: sync: %2").arg(path, qt_error_string(error)), error);
-        }
-    } catch (...) {
-        discard();
-        throw;
     }
+    const QStringList sql = schemaSql(d->def);
+    exec(to, sql.first(), "rebuild");
+    // The records are read from the table itself, never through an index, each with its number.
+    QStringList cols;
+    for (const FieldDef& f : d->def.fields)
+        cols.append(quoted(f.name));
+    const QStringList marks(cols.size(), QStringLiteral("?"));
+    qint64 largest = 0;
+    {
+        Stmt from(d->db, QStringLiteral("SELECT rowid, %1 FROM %2 NOT INDEXED ORDER BY rowid")
+                             .arg(cols.join(QLatin1String(", ")), quoted(d->table)));
+        // A table without a key field of its own keeps its record numbers as the row numbers.
+        const bool rowid = d->keyField < 0;
+        Stmt put(to, QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4%5)")
+                         .arg(quoted(d->table), QLatin1String(rowid ? "rowid, " : ""),
+                              cols.join(QLatin1String(", ")), QLatin1String(rowid ? "?, " : ""),
+                              marks.join(QLatin1String(", "))));
+        const int first = rowid ? 0 : 1;
+        while (from.step("rebuild: read records")) {
+            largest = sqlite3_column_int64(from.get(), 0);
+            for (int i = first; i <= int(cols.size()); ++i)
+                sqlite3_bind_value(put.get(), i - first + 1, sqlite3_column_value(from.get(), i));
+            put.step("rebuild");
+            put.reset();
+        }
+    }
+    // Numbers of deleted records are never given again: the counter goes over too, when it reads.
+    if (d->keyField >= 0 && d->def.fields[d->keyField].type == FieldType::AutoInc) {
+        qint64 counter = largest;
+        try {
+            Stmt q(d->db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
+            const QByteArray name = d->table.toUtf8();
+            sqlite3_bind_text(q.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            if (q.step("rebuild: counter"))
+                counter = std::max(counter, qint64(sqlite3_column_int64(q.get(), 0)));
+            q.reset();
+        } catch (const TableError&) {
+            // A counter that cannot be read leaves the largest number kept.
+        }
+        Stmt del(to, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?"));
+        Stmt put(to, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
+        const QByteArray name = d->table.toUtf8();
+        sqlite3_bind_text(del.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        del.step("rebuild");
+        sqlite3_bind_text(put.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        put.bindInt(2, counter);
+        put.step("rebuild");
+    }
+    for (int i = 1; i < sql.size(); ++i)
+        exec(to, sql[i], "rebuild: create index");
+    exec(to, QStringLiteral("COMMIT"), "rebuild");
+    {
+        Stmt q(to, QStringLiteral("PRAGMA integrity_check"));
+        if (!q.step("integrity check") ||
+            qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)), "ok") != 0)
+            throw TableDamagedError(path + QLatin1String(": the rebuilt table is not sound"));
+    }
+    rc = sqlite3_close(to);
+    to = nullptr;
+    if (rc != SQLITE_OK)
+        raise(nullptr, rc, path);
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        throw TableError(TableErrorCode::General,
+                         QStringLiteral("%1: sync: %2").arg(path, qt_error_string(error)), error);
+    }
+    built.keep();
 
     // The swap: the table's connection closes while its lock stays held, so nobody opens it in between; a
     // kill leaves either the old file or the new one, and at most the temporary beside it.

@@ -175,7 +175,8 @@ TEST_F(LabelArrangement, LongRecordsReadAboveTheFloorWhereTheLabelHoldsThem)
 
 // Every label sheet, both directions and frame sets: a field-limit address of three lines with three joint
 // names, a 40-character company with a 30-character department, and addresses whose care-of holds a building
-// or a firm before it read at 2 mm; only on the 24-up sheet may the wizard's notice show, and then at 1.5 mm.
+// or a firm before it or a section after it read at 2 mm; only on the 24-up sheet may the wizard's notice
+// show, and then at 1.5 mm.
 TEST_F(LabelArrangement, OlderLegibilityCasesHoldOnEveryLabelSheet)
 {
     const auto careOf = [](qint32 recNo, const char* adrs1, const char* adrs3) {
@@ -198,6 +199,8 @@ TEST_F(LabelArrangement, OlderLegibilityCasesHoldOnEveryLabelSheet)
                                  "神宮前メディカルスクエア東棟十二階一二〇五号室 山本建設株式会社気付"));
     m_list.Rows.push_back(careOf(14, "大阪市北区大深町四番二十号",
                                  "ノースゲートビルディング二十二階 株式会社なにわ企画 高橋 誠様方"));
+    m_list.Rows.push_back(
+        careOf(15, "港区海岸一丁目２番３号", "ノースポートビル二十三階 受付センター気付 営業部 第一営業課"));
     int faces = 0;
     for (size_t p = 0; p < m_formats.Formats.size(); ++p) {
         const TPaperFormat& f = m_formats.Formats[p];
@@ -213,7 +216,7 @@ TEST_F(LabelArrangement, OlderLegibilityCasesHoldOnEveryLabelSheet)
             if (manual)
                 document->UseManualLayout();
             document->RefreshData();
-            for (const qint32 record : {2, 3, 11, 12, 13, 14}) {
+            for (const qint32 record : {2, 3, 11, 12, 13, 14, 15}) {
                 SCOPED_TRACE(testing::Message() << "record " << record);
                 const bool notice = PrintsBelowFloor(*document, {record});
                 EXPECT_TRUE(mayNotice || !notice);

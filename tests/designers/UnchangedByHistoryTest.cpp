@@ -307,6 +307,44 @@ TEST_F(ArrangedOnce, ASenderBandIsKeptAcrossRecipientsOfEveryKind)
     }
 }
 
+TEST_F(ArrangedOnce, ABarcodeSizePrintsTheSameWhateverSizesItWasSetThrough)
+{
+    // One layout with its barcode set to 10 pt in the designer straight away, through the sizes between,
+    // from above, and there and back from the other sizes: every record's face arranges the same, the bars
+    // where they are.
+    const std::vector<std::vector<int>> paths = {{2},    {1, 2},          {0, 1, 2},
+                                                 {3, 2}, {0, 3, 1, 0, 2}, {1, 3, 0, 2, 1, 2}};
+    for (const bool manual : {true, false}) {
+        SCOPED_TRACE(manual ? "manual" : "automatic");
+        std::vector<Places> first;
+        for (const std::vector<int>& path : paths) {
+            std::string through;
+            for (const int index : path)
+                through += std::to_string(BarcodeSizes[size_t(index)]) + " ";
+            SCOPED_TRACE("through " + through);
+            const std::unique_ptr<TLayoutDocument> d = Layout("郵便はがき", 0, manual);
+            ASSERT_GE(d->MaxBarcodeSize, 3);
+            TLayoutEditor editor(*d);
+            for (const int index : path)
+                editor.SetBarcode(true, index);
+            std::vector<Places> faces;
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+            for (const TMemoryRow& row : m_list.Rows) {
+                ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+                faces.push_back(PlacesOf(*d));
+                client->RestoreMerge();
+            }
+            if (first.empty()) {
+                first = faces;
+                continue;
+            }
+            for (size_t i = 0; i < faces.size(); ++i)
+                EXPECT_EQ(first[i], faces[i]) << "record " << i + 1 << "\nstraight " << Describe(first[i])
+                                              << "\nthrough " << Describe(faces[i]);
+        }
+    }
+}
+
 TEST_F(ArrangedOnce, APrintAfterTheWeighingFollowsWhatChangedBetween)
 {
     // The print wizard weighs the records before it prints them, and the print finds each face as the

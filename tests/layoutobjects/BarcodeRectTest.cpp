@@ -90,6 +90,14 @@ TEST(BarcodeFrame, RectangleFollowsSizeAndOrientation)
     EXPECT_EQ(frame.GetDesignRect(), (TRect{100, 50, 358, 61}));
     frame.SetSizeIndex(1); // centred: left moves by (258 - 281) / 2 = -11, top by (11 - 12) / 2 = 0
     EXPECT_EQ(frame.GetDesignRect(), (TRect{89, 50, 370, 62}));
+    // Each size stands where the smallest puts it, whatever sizes it was set through: 9 -> 10 alone would
+    // leave left at 89 (and top at 50), 8 -> 10 puts it at 77 (and 49); back at 8 it is where it started.
+    frame.SetSizeIndex(2);
+    EXPECT_EQ(frame.GetDesignRect(), (TRect{77, 49, 381, 62}));
+    frame.SetSizeIndex(3);
+    frame.SetSizeIndex(0);
+    EXPECT_EQ(frame.GetDesignRect(), (TRect{100, 50, 358, 61}));
+    frame.SetSizeIndex(1);
     frame.SetHorizontal(false); // only with the next rectangle
     EXPECT_EQ(frame.GetDesignRect(), (TRect{89, 50, 370, 62}));
     frame.SetDesignRect({0, 0, 5, 5});
@@ -419,6 +427,7 @@ TEST_F(Barcode, AddressNumbersReadFromThePrintedBars)
         {"2580201", "山北町中川八幡二丁目五郎丸六番地の七", "25802012-6-7"},
         {"2580201", "山北町中川九十九谷千番地　六本松ハイツ三階", "25802011000-3"},
         {"2580201", "山北町中川二階堂十日町四", "25802014"},
+        {"2580201", "山北町中川千番地　東棟十二階一二〇五号室", "25802011000-12-1205"},
         {"2580201", "山北町中川三ツ木七－八", "25802017-8"},
         {"2580201", "山北町中川字三条二千〇三番地", "25802012003"},
         {"2580201", "山北町中川大字四条通二〇三の一", "2580201203-1"},

@@ -392,8 +392,9 @@ TEST_F(TextFrames, VerticalAddressColumns)
 }
 
 // The care-of words (…様方, …気付, from the last blank before them, a host's surname with them) begin a line
-// and end one in either writing, even where the lines would otherwise run together; the address before them
-// and a long care-of wrap as any address line, so a label's frame still reads at 2 mm; nothing is lost.
+// and end one in either writing (a section of their field going on after them), even where the lines would
+// otherwise run together; the address before them and a long care-of wrap as any address line, so a
+// label's frame still reads at 2 mm; nothing is lost.
 TEST_F(TextFrames, CareOfWordsBeginALineOfTheirOwn)
 {
     struct Case
@@ -444,6 +445,14 @@ TEST_F(TextFrames, CareOfWordsBeginALineOfTheirOwn)
          {"大阪府大阪市北区大深町四番二十号", "",
           "ノースゲートビルディング二十二階　株式会社なにわ企画　高橋　誠様方"},
          "高橋誠様方",
+         true},
+        {"a section after the care-of words",
+         {"東京都千代田区丸の内二丁目７番３号", "", "東京ビル　総務部気付　山田　太郎"},
+         "総務部気付　山田　太郎",
+         false},
+        {"a section after a care-of after a building",
+         {"東京都港区海岸一丁目２番３号", "", "ノースポートビル二十三階　受付センター気付　営業部"},
+         "受付センター気付　営業部",
          true},
     };
     // Every character, in any order: numbers set across a column can read out of order in the line helper.

@@ -520,8 +520,8 @@ inline Sender MakeSender(Dice& dice, qint32 recNo)
     return s;
 }
 
-// Care-of lines that follow a building in one field, with the words that must begin a line of their own and
-// the address number the building adds.
+// Care-of lines that follow a building in one field (and a section after them), with the words that must
+// begin a line of their own and the address number the building adds.
 struct CareOfAfterBuilding
 {
     const char *field, *careOf, *number;
@@ -533,9 +533,11 @@ inline const CareOfAfterBuilding CareOfsAfterBuildings[] = {
     {"第2郵便ハウス 501 サウスウィングタワー北館15階 1501号室 総務部気付", "総務部気付", "2-501-15-1501"},
     {"神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付", "山本建設株式会社気付",
      "12-1205"},
-    // The blank inside the host's name does not end the care-of words.
-    {"ノースゲートビルディング二十二階　株式会社なにわ企画　高橋　誠様方", "株式会社なにわ企画高橋誠様方",
-     "22"}};
+    // The blank inside the host's name does not end the care-of words; the firm before the host is not
+    // part of them.
+    {"ノースゲートビルディング二十二階　株式会社なにわ企画　高橋　誠様方", "高橋誠様方", "22"},
+    // The section the mail is for goes on after the care-of words.
+    {"ノースポートビル二十三階　受付センター気付　営業部", "受付センター気付　営業部", "23"}};
 
 // Replaces a recipient's stored text and the text its face must show.
 inline void SetText(Recipient& r, const char* field, const QString& value)

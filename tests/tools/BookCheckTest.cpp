@@ -6,11 +6,15 @@
 #include "designers/DesignerData.h"
 #include "platform/TableEngine.h"
 #include "support/BookGenerator.h"
+#include "support/CareOfPlace.h"
 #include "support/DesignerFolders.h"
+#include "support/PdfWords.h"
 #include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -74,6 +78,8 @@ TEST(BookGenerator, SameSeedSameBookOfEveryKind)
                                             r.kind != QLatin1String("person")},
             {"care-of after a building",
              GeneratedField(r.row, "Adrs3").contains(QRegularExpression("(階|号室).*(気付|様方)$"))},
+            {"text after the care-of",
+             GeneratedField(r.row, "Adrs3").contains(QRegularExpression("(気付|様方)[ 　]\\S"))},
             {"fields at their limits", ToAnsi(GeneratedField(r.row, "Adrs1")).size() == 32 &&
                                            ToAnsi(GeneratedField(r.row, "Adrs2")).size() == 100 &&
                                            ToAnsi(GeneratedField(r.row, "Adrs3")).size() == 116},
@@ -86,7 +92,7 @@ TEST(BookGenerator, SameSeedSameBookOfEveryKind)
     }
     EXPECT_EQ(kinds, (std::set<QString>{"person", "firm person", "firm 御中", "firm department 御中",
                                         "firm title"}));
-    EXPECT_EQ(seen.size(), 19u) << QStringList(seen.begin(), seen.end()).join(u' ').toStdString();
+    EXPECT_EQ(seen.size(), 20u) << QStringList(seen.begin(), seen.end()).join(u' ').toStdString();
     EXPECT_LE(shortest, 3);
     EXPECT_EQ(longest, 45);
 
@@ -206,6 +212,186 @@ TEST(BookCheck, CellsThatOnceBrokeKeepThePromises)
             << out.toStdString();
         EXPECT_FALSE(out.contains(QStringLiteral("BROKEN seed"))) << out.toStdString();
         EXPECT_EQ(run.exitCode, 0);
+    }
+}
+
+// A line of glyphs one em apart along, from its start: a column from the top (vertical) or a row from the
+// left, its centre across at `across` mm (x of a column, y of a row).
+std::vector<CareOfPlace::Piece> Glyphs(const QString& text, bool vertical, double across, double start,
+                                       double em, int frame = 0)
+{
+    std::vector<CareOfPlace::Piece> out;
+    double at = start;
+    for (const QChar c : text) {
+        if (c != u' ')
+            out.push_back(
+                {vertical ? QRectF(across - em / 2, at, em, em) : QRectF(at, across - em / 2, em, em), em,
+                 QString(c), frame});
+        at += em * 1.05;
+    }
+    return out;
+}
+
+// Pieces whose frame is known to end at far (mm along), as the tool knows a frame's rect.
+std::vector<CareOfPlace::Piece> EndingAt(std::vector<CareOfPlace::Piece> pieces, double far)
+{
+    for (CareOfPlace::Piece& piece : pieces)
+        piece.farSide = far;
+    return pieces;
+}
+
+// Where a care-of stands among its address's lines, on glyphs placed as the prints place them: a column at
+// the foot of the building's column, in a frame of its own at the design's pitch, a row set to the end of its
+// line or of its frame, a care-of broken over two lines that one holds, and run on after the building.
+TEST(BookCheck, CareOfStandsAsTheAddressLinesDo)
+{
+    const QString building = QStringLiteral("神宮前メディカルスクエア東棟十二階一二〇五号室");
+    const QString careOf = QStringLiteral("山本建設株式会社気付");
+    const QString twoRows = QStringLiteral("株式会社なにわ企画　高橋　誠様方");
+    const struct
+    {
+        const char* what;
+        bool vertical;
+        std::vector<std::vector<CareOfPlace::Piece>> lines;
+        const char* told; // empty where it stands in place
+    } cases[] = {
+        {"vertical, at the foot of the building's column",
+         true,
+         {Glyphs("神奈川県足柄上郡山北町中川", true, 90.4, 27.8, 1.19, 0),
+          Glyphs("３丁目２７番１５号", true, 85.3, 27.8, 1.19, 1),
+          Glyphs(building, true, 81.05, 27.8, 1.19, 2), Glyphs(careOf, true, 79.6, 101.2, 1.19, 2)},
+         "stand apart from the line before: 1.45 mm across (the address's lines 4.25 mm to 5.10 mm apart), "
+         "beginning 44.72 mm past the end of the line before"},
+        {"vertical, the next column at the address's pitch",
+         true,
+         {Glyphs("神奈川県足柄上郡山北町中川", true, 90.4, 27.8, 2.2, 0),
+          Glyphs("３丁目２７番１５号", true, 85.3, 27.8, 2.2, 1), Glyphs(building, true, 80.4, 27.8, 2.2, 2),
+          Glyphs(careOf, true, 75.2, 27.8, 2.2, 2)},
+         ""},
+        {"vertical, the next column a little lower (a frame of its own)",
+         true,
+         {Glyphs("神奈川県足柄上郡山北町中川", true, 90.4, 27.8, 2.2, 0),
+          Glyphs(building, true, 85.3, 30.0, 2.2, 1), Glyphs(careOf, true, 79.6, 30.2, 2.2, 2)},
+         ""},
+        {"horizontal, the next row",
+         false,
+         {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0),
+          Glyphs(building, false, 44, 20, 3, 0), Glyphs(careOf, false, 48, 20, 3, 0)},
+         ""},
+        {"horizontal, stepped to the end of its row as the building's row is",
+         false,
+         {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0),
+          Glyphs(building, false, 44, 20, 3, 0), Glyphs(careOf, false, 47.5, 61, 3, 0)},
+         ""},
+        {"horizontal, past the end of a short row before, neither at the start nor the far side",
+         false,
+         {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0),
+          Glyphs("芝パークビル", false, 44, 20, 3, 0), Glyphs(careOf, false, 48, 45, 3, 0)},
+         "stand apart from the line before: 4.00 mm across (the address's lines 4.00 mm apart), beginning "
+         "6.25 mm past the end of the line before (25.00 mm from where the address's lines begin, ending "
+         "9.25 mm from the far side)"},
+        {"horizontal, past the end of a short row before, stepped to where its frame ends",
+         false,
+         {EndingAt(Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0), 76.5),
+          EndingAt(Glyphs("芝パークビル", false, 44, 20, 3, 0), 76.5),
+          EndingAt(Glyphs(careOf, false, 48, 45, 3, 0), 76.5)},
+         ""},
+        {"vertical, hanging from the foot of its frame past a short column",
+         true,
+         {EndingAt(Glyphs("神奈川県足柄上郡山北町中川", true, 90.4, 27.8, 2.2, 0), 123.0),
+          EndingAt(Glyphs("３丁目２７番１５号", true, 85.3, 27.8, 2.2, 0), 123.0),
+          EndingAt(Glyphs(careOf, true, 80.2, 101.2, 2.2, 0), 123.0)},
+         ""},
+        {"horizontal, a row too far",
+         false,
+         {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0),
+          Glyphs(building, false, 44, 20, 3, 0), Glyphs(careOf, false, 56, 20, 3, 0)},
+         "12.00 mm across (the address's lines 4.00 mm apart)"},
+        {"horizontal, broken over two rows that one holds",
+         false,
+         {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0),
+          Glyphs(building, false, 44, 20, 3, 0), Glyphs("株式会社なにわ企画", false, 48, 20, 3, 0),
+          Glyphs("高橋　誠様方", false, 52, 20, 3, 0)},
+         "stand on 2 lines where one holds them"},
+        {"horizontal, broken over two rows where one would not hold it",
+         false,
+         {Glyphs("東京都港区芝公園", false, 40, 20, 3, 0), Glyphs("ノースゲートビル", false, 44, 20, 3, 0),
+          Glyphs("株式会社なにわ企画", false, 48, 20, 3, 0), Glyphs("高橋　誠様方", false, 52, 20, 3, 0)},
+         ""},
+        {"horizontal, run on after the building",
+         false,
+         {Glyphs("東京都港区芝公園四丁目二番八号", false, 40, 20, 3, 0),
+          Glyphs(building + u' ' + careOf, false, 44, 20, 3, 0)},
+         "do not begin a line of their own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<CareOfPlace::Piece> pieces;
+        for (const auto& line : c.lines)
+            pieces.insert(pieces.end(), line.begin(), line.end());
+        const std::string told = CareOfPlace::Check(
+            pieces, c.vertical, QString(c.what).contains(QStringLiteral("two rows")) ? twoRows : careOf);
+        if (*c.told)
+            EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        else
+            EXPECT_EQ(told, "");
+    }
+}
+
+// Another build's print read back from its PDF: a page whose care-of runs on after the building in the
+// building's column (what makes a face smaller here needed by the care-of), and a page with the care-of a
+// column of its own; the postal code's digits, which the address holds too, stand above the columns.
+TEST(BookCheck, CareOfReadFromAPdfsWords)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("faces.pdf"));
+    const QString careOf = QStringLiteral("山本建設株式会社気付");
+    const QStringList address = {QStringLiteral("東京都港区芝公園３丁目２７番１５号"),
+                                 QStringLiteral("芝パークビル十二階　") + careOf};
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::Postcard));
+        writer.setResolution(254); // 10 dots a mm
+        QPainter p(&writer);
+        QFont font(QStringLiteral("IPAMincho"));
+        font.setPixelSize(30);
+        p.setFont(font);
+        const auto column = [&](const QString& text, double x, double y) {
+            for (const QChar c : text)
+                if (c != QChar(0x3000)) {
+                    p.drawText(QPointF(x * 10 - 15, y * 10 + 26), QString(c));
+                    y += 3.2;
+                }
+        };
+        for (const bool runOn : {true, false}) {
+            for (int i = 0; i < 7; ++i)
+                p.drawText(QPointF(450 + i * 60, 150),
+                           QString(QChar(u'0' + QStringLiteral("1050011")[i].digitValue())));
+            column(address[0], 90, 25);
+            if (runOn) {
+                column(address[1], 85, 25);
+            } else {
+                column(address[1].section(QChar(0x3000), 0, 0), 85, 25);
+                column(careOf, 80, 25);
+            }
+            if (runOn)
+                writer.newPage();
+        }
+    }
+    const PdfWords words = ReadPdfWords(pdf);
+    ASSERT_EQ(words.pages.size(), 2u);
+    for (const int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        const std::vector<CareOfPlace::Piece> pieces =
+            CareOfPlace::AddressWords(words.words, page, QRectF(0, 0, 1000, 1000),
+                                      CareOfPlace::Fold(address.join(QString())), QStringLiteral("1050011"));
+        const std::string told = CareOfPlace::Check(pieces, true, careOf);
+        if (page == 0)
+            EXPECT_NE(told.find("do not begin a line of their own: 芝パ-クビル十二階山本建設株式会社気付"),
+                      std::string::npos)
+                << told;
+        else
+            EXPECT_EQ(told, "");
     }
 }
 
