@@ -832,13 +832,19 @@ bool TPrintArrangement::contactsFollowStack(TLayoutDocument& document, const std
     // follows the block's last a line's step after it.
     const bool acrossX = !stack.front()->Horizontal();
     const auto reading = [acrossX](TSpan s) { return acrossX ? TSpan{-s.to, -s.from} : s; };
-    // By the frames, which stand a line's step apart where their blank margins overlap.
+    // By the frames, which stand a line's step apart where their blank margins overlap, and by the runs,
+    // which keep a gap where the frames set their text nearer their edges than the block's do.
     qint32 blockEnd = std::numeric_limits<qint32>::min(), groupFrom = std::numeric_limits<qint32>::max();
+    qint32 runsEnd = std::numeric_limits<qint32>::min(), runsFrom = std::numeric_limits<qint32>::max();
     for (const TMetaRect* frame : stack)
         blockEnd = std::max(blockEnd, reading(acrossOf(frame->GetDesignRect(), acrossX)).to);
-    for (const TInked& c : group)
+    for (const TInked& b : block)
+        runsEnd = std::max(runsEnd, reading(acrossOf(b.ink.runs, acrossX)).to);
+    for (const TInked& c : group) {
         groupFrom = std::min(groupFrom, reading(acrossOf(c.frame->GetDesignRect(), acrossX)).from);
-    const qint32 shift = blockEnd - 2 * FrameMargin - groupFrom;
+        runsFrom = std::min(runsFrom, reading(acrossOf(c.ink.runs, acrossX)).from);
+    }
+    const qint32 shift = std::max(blockEnd - 2 * FrameMargin - groupFrom, runsEnd + TextGap - runsFrom);
     if (shift >= 0)
         return false;
     const qint32 by = acrossX ? -shift : shift;
@@ -881,6 +887,10 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
             (item.rank <= 4 ? stack : contacts).push_back(item.frame);
     if (stack.size() < 2)
         return -1;
+    // Every frame this may move is put back by an undo to here, the contacts too where an earlier step
+    // moved them first.
+    for (TMetaRect* contact : contacts)
+        m_designed.push_back({contact, contact->GetDesignRect()});
     const bool acrossX = !stack.front()->Horizontal();
     // The column: the address's length, or with the contacts the whole sender's.
     std::optional<TSpan> along;

@@ -650,8 +650,8 @@ Printed PrintedOf(TMetaRect& frame)
 
 // On the lying envelopes, written across, the sender's address, company, department, title and name stand
 // together in that order (each within two ems of the one before, reading after it), in both frame sets and
-// beside every barcode size; every text prints at the sender's floor or above, and the contacts read no
-// larger than the sender's address.
+// beside every barcode size; every text prints at the sender's floor or above, and the contacts stand within
+// three ems of the block, reading no larger than the sender's address.
 TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
 {
     struct Case
@@ -695,8 +695,8 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
                                       {"contact", s.Contacts[0]},
                                       {"contact", s.Contacts[1]}};
                         }
-                        std::vector<Inked> block;
-                        std::vector<double> ems;
+                        std::vector<Inked> block, listed;
+                        std::vector<double> ems, listedEms;
                         double address = -1, contacts = -1;
                         for (const auto& [what, frame] : frames) {
                             if (!frame->Visible() || d->StackingIndex(frame) < 0)
@@ -710,6 +710,8 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
                             const bool contact = std::string(what) == "contact";
                             if (contact) {
                                 contacts = std::max(contacts, printed.most);
+                                listed.push_back({what, printed.box});
+                                listedEms.push_back(printed.most);
                                 continue;
                             }
                             if (std::string(what) == "address")
@@ -722,6 +724,13 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
                         if (address > 0)
                             EXPECT_LE(contacts, address * 1.001 + 0.005)
                                 << "contacts larger than the address";
+                        // The nearest contact stands within three ems of the block, wherever it was stacked.
+                        bool near = listed.empty();
+                        for (size_t i = 0; i < listed.size(); ++i)
+                            for (size_t j = 0; j < block.size(); ++j)
+                                near = near || GapMm(listed[i].box, block[j].box) <=
+                                                   3 * std::max(listedEms[i], ems[j]);
+                        EXPECT_TRUE(near) << "the contacts stand apart from the block";
                         const std::vector<int> places = ReadingPlacesHorizontal(block);
                         for (size_t i = 1; i < block.size(); ++i) {
                             EXPECT_GT(places[i], places[i - 1])
