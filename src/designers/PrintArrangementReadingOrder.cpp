@@ -814,7 +814,12 @@ bool TPrintArrangement::contactsFollowStack(TLayoutDocument& document, const std
                 out.push_back({frame, *ink, EmRangeMm(*frame).second * PxPerMm});
         return out;
     };
-    const std::vector<TInked> block = inked(stack);
+    // Every text of the block, those the stack left where they stood too.
+    std::vector<TMetaRect*> texts;
+    for (const TReadItem& item : senderReadItems(document))
+        if (item.rank <= 4)
+            texts.push_back(item.frame);
+    const std::vector<TInked> block = inked(texts);
     std::vector<TInked> group = inked(contacts);
     if (block.empty() || group.empty())
         return true;
@@ -828,53 +833,69 @@ bool TPrintArrangement::contactsFollowStack(TLayoutDocument& document, const std
     };
     if (together(0, 0))
         return true;
-    // Moved as one across the lines, keeping their places among themselves, so that their first line
-    // follows the block's last a line's step after it.
+    // Moved as one, keeping their places among themselves: across the lines, so that their first line
+    // follows the block's last a line's step after it; else so too at the start of the block's lines.
     const bool acrossX = !stack.front()->Horizontal();
     const auto reading = [acrossX](TSpan s) { return acrossX ? TSpan{-s.to, -s.from} : s; };
     // By the frames, which stand a line's step apart where their blank margins overlap, and by the runs,
     // which keep a gap where the frames set their text nearer their edges than the block's do.
     qint32 blockEnd = std::numeric_limits<qint32>::min(), groupFrom = std::numeric_limits<qint32>::max();
     qint32 runsEnd = std::numeric_limits<qint32>::min(), runsFrom = std::numeric_limits<qint32>::max();
-    for (const TMetaRect* frame : stack)
+    qint32 columnFrom = std::numeric_limits<qint32>::max(), groupAlong = std::numeric_limits<qint32>::max();
+    for (const TMetaRect* frame : stack) {
         blockEnd = std::max(blockEnd, reading(acrossOf(frame->GetDesignRect(), acrossX)).to);
+        columnFrom = std::min(columnFrom, alongOf(frame->GetDesignRect(), acrossX).from);
+    }
     for (const TInked& b : block)
         runsEnd = std::max(runsEnd, reading(acrossOf(b.ink.runs, acrossX)).to);
     for (const TInked& c : group) {
         groupFrom = std::min(groupFrom, reading(acrossOf(c.frame->GetDesignRect(), acrossX)).from);
         runsFrom = std::min(runsFrom, reading(acrossOf(c.ink.runs, acrossX)).from);
+        groupAlong = std::min(groupAlong, alongOf(c.frame->GetDesignRect(), acrossX).from);
     }
-    const qint32 shift = std::max(blockEnd - 2 * FrameMargin - groupFrom, runsEnd + TextGap - runsFrom);
-    if (shift >= 0)
-        return false;
-    const qint32 by = acrossX ? -shift : shift;
-    const qint32 dx = acrossX ? by : 0, dy = acrossX ? 0 : by;
-    if (!together(dx, dy))
-        return false;
+    const qint32 follow = std::max(blockEnd - 2 * FrameMargin - groupFrom, runsEnd + TextGap - runsFrom);
+    // Along and across in reading order.
+    std::vector<std::pair<qint32, qint32>> shifts;
+    if (follow < 0)
+        shifts.push_back({0, follow});
+    shifts.push_back({columnFrom - groupAlong, follow});
     const TRect face{0, 0, document.DesignSize.width(), document.DesignSize.height()};
-    for (const TInked& c : group) {
-        const TRect r = c.frame->GetDesignRect().Moved(dx, dy);
-        if (r.left < face.left || r.top < face.top || r.right > face.right || r.bottom > face.bottom)
-            return false;
-        // Its text keeps a gap from the others' frames and from the block's texts.
-        const TRect ink = c.ink.runs.Moved(dx, dy);
-        const TRect spaced{ink.left - TextGap, ink.top - TextGap, ink.right + TextGap, ink.bottom + TextGap};
-        for (const TRect& o : others)
-            if (intersects(o, spaced))
+    const auto clear = [&](qint32 dx, qint32 dy) {
+        for (const TInked& c : group) {
+            const TRect r = c.frame->GetDesignRect().Moved(dx, dy);
+            if (r.left < face.left || r.top < face.top || r.right > face.right || r.bottom > face.bottom)
                 return false;
-        for (const TInked& b : block)
-            if (intersects(spaced, b.ink.runs))
-                return false;
+            // Its text keeps a gap from the others' frames and from the block's texts.
+            const TRect ink = c.ink.runs.Moved(dx, dy);
+            const TRect spaced{ink.left - TextGap, ink.top - TextGap, ink.right + TextGap,
+                               ink.bottom + TextGap};
+            for (const TRect& o : others)
+                if (intersects(o, spaced))
+                    return false;
+            for (const TInked& b : block)
+                if (intersects(spaced, b.ink.runs))
+                    return false;
+        }
+        return true;
+    };
+    for (const auto& [along, across] : shifts) {
+        if (along == 0 && across == 0)
+            continue;
+        const qint32 by = acrossX ? -across : across;
+        const qint32 dx = acrossX ? by : along, dy = acrossX ? along : by;
+        if (!together(dx, dy) || !clear(dx, dy))
+            continue;
+        for (const TInked& c : group) {
+            const TRect place = c.frame->GetDesignRect();
+            if (std::none_of(m_designed.begin(), m_designed.end(),
+                             [&c](const auto& designed) { return designed.first == c.frame; }))
+                m_designed.push_back({c.frame, place});
+            c.frame->SetDesignRect(place.Moved(dx, dy));
+            AppendFrames(moved, {c.frame});
+        }
+        return true;
     }
-    for (const TInked& c : group) {
-        const TRect place = c.frame->GetDesignRect();
-        if (std::none_of(m_designed.begin(), m_designed.end(),
-                         [&c](const auto& designed) { return designed.first == c.frame; }))
-            m_designed.push_back({c.frame, place});
-        c.frame->SetDesignRect(place.Moved(dx, dy));
-        AppendFrames(moved, {c.frame});
-    }
-    return true;
+    return false;
 }
 
 double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withContacts,
