@@ -1102,9 +1102,9 @@ void TPrintArrangement::keepSenderTogether(TLayoutDocument& document, std::vecto
     if (document.LabelMode || document.Paper.Kind != PaperEnvelope || document.Paper.Direction < 2 ||
         !SenderBlockParted(document))
         return;
-    // Stacked under the address, the contacts following it, where that reads at the sender's floor; else the
-    // contacts stacked too where that reads larger. Contacts left apart from the block count only where no
-    // arrangement keeps them with it.
+    // Stacked under the address, the contacts following it, or the contacts stacked too: of those that keep
+    // the contacts with the block, the one that reads larger. Contacts left apart from the block count only
+    // where no arrangement keeps them with it.
     const size_t base = m_designed.size();
     double best = -1;
     bool bestWithContacts = false, bestTogether = false;
@@ -1117,8 +1117,6 @@ void TPrintArrangement::keepSenderTogether(TLayoutDocument& document, std::vecto
             bestWithContacts = withContacts;
             bestTogether = together;
         }
-        if (bestTogether && best >= SenderFloorMm - 0.005)
-            break;
     }
     bool together = false;
     if (best > 0)
