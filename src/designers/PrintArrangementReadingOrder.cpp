@@ -798,8 +798,8 @@ bool SenderBlockParted(TLayoutDocument& document)
 }
 
 bool TPrintArrangement::contactsFollowStack(TLayoutDocument& document, const std::vector<TMetaRect*>& stack,
-                                             const std::vector<TMetaRect*>& contacts,
-                                             const std::vector<TRect>& others, std::vector<TDrawRect*>& moved)
+                                            const std::vector<TMetaRect*>& contacts,
+                                            const std::vector<TRect>& others, std::vector<TDrawRect*>& moved)
 {
     struct TInked
     {
@@ -1081,7 +1081,8 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
             frame->SetDesignRect(withAcross(r, acrossX, {a.from + by, a.to + by}));
         }
     }
-    contactsTogether = withContacts || contactsFollowStack(document, stack, contacts, othersBeside(document, band), moved);
+    contactsTogether =
+        withContacts || contactsFollowStack(document, stack, contacts, othersBeside(document, band), moved);
     // Kept where every text still prints, none that read at the floor now below it, and the block reads
     // together.
     double now = -1;
@@ -1112,7 +1113,8 @@ void TPrintArrangement::keepSenderTogether(TLayoutDocument& document, std::vecto
         bool together = false;
         const double least = stackSenderBlock(document, withContacts, together, moved);
         undo(base);
-        if (least > 0 && ((together && !bestTogether) || (together == bestTogether && least > best + 0.005))) {
+        if (least > 0 &&
+            ((together && !bestTogether) || (together == bestTogether && least > best + 0.005))) {
             best = least;
             bestWithContacts = withContacts;
             bestTogether = together;
