@@ -628,6 +628,27 @@ TMemoryRow FoundationRow()
                       {"Adrs2", "東塩小路町７２１番地の１"}});
 }
 
+// A school with its accounts office and two numbers, whose contacts stand far along from the stacked block.
+TMemoryRow SchoolOfficeRow()
+{
+    return MemoryRow({{"RecNo", 15},
+                      {"Name", WideToHexText(QStringLiteral("辻本 彩"))},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "学校法人　物産電機振興マリンしまなみマリン"},
+                      {"Dptmnt", "経理部"},
+                      {"Pos", "9000005"},
+                      {"Tdfkn", "沖縄県"},
+                      {"Adrs1", "那覇市天久九丁目二十一番一号"},
+                      {"Adrs2", "テクノロジー見本ビル"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0241719098"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "TEL"},
+                      {"Addition2", "0377063522"},
+                      {"AdditionPrint2", true}});
+}
+
 // The glyphs a frame prints on the paper: their box in design pixels and their least and largest em in mm;
 // an empty box where it prints nothing.
 struct Printed
@@ -662,7 +683,8 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
     const Case cases[] = {{"firm with a person", FirmWithPersonRow()},
                           {"organisation with its office", OfficeWithoutPersonRow()},
                           {"organisation alone", FoundationRow()},
-                          {"chairman with mobiles", ChairmanWithMobilesRow()}};
+                          {"chairman with mobiles", ChairmanWithMobilesRow()},
+                          {"school with its office", SchoolOfficeRow()}};
     for (const Case& c : cases) {
         m_senders.Rows = {c.sender};
         m_senders.Default = c.sender.RecNo();
