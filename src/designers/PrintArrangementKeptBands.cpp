@@ -24,6 +24,8 @@ void TPrintArrangement::placeSenderBand(TLayoutDocument& document, std::vector<T
     for (const TDrawRect* frame : document.CurrentSet())
         started.push_back(frame->GetDesignRect());
     searchBesideBarcode(document, moved);
+    // Kept together: the print's last step finds the band so and does no work for every record.
+    keepSenderTogether(document, moved);
     keepSenderBand(document, key, started);
 }
 

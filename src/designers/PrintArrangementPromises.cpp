@@ -11,6 +11,7 @@ void TPrintArrangement::keepPromises(TLayoutDocument& document, std::vector<TDra
         clearBarcode(document, moved);
     // The sender reads address, company, department, title, name and its contacts in order.
     restoreReadingOrder(document, moved);
+    keepSenderTogether(document, moved);
     // No smaller barcode, or none, reads smaller than a larger one.
     keepSizes(document, moved);
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -735,4 +736,391 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
         }
         return;
     }
+}
+
+namespace {
+
+// How far apart two of the sender's block texts that follow one another may stand, in ems of the larger: in
+// the next line a line's step and a little more, in one line a few characters' room.
+constexpr double BlockReach = 2.0;
+constexpr double LineReach = 4.0;
+
+// One text of the sender's block as read: its rank (0 an address line, 1 the company, 2 the department, 3 the
+// title, 4 the name), the ink of its glyphs and its largest em in design pixels.
+struct TBlockText
+{
+    int rank;
+    TRect ink;
+    double em;
+};
+
+std::vector<TBlockText> blockTexts(TLayoutDocument& document)
+{
+    std::vector<TBlockText> texts;
+    for (const TReadItem& item : senderReadItems(document))
+        if (item.rank <= 4)
+            if (const std::optional<TInk> ink = inksOf(*item.frame))
+                texts.push_back({item.rank, ink->glyphs, EmRangeMm(*item.frame).second * PxPerMm});
+    return texts;
+}
+
+// Whether b reads directly after a: further along in a's line, or in a later line (below in horizontal
+// writing, to the left in vertical) with nothing of a after it, and within reach of a.
+bool readsAfter(const TBlockText& a, const TBlockText& b, bool acrossX)
+{
+    const double em = std::max(a.em, b.em);
+    const double gap = gapOf(a.ink, b.ink);
+    // Across in reading order: vertical lines from the right.
+    const auto reading = [acrossX](TSpan s) { return acrossX ? TSpan{-s.to, -s.from} : s; };
+    const TSpan aa = reading(acrossOf(a.ink, acrossX)), ab = reading(acrossOf(b.ink, acrossX));
+    const double middleA = (aa.from + aa.to) / 2.0, middleB = (ab.from + ab.to) / 2.0;
+    const bool sameLine =
+        (middleB >= aa.from && middleB <= aa.to && ab.to - ab.from <= aa.to - aa.from + em) ||
+        (middleA >= ab.from && middleA <= ab.to && aa.to - aa.from <= ab.to - ab.from + em);
+    if (sameLine)
+        return gap <= LineReach * em && alongOf(b.ink, acrossX).from >= alongOf(a.ink, acrossX).to - em / 2;
+    return gap <= BlockReach * em && ab.from >= aa.to - em / 2;
+}
+
+} // namespace
+
+bool SenderBlockParted(TLayoutDocument& document)
+{
+    const std::vector<TBlockText> texts = blockTexts(document);
+    const std::vector<TReadItem> items = senderReadItems(document);
+    if (texts.size() < 2 || items.empty())
+        return false;
+    const bool acrossX = !items.front().frame->Horizontal();
+    for (size_t i = 1; i < texts.size(); ++i)
+        if (!readsAfter(texts[i - 1], texts[i], acrossX))
+            return true;
+    return false;
+}
+
+bool TPrintArrangement::contactsFollowStack(TLayoutDocument& document, const std::vector<TMetaRect*>& stack,
+                                            const std::vector<TMetaRect*>& contacts,
+                                            const std::vector<TRect>& others, std::vector<TDrawRect*>& moved)
+{
+    struct TInked
+    {
+        TMetaRect* frame;
+        TInk ink;
+        double em; // the largest, in design pixels
+    };
+    const auto inked = [](const std::vector<TMetaRect*>& frames) {
+        std::vector<TInked> out;
+        for (TMetaRect* frame : frames)
+            if (const std::optional<TInk> ink = inksOf(*frame))
+                out.push_back({frame, *ink, EmRangeMm(*frame).second * PxPerMm});
+        return out;
+    };
+    // Every text of the block, those the stack left where they stood too.
+    std::vector<TMetaRect*> texts;
+    for (const TReadItem& item : senderReadItems(document))
+        if (item.rank <= 4)
+            texts.push_back(item.frame);
+    const std::vector<TInked> block = inked(texts);
+    std::vector<TInked> group = inked(contacts);
+    if (block.empty() || group.empty())
+        return true;
+    // Together where the nearest contact's glyphs stand within a few ems of the block's.
+    const auto together = [&](qint32 dx, qint32 dy) {
+        for (const TInked& c : group)
+            for (const TInked& b : block)
+                if (gapOf(c.ink.glyphs.Moved(dx, dy), b.ink.glyphs) <= ContactReach * std::max(c.em, b.em))
+                    return true;
+        return false;
+    };
+    if (together(0, 0))
+        return true;
+    // Moved as one, keeping their places among themselves: across the lines, so that their first line
+    // follows the block's last a line's step after it; else so too at the start of the block's lines.
+    const bool acrossX = !stack.front()->Horizontal();
+    const auto reading = [acrossX](TSpan s) { return acrossX ? TSpan{-s.to, -s.from} : s; };
+    // By the frames, which stand a line's step apart where their blank margins overlap, and by the runs,
+    // which keep a gap where the frames set their text nearer their edges than the block's do.
+    qint32 blockEnd = std::numeric_limits<qint32>::min(), groupFrom = std::numeric_limits<qint32>::max();
+    qint32 runsEnd = std::numeric_limits<qint32>::min(), runsFrom = std::numeric_limits<qint32>::max();
+    qint32 columnFrom = std::numeric_limits<qint32>::max(), groupAlong = std::numeric_limits<qint32>::max();
+    for (const TMetaRect* frame : stack) {
+        blockEnd = std::max(blockEnd, reading(acrossOf(frame->GetDesignRect(), acrossX)).to);
+        columnFrom = std::min(columnFrom, alongOf(frame->GetDesignRect(), acrossX).from);
+    }
+    for (const TInked& b : block)
+        runsEnd = std::max(runsEnd, reading(acrossOf(b.ink.runs, acrossX)).to);
+    for (const TInked& c : group) {
+        groupFrom = std::min(groupFrom, reading(acrossOf(c.frame->GetDesignRect(), acrossX)).from);
+        runsFrom = std::min(runsFrom, reading(acrossOf(c.ink.runs, acrossX)).from);
+        groupAlong = std::min(groupAlong, alongOf(c.frame->GetDesignRect(), acrossX).from);
+    }
+    const qint32 follow = std::max(blockEnd - 2 * FrameMargin - groupFrom, runsEnd + TextGap - runsFrom);
+    // Along and across in reading order.
+    std::vector<std::pair<qint32, qint32>> shifts;
+    if (follow < 0)
+        shifts.push_back({0, follow});
+    shifts.push_back({columnFrom - groupAlong, follow});
+    const TRect face{0, 0, document.DesignSize.width(), document.DesignSize.height()};
+    const auto clear = [&](qint32 dx, qint32 dy) {
+        for (const TInked& c : group) {
+            const TRect r = c.frame->GetDesignRect().Moved(dx, dy);
+            if (r.left < face.left || r.top < face.top || r.right > face.right || r.bottom > face.bottom)
+                return false;
+            // Its text keeps a gap from the others' frames and from the block's texts.
+            const TRect ink = c.ink.runs.Moved(dx, dy);
+            const TRect spaced{ink.left - TextGap, ink.top - TextGap, ink.right + TextGap,
+                               ink.bottom + TextGap};
+            for (const TRect& o : others)
+                if (intersects(o, spaced))
+                    return false;
+            for (const TInked& b : block)
+                if (intersects(spaced, b.ink.runs))
+                    return false;
+        }
+        return true;
+    };
+    for (const auto& [along, across] : shifts) {
+        if (along == 0 && across == 0)
+            continue;
+        const qint32 by = acrossX ? -across : across;
+        const qint32 dx = acrossX ? by : along, dy = acrossX ? along : by;
+        if (!together(dx, dy) || !clear(dx, dy))
+            continue;
+        for (const TInked& c : group) {
+            const TRect place = c.frame->GetDesignRect();
+            if (std::none_of(m_designed.begin(), m_designed.end(),
+                             [&c](const auto& designed) { return designed.first == c.frame; }))
+                m_designed.push_back({c.frame, place});
+            c.frame->SetDesignRect(place.Moved(dx, dy));
+            AppendFrames(moved, {c.frame});
+        }
+        return true;
+    }
+    return false;
+}
+
+double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withContacts,
+                                           bool& contactsTogether, std::vector<TDrawRect*>& moved)
+{
+    // The block's frames that print, in reading order, and the contacts after them.
+    std::vector<TMetaRect*> stack, contacts;
+    for (const TReadItem& item : senderReadItems(document))
+        if (std::find(stack.begin(), stack.end(), item.frame) == stack.end())
+            (item.rank <= 4 ? stack : contacts).push_back(item.frame);
+    if (stack.size() < 2)
+        return -1;
+    // Every frame this may move is put back by an undo to here, the contacts too where an earlier step
+    // moved them first.
+    for (TMetaRect* contact : contacts)
+        m_designed.push_back({contact, contact->GetDesignRect()});
+    const bool acrossX = !stack.front()->Horizontal();
+    // The column: the address's length, or with the contacts the whole sender's.
+    std::optional<TSpan> along;
+    const auto widen = [&along, acrossX](const TMetaRect* frame) {
+        const TSpan a = alongOf(frame->GetDesignRect(), acrossX);
+        along = along ? TSpan{std::min(along->from, a.from), std::max(along->to, a.to)} : a;
+    };
+    for (TMetaRect* frame : stack)
+        if (dynamic_cast<TAddressRect*>(frame) || withContacts)
+            widen(frame);
+    if (withContacts) {
+        for (TMetaRect* contact : contacts)
+            widen(contact);
+        stack.insert(stack.end(), contacts.begin(), contacts.end());
+    }
+    if (!along)
+        return -1;
+    // Across from where the block starts in reading up to the nearest frame past it (the postal code, the
+    // recipient's lines, the barcode's quiet zone) or the paper's margin.
+    TBand band;
+    for (TMetaRect* frame : SenderBandFrames(document))
+        if (frame !=
+            (document.DetailedSet ? document.Detailed().SenderPostal : document.Simple().SenderPostal))
+            band.push_back({frame, 0});
+    std::vector<TRect> others = othersBeside(document, band);
+    if (!withContacts)
+        for (TMetaRect* contact : contacts)
+            others.push_back(contact->GetDesignRect());
+    const auto reading = [acrossX](TSpan s) { return acrossX ? TSpan{-s.to, -s.from} : s; };
+    qint32 start = std::numeric_limits<qint32>::max();
+    for (const TMetaRect* frame : stack)
+        start = std::min(start, reading(acrossOf(frame->GetDesignRect(), acrossX)).from);
+    const qint32 extent = acrossX ? document.DesignSize.width() : document.DesignSize.height();
+    // What reaches into the block's start from before it (a barcode's quiet zone above a lying envelope's
+    // sender) moves the start past it.
+    for (bool pushed = true; pushed;) {
+        pushed = false;
+        for (const TRect& other : others)
+            if (const TSpan o = reading(acrossOf(other, acrossX));
+                overlap(alongOf(other, acrossX), *along) > 0 && o.from < start && o.to > start) {
+                start = o.to;
+                pushed = true;
+            }
+    }
+    qint32 end = acrossX ? -FaceMargin : extent - FaceMargin;
+    for (const TRect& other : others) {
+        if (overlap(alongOf(other, acrossX), *along) <= 0)
+            continue;
+        const TSpan o = reading(acrossOf(other, acrossX));
+        if (o.to <= start)
+            continue;
+        if (o.from < start + 2 * FrameMargin)
+            return -1;
+        end = std::min(end, o.from - BandGap);
+    }
+    if (end - start <= 2 * FrameMargin * qint32(stack.size()))
+        return -1;
+    // Each frame a row over the column; its lines at the column's length.
+    std::vector<double> least;
+    double largest = SenderFloorMm;
+    for (TMetaRect* frame : stack) {
+        const auto [low, high] = EmRangeMm(*frame);
+        least.push_back(low);
+        largest = std::max(largest, high);
+    }
+    const auto toAcross = [acrossX](TSpan row) { return acrossX ? TSpan{-row.to, -row.from} : row; };
+    std::vector<double> units;
+    for (TMetaRect* frame : stack) {
+        m_designed.push_back({frame, frame->GetDesignRect()});
+        frame->SetDesignRect(rectOf(acrossX, toAcross({start, end}), *along));
+        AppendFrames(moved, {frame});
+        if (auto* corp = dynamic_cast<TCorpRect*>(frame))
+            units.push_back(wantedLines(*corp, corp->Text(), SenderFloorMm));
+        else if (auto* contact = dynamic_cast<TAdditionRect*>(frame))
+            units.push_back(std::max(1.0, contactUnits(*contact)));
+        else if (auto* name = dynamic_cast<TNameRect*>(frame); name && name->NameKind() == NameKindPerson)
+            units.push_back(1 + name->GetJointCount() * 1.125);
+        else
+            units.push_back(1);
+    }
+    // The rows' lines share the column at one text height; as designed, neighbouring frames' blank margins
+    // overlap, so that the lines stand a line's step apart.
+    const auto shareRows = [&]() {
+        std::vector<TBandFrame> rows;
+        for (size_t i = 0; i < stack.size(); ++i) {
+            const TRect r = stack[i]->GetDesignRect();
+            const TSpan a = acrossOf(r, acrossX);
+            rows.push_back({withAcross(r, acrossX, {a.from + FrameMargin, a.to - FrameMargin}), units[i]});
+        }
+        const std::optional<std::vector<TRect>> shared = ShareBand(rows, acrossX, 0);
+        if (!shared)
+            return false;
+        for (size_t i = 0; i < stack.size(); ++i) {
+            const TSpan a = acrossOf((*shared)[i], acrossX);
+            stack[i]->SetDesignRect(
+                withAcross((*shared)[i], acrossX, {a.from - FrameMargin, a.to + FrameMargin}));
+        }
+        return true;
+    };
+    const std::vector<TSpan> spans = sharedAlong({start + FrameMargin, end - FrameMargin}, units);
+    for (size_t i = 0; i < stack.size(); ++i) {
+        const TSpan across = toAcross({spans[i].from - FrameMargin, spans[i].to + FrameMargin});
+        stack[i]->SetDesignRect(rectOf(acrossX, across, *along));
+    }
+    if (!shareRows())
+        return -1;
+    // A title that joins its name's line gives its row up.
+    const TCorpRect* title = document.DetailedSet ? document.Detailed().SenderCorp[2] : nullptr;
+    const TRect titleRow = title ? title->GetDesignRect() : TRect{};
+    titleOntoNameLine(document, moved);
+    if (title && title->GetDesignRect() != titleRow && !shareRows())
+        return -1;
+    // No text reads larger than the block's largest did, the address and the contacts no larger than the
+    // names as they read once capped (a name frame's smaller company lines shrink with it).
+    const auto isLine = [](const TMetaRect* frame) {
+        return dynamic_cast<const TAddressRect*>(frame) || dynamic_cast<const TAdditionRect*>(frame);
+    };
+    double names = -1;
+    for (TMetaRect* frame : stack)
+        if (!isLine(frame)) {
+            capAcross(*frame, largest, SenderFloorMm);
+            if (const double em = EmRangeMm(*frame).first; em > 0)
+                names = names < 0 ? em : std::min(names, std::max(em, SenderFloorMm));
+        }
+    for (TMetaRect* frame : stack)
+        if (isLine(frame))
+            capAcross(*frame, names > 0 ? std::min(largest, names) : largest, SenderFloorMm);
+    closeTitleOnName(document, moved);
+    // The contacts, stacked or beside, read no larger than the address in its narrower rows nor than the
+    // names.
+    double address = names;
+    for (TMetaRect* frame : stack)
+        if (dynamic_cast<TAddressRect*>(frame))
+            if (const double em = SmallestEmMm(*frame); em > 0)
+                address = address < 0 ? em : std::min(address, em);
+    if (address > 0)
+        for (TMetaRect* contact : contacts) {
+            if (capAcross(*contact, address, SenderFloorMm))
+                AppendFrames(moved, {contact});
+            // Where its sizes step past the address's, the contact would read larger.
+            if (EmRangeMm(*contact).second > address * 1.001 + 0.005)
+                return -1;
+        }
+    // Rows narrowed to their size close up on the row before, so that the lines keep a line's step apart.
+    std::vector<TMetaRect*> rows = stack;
+    std::stable_sort(rows.begin(), rows.end(), [&](const TMetaRect* a, const TMetaRect* b) {
+        return reading(acrossOf(a->GetDesignRect(), acrossX)).from <
+               reading(acrossOf(b->GetDesignRect(), acrossX)).from;
+    });
+    // The row as it stood and where its end now stands.
+    std::optional<TSpan> row;
+    qint32 shift = 0, rowEnd = 0;
+    for (TMetaRect* frame : rows) {
+        const TRect r = frame->GetDesignRect();
+        const TSpan span = reading(acrossOf(r, acrossX));
+        if (!row || !sameRow(span, *row)) {
+            shift = row ? std::min(0, rowEnd - 2 * FrameMargin - span.from) : 0;
+            row = span;
+            rowEnd = span.to + shift;
+        } else {
+            row->to = std::max(row->to, span.to);
+            rowEnd = std::max(rowEnd, span.to + shift);
+        }
+        if (shift != 0) {
+            const qint32 by = acrossX ? -shift : shift;
+            const TSpan a = acrossOf(r, acrossX);
+            frame->SetDesignRect(withAcross(r, acrossX, {a.from + by, a.to + by}));
+        }
+    }
+    contactsTogether =
+        withContacts || contactsFollowStack(document, stack, contacts, othersBeside(document, band), moved);
+    // Kept where every text still prints, none that read at the floor now below it, and the block reads
+    // together.
+    double now = -1;
+    for (size_t i = 0; i < stack.size(); ++i) {
+        const double em = SmallestEmMm(*stack[i]);
+        if (least[i] > 0 && (em <= 0 || (least[i] >= SenderFloorMm - 0.005 && em < SenderFloorMm - 0.005)))
+            return -1;
+        if (em > 0)
+            now = now < 0 ? em : std::min(now, em);
+    }
+    return SenderBlockParted(document) ? -1 : now;
+}
+
+void TPrintArrangement::keepSenderTogether(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // A lying envelope's sender stands in a wide band under the recipient, where side-by-side blocks part it;
+    // the other faces keep their blocks as arranged.
+    if (document.LabelMode || document.Paper.Kind != PaperEnvelope || document.Paper.Direction < 2 ||
+        !SenderBlockParted(document))
+        return;
+    // Stacked under the address, the contacts following it, or the contacts stacked too: of those that keep
+    // the contacts with the block, the one that reads larger. Contacts left apart from the block count only
+    // where no arrangement keeps them with it.
+    const size_t base = m_designed.size();
+    double best = -1;
+    bool bestWithContacts = false, bestTogether = false;
+    for (const bool withContacts : {false, true}) {
+        bool together = false;
+        const double least = stackSenderBlock(document, withContacts, together, moved);
+        undo(base);
+        if (least > 0 &&
+            ((together && !bestTogether) || (together == bestTogether && least > best + 0.005))) {
+            best = least;
+            bestWithContacts = withContacts;
+            bestTogether = together;
+        }
+    }
+    bool together = false;
+    if (best > 0)
+        stackSenderBlock(document, bestWithContacts, together, moved);
 }

@@ -13,6 +13,7 @@
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Cp932.h"
 #include "support/FacePrintFixture.h"
+#include "support/PrintMeasure.h"
 #include "support/VirtualPdfPrinter.h"
 
 #include <gtest/gtest.h>
@@ -545,6 +546,223 @@ TEST_F(SenderReading, TheSendersContactsStandWithItsNames)
                               << c.box.y() / DesignPxPerMm << " mm stands apart from the sender";
         }
         client->RestoreMerge();
+    }
+}
+
+} // namespace sender_reading
+
+namespace sender_reading {
+
+// A firm with a person, its department in two parts, and TEL, FAX and URL.
+TMemoryRow FirmWithPersonRow()
+{
+    return MemoryRow({{"RecNo", 11},
+                      {"Name", WideToHexText(QStringLiteral("長谷部 喜代治郎"))},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "丸髙精機株式会社"},
+                      {"Dptmnt", "東日本営業本部　第二営業部"},
+                      {"Post", "代表取締役社長"},
+                      {"Pos", "3300854"},
+                      {"Tdfkn", "埼玉県"},
+                      {"Adrs1", "さいたま市大宮区桜木町１丁目"},
+                      {"Adrs2", "７番５号　ソニックシティビル１２階"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0486001234"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "FAX"},
+                      {"Addition2", "0486001235"},
+                      {"AdditionPrint2", true},
+                      {"Head3", "URL"},
+                      {"Addition3", "https://www.marutaka-seiki.example.jp"},
+                      {"AdditionPrint3", true}});
+}
+
+// Organisations without a person: one with its office as department and a telephone, one alone.
+TMemoryRow OfficeWithoutPersonRow()
+{
+    return MemoryRow({{"RecNo", 12},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "特定非営利活動法人　ふるさと里山ネットワーク"},
+                      {"Dptmnt", "事務局"},
+                      {"Pos", "3890111"},
+                      {"Tdfkn", "長野県"},
+                      {"Adrs1", "北佐久郡軽井沢町大字長倉"},
+                      {"Adrs2", "２１４０番地"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0267451111"},
+                      {"AdditionPrint1", true}});
+}
+
+// A corporation with its chairman and two mobile numbers, without a department.
+TMemoryRow ChairmanWithMobilesRow()
+{
+    return MemoryRow({{"RecNo", 14},
+                      {"Name", WideToHexText(QStringLiteral("田中 慎之介"))},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "物産ならびに後継者育成医療法人社団"},
+                      {"Post", "理事長"},
+                      {"Pos", "2520826"},
+                      {"Tdfkn", "神奈川県"},
+                      {"Adrs1", "藤沢市菖蒲沢３丁目"},
+                      {"Adrs2", "１７番２８号"},
+                      {"Head1", "携帯"},
+                      {"Addition1", "09085793998"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "携帯"},
+                      {"Addition2", "09019543793"},
+                      {"AdditionPrint2", true}});
+}
+
+TMemoryRow FoundationRow()
+{
+    return MemoryRow({{"RecNo", 13},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "一般財団法人　伝統工芸ならびに後継者育成振興財団"},
+                      {"Pos", "6008216"},
+                      {"Tdfkn", "京都府"},
+                      {"Adrs1", "京都市下京区烏丸通七条下る"},
+                      {"Adrs2", "東塩小路町７２１番地の１"}});
+}
+
+// A school with its accounts office and two numbers, whose contacts stand far along from the stacked block.
+TMemoryRow SchoolOfficeRow()
+{
+    return MemoryRow({{"RecNo", 15},
+                      {"Name", WideToHexText(QStringLiteral("辻本 彩"))},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "学校法人　物産電機振興マリンしまなみマリン"},
+                      {"Dptmnt", "経理部"},
+                      {"Pos", "9000005"},
+                      {"Tdfkn", "沖縄県"},
+                      {"Adrs1", "那覇市天久九丁目二十一番一号"},
+                      {"Adrs2", "テクノロジー見本ビル"},
+                      {"Head1", "TEL"},
+                      {"Addition1", "0241719098"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "TEL"},
+                      {"Addition2", "0377063522"},
+                      {"AdditionPrint2", true}});
+}
+
+// The glyphs a frame prints on the paper: their box in design pixels and their least and largest em in mm;
+// an empty box where it prints nothing.
+struct Printed
+{
+    QRectF box;
+    double least = -1, most = -1;
+};
+
+Printed PrintedOf(TMetaRect& frame)
+{
+    Printed printed;
+    for (const PrintMeasure::Glyph& glyph : PrintMeasure::FrameGlyphs(frame)) {
+        const QRectF box(glyph.box.topLeft() * DesignPxPerMm, glyph.box.size() * DesignPxPerMm);
+        printed.box = printed.box.isEmpty() ? box : printed.box.united(box);
+        printed.least = printed.least < 0 ? glyph.em : std::min(printed.least, glyph.em);
+        printed.most = std::max(printed.most, glyph.em);
+    }
+    return printed;
+}
+
+// On the lying envelopes, written across, the sender's address, company, department, title and name stand
+// together in that order (each within two ems of the one before, reading after it), in both frame sets and
+// beside every barcode size; every text prints at the sender's floor or above, and the contacts stand within
+// three ems of the block, reading no larger than the sender's address.
+TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
+{
+    struct Case
+    {
+        const char* what;
+        TMemoryRow sender;
+    };
+    const Case cases[] = {{"firm with a person", FirmWithPersonRow()},
+                          {"organisation with its office", OfficeWithoutPersonRow()},
+                          {"organisation alone", FoundationRow()},
+                          {"chairman with mobiles", ChairmanWithMobilesRow()},
+                          {"school with its office", SchoolOfficeRow()}};
+    for (const Case& c : cases) {
+        m_senders.Rows = {c.sender};
+        m_senders.Default = c.sender.RecNo();
+        for (TMemoryRow& row : m_list.Rows)
+            row.Fields.insert(QStringLiteral("Sender"), c.sender.RecNo());
+        for (const char* paper : {"長形4号", "洋形4号"})
+            for (const bool manual : {true, false})
+                for (const int points : {0, 8, 9, 10, 11}) {
+                    const Face face{paper, 2, manual, points};
+                    SCOPED_TRACE(FaceName(face) + ", " + c.what);
+                    const std::unique_ptr<TLayoutDocument> d = Layout(face);
+                    ASSERT_TRUE(d);
+                    const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+                    for (const qint32 record : {1, 2}) {
+                        SCOPED_TRACE("record " + std::to_string(record));
+                        ASSERT_TRUE(client->MergeRecord(record));
+                        std::vector<std::pair<const char*, TMetaRect*>> frames;
+                        if (d->DetailedSet) {
+                            const TDetailedSet& s = d->Detailed();
+                            frames = {{"address", s.SenderAddress[0]}, {"address", s.SenderAddress[1]},
+                                      {"address", s.SenderAddress[2]}, {"company", s.SenderCorp[0]},
+                                      {"department", s.SenderCorp[1]}, {"title", s.SenderCorp[2]},
+                                      {"name", s.SenderName}};
+                            for (TAdditionRect* contact : s.Contacts)
+                                frames.push_back({"contact", contact});
+                        } else {
+                            const TSimpleSet& s = d->Simple();
+                            frames = {{"address", s.SenderAddress},
+                                      {"name", s.SenderName},
+                                      {"contact", s.Contacts[0]},
+                                      {"contact", s.Contacts[1]}};
+                        }
+                        std::vector<Inked> block, listed;
+                        std::vector<double> ems, listedEms;
+                        double address = -1, contacts = -1;
+                        for (const auto& [what, frame] : frames) {
+                            if (!frame->Visible() || d->StackingIndex(frame) < 0)
+                                continue;
+                            const Printed printed = PrintedOf(*frame);
+                            EXPECT_FALSE(printed.box.isEmpty() && DropsText(*frame))
+                                << what << " prints nothing";
+                            if (printed.box.isEmpty())
+                                continue;
+                            EXPECT_GE(printed.least, SenderFloorMm - 0.005) << what << " below the floor";
+                            const bool contact = std::string(what) == "contact";
+                            if (contact) {
+                                contacts = std::max(contacts, printed.most);
+                                listed.push_back({what, printed.box});
+                                listedEms.push_back(printed.most);
+                                continue;
+                            }
+                            if (std::string(what) == "address")
+                                address = address < 0 ? printed.least : std::min(address, printed.least);
+                            // The contacts may stand as a block of their own beside the sender's.
+                            block.push_back({what, printed.box});
+                            ems.push_back(printed.most);
+                        }
+                        ASSERT_GE(block.size(), 2u);
+                        if (address > 0)
+                            EXPECT_LE(contacts, address * 1.001 + 0.005)
+                                << "contacts larger than the address";
+                        // The nearest contact stands within three ems of the block, wherever it was stacked.
+                        bool near = listed.empty();
+                        for (size_t i = 0; i < listed.size(); ++i)
+                            for (size_t j = 0; j < block.size(); ++j)
+                                near = near || GapMm(listed[i].box, block[j].box) <=
+                                                   3 * std::max(listedEms[i], ems[j]);
+                        EXPECT_TRUE(near) << "the contacts stand apart from the block";
+                        const std::vector<int> places = ReadingPlacesHorizontal(block);
+                        for (size_t i = 1; i < block.size(); ++i) {
+                            EXPECT_GT(places[i], places[i - 1])
+                                << block[i].what << " reads before " << block[i - 1].what;
+                            EXPECT_LE(GapMm(block[i - 1].box, block[i].box), 2 * std::max(ems[i - 1], ems[i]))
+                                << block[i].what << " stands apart from " << block[i - 1].what;
+                        }
+                    }
+                    client->RestoreMerge();
+                }
     }
 }
 
