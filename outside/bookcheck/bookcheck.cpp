@@ -47,6 +47,8 @@ constexpr double SmallFloor = 1.5; // the sender's texts and the additional item
 constexpr double SenderBelowAddress = 0.97;
 // How far, in ems of the title, its glyphs may stand from its name's.
 constexpr double TitleReach = 2.0;
+// How far, in ems of its largest text, a text of the sender's block may stand from the rest of it.
+constexpr double BlockReach = 2.0;
 // How far, in ems of the larger text, a sender's nearest contact may stand from its name and address.
 constexpr double ContactReach = 4.0;
 
@@ -781,6 +783,42 @@ private:
         double senderMost = 0, addressLeast = 0;
         // Where the face has a care-of: what is wrong with where it stands, empty where nothing is.
         std::optional<std::string> careOf;
+        // Where the sender's address, company, department, title and name stand (mm), by text, and the
+        // largest em among them.
+        std::map<int, QRectF> senderBlock;
+        double senderBlockEm = 0;
+
+        // The widest gap (mm) that parts the sender's block into groups standing apart: its texts joined
+        // where they stand within BlockReach ems of each other; 0 where the block stands together.
+        double BlockParted() const
+        {
+            std::vector<QRectF> boxes;
+            for (const auto& [text, box] : senderBlock)
+                boxes.push_back(box);
+            if (boxes.size() < 2)
+                return 0;
+            const double reach = BlockReach * senderBlockEm;
+            std::vector<bool> joined(boxes.size(), false);
+            joined[0] = true;
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (size_t i = 0; i < boxes.size(); ++i)
+                    for (size_t j = 0; j < boxes.size() && !joined[i]; ++j)
+                        if (joined[j] && GapMm(boxes[i], boxes[j]) <= reach)
+                            joined[i] = grew = true;
+            }
+            double parted = 0;
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                if (joined[i])
+                    continue;
+                double nearest = 1e9;
+                for (size_t j = 0; j < boxes.size(); ++j)
+                    if (joined[j])
+                        nearest = qMin(nearest, GapMm(boxes[i], boxes[j]));
+                parted = qMax(parted, nearest);
+            }
+            return parted;
+        }
 
         // The smallest text of the recipient's (sender false) or the sender's that the other face prints too;
         // 0 where there is none.
@@ -819,6 +857,9 @@ private:
         qint32 key = 0;
         QStringList address, company, addressee, sender, postal;
         QString careOf;
+        // How many of the sender's texts, from the first, are its block: company, department, title, name
+        // and address; the rest are its joint names and contacts.
+        int senderBlock = 0;
     };
 
     static FaceTexts TextsOf(const BookGenerator::Recipient* r, const BookGenerator::Sender* s, qint32 key)
@@ -841,9 +882,13 @@ private:
             t.postal << Plain(r->row.Fields.value(QStringLiteral("Pos")).toString());
             t.careOf = r->careOf;
         }
-        if (s)
+        if (s) {
             for (const QString& text : SenderTexts(*s, true, 4))
                 (text != s->postal ? t.sender : t.postal) << Plain(text);
+            QStringList block = QStringList{s->company, s->department, s->title, s->name} + s->address;
+            block.removeAll(QString());
+            t.senderBlock = int(block.size());
+        }
         for (QStringList* list : {&t.address, &t.company, &t.addressee, &t.sender, &t.postal})
             list->removeAll(QString());
         // A firm's record without a person's name prints its last company line (its department, else its
@@ -933,6 +978,11 @@ private:
                 least(p.texts[{owner, index}], em);
             if (owner == 0)
                 least(p.addressLeast, em);
+            if (owner == 3 && index >= 0 && index < face->senderBlock) {
+                QRectF& box = p.senderBlock[index];
+                box = box.united(QRectF(word.box.topLeft() * 25.4 / 72, word.box.size() * 25.4 / 72));
+                p.senderBlockEm = qMax(p.senderBlockEm, em);
+            }
             double& most = largest[face->key][size_t(owner)];
             most = qMax(most, em);
         }
@@ -1072,6 +1122,10 @@ private:
                         mine.senderMost >= 0.97 * ceiling && theirs.senderMost > ceiling)
                         needed = "careof (the sender below the recipient's address, " +
                                  Mm(mine.addressLeast) + ", which the care-of line sets smaller)";
+                    // Reading order over size: the other build parts the sender's block, this one keeps it.
+                    if (const double parted = theirs.BlockParted();
+                        needed.empty() && sender && parted > 0 && mine.BlockParted() <= 0)
+                        needed = "order (the other build parts the sender's block by " + Mm(parted) + ")";
                     if (needed.empty() && sender) {
                         int left = 0;
                         for (const auto& [text, em] : mine.texts)
