@@ -354,11 +354,8 @@ void TMetaRect::Assign(const TDrawRect& source)
 
 void TMetaRect::SetDesignRect(const TRect& rect)
 {
-    const TRect before = GetDesignRect();
     TDrawRect::SetDesignRect(rect);
-    // A move keeps the rendering, unless it moves the clip across the frame.
-    if (rect.Width() != before.Width() || rect.Height() != before.Height() || ClipSide() != ClipNone)
-        MarkStale();
+    MarkStale();
 }
 
 void TMetaRect::SetScreenRect(const TRect& rect)
@@ -530,9 +527,12 @@ void TMetaRect::WriteRenderBase(TKeyStream& out) const
     // A rendering stands at the frame's top left: the same size and clip render alike wherever the frame
     // stands, so that an arrangement trying the frame at many places renders each size once.
     const TRect r = GetDesignRect();
-    const bool clipped = ClipSide() != ClipNone;
-    out << GetKind() << r.Width() << r.Height() << ClipSide() << (clipped ? qint64(ClipPos()) - r.left : qint64(0))
-        << (clipped ? qint64(ClipPos()) - r.top : qint64(0)) << CurrentPrinterDpi();
+    qint64 clip = 0;
+    if (ClipSide() == ClipLeftOf || ClipSide() == ClipRightOf)
+        clip = qint64(ClipPos()) - r.left;
+    else if (ClipSide() != ClipNone)
+        clip = qint64(ClipPos()) - r.top;
+    out << GetKind() << r.Width() << r.Height() << ClipSide() << clip << CurrentPrinterDpi();
     out << m_font.name << m_font.charset << m_font.size << m_font.style << m_font.escapement
         << m_font.orientation << m_font.width << m_color << m_baseHeight << m_scaledHeight << m_horizontal
         << m_upsideDown << m_fixedSizeIndex;

@@ -1005,7 +1005,6 @@ TEST_F(TextFrames, AMoveKeepsTheRenderingUnlessTheClipMovesAcrossTheFrame)
         EXPECT_EQ(renderingDifference(frame.Metafile(), fresh.Metafile()), "");
     };
     contact.SetDesignRect({120, 60, 150, 340});
-    EXPECT_TRUE(contact.IsValid());
     asACopy(contact);
     EXPECT_EQ(contact.SharedMetafile(), first);
 
