@@ -240,6 +240,7 @@ private:
     // The manual set's lines, a frame each, read at one size: in vertical writing a line that reads smaller
     // than the others at its share takes a larger one, as long as the least line gains by it.
     void balanceLines(size_t base);
+    // The same, the answer searched rather than taken from those kept.
     void balanceLinesAnew(size_t base);
     // Shares the band as its frames stand now, after the first base designed rects; the names' share grows
     // until they read as large as the lines.
@@ -460,8 +461,10 @@ void TPrintArrangement::TBandShare::measureDesigned()
 void TPrintArrangement::TBandShare::balanceLines(size_t base)
 {
     // Every share it tries is undone back to base: an answer kept holds only from there.
-    if (a.m_designed.size() != base)
-        return balanceLinesAnew(base);
+    if (a.m_designed.size() != base) {
+        balanceLinesAnew(base);
+        return;
+    }
     TKeyStream out;
     out << quint64(document.Stacking.size());
     for (const TDrawRect* frame : document.Stacking) {
