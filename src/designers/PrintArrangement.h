@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -258,4 +259,13 @@ private:
     std::vector<TMetaRect*> m_wrapped;
     // Arranges the face at a larger size for keepSizes, which it then leaves out.
     bool m_atLargerSize = false;
+    // The lines' shares the sender band's balance answered while the band is searched, by what it reads:
+    // every frame's place on the face and the band's members with their shares. No frame's content changes
+    // during the search, so a search that shares the band from the same places again takes the answer kept.
+    struct TBalancedLines
+    {
+        std::vector<double> Units;
+        std::vector<TDrawRect*> Moved;
+    };
+    std::map<QByteArray, TBalancedLines> m_balanced;
 };

@@ -5,6 +5,7 @@
 #include "designers/PrintArrangementShared.h"
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/CorpRect.h"
+#include "layoutobjects/KeyStream.h"
 #include "layoutobjects/NameRect.h"
 #include "layoutobjects/PosRect.h"
 
@@ -125,7 +126,9 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
 {
     // The band's places depend on the sender, the face, the barcode and the room the frames beside the band
     // leave it, never on the rest of the record: searched once for what they depend on, then replayed.
+    m_balanced.clear();
     placeSenderBand(document, moved);
+    m_balanced.clear();
     // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
     // then), keep clearly below the recipient's name and below an address that reads at all; the postal
     // code no larger than the name.
@@ -237,6 +240,8 @@ private:
     // The manual set's lines, a frame each, read at one size: in vertical writing a line that reads smaller
     // than the others at its share takes a larger one, as long as the least line gains by it.
     void balanceLines(size_t base);
+    // The same, the answer searched rather than taken from those kept.
+    void balanceLinesAnew(size_t base);
     // Shares the band as its frames stand now, after the first base designed rects; the names' share grows
     // until they read as large as the lines.
     void shareRounds(size_t base);
@@ -454,6 +459,39 @@ void TPrintArrangement::TBandShare::measureDesigned()
 }
 
 void TPrintArrangement::TBandShare::balanceLines(size_t base)
+{
+    // Every share it tries is undone back to base: an answer kept holds only from there.
+    if (a.m_designed.size() != base) {
+        balanceLinesAnew(base);
+        return;
+    }
+    TKeyStream out;
+    out << quint64(document.Stacking.size());
+    for (const TDrawRect* frame : document.Stacking) {
+        const TRect r = frame->GetDesignRect();
+        out << quintptr(frame) << frame->Visible() << r.left << r.top << r.right << r.bottom;
+    }
+    out << name->CompanyRatio() << name->DepartmentRatio() << name->TitleRatio();
+    out << quint64(band.size()) << quint64(nameCount);
+    for (const auto& [frame, units] : band)
+        out << quintptr(frame) << units;
+    const QByteArray key = out.Bytes();
+    if (const auto found = a.m_balanced.find(key); found != a.m_balanced.end()) {
+        for (size_t i = nameCount; i < band.size(); ++i)
+            band[i].second = found->second.Units[i - nameCount];
+        AppendFrames(moved, found->second.Moved);
+        return;
+    }
+    const size_t movedBefore = moved.size();
+    balanceLinesAnew(base);
+    TBalancedLines answer;
+    for (size_t i = nameCount; i < band.size(); ++i)
+        answer.Units.push_back(band[i].second);
+    answer.Moved.assign(moved.begin() + qsizetype(movedBefore), moved.end());
+    a.m_balanced.emplace(key, std::move(answer));
+}
+
+void TPrintArrangement::TBandShare::balanceLinesAnew(size_t base)
 {
     std::vector<double> units, bestUnits;
     for (size_t i = nameCount; i < band.size(); ++i)

@@ -72,7 +72,8 @@ public:
     // Scales the canvas font height by available / needed; see the layouts for when it may grow.
     static bool FitFontHeight(TCanvas& canvas, double available, double needed, bool mayGrow);
 
-    // Everything the rendering reads, none where the frame keeps no renderings.
+    // Everything the rendering reads, none where the frame keeps no renderings. The frame's place is not
+    // part of it: a rendering is drawn from the frame's top left.
     std::optional<QByteArray> RenderKey() const;
     // How many renderings the frame keeps at most: a frame arranged record after record renders the same
     // text at the same few places each time.
@@ -117,7 +118,8 @@ protected:
     // Writes what the frame's own rendering reads beyond the base's fields; false where it reads more than
     // the frame can write, and the frame keeps no renderings.
     virtual bool WriteRenderContent(TKeyStream&) const { return false; }
-    // The base's part of the key: the frame's place and clip, font, colour, heights and the resolution.
+    // The base's part of the key: the frame's size and its clip from its top left, font, colour, heights and
+    // the resolution.
     void WriteRenderBase(TKeyStream& out) const;
     void SetBaseHeight(int height) { m_baseHeight = height; }
 

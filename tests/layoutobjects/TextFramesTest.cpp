@@ -842,7 +842,6 @@ TEST_F(TextFrames, AKeptRenderingEqualsOneRenderedAnew)
         return std::vector<Change>{
             rectChange(frame, "narrower", {r.left, r.top, r.right - 8, r.bottom}),
             rectChange(frame, "shorter", {r.left, r.top, r.right, r.bottom - 60}),
-            rectChange(frame, "moved", r.Moved(5, 7)),
             {"another face", [&frame, gothic] { frame.SetFont(gothic, 0); },
              [&frame, font] { frame.SetFont(font, 0); }},
             {"another colour", [&frame, font] { frame.SetFont(font, 0xFF); },
@@ -983,6 +982,45 @@ TEST_F(TextFrames, AKeptRenderingEqualsOneRenderedAnew)
             EXPECT_EQ(renderingDifference(f.frame->Metafile(), *anew(*f.frame)), "");
         }
     }
+}
+
+TEST_F(TextFrames, AMoveKeepsTheRenderingUnlessTheClipMovesAcrossTheFrame)
+{
+    // Renderings and measures are kept by the frame's size and its clip from its top left: an arrangement
+    // trying a frame at many places renders each size once.
+    TAdditionRect contact;
+    contact.SetHeading(QStringLiteral("TEL"));
+    contact.SetText(QStringLiteral("076-123-4567"));
+    contact.SetDesignRect({20, 20, 50, 300});
+    contact.UpdateImage(false);
+    const std::shared_ptr<const TDisplayList> first = contact.SharedMetafile();
+    const auto asACopy = [](TMetaRect& frame) {
+        std::unique_ptr<TDrawRect> copy = frame.Clone();
+        copy->UpdateImage(true);
+        auto& fresh = static_cast<TMetaRect&>(*copy);
+        EXPECT_EQ(frame.EmRangeMm(), fresh.EmRangeMm());
+        EXPECT_EQ(frame.TextBox(), fresh.TextBox());
+        EXPECT_EQ(frame.InkBox(), fresh.InkBox());
+        frame.UpdateImage(false);
+        EXPECT_EQ(renderingDifference(frame.Metafile(), fresh.Metafile()), "");
+    };
+    contact.SetDesignRect({120, 60, 150, 340});
+    asACopy(contact);
+    EXPECT_EQ(contact.SharedMetafile(), first);
+
+    // Clipped, a move that takes the clip along keeps the rendering; one that leaves it where it stands
+    // renders the frame cut elsewhere.
+    contact.SetClipSide(ClipBelow);
+    contact.SetClipPos(200);
+    asACopy(contact);
+    const std::shared_ptr<const TDisplayList> clipped = contact.SharedMetafile();
+    contact.SetDesignRect({20, 20, 50, 300});
+    contact.SetClipPos(160);
+    asACopy(contact);
+    EXPECT_EQ(contact.SharedMetafile(), clipped);
+    contact.SetDesignRect({20, 60, 50, 340});
+    asACopy(contact);
+    EXPECT_NE(contact.SharedMetafile(), clipped);
 }
 
 } // namespace
