@@ -20,6 +20,7 @@
 #include "platform/TableEngine.h"
 #include "support/BookGenerator.h"
 #include "support/CareOfPlace.h"
+#include "support/FaceWords.h"
 #include "support/PrintMeasure.h"
 
 #include <QCommandLineParser>
@@ -811,15 +812,7 @@ private:
     // A text as the PDF's words show it: compatibility forms folded, blanks left out, every dash one.
     static QString Plain(const QString& text) { return CareOfPlace::Fold(text); }
 
-    // What one face must show, by whose it is: the recipient's address, company lines and addressee, the
-    // sender's texts (on a reply face, the sender's are its addressee's), and the postal codes, which are
-    // nobody's text: a digit of one is not taken for a digit of an address or a contact.
-    struct FaceTexts
-    {
-        qint32 key = 0;
-        QStringList address, company, addressee, sender, postal;
-        QString careOf;
-    };
+    using FaceTexts = FaceWords::Texts;
 
     static FaceTexts TextsOf(const BookGenerator::Recipient* r, const BookGenerator::Sender* s, qint32 key)
     {
@@ -838,6 +831,7 @@ private:
                 if (!known.contains(Plain(text)) &&
                     Plain(text) != Plain(r->row.Fields.value(QStringLiteral("Pos")).toString()))
                     t.addressee << Plain(text);
+            FaceWords::FirmAddressee(t);
             t.postal << Plain(r->row.Fields.value(QStringLiteral("Pos")).toString());
             t.careOf = r->careOf;
         }

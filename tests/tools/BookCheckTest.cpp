@@ -8,6 +8,7 @@
 #include "support/BookGenerator.h"
 #include "support/CareOfPlace.h"
 #include "support/DesignerFolders.h"
+#include "support/FaceWords.h"
 #include "support/PdfWords.h"
 #include "support/ToolRun.h"
 
@@ -402,6 +403,29 @@ TEST(BookCheck, CareOfReadFromAPdfsWords)
                 << told;
         else
             EXPECT_EQ(told, "");
+    }
+}
+
+// A firm addressed with 御中 alone has the line carrying it as its addressee: the department where it has
+// one, else the firm; a person's face keeps its texts as they are.
+TEST(BookCheck, AFirmsHonorificLineIsItsAddressee)
+{
+    const struct
+    {
+        QStringList company, addressee, wantCompany, wantAddressee;
+    } cases[] = {
+        {{"丸正", "人事課"}, {"御中"}, {"丸正"}, {"人事課", "御中"}},
+        {{"社会福祉法人商事", ""}, {"御中"}, {}, {"社会福祉法人商事", "御中"}},
+        {{"丸正", "人事課"}, {"伊藤 蒼", "様"}, {"丸正", "人事課"}, {"伊藤 蒼", "様"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.addressee.join(u'|').toStdString());
+        FaceWords::Texts t;
+        t.company = c.company;
+        t.addressee = c.addressee;
+        FaceWords::FirmAddressee(t);
+        EXPECT_EQ(t.company, c.wantCompany);
+        EXPECT_EQ(t.addressee, c.wantAddressee);
     }
 }
 
