@@ -241,4 +241,6 @@ private:
     std::vector<TMetaRect*> m_wrapped;
     // Arranges the face at a larger size for keepSizes, which it then leaves out.
     bool m_atLargerSize = false;
+    // Re-divides a label wherever that reads larger, not only where its design reads too small (keepSizes).
+    bool m_labelLarger = false;
 };
