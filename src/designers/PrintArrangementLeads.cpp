@@ -165,11 +165,18 @@ void TPrintArrangement::keepAddresseeLead(TLayoutDocument& document, std::vector
         if (shortOf() <= 0)
             return;
         const double target = EmRangeMm(*addressee).second / AddresseeLead / 1.001;
-        const double addressFloor = std::max(RecipientFloorMm, senderMostMm(document) / 0.97 * 1.001);
+        const double belowSender = senderMostMm(document) / 0.97 * 1.001;
         for (TMetaRect* line : recipientLines(document)) {
             if (line == addressee || !placedOn(document, line))
                 continue;
-            const double floor = dynamic_cast<TAddressRect*>(line) ? addressFloor : RecipientFloorMm;
+            // A line the face already sets below its floor (a crowded label the wizard tells of) steps down
+            // too, to about the lead and no further than the smaller floor of the sender's and the additional
+            // items' text.
+            const double least = SmallestEmMm(*line);
+            const double own = least >= 0 && least < RecipientFloorMm - 0.005
+                                   ? std::max(SenderFloorMm, target * 0.95)
+                                   : RecipientFloorMm;
+            const double floor = dynamic_cast<TAddressRect*>(line) ? std::max(own, belowSender) : own;
             // Sizes across step by whole pixels of the frame's width; its length steps finer.
             bool capped = capAcross(*line, target, floor);
             if (EmRangeMm(*line).second > target * 1.001)
