@@ -20,6 +20,7 @@
 #include "platform/TableEngine.h"
 #include "support/BookGenerator.h"
 #include "support/CareOfPlace.h"
+#include "support/FaceWords.h"
 #include "support/PrintMeasure.h"
 
 #include <QCommandLineParser>
@@ -795,29 +796,7 @@ private:
             std::vector<QRectF> boxes;
             for (const auto& [text, box] : senderBlock)
                 boxes.push_back(box);
-            if (boxes.size() < 2)
-                return 0;
-            const double reach = BlockReach * senderBlockEm;
-            std::vector<bool> joined(boxes.size(), false);
-            joined[0] = true;
-            for (bool grew = true; grew;) {
-                grew = false;
-                for (size_t i = 0; i < boxes.size(); ++i)
-                    for (size_t j = 0; j < boxes.size() && !joined[i]; ++j)
-                        if (joined[j] && GapMm(boxes[i], boxes[j]) <= reach)
-                            joined[i] = grew = true;
-            }
-            double parted = 0;
-            for (size_t i = 0; i < boxes.size(); ++i) {
-                if (joined[i])
-                    continue;
-                double nearest = 1e9;
-                for (size_t j = 0; j < boxes.size(); ++j)
-                    if (joined[j])
-                        nearest = qMin(nearest, GapMm(boxes[i], boxes[j]));
-                parted = qMax(parted, nearest);
-            }
-            return parted;
+            return FaceWords::PartedBy(boxes, BlockReach * senderBlockEm);
         }
 
         // The smallest text of the recipient's (sender false) or the sender's that the other face prints too;
@@ -849,18 +828,7 @@ private:
     // A text as the PDF's words show it: compatibility forms folded, blanks left out, every dash one.
     static QString Plain(const QString& text) { return CareOfPlace::Fold(text); }
 
-    // What one face must show, by whose it is: the recipient's address, company lines and addressee, the
-    // sender's texts (on a reply face, the sender's are its addressee's), and the postal codes, which are
-    // nobody's text: a digit of one is not taken for a digit of an address or a contact.
-    struct FaceTexts
-    {
-        qint32 key = 0;
-        QStringList address, company, addressee, sender, postal;
-        QString careOf;
-        // How many of the sender's texts, from the first, are its block: company, department, title, name
-        // and address; the rest are its joint names and contacts.
-        int senderBlock = 0;
-    };
+    using FaceTexts = FaceWords::Texts;
 
     static FaceTexts TextsOf(const BookGenerator::Recipient* r, const BookGenerator::Sender* s, qint32 key)
     {
@@ -879,6 +847,7 @@ private:
                 if (!known.contains(Plain(text)) &&
                     Plain(text) != Plain(r->row.Fields.value(QStringLiteral("Pos")).toString()))
                     t.addressee << Plain(text);
+            FaceWords::FirmAddressee(t);
             t.postal << Plain(r->row.Fields.value(QStringLiteral("Pos")).toString());
             t.careOf = r->careOf;
         }
@@ -891,10 +860,6 @@ private:
         }
         for (QStringList* list : {&t.address, &t.company, &t.addressee, &t.sender, &t.postal})
             list->removeAll(QString());
-        // A firm's record without a person's name prints its last company line (its department, else its
-        // company) with 御中 as the addressee: that line leads.
-        if (t.addressee == QStringList{Plain(QStringLiteral("御中"))} && !t.company.isEmpty())
-            t.addressee.prepend(t.company.takeLast());
         return t;
     }
 

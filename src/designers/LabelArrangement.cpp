@@ -138,7 +138,7 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
 }
 
 bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
-                  std::vector<TDrawRect*>& moved)
+                  std::vector<TDrawRect*>& moved, bool larger)
 {
     if (document.LabelMode != LabelModeLabel || document.Paper.Kind != PaperLabel)
         return false;
@@ -174,7 +174,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             othersMost = std::max(othersMost, most);
     }
     const double designedLead = leadOf(addresseeMost, othersMost);
-    if (designedLeast < 0 || (designedLeast >= 1.0 - 0.0025 && designedLead >= NameLead - 0.001))
+    if (designedLeast < 0 || (!larger && designedLeast >= 1.0 - 0.0025 && designedLead >= NameLead - 0.001))
         return false;
 
     TRect room = LabelTextRoom(document, texts, acrossX);
@@ -303,14 +303,18 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             if (block.name)
                 names = block.most;
         }
-        return std::pair{std::min(least, 1.0), std::min(leadOf(names, othersOf()), NameLead)};
+        return std::pair{larger ? least : std::min(least, 1.0),
+                         std::min(leadOf(names, othersOf()), NameLead)};
     };
     std::vector<double> bestWeights;
     std::pair<double, double> best{-1, 0};
     for (int round = 0; round < MaxRounds; ++round) {
         apply();
         const auto now = score();
-        if (now > best) {
+        // Reading larger, the addressee first leads as far as the design has it.
+        const bool beats =
+            larger ? std::pair{now.second, now.first} > std::pair{best.second, best.first} : now > best;
+        if (beats) {
             best = now;
             bestWeights.clear();
             for (const TBlock& block : blocks)
@@ -342,8 +346,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // rounding, or up to its lead where the design left it just short of it.
     const bool leadsFurther = best.second > designedLead + 0.005 ||
                               (best.second >= NameLead - 0.001 && designedLead < NameLead - 0.001);
-    const bool better = best.first > designedLeast + 0.005 ||
-                        (best.first >= std::min(designedLeast, 1.0) - 0.0025 && leadsFurther);
+    const bool better =
+        larger ? best.first > designedLeast + 0.005 && best.second >= std::min(designedLead, NameLead) - 0.001
+               : best.first > designedLeast + 0.005 ||
+                     (best.first >= std::min(designedLeast, 1.0) - 0.0025 && leadsFurther);
     if (bestWeights.empty() || !better) {
         for (size_t i = designed.size(); i-- > before;)
             designed[i].first->SetDesignRect(designed[i].second);

@@ -28,6 +28,8 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
 // an empty frame gives its room up, every other takes the room's whole length (a postal code keeps its
 // boxes') and its share across by the lines its text needs, the name the largest. Kept only when the least
 // text then reads larger than as designed. Every frame moved is added to designed with its rect before, and
-// to moved; false when nothing moved.
+// to moved; false when nothing moved. larger: re-divided where the design reads and leads too, kept where
+// its least text then reads larger than as designed (a face without the barcode that must read no smaller
+// than with it).
 bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
-                  std::vector<TDrawRect*>& moved);
+                  std::vector<TDrawRect*>& moved, bool larger = false);

@@ -562,8 +562,8 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
 {
     // A label re-divides its own room where its frames cannot hold the record; else the lines share their
     // band.
-    if (!ArrangeLabel(document, m_designed, moved) && !ArrangeCard(document, m_designed, moved) &&
-        document.DetailedSet)
+    if (!ArrangeLabel(document, m_designed, moved, m_labelLarger) &&
+        !ArrangeCard(document, m_designed, moved) && document.DetailedSet)
         shareRecipientLines(document, moved);
     // The barcode's quiet zone takes its room first, so that the lines kept below the name keep below the
     // name it leaves.

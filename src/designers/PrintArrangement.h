@@ -268,4 +268,6 @@ private:
         std::vector<TDrawRect*> Moved;
     };
     std::map<QByteArray, TBalancedLines> m_balanced;
+    // Re-divides a label wherever that reads larger, not only where its design reads too small (keepSizes).
+    bool m_labelLarger = false;
 };

@@ -164,6 +164,20 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
             chosen = kept.front();
             break;
         }
+    // A label's room that a larger size's quiet zone cuts short reads smaller than its own: where its design
+    // reads smaller than a larger size's face, it is first re-divided over its own room to read larger, and
+    // keeps that where it reads no smaller than the larger size's.
+    TArrangedFace own;
+    if (chosen != &here && label) {
+        TPrintArrangement larger;
+        larger.m_atLargerSize = true;
+        larger.m_labelLarger = true;
+        larger.Arrange(document);
+        own = taken(larger, {});
+        larger.Restore();
+        if (!readsSmaller(own.Least, chosen->Least))
+            chosen = &own;
+    }
 
     for (const auto& [frame, rect] : chosen->Places) {
         frame->SetDesignRect(rect);

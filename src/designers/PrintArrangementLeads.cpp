@@ -161,15 +161,22 @@ void TPrintArrangement::keepAddresseeLead(TLayoutDocument& document, std::vector
 
     // Then the lines beside it step down, none below its floor; the address no further than the sender's
     // band, capped below it, still reads below it.
-    const auto stepDown = [&] {
+    // crowded: a line the face already sets below its floor (a crowded label the wizard tells of) steps down
+    // too, to about the lead and no further than the smaller floor of the sender's and the additional items'
+    // text; only where nothing else let the addressee lead.
+    const auto stepDown = [&](bool crowded) {
         if (shortOf() <= 0)
             return;
         const double target = EmRangeMm(*addressee).second / AddresseeLead / 1.001;
-        const double addressFloor = std::max(RecipientFloorMm, senderMostMm(document) / 0.97 * 1.001);
+        const double belowSender = senderMostMm(document) / 0.97 * 1.001;
         for (TMetaRect* line : recipientLines(document)) {
             if (line == addressee || !placedOn(document, line))
                 continue;
-            const double floor = dynamic_cast<TAddressRect*>(line) ? addressFloor : RecipientFloorMm;
+            const double least = SmallestEmMm(*line);
+            const double own = crowded && least >= 0 && least < RecipientFloorMm - 0.005
+                                   ? std::max(SenderFloorMm, target * 0.95)
+                                   : RecipientFloorMm;
+            const double floor = dynamic_cast<TAddressRect*>(line) ? std::max(own, belowSender) : own;
             // Sizes across step by whole pixels of the frame's width; its length steps finer.
             bool capped = capAcross(*line, target, floor);
             if (EmRangeMm(*line).second > target * 1.001)
@@ -183,7 +190,7 @@ void TPrintArrangement::keepAddresseeLead(TLayoutDocument& document, std::vector
     std::vector<std::pair<TMetaRect*, TRect>> beside;
     for (TMetaRect* line : recipientLines(document))
         beside.push_back({line, line->GetDesignRect()});
-    stepDown();
+    stepDown(false);
     if (shortOf() > 0 && wrappable(*addressee)) {
         for (const auto& [line, rect] : beside)
             line->SetDesignRect(rect);
@@ -206,7 +213,8 @@ void TPrintArrangement::keepAddresseeLead(TLayoutDocument& document, std::vector
             undo(kept);
             setWrap(*addressee, 0);
         }
-        stepDown();
+        stepDown(false);
     }
+    stepDown(true);
     KeepMovedFrames(m_designed, start, moved);
 }

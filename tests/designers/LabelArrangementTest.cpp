@@ -455,4 +455,79 @@ TEST_F(LabelArrangement, NoSmallerBarcodeReadsSmallerThanALargerOne)
     }
 }
 
+// A crowded label the wizard tells of still has its addressee lead: on the 24-up sheet turned, a firm's
+// person with a department, a title and an address at its fields' limits whose lines the face already sets
+// below the floor; they step down to the lead, no further than 1.5 mm. And a household of four names on the
+// 12-up sheet without the barcode reads on its own label's room, larger than a barcode's quiet zone leaves
+// it, where its design reads smaller than with the barcode.
+TEST_F(LabelArrangement, CrowdedAndBarcodeFreeLabelsKeepTheirLeadAndRoom)
+{
+    m_list.Rows.push_back(MemoryRow(
+        {{"RecNo", 8},
+         {"PrivCorp", false},
+         {"CorpKanji", "北陸電機総合協議会特定非営利活動法人"},
+         {"Dptmnt", "海洋観測事業部　総務部"},
+         {"Post", "事務局次長"},
+         {"NameKanji", "伊藤 蒼"},
+         {"Pos", "2250012"},
+         {"Tdfkn", "神奈川県"},
+         {"Adrs1", "横浜市青葉区あざみ野南二丁目三番"},
+         {"Adrs2",
+          "十一号　グランドパレスあざみ野南サウスウィングタワー北館東ウイング第三十八号棟二十五階二千五百一"
+          "号室"},
+         {"Adrs3",
+          "株式会社ミドリ総合研究所　東日本営業本部　海洋観測事業部　品質保証課　分析センター材料研究グループ"
+          "　総合受付窓口気付"}}));
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 9},
+                                     {"PrivCorp", true},
+                                     {"NameKanji", "田中 千代之丞五郎太"},
+                                     {"JointPrint", true},
+                                     {"Joint1", "太郎"},
+                                     {"JointPrint1", true},
+                                     {"Joint2", "東 美智子"},
+                                     {"JointPrint2", true},
+                                     {"Joint3", "健"},
+                                     {"JointPrint3", true},
+                                     {"Pos", "2510035"},
+                                     {"Tdfkn", "神奈川県"},
+                                     {"Adrs1", "藤沢市片瀬海岸８丁目１４番３８号"},
+                                     {"Adrs2", "サイクリング会館　１５０９号室"},
+                                     {"Adrs3", "山本　結衣様方"}}));
+    {
+        SCOPED_TRACE("24面 turned, manual, the crowded firm's person");
+        std::unique_ptr<TLayoutDocument> document = Label("24面", 1, true);
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(PrintsBelowFloor(*document, {8}));
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(8));
+        TMetaRect* addressee = RecipientAddressee(*document);
+        const double leads = EmRangeMm(*addressee).second;
+        for (TMetaRect* text : TextFrames(*document)) {
+            const auto [least, most] = EmRangeMm(*text);
+            if (least < 0)
+                continue;
+            EXPECT_GE(least, 1.5) << "kind " << int(text->GetKind());
+            if (text != addressee && !dynamic_cast<TPosRect*>(text))
+                EXPECT_GE(leads, most * 1.1 - 0.01) << "kind " << int(text->GetKind()) << " at " << most;
+        }
+        client->RestoreMerge();
+    }
+    {
+        SCOPED_TRACE("12面 upright, automatic, the household without and with the barcode");
+        double least[2] = {-1, -1};
+        for (const bool bars : {false, true}) {
+            std::unique_ptr<TLayoutDocument> document = Label("12面", 0, false);
+            ASSERT_TRUE(document);
+            ASSERT_TRUE(!bars || ShowPaperBarcode(*document, 0));
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+            ASSERT_TRUE(client->MergeRecord(9));
+            for (TMetaRect* text : TextFrames(*document))
+                if (const double em = SmallestEmMm(*text); em >= 0 && !dynamic_cast<TPosRect*>(text))
+                    least[bars] = least[bars] < 0 ? em : std::min(least[bars], em);
+            client->RestoreMerge();
+        }
+        EXPECT_GT(least[0], least[1] + 0.3) << "without " << least[0] << " with " << least[1];
+    }
+}
+
 } // namespace

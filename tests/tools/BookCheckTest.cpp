@@ -8,6 +8,7 @@
 #include "support/BookGenerator.h"
 #include "support/CareOfPlace.h"
 #include "support/DesignerFolders.h"
+#include "support/FaceWords.h"
 #include "support/PdfWords.h"
 #include "support/ToolRun.h"
 
@@ -445,6 +446,47 @@ TEST(BookCheck, CareOfRunOnAtTheFarSideOfItsRow)
     EXPECT_EQ(told(area), "the care-of line does not print");
     EXPECT_NE(told(CareOfPlace::AlongLines(area, words.pages[0], false)).find("do not begin a line of their own"),
               std::string::npos);
+}
+
+// A firm addressed with 御中 alone has the line carrying it as its addressee: the department where it has
+// one, else the firm; a person's face keeps its texts as they are.
+TEST(BookCheck, AFirmsHonorificLineIsItsAddressee)
+{
+    const struct
+    {
+        QStringList company, addressee, wantCompany, wantAddressee;
+    } cases[] = {
+        {{"丸正", "人事課"}, {"御中"}, {"丸正"}, {"人事課", "御中"}},
+        {{"社会福祉法人商事", ""}, {"御中"}, {}, {"社会福祉法人商事", "御中"}},
+        {{"丸正", "人事課"}, {"伊藤 蒼", "様"}, {"丸正", "人事課"}, {"伊藤 蒼", "様"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.addressee.join(u'|').toStdString());
+        FaceWords::Texts t;
+        t.company = c.company;
+        t.addressee = c.addressee;
+        FaceWords::FirmAddressee(t);
+        EXPECT_EQ(t.company, c.wantCompany);
+        EXPECT_EQ(t.addressee, c.wantAddressee);
+    }
+}
+
+// A sender's block parted: a text standing further than the reach from every other is parted by its nearest
+// gap, texts within reach of one another stand together however far the block runs.
+TEST(BookCheck, SendersBlockPartedByItsWidestGap)
+{
+    const struct
+    {
+        std::vector<QRectF> boxes;
+        double reach, parted;
+    } cases[] = {
+        {{QRectF(0, 0, 40, 3), QRectF(0, 4, 30, 3), QRectF(0, 8, 20, 3)}, 6, 0},   // stacked a line each
+        {{QRectF(0, 0, 40, 3), QRectF(0, 4, 30, 3), QRectF(100, 0, 30, 3)}, 6, 60}, // the name 60 mm along
+        {{QRectF(0, 0, 10, 3), QRectF(14, 0, 10, 3), QRectF(28, 0, 10, 3)}, 6, 0},  // a chain within reach
+        {{QRectF(0, 0, 10, 3)}, 6, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(FaceWords::PartedBy(c.boxes, c.reach), c.parted);
 }
 
 } // namespace
