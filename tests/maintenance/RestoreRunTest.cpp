@@ -425,7 +425,7 @@ TEST_F(RestoreRunTest, FilesThatAreNotRegularRefuseTheRestore)
         {"a folder as a group file", "Adrs/アドレス/Group.dat", "ファイルではなくフォルダーです",
          [](const QByteArray& p) { return ::mkdir(p.constData(), 0755) == 0; }},
         {"a link as a table", "Adrs/仕事/Adrs.DB", "シンボリックリンクです",
-         [this](const QByteArray& p) {
+         [](const QByteArray& p) {
              return ::symlink(QFile::encodeName(AdrsFolder + QStringLiteral("仕事/Adrs.DB")).constData(),
                               p.constData()) == 0;
          }},
