@@ -444,11 +444,16 @@ bool TPrintArrangement::capAcross(TMetaRect& frame, double target, double floor)
     const std::optional<TRect> narrowed = NarrowedAcross(frame, !frame.Horizontal(), target, floor);
     if (!narrowed)
         return false;
+    redesign(frame, *narrowed);
+    return true;
+}
+
+void TPrintArrangement::redesign(TDrawRect& frame, const TRect& to)
+{
     if (std::none_of(m_designed.begin(), m_designed.end(),
                      [&](const auto& designed) { return designed.first == &frame; }))
         m_designed.push_back({&frame, frame.GetDesignRect()});
-    frame.SetDesignRect(*narrowed);
-    return true;
+    frame.SetDesignRect(to);
 }
 
 bool TPrintArrangement::capAlong(TMetaRect& frame, double target, double floor)
@@ -469,10 +474,7 @@ bool TPrintArrangement::capAlong(TMetaRect& frame, double target, double floor)
     frame.SetDesignRect(r);
     if (low >= span.to - span.from || least < floor - 0.005)
         return false;
-    if (std::none_of(m_designed.begin(), m_designed.end(),
-                     [&](const auto& designed) { return designed.first == &frame; }))
-        m_designed.push_back({&frame, r});
-    frame.SetDesignRect(shortened(low));
+    redesign(frame, shortened(low));
     return true;
 }
 

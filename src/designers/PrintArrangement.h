@@ -230,6 +230,8 @@ private:
     // Shortens the frame along its lines, its start kept, so that its text reads no larger than target mm;
     // false, with nothing changed, where it would then read below floor mm.
     bool capAlong(TMetaRect& frame, double target, double floor);
+    // Sets the frame's design rect, its design as it stood kept the first time for the restore.
+    void redesign(TDrawRect& frame, const TRect& to);
     // Puts back the company ratios of one name frame, or of all.
     void restoreRatios(const TNameRect* only = nullptr);
     // Puts back the rects of every share after the first count.

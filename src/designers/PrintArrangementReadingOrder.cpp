@@ -134,12 +134,8 @@ void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<
         {title, shortened(high)},
         {name, rectOf(acrossX, acrossOf(n, acrossX), {cut - FrameMargin, nameAlong.to})}};
     for (const auto& place : places) {
-        TDrawRect* frame = place.first;
-        if (std::none_of(m_designed.begin(), m_designed.end(),
-                         [frame](const auto& designed) { return designed.first == frame; }))
-            m_designed.push_back({frame, frame->GetDesignRect()});
-        frame->SetDesignRect(place.second);
-        AppendFrames(moved, {frame});
+        redesign(*place.first, place.second);
+        AppendFrames(moved, {place.first});
     }
 }
 
@@ -727,11 +723,7 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
             continue;
         }
         for (TInked& c : apart) {
-            const TRect place = c.frame->GetDesignRect();
-            if (std::none_of(m_designed.begin(), m_designed.end(),
-                             [&c](const auto& designed) { return designed.first == c.frame; }))
-                m_designed.push_back({c.frame, place});
-            c.frame->SetDesignRect(place.Moved(dx, dy));
+            redesign(*c.frame, c.frame->GetDesignRect().Moved(dx, dy));
             AppendFrames(moved, {c.frame});
         }
         return;
@@ -886,11 +878,7 @@ bool TPrintArrangement::contactsFollowStack(TLayoutDocument& document, const std
         if (!together(dx, dy) || !clear(dx, dy))
             continue;
         for (const TInked& c : group) {
-            const TRect place = c.frame->GetDesignRect();
-            if (std::none_of(m_designed.begin(), m_designed.end(),
-                             [&c](const auto& designed) { return designed.first == c.frame; }))
-                m_designed.push_back({c.frame, place});
-            c.frame->SetDesignRect(place.Moved(dx, dy));
+            redesign(*c.frame, c.frame->GetDesignRect().Moved(dx, dy));
             AppendFrames(moved, {c.frame});
         }
         return true;
