@@ -580,6 +580,93 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
     capToName(document, moved);
     // The sender's band shares what the quiet zone leaves it.
     if (!document.LabelMode)
+        arrangeSenderWeighed(document, moved);
+    else
+        keepFacePromises(document, moved);
+    // No smaller barcode, or none, reads smaller than a larger one.
+    keepSizes(document, moved);
+}
+
+void TPrintArrangement::arrangeSenderWeighed(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // A long e-mail address or URL broken to read at the floor keeps the band as it stands, where a band
+    // grown for the contact on one line may read larger: both are weighed where a contact breaks, and the
+    // one kept where the sender reads larger with the recipient's texts no smaller.
+    std::vector<std::pair<TDrawRect*, TRect>> places;
+    for (TDrawRect* frame : document.CurrentSet())
+        places.push_back({frame, frame->GetDesignRect()});
+    const size_t designed = m_designed.size(), ratios = m_ratios.size(), broken = m_broken.size(),
+                 wrapped = m_wrapped.size();
+    const auto arranged = [&] {
         arrangeSender(document, moved);
-    keepPromises(document, moved);
+        keepFacePromises(document, moved);
+    };
+    const auto back = [&] {
+        undo(designed);
+        for (size_t i = m_ratios.size(); i-- > ratios;) {
+            TNameRect* name = m_ratios[i].first;
+            name->SetCompanyRatio(m_ratios[i].second[0]);
+            name->SetDepartmentRatio(m_ratios[i].second[1]);
+            name->SetTitleRatio(m_ratios[i].second[2]);
+            AppendFrames(moved, {name});
+        }
+        m_ratios.resize(ratios);
+        for (size_t i = broken; i < m_broken.size(); ++i)
+            setBreak(*m_broken[i], false);
+        m_broken.resize(broken);
+        for (TMetaRect* line : m_broken)
+            setBreak(*line, true);
+        for (size_t i = wrapped; i < m_wrapped.size(); ++i)
+            setWrap(*m_wrapped[i], 0);
+        m_wrapped.resize(wrapped);
+        // A frame moved before and again since keeps only its first rect in the list.
+        for (const auto& [frame, rect] : places)
+            if (frame->GetDesignRect() != rect) {
+                frame->SetDesignRect(rect);
+                AppendFrames(moved, {frame});
+            }
+    };
+    arranged();
+    if (!contactBreaks(document))
+        return;
+    const TFaceReading asBroken = faceReading(document);
+    back();
+    m_contactsOneLine = true;
+    arranged();
+    m_contactsOneLine = false;
+    const TFaceReading oneLine = faceReading(document);
+    if (oneLine.Sender > asBroken.Sender + 0.005 && oneLine.Recipient > asBroken.Recipient - 0.005 &&
+        oneLine.Addressee > asBroken.Addressee - 0.005)
+        return;
+    back();
+    arranged();
+}
+
+bool TPrintArrangement::contactBreaks(TLayoutDocument& document)
+{
+    std::vector<TAdditionRect*> contacts;
+    if (document.DetailedSet)
+        contacts.assign(document.Detailed().Contacts.begin(), document.Detailed().Contacts.end());
+    else
+        contacts.assign(document.Simple().Contacts.begin(), document.Simple().Contacts.end());
+    for (TAdditionRect* contact : contacts) {
+        if (!contact || !placedOn(document, contact) || SmallestEmMm(*contact) < 0)
+            continue;
+        contact->SetBreaksLong(false);
+        const double whole = SmallestEmMm(*contact);
+        contact->SetBreaksLong(true);
+        if (whole >= 0 && whole < SenderFloorMm - 0.005)
+            return true;
+    }
+    return false;
+}
+
+TPrintArrangement::TFaceReading TPrintArrangement::faceReading(TLayoutDocument& document)
+{
+    TFaceReading reading;
+    reading.Sender = senderLeastMm(document);
+    reading.Recipient = leastPlacedEmMm(document, recipientLines(document));
+    TMetaRect* addressee = RecipientAddressee(document);
+    reading.Addressee = placedOn(document, addressee) ? SmallestEmMm(*addressee) : -1;
+    return reading;
 }

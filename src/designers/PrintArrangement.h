@@ -236,8 +236,19 @@ private:
     void restoreRatios(const TNameRect* only = nullptr);
     // Puts back the rects of every share after the first count.
     void undo(size_t count);
-    // The last step of Arrange: checks the face against what every print promises and restores it.
-    void keepPromises(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The last steps of Arrange but keepSizes: checks the face against what every print promises and
+    // restores it.
+    void keepFacePromises(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // arrangeSender and keepFacePromises, the band weighed with long contacts broken and with them on one
+    // line where a contact breaks; the face kept where the sender reads larger, the recipient no smaller.
+    void arrangeSenderWeighed(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Whether a contact that prints would read below the sender's floor on one line, as it stands.
+    bool contactBreaks(TLayoutDocument& document);
+    struct TFaceReading
+    {
+        double Sender = -1, Recipient = -1, Addressee = -1;
+    };
+    TFaceReading faceReading(TLayoutDocument& document);
     // The addressee line reads AddresseeLead times the recipient's address and company lines beside it: where
     // it does not, it takes the free room of the face along and across its line, broken at its blank where
     // that reads larger, and the lines beside it step down, none below its floor.
@@ -261,6 +272,8 @@ private:
     std::vector<TMetaRect*> m_wrapped;
     // Arranges the face at a larger size for keepSizes, which it then leaves out.
     bool m_atLargerSize = false;
+    // The sender's band is weighed with each contact on one line (arrangeSenderWeighed).
+    bool m_contactsOneLine = false;
     // The lines' shares the sender band's balance answered while the band is searched, by what it reads:
     // every frame's place on the face and the band's members with their shares. No frame's content changes
     // during the search, so a search that shares the band from the same places again takes the answer kept.

@@ -17,7 +17,7 @@
 
 void TPrintArrangement::placeSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
-    const QByteArray key = SenderBandKey(document);
+    const QByteArray key = SenderBandKey(document) + (m_contactsOneLine ? '1' : '0');
     if (replaySenderBand(document, key, moved))
         return;
     std::vector<TRect> started;

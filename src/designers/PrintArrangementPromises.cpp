@@ -3,7 +3,7 @@
 
 #include "designers/LayoutDocument.h"
 
-void TPrintArrangement::keepPromises(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+void TPrintArrangement::keepFacePromises(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     keepAddresseeLead(document, moved);
     // Nothing stands in the barcode's quiet zone: what the sender's band grew into gives way again.
@@ -12,6 +12,4 @@ void TPrintArrangement::keepPromises(TLayoutDocument& document, std::vector<TDra
     // The sender reads address, company, department, title, name and its contacts in order.
     restoreReadingOrder(document, moved);
     keepSenderTogether(document, moved);
-    // No smaller barcode, or none, reads smaller than a larger one.
-    keepSizes(document, moved);
 }

@@ -797,6 +797,30 @@ void TPrintArrangement::TBandShare::capSizes()
 bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
                                         TZoneKeeping keeping)
 {
+    // Weighed with each contact on one line, a contact that breaks only because its line would read below
+    // the floor grows the band as such a line does; it breaks again once the band is shared.
+    struct TOneLine
+    {
+        std::vector<TAdditionRect*> contacts;
+        TOneLine(TLayoutDocument& document, bool oneLine)
+        {
+            if (!oneLine)
+                return;
+            if (document.DetailedSet)
+                contacts.assign(document.Detailed().Contacts.begin(), document.Detailed().Contacts.end());
+            else
+                contacts.assign(document.Simple().Contacts.begin(), document.Simple().Contacts.end());
+            set(false);
+        }
+        ~TOneLine() { set(true); }
+        void set(bool breaks)
+        {
+            for (TAdditionRect* contact : contacts)
+                if (contact)
+                    contact->SetBreaksLong(breaks);
+        }
+    };
+    std::optional<TOneLine> oneLine(std::in_place, document, m_contactsOneLine);
     TBandShare band(*this, document, moved);
     if (!band.gather())
         return false;
@@ -816,6 +840,7 @@ bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
     band.leadNames();
     if (!band.keptAsShared() || !band.shared())
         return besideMoved;
+    oneLine.reset();
     band.capSizes();
     return besideMoved;
 }

@@ -319,6 +319,14 @@ void TAdditionRect::SetFollowing(const QString& heading, const QString& text)
     }
 }
 
+void TAdditionRect::SetBreaksLong(bool breaks)
+{
+    if (breaks != m_breaksLong) {
+        m_breaksLong = breaks;
+        MarkStale();
+    }
+}
+
 void TAdditionRect::Clear()
 {
     TMetaRect::Clear();
@@ -392,11 +400,15 @@ void TAdditionRect::SaveToStream(TFrameWriter& stream) const
 
 bool TAdditionRect::WriteRenderContent(TKeyStream& out) const
 {
-    out << m_text << m_heading << m_followingHeading << m_followingText << m_itemKind << m_level;
+    out << m_text << m_heading << m_followingHeading << m_followingText << m_itemKind << m_level
+        << m_breaksLong;
     return true;
 }
 
 namespace {
+
+// The most times a long e-mail address or URL breaks onto a further line.
+constexpr int MaxContactBreaks = 6;
 
 // Where a long e-mail address or URL breaks: after a "/" or before an "@" or "." (never at either end), the
 // place whose two parts are most even; -1 where it has none.
@@ -469,8 +481,9 @@ void TAdditionRect::RenderContent(TCanvas& canvas, int w, int h)
     };
     if (items.size() == 2 && belowFloor())
         tryLines({{items[0], false}, {items[1], false}});
-    // An e-mail address or URL that still reads below it breaks onto a second line where the frame has room.
-    for (int round = 0; round < 2 && belowFloor(); ++round) {
+    // An e-mail address or URL that still reads below it breaks onto further lines, its widest line each
+    // time, as long as the frame's room lets that read larger.
+    for (int round = 0; m_breaksLong && round < MaxContactBreaks && belowFloor(); ++round) {
         size_t widest = lines.size();
         for (size_t i = 0; i < lines.size(); ++i) {
             const Line& line = lines[i].first;

@@ -75,6 +75,11 @@ public:
     QString FollowingHeading() const { return m_followingHeading; }
     QString FollowingText() const { return m_followingText; }
     void SetFollowing(const QString& heading, const QString& text);
+    // Whether a long e-mail address or URL may break onto further lines where one would read below the
+    // floor; off while the arrangement weighs how much room the band needs, so that it grows as for a line.
+    // Arrangement state, never stored.
+    bool BreaksLong() const { return m_breaksLong; }
+    void SetBreaksLong(bool breaks);
     quint8 ItemKind() const { return m_itemKind; }
     void SetItemKind(quint8 kind) { m_itemKind = kind; }
     int Level() const { return m_level; }
@@ -95,4 +100,5 @@ private:
     QString m_followingText;
     quint8 m_itemKind = 0;
     int m_level = DefaultSizeLevel;
+    bool m_breaksLong = true;
 };
