@@ -2,8 +2,8 @@
 // up, frames side by side along share their row, and the name's lines never read smaller than the others.
 // Whole faces as the print arranges them for each record: every text a frame holds is drawn, at its readable
 // size unless the print wizard's notice shows, the addressee leads the recipient's other texts, and no text
-// stands in the customer barcode's quiet zone; no smaller barcode, or none, leaves a face reading smaller than
-// a larger one.
+// stands in the customer barcode's quiet zone; no smaller barcode, or none, leaves a face reading smaller
+// than a larger one.
 #include "designers/PrintArrangement.h"
 
 #include "designers/BandSpans.h"
@@ -448,6 +448,128 @@ TEST_F(ArrangedFace, NoSmallerBarcodeReadsSmallerThanALargerOne)
                     EXPECT_GE(sender, larger->second[r].first - 0.01) << "the sender";
                     EXPECT_GE(recipient, larger->second[r].second - 0.01) << "the recipient";
                 }
+    }
+}
+
+// A shop whose contacts are a long e-mail address and a URL, as a sole proprietor prints them.
+TMemoryRow ShopRow()
+{
+    return MemoryRow({{"RecNo", 1},
+                      {"Title", "会社"},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Name", WideToHexText(QStringLiteral("東 陽翔"))},
+                      {"Corp", "屋号　駿河湾堂"},
+                      {"Post", "店主"},
+                      {"Pos", "1010029"},
+                      {"Tdfkn", "東京都"},
+                      {"Adrs1", "千代田区神田相生町"},
+                      {"Adrs2", "２丁目７番２８号"},
+                      {"Head1", "E-Mail"},
+                      {"Addition1", "contact.desk.office.of.the.secretariat@long-company-name-examples.jp"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "URL"},
+                      {"Addition2", "https://www.marutaka-seiki.example.co.jp"},
+                      {"AdditionPrint2", true}});
+}
+
+// The lines a contact frame prints, as the print draws them: its text's extent across its lines, in ems.
+double LinesAcross(TMetaRect& frame)
+{
+    const std::optional<TRect> box = frame.TextBox();
+    if (!box)
+        return 0;
+    const double across = frame.Horizontal() ? box->Height() : box->Width();
+    return across * 25.4 / 96 / SmallestEmMm(frame);
+}
+
+// A long e-mail address would read below the floor on one line in the band as designed, and just above it
+// broken at its "@": the band weighed with the address on one line grows for it and reads larger, so the
+// address prints whole on one line at the floor or above, as large as the URL beside it, where the grown
+// band has the room (beside the largest barcode, in the manual set's columns).
+TEST_F(ArrangedFace, ALongContactGrowsTheBandRatherThanBreaking)
+{
+    const Face faces[] = {
+        {"郵便はがき", 0, true, 11, "shop", true},
+        {"A4 4面はがき", 0, true, 11, "shop", true},
+    };
+    for (const Face& face : faces) {
+        SCOPED_TRACE(FaceName(face));
+        m_senders.Rows = {ShopRow()};
+        m_senders.Default = 1;
+        const std::unique_ptr<TLayoutDocument> d = Layout(face);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        for (const TMemoryRow& row : m_list.Rows) {
+            SCOPED_TRACE("record " + std::to_string(row.RecNo()));
+            ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+            std::vector<TAdditionRect*> printed;
+            for (TAdditionRect* contact : d->Detailed().Contacts)
+                if (contact->Visible() && d->StackingIndex(contact) >= 0 && SmallestEmMm(*contact) >= 0)
+                    printed.push_back(contact);
+            ASSERT_EQ(printed.size(), 2u);
+            for (TAdditionRect* contact : printed) {
+                SCOPED_TRACE(contact->Heading().toStdString());
+                EXPECT_LT(LinesAcross(*contact), 1.5) << "a contact broken onto further lines";
+                EXPECT_GE(SmallestEmMm(*contact), SenderFloorMm - 0.005);
+            }
+            EXPECT_NEAR(SmallestEmMm(*printed[0]), SmallestEmMm(*printed[1]), 0.05);
+            EXPECT_TRUE(FramesBelowFloor(*d).empty());
+        }
+        client->RestoreMerge();
+    }
+}
+
+// A firm whose contacts are a telephone number, a long e-mail address and a long URL.
+TMemoryRow LongContactsRow()
+{
+    TMemoryRow row = ShopRow();
+    row.Fields.insert(QStringLiteral("Corp"), QStringLiteral("合同会社光栄みちのく精機"));
+    row.Fields.insert(QStringLiteral("Head1"), "TEL");
+    row.Fields.insert(QStringLiteral("Addition1"), "0355816627");
+    row.Fields.insert(QStringLiteral("Head2"), "E-Mail");
+    row.Fields.insert(QStringLiteral("Addition2"),
+                      QStringLiteral("main.contact.desk.office1@long-company-name-of-the-sender.example.jp"));
+    row.Fields.insert(QStringLiteral("AdditionPrint2"), true);
+    row.Fields.insert(QStringLiteral("Head3"), "URL");
+    row.Fields.insert(
+        QStringLiteral("Addition3"),
+        QStringLiteral(
+            "https://www.long-company-name-of-the-sender.example.co.jp/company/access/index.html"));
+    row.Fields.insert(QStringLiteral("AdditionPrint3"), true);
+    return row;
+}
+
+// A long e-mail address and a long URL that read below the floor on one line break onto the lines their
+// band gives them and read at the floor or above, at every barcode size, where the face has the room.
+TEST_F(ArrangedFace, LongContactsReadAtTheFloorWhereTheFaceHasRoom)
+{
+    const Face faces[] = {
+        {"長形4号", 1, true, 0, "firm", true},    {"長形4号", 1, true, 8, "firm", true},
+        {"長形4号", 1, true, 9, "firm", true},    {"長形4号", 1, true, 10, "firm", true},
+        {"郵便はがき", 0, true, 0, "firm", true},
+    };
+    for (const Face& face : faces) {
+        SCOPED_TRACE(FaceName(face));
+        m_senders.Rows = {LongContactsRow()};
+        m_senders.Default = 1;
+        const std::unique_ptr<TLayoutDocument> d = Layout(face);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        for (const TMemoryRow& row : m_list.Rows) {
+            SCOPED_TRACE("record " + std::to_string(row.RecNo()));
+            ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+            int printed = 0;
+            for (TAdditionRect* contact : d->Detailed().Contacts)
+                if (contact->Visible() && d->StackingIndex(contact) >= 0 && SmallestEmMm(*contact) >= 0) {
+                    SCOPED_TRACE(contact->Heading().toStdString());
+                    EXPECT_GE(SmallestEmMm(*contact), SenderFloorMm - 0.005);
+                    ++printed;
+                }
+            EXPECT_EQ(printed, 3);
+            EXPECT_TRUE(FramesBelowFloor(*d).empty());
+        }
+        client->RestoreMerge();
     }
 }
 

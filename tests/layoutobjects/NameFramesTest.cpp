@@ -594,13 +594,15 @@ TEST_F(NameFrames, AdditionHeadingAndFixedText)
 }
 
 // A long e-mail address or URL that would read below 1.5 mm on one line breaks after a "/" or before an "@"
-// or "." onto a second line where the frame has room across for it; what reads above it, what has no such
-// place and a frame too thin for two lines keep one line.
-TEST_F(NameFrames, LongContactsBreakOntoASecondLineWhereTheyWouldReadTooSmall)
+// or "." onto further lines where the frame has room across for them, as many as read larger; what reads
+// above it, what has no such place and a frame too thin for two lines keep one line.
+TEST_F(NameFrames, LongContactsBreakOntoFurtherLinesWhereTheyWouldReadTooSmall)
 {
     const QString mail =
         QStringLiteral("yamada.taro.sales-division-headquarters@mail.example-corporations.jp");
     const QString url = QStringLiteral("https://www.example-corporation.co.jp/sales/division/headquarters/");
+    const QString longUrl =
+        QStringLiteral("https://www.long-company-name-of-the-sender.example.co.jp/company/access/index.html");
     struct Case
     {
         const char* what;
@@ -611,6 +613,7 @@ TEST_F(NameFrames, LongContactsBreakOntoASecondLineWhereTheyWouldReadTooSmall)
     const Case cases[] = {
         {"an e-mail address", QStringLiteral("E-Mail"), mail, 200, 30, 2},
         {"a URL", QStringLiteral("URL"), url, 200, 30, 2},
+        {"a long URL in a short deep frame", QStringLiteral("URL"), longUrl, 130, 45, 4},
         {"an e-mail address with room on one line", QStringLiteral("E-Mail"), mail, 700, 30, 1},
         {"a frame too thin for two lines", QStringLiteral("E-Mail"), mail, 200, 12, 1},
         {"a telephone number", QStringLiteral("TEL"), QStringLiteral("03-1234-5678-0000-1111-2222-3333"), 60,
@@ -628,10 +631,12 @@ TEST_F(NameFrames, LongContactsBreakOntoASecondLineWhereTheyWouldReadTooSmall)
             const QStringList drawn = readingLines(frame);
             ASSERT_EQ(drawn.size(), c.lines) << drawn.join(u'|').toStdString();
             EXPECT_EQ(drawn.join(QString()).remove(u' '), QString(c.heading + c.text).remove(u' '));
-            if (c.lines == 2) {
+            if (c.lines >= 2) {
                 EXPECT_TRUE(drawn[0].startsWith(c.heading));
-                EXPECT_TRUE(drawn[1].startsWith(u'@') || drawn[1].startsWith(u'.') || drawn[0].endsWith(u'/'))
-                    << drawn.join(u'|').toStdString();
+                for (int i = 1; i < c.lines; ++i)
+                    EXPECT_TRUE(drawn[i].startsWith(u'@') || drawn[i].startsWith(u'.') ||
+                                drawn[i - 1].endsWith(u'/'))
+                        << drawn.join(u'|').toStdString();
                 for (const TDisplayItem* item : texts(frame))
                     EXPECT_GE(item->font.pixelSize() * 25.4 / 600, 1.5);
                 // The second line starts where the address does, under it: its first glyph stands the
