@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace FaceWords {
@@ -68,6 +71,44 @@ inline double PartedBy(const std::vector<QRectF>& boxes, double reach)
         parted = qMax(parted, nearest);
     }
     return parted;
+}
+
+// Two prints of the same face from the same build read their addressee within this share of each other (a
+// word's em is its box on the PDF, which rounds a little differently for texts of other lengths): an
+// addressee is smaller than another build's only past it.
+constexpr double AddresseeNoise = 0.02;
+
+// A face's addressee as a print shows it: the least em of its name lines (a firm's, its 御中 line), the
+// largest em of the address and company lines it leads, and where it has a care-of, whether that stands on a
+// line of its own as the face's frames tell, or what is wrong with where it stands as its words tell.
+struct Addressee
+{
+    double em = 0, led = 0;
+    bool careOfKept = false;
+    std::string careOfTold;
+};
+
+// Whether this build's addressee reads smaller than the other build's past the noise and, where it does, the
+// promise that needs it (empty where none): this build's face without the barcode or with a smaller one
+// (earlier: its choice's name and addressee) reads as small already, the address grew and the addressee
+// leads it, or this build sets the care-of on a line of its own where the other does not.
+inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const Addressee& theirs,
+                                                   const std::vector<std::pair<std::string, double>>& earlier)
+{
+    if (mine.em <= 0 || theirs.em <= 0 || mine.em >= theirs.em * (1 - AddresseeNoise))
+        return std::nullopt;
+    const auto mm = [](double v) { return QString::number(v, 'f', 2).toStdString() + " mm"; };
+    std::string sizes; // the nearest smaller choice that reads as small
+    for (const auto& [choice, em] : earlier)
+        if (em > 0 && em < theirs.em * (1 - AddresseeNoise))
+            sizes = "sizes (" + mm(em) + " with " + choice + ")";
+    if (!sizes.empty())
+        return sizes;
+    if (mine.led > theirs.led * (1 + AddresseeNoise) && mine.em >= 1.1 * mine.led - 0.01)
+        return "leads (the address grew from " + mm(theirs.led) + " to " + mm(mine.led) + ")";
+    if (mine.careOfKept && !theirs.careOfTold.empty())
+        return "careof (" + theirs.careOfTold + ")";
+    return std::string();
 }
 
 } // namespace FaceWords
