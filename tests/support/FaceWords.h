@@ -91,7 +91,7 @@ struct Addressee
 // Whether this build's addressee reads smaller than the other build's past the noise and, where it does, the
 // promise that needs it (empty where none): this build's face without the barcode or with a smaller one
 // (earlier: its choice's name and addressee) reads as small already, the address grew and the addressee
-// leads it, or this build sets the care-of on a line of its own where the other does not.
+// stands at its lead over it, or this build sets the care-of on a line of its own where the other does not.
 inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const Addressee& theirs,
                                                    const std::vector<std::pair<std::string, double>>& earlier)
 {
@@ -104,8 +104,12 @@ inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const 
             sizes = "sizes (" + mm(em) + " with " + choice + ")";
     if (!sizes.empty())
         return sizes;
-    if (mine.led > theirs.led * (1 + AddresseeNoise) && mine.em >= 1.1 * mine.led - 0.01)
-        return "leads (the address grew from " + mm(theirs.led) + " to " + mm(mine.led) + ")";
+    // The lead bounds the addressee from below only: it tells only where the addressee stands at its lead
+    // over an address that grew, not where it fell further than that.
+    if (mine.led > theirs.led * (1 + AddresseeNoise) && mine.em >= 1.1 * mine.led - 0.01 &&
+        mine.em <= 1.1 * mine.led * (1 + AddresseeNoise))
+        return "leads (the address grew from " + mm(theirs.led) + " to " + mm(mine.led) + ", the addressee " +
+               QString::number(mine.em / mine.led, 'f', 2).toStdString() + "x it)";
     if (mine.careOfKept && !theirs.careOfTold.empty())
         return "careof (" + theirs.careOfTold + ")";
     return std::string();

@@ -490,8 +490,9 @@ TEST(BookCheck, SendersBlockPartedByItsWidestGap)
 }
 
 // An addressee against another build's: smaller only past the noise of two identical prints, and then needed
-// by a promise only where this build's face holds it: its face without the barcode reads as small, the
-// address it leads grew, or its care-of stands on a line of its own where the other's runs on.
+// by a promise only where this build's face holds it: its face without the barcode reads as small, it
+// stands at its lead over an address that grew, or its care-of stands on a line of its own where the other's
+// runs on.
 TEST(BookCheck, AddresseeSmallerPastTheNoise)
 {
     using FaceWords::Addressee;
@@ -513,12 +514,14 @@ TEST(BookCheck, AddresseeSmallerPastTheNoise)
          {{"off", 4.23}, {"8", 4.23}},
          "sizes (4.23 mm with 8)"},
         {"larger without the barcode", {4.23, 3.6}, {12.0, 3.6}, {{"off", 12.0}}, ""},
-        {"the address grew and the addressee leads it",
+        {"the address grew and the addressee stands at its lead",
          {5.0, 4.5},
          {6.0, 3.6},
          {},
-         "leads (the address grew from 3.60 mm to 4.50 mm)"},
+         "leads (the address grew from 3.60 mm to 4.50 mm, the addressee 1.11x it)"},
         {"the address grew past the addressee's lead", {4.6, 4.5}, {6.0, 3.6}, {}, ""},
+        // 長形4号 横置き: the address took the rows the name had, the name fell from 34 pt to 12 pt.
+        {"the address grew and the addressee fell well past its lead", {4.32, 2.88}, {12.02, 2.62}, {}, ""},
         {"the address within the noise of the other's", {4.0, 3.63}, {6.0, 3.6}, {}, ""},
         {"the care-of on a line of its own where the other's runs on",
          {4.0, 3.6, true},
