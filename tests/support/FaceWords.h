@@ -73,9 +73,8 @@ inline double PartedBy(const std::vector<QRectF>& boxes, double reach)
     return parted;
 }
 
-// Two prints of the same face from the same build read their addressee within this share of each other (a
-// word's em is its box on the PDF, which rounds a little differently for texts of other lengths): an
-// addressee is smaller than another build's only past it.
+// Two builds printing a face alike read the same ems; sizes step by whole pixels of the design (a pixel is
+// 1.6 % of a 16 mm name), so an addressee is smaller than another build's only past this share.
 constexpr double AddresseeNoise = 0.02;
 
 // A face's addressee as a print shows it: the least em of its name lines (a firm's, its 御中 line), the
