@@ -782,6 +782,8 @@ private:
         bool leads = true;
         // The sender's largest em and the least of the recipient's address, 0 where none prints.
         double senderMost = 0, addressLeast = 0;
+        // The largest em of the address and company lines the addressee leads.
+        double ledMost = 0;
         // Where the face has a care-of: what is wrong with where it stands, empty where nothing is.
         std::optional<std::string> careOf;
         // Where the sender's address, company, department, title and name stand (mm), by text, and the
@@ -806,6 +808,16 @@ private:
             double at = 0;
             for (const auto& [text, em] : texts)
                 if ((text.first == 3) == sender && other.texts.count(text))
+                    at = at > 0 ? qMin(at, em) : em;
+            return at;
+        }
+
+        // The addressee's smallest text that the other face prints too; 0 where there is none.
+        double AddresseeLeast(const Printed& other) const
+        {
+            double at = 0;
+            for (const auto& [text, em] : texts)
+                if (text.first == 2 && other.texts.count(text))
                     at = at > 0 ? qMin(at, em) : em;
             return at;
         }
@@ -955,6 +967,7 @@ private:
             const std::array<double, 4>& most = largest[key];
             p.leads = most[2] <= 0 || (most[2] >= 1.1 * most[0] - 0.01 && most[2] >= 1.1 * most[1] - 0.01);
             p.senderMost = most[3];
+            p.ledMost = qMax(most[0], most[1]);
         }
         // The care-of among the words of the face's address: those its address holds, standing where its own
         // words stand (a glyph of the address may be a company's or another face's too), along the whole page
@@ -1109,8 +1122,51 @@ private:
                                 needed.empty() ? "" : (" needed-by=" + needed).c_str());
                     std::fflush(stdout);
                 }
+                CompareAddressee(printed, choice, key, mine, theirs);
             }
         }
+    }
+
+    // The face's addressee against the other build's (its smallest text may fall while the address keeps the
+    // least of the face): a SMALLER line past the measuring noise.
+    void CompareAddressee(const std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed, int choice,
+                          qint32 key, const Printed& mine, const Printed& theirs)
+    {
+        const auto look = [&](const Printed& p, const Printed& other) {
+            FaceWords::Addressee a;
+            a.em = p.AddresseeLeast(other);
+            a.led = p.ledMost;
+            a.careOfTold = p.careOf ? *p.careOf : std::string();
+            return a;
+        };
+        FaceWords::Addressee here = look(mine, theirs);
+        const auto kept = m_careOfKept[m_choice].find(key);
+        here.careOfKept =
+            mine.careOf && (mine.careOf->empty() || (kept != m_careOfKept[m_choice].end() && kept->second));
+        // This build's addressee without the barcode and with the smaller ones.
+        std::vector<std::pair<std::string, double>> earlier;
+        for (const auto& [smaller, other] : printed) {
+            if (smaller >= choice)
+                break;
+            const auto face = other.first.find(key);
+            if (face != other.first.end())
+                earlier.push_back(
+                    {smaller < 0 ? std::string("off") : std::to_string(BarcodeSizes[size_t(smaller)]),
+                     face->second.AddresseeLeast(theirs)});
+        }
+        const std::optional<std::string> needed =
+            FaceWords::AddresseeSmaller(here, look(theirs, mine), earlier);
+        if (!needed)
+            return;
+        ++m_smaller;
+        if (!needed->empty())
+            ++m_smallerNeeded;
+        std::printf(
+            "SMALLER seed=%u paper=%d \"%s\" set=%s barcode=%s record=%d addressee this=%s against=%s%s\n",
+            m_book.seed, m_paper, m_paperName.c_str(), m_set.c_str(), m_choice.c_str(), key,
+            Mm(here.em).c_str(), Mm(look(theirs, mine).em).c_str(),
+            needed->empty() ? "" : (" needed-by=" + *needed).c_str());
+        std::fflush(stdout);
     }
 
     // contacts: how many of the sender's contacts the face shows.

@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace FaceWords {
@@ -68,6 +71,47 @@ inline double PartedBy(const std::vector<QRectF>& boxes, double reach)
         parted = qMax(parted, nearest);
     }
     return parted;
+}
+
+// Two builds printing a face alike read the same ems; sizes step by whole pixels of the design (a pixel is
+// 1.6 % of a 16 mm name), so an addressee is smaller than another build's only past this share.
+constexpr double AddresseeNoise = 0.02;
+
+// A face's addressee as a print shows it: the least em of its name lines (a firm's, its 御中 line), the
+// largest em of the address and company lines it leads, and where it has a care-of, whether that stands on a
+// line of its own as the face's frames tell, or what is wrong with where it stands as its words tell.
+struct Addressee
+{
+    double em = 0, led = 0;
+    bool careOfKept = false;
+    std::string careOfTold;
+};
+
+// Whether this build's addressee reads smaller than the other build's past the noise and, where it does, the
+// promise that needs it (empty where none): this build's face without the barcode or with a smaller one
+// (earlier: its choice's name and addressee) reads as small already, the address grew and the addressee
+// stands at its lead over it, or this build sets the care-of on a line of its own where the other does not.
+inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const Addressee& theirs,
+                                                   const std::vector<std::pair<std::string, double>>& earlier)
+{
+    if (mine.em <= 0 || theirs.em <= 0 || mine.em >= theirs.em * (1 - AddresseeNoise))
+        return std::nullopt;
+    const auto mm = [](double v) { return QString::number(v, 'f', 2).toStdString() + " mm"; };
+    std::string sizes; // the nearest smaller choice that reads as small
+    for (const auto& [choice, em] : earlier)
+        if (em > 0 && em < theirs.em * (1 - AddresseeNoise))
+            sizes = "sizes (" + mm(em) + " with " + choice + ")";
+    if (!sizes.empty())
+        return sizes;
+    // The lead bounds the addressee from below only: it tells only where the addressee stands at its lead
+    // over an address that grew, not where it fell further than that.
+    if (mine.led > theirs.led * (1 + AddresseeNoise) && mine.em >= 1.1 * mine.led - 0.01 &&
+        mine.em <= 1.1 * mine.led * (1 + AddresseeNoise))
+        return "leads (the address grew from " + mm(theirs.led) + " to " + mm(mine.led) + ", the addressee " +
+               QString::number(mine.em / mine.led, 'f', 2).toStdString() + "x it)";
+    if (mine.careOfKept && !theirs.careOfTold.empty())
+        return "careof (" + theirs.careOfTold + ")";
+    return std::string();
 }
 
 } // namespace FaceWords

@@ -489,6 +489,54 @@ TEST(BookCheck, SendersBlockPartedByItsWidestGap)
         EXPECT_DOUBLE_EQ(FaceWords::PartedBy(c.boxes, c.reach), c.parted);
 }
 
+// An addressee against another build's: smaller only past the noise of two identical prints, and then needed
+// by a promise only where this build's face holds it: its face without the barcode reads as small, it
+// stands at its lead over an address that grew, or its care-of stands on a line of its own where the other's
+// runs on.
+TEST(BookCheck, AddresseeSmallerPastTheNoise)
+{
+    using FaceWords::Addressee;
+    const std::string runOn = "the care-of words 佐藤一郎様方 do not begin a line of their own";
+    const struct
+    {
+        const char* what;
+        Addressee mine, theirs;
+        std::vector<std::pair<std::string, double>> earlier;
+        std::optional<std::string> needed;
+    } cases[] = {
+        {"34 pt fallen to 12 pt beside an address of the same size", {4.23, 3.6}, {12.0, 3.6}, {}, ""},
+        {"1 % smaller: the noise", {11.88, 3.6}, {12.0, 3.6}, {}, std::nullopt},
+        {"larger", {12.5, 3.6}, {12.0, 3.6}, {}, std::nullopt},
+        {"no addressee here", {0, 3.6}, {12.0, 3.6}, {}, std::nullopt},
+        {"as small without the barcode and with 8",
+         {4.23, 3.6},
+         {12.0, 3.6},
+         {{"off", 4.23}, {"8", 4.23}},
+         "sizes (4.23 mm with 8)"},
+        {"larger without the barcode", {4.23, 3.6}, {12.0, 3.6}, {{"off", 12.0}}, ""},
+        {"the address grew and the addressee stands at its lead",
+         {5.0, 4.5},
+         {6.0, 3.6},
+         {},
+         "leads (the address grew from 3.60 mm to 4.50 mm, the addressee 1.11x it)"},
+        {"the address grew past the addressee's lead", {4.6, 4.5}, {6.0, 3.6}, {}, ""},
+        // 長形4号 横置き: the address took the rows the name had, the name fell from 34 pt to 12 pt.
+        {"the address grew and the addressee fell well past its lead", {4.32, 2.88}, {12.02, 2.62}, {}, ""},
+        {"the address within the noise of the other's", {4.0, 3.63}, {6.0, 3.6}, {}, ""},
+        {"the care-of on a line of its own where the other's runs on",
+         {4.0, 3.6, true},
+         {6.0, 3.6, false, runOn},
+         {},
+         "careof (" + runOn + ")"},
+        {"both care-of lines on lines of their own", {4.0, 3.6, true}, {6.0, 3.6, true}, {}, ""},
+        {"the care-of run on here too", {4.0, 3.6, false, runOn}, {6.0, 3.6, false, runOn}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FaceWords::AddresseeSmaller(c.mine, c.theirs, c.earlier), c.needed);
+    }
+}
+
 } // namespace
 
 // A word of a sheet of faces is the face's whose piece it stands on (another face's texts may hold it too):
