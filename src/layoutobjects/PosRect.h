@@ -71,6 +71,7 @@ public:
     // fits smallest in its own frame, so one address prints at one size.
     void SetLineGroup(std::vector<TAddressRect*> group);
     void SetDesignRect(const TRect& rect) override;
+    void UpdateImage(bool force) override;
 
 protected:
     bool WriteRenderContent(TKeyStream& out) const override;
@@ -86,6 +87,13 @@ private:
     void renderStacked(TCanvas& canvas, QPoint margins, int W, int H, const std::vector<TWrappedLine>& lines);
     // The rendering height the frame's lines take in a w × h area, 0 when nothing would be drawn.
     int measuredHeight(TCanvas& canvas, int w, int h);
+    // measuredHeight in the frame's own rect, kept by what it reads (the frame's own lines, size, font and
+    // the resolution, not its place, clip or group); measured on canvas, or on a canvas of its own if none.
+    int keptMeasuredHeight(TCanvas* canvas);
+    // The rendering height the group caps its lines at (its smallest shown member's), 0 none.
+    int groupCap(TCanvas* canvas) const;
+    // What the frame's own lines render by, beside the base's part of the key.
+    void writeOwnLines(TKeyStream& out) const;
     void markGroupStale();
     void capHeight(TCanvas& canvas) const;
     void renderHorizontal(TCanvas& canvas, QPoint margins, int W, int H, const QStringList& lines);
@@ -100,4 +108,14 @@ private:
     bool m_measuring = false;
     int m_measured = 0;
     int m_cap = 0; // the group's rendering height, 0 none
+    // keptMeasuredHeight's answers; a copy of the frame starts without any.
+    struct TKeptHeights
+    {
+        TKeptHeights() = default;
+        TKeptHeights(const TKeptHeights&) {}
+        TKeptHeights& operator=(const TKeptHeights&) { return *this; }
+        QHash<QByteArray, int> Heights;
+    };
+    TKeptHeights m_keptHeights;
+    static constexpr int KeptHeights = 4096;
 };
