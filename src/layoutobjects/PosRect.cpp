@@ -339,13 +339,28 @@ int TAddressRect::measuredHeight(TCanvas& canvas, int w, int h)
     return m_measured;
 }
 
+TAddressRect::TMeasureInputs TAddressRect::measureInputs() const
+{
+    const TRect r = GetDesignRect();
+    return {m_lines,      Font(),           CurrentPrinterDpi(), r.Width(),        r.Height(),
+            BaseHeight(), ScaledHeight(),   FixedSizeIndex(),    m_level,          Horizontal(),
+            UpsideDown(), m_sender,         m_inBlock,           m_verticalDigits};
+}
+
 int TAddressRect::keptMeasuredHeight(TCanvas* canvas)
 {
+    // The lines of a band are measured for each other line of the group as it is measured: the last answer
+    // is compared first, without writing a key.
+    TMeasureInputs inputs = measureInputs();
+    if (m_keptHeights.Last && m_keptHeights.Last->first == inputs)
+        return m_keptHeights.Last->second;
     TKeyStream key;
     WriteRenderBase(key, false);
     writeOwnLines(key);
-    if (const auto found = m_keptHeights.Heights.constFind(key.Bytes()); found != m_keptHeights.Heights.cend())
+    if (const auto found = m_keptHeights.Heights.constFind(key.Bytes()); found != m_keptHeights.Heights.cend()) {
+        m_keptHeights.Last = {std::move(inputs), *found};
         return *found;
+    }
     const TRect r = GetDesignRect();
     const auto measure = [&](TCanvas& on) {
         return measuredHeight(on, int(RoundHalfAway(r.Width() * on.DpiX() / 96.0)),
@@ -365,6 +380,7 @@ int TAddressRect::keptMeasuredHeight(TCanvas* canvas)
     if (m_keptHeights.Heights.size() >= KeptHeights)
         m_keptHeights.Heights.clear();
     m_keptHeights.Heights.insert(key.Bytes(), height);
+    m_keptHeights.Last = {std::move(inputs), height};
     return height;
 }
 
@@ -385,9 +401,9 @@ void TAddressRect::UpdateImage(bool force)
 {
     // Forced where something the keys cannot tell changed: the group's measures go with the renderings.
     if (force) {
-        m_keptHeights.Heights.clear();
+        m_keptHeights.Forget();
         for (TAddressRect* member : m_group)
-            member->m_keptHeights.Heights.clear();
+            member->m_keptHeights.Forget();
     }
     TMetaRect::UpdateImage(force);
 }

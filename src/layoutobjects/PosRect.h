@@ -4,9 +4,10 @@
 
 #include "layoutobjects/MetaRect.h"
 
-#include <vector>
-
 #include <array>
+#include <optional>
+#include <utility>
+#include <vector>
 
 constexpr quint8 KindRecipientPostal = 0;
 constexpr quint8 KindRecipientAddress = 1;
@@ -108,13 +109,30 @@ private:
     bool m_measuring = false;
     int m_measured = 0;
     int m_cap = 0; // the group's rendering height, 0 none
-    // keptMeasuredHeight's answers; a copy of the frame starts without any.
+    // What measuredHeight reads, compared whole before a key is written.
+    struct TMeasureInputs
+    {
+        std::array<QString, 3> Lines;
+        TFontSpec Font;
+        QPoint Dpi;
+        int Width = 0, Height = 0, BaseHeight = 0, ScaledHeight = 0, FixedSize = 0, Level = 0;
+        bool Horizontal = false, UpsideDown = false, Sender = false, InBlock = false, VerticalDigits = false;
+        bool operator==(const TMeasureInputs&) const = default;
+    };
+    TMeasureInputs measureInputs() const;
+    // keptMeasuredHeight's answers, the last one apart; a copy of the frame starts without any.
     struct TKeptHeights
     {
         TKeptHeights() = default;
         TKeptHeights(const TKeptHeights&) {}
         TKeptHeights& operator=(const TKeptHeights&) { return *this; }
         QHash<QByteArray, int> Heights;
+        std::optional<std::pair<TMeasureInputs, int>> Last;
+        void Forget()
+        {
+            Heights.clear();
+            Last.reset();
+        }
     };
     TKeptHeights m_keptHeights;
     static constexpr int KeptHeights = 4096;
