@@ -119,8 +119,8 @@ protected:
     // the frame can write, and the frame keeps no renderings.
     virtual bool WriteRenderContent(TKeyStream&) const { return false; }
     // The base's part of the key: the frame's size and its clip from its top left, font, colour, heights and
-    // the resolution.
-    void WriteRenderBase(TKeyStream& out) const;
+    // the resolution; without the clip for what only measures the text.
+    void WriteRenderBase(TKeyStream& out, bool withClip = true) const;
     void SetBaseHeight(int height) { m_baseHeight = height; }
 
     // The frame's font in the vertical or horizontal form, turned when the frame is upside down.

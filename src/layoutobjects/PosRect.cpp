@@ -5,6 +5,9 @@
 #include "core/FontSub.h"
 #include "layoutobjects/KeyStream.h"
 #include "layoutobjects/NameRect.h"
+#include "platform/Printers.h"
+
+#include <QPainter>
 
 #include <algorithm>
 #include <functional>
@@ -336,6 +339,75 @@ int TAddressRect::measuredHeight(TCanvas& canvas, int w, int h)
     return m_measured;
 }
 
+TAddressRect::TMeasureInputs TAddressRect::measureInputs() const
+{
+    const TRect r = GetDesignRect();
+    return {m_lines,      Font(),           CurrentPrinterDpi(), r.Width(),        r.Height(),
+            BaseHeight(), ScaledHeight(),   FixedSizeIndex(),    m_level,          Horizontal(),
+            UpsideDown(), m_sender,         m_inBlock,           m_verticalDigits};
+}
+
+int TAddressRect::keptMeasuredHeight(TCanvas* canvas)
+{
+    // The lines of a band are measured for each other line of the group as it is measured: the last answer
+    // is compared first, without writing a key.
+    TMeasureInputs inputs = measureInputs();
+    if (m_keptHeights.Last && m_keptHeights.Last->first == inputs)
+        return m_keptHeights.Last->second;
+    TKeyStream key;
+    WriteRenderBase(key, false);
+    writeOwnLines(key);
+    if (const auto found = m_keptHeights.Heights.constFind(key.Bytes()); found != m_keptHeights.Heights.cend()) {
+        m_keptHeights.Last = {std::move(inputs), *found};
+        return *found;
+    }
+    const TRect r = GetDesignRect();
+    const auto measure = [&](TCanvas& on) {
+        return measuredHeight(on, int(RoundHalfAway(r.Width() * on.DpiX() / 96.0)),
+                              int(RoundHalfAway(r.Height() * on.DpiY() / 96.0)));
+    };
+    int height = 0;
+    if (canvas) {
+        height = measure(*canvas);
+    } else {
+        // Measuring draws nothing; the canvas measures alike on any device of the resolution.
+        const QPoint dpi = CurrentPrinterDpi();
+        TDisplayList list(QSize(1, 1), dpi.x(), dpi.y());
+        QPainter painter(&list);
+        TCanvas own(&painter, dpi.x(), dpi.y());
+        height = measure(own);
+    }
+    if (m_keptHeights.Heights.size() >= KeptHeights)
+        m_keptHeights.Heights.clear();
+    m_keptHeights.Heights.insert(key.Bytes(), height);
+    m_keptHeights.Last = {std::move(inputs), height};
+    return height;
+}
+
+int TAddressRect::groupCap(TCanvas* canvas) const
+{
+    int cap = 0;
+    for (TAddressRect* member : m_group) {
+        if (!member->Visible())
+            continue;
+        const int height = member->keptMeasuredHeight(canvas);
+        if (height < 0)
+            cap = cap == 0 ? height : qMax(cap, height);
+    }
+    return cap;
+}
+
+void TAddressRect::UpdateImage(bool force)
+{
+    // Forced where something the keys cannot tell changed: the group's measures go with the renderings.
+    if (force) {
+        m_keptHeights.Forget();
+        for (TAddressRect* member : m_group)
+            member->m_keptHeights.Forget();
+    }
+    TMetaRect::UpdateImage(force);
+}
+
 void TAddressRect::capHeight(TCanvas& canvas) const
 {
     if (m_cap < 0 && canvas.FontHeight() < m_cap)
@@ -385,39 +457,22 @@ void TAddressRect::SaveToStream(TFrameWriter& stream) const
     stream.WriteInt32(m_level);
 }
 
+void TAddressRect::writeOwnLines(TKeyStream& out) const
+{
+    out << m_lines[0] << m_lines[1] << m_lines[2] << m_sender << m_level << m_inBlock << m_verticalDigits;
+}
+
 bool TAddressRect::WriteRenderContent(TKeyStream& out) const
 {
-    const auto writeOwn = [&out](const TAddressRect& frame) {
-        out << frame.m_lines[0] << frame.m_lines[1] << frame.m_lines[2] << frame.m_sender << frame.m_level
-            << frame.m_inBlock << frame.m_verticalDigits;
-    };
-    writeOwn(*this);
-    // The group's lines set the size this one prints at.
-    out << quint32(m_group.size());
-    for (const TAddressRect* member : m_group) {
-        out << member->Visible();
-        member->WriteRenderBase(out);
-        writeOwn(*member);
-    }
+    writeOwnLines(out);
+    // The group's lines set the size this one prints at, through the cap alone.
+    out << groupCap(nullptr);
     return true;
 }
 
 void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
 {
-    int cap = 0;
-    if (!m_measuring) {
-        for (TAddressRect* member : m_group) {
-            if (!member->Visible())
-                continue;
-            const TRect r = member->GetDesignRect();
-            const int height =
-                member->measuredHeight(canvas, int(RoundHalfAway(r.Width() * canvas.DpiX() / 96.0)),
-                                       int(RoundHalfAway(r.Height() * canvas.DpiY() / 96.0)));
-            if (height < 0)
-                cap = cap == 0 ? height : qMax(cap, height);
-        }
-    }
-    m_cap = cap;
+    m_cap = m_measuring ? 0 : groupCap(&canvas);
     const QPoint margins = addressMargins(canvas);
     if (w - 2 * margins.x() <= 0 || h - 2 * margins.y() <= 0)
         return;

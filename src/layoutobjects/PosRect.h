@@ -4,9 +4,10 @@
 
 #include "layoutobjects/MetaRect.h"
 
-#include <vector>
-
 #include <array>
+#include <optional>
+#include <utility>
+#include <vector>
 
 constexpr quint8 KindRecipientPostal = 0;
 constexpr quint8 KindRecipientAddress = 1;
@@ -71,6 +72,7 @@ public:
     // fits smallest in its own frame, so one address prints at one size.
     void SetLineGroup(std::vector<TAddressRect*> group);
     void SetDesignRect(const TRect& rect) override;
+    void UpdateImage(bool force) override;
 
 protected:
     bool WriteRenderContent(TKeyStream& out) const override;
@@ -86,6 +88,13 @@ private:
     void renderStacked(TCanvas& canvas, QPoint margins, int W, int H, const std::vector<TWrappedLine>& lines);
     // The rendering height the frame's lines take in a w × h area, 0 when nothing would be drawn.
     int measuredHeight(TCanvas& canvas, int w, int h);
+    // measuredHeight in the frame's own rect, kept by what it reads (the frame's own lines, size, font and
+    // the resolution, not its place, clip or group); measured on canvas, or on a canvas of its own if none.
+    int keptMeasuredHeight(TCanvas* canvas);
+    // The rendering height the group caps its lines at (its smallest shown member's), 0 none.
+    int groupCap(TCanvas* canvas) const;
+    // What the frame's own lines render by, beside the base's part of the key.
+    void writeOwnLines(TKeyStream& out) const;
     void markGroupStale();
     void capHeight(TCanvas& canvas) const;
     void renderHorizontal(TCanvas& canvas, QPoint margins, int W, int H, const QStringList& lines);
@@ -100,4 +109,31 @@ private:
     bool m_measuring = false;
     int m_measured = 0;
     int m_cap = 0; // the group's rendering height, 0 none
+    // What measuredHeight reads, compared whole before a key is written.
+    struct TMeasureInputs
+    {
+        std::array<QString, 3> Lines;
+        TFontSpec Font;
+        QPoint Dpi;
+        int Width = 0, Height = 0, BaseHeight = 0, ScaledHeight = 0, FixedSize = 0, Level = 0;
+        bool Horizontal = false, UpsideDown = false, Sender = false, InBlock = false, VerticalDigits = false;
+        bool operator==(const TMeasureInputs&) const = default;
+    };
+    TMeasureInputs measureInputs() const;
+    // keptMeasuredHeight's answers, the last one apart; a copy of the frame starts without any.
+    struct TKeptHeights
+    {
+        TKeptHeights() = default;
+        TKeptHeights(const TKeptHeights&) {}
+        TKeptHeights& operator=(const TKeptHeights&) { return *this; }
+        QHash<QByteArray, int> Heights;
+        std::optional<std::pair<TMeasureInputs, int>> Last;
+        void Forget()
+        {
+            Heights.clear();
+            Last.reset();
+        }
+    };
+    TKeptHeights m_keptHeights;
+    static constexpr int KeptHeights = 4096;
 };

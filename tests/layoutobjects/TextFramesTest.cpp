@@ -1023,4 +1023,72 @@ TEST_F(TextFrames, AMoveKeepsTheRenderingUnlessTheClipMovesAcrossTheFrame)
     EXPECT_NE(contact.SharedMetafile(), clipped);
 }
 
+TEST_F(TextFrames, AnAddressLineKeepsItsRenderingWhileItsGroupsCapStands)
+{
+    // A line of a group reads its group only through the size the group caps it at: another member's change
+    // that leaves the cap keeps the line's rendering; one that moves the cap, or hides the member that set it,
+    // renders the line anew, as a copy renders it.
+    std::array<TAddressRect, 3> address;
+    std::vector<TAddressRect*> group;
+    const char* lines[] = {"石川県金沢市見本町一丁目２番３号", "見本第二ビルディング十二階南棟東側二百一号室",
+                           "北棟"};
+    for (int i = 0; i < 3; ++i) {
+        TAddressRect& line = address[size_t(i)];
+        line.SetSender(true);
+        line.SetDesignRect({200 - 30 * i, 20, 230 - 30 * i, 300});
+        line.SetLine(0, QString::fromUtf8(lines[i]));
+        line.UpdateFontHeight();
+        group.push_back(&line);
+    }
+    for (TAddressRect* line : group)
+        line->SetLineGroup(group);
+    TAddressRect& first = address[0];
+    const auto asACopy = [&first] {
+        std::unique_ptr<TDrawRect> copy = first.Clone();
+        copy->UpdateImage(true);
+        auto& fresh = static_cast<TMetaRect&>(*copy);
+        EXPECT_EQ(first.EmRangeMm(), fresh.EmRangeMm());
+        first.UpdateImage(false);
+        EXPECT_EQ(renderingDifference(first.Metafile(), fresh.Metafile()), "");
+    };
+    asACopy();
+    const std::shared_ptr<const TDisplayList> before = first.SharedMetafile();
+    const std::pair<double, double> em = first.EmRangeMm();
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+        bool capMoves;
+    };
+    const Change changes[] = {
+        // The short third line reads larger than the long second one, which sets the cap.
+        {"a member below the cap narrower", [&] { address[2].SetDesignRect({140, 20, 166, 300}); }, false},
+        {"a member below the cap moved", [&] { address[2].SetDesignRect({100, 60, 130, 340}); }, false},
+        {"the member setting the cap shorter", [&] { address[1].SetDesignRect({170, 20, 200, 200}); }, true},
+        {"the member setting the cap longer text",
+         [&] { address[1].SetLine(0, QString::fromUtf8("見本第二ビルディング十二階南棟東側二百一号室及び二百二号室")); },
+         true},
+        // Hiding marks no frame stale: the arrangement sets the rects again after it.
+        {"the member setting the cap hidden",
+         [&] {
+             address[1].SetVisible(false);
+             first.SetDesignRect(first.GetDesignRect());
+         },
+         true},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const std::shared_ptr<const TDisplayList> was = first.SharedMetafile();
+        change.apply();
+        asACopy();
+        if (change.capMoves) {
+            EXPECT_NE(first.SharedMetafile(), was);
+            EXPECT_NE(first.EmRangeMm(), em);
+        } else {
+            EXPECT_EQ(first.SharedMetafile(), before);
+        }
+    }
+}
+
 } // namespace
