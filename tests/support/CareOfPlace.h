@@ -5,6 +5,8 @@
 // towards the far side) unless it begins where the lines begin or ends at the far side.
 #pragma once
 
+#include "core/Canvas.h"
+#include "layoutobjects/MetaRect.h"
 #include "support/PrintMeasure.h"
 
 #include <QRectF>
@@ -208,6 +210,38 @@ inline std::vector<Piece> AddressWords(const std::vector<PdfWord>& words, int pa
                           word.text, 0});
     }
     return pieces;
+}
+
+// Where the address's lines part inside a word of its fields (raw, with their blanks): the first such joint
+// as "…スクエ|ア…", empty where every line ends at a blank, between words or where its field ends. Lines of
+// different frames, and pieces that do not read as the address in order, tell nothing.
+inline std::string CutWord(const std::vector<Piece>& pieces, bool vertical, const QStringList& fields)
+{
+    QString text;
+    std::vector<bool> edge = {true};
+    for (const QString& field : fields) {
+        const QStringList chars = SplitCharacters(field);
+        const std::vector<bool> own = AddressWordEdges(field);
+        for (qsizetype i = 0; i < chars.size(); ++i) {
+            const QString folded = Fold(chars[i]);
+            if (own[size_t(i)] || folded.isEmpty())
+                edge.back() = true;
+            text += folded;
+            edge.resize(size_t(text.size()) + 1, false);
+        }
+        edge.back() = true;
+    }
+    const std::vector<Line> lines = Lines(pieces, vertical);
+    qsizetype at = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!text.mid(at).startsWith(lines[i].text))
+            return {};
+        if (i > 0 && lines[i].frame == lines[i - 1].frame && !edge[size_t(at)])
+            return "an address line ends inside a word: " + text.mid(qMax(0, int(at) - 6), qMin(int(at), 6)).toStdString() +
+                   "|" + text.mid(at, 6).toStdString();
+        at += lines[i].text.size();
+    }
+    return {};
 }
 
 } // namespace CareOfPlace
