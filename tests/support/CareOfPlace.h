@@ -231,15 +231,26 @@ inline std::string CutWord(const std::vector<Piece>& pieces, bool vertical, cons
         }
         edge.back() = true;
     }
+    // The lines' characters found in the text in order; a glyph the pieces leave out (a digit the postal
+    // code holds too) is passed over, and a joint with one left out next to it tells nothing.
     const std::vector<Line> lines = Lines(pieces, vertical);
     qsizetype at = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (!text.mid(at).startsWith(lines[i].text))
-            return {};
-        if (i > 0 && lines[i].frame == lines[i - 1].frame && !edge[size_t(at)])
-            return "an address line ends inside a word: " + text.mid(qMax(0, int(at) - 6), qMin(int(at), 6)).toStdString() +
-                   "|" + text.mid(at, 6).toStdString();
-        at += lines[i].text.size();
+        const qsizetype previous = at;
+        qsizetype start = -1;
+        for (const QChar c : lines[i].text) {
+            const qsizetype found = text.indexOf(c, at);
+            if (found < 0 || found > at + 2)
+                return {};
+            if (start < 0)
+                start = found;
+            at = found + 1;
+        }
+        if (i > 0 && start >= 0 && lines[i].frame == lines[i - 1].frame && start == previous &&
+            !edge[size_t(start)])
+            return "an address line ends inside a word: " +
+                   text.mid(qMax(0, int(start) - 6), qMin(int(start), 6)).toStdString() + "|" +
+                   text.mid(start, 6).toStdString();
     }
     return {};
 }

@@ -370,6 +370,11 @@ TEST(BookCheck, AddressLinesEndBetweenWords)
         {"a building's name cut", {"東京都豊島区長崎五丁目１番３４号", "グランドメゾン東長崎中原サウスウィングタワー北",
                                    "館第三十八号棟二十五階二千五百一号室総務部気付"},
          "ends inside a word: タワー北|館第三十八"},
+        // A PDF's glyph of the postal code's digits is nobody's: the line reads without it.
+        {"a building's name cut, a digit left out before",
+         {"東京都豊島区長崎五丁目１番４号", "グランドメゾン東長崎中原サウスウィングタワー北",
+          "館第三十八号棟二十五階二千五百一号室総務部気付"},
+         "ends inside a word: タワー北|館第三十八"},
         {"a number cut from its unit",
          {"東京都豊島区長崎五丁目１番３４号", "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十",
           "五階二千五百一号室総務部気付"},
