@@ -673,8 +673,8 @@ public:
         std::printf("SUMMARY seed=%u layouts=%d faces=%d pages=%d broken=%d\n", m_book.seed, m_layouts,
                     m_faces, m_pages, m_brokenTotal);
         std::string kinds;
-        for (const char* kind : {"sizes", "leads", "order", "names", "reply", "careof", "words", "oneway", "text",
-                                 "apart", "quiet", "barcode", "floor"}) {
+        for (const char* kind : {"sizes", "leads", "order", "names", "reply", "careof", "words", "oneway",
+                                 "text", "apart", "quiet", "barcode", "floor"}) {
             const auto found = m_broken.find(kind);
             kinds +=
                 std::string(" ") + kind + "=" + std::to_string(found == m_broken.end() ? 0 : found->second);

@@ -206,8 +206,9 @@ std::vector<int> wordEdges(const QStringList& chars)
 }
 
 // Where an address line parts between its words: after a place's unit (県, 市, 区, 丁目, 番地, 階, 号室, 館,
-// 棟, ...), where kanji meet katakana or Latin letters, at an organisation's word, and before 字, 大字 and the
-// care-of marks 気付 and 様方. A number stays with its unit (十五階, 1501号室, 第三十八号棟, Ｂ棟, １２Ｆ).
+// 棟, ...), where kanji meet katakana or Latin letters, at an organisation's word, and before 字, 大字 and
+// the care-of marks 気付 and 様方. A number stays with its unit (十五階, 1501号室, 第三十八号棟, Ｂ棟,
+// １２Ｆ).
 std::vector<bool> findAddressEdges(const QStringList& chars)
 {
     const qsizetype n = chars.size();
@@ -276,7 +277,8 @@ std::vector<bool> findAddressEdges(const QStringList& chars)
         }
         ++i;
     }
-    // 町 and 村 end a town's name as often as they stand inside one (町田, 東村山): left to the numbers after them.
+    // 町 and 村 end a town's name as often as they stand inside one (町田, 東村山): left to the numbers after
+    // them.
     static const QString places = QStringLiteral("都道府県市区郡");
     qsizetype runStart = 0;
     for (qsizetype c = 1; c < n; ++c) {
@@ -293,8 +295,8 @@ std::vector<bool> findAddressEdges(const QStringList& chars)
         const TScript a = script[size_t(c - 1)], b = script[size_t(c)];
         if (a != b && a != TScript::Other && b != TScript::Other)
             edge[size_t(c)] = true;
-        if ((at(c, QStringLiteral("字")) && previous != QStringLiteral("大")) || at(c, QStringLiteral("大字")) ||
-            at(c, QStringLiteral("気付")) || at(c, QStringLiteral("様方")))
+        if ((at(c, QStringLiteral("字")) && previous != QStringLiteral("大")) ||
+            at(c, QStringLiteral("大字")) || at(c, QStringLiteral("気付")) || at(c, QStringLiteral("様方")))
             edge[size_t(c)] = true;
         if (edge[size_t(c)] && !inside[size_t(c)])
             runStart = c;
@@ -422,6 +424,12 @@ std::optional<std::pair<QString, QString>> BreakAddressLine(const QString& text)
     };
     const std::vector<bool> edge = addressEdges(chars);
     const qsizetype target = n / 2;
+    // A blank near the middle is the break itself, as it is for any text.
+    for (qsizetype d = 0; d <= n / 4; ++d)
+        for (const qsizetype c : {target - d, target + d})
+            if (c >= 1 && c <= n - 2 && blank(c) && !blank(c - 1) && !blank(c + 1))
+                return std::make_pair(chars.mid(0, c).join(QString()).trimmed(),
+                                      chars.mid(c + 1).join(QString()).trimmed());
     for (qsizetype d = 0; d < n; ++d)
         for (const qsizetype c : {target - d, target + d}) {
             if (c >= 1 && c <= n - 2 && blank(c) && !blank(c - 1) && !blank(c + 1))

@@ -204,7 +204,8 @@ TEST_F(LabelArrangement, OlderLegibilityCasesHoldOnEveryLabelSheet)
         careOf(15, "港区海岸一丁目２番３号", "ノースポートビル二十三階 受付センター気付 営業部 第一営業課"));
     // The words of those care-of fields, blanks left out: a line of the field ends only where a word does.
     const std::map<qint32, const char*> words = {
-        {11, "グランドメゾン|東長崎中原|サウスウィングタワー|北館|第三十八号棟|二十五階|二千五百一号室|総務部|気付"},
+        {11, "グランドメゾン|東長崎中原|サウスウィングタワー|北館|第三十八号棟|二十五階|二千五百一号室|"
+             "総務部|気付"},
         {12, "第2郵便ハウス|501|サウスウィングタワー|北館|15階|1501号室|総務部|気付"},
         {13, "神宮前|メディカルスクエア|東棟|十二階|一二〇五号室|山本建設|株式会社|気付"},
         {14, "ノースゲートビルディング|二十二階|株式会社|なにわ企画|高橋|誠|様方"},

@@ -356,7 +356,8 @@ TEST(BookCheck, AddressLinesEndBetweenWords)
 {
     const QStringList fields = {
         QStringLiteral("東京都豊島区長崎五丁目１番３４号"),
-        QStringLiteral("グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付")};
+        QStringLiteral(
+            "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付")};
     const struct
     {
         const char* what;
@@ -367,8 +368,9 @@ TEST(BookCheck, AddressLinesEndBetweenWords)
          {"東京都豊島区長崎五丁目１番３４号", "グランドメゾン東長崎中原サウスウィングタワー",
           "北館第三十八号棟二十五階", "二千五百一号室総務部気付"},
          ""},
-        {"a building's name cut", {"東京都豊島区長崎五丁目１番３４号", "グランドメゾン東長崎中原サウスウィングタワー北",
-                                   "館第三十八号棟二十五階二千五百一号室総務部気付"},
+        {"a building's name cut",
+         {"東京都豊島区長崎五丁目１番３４号", "グランドメゾン東長崎中原サウスウィングタワー北",
+          "館第三十八号棟二十五階二千五百一号室総務部気付"},
          "ends inside a word: タワー北|館第三十八"},
         // A PDF's glyph of the postal code's digits is nobody's: the line reads without it.
         {"a building's name cut, a digit left out before",
@@ -376,11 +378,12 @@ TEST(BookCheck, AddressLinesEndBetweenWords)
           "館第三十八号棟二十五階二千五百一号室総務部気付"},
          "ends inside a word: タワー北|館第三十八"},
         {"a number cut from its unit",
-         {"東京都豊島区長崎五丁目１番３４号", "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十",
-          "五階二千五百一号室総務部気付"},
+         {"東京都豊島区長崎五丁目１番３４号",
+          "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十", "五階二千五百一号室総務部気付"},
          "ends inside a word: 十八号棟二十|五階二千五百"},
-        {"the first field's end", {"東京都豊島区長崎五丁目１番３４号グランドメゾン", "東長崎中原サウスウィングタワー北館",
-                                   "第三十八号棟二十五階二千五百一号室総務部気付"},
+        {"the first field's end",
+         {"東京都豊島区長崎五丁目１番３４号グランドメゾン", "東長崎中原サウスウィングタワー北館",
+          "第三十八号棟二十五階二千五百一号室総務部気付"},
          ""},
     };
     for (const auto& c : cases) {
@@ -388,7 +391,8 @@ TEST(BookCheck, AddressLinesEndBetweenWords)
         std::vector<CareOfPlace::Piece> pieces;
         double y = 40;
         for (const char* line : c.lines) {
-            const std::vector<CareOfPlace::Piece> glyphs = Glyphs(QString::fromUtf8(line), false, y, 20, 3, 0);
+            const std::vector<CareOfPlace::Piece> glyphs =
+                Glyphs(QString::fromUtf8(line), false, y, 20, 3, 0);
             pieces.insert(pieces.end(), glyphs.begin(), glyphs.end());
             y += 4;
         }
