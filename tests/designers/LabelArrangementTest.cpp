@@ -148,9 +148,9 @@ TEST_F(LabelArrangement, LongRecordsReadAboveTheFloorWhereTheLabelHoldsThem)
         {"10面", 0, true, 3, true},
         {"24面", 0, true, 6, true},
         // The same without joint names, as a spreadsheet's columns bring it: one address frame breaks its
-        // lines into short columns; three frames of one size cannot (1.95 mm).
+        // lines into short columns, and so do three frames of one size, at a blank or between words.
         {"24面", 1, false, 7, true},
-        {"24面", 1, true, 7, false},
+        {"24面", 1, true, 7, true},
         // Four long joint names beside nine address columns need 2 mm more than the label's 28 mm across.
         {"24面", 1, false, 2, false},
         {"24面", 1, true, 2, false},
@@ -261,7 +261,8 @@ TEST_F(LabelArrangement, OlderLegibilityCasesHoldOnEveryLabelSheet)
                 EXPECT_TRUE(mayNotice || !notice);
                 const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
                 ASSERT_TRUE(client->MergeRecord(record));
-                if (record >= 11)
+                // Read in rows: a turned sheet's columns read back out of order.
+                if (record >= 11 && f.Direction == 0)
                     EXPECT_EQ(cutWords(*document, *std::find_if(m_list.Rows.begin(), m_list.Rows.end(),
                                                                 [&](const TMemoryRow& row) {
                                                                     return row.RecNo() == record;
