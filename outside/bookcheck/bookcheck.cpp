@@ -68,6 +68,7 @@ struct FaceLook
     std::vector<std::string> order; // broken reading order, told
     std::string reply;              // a reply face without 行, told
     std::string careOf;             // a care-of line run on, told
+    std::string words;              // an address line ending inside a word, told
     std::vector<std::string> names; // joint names whose lines stand unevenly, told
     QString signature;              // the glyphs as placed
 };
@@ -407,7 +408,7 @@ std::string JointLines(TNameRect& name, const char* whose)
 // Whether the care-of words (様方, 気付 and the words before them, after a building in the same field too)
 // begin a line of their own in the address frames, on as few lines as hold them, the line following the
 // address's lines at their pitch and beginning where they begin.
-std::string CareOfLine(TLayoutDocument& document, const QString& careOf)
+std::vector<CareOfPlace::Piece> AddressPieces(TLayoutDocument& document, bool& vertical)
 {
     std::vector<TAddressRect*> frames;
     if (document.DetailedSet)
@@ -415,7 +416,7 @@ std::string CareOfLine(TLayoutDocument& document, const QString& careOf)
     else
         frames.push_back(document.Simple().Address);
     std::vector<CareOfPlace::Piece> pieces;
-    bool vertical = false;
+    vertical = false;
     for (size_t i = 0; i < frames.size(); ++i) {
         TAddressRect* frame = frames[i];
         if (!frame || !frame->Visible())
@@ -435,7 +436,22 @@ std::string CareOfLine(TLayoutDocument& document, const QString& careOf)
             pieces.push_back(piece);
         }
     }
+    return pieces;
+}
+
+std::string CareOfLine(TLayoutDocument& document, const QString& careOf)
+{
+    bool vertical = false;
+    const std::vector<CareOfPlace::Piece> pieces = AddressPieces(document, vertical);
     return CareOfPlace::Check(pieces, vertical, careOf);
+}
+
+// Whether an address line ends inside a word of the record's address fields (raw, with their blanks).
+std::string AddressCut(TLayoutDocument& document, const QStringList& fields)
+{
+    bool vertical = false;
+    const std::vector<CareOfPlace::Piece> pieces = AddressPieces(document, vertical);
+    return CareOfPlace::CutWord(pieces, vertical, fields);
 }
 
 // The reply face's addressee ends with 行: the last glyph of a frame that is not the sender's own (the
@@ -467,7 +483,7 @@ std::string ReplyEnds(const FaceLook& look, const std::vector<const TDrawRect*>&
 }
 
 FaceLook LookAtFace(TLayoutDocument& document, const BookGenerator::Sender* sender, const QString& careOf,
-                    bool reply)
+                    bool reply, const QStringList& addressFields = {})
 {
     FaceLook look;
     const TSimpleSet& s = document.Simple();
@@ -538,6 +554,8 @@ FaceLook LookAtFace(TLayoutDocument& document, const BookGenerator::Sender* send
         look.reply = ReplyEnds(look, senderFrames, document.Paper.Direction == 0);
     if (!careOf.isEmpty())
         look.careOf = CareOfLine(document, careOf);
+    if (!addressFields.isEmpty())
+        look.words = AddressCut(document, addressFields);
     return look;
 }
 
@@ -655,8 +673,8 @@ public:
         std::printf("SUMMARY seed=%u layouts=%d faces=%d pages=%d broken=%d\n", m_book.seed, m_layouts,
                     m_faces, m_pages, m_brokenTotal);
         std::string kinds;
-        for (const char* kind : {"sizes", "leads", "order", "names", "reply", "careof", "oneway", "text",
-                                 "apart", "quiet", "barcode", "floor"}) {
+        for (const char* kind : {"sizes", "leads", "order", "names", "reply", "careof", "words", "oneway",
+                                 "text", "apart", "quiet", "barcode", "floor"}) {
             const auto found = m_broken.find(kind);
             kinds +=
                 std::string(" ") + kind + "=" + std::to_string(found == m_broken.end() ? 0 : found->second);
@@ -712,6 +730,8 @@ private:
             Broken(key, "reply", look.reply);
         if (!look.careOf.empty())
             Broken(key, "careof", look.careOf);
+        if (!look.words.empty())
+            Broken(key, "words", look.words);
         for (const std::string& names : look.names)
             Broken(key, "names", names);
         if (look.barcodeShown) {
@@ -786,6 +806,8 @@ private:
         double ledMost = 0;
         // Where the face has a care-of: what is wrong with where it stands, empty where nothing is.
         std::optional<std::string> careOf;
+        // Where an address line ends inside a word of its fields, told; empty where none does.
+        std::string cut;
         // Where the sender's address, company, department, title and name stand (mm), by text, and the
         // largest em among them.
         std::map<int, QRectF> senderBlock;
@@ -842,6 +864,18 @@ private:
 
     using FaceTexts = FaceWords::Texts;
 
+    // The recipient's address fields as stored, blanks and all: the prefecture with the first line.
+    static QStringList AddressFields(const BookGenerator::Recipient& r)
+    {
+        const auto field = [&](const char* name) {
+            const QVariant v = r.row.Fields.value(QLatin1String(name));
+            return v.typeId() == QMetaType::QByteArray ? HexTextToWide(v.toByteArray()) : v.toString();
+        };
+        QStringList fields = {field("Tdfkn") + field("Adrs1"), field("Adrs2"), field("Adrs3")};
+        fields.removeAll(QString());
+        return fields;
+    }
+
     static FaceTexts TextsOf(const BookGenerator::Recipient* r, const BookGenerator::Sender* s, qint32 key)
     {
         FaceTexts t;
@@ -862,6 +896,7 @@ private:
             FaceWords::FirmAddressee(t);
             t.postal << Plain(r->row.Fields.value(QStringLiteral("Pos")).toString());
             t.careOf = r->careOf;
+            t.addressFields = AddressFields(*r);
         }
         if (s) {
             for (const QString& text : SenderTexts(*s, true, 4))
@@ -975,7 +1010,7 @@ private:
         for (size_t i = 0; i < faces.size(); ++i) {
             const FaceTexts& face = faces[i];
             const auto area = addressArea.find(&face);
-            if (face.careOf.isEmpty() || area == addressArea.end() || !out.count(face.key))
+            if (area == addressArea.end() || !out.count(face.key))
                 continue;
             const int page = int(i / perPage);
             const QRectF where = perPage == 1 && size_t(page) < pdf.pages.size()
@@ -984,7 +1019,9 @@ private:
             const std::vector<CareOfPlace::Piece> pieces =
                 CareOfPlace::AddressWords(pdf.words, page, where,
                                           face.address.join(QString()), face.postal.join(QString()));
-            out[face.key].careOf = CareOfPlace::Check(pieces, vertical, face.careOf);
+            if (!face.careOf.isEmpty())
+                out[face.key].careOf = CareOfPlace::Check(pieces, vertical, face.careOf);
+            out[face.key].cut = CareOfPlace::CutWord(pieces, vertical, face.addressFields);
         }
         return out;
     }
@@ -1089,6 +1126,9 @@ private:
                     const bool mineKept =
                         mine.careOf &&
                         (mine.careOf->empty() || (kept != m_careOfKept[m_choice].end() && kept->second));
+                    // An address line kept from ending inside a word where the other build cut one.
+                    if (needed.empty() && !sender && !theirs.cut.empty() && mine.cut.empty())
+                        needed = "words (" + theirs.cut + ")";
                     if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() && mineKept) {
                         needed = "careof (" + *theirs.careOf + ")";
                         careOfSmaller = true;
@@ -1267,7 +1307,8 @@ private:
         const auto lookAt = [&](qint32 recNo, TLayoutDocument& merged) {
             const BookGenerator::Recipient* r = recipient(recNo);
             const BookGenerator::Sender* s = r && withSender ? &BookGenerator::SenderOf(m_book, *r) : nullptr;
-            looks[recNo] = LookAtFace(merged, s, r ? r->careOf : QString(), false);
+            looks[recNo] = LookAtFace(merged, s, r ? r->careOf : QString(), false,
+                                      r ? AddressFields(*r) : QStringList());
         };
         TLookingClient client(MakePrintClient(document), document, lookAt);
         const TPrintResult result = RunPrintJob(client, m_printer, settings, {});

@@ -205,6 +205,133 @@ std::vector<int> wordEdges(const QStringList& chars)
     return *kept.insert(text, findWordEdges(chars, text));
 }
 
+// Where an address line parts between its words: after a place's unit (県, 市, 区, 丁目, 番地, 階, 号室, 館,
+// 棟, ...), where kanji meet katakana or Latin letters, at an organisation's word, and before 字, 大字 and
+// the care-of marks 気付 and 様方. A number stays with its unit (十五階, 1501号室, 第三十八号棟, Ｂ棟,
+// １２Ｆ).
+std::vector<bool> findAddressEdges(const QStringList& chars)
+{
+    const qsizetype n = chars.size();
+    std::vector<bool> edge(size_t(n + 1), false), inside(size_t(n + 1), false);
+    std::vector<TScript> script(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        script[size_t(i)] = scriptOf(chars[i]);
+    const auto at = [&](qsizetype i, const QString& word) {
+        if (i + word.size() > n)
+            return false;
+        for (qsizetype k = 0; k < word.size(); ++k)
+            if (chars[i + k] != QString(word[k]))
+                return false;
+        return true;
+    };
+    static const QString kanjiNumerals = QStringLiteral("〇一二三四五六七八九十百千万");
+    const auto numeral = [&](qsizetype i) {
+        return i >= 0 && i < n && chars[i].size() == 1 &&
+               (chars[i][0].isDigit() || kanjiNumerals.contains(chars[i][0]));
+    };
+    const auto letter = [&](qsizetype i) {
+        return i >= 0 && i < n && chars[i].size() == 1 && chars[i][0].isLetter() &&
+               script[size_t(i)] == TScript::Latin;
+    };
+    static const QStringList units = {QStringLiteral("丁目"), QStringLiteral("番地"), QStringLiteral("号室"),
+                                      QStringLiteral("号棟"), QStringLiteral("号館"), QStringLiteral("番"),
+                                      QStringLiteral("号"),   QStringLiteral("階"),   QStringLiteral("棟"),
+                                      QStringLiteral("館"),   QStringLiteral("Ｆ"),   QStringLiteral("F")};
+    const auto unitAt = [&](qsizetype i) -> qsizetype {
+        for (const QString& unit : units)
+            if (at(i, unit))
+                return unit.size();
+        return 0;
+    };
+    // A word: its edges are places to break, the places inside it are none.
+    const auto word = [&](qsizetype from, qsizetype to) {
+        edge[size_t(from)] = edge[size_t(to)] = true;
+        for (qsizetype k = from + 1; k < to; ++k)
+            inside[size_t(k)] = true;
+    };
+    for (qsizetype i = 0; i < n;) {
+        if (numeral(i)) {
+            qsizetype j = i;
+            while (numeral(j))
+                ++j;
+            const bool ordinal = i > 0 && chars[i - 1] == QStringLiteral("第");
+            if (ordinal)
+                inside[size_t(i)] = true;
+            // A number with its unit, 第 before it; a bare kanji number is a place's name (五反田).
+            if (const qsizetype unit = unitAt(j); unit > 0)
+                word(ordinal ? i - 1 : i, j + unit);
+            i = j + unitAt(j);
+            continue;
+        }
+        if (letter(i)) {
+            qsizetype j = i;
+            while (letter(j))
+                ++j;
+            if (at(j, QStringLiteral("棟")) || at(j, QStringLiteral("館"))) {
+                word(i, j + 1);
+                i = j + 1;
+                continue;
+            }
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    // 町 and 村 end a town's name as often as they stand inside one (町田, 東村山): left to the numbers after
+    // them.
+    static const QString places = QStringLiteral("都道府県市区郡");
+    qsizetype runStart = 0;
+    for (qsizetype c = 1; c < n; ++c) {
+        const QString& previous = chars[c - 1];
+        if (previous == u" " || previous == QStringLiteral("　"))
+            runStart = c;
+        // After a place's unit where a name went before it and no other unit follows (四日市市).
+        if (previous.size() == 1 && places.contains(previous[0]) && c - 1 > runStart &&
+            !(chars[c].size() == 1 && places.contains(chars[c][0])))
+            edge[size_t(c)] = true;
+        if ((previous == QStringLiteral("館") || previous == QStringLiteral("棟")) && c - 1 > runStart &&
+            unitAt(c) == 0)
+            edge[size_t(c)] = true;
+        const TScript a = script[size_t(c - 1)], b = script[size_t(c)];
+        if (a != b && a != TScript::Other && b != TScript::Other)
+            edge[size_t(c)] = true;
+        if ((at(c, QStringLiteral("字")) && previous != QStringLiteral("大")) ||
+            at(c, QStringLiteral("大字")) || at(c, QStringLiteral("気付")) || at(c, QStringLiteral("様方")))
+            edge[size_t(c)] = true;
+        if (edge[size_t(c)] && !inside[size_t(c)])
+            runStart = c;
+    }
+    for (qsizetype i = 0; i < n;) {
+        qsizetype length = 0;
+        for (const QString& w : organisationWords())
+            if (at(i, w)) {
+                length = w.size();
+                break;
+            }
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        edge[size_t(i)] = edge[size_t(i + length)] = true;
+        i += length;
+    }
+    for (qsizetype c = 0; c <= n; ++c)
+        if (inside[size_t(c)])
+            edge[size_t(c)] = false;
+    return edge;
+}
+
+std::vector<bool> addressEdges(const QStringList& chars)
+{
+    static thread_local QHash<QString, std::vector<bool>> kept;
+    const QString text = chars.join(QString());
+    if (const auto found = kept.constFind(text); found != kept.cend())
+        return *found;
+    if (kept.size() >= 4096)
+        kept.clear();
+    return *kept.insert(text, findAddressEdges(chars));
+}
+
 } // namespace
 
 std::optional<std::pair<QString, QString>> BreakNear(const QString& text, double share, bool words)
@@ -277,6 +404,42 @@ QStringList WordParts(const QString& text)
             from = c;
         }
     return parts;
+}
+
+std::vector<bool> AddressWordEdges(const QString& text)
+{
+    return addressEdges(SplitCharacters(text));
+}
+
+std::optional<std::pair<QString, QString>> BreakAddressLine(const QString& text)
+{
+    const QStringList chars = SplitCharacters(text);
+    const qsizetype n = chars.size();
+    if (n < 4)
+        return std::nullopt;
+    static const QString noStart = QStringLiteral("ーッャュョァィゥェォっゃゅょぁぃぅぇぉ、。）」』－");
+    const auto blank = [&](qsizetype at) { return chars[at] == u" " || chars[at] == QStringLiteral("　"); };
+    const auto digit = [&](qsizetype at) {
+        return chars[at].size() == 1 && (chars[at][0].isDigit() || chars[at][0] == u'-');
+    };
+    const std::vector<bool> edge = addressEdges(chars);
+    const qsizetype target = n / 2;
+    // A blank near the middle is the break itself, as it is for any text.
+    for (qsizetype d = 0; d <= n / 4; ++d)
+        for (const qsizetype c : {target - d, target + d})
+            if (c >= 1 && c <= n - 2 && blank(c) && !blank(c - 1) && !blank(c + 1))
+                return std::make_pair(chars.mid(0, c).join(QString()).trimmed(),
+                                      chars.mid(c + 1).join(QString()).trimmed());
+    for (qsizetype d = 0; d < n; ++d)
+        for (const qsizetype c : {target - d, target + d}) {
+            if (c >= 1 && c <= n - 2 && blank(c) && !blank(c - 1) && !blank(c + 1))
+                return std::make_pair(chars.mid(0, c).join(QString()).trimmed(),
+                                      chars.mid(c + 1).join(QString()).trimmed());
+            if (c >= 2 && c <= n - 2 && edge[size_t(c)] && !blank(c) && !blank(c - 1) &&
+                !(digit(c - 1) && digit(c)) && !noStart.contains(chars[c]))
+                return std::make_pair(chars.mid(0, c).join(QString()), chars.mid(c).join(QString()));
+        }
+    return std::nullopt;
 }
 
 std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text, bool words)

@@ -195,6 +195,13 @@ int MeasuredWidth(const TCanvas& canvas, const QString& text);
 // characters or no such place. words: an organisation's name, which breaks at a space or between its words
 // (独立行政法人|国立|伝統|工芸|技術|振興|センター) wherever it has such a place.
 std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text, bool words = false);
+// An address line broken at a blank or between its words (県|市|区, 丁目|, 館|, 棟|, 階|, 号室|, where kanji meet
+// katakana, before 気付 and 様方), nearest its middle; a number stays with its unit (十五階, 1501号室,
+// 第三十八号棟). None where the line has no such place.
+std::optional<std::pair<QString, QString>> BreakAddressLine(const QString& text);
+// The places between an address line's characters (SplitCharacters, 0 to their count) that part its words as
+// BreakAddressLine reads them; blanks are not among them.
+std::vector<bool> AddressWordEdges(const QString& text);
 // A text without blanks parted at its words' edges (a word of an organisation's name, where kanji meet
 // katakana or Latin letters).
 QStringList WordParts(const QString& text);

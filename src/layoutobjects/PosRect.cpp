@@ -517,18 +517,28 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
         chosen = wrapped;
     }
     int best = m_measured;
+    const auto belowFloor = [&](int height) { return -height < floorMm * canvas.DpiY() / 25.4; };
     // Care-of words set apart from the text before them (setApart) add a line the address may read larger
-    // without: then the text wraps further wherever that reads larger, not only below the floor.
-    if (best < 0 && (setApart || -best < floorMm * canvas.DpiY() / 25.4)) {
-        for (int round = 0; round < MaxAddressBreaks; ++round) {
-            wrapped = wrapLongest(wrapped);
-            if (wrapped.empty())
+    // without: then the text wraps further wherever that reads larger, not only below the floor. A line
+    // breaks between its words, though a cut inside a word might read larger; only where the words' breaks
+    // leave the address below the floor and breaking anywhere (nearest the lines' middles) lifts it to the
+    // floor does a word go cut.
+    if (best < 0 && (setApart || belowFloor(best))) {
+        const std::vector<TWrappedLine> unbroken = wrapped;
+        for (const bool words : {true, false}) {
+            if (!words && !belowFloor(best))
                 break;
-            m_measured = 0;
-            renderStacked(canvas, margins, W, H, wrapped);
-            if (m_measured < best) {
-                best = m_measured;
-                chosen = wrapped;
+            wrapped = unbroken;
+            for (int round = 0; round < MaxAddressBreaks; ++round) {
+                wrapped = wrapLongest(wrapped, words);
+                if (wrapped.empty())
+                    break;
+                m_measured = 0;
+                renderStacked(canvas, margins, W, H, wrapped);
+                if (m_measured < best && (words || !belowFloor(m_measured))) {
+                    best = m_measured;
+                    chosen = wrapped;
+                }
             }
         }
     }
@@ -543,9 +553,11 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
         render(lines);
 }
 
-// The lines with the longest one (in characters) broken near its middle, where no number is cut and the
-// second part starts with no small kana or long mark; empty when it cannot break.
-std::vector<TAddressRect::TWrappedLine> TAddressRect::wrapLongest(const std::vector<TWrappedLine>& lines)
+// The lines with the longest one (in characters) broken: words, at a blank or between its words nearest its
+// middle; else nearest its middle, where no number is cut and the second part starts with no small kana or
+// long mark. Empty when it cannot break so.
+std::vector<TAddressRect::TWrappedLine> TAddressRect::wrapLongest(const std::vector<TWrappedLine>& lines,
+                                                                  bool words)
 {
     int longest = -1;
     qsizetype most = 0;
@@ -556,8 +568,10 @@ std::vector<TAddressRect::TWrappedLine> TAddressRect::wrapLongest(const std::vec
             longest = i;
         }
     }
-    const std::optional<std::pair<QString, QString>> parts =
-        longest < 0 ? std::nullopt : BreakNearMiddle(lines[size_t(longest)].text);
+    std::optional<std::pair<QString, QString>> parts;
+    if (longest >= 0)
+        parts = words ? BreakAddressLine(lines[size_t(longest)].text)
+                      : BreakNearMiddle(lines[size_t(longest)].text);
     if (!parts)
         return {};
     std::vector<TWrappedLine> out;

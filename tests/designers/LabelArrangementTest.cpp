@@ -17,6 +17,7 @@
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Printers.h"
 #include "support/DesignerFolders.h"
+#include "support/FrameRecords.h"
 #include "support/MemoryRows.h"
 #include "support/VirtualPdfPrinter.h"
 
@@ -147,9 +148,9 @@ TEST_F(LabelArrangement, LongRecordsReadAboveTheFloorWhereTheLabelHoldsThem)
         {"10面", 0, true, 3, true},
         {"24面", 0, true, 6, true},
         // The same without joint names, as a spreadsheet's columns bring it: one address frame breaks its
-        // lines into short columns; three frames of one size cannot (1.95 mm).
+        // lines into short columns, and so do three frames of one size, at a blank or between words.
         {"24面", 1, false, 7, true},
-        {"24面", 1, true, 7, false},
+        {"24面", 1, true, 7, true},
         // Four long joint names beside nine address columns need 2 mm more than the label's 28 mm across.
         {"24面", 1, false, 2, false},
         {"24面", 1, true, 2, false},
@@ -175,8 +176,8 @@ TEST_F(LabelArrangement, LongRecordsReadAboveTheFloorWhereTheLabelHoldsThem)
 
 // Every label sheet, both directions and frame sets: a field-limit address of three lines with three joint
 // names, a 40-character company with a 30-character department, and addresses whose care-of holds a building
-// or a firm before it or a section after it read at 2 mm; only on the 24-up sheet may the wizard's notice
-// show, and then at 1.5 mm.
+// or a firm before it or a section after it read at 2 mm, their lines ending only between the care-of field's
+// words; only on the 24-up sheet may the wizard's notice show, and then at 1.5 mm.
 TEST_F(LabelArrangement, OlderLegibilityCasesHoldOnEveryLabelSheet)
 {
     const auto careOf = [](qint32 recNo, const char* adrs1, const char* adrs3) {
@@ -201,6 +202,44 @@ TEST_F(LabelArrangement, OlderLegibilityCasesHoldOnEveryLabelSheet)
                                  "ノースゲートビルディング二十二階 株式会社なにわ企画 高橋 誠様方"));
     m_list.Rows.push_back(
         careOf(15, "港区海岸一丁目２番３号", "ノースポートビル二十三階 受付センター気付 営業部 第一営業課"));
+    // The words of those care-of fields, blanks left out: a line of the field ends only where a word does.
+    const std::map<qint32, const char*> words = {
+        {11, "グランドメゾン|東長崎中原|サウスウィングタワー|北館|第三十八号棟|二十五階|二千五百一号室|"
+             "総務部|気付"},
+        {12, "第2郵便ハウス|501|サウスウィングタワー|北館|15階|1501号室|総務部|気付"},
+        {13, "神宮前|メディカルスクエア|東棟|十二階|一二〇五号室|山本建設|株式会社|気付"},
+        {14, "ノースゲートビルディング|二十二階|株式会社|なにわ企画|高橋|誠|様方"},
+        {15, "ノースポートビル|二十三階|受付|センター|気付|営業部|第一営業課"}};
+    const auto plain = [](QString text) {
+        return text.normalized(QString::NormalizationForm_KC).remove(u' ').remove(QChar(0x3000));
+    };
+    const auto cutWords = [&](TLayoutDocument& document, const TMemoryRow& row) {
+        QStringList drawn;
+        for (TAddressRect* frame : document.DetailedSet
+                                       ? std::vector<TAddressRect*>(document.Detailed().Address.begin(),
+                                                                    document.Detailed().Address.end())
+                                       : std::vector<TAddressRect*>{document.Simple().Address})
+            if (frame->Visible()) {
+                frame->UpdateImage(false);
+                drawn << readingLines(*frame);
+            }
+        const QString field = plain(row.Fields.value(QStringLiteral("Adrs3")).toString());
+        const QString address = plain(drawn.join(QString()));
+        const qsizetype from = address.indexOf(field);
+        EXPECT_GE(from, 0) << address.toStdString();
+        QSet<qsizetype> ends;
+        qsizetype at = 0;
+        for (const QString& word : QString::fromUtf8(words.at(row.RecNo())).split(u'|'))
+            ends.insert(at += plain(word).size());
+        QStringList cut;
+        qsizetype joint = 0;
+        for (const QString& line : drawn) {
+            joint += plain(line).size();
+            if (joint > from && joint < from + field.size() && !ends.contains(joint - from))
+                cut << address.mid(from, joint - from).right(4) + u'|' + address.mid(joint, 4);
+        }
+        return cut.join(u' ').toStdString();
+    };
     int faces = 0;
     for (size_t p = 0; p < m_formats.Formats.size(); ++p) {
         const TPaperFormat& f = m_formats.Formats[p];
@@ -222,6 +261,13 @@ TEST_F(LabelArrangement, OlderLegibilityCasesHoldOnEveryLabelSheet)
                 EXPECT_TRUE(mayNotice || !notice);
                 const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
                 ASSERT_TRUE(client->MergeRecord(record));
+                // Read in rows: a turned sheet's columns read back out of order.
+                if (record >= 11 && f.Direction == 0)
+                    EXPECT_EQ(cutWords(*document, *std::find_if(m_list.Rows.begin(), m_list.Rows.end(),
+                                                                [&](const TMemoryRow& row) {
+                                                                    return row.RecNo() == record;
+                                                                })),
+                              "");
                 if (!notice) {
                     ExpectLegible(*document);
                 } else {

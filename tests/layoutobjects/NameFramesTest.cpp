@@ -122,10 +122,47 @@ TEST(BreakBetweenWords, OrganisationNames)
             expected << QString::fromUtf8(part);
         EXPECT_EQ(parts.value_or(QStringList()), expected) << c.text;
     }
-    // An address keeps breaking nearest its middle.
-    const auto address = BreakNearMiddle(QStringLiteral("国立伝統工芸技術振興"));
-    ASSERT_TRUE(address);
-    EXPECT_EQ(address->first, QStringLiteral("国立伝統工"));
+}
+
+// An address line breaks at a blank or between its words nearest its middle, a number with its unit; none
+// where it has no such place (the frame then cuts it near its middle).
+TEST(BreakBetweenWords, AddressLines)
+{
+    const struct
+    {
+        const char* text;
+        const char* first; // nullptr: no place between words
+        const char* second;
+    } cases[] = {
+        {"グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付",
+         "グランドメゾン東長崎中原サウスウィングタワー", "北館第三十八号棟二十五階二千五百一号室総務部気付"},
+        {"北館第三十八号棟二十五階二千五百一号室総務部気付", "北館第三十八号棟二十五階",
+         "二千五百一号室総務部気付"},
+        {"神宮前メディカルスクエア東棟十二階一二〇五号室", "神宮前メディカルスクエア",
+         "東棟十二階一二〇五号室"},
+        {"横浜市青葉区あざみ野南二丁目三番", "横浜市青葉区", "あざみ野南二丁目三番"},
+        {"東京都町田市原町田六丁目", "東京都町田市", "原町田六丁目"},
+        {"中原十二番地", "中原", "十二番地"},
+        {"サウスウィングタワー北館15階", "サウスウィングタワー", "北館15階"},
+        {"第2郵便ハウス 501 サウスウィングタワー北館15階 1501号室", "第2郵便ハウス 501",
+         "サウスウィングタワー北館15階 1501号室"}, // a blank near the middle before a word's edge nearer
+        {"サンシャインマンションＢ棟　１２Ｆ", "サンシャインマンション", "Ｂ棟　１２Ｆ"},
+        {"十一号　グランドパレスあざみ野南", "十一号", "グランドパレスあざみ野南"},
+        {"山本建設株式会社気付", "山本建設", "株式会社気付"},
+        {"二十五階二千五百一号室", "二十五階", "二千五百一号室"},
+        {"二千五百一号室", nullptr, nullptr},
+        {"あざみ野南", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto broken = BreakAddressLine(QString::fromUtf8(c.text));
+        if (!c.first) {
+            EXPECT_FALSE(broken) << c.text << " " << broken->first.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(broken) << c.text;
+        EXPECT_EQ(broken->first, QString::fromUtf8(c.first)) << c.text;
+        EXPECT_EQ(broken->second, QString::fromUtf8(c.second)) << c.text;
+    }
 }
 
 TEST_F(NameFrames, GivenNameColumn)

@@ -5,6 +5,8 @@
 // towards the far side) unless it begins where the lines begin or ends at the far side.
 #pragma once
 
+#include "core/Canvas.h"
+#include "layoutobjects/MetaRect.h"
 #include "support/PrintMeasure.h"
 
 #include <QRectF>
@@ -208,6 +210,49 @@ inline std::vector<Piece> AddressWords(const std::vector<PdfWord>& words, int pa
                           word.text, 0});
     }
     return pieces;
+}
+
+// Where the address's lines part inside a word of its fields (raw, with their blanks): the first such joint
+// as "…スクエ|ア…", empty where every line ends at a blank, between words or where its field ends. Lines of
+// different frames, and pieces that do not read as the address in order, tell nothing.
+inline std::string CutWord(const std::vector<Piece>& pieces, bool vertical, const QStringList& fields)
+{
+    QString text;
+    std::vector<bool> edge = {true};
+    for (const QString& field : fields) {
+        const QStringList chars = SplitCharacters(field);
+        const std::vector<bool> own = AddressWordEdges(field);
+        for (qsizetype i = 0; i < chars.size(); ++i) {
+            const QString folded = Fold(chars[i]);
+            if (own[size_t(i)] || folded.isEmpty())
+                edge.back() = true;
+            text += folded;
+            edge.resize(size_t(text.size()) + 1, false);
+        }
+        edge.back() = true;
+    }
+    // The lines' characters found in the text in order; a glyph the pieces leave out (a digit the postal
+    // code holds too) is passed over, and a joint with one left out next to it tells nothing.
+    const std::vector<Line> lines = Lines(pieces, vertical);
+    qsizetype at = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const qsizetype previous = at;
+        qsizetype start = -1;
+        for (const QChar c : lines[i].text) {
+            const qsizetype found = text.indexOf(c, at);
+            if (found < 0 || found > at + 2)
+                return {};
+            if (start < 0)
+                start = found;
+            at = found + 1;
+        }
+        if (i > 0 && start >= 0 && lines[i].frame == lines[i - 1].frame && start == previous &&
+            !edge[size_t(start)])
+            return "an address line ends inside a word: " +
+                   text.mid(qMax(0, int(start) - 6), qMin(int(start), 6)).toStdString() + "|" +
+                   text.mid(start, 6).toStdString();
+    }
+    return {};
 }
 
 } // namespace CareOfPlace

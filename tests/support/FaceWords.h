@@ -23,6 +23,8 @@ struct Texts
     qint32 key = 0;
     QStringList address, company, addressee, sender, postal;
     QString careOf;
+    // The recipient's address fields as stored, blanks and all (the prefecture with the first line).
+    QStringList addressFields;
     // How many of the sender's texts, from the first, are its block: company, department, title, name and
     // address; the rest are its joint names and contacts.
     int senderBlock = 0;

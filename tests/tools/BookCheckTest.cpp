@@ -349,6 +349,61 @@ TEST(BookCheck, CareOfStandsAsTheAddressLinesDo)
     }
 }
 
+// An address line ends at a blank, between words or where its field ends; where it ends inside a word of the
+// record's fields, the check tells where (a face the other build prints so is what needs this build's words
+// kept whole: needed-by=words).
+TEST(BookCheck, AddressLinesEndBetweenWords)
+{
+    const QStringList fields = {
+        QStringLiteral("東京都豊島区長崎五丁目１番３４号"),
+        QStringLiteral(
+            "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付")};
+    const struct
+    {
+        const char* what;
+        std::vector<const char*> lines; // one frame, rows 4 mm apart
+        const char* told;               // empty where every line ends between words
+    } cases[] = {
+        {"between words",
+         {"東京都豊島区長崎五丁目１番３４号", "グランドメゾン東長崎中原サウスウィングタワー",
+          "北館第三十八号棟二十五階", "二千五百一号室総務部気付"},
+         ""},
+        {"a building's name cut",
+         {"東京都豊島区長崎五丁目１番３４号", "グランドメゾン東長崎中原サウスウィングタワー北",
+          "館第三十八号棟二十五階二千五百一号室総務部気付"},
+         "北|館第三十八"},
+        // A PDF's glyph of the postal code's digits is nobody's: the line reads without it.
+        {"a building's name cut, a digit left out before",
+         {"東京都豊島区長崎五丁目１番４号", "グランドメゾン東長崎中原サウスウィングタワー北",
+          "館第三十八号棟二十五階二千五百一号室総務部気付"},
+         "北|館第三十八"},
+        {"a number cut from its unit",
+         {"東京都豊島区長崎五丁目１番３４号",
+          "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十", "五階二千五百一号室総務部気付"},
+         "ends inside a word: 十八号棟二十|五階二千五百"},
+        {"the first field's end",
+         {"東京都豊島区長崎五丁目１番３４号グランドメゾン", "東長崎中原サウスウィングタワー北館",
+          "第三十八号棟二十五階二千五百一号室総務部気付"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<CareOfPlace::Piece> pieces;
+        double y = 40;
+        for (const char* line : c.lines) {
+            const std::vector<CareOfPlace::Piece> glyphs =
+                Glyphs(QString::fromUtf8(line), false, y, 20, 3, 0);
+            pieces.insert(pieces.end(), glyphs.begin(), glyphs.end());
+            y += 4;
+        }
+        const std::string told = CareOfPlace::CutWord(pieces, false, fields);
+        if (*c.told)
+            EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        else
+            EXPECT_EQ(told, "");
+    }
+}
+
 // Another build's print read back from its PDF: a page whose care-of runs on after the building in the
 // building's column (what makes a face smaller here needed by the care-of), and a page with the care-of a
 // column of its own; the postal code's digits, which the address holds too, stand above the columns.
