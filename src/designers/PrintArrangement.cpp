@@ -562,6 +562,8 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
 
 void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
+    TMetaRect* addressee = RecipientAddressee(document);
+    m_addresseeDesigned = placedOn(document, addressee) ? EmRangeMm(*addressee).second : -1;
     // A label re-divides its own room where its frames cannot hold the record; else the lines share their
     // band.
     if (!ArrangeLabel(document, m_designed, moved, m_labelLarger) &&

@@ -124,6 +124,10 @@ private:
     void widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void growName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The recipient's addressee, which gave room to its lines or to the barcode's quiet zone before the
+    // sender's band was placed, takes the room the band then left free beside it, up to what it read as
+    // designed.
+    void regainName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Widens the recipient's addressee frame across into the free room beside it, so that its lines' part
     // grows by the factor scale times over where there is room; None, with nothing moved, when there is none.
     enum class TGrowth;
@@ -259,6 +263,9 @@ private:
     std::vector<TMetaRect*> m_broken;
     // The addressee's lines set to break over further lines so that they lead, kept as designed.
     std::vector<TMetaRect*> m_wrapped;
+    // The largest em in mm the recipient's addressee read as designed, before the recipient's pass; -1 where
+    // it drew nothing.
+    double m_addresseeDesigned = -1;
     // Arranges the face at a larger size for keepSizes, which it then leaves out.
     bool m_atLargerSize = false;
     // The lines' shares the sender band's balance answered while the band is searched, by what it reads:

@@ -12,6 +12,8 @@ void TPrintArrangement::keepPromises(TLayoutDocument& document, std::vector<TDra
     // The sender reads address, company, department, title, name and its contacts in order.
     restoreReadingOrder(document, moved);
     keepSenderTogether(document, moved);
+    if (!document.LabelMode)
+        regainName(document, moved);
     // No smaller barcode, or none, reads smaller than a larger one.
     keepSizes(document, moved);
 }
