@@ -111,6 +111,51 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
             chosen = other;
         }
     }
+    // The frames read at one size: a frame whose text wraps over more lines than counted reads smaller at its
+    // share than the others, and takes a larger one where the frames then read larger, the least first
+    // (one that its length holds back keeps its size, and the next least counts then).
+    const auto ems = [&](const std::vector<double>& units) {
+        for (size_t i = 0; i < band.size(); ++i)
+            band[i].second = units[i];
+        std::vector<TDrawRect*> changed;
+        std::vector<double> out;
+        if (share(document, band, changed))
+            for (size_t i = 0; i < band.size(); ++i)
+                out.push_back(units[i] > 0 ? SmallestEmMm(*static_cast<TMetaRect*>(band[i].first)) : -1);
+        undo(before);
+        return out;
+    };
+    const auto leximin = [](std::vector<double> a, std::vector<double> b) {
+        std::erase_if(a, [](double e) { return e < 0; });
+        std::erase_if(b, [](double e) { return e < 0; });
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (std::abs(a[i] - b[i]) > 0.005)
+                return a[i] > b[i];
+        return false;
+    };
+    std::vector<double> at = ems(chosen);
+    for (int round = 0; round < MaxNameRounds && !at.empty(); ++round) {
+        double low = -1, high = 0;
+        for (const double em : at)
+            if (em > 0) {
+                low = low < 0 ? em : std::min(low, em);
+                high = std::max(high, em);
+            }
+        if (low <= 0 || low >= high * 0.98)
+            break;
+        std::vector<double> tried = chosen;
+        for (size_t i = 0; i < band.size(); ++i)
+            if (at[i] > 0)
+                tried[i] *= (low + high) / 2 / at[i];
+        const std::vector<double> now = ems(tried);
+        if (now.size() != at.size() || !leximin(now, at))
+            break;
+        at = now;
+        chosen = tried;
+        best = sharedLeast(chosen);
+    }
     // Kept only when the lines then read larger than as designed.
     if (!larger(best, designed))
         return;
