@@ -111,6 +111,9 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
             chosen = other;
         }
     }
+    // Kept only when the lines then read larger than as designed.
+    if (!larger(best, designed))
+        return;
     // The frames read at one size: a frame whose text wraps over more lines than counted reads smaller at its
     // share than the others, and takes a larger one where the frames then read larger, the least first
     // (one that its length holds back keeps its size, and the next least counts then).
@@ -154,11 +157,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
             break;
         at = now;
         chosen = tried;
-        best = sharedLeast(chosen);
     }
-    // Kept only when the lines then read larger than as designed.
-    if (!larger(best, designed))
-        return;
     for (size_t i = 0; i < band.size(); ++i)
         band[i].second = chosen[i];
     share(document, band, moved);
