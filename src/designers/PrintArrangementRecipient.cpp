@@ -114,7 +114,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     // Kept only when the lines then read larger than as designed.
     if (!larger(best, designed))
         return;
-    // The frames read at one size: a frame whose text wraps over more lines than counted reads smaller at its
+    // On a lying envelope's wide, low face the frames read at one size: a frame whose text wraps over more lines than counted reads smaller at its
     // share than the others, and takes a larger one where the frames then read larger, the least first
     // (one that its length holds back keeps its size, and the next least counts then).
     const auto ems = [&](const std::vector<double>& units) {
@@ -138,7 +138,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
                 return a[i] > b[i];
         return false;
     };
-    std::vector<double> at = ems(chosen);
+    std::vector<double> at = lyingEnvelope(document) ? ems(chosen) : std::vector<double>{};
     for (int round = 0; round < MaxNameRounds && !at.empty(); ++round) {
         double low = -1, high = 0;
         for (const double em : at)
