@@ -70,6 +70,31 @@ double contactUnits(TAdditionRect& contact)
     return lines > 1 ? 2 : 1;
 }
 
+bool lyingEnvelope(const TLayoutDocument& document)
+{
+    return document.Paper.Kind == PaperEnvelope && document.Paper.Direction >= 2;
+}
+
+double contactLinesAtFloor(TAdditionRect& contact)
+{
+    if (contact.Text().isEmpty())
+        return 0;
+    const TRect r = contact.GetDesignRect();
+    const bool acrossX = !contact.Horizontal();
+    const TSpan span = acrossOf(r, acrossX);
+    const qint32 line = qint32(std::ceil(SenderFloorMm * 1.25 * 96 / 25.4));
+    int lines = 1;
+    for (int k = 1; k <= 4; ++k) {
+        contact.SetDesignRect(withAcross(r, acrossX, {span.from, span.from + 2 * FrameMargin + k * line}));
+        if (SmallestEmMm(contact) >= SenderFloorMm - 0.005) {
+            lines = k;
+            break;
+        }
+    }
+    contact.SetDesignRect(r);
+    return lines;
+}
+
 // Whether a frame takes part in the print: shown, in the stacking list and with a place.
 bool placedOn(TLayoutDocument& document, const TDrawRect* frame)
 {
@@ -562,6 +587,8 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
 
 void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
+    TMetaRect* addressee = RecipientAddressee(document);
+    m_addresseeDesigned = placedOn(document, addressee) ? EmRangeMm(*addressee).second : -1;
     // A label re-divides its own room where its frames cannot hold the record; else the lines share their
     // band.
     if (!ArrangeLabel(document, m_designed, moved, m_labelLarger) &&

@@ -124,6 +124,10 @@ private:
     void widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void growName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The recipient's addressee, which gave room to its lines or to the barcode's quiet zone before the
+    // sender's band was placed, takes the room the band then left free beside it, up to what it read as
+    // designed.
+    void regainName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Widens the recipient's addressee frame across into the free room beside it, so that its lines' part
     // grows by the factor scale times over where there is room; None, with nothing moved, when there is none.
     enum class TGrowth;
@@ -135,6 +139,10 @@ private:
     // nothing for this record, kept where its text then reads larger; true when it did.
     bool lengthenName(TLayoutDocument& document, TMetaRect& name);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // A lying envelope's contacts, one reading below the sender's floor where its long e-mail address or URL
+    // could break onto further lines, take the free room across after their rows (then before them) and
+    // share it by the lines each sets at the floor; kept where none reads smaller and the least reads larger.
+    void contactsToFloor(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Searches the sender band's places for the barcode's quiet zone as it stands; answers the least em in mm
     // the sender then reads once the zone is cleared.
     double searchSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
@@ -270,6 +278,9 @@ private:
     std::vector<TMetaRect*> m_broken;
     // The addressee's lines set to break over further lines so that they lead, kept as designed.
     std::vector<TMetaRect*> m_wrapped;
+    // The largest em in mm the recipient's addressee read as designed, before the recipient's pass; -1 where
+    // it drew nothing.
+    double m_addresseeDesigned = -1;
     // Arranges the face at a larger size for keepSizes, which it then leaves out.
     bool m_atLargerSize = false;
     // The sender's band is weighed with each contact on one line (arrangeSenderWeighed).

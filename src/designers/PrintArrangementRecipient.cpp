@@ -114,6 +114,50 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     // Kept only when the lines then read larger than as designed.
     if (!larger(best, designed))
         return;
+    // On a lying envelope's wide, low face the frames read at one size: a frame whose text wraps over more lines than counted reads smaller at its
+    // share than the others, and takes a larger one where the frames then read larger, the least first
+    // (one that its length holds back keeps its size, and the next least counts then).
+    const auto ems = [&](const std::vector<double>& units) {
+        for (size_t i = 0; i < band.size(); ++i)
+            band[i].second = units[i];
+        std::vector<TDrawRect*> changed;
+        std::vector<double> out;
+        if (share(document, band, changed))
+            for (size_t i = 0; i < band.size(); ++i)
+                out.push_back(units[i] > 0 ? SmallestEmMm(*static_cast<TMetaRect*>(band[i].first)) : -1);
+        undo(before);
+        return out;
+    };
+    const auto leximin = [](std::vector<double> a, std::vector<double> b) {
+        std::erase_if(a, [](double e) { return e < 0; });
+        std::erase_if(b, [](double e) { return e < 0; });
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (std::abs(a[i] - b[i]) > 0.005)
+                return a[i] > b[i];
+        return false;
+    };
+    std::vector<double> at = lyingEnvelope(document) ? ems(chosen) : std::vector<double>{};
+    for (int round = 0; round < MaxNameRounds && !at.empty(); ++round) {
+        double low = -1, high = 0;
+        for (const double em : at)
+            if (em > 0) {
+                low = low < 0 ? em : std::min(low, em);
+                high = std::max(high, em);
+            }
+        if (low <= 0 || low >= high * 0.98)
+            break;
+        std::vector<double> tried = chosen;
+        for (size_t i = 0; i < band.size(); ++i)
+            if (at[i] > 0)
+                tried[i] *= (low + high) / 2 / at[i];
+        const std::vector<double> now = ems(tried);
+        if (now.size() != at.size() || !leximin(now, at))
+            break;
+        at = now;
+        chosen = tried;
+    }
     for (size_t i = 0; i < band.size(); ++i)
         band[i].second = chosen[i];
     share(document, band, moved);
@@ -174,13 +218,14 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
         extent = {std::min(extent.from, a.from), std::max(extent.to, a.to)};
     }
     const qint32 edge = before ? extent.to : extent.from;
-    const qint32 full = qint32(std::ceil((extent.to - extent.from) * (RecipientFloorMm / least * 1.05 - 1)));
-    for (const qint32 delta : {full, full / 2}) {
+    // Tried at a delta: kept (true) where the lines then read larger, the name still the largest text and
+    // above its floor; else put back. reads: the lines' least em then.
+    const auto tryDelta = [&](qint32 delta, double& reads) {
         const size_t start = m_designed.size();
         const TSpan shrunk = before ? TSpan{nameAcross.from + delta, nameAcross.to}
                                     : TSpan{nameAcross.from, nameAcross.to - delta};
         if (delta <= 0 || shrunk.to - shrunk.from < 4 * FrameMargin)
-            continue;
+            return false;
         m_designed.push_back({name, nameRect});
         name->SetDesignRect(withAcross(nameRect, acrossX, shrunk));
         for (TMetaRect* line : lines) {
@@ -199,13 +244,37 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
         if (document.DetailedSet)
             shareRecipientLines(document, shared);
         const auto [nameLeast, nameMost] = EmRangeMm(*name);
-        if (smallest() > least && nameMost >= largest() && nameLeast >= RecipientFloorMm) {
+        reads = smallest();
+        if (reads > least && nameMost >= largest() && nameLeast >= RecipientFloorMm) {
             for (size_t i = start; i < m_designed.size(); ++i)
                 AppendFrames(moved, {m_designed[i].first});
-            return;
+            return true;
         }
         undo(start);
+        return false;
+    };
+    // The room the lines' texts need to reach the floor a little over, their margins kept: the name gives up
+    // no more than the least room at which they read so, for every pixel it gives reads smaller.
+    const double target = RecipientFloorMm * 1.05;
+    const qint32 full = qint32(std::ceil((extent.to - extent.from) * (target / least - 1)));
+    const size_t start = m_designed.size();
+    double reads = -1;
+    if (tryDelta(full, reads) && reads >= target - 0.005) {
+        qint32 low = 1, high = full;
+        while (low < high) {
+            undo(start);
+            const qint32 middle = (low + high) / 2;
+            if (tryDelta(middle, reads) && reads >= target - 0.005)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        undo(start);
+        tryDelta(high, reads);
+        return;
     }
+    if (m_designed.size() == start)
+        tryDelta(full / 2, reads);
 }
 
 namespace {
@@ -343,6 +412,21 @@ bool TPrintArrangement::growByBestScale(const std::function<TGrowth(int)>& grow,
             break;
     }
     return bestScale > 0 && grow(bestScale) != TGrowth::None;
+}
+
+void TPrintArrangement::regainName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    TMetaRect* name = RecipientAddressee(document);
+    if (document.IsCardMode() || m_addresseeDesigned <= 0 || !placedOn(document, name))
+        return;
+    const double most = EmRangeMm(*name).second;
+    if (most <= 0 || most >= m_addresseeDesigned - 0.005)
+        return;
+    const auto shortOf = [&] { return std::max(0.0, m_addresseeDesigned - EmRangeMm(*name).second); };
+    if (growByBestScale(
+            [&](int scale) { return growNameAcross(document, *name, m_addresseeDesigned / most, scale); },
+            shortOf))
+        AppendFrames(moved, {name});
 }
 
 TPrintArrangement::TGrowth TPrintArrangement::growNameAcross(TLayoutDocument& document, TMetaRect& name,

@@ -129,6 +129,8 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     m_balanced.clear();
     placeSenderBand(document, moved);
     m_balanced.clear();
+    if (lyingEnvelope(document))
+        contactsToFloor(document, moved);
     // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
     // then), keep clearly below the recipient's name and below an address that reads at all; the postal
     // code no larger than the name.
@@ -179,6 +181,103 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         AppendFrames(moved, {postal});
     titleOntoNameLine(document, moved);
     closeTitleOnName(document, moved);
+}
+
+void TPrintArrangement::contactsToFloor(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    std::vector<TAdditionRect*> contacts;
+    std::vector<std::pair<TDrawRect*, double>> group;
+    const auto all = document.DetailedSet
+                         ? std::vector<TAdditionRect*>(document.Detailed().Contacts.begin(),
+                                                       document.Detailed().Contacts.end())
+                         : std::vector<TAdditionRect*>(document.Simple().Contacts.begin(),
+                                                       document.Simple().Contacts.end());
+    double least = -1;
+    bool wants = false;
+    std::vector<double> was;
+    for (TAdditionRect* contact : all) {
+        const double em = placedOn(document, contact) ? SmallestEmMm(*contact) : -1;
+        if (em < 0)
+            continue;
+        const double lines = contactLinesAtFloor(*contact);
+        contacts.push_back(contact);
+        group.push_back({contact, lines});
+        was.push_back(em);
+        least = least < 0 ? em : std::min(least, em);
+        wants = wants || (em < SenderFloorMm - 0.005 && lines > 1);
+    }
+    if (!wants)
+        return;
+    const bool acrossX = !contacts.front()->Horizontal();
+    TRect whole = contacts.front()->GetDesignRect();
+    for (const TAdditionRect* contact : contacts)
+        whole = united(whole, contact->GetDesignRect());
+    const TSpan across = acrossOf(whole, acrossX), along = alongOf(whole, acrossX);
+    // The free room across beside the rows, a gap from the nearest frame that draws there.
+    const qint32 extent = acrossX ? document.DesignSize.width() : document.DesignSize.height();
+    qint32 low = std::min(across.from, FaceMargin), high = std::max(across.to, extent - FaceMargin);
+    for (const TRect& other : othersBeside(document, group)) {
+        if (overlap(alongOf(other, acrossX), along) <= 0)
+            continue;
+        const TSpan o = acrossOf(other, acrossX);
+        if (o.to <= across.from)
+            low = std::max(low, o.to + BandGap);
+        else if (o.from >= across.to)
+            high = std::min(high, o.from - BandGap);
+        else
+            return;
+    }
+    // The rows' lines at a little above the floor, their margins kept.
+    std::vector<TBandFrame> rows;
+    for (const auto& [frame, lines] : group)
+        rows.push_back({frame->GetDesignRect(), lines});
+    const std::optional<std::vector<TRect>> designed = ShareBand(rows, acrossX, FrameMargin);
+    if (!designed)
+        return;
+    const qint32 line = qint32(std::ceil(SenderFloorMm * 1.25 * 96 / 25.4));
+    qint32 wanted = 0;
+    {
+        // What the shared rows lack: the row of the most lines at least that many lines' room.
+        size_t most = 0;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].Units > rows[most].Units)
+                most = i;
+        const TSpan a = acrossOf((*designed)[most], acrossX);
+        wanted = std::max(0, 2 * FrameMargin + qint32(rows[most].Units) * line - (a.to - a.from)) *
+                 qint32(rows.size());
+    }
+    if (wanted <= 0)
+        return;
+    const qint32 after = std::min(wanted, std::max(0, high - across.to));
+    const qint32 before = std::min(wanted - after, std::max(0, across.from - low));
+    if (after + before <= 0)
+        return;
+    const size_t start = m_designed.size();
+    for (TBandFrame& row : rows) {
+        const TSpan a = acrossOf(row.Rect, acrossX);
+        row.Rect = withAcross(row.Rect, acrossX,
+                              {a.from == across.from ? a.from - before : a.from,
+                               a.to == across.to ? a.to + after : a.to});
+    }
+    // The rows that stood at the group's edges reach to its new edges; the share divides the whole again.
+    const std::optional<std::vector<TRect>> shared = ShareBand(rows, acrossX, FrameMargin);
+    if (!shared)
+        return;
+    double now = -1;
+    bool smaller = false;
+    for (size_t i = 0; i < contacts.size(); ++i) {
+        m_designed.push_back({contacts[i], contacts[i]->GetDesignRect()});
+        contacts[i]->SetDesignRect((*shared)[i]);
+        const double em = SmallestEmMm(*contacts[i]);
+        smaller = smaller || em < 0 || em < was[i] - 0.005;
+        now = now < 0 ? em : std::min(now, em);
+    }
+    if (smaller || now < least + 0.005 || !bandStandsAlone(document, group)) {
+        undo(start);
+        return;
+    }
+    for (TAdditionRect* contact : contacts)
+        AppendFrames(moved, {contact});
 }
 
 // One share of the sender's band: the band gathered about the name, kept out of the barcode's quiet zone,

@@ -84,6 +84,12 @@ int SetLines(TMetaRect& frame, bool blankRuns);
 // The lines a contact frame wants: none empty, two when its two items are too long for one line at the
 // sender's floor and it sets them a line each given room across.
 double contactUnits(TAdditionRect& contact);
+// Whether the face is a lying envelope's, whose sender stands in a wide, low band under the recipient.
+bool lyingEnvelope(const TLayoutDocument& document);
+// The lines a contact frame sets at its length so that it reads at the sender's floor, a long e-mail address
+// or URL broken at "@", "." or "/": the least of one to four lines' room across at which it does, or one
+// where none does.
+double contactLinesAtFloor(TAdditionRect& contact);
 // Whether a frame takes part in the print: shown, in the stacking list and with a place.
 bool placedOn(TLayoutDocument& document, const TDrawRect* frame);
 // The recipient's address and company lines of the shown frame set.

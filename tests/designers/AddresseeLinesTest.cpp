@@ -435,4 +435,138 @@ TEST_F(AddresseeLines, AFirmWithoutABlankLeadsOnTheSmallestLabels)
     }
 }
 
+// A temple's office sending with a long e-mail address and a mobile number, whose band the lying envelopes
+// set apart from where it was designed.
+TMemoryRow TempleMailSender()
+{
+    return MemoryRow({{"RecNo", 3},
+                      {"Name", ""},
+                      {"Title", "団体"},
+                      {"SelectInfo", 2},
+                      {"NamePrint", true},
+                      {"Corp", "宗教法人　白鷺山　慈眼院"},
+                      {"Dptmnt", "人事課"},
+                      {"Pos", "2510025"},
+                      {"Tdfkn", "神奈川県"},
+                      {"Adrs1", "藤沢市鵠沼石上９丁目８番３０号"},
+                      {"Head1", "E-Mail"},
+                      {"Addition1", "main.contact.desk.office1@long-company-name-of-the-sender.example.jp"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "携帯"},
+                      {"Addition2", "090-7346-9730"},
+                      {"AdditionPrint2", true}});
+}
+
+// A family with joint names whose long e-mail address shares a contact frame with a fax number, the frames
+// standing apart from the names' band.
+TMemoryRow FamilyMailSender()
+{
+    return MemoryRow({{"RecNo", 4},
+                      {"Title", "自宅"},
+                      {"SelectInfo", 1},
+                      {"NamePrint", true},
+                      {"Name", WideToHexText(QStringLiteral("辻 彩"))},
+                      {"Joint1", WideToHexText(QStringLiteral("辻 葵"))},
+                      {"JointPrint1", true},
+                      {"Joint2", WideToHexText(QStringLiteral("辻 蒼"))},
+                      {"JointPrint2", true},
+                      {"Pos", "2270041"},
+                      {"Tdfkn", "神奈川県"},
+                      {"Adrs1", "横浜市青葉区上谷本町８丁目７番３５号"},
+                      {"Adrs2", "アドバンストパークハイツ"},
+                      {"Head1", "E-Mail"},
+                      {"Addition1", "info@long-company-name-of-the-sender.example.co.jp"},
+                      {"AdditionPrint1", true},
+                      {"Head2", "TEL"},
+                      {"Addition2", "059-278-7433"},
+                      {"AdditionPrint2", true},
+                      {"Head3", "FAX"},
+                      {"Addition3", "06-1827-1198"},
+                      {"AdditionPrint3", true},
+                      {"Head4", "FAX"},
+                      {"Addition4", "06-5542-5889"},
+                      {"AdditionPrint4", true}});
+}
+
+// A person at a firm with a care-of line after a building and a firm, and a school addressed by its
+// department whose company line runs over three lines.
+std::vector<TMemoryRow> LyingRecipients()
+{
+    return {MemoryRow({{"RecNo", 1},
+                       {"PrivCorp", false},
+                       {"CorpKanji", "協議会合同会社"},
+                       {"Post", "院長"},
+                       {"NameKanji", "小鳥遊 誠"},
+                       {"Pos", "9300021"},
+                       {"Tdfkn", "富山県"},
+                       {"Adrs1", "富山市今木町６丁目５番３５号"},
+                       {"Adrs2", "協議会レジデンス１７階"},
+                       {"Adrs3", "ノースゲートビルディング二十二階 株式会社なにわ企画 高橋 誠様方"},
+                       {"Sender", 3}}),
+            MemoryRow({{"RecNo", 2},
+                       {"PrivCorp", false},
+                       {"CorpKanji", "学校法人　東都中央ならびに駿河湾総合ソリューションズ後継者育成振興学園附属病院"
+                                     "看護専門学校"},
+                       {"Dptmnt", "看護学部　国際交流センター"},
+                       {"Pos", "9300021"},
+                       {"Tdfkn", "富山県"},
+                       {"Adrs1", "富山市今木町七丁目九番三十三号"},
+                       {"Sender", 3}}),
+            MemoryRow({{"RecNo", 3},
+                       {"PrivCorp", true},
+                       {"NameKanji", "中村 蒼"},
+                       {"Pos", "2520823"},
+                       {"Tdfkn", "神奈川県"},
+                       {"Adrs1", "藤沢市大字菖蒲沢字南割４０５番地"},
+                       {"Sender", 4}})};
+}
+
+// The lying envelopes' manual set, measured from the print: the care-of line takes from the person's name
+// only the room that lifts the address to its floor, and the name takes back the room the sender's band
+// leaves free beside it; the school's company line, wrapping over three lines, reads at about the size of
+// its one address line rather than leaving that line the band's room; a long e-mail address breaks onto a
+// further line in the free room after its contacts' rows and reads at the sender's floor.
+TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
+{
+    m_list.Rows = LyingRecipients();
+    m_senders.Rows = {TempleMailSender(), FamilyMailSender()};
+    m_senders.Default = 3;
+    struct Face
+    {
+        const char* paper;
+        int barcodePoints;
+        double name;         // the least em the person's name reads at, in mm
+        double companyShare; // the least the school's company line reads at, as a share of its address
+    };
+    const Face faces[] = {{"長形4号", 0, 12.0, 0.85}, {"長形4号", 8, 7.0, 0.85}, {"洋形4号", 0, 14.0, 0.85}};
+    for (const Face& face : faces) {
+        SCOPED_TRACE(std::string(face.paper) + " " + std::to_string(face.barcodePoints) + "pt");
+        const std::unique_ptr<TLayoutDocument> d = NewFace(face.paper, 2, true, face.barcodePoints);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        ASSERT_TRUE(client->MergeRecord(1));
+        const double name = EmRangeMm(*d->Detailed().Name).first;
+        double address = 0, company = -1;
+        for (TAddressRect* line : d->Detailed().Address)
+            if (line->Visible() && SmallestEmMm(*line) >= 0)
+                EXPECT_GE(SmallestEmMm(*line), RecipientFloorMm - 0.005) << "the address";
+        EXPECT_GE(name, face.name) << "the name";
+        ASSERT_TRUE(client->MergeRecord(2));
+        for (TAddressRect* line : d->Detailed().Address)
+            if (line->Visible())
+                address = std::max(address, EmRangeMm(*line).second);
+        company = EmRangeMm(*d->Detailed().Corp[0]).first;
+        EXPECT_GE(company, address * face.companyShare) << company << " mm beside " << address << " mm";
+        ASSERT_TRUE(client->MergeRecord(3));
+        double contacts = -1;
+        for (TAdditionRect* contact : d->Detailed().Contacts)
+            if (const double em = contact->Visible() ? SmallestEmMm(*contact) : -1; em >= 0)
+                contacts = contacts < 0 ? em : std::min(contacts, em);
+        EXPECT_GE(contacts, SenderFloorMm - 0.005) << "the contacts";
+        std::cout << face.paper << " " << face.barcodePoints << "pt: name " << name << " mm, company " << company
+                  << " mm, address " << address << " mm, contacts " << contacts << " mm\n";
+        client->RestoreMerge();
+    }
+}
+
 } // namespace addressee_lines
