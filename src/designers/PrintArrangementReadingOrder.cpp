@@ -1037,7 +1037,9 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
                 address = address < 0 ? em : std::min(address, em);
     if (address > 0)
         for (TMetaRect* contact : contacts) {
-            if (capAcross(*contact, address, SenderFloorMm))
+            // Sizes across step by whole pixels of the frame's width; its length steps finer.
+            const bool narrowed = capAcross(*contact, address, SenderFloorMm);
+            if (capAlong(*contact, address, SenderFloorMm) || narrowed)
                 AppendFrames(moved, {contact});
             // Where its sizes step past the address's, the contact would read larger.
             if (EmRangeMm(*contact).second > address * 1.001 + 0.005)

@@ -12,6 +12,7 @@
 #include "layoutobjects/PaperFormat.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Cp932.h"
+#include "support/BookGenerator.h"
 #include "support/FacePrintFixture.h"
 #include "support/PrintMeasure.h"
 #include "support/VirtualPdfPrinter.h"
@@ -672,24 +673,36 @@ Printed PrintedOf(TMetaRect& frame)
 // On the lying envelopes, written across, the sender's address, company, department, title and name stand
 // together in that order (each within two ems of the one before, reading after it), in both frame sets and
 // beside every barcode size; every text prints at the sender's floor or above, and the contacts stand within
-// three ems of the block, reading no larger than the sender's address.
+// three ems of the block, reading no larger than the sender's address. A generated record, printed with its
+// own recipient, stacks its contacts under an address read just above the floor, their sizes capped along
+// too.
 TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
 {
     struct Case
     {
         const char* what;
         TMemoryRow sender;
+        std::vector<TMemoryRow> recipients; // the fixture's where empty
     };
-    const Case cases[] = {{"firm with a person", FirmWithPersonRow()},
-                          {"organisation with its office", OfficeWithoutPersonRow()},
-                          {"organisation alone", FoundationRow()},
-                          {"chairman with mobiles", ChairmanWithMobilesRow()},
-                          {"school with its office", SchoolOfficeRow()}};
+    const BookGenerator::Book book = BookGenerator::Generate(441362722, 10, 5);
+    const BookGenerator::Recipient& generated = book.recipients[4];
+    const Case cases[] = {
+        {"firm with a person", FirmWithPersonRow(), {}},
+        {"organisation with its office", OfficeWithoutPersonRow(), {}},
+        {"organisation alone", FoundationRow(), {}},
+        {"chairman with mobiles", ChairmanWithMobilesRow(), {}},
+        {"school with its office", SchoolOfficeRow(), {}},
+        {"book 441362722 record 5", BookGenerator::SenderOf(book, generated).row, {generated.row}}};
+    const std::vector<TMemoryRow> fixture = m_list.Rows;
     for (const Case& c : cases) {
         m_senders.Rows = {c.sender};
         m_senders.Default = c.sender.RecNo();
-        for (TMemoryRow& row : m_list.Rows)
+        m_list.Rows = c.recipients.empty() ? fixture : c.recipients;
+        std::vector<qint32> records;
+        for (TMemoryRow& row : m_list.Rows) {
             row.Fields.insert(QStringLiteral("Sender"), c.sender.RecNo());
+            records.push_back(qint32(row.RecNo()));
+        }
         for (const char* paper : {"長形4号", "洋形4号"})
             for (const bool manual : {true, false})
                 for (const int points : {0, 8, 9, 10, 11}) {
@@ -698,7 +711,7 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
                     const std::unique_ptr<TLayoutDocument> d = Layout(face);
                     ASSERT_TRUE(d);
                     const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
-                    for (const qint32 record : {1, 2}) {
+                    for (const qint32 record : records) {
                         SCOPED_TRACE("record " + std::to_string(record));
                         ASSERT_TRUE(client->MergeRecord(record));
                         std::vector<std::pair<const char*, TMetaRect*>> frames;
