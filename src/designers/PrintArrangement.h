@@ -294,6 +294,17 @@ private:
         std::vector<TDrawRect*> Moved;
     };
     std::map<QByteArray, TBalancedLines> m_balanced;
+    // The band's rounds of sharing answered while it is searched, by what they read: the balance's inputs and
+    // the names' weights, the least each line keeps and the lead. The answer holds the shares of the band,
+    // the rects the rounds left and the frames they moved; kept and forgotten with m_balanced.
+    struct TSharedRounds
+    {
+        std::vector<double> Units;
+        std::vector<std::pair<TDrawRect*, TRect>> Designed;
+        std::vector<TRect> Placed;
+        std::vector<TDrawRect*> Moved;
+    };
+    std::map<QByteArray, TSharedRounds> m_rounds;
     // Re-divides a label wherever that reads larger, not only where its design reads too small (keepSizes).
     bool m_labelLarger = false;
 };

@@ -127,8 +127,10 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     // The band's places depend on the sender, the face, the barcode and the room the frames beside the band
     // leave it, never on the rest of the record: searched once for what they depend on, then replayed.
     m_balanced.clear();
+    m_rounds.clear();
     placeSenderBand(document, moved);
     m_balanced.clear();
+    m_rounds.clear();
     if (lyingEnvelope(document))
         contactsToFloor(document, moved);
     // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
@@ -344,6 +346,11 @@ private:
     // Shares the band as its frames stand now, after the first base designed rects; the names' share grows
     // until they read as large as the lines.
     void shareRounds(size_t base);
+    // The same, the rounds shared rather than taken from those kept.
+    void shareRoundsAnew(size_t base);
+    // What the kept answers of the band's search read of the face: every frame's place and visibility, the
+    // sender name's company ratios and the band's size.
+    void writePlaces(TKeyStream& out) const;
     // Shares the band as its frames stand after the first base designed rects; still below the floor, the
     // band takes free room of the face beside it, as much as its lines need. Answers the least em it reads.
     double growAcross(size_t base);
@@ -557,6 +564,17 @@ void TPrintArrangement::TBandShare::measureDesigned()
         kept[i] = std::min(SenderFloorMm, designedLeast[i]);
 }
 
+void TPrintArrangement::TBandShare::writePlaces(TKeyStream& out) const
+{
+    out << quint64(document.Stacking.size());
+    for (const TDrawRect* frame : document.Stacking) {
+        const TRect r = frame->GetDesignRect();
+        out << quintptr(frame) << frame->Visible() << r.left << r.top << r.right << r.bottom;
+    }
+    out << name->CompanyRatio() << name->DepartmentRatio() << name->TitleRatio();
+    out << quint64(band.size()) << quint64(nameCount);
+}
+
 void TPrintArrangement::TBandShare::balanceLines(size_t base)
 {
     // Every share it tries is undone back to base: an answer kept holds only from there.
@@ -565,13 +583,7 @@ void TPrintArrangement::TBandShare::balanceLines(size_t base)
         return;
     }
     TKeyStream out;
-    out << quint64(document.Stacking.size());
-    for (const TDrawRect* frame : document.Stacking) {
-        const TRect r = frame->GetDesignRect();
-        out << quintptr(frame) << frame->Visible() << r.left << r.top << r.right << r.bottom;
-    }
-    out << name->CompanyRatio() << name->DepartmentRatio() << name->TitleRatio();
-    out << quint64(band.size()) << quint64(nameCount);
+    writePlaces(out);
     for (const auto& [frame, units] : band)
         out << quintptr(frame) << units;
     const QByteArray key = out.Bytes();
@@ -629,6 +641,43 @@ void TPrintArrangement::TBandShare::balanceLinesAnew(size_t base)
 }
 
 void TPrintArrangement::TBandShare::shareRounds(size_t base)
+{
+    // The band is shared from where it stands: an answer kept holds only from there. The names' shares start
+    // from their weights, so only the lines' shares are read.
+    if (a.m_designed.size() != base) {
+        shareRoundsAnew(base);
+        return;
+    }
+    TKeyStream out;
+    writePlaces(out);
+    for (size_t i = 0; i < band.size(); ++i)
+        out << quintptr(band[i].first) << (i < nameCount ? weights[i] : band[i].second) << kept[i];
+    out << lead << document.DetailedSet << acrossX;
+    const QByteArray key = out.Bytes();
+    if (const auto found = a.m_rounds.find(key); found != a.m_rounds.end()) {
+        const TSharedRounds& answer = found->second;
+        for (size_t i = 0; i < band.size(); ++i)
+            band[i].second = answer.Units[i];
+        for (size_t i = 0; i < answer.Designed.size(); ++i) {
+            a.m_designed.push_back(answer.Designed[i]);
+            answer.Designed[i].first->SetDesignRect(answer.Placed[i]);
+        }
+        AppendFrames(moved, answer.Moved);
+        return;
+    }
+    const size_t movedBefore = moved.size();
+    shareRoundsAnew(base);
+    TSharedRounds answer;
+    for (const auto& member : band)
+        answer.Units.push_back(member.second);
+    answer.Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
+    for (const auto& entry : answer.Designed)
+        answer.Placed.push_back(entry.first->GetDesignRect());
+    answer.Moved.assign(moved.begin() + qsizetype(movedBefore), moved.end());
+    a.m_rounds.emplace(key, std::move(answer));
+}
+
+void TPrintArrangement::TBandShare::shareRoundsAnew(size_t base)
 {
     // The names' share grows only while every line keeps the sender's readable size (or the size it had); a
     // line already below it keeps what the whole band read before the step, so that names reading smallest
