@@ -57,6 +57,15 @@ bool IsVariationSelector(char32_t c)
 
 namespace {
 
+// The last code point of a text that holds one; a lone surrogate reads as no character.
+char32_t lastCodePoint(QStringView text)
+{
+    const QChar last = text.back();
+    if (last.isLowSurrogate() && text.size() > 1 && text[text.size() - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[text.size() - 2], last);
+    return last.isSurrogate() ? char32_t(QChar::ReplacementCharacter) : char32_t(last.unicode());
+}
+
 // Calls each with every character of the text as SplitCharacters cuts them, without copying them out: text
 // is measured far more often than it is kept.
 template <typename Each> void forEachCharacter(const QString& text, const Each& each)
@@ -297,10 +306,15 @@ void TCanvas::drawRun(int x, int y, const QStringList& chars, const QList<int>& 
     // A character with a variation selector takes its form from the face that holds the variants.
     QFont variantFont = m_qfont;
     variantFont.setFamilies(QStringList{VariantFontFace} + m_qfont.families());
+    // The painter takes a font anew only where it changes: setting one resolves it against the device.
+    bool variant = false;
     for (qsizetype i = 0; i < chars.size(); ++i) {
         const QString& ch = chars[i];
         const int pos = positions[i];
-        p.setFont(IsVariationSelector(ch.toUcs4().constLast()) ? variantFont : m_qfont);
+        if (const bool selector = !ch.isEmpty() && IsVariationSelector(lastCodePoint(ch)); selector != variant) {
+            p.setFont(selector ? variantFont : m_qfont);
+            variant = selector;
+        }
         if (!IsVertical()) {
             QTransform t = QTransform::fromTranslate(pos, 0);
             if (m_widthScale != 1.0)

@@ -612,13 +612,19 @@ const TMetaRect::TTextMeasure& TMetaRect::measure()
         const TDisplayList& list = *m_metafile;
         TTextMeasure measure;
         std::optional<QRectF> box, ink;
+        // A rendering's runs mostly share one font: its measures are looked up once for them.
+        const QFont* lastFont = nullptr;
+        std::shared_ptr<TFontMeasures> metrics;
         for (const TDisplayItem& item : list.Items()) {
             if (item.kind != TDisplayItem::Text || item.text.trimmed().isEmpty())
                 continue;
             const double mm = EmOfItemMm(item, list);
             measure.Em.first = measure.Em.first < 0 ? mm : std::min(measure.Em.first, mm);
             measure.Em.second = std::max(measure.Em.second, mm);
-            const std::shared_ptr<TFontMeasures> metrics = TFontMeasures::Of(item.font);
+            if (!lastFont || item.font != *lastFont) {
+                metrics = TFontMeasures::Of(item.font);
+                lastFont = &item.font;
+            }
             const QRectF run(item.position.x(), item.position.y() - metrics->Ascent(),
                              metrics->Advance(item.text), metrics->Ascent() + metrics->Descent());
             const QRectF mapped = item.transform.mapRect(run);
