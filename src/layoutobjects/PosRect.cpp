@@ -347,13 +347,24 @@ TAddressRect::TMeasureInputs TAddressRect::measureInputs() const
             UpsideDown(), m_sender,         m_inBlock,           m_verticalDigits};
 }
 
+bool TAddressRect::readsAsMeasured(const TMeasureInputs& inputs) const
+{
+    // measureInputs() == inputs, compared in place: the sizes, which change most often, first.
+    const TRect r = GetDesignRect();
+    return r.Width() == inputs.Width && r.Height() == inputs.Height && BaseHeight() == inputs.BaseHeight &&
+           ScaledHeight() == inputs.ScaledHeight && FixedSizeIndex() == inputs.FixedSize &&
+           m_level == inputs.Level && Horizontal() == inputs.Horizontal && UpsideDown() == inputs.UpsideDown &&
+           m_sender == inputs.Sender && m_inBlock == inputs.InBlock && m_verticalDigits == inputs.VerticalDigits &&
+           m_lines == inputs.Lines && Font() == inputs.Font && CurrentPrinterDpi() == inputs.Dpi;
+}
+
 int TAddressRect::keptMeasuredHeight(TCanvas* canvas)
 {
     // The lines of a band are measured for each other line of the group as it is measured: the last answer
     // is compared first, without writing a key.
-    TMeasureInputs inputs = measureInputs();
-    if (m_keptHeights.Last && m_keptHeights.Last->first == inputs)
+    if (m_keptHeights.Last && readsAsMeasured(m_keptHeights.Last->first))
         return m_keptHeights.Last->second;
+    TMeasureInputs inputs = measureInputs();
     TKeyStream key;
     WriteRenderBase(key, false);
     writeOwnLines(key);

@@ -120,6 +120,7 @@ private:
         bool operator==(const TMeasureInputs&) const = default;
     };
     TMeasureInputs measureInputs() const;
+    bool readsAsMeasured(const TMeasureInputs& inputs) const;
     // keptMeasuredHeight's answers, the last one apart; a copy of the frame starts without any.
     struct TKeptHeights
     {
