@@ -25,7 +25,8 @@ TEST(KeyStream, EveryFieldCountsAtAnyLength)
         EXPECT_EQ(key.size(), qsizetype(sizeof(int) + sizeof(qint64) + 2 * length + 1 + sizeof(int)));
         EXPECT_EQ(KeyOf(1, length, u'a', 2), key);
         EXPECT_NE(KeyOf(3, length, u'a', 2), key);
-        EXPECT_NE(KeyOf(1, length, u'b', 2), key);
+        if (length > 0)
+            EXPECT_NE(KeyOf(1, length, u'b', 2), key);
         EXPECT_NE(KeyOf(1, length, u'a', 4), key);
         EXPECT_NE(KeyOf(1, length + 1, u'a', 2), key);
     }
