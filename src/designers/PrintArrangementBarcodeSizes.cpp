@@ -24,6 +24,9 @@ struct TFaceLeast
 {
     double Sender = -1;
     double Recipient = -1;
+    // Every text frame's least em, and the addressee's largest (its name, the honorific aside).
+    std::vector<std::pair<TMetaRect*, double>> Frames;
+    double Addressee = -1;
 };
 
 TFaceLeast faceLeast(TLayoutDocument& document)
@@ -36,13 +39,28 @@ TFaceLeast faceLeast(TLayoutDocument& document)
         const double em = SmallestEmMm(*text);
         if (em < 0)
             continue;
+        least.Frames.push_back({text, em});
         const quint8 kind = frame->GetKind();
         double& at = kind == KindSenderAddress || kind == KindSenderName || kind == KindAddition
                          ? least.Sender
                          : least.Recipient;
         at = at < 0 ? em : std::min(at, em);
     }
+    if (TMetaRect* addressee = RecipientAddressee(document); addressee && addressee->Visible())
+        least.Addressee = EmRangeMm(*addressee).second;
     return least;
+}
+
+// Whether a face reads no smaller anywhere than another: every text the other draws it draws, as large.
+bool readsAsLarge(const TFaceLeast& a, const TFaceLeast& b)
+{
+    for (const auto& theirs : b.Frames) {
+        const auto mine = std::find_if(a.Frames.begin(), a.Frames.end(),
+                                       [&](const auto& own) { return own.first == theirs.first; });
+        if (mine == a.Frames.end() || mine->second < theirs.second - SizeTolerance)
+            return false;
+    }
+    return true;
 }
 
 // Whether a face reads smaller than another: one of its least texts below the other's, or dropped.
@@ -205,4 +223,28 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
     // The larger zone holds this one; a frame its rounding leaves a pixel inside gives way.
     if (chosen != &here && shown && !document.LabelMode)
         clearBarcode(document, moved);
+    // A face without the barcode that takes a larger size's face for its least texts keeps its own addressee:
+    // the name grows back into the room the absent barcode leaves, where nothing then reads smaller than on
+    // the larger size's face. A face that prints the barcode keeps the larger size's face as it stands, as
+    // the smaller sizes weighed it.
+    TMetaRect* name = RecipientAddressee(document);
+    if (shown || chosen == &here || here.Least.Addressee <= chosen->Least.Addressee + SizeTolerance ||
+        !placedOn(document, name))
+        return;
+    const TRect before = name->GetDesignRect();
+    const auto shortOf = [&] { return std::max(0.0, here.Least.Addressee - EmRangeMm(*name).second); };
+    const double wants = here.Least.Addressee / chosen->Least.Addressee;
+    bool grown = growByBestScale(
+        [&](int scale) { return growNameAcross(document, *name, wants * 1.02, scale); }, shortOf);
+    if (shortOf() > 0)
+        grown = growByBestScale(
+                    [&](int scale) { return growNameAlong(document, *name, wants * 1.02, scale); }, shortOf) ||
+                grown;
+    if (!grown)
+        return;
+    const TFaceLeast least = faceLeast(document);
+    if (readsAsLarge(least, chosen->Least) && least.Addressee > chosen->Least.Addressee + SizeTolerance)
+        AppendFrames(moved, {name});
+    else
+        name->SetDesignRect(before);
 }

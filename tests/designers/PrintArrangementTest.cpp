@@ -17,6 +17,7 @@
 #include "layoutobjects/PaperFormat.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Cp932.h"
+#include "support/BookGenerator.h"
 #include "support/FacePrintFixture.h"
 #include "support/LongCompanySender.h"
 #include "support/VirtualPdfPrinter.h"
@@ -570,6 +571,63 @@ TEST_F(ArrangedFace, LongContactsReadAtTheFloorWhereTheFaceHasRoom)
             EXPECT_TRUE(FramesBelowFloor(*d).empty());
         }
         client->RestoreMerge();
+    }
+}
+
+// A face without the barcode that takes a larger size's face for its least texts keeps its own addressee: the
+// name grows back into the room the barcode leaves. On 長形4号 横置き the generated book's third record reads
+// 9.10 mm in the face's own arrangement and 8.64 mm on the 8 pt face, whose address lines it takes; on 洋形4号
+// 横置き the fifth, 9.95 mm against 9.74 mm. No record reads smaller without the barcode than with it.
+TEST_F(ArrangedFace, AFaceTakingALargerSizesPlacesKeepsItsAddressee)
+{
+    const struct
+    {
+        quint32 seed;
+        Face face;
+        size_t record; // from 0
+        double own;    // the addressee of the face's own arrangement, in mm
+    } rows[] = {
+        {190850632, {"長形4号", 2, false, 0, "generated", false}, 2, 9.10},
+        {975113726, {"洋形4号", 2, false, 0, "generated", false}, 4, 9.95},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(FaceName(row.face) + " seed " + std::to_string(row.seed));
+        const BookGenerator::Book book = BookGenerator::Generate(row.seed, 10, 5);
+        m_list.Rows.clear();
+        for (const BookGenerator::Recipient& r : book.recipients)
+            m_list.Rows.push_back(r.row);
+        m_senders.Rows.clear();
+        for (const BookGenerator::Sender& s : book.senders)
+            m_senders.Rows.push_back(s.row);
+        m_senders.Default = book.defaultSender;
+        struct Read
+        {
+            std::pair<double, double> least;
+            double addressee = -1;
+        };
+        std::map<int, std::vector<Read>> read; // by barcode points, by record
+        for (const int points : {0, 8}) {
+            Face at = row.face;
+            at.barcodePoints = points;
+            const std::unique_ptr<TLayoutDocument> d = Layout(at);
+            ASSERT_TRUE(d);
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+            for (const TMemoryRow& record : m_list.Rows) {
+                ASSERT_TRUE(client->MergeRecord(record.RecNo()));
+                TMetaRect* addressee = RecipientAddressee(*d);
+                ASSERT_TRUE(addressee);
+                read[points].push_back({LeastBySide(*d), EmRangeMm(*addressee).second});
+            }
+            client->RestoreMerge();
+        }
+        for (size_t r = 0; r < m_list.Rows.size(); ++r) {
+            SCOPED_TRACE("record " + std::to_string(r + 1));
+            EXPECT_GE(read[0][r].least.first, read[8][r].least.first - 0.005) << "the sender";
+            EXPECT_GE(read[0][r].least.second, read[8][r].least.second - 0.005) << "the recipient";
+        }
+        const Read& off = read[0][row.record];
+        EXPECT_LT(read[8][row.record].addressee, row.own - 0.1) << "the 8 pt face's addressee";
+        EXPECT_GE(off.addressee, row.own - 0.01) << "the addressee without the barcode";
     }
 }
 
