@@ -23,6 +23,19 @@ constexpr double Headroom = 1.04;
 constexpr double NameLead = 1.1;
 constexpr int MaxRounds = 10;
 
+// Whether an address frame sets care-of words apart on a line of their own, a line more than its fields.
+bool setsCareOfApart(const TMetaRect* frame)
+{
+    const auto* address = dynamic_cast<const TAddressRect*>(frame);
+    if (!address)
+        return false;
+    QStringList fields;
+    for (int i = 0; i < 3; ++i)
+        if (!address->GetLine(i).isEmpty())
+            fields << address->GetLine(i);
+    return SplitCareOf(fields).size() > fields.size();
+}
+
 double floorOf(const TDrawRect& frame)
 {
     return FloorMm(frame.GetKind() == KindAddition);
@@ -138,7 +151,7 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
 }
 
 bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
-                  std::vector<TDrawRect*>& moved, bool larger)
+                  std::vector<TDrawRect*>& moved, bool larger, bool careOf)
 {
     if (document.LabelMode != LabelModeLabel || document.Paper.Kind != PaperLabel)
         return false;
@@ -160,7 +173,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // As designed: the least text against its floor, and how far the addressee leads the lines beside it.
     // A company addressed on its own line (御中) sets it in a frame made for a department, so its label is
     // re-divided for the lead too.
-    const TMetaRect* addressee = RecipientAddressee(document);
+    TMetaRect* addressee = RecipientAddressee(document);
     double designedLeast = -1, addresseeMost = 0, othersMost = 0;
     for (TMetaRect* text : texts) {
         const auto [least, most] = EmRangeMm(*text);
@@ -174,6 +187,11 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             othersMost = std::max(othersMost, most);
     }
     const double designedLead = leadOf(addresseeMost, othersMost);
+    if (careOf && std::none_of(texts.begin(), texts.end(), setsCareOfApart))
+        return false;
+    const std::pair<double, double> addresseeDesigned =
+        careOf && addressee ? EmRangeMm(*addressee) : std::pair{-1.0, -1.0};
+    larger = larger || careOf;
     if (designedLeast < 0 || (!larger && designedLeast >= 1.0 - 0.0025 && designedLead >= NameLead - 0.001))
         return false;
 
@@ -346,10 +364,17 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // rounding, or up to its lead where the design left it just short of it.
     const bool leadsFurther = best.second > designedLead + 0.005 ||
                               (best.second >= NameLead - 0.001 && designedLead < NameLead - 0.001);
-    const bool better =
-        larger ? best.first > designedLeast + 0.005 && best.second >= std::min(designedLead, NameLead) - 0.001
-               : best.first > designedLeast + 0.005 ||
-                     (best.first >= std::min(designedLeast, 1.0) - 0.0025 && leadsFurther);
+    const auto addresseeKept = [&] {
+        if (addresseeDesigned.first < 0)
+            return true;
+        const auto [least, most] = EmRangeMm(*addressee);
+        return least >= addresseeDesigned.first - 0.005 && most >= addresseeDesigned.second - 0.005;
+    };
+    const bool better = larger
+                            ? best.first > designedLeast + 0.005 &&
+                                  best.second >= std::min(designedLead, NameLead) - 0.001 && addresseeKept()
+                            : best.first > designedLeast + 0.005 ||
+                                  (best.first >= std::min(designedLeast, 1.0) - 0.0025 && leadsFurther);
     if (bestWeights.empty() || !better) {
         for (size_t i = designed.size(); i-- > before;)
             designed[i].first->SetDesignRect(designed[i].second);

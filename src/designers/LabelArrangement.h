@@ -30,6 +30,8 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
 // text then reads larger than as designed. Every frame moved is added to designed with its rect before, and
 // to moved; false when nothing moved. larger: re-divided where the design reads and leads too, kept where
 // its least text then reads larger than as designed (a face without the barcode that must read no smaller
-// than with it).
+// than with it). careOf: a label whose address sets care-of words apart on a line of their own (the frame
+// then runs its other lines on to hold them) re-divided as larger does, kept only where the addressee's own
+// texts read no smaller either.
 bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
-                  std::vector<TDrawRect*>& moved, bool larger = false);
+                  std::vector<TDrawRect*>& moved, bool larger = false, bool careOf = false);

@@ -576,4 +576,53 @@ TEST_F(LabelArrangement, CrowdedAndBarcodeFreeLabelsKeepTheirLeadAndRoom)
     }
 }
 
+// A firm's person with a long company, a department and a long title, whose building and the firm it is
+// reached through (気付) stand in one field after a second line: the care-of words set apart run the first
+// two lines on and keep the design just above the floor (2.16 mm) on the turned 12-up and 10-up sheets.
+// Without the barcode the label re-divides where that reads larger with the addressee no smaller: the address
+// and the title beside the name read as 9b86e39 printed them (2.62 mm and more), the name no smaller.
+TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
+{
+    m_list.Rows.push_back(MemoryRow(
+        {{"RecNo", 16},
+         {"PrivCorp", false},
+         {"CorpKanji", "総合精機ひまわりマリン泉州駿河湾マリン中央しまなみ泉州ソラノ研究所合同会社"},
+         {"Dptmnt", "品質保証課"},
+         {"Post", "上席執行役員　兼　技術開発統括本部長"},
+         {"NameKanji", "田中 千代之丞五郎太"},
+         {"Pos", "2510025"},
+         {"Tdfkn", "神奈川県"},
+         {"Adrs1", "藤沢市鵠沼石上九丁目七番三十六号"},
+         {"Adrs2", "機構会館"},
+         {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"}}));
+    struct Case
+    {
+        const char* sheet;
+        double address;   // the least em of the address, mm
+        double addressee; // the least em of the name's lines
+        double name;      // the name itself
+    };
+    const Case cases[] = {{"12面", 2.62, 2.62, 5.2}, {"10面", 2.62, 2.62, 5.2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, 1, false);
+        ASSERT_TRUE(document);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(16));
+        TMetaRect* addressee = RecipientAddressee(*document);
+        double lines = -1;
+        for (TMetaRect* text : TextFrames(*document)) {
+            const double em = SmallestEmMm(*text);
+            if (text != addressee && em >= 0 && !dynamic_cast<TPosRect*>(text))
+                lines = lines < 0 ? em : std::min(lines, em);
+        }
+        const auto [least, most] = EmRangeMm(*addressee);
+        EXPECT_GE(lines, c.address - 0.01);
+        EXPECT_GE(least, c.addressee - 0.01);
+        EXPECT_GE(most, c.name);
+        ExpectLegible(*document);
+        client->RestoreMerge();
+    }
+}
+
 } // namespace
