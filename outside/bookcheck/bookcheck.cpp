@@ -865,10 +865,10 @@ private:
     using FaceTexts = FaceWords::Texts;
 
     // The recipient's address fields as stored, blanks and all: the prefecture with the first line.
-    static QStringList AddressFields(const BookGenerator::Recipient& r)
+    static QStringList AddressFields(const TMemoryRow& row)
     {
         const auto field = [&](const char* name) {
-            const QVariant v = r.row.Fields.value(QLatin1String(name));
+            const QVariant v = row.Fields.value(QLatin1String(name));
             return v.typeId() == QMetaType::QByteArray ? HexTextToWide(v.toByteArray()) : v.toString();
         };
         QStringList fields = {field("Tdfkn") + field("Adrs1"), field("Adrs2"), field("Adrs3")};
@@ -896,7 +896,10 @@ private:
             FaceWords::FirmAddressee(t);
             t.postal << Plain(r->row.Fields.value(QStringLiteral("Pos")).toString());
             t.careOf = r->careOf;
-            t.addressFields = AddressFields(*r);
+            t.addressFields = AddressFields(r->row);
+        } else if (s) {
+            // A face printed as shown (a card, a reply face) has the sender's address as its own.
+            t.addressFields = AddressFields(s->row);
         }
         if (s) {
             for (const QString& text : SenderTexts(*s, true, 4))
@@ -980,7 +983,8 @@ private:
             if (!face)
                 continue;
             const double em = WordEmMm(word);
-            if (owner == 0) {
+            if (owner == 0 || (owner == 3 && face->address.isEmpty() &&
+                               CareOfPlace::Fold(face->addressFields.join(QString())).contains(text))) {
                 const double margin = 2 * em * 72 / 25.4;
                 QRectF& area = addressArea[face];
                 area = area.united(word.box.adjusted(-margin, -margin, margin, margin));
@@ -1016,9 +1020,11 @@ private:
             const QRectF where = perPage == 1 && size_t(page) < pdf.pages.size()
                                      ? CareOfPlace::AlongLines(area->second, pdf.pages[size_t(page)], vertical)
                                      : area->second;
+            const QString address = face.address.isEmpty()
+                                        ? CareOfPlace::Fold(face.addressFields.join(QString()))
+                                        : face.address.join(QString());
             const std::vector<CareOfPlace::Piece> pieces =
-                CareOfPlace::AddressWords(pdf.words, page, where,
-                                          face.address.join(QString()), face.postal.join(QString()));
+                CareOfPlace::AddressWords(pdf.words, page, where, address, face.postal.join(QString()));
             if (!face.careOf.isEmpty())
                 out[face.key].careOf = CareOfPlace::Check(pieces, vertical, face.careOf);
             out[face.key].cut = CareOfPlace::CutWord(pieces, vertical, face.addressFields);
@@ -1127,7 +1133,8 @@ private:
                         mine.careOf &&
                         (mine.careOf->empty() || (kept != m_careOfKept[m_choice].end() && kept->second));
                     // An address line kept from ending inside a word where the other build cut one.
-                    if (needed.empty() && !sender && !theirs.cut.empty() && mine.cut.empty())
+                    // On a face printed as shown the address is the sender's.
+                    if (needed.empty() && (!sender || key < 0) && !theirs.cut.empty() && mine.cut.empty())
                         needed = "words (" + theirs.cut + ")";
                     if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() && mineKept) {
                         needed = "careof (" + *theirs.careOf + ")";
@@ -1308,7 +1315,7 @@ private:
             const BookGenerator::Recipient* r = recipient(recNo);
             const BookGenerator::Sender* s = r && withSender ? &BookGenerator::SenderOf(m_book, *r) : nullptr;
             looks[recNo] = LookAtFace(merged, s, r ? r->careOf : QString(), false,
-                                      r ? AddressFields(*r) : QStringList());
+                                      r ? AddressFields(r->row) : QStringList());
         };
         TLookingClient client(MakePrintClient(document), document, lookAt);
         const TPrintResult result = RunPrintJob(client, m_printer, settings, {});

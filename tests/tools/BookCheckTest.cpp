@@ -351,19 +351,31 @@ TEST(BookCheck, CareOfStandsAsTheAddressLinesDo)
 
 // An address line ends at a blank, between words or where its field ends; where it ends inside a word of the
 // record's fields, the check tells where (a face the other build prints so is what needs this build's words
-// kept whole: needed-by=words).
+// kept whole: needed-by=words). A face printed as shown (a card, a reply face) has the sender's address as
+// its own, checked by the sender's fields.
 TEST(BookCheck, AddressLinesEndBetweenWords)
 {
     const QStringList fields = {
         QStringLiteral("東京都豊島区長崎五丁目１番３４号"),
         QStringLiteral(
             "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付")};
+    const QStringList sender = {QStringLiteral("富山県富山市田尻西"), QStringLiteral("一丁目二十二番三十九号"),
+                                QStringLiteral("物産サンシャインマンション二十四階")};
     const struct
     {
         const char* what;
         std::vector<const char*> lines; // one frame, rows 4 mm apart
         const char* told;               // empty where every line ends between words
+        const QStringList* own = nullptr; // the sender's fields on a face printed as shown
     } cases[] = {
+        {"a card's sender address between words",
+         {"富山県富山市田尻西", "一丁目二十二番三十九号", "物産", "サンシャインマンション", "二十四階"},
+         "",
+         &sender},
+        {"a card's sender address cut in its number and its building",
+         {"富山県富山市田尻西", "一丁目二十", "二番三十九号", "物産サンシャイン", "マンション二十四階"},
+         "一丁目二十|二番三十九号",
+         &sender},
         {"between words",
          {"東京都豊島区長崎五丁目１番３４号", "グランドメゾン東長崎中原サウスウィングタワー",
           "北館第三十八号棟二十五階", "二千五百一号室総務部気付"},
@@ -396,7 +408,7 @@ TEST(BookCheck, AddressLinesEndBetweenWords)
             pieces.insert(pieces.end(), glyphs.begin(), glyphs.end());
             y += 4;
         }
-        const std::string told = CareOfPlace::CutWord(pieces, false, fields);
+        const std::string told = CareOfPlace::CutWord(pieces, false, c.own ? *c.own : fields);
         if (*c.told)
             EXPECT_NE(told.find(c.told), std::string::npos) << told;
         else
