@@ -639,7 +639,7 @@ public:
                 const std::optional<TLabelGrid> grid = MakePrintClient(*document)->Grid(96, 96);
                 const TAddressRect* address =
                     document->DetailedSet ? document->Detailed().Address[0] : document->Simple().Address;
-                PrintAgainst(paper, manual, choice, merges, withSender,
+                PrintAgainst(paper, manual, choice, merges, withSender, reply,
                              merges && grid && grid->Faces() > 0 ? grid : std::nullopt,
                              address && !address->Horizontal(), printed);
             }
@@ -800,6 +800,8 @@ private:
     {
         std::map<std::pair<int, int>, double> texts;
         bool leads = true;
+        // On a reply face, whether its addressee (the sender's) leads its address and company lines.
+        bool replyLeads = true;
         // The sender's largest em and the least of the recipient's address, 0 where none prints.
         double senderMost = 0, addressLeast = 0;
         // The largest em of the address and company lines the addressee leads.
@@ -876,7 +878,8 @@ private:
         return fields;
     }
 
-    static FaceTexts TextsOf(const BookGenerator::Recipient* r, const BookGenerator::Sender* s, qint32 key)
+    static FaceTexts TextsOf(const BookGenerator::Recipient* r, const BookGenerator::Sender* s, qint32 key,
+                             bool reply = false)
     {
         FaceTexts t;
         t.key = key;
@@ -907,6 +910,18 @@ private:
             QStringList block = QStringList{s->company, s->department, s->title, s->name} + s->address;
             block.removeAll(QString());
             t.senderBlock = int(block.size());
+            if (reply && !r) {
+                // The reply face's addressee: the name where one prints, else the firm's last company line.
+                QStringList lines = {Plain(s->company), Plain(s->department)};
+                lines.removeAll(QString());
+                if (!s->name.isEmpty() && t.sender.contains(Plain(s->name)))
+                    t.replyAddressee << Plain(s->name);
+                else if (!lines.isEmpty())
+                    t.replyAddressee << lines.takeLast();
+                for (const QString& line : s->address)
+                    t.replyLed << Plain(line);
+                t.replyLed << lines;
+            }
         }
         for (QStringList* list : {&t.address, &t.company, &t.addressee, &t.sender, &t.postal})
             list->removeAll(QString());
@@ -952,6 +967,8 @@ private:
         PrintedFaces out;
         const auto least = [](double& at, double em) { at = at > 0 ? qMin(at, em) : em; };
         std::map<qint32, std::array<double, 4>> largest;
+        // A reply face's sender's words with their ems.
+        std::map<qint32, std::vector<std::pair<QString, double>>> replyWords;
         // Where each face's own address words stand, in points.
         std::map<const FaceTexts*, QRectF> addressArea;
         for (const PdfWord& word : pdf.words) {
@@ -990,6 +1007,8 @@ private:
                 area = area.united(word.box.adjusted(-margin, -margin, margin, margin));
             }
             Printed& p = out[face->key];
+            if (owner == 3 && !face->replyAddressee.isEmpty())
+                replyWords[face->key].push_back({text, em});
             if (index >= 0)
                 least(p.texts[{owner, index}], em);
             if (owner == 0)
@@ -1008,6 +1027,9 @@ private:
             p.senderMost = most[3];
             p.ledMost = qMax(most[0], most[1]);
         }
+        for (const FaceTexts& face : faces)
+            if (const auto words = replyWords.find(face.key); words != replyWords.end() && out.count(face.key))
+                out[face.key].replyLeads = FaceWords::ReplyAddresseeLeads(words->second, face);
         // The care-of among the words of the face's address: those its address holds, standing where its own
         // words stand (a glyph of the address may be a company's or another face's too), along the whole page
         // where the face has it alone; the postal code's digits are left out.
@@ -1034,7 +1056,7 @@ private:
 
     // The cell printed by both builds, measured face by face; kept by choice for the comparison after the
     // paper's last choice. reply: each sender prints once, alone in its table.
-    void PrintAgainst(int paper, bool manual, int choice, bool merges, bool withSender,
+    void PrintAgainst(int paper, bool manual, int choice, bool merges, bool withSender, bool reply,
                       const std::optional<TLabelGrid>& grid, bool vertical,
                       std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
     {
@@ -1064,7 +1086,7 @@ private:
                     Broken(-s.row.RecNo(), "text", "cannot write the sender's book: " + error.toStdString());
                     return;
                 }
-                books.push_back({folder, {TextsOf(nullptr, &s, -s.row.RecNo())}});
+                books.push_back({folder, {TextsOf(nullptr, &s, -s.row.RecNo(), reply)}});
             }
         }
         for (const auto& [folder, faces] : books) {
@@ -1126,6 +1148,9 @@ private:
                     }
                     if (needed.empty() && what == std::string("recipient") && !theirs.leads && mine.leads)
                         needed = "leads (the addressee did not lead)";
+                    // A reply face's addressee is the sender's.
+                    if (needed.empty() && sender && key < 0 && !theirs.replyLeads && mine.replyLeads)
+                        needed = "leads (the reply face's addressee did not lead)";
                     // The care-of kept here as its frames tell (a PDF's words do not tell where a frame
                     // ends, to which a line may be stepped).
                     const auto kept = m_careOfKept[m_choice].find(key);

@@ -540,6 +540,40 @@ TEST(BookCheck, AFirmsHonorificLineIsItsAddressee)
 
 // A sender's block parted: a text standing further than the reach from every other is parted by its nearest
 // gap, texts within reach of one another stand together however far the block runs.
+// A reply face's addressee is its sender's: the name, or a firm's last company line, which 行 follows. It
+// leads where it reads 1.1 times its address and company lines, glyph by glyph as a column prints them; a
+// glyph both hold (人 of 人事課 and of 学校法人) is neither's.
+TEST(BookCheck, AReplyFacesAddresseeLeadsItsLines)
+{
+    FaceWords::Texts t;
+    t.replyAddressee = {QStringLiteral("人事課")};
+    t.replyLed = {QStringLiteral("沖縄県那覇市大字具志字中島六十五番地"), QStringLiteral("学校法人運輸マリン協議会")};
+    const auto glyphs = [](const char* text, double em) {
+        std::vector<std::pair<QString, double>> words;
+        for (const QChar c : QString::fromUtf8(text))
+            words.push_back({QString(c), em});
+        return words;
+    };
+    const struct
+    {
+        const char* what;
+        double addressee, company, address;
+        bool leads;
+    } cases[] = {
+        {"as large as the company line", 3.60, 3.60, 2.46, false},
+        {"1.2 times the company line", 4.32, 3.60, 2.12, true},
+        {"just short of 1.1 times the address", 2.70, 2.20, 2.50, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<QString, double>> words = glyphs("人事課行", c.addressee);
+        for (const auto& more : {glyphs("学校法人運輸マリン協議会", c.company),
+                                 glyphs("沖縄県那覇市大字具志字中島六十五番地", c.address)})
+            words.insert(words.end(), more.begin(), more.end());
+        EXPECT_EQ(FaceWords::ReplyAddresseeLeads(words, t), c.leads);
+    }
+}
+
 TEST(BookCheck, SendersBlockPartedByItsWidestGap)
 {
     const struct
