@@ -639,7 +639,7 @@ public:
                 const std::optional<TLabelGrid> grid = MakePrintClient(*document)->Grid(96, 96);
                 const TAddressRect* address =
                     document->DetailedSet ? document->Detailed().Address[0] : document->Simple().Address;
-                PrintAgainst(paper, manual, choice, merges, withSender,
+                PrintAgainst(paper, manual, choice, merges, withSender, reply,
                              merges && grid && grid->Faces() > 0 ? grid : std::nullopt,
                              address && !address->Horizontal(), printed);
             }
@@ -800,6 +800,8 @@ private:
     {
         std::map<std::pair<int, int>, double> texts;
         bool leads = true;
+        // On a reply face, whether its addressee (the sender's) leads its address and company lines.
+        bool replyLeads = true;
         // The sender's largest em and the least of the recipient's address, 0 where none prints.
         double senderMost = 0, addressLeast = 0;
         // The largest em of the address and company lines the addressee leads.
@@ -865,10 +867,10 @@ private:
     using FaceTexts = FaceWords::Texts;
 
     // The recipient's address fields as stored, blanks and all: the prefecture with the first line.
-    static QStringList AddressFields(const BookGenerator::Recipient& r)
+    static QStringList AddressFields(const TMemoryRow& row)
     {
         const auto field = [&](const char* name) {
-            const QVariant v = r.row.Fields.value(QLatin1String(name));
+            const QVariant v = row.Fields.value(QLatin1String(name));
             return v.typeId() == QMetaType::QByteArray ? HexTextToWide(v.toByteArray()) : v.toString();
         };
         QStringList fields = {field("Tdfkn") + field("Adrs1"), field("Adrs2"), field("Adrs3")};
@@ -876,7 +878,8 @@ private:
         return fields;
     }
 
-    static FaceTexts TextsOf(const BookGenerator::Recipient* r, const BookGenerator::Sender* s, qint32 key)
+    static FaceTexts TextsOf(const BookGenerator::Recipient* r, const BookGenerator::Sender* s, qint32 key,
+                             bool reply = false)
     {
         FaceTexts t;
         t.key = key;
@@ -896,7 +899,10 @@ private:
             FaceWords::FirmAddressee(t);
             t.postal << Plain(r->row.Fields.value(QStringLiteral("Pos")).toString());
             t.careOf = r->careOf;
-            t.addressFields = AddressFields(*r);
+            t.addressFields = AddressFields(r->row);
+        } else if (s) {
+            // A face printed as shown (a card, a reply face) has the sender's address as its own.
+            t.addressFields = AddressFields(s->row);
         }
         if (s) {
             for (const QString& text : SenderTexts(*s, true, 4))
@@ -904,6 +910,18 @@ private:
             QStringList block = QStringList{s->company, s->department, s->title, s->name} + s->address;
             block.removeAll(QString());
             t.senderBlock = int(block.size());
+            if (reply && !r) {
+                // The reply face's addressee: the name where one prints, else the firm's last company line.
+                QStringList lines = {Plain(s->company), Plain(s->department)};
+                lines.removeAll(QString());
+                if (!s->name.isEmpty() && t.sender.contains(Plain(s->name)))
+                    t.replyAddressee << Plain(s->name);
+                else if (!lines.isEmpty())
+                    t.replyAddressee << lines.takeLast();
+                for (const QString& line : s->address)
+                    t.replyLed << Plain(line);
+                t.replyLed << lines;
+            }
         }
         for (QStringList* list : {&t.address, &t.company, &t.addressee, &t.sender, &t.postal})
             list->removeAll(QString());
@@ -949,6 +967,8 @@ private:
         PrintedFaces out;
         const auto least = [](double& at, double em) { at = at > 0 ? qMin(at, em) : em; };
         std::map<qint32, std::array<double, 4>> largest;
+        // A reply face's sender's words with their ems.
+        std::map<qint32, std::vector<std::pair<QString, double>>> replyWords;
         // Where each face's own address words stand, in points.
         std::map<const FaceTexts*, QRectF> addressArea;
         for (const PdfWord& word : pdf.words) {
@@ -980,12 +1000,15 @@ private:
             if (!face)
                 continue;
             const double em = WordEmMm(word);
-            if (owner == 0) {
+            if (owner == 0 || (owner == 3 && face->address.isEmpty() &&
+                               CareOfPlace::Fold(face->addressFields.join(QString())).contains(text))) {
                 const double margin = 2 * em * 72 / 25.4;
                 QRectF& area = addressArea[face];
                 area = area.united(word.box.adjusted(-margin, -margin, margin, margin));
             }
             Printed& p = out[face->key];
+            if (owner == 3 && !face->replyAddressee.isEmpty())
+                replyWords[face->key].push_back({text, em});
             if (index >= 0)
                 least(p.texts[{owner, index}], em);
             if (owner == 0)
@@ -1004,6 +1027,9 @@ private:
             p.senderMost = most[3];
             p.ledMost = qMax(most[0], most[1]);
         }
+        for (const FaceTexts& face : faces)
+            if (const auto words = replyWords.find(face.key); words != replyWords.end() && out.count(face.key))
+                out[face.key].replyLeads = FaceWords::ReplyAddresseeLeads(words->second, face);
         // The care-of among the words of the face's address: those its address holds, standing where its own
         // words stand (a glyph of the address may be a company's or another face's too), along the whole page
         // where the face has it alone; the postal code's digits are left out.
@@ -1016,9 +1042,11 @@ private:
             const QRectF where = perPage == 1 && size_t(page) < pdf.pages.size()
                                      ? CareOfPlace::AlongLines(area->second, pdf.pages[size_t(page)], vertical)
                                      : area->second;
+            const QString address = face.address.isEmpty()
+                                        ? CareOfPlace::Fold(face.addressFields.join(QString()))
+                                        : face.address.join(QString());
             const std::vector<CareOfPlace::Piece> pieces =
-                CareOfPlace::AddressWords(pdf.words, page, where,
-                                          face.address.join(QString()), face.postal.join(QString()));
+                CareOfPlace::AddressWords(pdf.words, page, where, address, face.postal.join(QString()));
             if (!face.careOf.isEmpty())
                 out[face.key].careOf = CareOfPlace::Check(pieces, vertical, face.careOf);
             out[face.key].cut = CareOfPlace::CutWord(pieces, vertical, face.addressFields);
@@ -1028,7 +1056,7 @@ private:
 
     // The cell printed by both builds, measured face by face; kept by choice for the comparison after the
     // paper's last choice. reply: each sender prints once, alone in its table.
-    void PrintAgainst(int paper, bool manual, int choice, bool merges, bool withSender,
+    void PrintAgainst(int paper, bool manual, int choice, bool merges, bool withSender, bool reply,
                       const std::optional<TLabelGrid>& grid, bool vertical,
                       std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
     {
@@ -1058,7 +1086,7 @@ private:
                     Broken(-s.row.RecNo(), "text", "cannot write the sender's book: " + error.toStdString());
                     return;
                 }
-                books.push_back({folder, {TextsOf(nullptr, &s, -s.row.RecNo())}});
+                books.push_back({folder, {TextsOf(nullptr, &s, -s.row.RecNo(), reply)}});
             }
         }
         for (const auto& [folder, faces] : books) {
@@ -1120,6 +1148,9 @@ private:
                     }
                     if (needed.empty() && what == std::string("recipient") && !theirs.leads && mine.leads)
                         needed = "leads (the addressee did not lead)";
+                    // A reply face's addressee is the sender's.
+                    if (needed.empty() && sender && key < 0 && !theirs.replyLeads && mine.replyLeads)
+                        needed = "leads (the reply face's addressee did not lead)";
                     // The care-of kept here as its frames tell (a PDF's words do not tell where a frame
                     // ends, to which a line may be stepped).
                     const auto kept = m_careOfKept[m_choice].find(key);
@@ -1127,7 +1158,8 @@ private:
                         mine.careOf &&
                         (mine.careOf->empty() || (kept != m_careOfKept[m_choice].end() && kept->second));
                     // An address line kept from ending inside a word where the other build cut one.
-                    if (needed.empty() && !sender && !theirs.cut.empty() && mine.cut.empty())
+                    // On a face printed as shown the address is the sender's.
+                    if (needed.empty() && (!sender || key < 0) && !theirs.cut.empty() && mine.cut.empty())
                         needed = "words (" + theirs.cut + ")";
                     if (needed.empty() && !sender && theirs.careOf && !theirs.careOf->empty() && mineKept) {
                         needed = "careof (" + *theirs.careOf + ")";
@@ -1308,7 +1340,7 @@ private:
             const BookGenerator::Recipient* r = recipient(recNo);
             const BookGenerator::Sender* s = r && withSender ? &BookGenerator::SenderOf(m_book, *r) : nullptr;
             looks[recNo] = LookAtFace(merged, s, r ? r->careOf : QString(), false,
-                                      r ? AddressFields(*r) : QStringList());
+                                      r ? AddressFields(r->row) : QStringList());
         };
         TLookingClient client(MakePrintClient(document), document, lookAt);
         const TPrintResult result = RunPrintJob(client, m_printer, settings, {});

@@ -139,9 +139,10 @@ private:
     // nothing for this record, kept where its text then reads larger; true when it did.
     bool lengthenName(TLayoutDocument& document, TMetaRect& name);
     void arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
-    // A lying envelope's contacts, one reading below the sender's floor where its long e-mail address or URL
-    // could break onto further lines, take the free room across after their rows (then before them) and
-    // share it by the lines each sets at the floor; kept where none reads smaller and the least reads larger.
+    // The sender's contacts, one reading below the sender's floor where its long e-mail address or URL could
+    // break onto further lines, share their rows by the lines each sets at the floor, taking the free room
+    // across after their rows (then before them) where the rows lack it; kept where the least reads larger
+    // and none reads smaller than it did, or than the sender's address where that is smaller.
     void contactsToFloor(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Searches the sender band's places for the barcode's quiet zone as it stands; answers the least em in mm
     // the sender then reads once the zone is cleared.

@@ -131,8 +131,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     placeSenderBand(document, moved);
     m_balanced.clear();
     m_rounds.clear();
-    if (lyingEnvelope(document))
-        contactsToFloor(document, moved);
+    contactsToFloor(document, moved);
     // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
     // then), keep clearly below the recipient's name and below an address that reads at all; the postal
     // code no larger than the name.
@@ -248,11 +247,10 @@ void TPrintArrangement::contactsToFloor(TLayoutDocument& document, std::vector<T
         wanted = std::max(0, 2 * FrameMargin + qint32(rows[most].Units) * line - (a.to - a.from)) *
                  qint32(rows.size());
     }
-    if (wanted <= 0)
-        return;
+    // Rows that hold their lines once shared by them take no further room.
     const qint32 after = std::min(wanted, std::max(0, high - across.to));
     const qint32 before = std::min(wanted - after, std::max(0, across.from - low));
-    if (after + before <= 0)
+    if (wanted > 0 && after + before <= 0)
         return;
     const size_t start = m_designed.size();
     for (TBandFrame& row : rows) {
@@ -265,13 +263,21 @@ void TPrintArrangement::contactsToFloor(TLayoutDocument& document, std::vector<T
     const std::optional<std::vector<TRect>> shared = ShareBand(rows, acrossX, FrameMargin);
     if (!shared)
         return;
+    // A contact may give up size only down to the sender's address, to which the contacts are capped after.
+    std::vector<TMetaRect*> addresses;
+    if (document.DetailedSet)
+        addresses.assign(document.Detailed().SenderAddress.begin(), document.Detailed().SenderAddress.end());
+    else
+        addresses = {document.Simple().SenderAddress};
+    const double address = leastPlacedEmMm(document, addresses);
     double now = -1;
     bool smaller = false;
     for (size_t i = 0; i < contacts.size(); ++i) {
         m_designed.push_back({contacts[i], contacts[i]->GetDesignRect()});
         contacts[i]->SetDesignRect((*shared)[i]);
         const double em = SmallestEmMm(*contacts[i]);
-        smaller = smaller || em < 0 || em < was[i] - 0.005;
+        const double kept = address > 0 ? std::min(was[i], address) : was[i];
+        smaller = smaller || em < 0 || em < kept - 0.005;
         now = now < 0 ? em : std::min(now, em);
     }
     if (smaller || now < least + 0.005 || !bandStandsAlone(document, group)) {

@@ -541,18 +541,46 @@ TMemoryRow LongContactsRow()
     return row;
 }
 
+// A firm with a long company name whose e-mail address of 65 characters stands between two telephone numbers.
+TMemoryRow MailBetweenTelephonesRow()
+{
+    TMemoryRow row = LongContactsRow();
+    row.Fields.insert(QStringLiteral("Corp"),
+                      QStringLiteral("合同会社光栄みちのく精機建設駿河湾観光推進ひまわりサイクリング"));
+    row.Fields.insert(QStringLiteral("Dptmnt"), QStringLiteral("開発部"));
+    row.Fields.insert(QStringLiteral("Post"), QStringLiteral("部長"));
+    row.Fields.insert(QStringLiteral("Adrs3"), QStringLiteral("機構会館"));
+    row.Fields.insert(QStringLiteral("Head2"), QStringLiteral("メール"));
+    row.Fields.insert(QStringLiteral("Addition2"),
+                      QStringLiteral("contact.desk.office@long-company-name-of-the-sender.example.co.jp"));
+    row.Fields.insert(QStringLiteral("Head3"), "TEL");
+    row.Fields.insert(QStringLiteral("Addition3"), "0776131025");
+    return row;
+}
+
 // A long e-mail address and a long URL that read below the floor on one line break onto the lines their
-// band gives them and read at the floor or above, at every barcode size, where the face has the room.
+// band gives them and read at the floor or above, at every barcode size, where the face has the room: the
+// contacts share their rows by the lines each then sets, where the rows hold them without more room too.
 TEST_F(ArrangedFace, LongContactsReadAtTheFloorWhereTheFaceHasRoom)
 {
-    const Face faces[] = {
-        {"長形4号", 1, true, 0, "firm", true},    {"長形4号", 1, true, 8, "firm", true},
-        {"長形4号", 1, true, 9, "firm", true},    {"長形4号", 1, true, 10, "firm", true},
-        {"郵便はがき", 0, true, 0, "firm", true},
+    const struct
+    {
+        Face face;
+        TMemoryRow (*sender)();
+    } faces[] = {
+        {{"長形4号", 1, true, 0, "firm", true}, LongContactsRow},
+        {{"長形4号", 1, true, 8, "firm", true}, LongContactsRow},
+        {{"長形4号", 1, true, 9, "firm", true}, LongContactsRow},
+        {{"長形4号", 1, true, 10, "firm", true}, LongContactsRow},
+        {{"郵便はがき", 0, true, 0, "firm", true}, LongContactsRow},
+        // A sender name frame of the long company name reads below the floor in this design: the notice tells.
+        {{"長形4号", 1, true, 0, "mail between telephones", false}, MailBetweenTelephonesRow},
+        {{"長形4号", 1, true, 8, "mail between telephones", false}, MailBetweenTelephonesRow},
+        {{"長形4号", 1, true, 10, "mail between telephones", false}, MailBetweenTelephonesRow},
     };
-    for (const Face& face : faces) {
+    for (const auto& [face, sender] : faces) {
         SCOPED_TRACE(FaceName(face));
-        m_senders.Rows = {LongContactsRow()};
+        m_senders.Rows = {sender()};
         m_senders.Default = 1;
         const std::unique_ptr<TLayoutDocument> d = Layout(face);
         ASSERT_TRUE(d);
@@ -568,7 +596,8 @@ TEST_F(ArrangedFace, LongContactsReadAtTheFloorWhereTheFaceHasRoom)
                     ++printed;
                 }
             EXPECT_EQ(printed, 3);
-            EXPECT_TRUE(FramesBelowFloor(*d).empty());
+            if (face.roomy)
+                EXPECT_TRUE(FramesBelowFloor(*d).empty());
         }
         client->RestoreMerge();
     }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -28,7 +29,28 @@ struct Texts
     // How many of the sender's texts, from the first, are its block: company, department, title, name and
     // address; the rest are its joint names and contacts.
     int senderBlock = 0;
+    // On a reply face, the sender's texts that are its addressee (its name, or a firm's last company line,
+    // which 行 follows) and the address and company lines that addressee leads.
+    QStringList replyAddressee, replyLed;
 };
+
+// Whether a reply face's addressee leads (1.1 times) the address and company lines beside it, by the ems of
+// the words it prints: a word that both the addressee's and the led texts hold is neither's. True where
+// either prints none.
+inline bool ReplyAddresseeLeads(const std::vector<std::pair<QString, double>>& words, const Texts& t)
+{
+    const QString addressee = t.replyAddressee.join(QStringLiteral("行")) + QStringLiteral("行");
+    const QString led = t.replyLed.join(QString());
+    double most = 0, ledMost = 0;
+    for (const auto& [word, em] : words) {
+        const bool inAddressee = addressee.contains(word), inLed = led.contains(word);
+        if (inAddressee && !inLed)
+            most = std::max(most, em);
+        else if (inLed && !inAddressee)
+            ledMost = std::max(ledMost, em);
+    }
+    return most <= 0 || ledMost <= 0 || most >= 1.1 * ledMost - 0.01;
+}
 
 // A firm addressed with 御中 alone: the company line that carries it is the addressee, whose lead over the
 // address and the other company line a print keeps.

@@ -351,19 +351,31 @@ TEST(BookCheck, CareOfStandsAsTheAddressLinesDo)
 
 // An address line ends at a blank, between words or where its field ends; where it ends inside a word of the
 // record's fields, the check tells where (a face the other build prints so is what needs this build's words
-// kept whole: needed-by=words).
+// kept whole: needed-by=words). A face printed as shown (a card, a reply face) has the sender's address as
+// its own, checked by the sender's fields.
 TEST(BookCheck, AddressLinesEndBetweenWords)
 {
     const QStringList fields = {
         QStringLiteral("東京都豊島区長崎五丁目１番３４号"),
         QStringLiteral(
             "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付")};
+    const QStringList sender = {QStringLiteral("富山県富山市田尻西"), QStringLiteral("一丁目二十二番三十九号"),
+                                QStringLiteral("物産サンシャインマンション二十四階")};
     const struct
     {
         const char* what;
         std::vector<const char*> lines; // one frame, rows 4 mm apart
         const char* told;               // empty where every line ends between words
+        const QStringList* own = nullptr; // the sender's fields on a face printed as shown
     } cases[] = {
+        {"a card's sender address between words",
+         {"富山県富山市田尻西", "一丁目二十二番三十九号", "物産", "サンシャインマンション", "二十四階"},
+         "",
+         &sender},
+        {"a card's sender address cut in its number and its building",
+         {"富山県富山市田尻西", "一丁目二十", "二番三十九号", "物産サンシャイン", "マンション二十四階"},
+         "一丁目二十|二番三十九号",
+         &sender},
         {"between words",
          {"東京都豊島区長崎五丁目１番３４号", "グランドメゾン東長崎中原サウスウィングタワー",
           "北館第三十八号棟二十五階", "二千五百一号室総務部気付"},
@@ -396,7 +408,7 @@ TEST(BookCheck, AddressLinesEndBetweenWords)
             pieces.insert(pieces.end(), glyphs.begin(), glyphs.end());
             y += 4;
         }
-        const std::string told = CareOfPlace::CutWord(pieces, false, fields);
+        const std::string told = CareOfPlace::CutWord(pieces, false, c.own ? *c.own : fields);
         if (*c.told)
             EXPECT_NE(told.find(c.told), std::string::npos) << told;
         else
@@ -528,6 +540,40 @@ TEST(BookCheck, AFirmsHonorificLineIsItsAddressee)
 
 // A sender's block parted: a text standing further than the reach from every other is parted by its nearest
 // gap, texts within reach of one another stand together however far the block runs.
+// A reply face's addressee is its sender's: the name, or a firm's last company line, which 行 follows. It
+// leads where it reads 1.1 times its address and company lines, glyph by glyph as a column prints them; a
+// glyph both hold (人 of 人事課 and of 学校法人) is neither's.
+TEST(BookCheck, AReplyFacesAddresseeLeadsItsLines)
+{
+    FaceWords::Texts t;
+    t.replyAddressee = {QStringLiteral("人事課")};
+    t.replyLed = {QStringLiteral("沖縄県那覇市大字具志字中島六十五番地"), QStringLiteral("学校法人運輸マリン協議会")};
+    const auto glyphs = [](const char* text, double em) {
+        std::vector<std::pair<QString, double>> words;
+        for (const QChar c : QString::fromUtf8(text))
+            words.push_back({QString(c), em});
+        return words;
+    };
+    const struct
+    {
+        const char* what;
+        double addressee, company, address;
+        bool leads;
+    } cases[] = {
+        {"as large as the company line", 3.60, 3.60, 2.46, false},
+        {"1.2 times the company line", 4.32, 3.60, 2.12, true},
+        {"just short of 1.1 times the address", 2.70, 2.20, 2.50, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<QString, double>> words = glyphs("人事課行", c.addressee);
+        for (const auto& more : {glyphs("学校法人運輸マリン協議会", c.company),
+                                 glyphs("沖縄県那覇市大字具志字中島六十五番地", c.address)})
+            words.insert(words.end(), more.begin(), more.end());
+        EXPECT_EQ(FaceWords::ReplyAddresseeLeads(words, t), c.leads);
+    }
+}
+
 TEST(BookCheck, SendersBlockPartedByItsWidestGap)
 {
     const struct
