@@ -589,6 +589,10 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
 {
     TMetaRect* addressee = RecipientAddressee(document);
     m_addresseeDesigned = placedOn(document, addressee) ? EmRangeMm(*addressee).second : -1;
+    m_linesDesigned.clear();
+    for (TMetaRect* line : recipientLines(document))
+        if (placedOn(document, line))
+            m_linesDesigned.push_back({line, SmallestEmMm(*line)});
     // A label re-divides its own room where its frames cannot hold the record; else the lines share their
     // band.
     if (!ArrangeLabel(document, m_designed, moved, m_labelLarger) &&
