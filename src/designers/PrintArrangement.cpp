@@ -609,10 +609,12 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
         growName(document, moved);
     }
     capToName(document, moved);
-    // The sender's band shares what the quiet zone leaves it.
-    if (!document.LabelMode)
+    // The sender's band shares what the quiet zone leaves it. The lines beside the addressee take back the
+    // room it finds beyond it once the face is weighed, so that the weighing compares the sender's bands alone.
+    if (!document.LabelMode) {
         arrangeSenderWeighed(document, moved);
-    else
+        regainLines(document, moved);
+    } else
         keepFacePromises(document, moved);
     // No smaller barcode, or none, reads smaller than a larger one.
     keepSizes(document, moved);

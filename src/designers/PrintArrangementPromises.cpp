@@ -12,8 +12,6 @@ void TPrintArrangement::keepFacePromises(TLayoutDocument& document, std::vector<
     // The sender reads address, company, department, title, name and its contacts in order.
     restoreReadingOrder(document, moved);
     keepSenderTogether(document, moved);
-    if (!document.LabelMode) {
+    if (!document.LabelMode)
         regainName(document, moved);
-        regainLines(document, moved);
-    }
 }

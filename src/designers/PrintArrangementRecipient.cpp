@@ -476,7 +476,8 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
         extent = {std::min(extent.from, a.from), std::max(extent.to, a.to)};
     }
     const qint32 edge = *before ? extent.to : extent.from;
-    const double nameMost = EmRangeMm(*name).second;
+    const std::pair<double, double> nameRange = EmRangeMm(*name);
+    const double nameLeast = nameRange.first, nameMost = nameRange.second;
     const double others = othersMostMm(document);
     // Tried at a delta: the lines touching the addressee's edge take it, the band is shared anew and the
     // addressee grows back into the free room beyond it; kept (true) where the lines then read larger, the
@@ -504,21 +505,25 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
         std::vector<TDrawRect*> shared;
         if (document.DetailedSet)
             shareRecipientLines(document, shared, true);
-        const auto shortOf = [&] { return std::max(0.0, nameMost - EmRangeMm(*name).second); };
-        if (const double now = EmRangeMm(*name).second; now > 0 && now < nameMost)
-            growByBestScale(
-                [&](int scale) { return growNameAcross(document, *name, nameMost / now, scale); }, shortOf);
+        const auto shortOf = [&] {
+            const auto [l, m] = EmRangeMm(*name);
+            return std::max({0.0, nameLeast - l, nameMost - m});
+        };
+        if (const std::pair<double, double> now = EmRangeMm(*name); now.first > 0 && shortOf() > 0) {
+            const double factor = std::max(nameLeast / now.first, nameMost / now.second);
+            growByBestScale([&](int scale) { return growNameAcross(document, *name, factor, scale); }, shortOf);
+        }
         reads = smallest();
         const auto [after, afterMost] = EmRangeMm(*name);
         const double othersAfter = othersMostMm(document);
-        if (reads > least + 0.005 && afterMost >= nameMost - 0.005 && after >= RecipientFloorMm &&
+        if (reads > least + 0.005 && afterMost >= nameMost - 0.005 && after >= nameLeast - 0.005 &&
             (othersAfter <= afterMost / AddresseeLead / 1.001 || othersAfter <= others + 0.001))
             return true;
         undo(start);
         return false;
     };
     // The largest delta kept up to the room that lifts the lines to the target, then the least that reads as
-    // large: the addressee gives no more than the lines take.
+    // large or at the target: the addressee gives no more than the lines need.
     const qint32 full = qint32(std::ceil((extent.to - extent.from) * (target / least - 1)));
     const size_t start = m_designed.size();
     double reads = -1;
@@ -538,7 +543,7 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
     qint32 from = 1, to = low;
     while (from < to) {
         const qint32 middle = (from + to) / 2;
-        if (tryDelta(middle, reads) && reads >= best - 0.005)
+        if (tryDelta(middle, reads) && reads >= std::min(best, target) - 0.005)
             to = middle;
         else
             from = middle + 1;
