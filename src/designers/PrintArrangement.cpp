@@ -592,6 +592,10 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
     const bool barcodePrints = barcode && placedOn(document, barcode);
     TMetaRect* addressee = RecipientAddressee(document);
     m_addresseeDesigned = placedOn(document, addressee) ? EmRangeMm(*addressee).second : -1;
+    m_linesDesigned.clear();
+    for (TMetaRect* line : recipientLines(document))
+        if (placedOn(document, line))
+            m_linesDesigned.push_back({line, SmallestEmMm(*line)});
     // A label re-divides its own room where its frames cannot hold the record, and where the barcode does not
     // print, also where its address sets care-of words apart (running its other lines on to hold them) and
     // re-divided reads larger with the addressee no smaller. Else the lines share their band.
@@ -610,10 +614,12 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
         growName(document, moved);
     }
     capToName(document, moved);
-    // The sender's band shares what the quiet zone leaves it.
-    if (!document.LabelMode)
+    // The sender's band shares what the quiet zone leaves it. The lines beside the addressee take back the
+    // room it finds beyond it once the face is weighed, so that the weighing compares the sender's bands alone.
+    if (!document.LabelMode) {
         arrangeSenderWeighed(document, moved);
-    else
+        regainLines(document, moved);
+    } else
         keepFacePromises(document, moved);
     // No smaller barcode, or none, reads smaller than a larger one.
     keepSizes(document, moved);

@@ -120,7 +120,9 @@ private:
     // theirs alone or cannot be shared.
     bool share(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
                std::vector<TDrawRect*>& moved);
-    void shareRecipientLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The recipient's lines share their band where one reads below its floor; anew: wherever they then read
+    // larger than as they stand.
+    void shareRecipientLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved, bool anew = false);
     void widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void growName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
@@ -128,6 +130,11 @@ private:
     // sender's band was placed, takes the room the band then left free beside it, up to what it read as
     // designed.
     void regainName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The recipient's lines beside the addressee, reading smaller than designed where they shared their band
+    // with a line below its floor, take room from the addressee's edge towards them up to reading as
+    // designed, as far as the addressee takes the room back from the free room beyond it and reads no
+    // smaller.
+    void regainLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Widens the recipient's addressee frame across into the free room beside it, so that its lines' part
     // grows by the factor scale times over where there is room; None, with nothing moved, when there is none.
     enum class TGrowth;
@@ -282,6 +289,8 @@ private:
     // The largest em in mm the recipient's addressee read as designed, before the recipient's pass; -1 where
     // it drew nothing.
     double m_addresseeDesigned = -1;
+    // The least em in mm each of the recipient's lines read as designed, before the recipient's pass.
+    std::vector<std::pair<TMetaRect*, double>> m_linesDesigned;
     // Arranges the face at a larger size for keepSizes, which it then leaves out.
     bool m_atLargerSize = false;
     // The sender's band is weighed with each contact on one line (arrangeSenderWeighed).

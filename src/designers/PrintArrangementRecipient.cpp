@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <optional>
 
 using namespace PrintRooms;
 
@@ -25,7 +26,8 @@ TMetaRect* RecipientAddressee(TLayoutDocument& document)
     return document.Detailed().Name;
 }
 
-void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
+                                            bool anew)
 {
     // The manual set's address and company lines, one frame each: when one would print below the floor,
     // they share their band by the lines each wants, an empty one giving its room up.
@@ -85,7 +87,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     const Least designed = least();
     // A one-line frame whose care-of words stand apart sets two lines in the room of one: the band is shared
     // anew wherever that reads larger, above the floor too.
-    if (band.empty() || designed.first < 0 || (designed.first >= RecipientFloorMm && !apart))
+    if (band.empty() || designed.first < 0 || (designed.first >= RecipientFloorMm && !apart && !anew))
         return;
     const size_t before = m_designed.size();
     // The least em the lines read at when they share the band by these lines, -1 where they cannot.
@@ -427,6 +429,129 @@ void TPrintArrangement::regainName(TLayoutDocument& document, std::vector<TDrawR
             [&](int scale) { return growNameAcross(document, *name, m_addresseeDesigned / most, scale); },
             shortOf))
         AppendFrames(moved, {name});
+}
+
+void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    TMetaRect* name = RecipientAddressee(document);
+    if (document.IsCardMode() || !placedOn(document, name))
+        return;
+    const bool acrossX = !name->Horizontal();
+    const TRect nameRect = name->GetDesignRect();
+    const TSpan nameAcross = acrossOf(nameRect, acrossX);
+    // The drawing lines beside the addressee along, all on one side of it, and the least em those that read
+    // at their floor as designed read at then: what the lines take room up to.
+    std::vector<TMetaRect*> lines;
+    std::optional<bool> before;
+    double target = -1;
+    for (TMetaRect* line : recipientLines(document)) {
+        const TRect r = line->GetDesignRect();
+        if (line == name || !placedOn(document, line) || SmallestEmMm(*line) < 0 ||
+            overlap(alongOf(r, acrossX), alongOf(nameRect, acrossX)) <= 0)
+            continue;
+        const TSpan a = acrossOf(r, acrossX);
+        const bool isBefore = a.to <= nameAcross.from + FrameMargin;
+        if ((!isBefore && a.from < nameAcross.to - FrameMargin) || (before && *before != isBefore))
+            return;
+        before = isBefore;
+        lines.push_back(line);
+        const auto designed = std::find_if(m_linesDesigned.begin(), m_linesDesigned.end(),
+                                           [&](const auto& d) { return d.first == line; });
+        if (designed != m_linesDesigned.end() && designed->second >= RecipientFloorMm - 0.005)
+            target = target < 0 ? designed->second : std::min(target, designed->second);
+    }
+    const auto smallest = [&] {
+        double em = -1;
+        for (TMetaRect* line : lines)
+            if (const double e = SmallestEmMm(*line); e >= 0)
+                em = em < 0 ? e : std::min(em, e);
+        return em;
+    };
+    const double least = lines.empty() ? -1 : smallest();
+    if (least < 0 || target < 0 || least >= target - 0.005)
+        return;
+    TSpan extent = acrossOf(lines.front()->GetDesignRect(), acrossX);
+    for (TMetaRect* line : lines) {
+        const TSpan a = acrossOf(line->GetDesignRect(), acrossX);
+        extent = {std::min(extent.from, a.from), std::max(extent.to, a.to)};
+    }
+    const qint32 edge = *before ? extent.to : extent.from;
+    const std::pair<double, double> nameRange = EmRangeMm(*name);
+    const double nameLeast = nameRange.first, nameMost = nameRange.second;
+    const double others = othersMostMm(document);
+    // Tried at a delta: the lines touching the addressee's edge take it, the band is shared anew and the
+    // addressee grows back into the free room beyond it; kept (true) where the lines then read larger, the
+    // addressee no smaller and still leading them as much as it did. reads: the lines' least em then.
+    const auto tryDelta = [&](qint32 delta, double& reads) {
+        const size_t start = m_designed.size();
+        const TSpan shrunk = *before ? TSpan{nameAcross.from + delta, nameAcross.to}
+                                     : TSpan{nameAcross.from, nameAcross.to - delta};
+        if (delta <= 0 || shrunk.to - shrunk.from < 4 * FrameMargin)
+            return false;
+        m_designed.push_back({name, nameRect});
+        name->SetDesignRect(withAcross(nameRect, acrossX, shrunk));
+        for (TMetaRect* line : lines) {
+            const TRect r = line->GetDesignRect();
+            TSpan a = acrossOf(r, acrossX);
+            if (*before && a.to == edge)
+                a.to += delta;
+            else if (!*before && a.from == edge)
+                a.from -= delta;
+            else
+                continue;
+            m_designed.push_back({line, r});
+            line->SetDesignRect(withAcross(r, acrossX, a));
+        }
+        std::vector<TDrawRect*> shared;
+        if (document.DetailedSet)
+            shareRecipientLines(document, shared, true);
+        const auto shortOf = [&] {
+            const auto [l, m] = EmRangeMm(*name);
+            return std::max({0.0, nameLeast - l, nameMost - m});
+        };
+        if (const std::pair<double, double> now = EmRangeMm(*name); now.first > 0 && shortOf() > 0) {
+            const double factor = std::max(nameLeast / now.first, nameMost / now.second);
+            growByBestScale([&](int scale) { return growNameAcross(document, *name, factor, scale); }, shortOf);
+        }
+        reads = smallest();
+        const auto [after, afterMost] = EmRangeMm(*name);
+        const double othersAfter = othersMostMm(document);
+        if (reads > least + 0.005 && afterMost >= nameMost - 0.005 && after >= nameLeast - 0.005 &&
+            (othersAfter <= afterMost / AddresseeLead / 1.001 || othersAfter <= others + 0.001))
+            return true;
+        undo(start);
+        return false;
+    };
+    // The largest delta kept up to the room that lifts the lines to the target, then the least that reads as
+    // large or at the target: the addressee gives no more than the lines need.
+    const qint32 full = qint32(std::ceil((extent.to - extent.from) * (target / least - 1)));
+    const size_t start = m_designed.size();
+    double reads = -1;
+    qint32 low = 0, high = full;
+    while (low < high) {
+        const qint32 middle = (low + high + 1) / 2;
+        if (tryDelta(middle, reads))
+            low = middle;
+        else
+            high = middle - 1;
+        undo(start);
+    }
+    if (low <= 0 || !tryDelta(low, reads))
+        return;
+    const double best = reads;
+    undo(start);
+    qint32 from = 1, to = low;
+    while (from < to) {
+        const qint32 middle = (from + to) / 2;
+        if (tryDelta(middle, reads) && reads >= std::min(best, target) - 0.005)
+            to = middle;
+        else
+            from = middle + 1;
+        undo(start);
+    }
+    tryDelta(to, reads);
+    for (size_t i = start; i < m_designed.size(); ++i)
+        AppendFrames(moved, {m_designed[i].first});
 }
 
 TPrintArrangement::TGrowth TPrintArrangement::growNameAcross(TLayoutDocument& document, TMetaRect& name,

@@ -518,14 +518,28 @@ std::vector<TMemoryRow> LyingRecipients()
                        {"Pos", "2520823"},
                        {"Tdfkn", "神奈川県"},
                        {"Adrs1", "藤沢市大字菖蒲沢字南割４０５番地"},
-                       {"Sender", 4}})};
+                       {"Sender", 4}}),
+            MemoryRow({{"RecNo", 4},
+                       {"PrivCorp", false},
+                       {"CorpKanji", "学校法人　東都中央ならびに駿河湾総合ソリューションズ後継者育成振興学園附属病院"
+                                     "看護専門学校"},
+                       {"Dptmnt", "看護学部　国際交流センター"},
+                       {"Post", "課長"},
+                       {"NameKanji", "長谷川 直子"},
+                       {"Pos", "2270041"},
+                       {"Tdfkn", "神奈川県"},
+                       {"Adrs1", "横浜市青葉区上谷本町"},
+                       {"Adrs2", "九丁目十番二号"},
+                       {"Adrs3", "印刷レジデンス"},
+                       {"Sender", 3}})};
 }
 
 // The lying envelopes' manual set, measured from the print: the care-of line takes from the person's name
 // only the room that lifts the address to its floor, and the name takes back the room the sender's band
 // leaves free beside it; the school's company line, wrapping over three lines, reads at about the size of
 // its one address line rather than leaving that line the band's room; a long e-mail address breaks onto a
-// further line in the free room after its contacts' rows and reads at the sender's floor.
+// further line in the free room after its contacts' rows and reads at the sender's floor; a person at the
+// school reads its company lines and title larger, its name no smaller, where the name finds room below it.
 TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
 {
     m_list.Rows = LyingRecipients();
@@ -537,8 +551,13 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
         int barcodePoints;
         double name;         // the least em the person's name reads at, in mm
         double companyShare; // the least the school's company line reads at, as a share of its address
+        double schoolLines;  // the least the school's person's company lines read at, in mm
+        double title;        // the largest, its title, in mm
+        double schoolName;   // the least em its name reads at, in mm
     };
-    const Face faces[] = {{"長形4号", 0, 12.0, 0.85}, {"長形4号", 8, 7.0, 0.85}, {"洋形4号", 0, 14.0, 0.85}};
+    const Face faces[] = {{"長形4号", 0, 12.0, 0.85, 1.9, 4.0, 12.2},
+                          {"長形4号", 8, 7.0, 0.85, 0, 0, 0},
+                          {"洋形4号", 0, 14.0, 0.85, 2.2, 4.7, 15.5}};
     for (const Face& face : faces) {
         SCOPED_TRACE(std::string(face.paper) + " " + std::to_string(face.barcodePoints) + "pt");
         const std::unique_ptr<TLayoutDocument> d = NewFace(face.paper, 2, true, face.barcodePoints);
@@ -557,6 +576,20 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
                 address = std::max(address, EmRangeMm(*line).second);
         company = EmRangeMm(*d->Detailed().Corp[0]).first;
         EXPECT_GE(company, address * face.companyShare) << company << " mm beside " << address << " mm";
+        // The school's person: its company lines below their floor and its title share their band with the
+        // address, and take room from the name where the name takes it back from the free room below it (none
+        // beside the 8 pt barcode's quiet zone).
+        ASSERT_TRUE(client->MergeRecord(4));
+        const double schoolName = EmRangeMm(*d->Detailed().Name).first;
+        double schoolLines = -1, title = -1;
+        for (TCorpRect* line : d->Detailed().Corp)
+            if (const double em = line->Visible() ? SmallestEmMm(*line) : -1; em >= 0) {
+                schoolLines = schoolLines < 0 ? em : std::min(schoolLines, em);
+                title = std::max(title, em);
+            }
+        EXPECT_GE(schoolLines, face.schoolLines) << "the school's company lines";
+        EXPECT_GE(title, face.title) << "the title";
+        EXPECT_GE(schoolName, face.schoolName) << "the school's person";
         ASSERT_TRUE(client->MergeRecord(3));
         double contacts = -1;
         for (TAdditionRect* contact : d->Detailed().Contacts)
@@ -564,7 +597,8 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
                 contacts = contacts < 0 ? em : std::min(contacts, em);
         EXPECT_GE(contacts, SenderFloorMm - 0.005) << "the contacts";
         std::cout << face.paper << " " << face.barcodePoints << "pt: name " << name << " mm, company " << company
-                  << " mm, address " << address << " mm, contacts " << contacts << " mm\n";
+                  << " mm, address " << address << " mm, contacts " << contacts << " mm, the school's person "
+                  << schoolName << " mm beside " << schoolLines << " to " << title << " mm\n";
         client->RestoreMerge();
     }
 }
