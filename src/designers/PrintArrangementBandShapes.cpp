@@ -43,6 +43,23 @@ std::vector<TRect> othersBeside(TLayoutDocument& document,
     return others;
 }
 
+std::optional<TSpan> freeAcross(const std::vector<TRect>& others, bool acrossX, TSpan across, TSpan along,
+                                TSpan bounds)
+{
+    for (const TRect& other : others) {
+        if (overlap(alongOf(other, acrossX), along) <= 0)
+            continue;
+        const TSpan o = acrossOf(other, acrossX);
+        if (o.to <= across.from)
+            bounds.from = std::max(bounds.from, o.to + BandGap);
+        else if (o.from >= across.to)
+            bounds.to = std::min(bounds.to, o.from - BandGap);
+        else
+            return std::nullopt;
+    }
+    return bounds;
+}
+
 // The parts of a band's length beside the frames that stand across from it: before each such frame and after
 // it, a gap from it; each at least a fifth of the band's length.
 std::vector<TSpan> bandCuts(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
@@ -177,19 +194,13 @@ TPrintArrangement::growBandAlong(TLayoutDocument& document,
         whole = united(whole, member.first->GetDesignRect());
     const TSpan across = acrossOf(contentOf(band), acrossX);
     const TSpan along = alongOf(whole, acrossX);
-    qint32 low = stampFoot(document, along.from);
-    qint32 high = std::max(along.to, document.DesignSize.height() - FaceMargin);
-    for (const TRect& other : othersBeside(document, band)) {
-        if (overlap(acrossOf(other, acrossX), across) <= 0)
-            continue;
-        const TSpan o = alongOf(other, acrossX);
-        if (o.to <= along.from)
-            low = std::max(low, o.to + BandGap);
-        else if (o.from >= along.to)
-            high = std::min(high, o.from - BandGap);
-        else
-            return TGrowth::None;
-    }
+    // The room along is the room across of the band read the other way.
+    const std::optional<TSpan> free = freeAcross(
+        othersBeside(document, band), !acrossX, along, across,
+        {stampFoot(document, along.from), std::max(along.to, document.DesignSize.height() - FaceMargin)});
+    if (!free)
+        return TGrowth::None;
+    const qint32 low = free->from, high = free->to;
     const qint32 length = along.to - along.from;
     const qint32 wanted = scale * qint32(std::ceil((length - 2 * FrameMargin) * (factor - 1)));
     const qint32 roomBefore = std::max(0, along.from - low), roomAfter = std::max(0, high - along.to);

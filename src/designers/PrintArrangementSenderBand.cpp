@@ -216,18 +216,12 @@ void TPrintArrangement::contactsToFloor(TLayoutDocument& document, std::vector<T
     const TSpan across = acrossOf(whole, acrossX), along = alongOf(whole, acrossX);
     // The free room across beside the rows, a gap from the nearest frame that draws there.
     const qint32 extent = acrossX ? document.DesignSize.width() : document.DesignSize.height();
-    qint32 low = std::min(across.from, FaceMargin), high = std::max(across.to, extent - FaceMargin);
-    for (const TRect& other : othersBeside(document, group)) {
-        if (overlap(alongOf(other, acrossX), along) <= 0)
-            continue;
-        const TSpan o = acrossOf(other, acrossX);
-        if (o.to <= across.from)
-            low = std::max(low, o.to + BandGap);
-        else if (o.from >= across.to)
-            high = std::min(high, o.from - BandGap);
-        else
-            return;
-    }
+    const std::optional<TSpan> free =
+        freeAcross(othersBeside(document, group), acrossX, across, along,
+                   {std::min(across.from, FaceMargin), std::max(across.to, extent - FaceMargin)});
+    if (!free)
+        return;
+    const qint32 low = free->from, high = free->to;
     // The rows' lines at a little above the floor, their margins kept.
     std::vector<TBandFrame> rows;
     for (const auto& [frame, lines] : group)

@@ -106,6 +106,10 @@ double senderLeastMm(TLayoutDocument& document);
 TRect contentOf(const TBand& band);
 // The frames that draw beside a band on the face, with the barcode's quiet zone in place of its frame.
 std::vector<TRect> othersBeside(TLayoutDocument& document, const TBand& band);
+// The room across a band, within bounds, that the frames beside it along its length leave free, a gap from
+// each; none where one of them stands across the band itself.
+std::optional<TSpan> freeAcross(const std::vector<TRect>& others, bool acrossX, TSpan across, TSpan along,
+                                TSpan bounds);
 // The parts of a band's length beside the frames that stand across from it: before each such frame and after
 // it, a gap from it; each at least a fifth of the band's length.
 std::vector<TSpan> bandCuts(TLayoutDocument& document, const TBand& band, bool acrossX);

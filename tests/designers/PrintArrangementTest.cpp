@@ -484,6 +484,16 @@ double LinesAcross(TMetaRect& frame)
     return across * 25.4 / 96 / SmallestEmMm(frame);
 }
 
+// The contacts the face prints.
+std::vector<TAdditionRect*> PrintedContacts(TLayoutDocument& d)
+{
+    std::vector<TAdditionRect*> printed;
+    for (TAdditionRect* contact : d.Detailed().Contacts)
+        if (contact->Visible() && d.StackingIndex(contact) >= 0 && SmallestEmMm(*contact) >= 0)
+            printed.push_back(contact);
+    return printed;
+}
+
 // A long e-mail address would read below the floor on one line in the band as designed, and just above it
 // broken at its "@": the band weighed with the address on one line grows for it and reads larger, so the
 // address prints whole on one line at the floor or above, as large as the URL beside it, where the grown
@@ -504,10 +514,7 @@ TEST_F(ArrangedFace, ALongContactGrowsTheBandRatherThanBreaking)
         for (const TMemoryRow& row : m_list.Rows) {
             SCOPED_TRACE("record " + std::to_string(row.RecNo()));
             ASSERT_TRUE(client->MergeRecord(row.RecNo()));
-            std::vector<TAdditionRect*> printed;
-            for (TAdditionRect* contact : d->Detailed().Contacts)
-                if (contact->Visible() && d->StackingIndex(contact) >= 0 && SmallestEmMm(*contact) >= 0)
-                    printed.push_back(contact);
+            const std::vector<TAdditionRect*> printed = PrintedContacts(*d);
             ASSERT_EQ(printed.size(), 2u);
             for (TAdditionRect* contact : printed) {
                 SCOPED_TRACE(contact->Heading().toStdString());
@@ -588,14 +595,12 @@ TEST_F(ArrangedFace, LongContactsReadAtTheFloorWhereTheFaceHasRoom)
         for (const TMemoryRow& row : m_list.Rows) {
             SCOPED_TRACE("record " + std::to_string(row.RecNo()));
             ASSERT_TRUE(client->MergeRecord(row.RecNo()));
-            int printed = 0;
-            for (TAdditionRect* contact : d->Detailed().Contacts)
-                if (contact->Visible() && d->StackingIndex(contact) >= 0 && SmallestEmMm(*contact) >= 0) {
-                    SCOPED_TRACE(contact->Heading().toStdString());
-                    EXPECT_GE(SmallestEmMm(*contact), SenderFloorMm - 0.005);
-                    ++printed;
-                }
-            EXPECT_EQ(printed, 3);
+            const std::vector<TAdditionRect*> printed = PrintedContacts(*d);
+            for (TAdditionRect* contact : printed) {
+                SCOPED_TRACE(contact->Heading().toStdString());
+                EXPECT_GE(SmallestEmMm(*contact), SenderFloorMm - 0.005);
+            }
+            EXPECT_EQ(printed.size(), 3u);
             if (face.roomy)
                 EXPECT_TRUE(FramesBelowFloor(*d).empty());
         }
