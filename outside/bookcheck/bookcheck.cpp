@@ -1226,8 +1226,19 @@ private:
                     {smaller < 0 ? std::string("off") : std::to_string(BarcodeSizes[size_t(smaller)]),
                      face->second.AddresseeLeast(theirs)});
         }
+        // Both builds' least recipient line here and with each larger barcode.
+        std::vector<FaceWords::LargerFace> larger;
+        for (const auto& [bigger, other] : printed) {
+            if (bigger <= choice)
+                continue;
+            const auto a = other.first.find(key), b = other.second.find(key);
+            if (a != other.first.end() && b != other.second.end())
+                larger.push_back({std::to_string(BarcodeSizes[size_t(bigger)]),
+                                  a->second.Least(false, b->second), b->second.Least(false, a->second)});
+        }
         const std::optional<std::string> needed =
-            FaceWords::AddresseeSmaller(here, look(theirs, mine), earlier);
+            FaceWords::AddresseeSmaller(here, look(theirs, mine), earlier,
+                                        {mine.Least(false, theirs), theirs.Least(false, mine)}, larger);
         if (!needed)
             return;
         ++m_smaller;

@@ -111,12 +111,25 @@ struct Addressee
     std::string careOfTold;
 };
 
+// A face with a larger barcode than the one compared: its choice's name and the least recipient line each
+// build prints on it.
+struct LargerFace
+{
+    std::string choice;
+    double mine = 0, theirs = 0;
+};
+
 // Whether this build's addressee reads smaller than the other build's past the noise and, where it does, the
 // promise that needs it (empty where none): this build's face without the barcode or with a smaller one
-// (earlier: its choice's name and addressee) reads as small already, the address grew and the addressee
-// stands at its lead over it, or this build sets the care-of on a line of its own where the other does not.
+// (earlier: its choice's name and addressee) reads as small already; the face reads its least recipient line
+// (least: this build's, the other's) as large as with a larger barcode where the other build read it smaller
+// than its own face with that barcode (a smaller barcode, or none, reads no smaller than a larger one); the
+// address grew and the addressee stands at its lead over it; or this build sets the care-of on a line of
+// its own where the other does not.
 inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const Addressee& theirs,
-                                                   const std::vector<std::pair<std::string, double>>& earlier)
+                                                   const std::vector<std::pair<std::string, double>>& earlier,
+                                                   std::pair<double, double> least = {},
+                                                   const std::vector<LargerFace>& larger = {})
 {
     if (mine.em <= 0 || theirs.em <= 0 || mine.em >= theirs.em * (1 - AddresseeNoise))
         return std::nullopt;
@@ -127,6 +140,14 @@ inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const 
             sizes = "sizes (" + mm(em) + " with " + choice + ")";
     if (!sizes.empty())
         return sizes;
+    // The promise holds here and not on the other build's face: this face's least line grew to the larger
+    // barcode's, where the other's stayed below its own.
+    const auto [here, there] = least;
+    for (const LargerFace& face : larger)
+        if (here > 0 && there > 0 && face.mine > 0 && face.theirs > 0 && here >= face.mine - 0.01 &&
+            there < face.theirs - 0.01 && here > there + 0.01)
+            return "sizes (the least line " + mm(here) + " as with " + face.choice + ", the other build's " +
+                   mm(there) + " below its " + mm(face.theirs) + ")";
     // The lead bounds the addressee from below only: it tells only where the addressee stands at its lead
     // over an address that grew, not where it fell further than that.
     if (mine.led > theirs.led * (1 + AddresseeNoise) && mine.em >= 1.1 * mine.led - 0.01 &&

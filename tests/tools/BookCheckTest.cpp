@@ -638,6 +638,32 @@ TEST(BookCheck, AddresseeSmallerPastTheNoise)
     }
 }
 
+// 12面 横置き without the barcode: this build's face reads its address as with 8 pt (3.26 mm), the addressee
+// 3.94 mm; the other build's read 2.84 mm, below its own 8 pt face, with the addressee 4.06 mm.
+TEST(BookCheck, AddresseeSmallerForALargerBarcodesLeastLine)
+{
+    using FaceWords::LargerFace;
+    const std::string needed =
+        "sizes (the least line 3.26 mm as with 8, the other build's 2.84 mm below its 3.26 mm)";
+    const struct
+    {
+        const char* what;
+        std::pair<double, double> least;
+        std::vector<LargerFace> larger;
+        std::optional<std::string> needed;
+    } cases[] = {
+        {"the promise kept here, broken there", {3.26, 2.84}, {{"8", 3.26, 3.26}}, needed},
+        {"the other build kept it too", {3.26, 2.84}, {{"8", 3.26, 2.84}}, ""},
+        {"this build reads below its larger face", {3.0, 2.84}, {{"8", 3.26, 3.26}}, ""},
+        {"the least line no larger than the other build's", {2.84, 2.84}, {{"8", 2.84, 3.26}}, ""},
+        {"no larger face", {3.26, 2.84}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FaceWords::AddresseeSmaller({3.94, 3.26}, {4.06, 2.84}, {}, c.least, c.larger), c.needed);
+    }
+}
+
 } // namespace
 
 // A word of a sheet of faces is the face's whose piece it stands on (another face's texts may hold it too):
