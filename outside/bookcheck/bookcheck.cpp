@@ -1172,6 +1172,9 @@ private:
                         mine.senderMost >= 0.97 * ceiling && theirs.senderMost > ceiling)
                         needed = "careof (the sender below the recipient's address, " +
                                  Mm(mine.addressLeast) + ", which the care-of line sets smaller)";
+                    if (needed.empty() && sender)
+                        needed = FaceWords::SenderHeldByAddressee(mine.senderMost, mine.AddresseeLeast(theirs), b,
+                                                                  theirs.senderMost, theirs.AddresseeLeast(mine));
                     // Reading order over size: the other build parts the sender's block, this one keeps it.
                     if (const double parted = theirs.BlockParted();
                         needed.empty() && sender && parted > 0 && mine.BlockParted() <= 0)

@@ -229,10 +229,10 @@ private:
     TGrowth growBandAlong(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
                           double factor, int scale);
     // Sets the band's text frames a row each, one under another in reading order, over the part of its length
-    // from alongFrom to alongTo, growing across into the free room its lines need; the lines each then wants
-    // follow their new length.
+    // from alongFrom to alongTo, growing across into the free room its lines need at linesMm; the lines each
+    // then wants follow their new length.
     void stackBand(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, double>>& band, bool acrossX,
-                   qint32 alongFrom, qint32 alongTo);
+                   qint32 alongFrom, qint32 alongTo, double linesMm);
     // Sets a vertical band's text frames anew in columns from its right edge leftwards, in reading order (the
     // address lines, the company lines, the name, the contacts), each column reaching from the band's foot
     // up to the frames above it there (the quiet zone) or to the stamp's corner; company lines and contacts

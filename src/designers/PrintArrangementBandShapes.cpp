@@ -224,11 +224,12 @@ TPrintArrangement::growBandAlong(TLayoutDocument& document,
 }
 
 void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, double>>& band,
-                                  bool acrossX, qint32 alongFrom, qint32 alongTo)
+                                  bool acrossX, qint32 alongFrom, qint32 alongTo, double linesMm)
 {
     // Reading order: the address, the company lines, the name, the contacts; a row each, over the part of the
     // band's length given (right to left in vertical writing). The rows take the room across their lines
-    // need at a little above the sender's floor, as far as the face beside them is free.
+    // need at a little above the size they were designed at (at least the sender's floor), as far as the
+    // face beside them is free: stacked at the floor's room, they would read smaller than the band did.
     const TSpan designed = acrossOf(contentOf(band), acrossX);
     double total = 0;
     int rows = 0;
@@ -248,7 +249,7 @@ void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pa
         else if (o.from >= designed.to)
             high = std::min(high, o.from - BandGap);
     }
-    const qint32 needed = 2 * FrameMargin * rows + qint32(std::ceil(total * SenderFloorMm * 1.2 * 96 / 25.4));
+    const qint32 needed = 2 * FrameMargin * rows + qint32(std::ceil(total * std::max(linesMm, SenderFloorMm) * 1.2 * 96 / 25.4));
     const qint32 grow = std::max(0, std::min(needed, high - low) - (designed.to - designed.from));
     qint32 before = std::min(std::max(0, designed.from - low), grow / 2);
     const qint32 after = std::min(std::max(0, high - designed.to), grow - before);

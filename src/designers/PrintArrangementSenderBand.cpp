@@ -825,7 +825,9 @@ void TPrintArrangement::TBandShare::growToFloor()
     const auto stack = [&](TSpan cut) {
         a.undo(start);
         band = unstacked;
-        a.stackBand(document, band, acrossX, cut.from, cut.to);
+        // A vertical band's columns take the room its lines were designed at; a horizontal band's rows, grown
+        // that tall, would stand apart from the contacts beside them, and keep to the floor's.
+        a.stackBand(document, band, acrossX, cut.from, cut.to, acrossX ? designedLines : SenderFloorMm);
         for (size_t i = 0; i < nameCount; ++i)
             weights[i] = band[i].second;
     };

@@ -159,4 +159,24 @@ inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const 
     return std::string();
 }
 
+// The sender reads clearly below the addressee: its largest em at most this share of the addressee's.
+constexpr double SenderBelowAddressee = 0.85;
+
+// Whether a smaller sender is needed by that bound on this build's face: its largest text stands at the bound
+// (within a pixel step, 3 %) of this build's addressee, which the other build's sender (theirLeast, its least
+// em) passes, while on the other build's face its sender stood clear below its own addressee. Empty where
+// it is not.
+inline std::string SenderHeldByAddressee(double mySenderMost, double myAddressee, double theirLeast,
+                                         double theirSenderMost, double theirAddressee)
+{
+    const double ceiling = SenderBelowAddressee * myAddressee;
+    if (myAddressee <= 0 || theirAddressee <= 0 || mySenderMost <= 0 || mySenderMost < 0.97 * ceiling ||
+        mySenderMost > ceiling * 1.001 || theirLeast <= ceiling ||
+        theirSenderMost >= 0.97 * SenderBelowAddressee * theirAddressee)
+        return std::string();
+    const auto mm = [](double v) { return QString::number(v, 'f', 2).toStdString() + " mm"; };
+    return "sender (below 0.85x the addressee, " + mm(myAddressee) + ", where the other build's was " +
+           mm(theirAddressee) + ")";
+}
+
 } // namespace FaceWords

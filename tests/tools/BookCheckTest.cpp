@@ -664,6 +664,35 @@ TEST(BookCheck, AddresseeSmallerForALargerBarcodesLeastLine)
     }
 }
 
+// A sender smaller than the other build's is needed by the bound below the addressee only where this build's
+// sender stands at it (within a pixel step) and the other's would pass it, while the other build's own sender
+// stood clear below its own addressee.
+TEST(BookCheck, SenderHeldBelowTheAddressee)
+{
+    const std::string held = "sender (below 0.85x the addressee, 2.16 mm, where the other build's was 2.50 mm)";
+    const struct
+    {
+        const char* what;
+        double mySenderMost, myAddressee, theirLeast, theirSenderMost, theirAddressee;
+        std::string needed;
+    } cases[] = {
+        // 長形3号 横置き: the addressee stands at its lead over a grown address, the sender capped under it.
+        {"held at the bound the other build's sender passes", 1.82, 2.16, 1.95, 1.95, 2.50, held},
+        {"a pixel step below the bound", 1.79, 2.16, 1.95, 1.95, 2.50, held},
+        {"well below the bound: something else made it smaller", 1.52, 2.16, 1.95, 1.95, 2.50, ""},
+        {"above the bound: not held by it", 1.90, 2.16, 1.95, 1.95, 2.50, ""},
+        {"the other build's sender fits under this bound too", 1.82, 2.16, 1.80, 1.83, 2.50, ""},
+        {"the other build's sender held by its own addressee", 1.82, 2.16, 1.95, 2.10, 2.50, ""},
+        {"no addressee here", 1.82, 0, 1.95, 1.95, 2.50, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FaceWords::SenderHeldByAddressee(c.mySenderMost, c.myAddressee, c.theirLeast, c.theirSenderMost,
+                                                   c.theirAddressee),
+                  c.needed);
+    }
+}
+
 } // namespace
 
 // A word of a sheet of faces is the face's whose piece it stands on (another face's texts may hold it too):
