@@ -123,6 +123,10 @@ private:
     // The recipient's lines share their band where one reads below its floor; anew: wherever they then read
     // larger than as they stand.
     void shareRecipientLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved, bool anew = false);
+    // The name gives delta of its room across on the side before or after it to the lines whose edge stands
+    // at edge there; false, with nothing moved, where it would be left too narrow.
+    bool nameGivesEdge(TMetaRect& name, const TRect& nameRect, const std::vector<TMetaRect*>& lines,
+                       bool acrossX, bool before, qint32 edge, qint32 delta);
     void widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void capToName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     void growName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);

@@ -165,6 +165,47 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     share(document, band, moved);
 }
 
+namespace {
+
+// The lines' extent across.
+TSpan extentAcross(const std::vector<TMetaRect*>& lines, bool acrossX)
+{
+    TSpan extent = acrossOf(lines.front()->GetDesignRect(), acrossX);
+    for (TMetaRect* line : lines) {
+        const TSpan a = acrossOf(line->GetDesignRect(), acrossX);
+        extent = {std::min(extent.from, a.from), std::max(extent.to, a.to)};
+    }
+    return extent;
+}
+
+} // namespace
+
+bool TPrintArrangement::nameGivesEdge(TMetaRect& name, const TRect& nameRect,
+                                      const std::vector<TMetaRect*>& lines, bool acrossX, bool before,
+                                      qint32 edge, qint32 delta)
+{
+    const TSpan nameAcross = acrossOf(nameRect, acrossX);
+    const TSpan shrunk = before ? TSpan{nameAcross.from + delta, nameAcross.to}
+                                : TSpan{nameAcross.from, nameAcross.to - delta};
+    if (delta <= 0 || shrunk.to - shrunk.from < 4 * FrameMargin)
+        return false;
+    m_designed.push_back({&name, nameRect});
+    name.SetDesignRect(withAcross(nameRect, acrossX, shrunk));
+    for (TMetaRect* line : lines) {
+        const TRect r = line->GetDesignRect();
+        TSpan a = acrossOf(r, acrossX);
+        if (before && a.to == edge)
+            a.to += delta;
+        else if (!before && a.from == edge)
+            a.from -= delta;
+        else
+            continue;
+        m_designed.push_back({line, r});
+        line->SetDesignRect(withAcross(r, acrossX, a));
+    }
+    return true;
+}
+
 void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     // Address or company lines still below the floor beside a name that reads larger take room from the
@@ -206,42 +247,16 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
             most = std::max(most, EmRangeMm(*line).second);
         return most;
     };
-    const auto smallest = [&] {
-        double em = -1;
-        for (TMetaRect* line : lines)
-            if (const double e = SmallestEmMm(*line); e >= 0)
-                em = em < 0 ? e : std::min(em, e);
-        return em;
-    };
+    const auto smallest = [&] { return leastPlacedEmMm(document, lines); };
     // The lines' extent across and the frames touching the name's edge.
-    TSpan extent = acrossOf(lines.front()->GetDesignRect(), acrossX);
-    for (TMetaRect* line : lines) {
-        const TSpan a = acrossOf(line->GetDesignRect(), acrossX);
-        extent = {std::min(extent.from, a.from), std::max(extent.to, a.to)};
-    }
+    const TSpan extent = extentAcross(lines, acrossX);
     const qint32 edge = before ? extent.to : extent.from;
     // Tried at a delta: kept (true) where the lines then read larger, the name still the largest text and
     // above its floor; else put back. reads: the lines' least em then.
     const auto tryDelta = [&](qint32 delta, double& reads) {
         const size_t start = m_designed.size();
-        const TSpan shrunk = before ? TSpan{nameAcross.from + delta, nameAcross.to}
-                                    : TSpan{nameAcross.from, nameAcross.to - delta};
-        if (delta <= 0 || shrunk.to - shrunk.from < 4 * FrameMargin)
+        if (!nameGivesEdge(*name, nameRect, lines, acrossX, before, edge, delta))
             return false;
-        m_designed.push_back({name, nameRect});
-        name->SetDesignRect(withAcross(nameRect, acrossX, shrunk));
-        for (TMetaRect* line : lines) {
-            const TRect r = line->GetDesignRect();
-            TSpan a = acrossOf(r, acrossX);
-            if (before && a.to == edge)
-                a.to += delta;
-            else if (!before && a.from == edge)
-                a.from -= delta;
-            else
-                continue;
-            m_designed.push_back({line, r});
-            line->SetDesignRect(withAcross(r, acrossX, a));
-        }
         std::vector<TDrawRect*> shared;
         if (document.DetailedSet)
             shareRecipientLines(document, shared);
@@ -460,21 +475,11 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
         if (designed != m_linesDesigned.end() && designed->second >= RecipientFloorMm - 0.005)
             target = target < 0 ? designed->second : std::min(target, designed->second);
     }
-    const auto smallest = [&] {
-        double em = -1;
-        for (TMetaRect* line : lines)
-            if (const double e = SmallestEmMm(*line); e >= 0)
-                em = em < 0 ? e : std::min(em, e);
-        return em;
-    };
+    const auto smallest = [&] { return leastPlacedEmMm(document, lines); };
     const double least = lines.empty() ? -1 : smallest();
     if (least < 0 || target < 0 || least >= target - 0.005)
         return;
-    TSpan extent = acrossOf(lines.front()->GetDesignRect(), acrossX);
-    for (TMetaRect* line : lines) {
-        const TSpan a = acrossOf(line->GetDesignRect(), acrossX);
-        extent = {std::min(extent.from, a.from), std::max(extent.to, a.to)};
-    }
+    const TSpan extent = extentAcross(lines, acrossX);
     const qint32 edge = *before ? extent.to : extent.from;
     const std::pair<double, double> nameRange = EmRangeMm(*name);
     const double nameLeast = nameRange.first, nameMost = nameRange.second;
@@ -484,24 +489,8 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
     // addressee no smaller and still leading them as much as it did. reads: the lines' least em then.
     const auto tryDelta = [&](qint32 delta, double& reads) {
         const size_t start = m_designed.size();
-        const TSpan shrunk = *before ? TSpan{nameAcross.from + delta, nameAcross.to}
-                                     : TSpan{nameAcross.from, nameAcross.to - delta};
-        if (delta <= 0 || shrunk.to - shrunk.from < 4 * FrameMargin)
+        if (!nameGivesEdge(*name, nameRect, lines, acrossX, *before, edge, delta))
             return false;
-        m_designed.push_back({name, nameRect});
-        name->SetDesignRect(withAcross(nameRect, acrossX, shrunk));
-        for (TMetaRect* line : lines) {
-            const TRect r = line->GetDesignRect();
-            TSpan a = acrossOf(r, acrossX);
-            if (*before && a.to == edge)
-                a.to += delta;
-            else if (!*before && a.from == edge)
-                a.from -= delta;
-            else
-                continue;
-            m_designed.push_back({line, r});
-            line->SetDesignRect(withAcross(r, acrossX, a));
-        }
         std::vector<TDrawRect*> shared;
         if (document.DetailedSet)
             shareRecipientLines(document, shared, true);

@@ -193,16 +193,22 @@ std::vector<int> findWordEdges(const QStringList& chars, const QString& text)
     return edge;
 }
 
-// Fitting a face breaks the same few texts again at every size it tries: their edges are kept.
-std::vector<int> wordEdges(const QStringList& chars)
+// Fitting a face breaks the same few texts again at every size it tries: their edges are kept by the text.
+template <typename Edges, typename Find>
+Edges keptEdges(QHash<QString, Edges>& kept, const QString& text, Find find)
 {
-    static thread_local QHash<QString, std::vector<int>> kept;
-    const QString text = chars.join(QString());
     if (const auto found = kept.constFind(text); found != kept.cend())
         return *found;
     if (kept.size() >= 4096)
         kept.clear();
-    return *kept.insert(text, findWordEdges(chars, text));
+    return *kept.insert(text, find());
+}
+
+std::vector<int> wordEdges(const QStringList& chars)
+{
+    static thread_local QHash<QString, std::vector<int>> kept;
+    const QString text = chars.join(QString());
+    return keptEdges(kept, text, [&] { return findWordEdges(chars, text); });
 }
 
 // Where an address line parts between its words: after a place's unit (県, 市, 区, 丁目, 番地, 階, 号室, 館,
@@ -324,12 +330,7 @@ std::vector<bool> findAddressEdges(const QStringList& chars)
 std::vector<bool> addressEdges(const QStringList& chars)
 {
     static thread_local QHash<QString, std::vector<bool>> kept;
-    const QString text = chars.join(QString());
-    if (const auto found = kept.constFind(text); found != kept.cend())
-        return *found;
-    if (kept.size() >= 4096)
-        kept.clear();
-    return *kept.insert(text, findAddressEdges(chars));
+    return keptEdges(kept, chars.join(QString()), [&] { return findAddressEdges(chars); });
 }
 
 } // namespace
