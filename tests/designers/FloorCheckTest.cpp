@@ -43,6 +43,27 @@ TMemoryRow PersonRow(int recNo)
                       {"Adrs1", QStringLiteral("千代田区霞が関一丁目%1番3号").arg(recNo)}});
 }
 
+// The program's weighing, never reported finished: a wizard cancelled while it holds one is cancelled in the
+// middle however fast the faces are arranged (renderings kept from an earlier weighing make them fast).
+class THeldCheck : public TCrowdCheck
+{
+public:
+    explicit THeldCheck(std::unique_ptr<TCrowdCheck> check) : m_check(std::move(check)) {}
+    bool Step(std::chrono::milliseconds budget) override
+    {
+        if (!m_check->Finished())
+            m_check->Step(budget);
+        return false;
+    }
+    bool Finished() const override { return false; }
+    bool Found() const override { return false; }
+    size_t Done() const override { return m_check->Done(); }
+    size_t Total() const override { return m_check->Total(); }
+
+private:
+    std::unique_ptr<TCrowdCheck> m_check;
+};
+
 class FloorCheckTest : public PrintContextTest<DrawingTest>
 {
 protected:
@@ -97,7 +118,7 @@ protected:
         return shown;
     }
     // The wizard as the address window sets it up over every row, opened on its second page.
-    std::unique_ptr<TLayoutPrintDialog> Wizard(TLayoutDocument& document)
+    std::unique_ptr<TLayoutPrintDialog> Wizard(TLayoutDocument& document, bool held = false)
     {
         TMemIniFile ini(DataRootFolder + MainSettingsFileName);
         ini.WriteInteger(LayoutPrintSection(PaperLabel), QStringLiteral("Range"), 3);
@@ -105,6 +126,10 @@ protected:
         EXPECT_TRUE(ini.UpdateFile());
         auto wizard = std::make_unique<TLayoutPrintDialog>(nullptr, &m_rows, TPrintTargetReader());
         SetUpPrintWizard(*wizard, document);
+        if (held)
+            wizard->CrowdCheck = [check = wizard->CrowdCheck](const TDataList& recNos) {
+                return std::unique_ptr<TCrowdCheck>(std::make_unique<THeldCheck>(check(recNos)));
+            };
         wizard->RestorePage = true;
         wizard->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
@@ -190,7 +215,7 @@ TEST_F(FloorCheckTest, CancellingInTheMiddleIsSafe)
     const auto shown = Shown(*document);
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close);
-        auto wizard = Wizard(*document);
+        auto wizard = Wizard(*document, true);
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
         ASSERT_TRUE(wizard->Checking());
