@@ -30,11 +30,12 @@
 #include <tuple>
 #include <vector>
 
-// Paper index and whether it is a label sheet.
+// Paper index and whether it is a label sheet (or a card sheet).
 struct TBenchPaper
 {
     int Index;
     bool Label = false;
+    bool Card = false;
 };
 
 class TPrintBookBench
@@ -67,14 +68,16 @@ public:
         context.Printer = m_printerInfo.get();
         context.AddressList = m_list->Source.get();
         context.Senders = &m_senders;
-        if (paper.Label) {
-            d = NewLabelDocument(context, LabelModeLabel, paper.Index, 1);
+        if (paper.Label || paper.Card) {
+            d = NewLabelDocument(context, paper.Card ? LabelModeCard : LabelModeLabel, paper.Index,
+                                 paper.Card ? 2 : 1);
         } else {
             d = std::make_unique<TLayoutDocument>(context);
             d->PaperIndex = paper.Index;
             d->LoadPaperFormat();
             d->FitPaperBarcode();
-            d->SenderDisplayMode = 0;
+            // A reply face shows the sender, as the print wizard sets it.
+            d->SenderDisplayMode = d->Paper.Count1 < 5 ? 1 : 0;
             d->SetIndividualLayout(false, true);
             d->NewLayout();
         }
