@@ -596,24 +596,7 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
     for (TMetaRect* line : recipientLines(document))
         if (placedOn(document, line))
             m_linesDesigned.push_back({line, SmallestEmMm(*line)});
-    // A label re-divides its own room where its frames cannot hold the record, and where the barcode does not
-    // print, also where its address sets care-of words apart (running its other lines on to hold them) and
-    // re-divided reads larger with the addressee no smaller. Else the lines share their band.
-    if (!ArrangeLabel(document, m_designed, moved, m_labelLarger) &&
-        !(!m_labelLarger && !barcodePrints && ArrangeLabel(document, m_designed, moved, false, true)) &&
-        !ArrangeCard(document, m_designed, moved) && document.DetailedSet)
-        shareRecipientLines(document, moved);
-    // The barcode's quiet zone takes its room first, so that the lines kept below the name keep below the
-    // name it leaves.
-    if (!document.LabelMode) {
-        clearBarcode(document, moved);
-        widenIntoName(document, moved);
-        growName(document, moved);
-    } else if (document.LabelMode == LabelModeLabel) {
-        // A label's addressee that its share leaves short of its lead takes the free room beside it too.
-        growName(document, moved);
-    }
-    capToName(document, moved);
+    arrangeRecipient(document, barcodePrints, moved);
     // The sender's band shares what the quiet zone leaves it. The lines beside the addressee take back the
     // room it finds beyond it once the face is weighed, so that the weighing compares the sender's bands alone.
     if (!document.LabelMode) {
@@ -625,45 +608,92 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
     keepSizes(document, moved);
 }
 
+TPrintArrangement::TMark TPrintArrangement::mark(TLayoutDocument& document) const
+{
+    TMark at{{}, m_designed.size(), m_ratios.size(), m_broken.size(), m_wrapped.size()};
+    for (TDrawRect* frame : document.CurrentSet())
+        at.Places.push_back({frame, frame->GetDesignRect()});
+    return at;
+}
+
+void TPrintArrangement::rollBack(const TMark& at, std::vector<TDrawRect*>& moved)
+{
+    undo(at.Designed);
+    for (size_t i = m_ratios.size(); i-- > at.Ratios;) {
+        TNameRect* name = m_ratios[i].first;
+        name->SetCompanyRatio(m_ratios[i].second[0]);
+        name->SetDepartmentRatio(m_ratios[i].second[1]);
+        name->SetTitleRatio(m_ratios[i].second[2]);
+        AppendFrames(moved, {name});
+    }
+    m_ratios.resize(at.Ratios);
+    for (size_t i = at.Broken; i < m_broken.size(); ++i)
+        setBreak(*m_broken[i], false);
+    m_broken.resize(at.Broken);
+    for (TMetaRect* line : m_broken)
+        setBreak(*line, true);
+    for (size_t i = at.Wrapped; i < m_wrapped.size(); ++i)
+        setWrap(*m_wrapped[i], 0);
+    m_wrapped.resize(at.Wrapped);
+    // A frame moved before and again since keeps only its first rect in the list.
+    for (const auto& [frame, rect] : at.Places)
+        if (frame->GetDesignRect() != rect) {
+            frame->SetDesignRect(rect);
+            AppendFrames(moved, {frame});
+        }
+}
+
+void TPrintArrangement::arrangeRecipient(TLayoutDocument& document, bool barcodePrints,
+                                         std::vector<TDrawRect*>& moved)
+{
+    const TMark before = mark(document);
+    const auto pass = [&] {
+        // A label re-divides its own room where its frames cannot hold the record, and where the barcode does not
+        // print, also where its address sets care-of words apart (running its other lines on to hold them) and
+        // re-divided reads larger with the addressee no smaller. Else the lines share their band.
+        if (!ArrangeLabel(document, m_designed, moved, m_labelLarger) &&
+            !(!m_labelLarger && !barcodePrints && ArrangeLabel(document, m_designed, moved, false, true)) &&
+            !ArrangeCard(document, m_designed, moved) && document.DetailedSet)
+            shareRecipientLines(document, moved);
+        // The barcode's quiet zone takes its room first, so that the lines kept below the name keep below the
+        // name it leaves.
+        if (!document.LabelMode) {
+            clearBarcode(document, moved);
+            widenIntoName(document, moved);
+            growName(document, moved);
+        } else if (document.LabelMode == LabelModeLabel) {
+            // A label's addressee that its share leaves short of its lead takes the free room beside it too.
+            growName(document, moved);
+        }
+        capToName(document, moved);
+    };
+    m_roundsMovedAddressee = false;
+    pass();
+    if (!m_roundsMovedAddressee)
+        return;
+    const TFaceReading shared = faceReading(document);
+    rollBack(before, moved);
+    m_addresseeOutOfRounds = true;
+    pass();
+    m_addresseeOutOfRounds = false;
+    const TFaceReading apart = faceReading(document);
+    if (apart.Recipient > shared.Recipient + 0.005 && apart.Addressee > shared.Addressee - 0.005)
+        return;
+    rollBack(before, moved);
+    pass();
+}
+
 void TPrintArrangement::arrangeSenderWeighed(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     // A long e-mail address or URL broken to read at the floor keeps the band as it stands, where a band
     // grown for the contact on one line may read larger: both are weighed where a contact breaks, and the
     // one kept where the sender reads larger with the recipient's texts no smaller.
-    std::vector<std::pair<TDrawRect*, TRect>> places;
-    for (TDrawRect* frame : document.CurrentSet())
-        places.push_back({frame, frame->GetDesignRect()});
-    const size_t designed = m_designed.size(), ratios = m_ratios.size(), broken = m_broken.size(),
-                 wrapped = m_wrapped.size();
+    const TMark before = mark(document);
     const auto arranged = [&] {
         arrangeSender(document, moved);
         keepFacePromises(document, moved);
     };
-    const auto back = [&] {
-        undo(designed);
-        for (size_t i = m_ratios.size(); i-- > ratios;) {
-            TNameRect* name = m_ratios[i].first;
-            name->SetCompanyRatio(m_ratios[i].second[0]);
-            name->SetDepartmentRatio(m_ratios[i].second[1]);
-            name->SetTitleRatio(m_ratios[i].second[2]);
-            AppendFrames(moved, {name});
-        }
-        m_ratios.resize(ratios);
-        for (size_t i = broken; i < m_broken.size(); ++i)
-            setBreak(*m_broken[i], false);
-        m_broken.resize(broken);
-        for (TMetaRect* line : m_broken)
-            setBreak(*line, true);
-        for (size_t i = wrapped; i < m_wrapped.size(); ++i)
-            setWrap(*m_wrapped[i], 0);
-        m_wrapped.resize(wrapped);
-        // A frame moved before and again since keeps only its first rect in the list.
-        for (const auto& [frame, rect] : places)
-            if (frame->GetDesignRect() != rect) {
-                frame->SetDesignRect(rect);
-                AppendFrames(moved, {frame});
-            }
-    };
+    const auto back = [&] { rollBack(before, moved); };
     arranged();
     if (!contactBreaks(document))
         return;

@@ -264,6 +264,19 @@ private:
     void arrangeSenderWeighed(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Whether a contact that prints would read below the sender's floor on one line, as it stands.
     bool contactBreaks(TLayoutDocument& document);
+    // Where the face stands, so that a weighing can go back to it.
+    struct TMark
+    {
+        std::vector<std::pair<TDrawRect*, TRect>> Places;
+        size_t Designed = 0, Ratios = 0, Broken = 0, Wrapped = 0;
+    };
+    TMark mark(TLayoutDocument& document) const;
+    void rollBack(const TMark& mark, std::vector<TDrawRect*>& moved);
+    // The recipient's pass: its lines share their band, the quiet zone takes its room, the addressee grows
+    // and the lines keep below it. On a lying envelope whose lines' rounds gave the addressee room, weighed
+    // again with the addressee left out of the rounds (it grows into free room afterwards), and kept where
+    // that reads larger with nothing smaller.
+    void arrangeRecipient(TLayoutDocument& document, bool barcodePrints, std::vector<TDrawRect*>& moved);
     struct TFaceReading
     {
         double Sender = -1, Recipient = -1, Addressee = -1;
@@ -319,6 +332,10 @@ private:
         std::vector<TDrawRect*> Moved;
     };
     std::map<QByteArray, TSharedRounds> m_rounds;
+    // The lines' rounds on a lying envelope leave the addressee's share as it is (arrangeRecipient).
+    bool m_addresseeOutOfRounds = false;
+    // The lines' rounds moved the addressee's share.
+    bool m_roundsMovedAddressee = false;
     // Re-divides a label wherever that reads larger, not only where its design reads too small (keepSizes).
     bool m_labelLarger = false;
 };

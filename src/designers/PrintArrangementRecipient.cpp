@@ -126,7 +126,9 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         std::vector<double> out;
         if (share(document, band, changed))
             for (size_t i = 0; i < band.size(); ++i)
-                out.push_back(units[i] > 0 ? SmallestEmMm(*static_cast<TMetaRect*>(band[i].first)) : -1);
+                out.push_back(units[i] > 0 && !(m_addresseeOutOfRounds && band[i].first == addressee)
+                                  ? SmallestEmMm(*static_cast<TMetaRect*>(band[i].first))
+                                  : -1);
         undo(before);
         return out;
     };
@@ -158,6 +160,8 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         if (now.size() != at.size() || !leximin(now, at))
             break;
         at = now;
+        for (size_t i = 0; i < band.size(); ++i)
+            m_roundsMovedAddressee = m_roundsMovedAddressee || (band[i].first == addressee && tried[i] != chosen[i]);
         chosen = tried;
     }
     for (size_t i = 0; i < band.size(); ++i)

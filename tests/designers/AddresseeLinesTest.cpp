@@ -603,4 +603,34 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
     }
 }
 
+// A firm addressed by its long name alone on a lying envelope, measured from the print: its address lines
+// share their band with the name's line, which then grows into the free room beside it, so the lines keep
+// the share they read at and give the name no room it would not print in.
+TEST_F(AddresseeLines, AFirmsAddressKeepsItsShareWhereItsNameGrowsIntoFreeRoom)
+{
+    m_list.Rows = {MemoryRow({{"RecNo", 1},
+                              {"PrivCorp", false},
+                              {"CorpKanji", "社会福祉法人駿河湾駿河湾食品物産設計後継者育成ソラノマリンミドリ伝統工芸"},
+                              {"Pos", "9302224"},
+                              {"Tdfkn", "富山県"},
+                              {"Adrs1", "富山市田尻西４丁目１１番３６号"},
+                              {"Adrs2", "ソリューションズグランメゾン　４０８号室"},
+                              {"Sender", 3}})};
+    m_senders.Rows = {TempleMailSender()};
+    m_senders.Default = 3;
+    const std::unique_ptr<TLayoutDocument> d = NewFace("長形3号", 2, true);
+    ASSERT_TRUE(d);
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+    ASSERT_TRUE(client->MergeRecord(1));
+    double address = -1;
+    for (TAddressRect* line : d->Detailed().Address)
+        if (const double em = line->Visible() ? SmallestEmMm(*line) : -1; em >= 0)
+            address = address < 0 ? em : std::min(address, em);
+    const double name = EmRangeMm(*RecipientAddressee(*d)).first;
+    EXPECT_GE(address, 2.75) << "the address";
+    EXPECT_GE(name, 3.2) << "the firm's name";
+    EXPECT_GE(name, address * 1.1 - 0.005) << "the name leads its address";
+    client->RestoreMerge();
+}
+
 } // namespace addressee_lines
