@@ -31,9 +31,11 @@ public:
     // The most recently used fonts sized in pixels are kept; all are dropped when the fonts on the system
     // change.
     static std::shared_ptr<TFontMeasures> Of(const QFont& font);
-    // How many fonts are kept now, and at most.
+    // How many fonts are kept now, and at most. A face's every pixel size a print's arrangements try (a few
+    // hundred on a lying envelope) stays kept, each with its loaded face (about 35 KB), so that no size's face
+    // is loaded again within a print.
     static int Kept();
-    static constexpr int MaxKept = 256;
+    static constexpr int MaxKept = 1024;
     // The texts measured per font: the characters in use are a few thousand at most; past that the font's
     // answers start again.
     static constexpr int MaxTexts = 4096;
