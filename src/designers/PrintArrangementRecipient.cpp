@@ -488,6 +488,19 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
     const std::pair<double, double> nameRange = EmRangeMm(*name);
     const double nameLeast = nameRange.first, nameMost = nameRange.second;
     const double others = othersMostMm(document);
+    // The pairs of the recipient's drawing lines whose frames meet.
+    const auto meeting = [&] {
+        std::vector<TRect> drawn;
+        for (TMetaRect* line : recipientLines(document))
+            if (placedOn(document, line) && SmallestEmMm(*line) >= 0)
+                drawn.push_back(line->GetDesignRect());
+        int pairs = 0;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            for (size_t j = i + 1; j < drawn.size(); ++j)
+                pairs += intersects(drawn[i], drawn[j]) ? 1 : 0;
+        return pairs;
+    };
+    const int metBefore = meeting();
     // Tried at a delta: the lines touching the addressee's edge take it, the band is shared anew and the
     // addressee grows back into the free room beyond it; kept (true) where the lines then read larger, the
     // addressee no smaller and still leading them as much as it did. reads: the lines' least em then.
@@ -507,6 +520,12 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
             growByBestScale([&](int scale) { return growNameAcross(document, *name, factor, scale); }, shortOf);
         }
         reads = smallest();
+        // A line stretched to the addressee's edge may reach into a line that stands at that edge but not
+        // beside the addressee: no more of the recipient's drawing lines may then meet than did.
+        if (meeting() > metBefore) {
+            undo(start);
+            return false;
+        }
         const auto [after, afterMost] = EmRangeMm(*name);
         const double othersAfter = othersMostMm(document);
         if (reads > least + 0.005 && afterMost >= nameMost - 0.005 && after >= nameLeast - 0.005 &&

@@ -633,4 +633,40 @@ TEST_F(AddresseeLines, AFirmsAddressKeepsItsShareWhereItsNameGrowsIntoFreeRoom)
     client->RestoreMerge();
 }
 
+// A firm's person addressed by title alone, its care-of line the last address line and its company line
+// beside the title at that line's edge: where the address lines take room from the title's edge, they take
+// none that the company line stands in (measured from the print: no two lines' frames meet).
+TEST_F(AddresseeLines, AddressLinesTakingTheAddresseesEdgeStayApartFromTheLineBesideIt)
+{
+    m_list.Rows = {MemoryRow({{"RecNo", 1},
+                              {"PrivCorp", false},
+                              {"CorpKanji", "丸正"},
+                              {"Post", "上席執行役員　兼　技術開発統括本部長"},
+                              {"Pos", "2520822"},
+                              {"Tdfkn", "神奈川県"},
+                              {"Adrs1", "藤沢市大字葛原"},
+                              {"Adrs2", "字中島四百四十一番地"},
+                              {"Adrs3", "有限会社伝統工芸商事サイクリング気付"},
+                              {"Sender", 3}})};
+    m_senders.Rows = {TempleMailSender()};
+    m_senders.Default = 3;
+    for (const int barcodePoints : {0, 8}) {
+        SCOPED_TRACE(std::to_string(barcodePoints) + "pt");
+        const std::unique_ptr<TLayoutDocument> d = NewFace("長形3号", 2, true, barcodePoints);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        ASSERT_TRUE(client->MergeRecord(1));
+        std::vector<TMetaRect*> lines(d->Detailed().Address.begin(), d->Detailed().Address.end());
+        lines.insert(lines.end(), d->Detailed().Corp.begin(), d->Detailed().Corp.end());
+        std::erase_if(lines, [](TMetaRect* line) { return !line->Visible() || SmallestEmMm(*line) < 0; });
+        for (size_t i = 0; i < lines.size(); ++i)
+            for (size_t j = i + 1; j < lines.size(); ++j) {
+                const TRect a = lines[i]->GetDesignRect(), b = lines[j]->GetDesignRect();
+                EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                    << "lines " << i << " and " << j << " meet";
+            }
+        client->RestoreMerge();
+    }
+}
+
 } // namespace addressee_lines
