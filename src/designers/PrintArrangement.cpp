@@ -635,10 +635,6 @@ void TPrintArrangement::arrangeSenderWeighed(TLayoutDocument& document, std::vec
         places.push_back({frame, frame->GetDesignRect()});
     const size_t designed = m_designed.size(), ratios = m_ratios.size(), broken = m_broken.size(),
                  wrapped = m_wrapped.size();
-    const auto arranged = [&] {
-        arrangeSender(document, moved);
-        keepFacePromises(document, moved);
-    };
     const auto back = [&] {
         undo(designed);
         for (size_t i = m_ratios.size(); i-- > ratios;) {
@@ -663,6 +659,33 @@ void TPrintArrangement::arrangeSenderWeighed(TLayoutDocument& document, std::vec
                 frame->SetDesignRect(rect);
                 AppendFrames(moved, {frame});
             }
+    };
+    const auto arrangedOnce = [&] {
+        arrangeSender(document, moved);
+        keepFacePromises(document, moved);
+    };
+    // The sender keeps below the addressee as it reads when the band is placed; the addressee may then take
+    // back room the band left free beside it. Where a cap held the sender below an addressee that now reads
+    // larger, the band is arranged again under the addressee as it reads now, and kept where the sender then
+    // reads larger, the recipient's texts no smaller and the addressee at least as large as it was weighed.
+    const auto arranged = [&] {
+        arrangedOnce();
+        TMetaRect* addressee = RecipientAddressee(document);
+        const double weighed = m_cappedBelowName;
+        const double now = weighed > 0 && placedOn(document, addressee) ? EmRangeMm(*addressee).second : -1;
+        if (now <= weighed + 0.005)
+            return;
+        const TFaceReading first = faceReading(document);
+        back();
+        m_capsNameEm = now;
+        arrangedOnce();
+        m_capsNameEm = -1;
+        const TFaceReading again = faceReading(document);
+        if (again.Sender > first.Sender + 0.005 && again.Recipient > first.Recipient - 0.005 &&
+            again.Addressee > first.Addressee - 0.005 && EmRangeMm(*addressee).second >= now)
+            return;
+        back();
+        arrangedOnce();
     };
     arranged();
     if (!contactBreaks(document))
