@@ -604,7 +604,9 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
     }
     // Generated records: firms with a care-of line after their building, which reads at its floor and leaves
     // the addressee short until it takes back its room once the sender's band is placed, hold their sender
-    // below the addressee as it then reads, as large as the band lets it.
+    // below the addressee as it then reads, as large as the band lets it; a person at a school, whose title
+    // stands in the row of company lines beside the name, reads its title larger where that row rather than
+    // the name takes the free room between them beside the 8 pt barcode's quiet zone, its name no smaller.
     struct Generated
     {
         quint32 seed;
@@ -613,7 +615,7 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
         double addressee; // the least em of the addressee's name and title, in mm
     };
     const Generated generated[] = {
-        {223789365, 4, 0, 1.69, 2.8}, {223789365, 7, 0, 1.69, 2.8}};
+        {223789365, 4, 0, 1.69, 2.8}, {223789365, 7, 0, 1.69, 2.8}, {190850632, 5, 8, 1.5, 7.2}};
     for (const Generated& g : generated) {
         SCOPED_TRACE("book " + std::to_string(g.seed) + " record " + std::to_string(g.record) + " " +
                      std::to_string(g.barcodePoints) + "pt");
