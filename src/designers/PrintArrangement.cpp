@@ -689,11 +689,34 @@ void TPrintArrangement::arrangeSenderWeighed(TLayoutDocument& document, std::vec
     // grown for the contact on one line may read larger: both are weighed where a contact breaks, and the
     // one kept where the sender reads larger with the recipient's texts no smaller.
     const TMark before = mark(document);
-    const auto arranged = [&] {
+    const auto back = [&] { rollBack(before, moved); };
+    const auto arrangedOnce = [&] {
         arrangeSender(document, moved);
         keepFacePromises(document, moved);
     };
-    const auto back = [&] { rollBack(before, moved); };
+    // The sender keeps below the addressee as it reads when the band is placed; the addressee may then take
+    // back room the band left free beside it. Where a cap held the sender below an addressee that now reads
+    // larger, the band is arranged again under the addressee as it reads now, and kept where the sender then
+    // reads larger, the recipient's texts no smaller and the addressee at least as large as it was weighed.
+    const auto arranged = [&] {
+        arrangedOnce();
+        TMetaRect* addressee = RecipientAddressee(document);
+        const double weighed = m_cappedBelowName;
+        const double now = weighed > 0 && placedOn(document, addressee) ? EmRangeMm(*addressee).second : -1;
+        if (now <= weighed + 0.005)
+            return;
+        const TFaceReading first = faceReading(document);
+        back();
+        m_capsNameEm = now;
+        arrangedOnce();
+        m_capsNameEm = -1;
+        const TFaceReading again = faceReading(document);
+        if (again.Sender > first.Sender + 0.005 && again.Recipient > first.Recipient - 0.005 &&
+            again.Addressee > first.Addressee - 0.005 && EmRangeMm(*addressee).second >= now)
+            return;
+        back();
+        arrangedOnce();
+    };
     arranged();
     if (!contactBreaks(document))
         return;

@@ -312,6 +312,11 @@ private:
     bool m_atLargerSize = false;
     // The sender's band is weighed with each contact on one line (arrangeSenderWeighed).
     bool m_contactsOneLine = false;
+    // The addressee's em in mm the sender's caps weigh against where it reads larger than as it stands (the
+    // size it regains once the band is placed); -1 for as it stands.
+    double m_capsNameEm = -1;
+    // The addressee's em the last caps weighed against, where one of them held a sender frame; else -1.
+    double m_cappedBelowName = -1;
     // The lines' shares the sender band's balance answered while the band is searched, by what it reads:
     // every frame's place on the face and the band's members with their shares. No frame's content changes
     // during the search, so a search that shares the band from the same places again takes the answer kept.

@@ -444,9 +444,85 @@ void TPrintArrangement::regainName(TLayoutDocument& document, std::vector<TDrawR
     if (most <= 0 || most >= m_addresseeDesigned - 0.005)
         return;
     const auto shortOf = [&] { return std::max(0.0, m_addresseeDesigned - EmRangeMm(*name).second); };
-    if (growByBestScale(
+    const auto grow = [&] {
+        return growByBestScale(
             [&](int scale) { return growNameAcross(document, *name, m_addresseeDesigned / most, scale); },
-            shortOf))
+            shortOf);
+    };
+    // The addressee's title reads as part of it where it stands in the row of lines next to the name: where it
+    // reads smaller than the name, the row may take the free room between it and the name in its stead.
+    const bool acrossX = !name->Horizontal();
+    const TRect nameRect = name->GetDesignRect();
+    const TSpan nameAcross = acrossOf(nameRect, acrossX);
+    TMetaRect* title = document.DetailedSet ? document.Detailed().Corp[2] : nullptr;
+    std::optional<bool> before;
+    if (title && title != name && placedOn(document, title) && SmallestEmMm(*title) >= 0 &&
+        SmallestEmMm(*title) < EmRangeMm(*name).first - 0.005 &&
+        overlap(alongOf(title->GetDesignRect(), acrossX), alongOf(nameRect, acrossX)) > 0) {
+        const TSpan a = acrossOf(title->GetDesignRect(), acrossX);
+        if (a.to < nameAcross.from)
+            before = true;
+        else if (a.from > nameAcross.to)
+            before = false;
+    }
+    if (!before) {
+        if (grow())
+            AppendFrames(moved, {name});
+        return;
+    }
+    const qint32 edge = *before ? acrossOf(title->GetDesignRect(), acrossX).to
+                                : acrossOf(title->GetDesignRect(), acrossX).from;
+    const qint32 to = *before ? nameAcross.from : nameAcross.to;
+    // The row: the lines beside the name along whose edge towards it stands where the title's does.
+    std::vector<TMetaRect*> row;
+    for (TMetaRect* line : recipientLines(document)) {
+        const TRect r = line->GetDesignRect();
+        if (line != name && placedOn(document, line) &&
+            overlap(alongOf(r, acrossX), alongOf(nameRect, acrossX)) > 0 &&
+            (*before ? acrossOf(r, acrossX).to : acrossOf(r, acrossX).from) == edge)
+            row.push_back(line);
+    }
+    const auto addresseeLeast = [&] { return std::min(SmallestEmMm(*name), SmallestEmMm(*title)); };
+    const std::vector<TMetaRect*> lines = recipientLines(document);
+    const size_t start = m_designed.size();
+    const bool grown = grow();
+    const double least = addresseeLeast(), linesLeast = leastPlacedEmMm(document, lines);
+    undo(start);
+    // The row grows to the name's edge where nothing else draws in between.
+    bool free = true;
+    for (TMetaRect* line : row) {
+        const TRect r = line->GetDesignRect();
+        TSpan a = acrossOf(r, acrossX);
+        (*before ? a.to : a.from) = to;
+        const TRect grownRect = withAcross(r, acrossX, a);
+        for (const TDrawnFrame& other : drawnBeside(document, *line)) {
+            const TRect o = other.Rect;
+            const bool inRow = std::any_of(row.begin(), row.end(),
+                                           [&](TMetaRect* m) { return m->GetDesignRect() == o; });
+            if (o != nameRect && !inRow && overlap(alongOf(o, acrossX), alongOf(grownRect, acrossX)) > 0 &&
+                overlap(acrossOf(o, acrossX), *before ? TSpan{edge, to} : TSpan{to, edge}) > 0)
+                free = false;
+        }
+    }
+    if (free && !row.empty()) {
+        for (TMetaRect* line : row) {
+            const TRect r = line->GetDesignRect();
+            TSpan a = acrossOf(r, acrossX);
+            (*before ? a.to : a.from) = to;
+            m_designed.push_back({line, r});
+            line->SetDesignRect(withAcross(r, acrossX, a));
+        }
+        grow();
+        if (addresseeLeast() > least + 0.005 && EmRangeMm(*name).second >= most - 0.005 &&
+            leastPlacedEmMm(document, lines) >= linesLeast - 0.005 &&
+            othersMostMm(document) <= EmRangeMm(*name).second / AddresseeLead / 1.001) {
+            for (size_t i = start; i < m_designed.size(); ++i)
+                AppendFrames(moved, {m_designed[i].first});
+            return;
+        }
+        undo(start);
+    }
+    if (grown && grow())
         AppendFrames(moved, {name});
 }
 

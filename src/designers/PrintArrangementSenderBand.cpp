@@ -136,9 +136,12 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     // then), keep clearly below the recipient's name and below an address that reads at all; the postal
     // code no larger than the name.
     TMetaRect* recipient = RecipientAddressee(document);
-    const double nameEm = placedOn(document, recipient) ? EmRangeMm(*recipient).second : -1;
+    m_cappedBelowName = -1;
+    const double nameEm =
+        placedOn(document, recipient) ? std::max(EmRangeMm(*recipient).second, m_capsNameEm) : -1;
     if (nameEm <= 0)
         return;
+    bool capped = false;
     double ceiling = nameEm * 0.85;
     for (TMetaRect* line : recipientLines(document))
         if (const double em = placedOn(document, line) ? SmallestEmMm(*line) : -1;
@@ -148,14 +151,18 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     ceiling /= 1.001;
     const auto [names, lines] = senderFrames(document);
     for (TMetaRect* frame : names)
-        if (placedOn(document, frame) && capAcross(*frame, ceiling, SenderFloorMm))
+        if (placedOn(document, frame) && capAcross(*frame, ceiling, SenderFloorMm)) {
             AppendFrames(moved, {frame});
+            capped = true;
+        }
     orderCompanyLines(document, moved);
     const double least = leastPlacedEmMm(document, names);
     for (TMetaRect* line : lines)
         if (placedOn(document, line) &&
-            capAcross(*line, least > 0 ? std::min(ceiling, least) : ceiling, SenderFloorMm))
+            capAcross(*line, least > 0 ? std::min(ceiling, least) : ceiling, SenderFloorMm)) {
             AppendFrames(moved, {line});
+            capped = true;
+        }
     // The address reads no smaller than the contacts below it; where it reads below its floor, as only
     // where the notice tells, the contacts come down to it.
     std::vector<TMetaRect*> addresses, contacts;
@@ -178,8 +185,12 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     }
     TPosRect* postal =
         document.DetailedSet ? document.Detailed().SenderPostal : document.Simple().SenderPostal;
-    if (placedOn(document, postal) && capAcross(*postal, nameEm, SenderFloorMm))
+    if (placedOn(document, postal) && capAcross(*postal, nameEm, SenderFloorMm)) {
         AppendFrames(moved, {postal});
+        capped = true;
+    }
+    if (capped)
+        m_cappedBelowName = nameEm;
     titleOntoNameLine(document, moved);
     closeTitleOnName(document, moved);
 }

@@ -10,6 +10,7 @@
 #include "layoutobjects/PaperFormat.h"
 #include "layoutobjects/PosRect.h"
 #include "platform/Cp932.h"
+#include "support/BookGenerator.h"
 #include "support/FacePrintFixture.h"
 #include "support/FrameRecords.h"
 
@@ -599,6 +600,57 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
         std::cout << face.paper << " " << face.barcodePoints << "pt: name " << name << " mm, company " << company
                   << " mm, address " << address << " mm, contacts " << contacts << " mm, the school's person "
                   << schoolName << " mm beside " << schoolLines << " to " << title << " mm\n";
+        client->RestoreMerge();
+    }
+    // Generated records: firms with a care-of line after their building, which reads at its floor and leaves
+    // the addressee short until it takes back its room once the sender's band is placed, hold their sender
+    // below the addressee as it then reads, as large as the band lets it; a person at a school, whose title
+    // stands in the row of company lines beside the name, reads its title larger where that row rather than
+    // the name takes the free room between them beside the 8 pt barcode's quiet zone, its name no smaller.
+    struct Generated
+    {
+        quint32 seed;
+        int record, barcodePoints;
+        double sender;    // the least em the sender reads at, in mm
+        double addressee; // the least em of the addressee's name and title, in mm
+    };
+    const Generated generated[] = {
+        {223789365, 4, 0, 1.69, 2.8}, {223789365, 7, 0, 1.69, 2.8}, {190850632, 5, 8, 1.5, 7.2}};
+    for (const Generated& g : generated) {
+        SCOPED_TRACE("book " + std::to_string(g.seed) + " record " + std::to_string(g.record) + " " +
+                     std::to_string(g.barcodePoints) + "pt");
+        const BookGenerator::Book book = BookGenerator::Generate(g.seed, 10, 5);
+        const BookGenerator::Recipient& recipient = book.recipients[size_t(g.record - 1)];
+        const BookGenerator::Sender& writer = BookGenerator::SenderOf(book, recipient);
+        m_senders.Rows = {writer.row};
+        m_senders.Default = qint32(writer.row.RecNo());
+        m_list.Rows = {recipient.row};
+        m_list.Rows.front().Fields.insert(QStringLiteral("Sender"), writer.row.RecNo());
+        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 2, true, g.barcodePoints);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        ASSERT_TRUE(client->MergeRecord(g.record));
+        const TDetailedSet& s = d->Detailed();
+        std::vector<TMetaRect*> frames{s.SenderName};
+        frames.insert(frames.end(), s.SenderAddress.begin(), s.SenderAddress.end());
+        frames.insert(frames.end(), s.SenderCorp.begin(), s.SenderCorp.end());
+        frames.insert(frames.end(), s.Contacts.begin(), s.Contacts.end());
+        double sender = -1, senderMost = -1;
+        for (TMetaRect* frame : frames)
+            if (const double em = frame->Visible() ? SmallestEmMm(*frame) : -1; em >= 0) {
+                sender = sender < 0 ? em : std::min(sender, em);
+                senderMost = std::max(senderMost, EmRangeMm(*frame).second);
+            }
+        TMetaRect* addressee = RecipientAddressee(*d);
+        double least = SmallestEmMm(*addressee);
+        if (const double title = s.Corp[2]->Visible() ? SmallestEmMm(*s.Corp[2]) : -1; title >= 0)
+            least = std::min(least, title);
+        EXPECT_GE(sender, g.sender - 0.005) << "the sender's least text";
+        EXPECT_LT(senderMost, EmRangeMm(*addressee).second * 0.85) << "the sender below the addressee";
+        EXPECT_GE(least, g.addressee) << "the addressee";
+        std::cout << "book " << g.seed << " record " << g.record << " " << g.barcodePoints << "pt: sender "
+                  << sender << " to " << senderMost << " mm, the addressee " << least << " to "
+                  << EmRangeMm(*addressee).second << " mm\n";
         client->RestoreMerge();
     }
 }
