@@ -22,6 +22,9 @@ constexpr double Headroom = 1.04;
 // The name reads this much larger than the largest line beside it where the label has the room.
 constexpr double NameLead = 1.1;
 constexpr int MaxRounds = 10;
+// Steps of the search for a larger least size once the floor is cleared, each this much larger at least.
+constexpr int MaxSteps = 6;
+constexpr double SizeStep = 1.02;
 
 // Whether an address frame sets care-of words apart on a line of their own, a line more than its fields.
 bool setsCareOfApart(const TMetaRect* frame)
@@ -49,6 +52,9 @@ struct TBlock
     double least = -1; // the least em in mm, scaled to the recipient's floor; -1 when it draws nothing
     double most = -1;  // the largest em in mm
     bool name = false;
+    // least as the frame reads by itself: a line of an address prints at the least size of its group, and the
+    // line that sets that size is told apart from those that would read larger
+    double own = -1;
 };
 
 // How many times the addressee's em the largest line beside it is, the lead itself while no line draws.
@@ -62,6 +68,16 @@ void measure(TBlock& block)
     const auto [least, most] = EmRangeMm(*block.frame);
     block.least = least < 0 ? -1 : least / floorOf(*block.frame) * RecipientFloorMm;
     block.most = most;
+    block.own = block.least;
+    auto* address = dynamic_cast<TAddressRect*>(block.frame);
+    if (!address || address->LineGroup().size() < 2 || least < 0)
+        return;
+    const std::vector<TAddressRect*> group = address->LineGroup();
+    address->SetLineGroup({});
+    const double own = EmRangeMm(*address).first;
+    address->SetLineGroup(group);
+    if (own > 0)
+        block.own = own / floorOf(*block.frame) * RecipientFloorMm;
 }
 
 // The text heights a frame's text wants a little above the floor across a length (design pixels): each line
@@ -241,7 +257,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // The addressee leads: the name, or a company's line that carries the honorific.
     std::vector<TBlock> blocks;
     for (TMetaRect* frame : order)
-        blocks.push_back({frame, 0, -1, -1, frame == addressee});
+        blocks.push_back({frame, 0, -1, -1, frame == addressee, -1});
     if (blocks.empty())
         return false;
     // A block beside a frame of the other writing (not across from it) takes the room's whole length.
@@ -257,6 +273,14 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         return fullAlong;
     };
 
+    // A block's frame set about its text's span across.
+    const auto placeText = [&](TMetaRect& frame, TSpan text) {
+        const TSpan span{text.from - FrameMargin, text.to + FrameMargin};
+        // A postal code keeps its boxes' length.
+        const TSpan own =
+            dynamic_cast<TPosRect*>(&frame) ? alongOf(frame.GetDesignRect(), acrossX) : alongFor(span);
+        frame.SetDesignRect(rectOf(acrossX, span, own));
+    };
     const size_t before = designed.size();
     for (TMetaRect* frame : blocksOf)
         designed.push_back({frame, frame->GetDesignRect()});
@@ -285,13 +309,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             if (++placed == filled)
                 extent = acrossX ? at - across.from : across.to - at;
             const TSpan text = acrossX ? TSpan{at - extent, at} : TSpan{at, at + extent};
-            const TSpan span{text.from - FrameMargin, text.to + FrameMargin};
             at = acrossX ? text.from - TextGap : text.to + TextGap;
-            // A postal code keeps its boxes' length.
-            const TSpan own = dynamic_cast<TPosRect*>(block.frame)
-                                  ? alongOf(block.frame->GetDesignRect(), acrossX)
-                                  : alongFor(span);
-            block.frame->SetDesignRect(rectOf(acrossX, span, own));
+            placeText(*block.frame, text);
         }
         for (TBlock& block : blocks)
             measure(block);
@@ -324,8 +343,138 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         return std::pair{larger ? least : std::min(least, 1.0),
                          std::min(leadOf(names, othersOf()), NameLead)};
     };
+    // The least of the blocks as they read, past the floor too.
+    const auto reading = [&] {
+        double least = 100;
+        for (const TBlock& block : blocks)
+            if (block.weight > 0)
+                least = std::min(least, std::max(block.least, 0.0) / RecipientFloorMm);
+        return least;
+    };
     std::vector<double> bestWeights;
     std::pair<double, double> best{-1, 0};
+    // Where a block's text of an extent would stand: the first and the last at the room's ends, the others
+    // from where their text begins now (in the order the blocks are shared across).
+    const auto textAt = [&](const TBlock& block, qint32 extent) {
+        const auto filled = [](const TBlock& b) { return b.weight > 0; };
+        const bool first = &*std::find_if(blocks.begin(), blocks.end(), filled) == &block;
+        const bool last = &*std::find_if(blocks.rbegin(), blocks.rend(), filled) == &block;
+        const TSpan now = acrossOf(block.frame->GetDesignRect(), acrossX);
+        // The sharing runs from across.to down in vertical writing, from across.from up in horizontal.
+        const qint32 start = first  ? (acrossX ? across.to : across.from)
+                             : last ? (acrossX ? across.from + extent : across.to - extent)
+                                    : (acrossX ? now.to - FrameMargin : now.from + FrameMargin);
+        return acrossX ? TSpan{start - extent, start} : TSpan{start, start + extent};
+    };
+    // The least extent across (design pixels of text) at which a block reads as reads() asks, -1 where the
+    // room's whole extent does not.
+    const auto leastExtent = [&](TBlock& block, const auto& reads) -> qint32 {
+        const TRect designedRect = block.frame->GetDesignRect();
+        const auto readsAt = [&](qint32 extent) {
+            placeText(*block.frame, textAt(block, extent));
+            measure(block);
+            return reads();
+        };
+        qint32 low = 1, high = across.to - across.from;
+        if (!readsAt(high))
+            low = high = -1;
+        while (low < high) {
+            const qint32 middle = (low + high) / 2;
+            if (readsAt(middle))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        block.frame->SetDesignRect(designedRect);
+        measure(block);
+        return low;
+    };
+    // The addressee's lines: the addressee, and the title printed before the name.
+    const TMetaRect* title = document.DetailedSet ? document.Detailed().Corp[2] : nullptr;
+    const auto addresseeLine = [&](const TBlock& block) { return block.name || block.frame == title; };
+    // One step of the search: each block takes the least extent at which it reads at target (mm at the
+    // recipient's floor's scale; 0: as large as it reads now), the addressee's lines no smaller than now;
+    // toAddressee: the addressee takes the room the others leave, else the room left is shared as the
+    // extents share it. Kept where the least reads larger (toAddressee: as large, the addressee larger), the
+    // addressee leading as far and its lines no smaller; true when kept.
+    const auto stepTo = [&](double target, bool toAddressee) {
+        const double least = reading(), lead = score().second;
+        std::vector<std::pair<double, double>> now;
+        for (const TBlock& block : blocks)
+            now.push_back({block.least, block.most});
+        std::vector<double> extents(blocks.size(), 0);
+        qint32 total = 0, rest = across.to - across.from;
+        size_t addresseeAt = blocks.size();
+        for (size_t b = 0; b < blocks.size() && total >= 0; ++b) {
+            TBlock& block = blocks[b];
+            if (block.weight <= 0)
+                continue;
+            if (b > 0)
+                rest -= TextGap;
+            if (toAddressee && block.name) {
+                addresseeAt = b;
+                continue;
+            }
+            const qint32 extent = leastExtent(block, [&] {
+                if (addresseeLine(block) || target <= 0)
+                    return block.least >= std::max(target, now[b].first) - 0.005 &&
+                           block.most >= now[b].second - 0.005;
+                return block.own >= target - 0.005;
+            });
+            extents[b] = extent;
+            total = extent < 0 ? -1 : total + extent;
+        }
+        if (total < 0 || total > rest || (toAddressee && (addresseeAt == blocks.size() || total == rest)))
+            return false;
+        if (toAddressee) {
+            // The addressee's lines may set anew with more room (a company line beside the name): it takes
+            // the most of the room left at which they read no smaller, the others the rest as they share it.
+            TBlock& block = blocks[addresseeAt];
+            const std::pair<double, double> was = now[addresseeAt];
+            const TRect designedRect = block.frame->GetDesignRect();
+            const TSpan placed = acrossOf(designedRect, acrossX);
+            qint32 low = std::clamp(placed.to - placed.from - 2 * FrameMargin, 1, rest - total),
+                   high = rest - total;
+            while (low < high) {
+                const qint32 middle = (low + high + 1) / 2;
+                placeText(*block.frame, textAt(block, middle));
+                measure(block);
+                if (block.least >= was.first - 0.005 && block.most >= was.second - 0.005)
+                    low = middle;
+                else
+                    high = middle - 1;
+            }
+            block.frame->SetDesignRect(designedRect);
+            measure(block);
+            extents[addresseeAt] = low;
+            for (size_t b = 0; b < blocks.size(); ++b)
+                if (b != addresseeAt && total > 0)
+                    extents[b] *= double(rest - low) / total;
+        }
+        for (size_t b = 0; b < blocks.size(); ++b)
+            if (blocks[b].weight > 0)
+                blocks[b].weight = extents[b];
+        apply();
+        bool kept = score().second >= lead - 0.001 &&
+                    (toAddressee ? reading() >= least - 0.0025 : reading() > least + 0.0025);
+        for (size_t b = 0; b < blocks.size(); ++b)
+            if (blocks[b].weight > 0 && addresseeLine(blocks[b])) {
+                kept = kept && blocks[b].least >= now[b].first - 0.005 &&
+                       blocks[b].most >= now[b].second - 0.005;
+                if (toAddressee && blocks[b].name)
+                    kept = kept && blocks[b].most > now[b].second + 0.005;
+            }
+        if (!kept) {
+            for (size_t b = 0; b < bestWeights.size(); ++b)
+                blocks[b].weight = bestWeights[b];
+            apply();
+            return false;
+        }
+        best = score();
+        for (size_t b = 0; b < bestWeights.size(); ++b)
+            bestWeights[b] = blocks[b].weight;
+        return true;
+    };
     for (int round = 0; round < MaxRounds; ++round) {
         apply();
         const auto now = score();
@@ -360,6 +509,22 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     for (size_t b = 0; b < bestWeights.size(); ++b)
         blocks[b].weight = bestWeights[b];
     apply();
+    // The weighing aims at the floor. Once every block clears it, a label without the barcode searches its
+    // room for a larger least size, a step at a time while one reads larger (with the barcode, the least it
+    // weighed is what the smaller sizes keep: a larger one bought with the addressee's lines would hold them
+    // to it). Then the room no line reads larger with goes to the addressee: first where every other block
+    // reads as large as now, else where each reads no smaller than the label's least.
+    const TBarcodeRect* barcode =
+        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    const bool barcodePrints = barcode && barcode->Visible() && document.StackingIndex(barcode) >= 0 &&
+                               !barcode->GetDesignRect().IsEmpty();
+    if (!bestWeights.empty() && reading() >= 1.0 - 0.0025) {
+        for (int step = 0; step < MaxSteps && !barcodePrints; ++step)
+            if (!stepTo(reading() * RecipientFloorMm * SizeStep, false))
+                break;
+        if (!stepTo(0, true))
+            stepTo(reading() * RecipientFloorMm, true);
+    }
     // Kept where more reads at its floor, or as much and the addressee leads further: by more than a
     // rounding, or up to its lead where the design left it just short of it.
     const bool leadsFurther = best.second > designedLead + 0.005 ||

@@ -587,16 +587,13 @@ std::vector<TDrawRect*> TPrintArrangement::Arrange(TLayoutDocument& document)
 
 void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
-    const TBarcodeRect* barcode =
-        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
-    const bool barcodePrints = barcode && placedOn(document, barcode);
     TMetaRect* addressee = RecipientAddressee(document);
     m_addresseeDesigned = placedOn(document, addressee) ? EmRangeMm(*addressee).second : -1;
     m_linesDesigned.clear();
     for (TMetaRect* line : recipientLines(document))
         if (placedOn(document, line))
             m_linesDesigned.push_back({line, SmallestEmMm(*line)});
-    arrangeRecipient(document, barcodePrints, moved);
+    arrangeRecipient(document, moved);
     // The sender's band shares what the quiet zone leaves it. The lines beside the addressee take back the
     // room it finds beyond it once the face is weighed, so that the weighing compares the sender's bands alone.
     if (!document.LabelMode) {
@@ -643,16 +640,16 @@ void TPrintArrangement::rollBack(const TMark& at, std::vector<TDrawRect*>& moved
         }
 }
 
-void TPrintArrangement::arrangeRecipient(TLayoutDocument& document, bool barcodePrints,
-                                         std::vector<TDrawRect*>& moved)
+void TPrintArrangement::arrangeRecipient(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     const TMark before = mark(document);
     const auto pass = [&] {
-        // A label re-divides its own room where its frames cannot hold the record, and where the barcode does not
-        // print, also where its address sets care-of words apart (running its other lines on to hold them) and
-        // re-divided reads larger with the addressee no smaller. Else the lines share their band.
+        // A label re-divides its own room where its frames cannot hold the record, and also where its address
+        // sets care-of words apart (running its other lines on to hold them) and re-divided reads larger with
+        // the addressee no smaller, with the barcode or without: a smaller size then keeps no smaller a face
+        // than a larger one, as the sizes are weighed. Else the lines share their band.
         if (!ArrangeLabel(document, m_designed, moved, m_labelLarger) &&
-            !(!m_labelLarger && !barcodePrints && ArrangeLabel(document, m_designed, moved, false, true)) &&
+            !(!m_labelLarger && ArrangeLabel(document, m_designed, moved, false, true)) &&
             !ArrangeCard(document, m_designed, moved) && document.DetailedSet)
             shareRecipientLines(document, moved);
         // The barcode's quiet zone takes its room first, so that the lines kept below the name keep below the

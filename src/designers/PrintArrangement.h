@@ -276,7 +276,7 @@ private:
     // and the lines keep below it. On a lying envelope whose lines' rounds gave the addressee room, weighed
     // again with the addressee left out of the rounds (it grows into free room afterwards), and kept where
     // that reads larger with nothing smaller.
-    void arrangeRecipient(TLayoutDocument& document, bool barcodePrints, std::vector<TDrawRect*>& moved);
+    void arrangeRecipient(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     struct TFaceReading
     {
         double Sender = -1, Recipient = -1, Addressee = -1;

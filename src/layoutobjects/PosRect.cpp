@@ -528,6 +528,19 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
         chosen = wrapped;
     }
     int best = m_measured;
+    // Care-of words set apart: the lines as they stand may also stack without the indent the two- and
+    // three-line layouts keep beside a long line, the care-of lines at the end of their line as there.
+    if (setApart && lines.size() <= 3) {
+        std::vector<TWrappedLine> stacked;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            stacked.push_back({lines[i], i > 0 && beginsCareOf(lines[i])});
+        m_measured = 0;
+        renderStacked(canvas, margins, W, H, stacked);
+        if (m_measured < best) {
+            best = m_measured;
+            chosen = stacked;
+        }
+    }
     const auto belowFloor = [&](int height) { return -height < floorMm * canvas.DpiY() / 25.4; };
     // Care-of words set apart from the text before them (setApart) add a line the address may read larger
     // without: then the text wraps further wherever that reads larger, not only below the floor. A line

@@ -71,6 +71,7 @@ public:
     // Frames that show one line each of the same address: every shown line takes the size of the line that
     // fits smallest in its own frame, so one address prints at one size.
     void SetLineGroup(std::vector<TAddressRect*> group);
+    const std::vector<TAddressRect*>& LineGroup() const { return m_group; }
     void SetDesignRect(const TRect& rect) override;
     void UpdateImage(bool force) override;
 

@@ -579,8 +579,11 @@ TEST_F(LabelArrangement, CrowdedAndBarcodeFreeLabelsKeepTheirLeadAndRoom)
 // A firm's person with a long company, a department and a long title, whose building and the firm it is
 // reached through (気付) stand in one field after a second line: the care-of words set apart run the first
 // two lines on and keep the design just above the floor (2.16 mm) on the turned 12-up and 10-up sheets.
-// Without the barcode the label re-divides where that reads larger with the addressee no smaller: the address
-// and the title beside the name read as 9b86e39 printed them (2.62 mm and more), the name no smaller.
+// The label re-divides where that reads larger with the addressee no smaller, with the barcode too, and
+// searches its room for a larger least size than the floor: the address and the title beside the name read
+// as 9b86e39 printed them or larger, the name no smaller, on every sheet and set. A firm's title alone
+// (店主様) beside a long address with care-of words: the room no line reads larger with goes to the
+// addressee.
 TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
 {
     m_list.Rows.push_back(MemoryRow(
@@ -595,30 +598,59 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
          {"Adrs1", "藤沢市鵠沼石上九丁目七番三十六号"},
          {"Adrs2", "機構会館"},
          {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"}}));
+    m_list.Rows.push_back(MemoryRow(
+        {{"RecNo", 17},
+         {"PrivCorp", false},
+         {"CorpKanji", "泉州北陸みちのくソリューションズマリン独立行政法人"},
+         {"Post", "店主"},
+         {"Pos", "2250012"},
+         {"Tdfkn", "神奈川県"},
+         {"Adrs1", "横浜市青葉区あざみ野南二丁目三番"},
+         {"Adrs2",
+          "十一号　グランドパレスあざみ野南サウスウィングタワー北館東ウイング第三十八号棟二十五階二千五百一"
+          "号室"},
+         {"Adrs3",
+          "株式会社ミドリ総合研究所　東日本営業本部　海洋観測事業部　品質保証課　分析センター材料研究グループ"
+          "　総合受付窓口気付"}}));
     struct Case
     {
         const char* sheet;
-        double address;   // the least em of the address, mm
+        int direction;
+        bool manual;
+        int barcode; // the size index, -1 without
+        qint32 record;
+        double address;   // the least em of the lines beside the addressee, mm
         double addressee; // the least em of the name's lines
         double name;      // the name itself
     };
-    const Case cases[] = {{"12面", 2.62, 2.62, 5.2}, {"10面", 2.62, 2.62, 5.2}};
+    const Case cases[] = {
+        {"12面", 1, false, -1, 16, 2.62, 2.62, 5.2}, {"10面", 1, false, -1, 16, 2.62, 2.62, 5.2},
+        {"12面", 1, false, 0, 16, 2.16, 2.16, 4.0},  {"10面", 1, false, 0, 16, 2.62, 2.62, 5.2},
+        {"21面", 0, true, -1, 16, 2.74, 2.74, 4.3},  {"21面", 1, true, -1, 16, 2.20, 2.20, 3.0},
+        {"24面", 1, true, -1, 16, 2.16, 2.16, 2.4},  {"12面", 1, false, -1, 17, 2.50, 2.75, 5.0},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.sheet);
-        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, 1, false);
+        SCOPED_TRACE(testing::Message()
+                     << c.sheet << " direction " << c.direction << (c.manual ? " manual" : "") << " barcode "
+                     << c.barcode << " record " << c.record);
+        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, c.direction, c.manual);
         ASSERT_TRUE(document);
+        ASSERT_TRUE(c.barcode < 0 || ShowPaperBarcode(*document, c.barcode));
         const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
-        ASSERT_TRUE(client->MergeRecord(16));
+        ASSERT_TRUE(client->MergeRecord(c.record));
         TMetaRect* addressee = RecipientAddressee(*document);
-        double lines = -1;
+        const TMetaRect* title = c.manual ? document->Detailed().Corp[2] : nullptr;
+        double lines = -1, titleEm = -1;
         for (TMetaRect* text : TextFrames(*document)) {
             const double em = SmallestEmMm(*text);
-            if (text != addressee && em >= 0 && !dynamic_cast<TPosRect*>(text))
+            if (text == title)
+                titleEm = em;
+            else if (text != addressee && em >= 0 && !dynamic_cast<TPosRect*>(text))
                 lines = lines < 0 ? em : std::min(lines, em);
         }
         const auto [least, most] = EmRangeMm(*addressee);
         EXPECT_GE(lines, c.address - 0.01);
-        EXPECT_GE(least, c.addressee - 0.01);
+        EXPECT_GE(titleEm < 0 ? least : std::min(least, titleEm), c.addressee - 0.01);
         EXPECT_GE(most, c.name);
         ExpectLegible(*document);
         client->RestoreMerge();

@@ -489,6 +489,51 @@ TEST_F(TextFrames, CareOfWordsBeginALineOfTheirOwn)
     }
 }
 
+// A long line before care-of words set apart in one field: the two lines stack without the indent the
+// two-line layout keeps beside its longer line, the care-of words at the end of their line as there, so the
+// frame reads at the size its longer line fits the width at (2.62 mm with the indent, 2.75 mm without).
+TEST_F(TextFrames, CareOfAfterALongLineReadsAtTheLongerLinesSize)
+{
+    struct Case
+    {
+        const char* what;
+        const char* line;
+        const char* careOf;
+    };
+    const Case cases[] = {
+        {"a firm after a building", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付",
+         "山本建設株式会社気付"},
+        {"a host after a tower", "サウスウィングタワー北館第三十八号棟二十五階　高橋　誠様方", "高橋誠様方"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A label's third address line: two lines' room, a little wider than the longer line at 2.75 mm.
+        TAddressRect frame;
+        frame.SetHorizontal(true);
+        frame.SetDesignRect(TRect{0, 0, 249, 34});
+        frame.SetLine(0, QString::fromUtf8(c.line));
+        frame.UpdateImage(false);
+        const QStringList drawn = readingLines(frame);
+        ASSERT_EQ(drawn.size(), 2) << drawn.join(u'/').toStdString();
+        EXPECT_TRUE(StandsOnLinesOfItsOwn(drawn, QString::fromUtf8(c.careOf)))
+            << drawn.join(u'/').toStdString();
+        // Each line's start: the care-of words' stands to the right of the longer line's.
+        double least = 100, lineStart = 1e9, careOfStart = 1e9;
+        const QString careOf = QString::fromUtf8(c.careOf);
+        for (const TDisplayItem* item : texts(frame)) {
+            least = std::min(least, item->font.pixelSize() * 25.4 / 600);
+            const double x = item->DevicePosition().x();
+            double& start = careOf.contains(item->text.trimmed()) && !item->text.trimmed().isEmpty() &&
+                                    item->DevicePosition().y() > texts(frame).front()->DevicePosition().y()
+                                ? careOfStart
+                                : lineStart;
+            start = std::min(start, x);
+        }
+        EXPECT_GE(least, 2.7) << drawn.join(u'/').toStdString();
+        EXPECT_GT(careOfStart, lineStart + 600 / 25.4 * 5);
+    }
+}
+
 } // namespace
 
 namespace {
