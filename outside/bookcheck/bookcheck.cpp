@@ -928,12 +928,11 @@ private:
         return t;
     }
 
-    // Whose a word is: 0 address, 1 company, 2 addressee, 3 sender; -1 where it could be more than one or is
-    // none (postal codes, 行, a word that runs over two texts of different kinds). *text is the word's text
-    // among its kind's, -1 where the word stands in more than one of them or runs over two.
-    static int WordOwner(const QString& word, const FaceTexts& t, int* text)
+    // The kinds that hold a word (0 address, 1 company, 2 addressee, 3 sender, 4 postal), each with the
+    // word's text among its kind's, -1 where the word stands in more than one of them or runs over two.
+    static std::vector<std::pair<int, int>> WordOwners(const QString& word, const FaceTexts& t)
     {
-        int owner = -1;
+        std::vector<std::pair<int, int>> owners;
         const QStringList* lists[] = {&t.address, &t.company, &t.addressee, &t.sender, &t.postal};
         for (int i = 0; i < 5; ++i) {
             // Texts of a kind read on into one another (a name and its honorific), and a reply face's
@@ -942,21 +941,31 @@ private:
             const QString ended = lists[i]->join(QStringLiteral("行")) + QStringLiteral("行");
             if (!joined.contains(word) && !ended.contains(word))
                 continue;
-            if (owner >= 0)
-                return -1;
-            owner = i;
-            *text = -1;
+            int text = -1;
             for (qsizetype k = 0; k < lists[i]->size(); ++k)
                 if (const QString& one = lists[i]->at(k);
                     one.contains(word) || (one + QStringLiteral("行")).contains(word)) {
-                    if (*text >= 0) {
-                        *text = -1;
+                    if (text >= 0) {
+                        text = -1;
                         break;
                     }
-                    *text = int(k);
+                    text = int(k);
                 }
+            owners.push_back({i, text});
         }
-        return owner < 4 ? owner : -1;
+        return owners;
+    }
+
+    // Whose a word is: 0 address, 1 company, 2 addressee, 3 sender; -1 where it could be more than one or is
+    // none (postal codes, 行, a word that runs over two texts of different kinds). *text is the word's text
+    // among its kind's, -1 where the word stands in more than one of them or runs over two.
+    static int WordOwner(const QString& word, const FaceTexts& t, int* text)
+    {
+        const std::vector<std::pair<int, int>> owners = WordOwners(word, t);
+        if (owners.size() != 1 || owners.front().first >= 4)
+            return -1;
+        *text = owners.front().second;
+        return owners.front().first;
     }
 
     // The faces of a printed PDF measured: the faces in print order, perPage of them a page; vertical: the
@@ -971,35 +980,16 @@ private:
         std::map<qint32, std::vector<std::pair<QString, double>>> replyWords;
         // Where each face's own address words stand, in points.
         std::map<const FaceTexts*, QRectF> addressArea;
-        for (const PdfWord& word : pdf.words) {
-            const QString text = Plain(word.text);
-            if (text.isEmpty() || text == QStringLiteral("〒"))
-                continue;
-            // The faces of the word's page; a word belongs to the one face whose texts hold it.
-            const FaceTexts* face = nullptr;
-            int owner = -1, index = -1;
-            size_t from = size_t(word.page) * perPage, to = size_t(word.page + 1) * perPage;
-            // On a sheet the word is the face's whose piece it stands on: another face's texts may hold it
-            // too (a number of an address, a sender's line).
-            if (const std::optional<size_t> piece = grid ? PieceOf(word.box.center(), *grid) : std::nullopt) {
-                from += *piece;
-                to = from + 1;
-            }
-            for (size_t i = from; i < faces.size() && i < to; ++i) {
-                int at = -1;
-                if (const int o = WordOwner(text, faces[i], &at); o >= 0) {
-                    if (face) {
-                        face = nullptr;
-                        break;
-                    }
-                    face = &faces[i];
-                    owner = o;
-                    index = at;
-                }
-            }
-            if (!face)
-                continue;
+        // Where a word of a face's text stands, in points, by face and kind, and by face and text.
+        std::map<const FaceTexts*, std::array<std::vector<QRectF>, 4>> placed;
+        std::map<std::pair<const FaceTexts*, std::pair<int, int>>, std::vector<QRectF>> placedText;
+        std::vector<std::pair<const PdfWord*, const FaceTexts*>> waiting;
+        const auto take = [&](const PdfWord& word, const QString& text, const FaceTexts* face, int owner,
+                              int index) {
             const double em = WordEmMm(word);
+            placed[face][size_t(owner)].push_back(word.box);
+            if (index >= 0)
+                placedText[{face, {owner, index}}].push_back(word.box);
             if (owner == 0 || (owner == 3 && face->address.isEmpty() &&
                                CareOfPlace::Fold(face->addressFields.join(QString())).contains(text))) {
                 const double margin = 2 * em * 72 / 25.4;
@@ -1020,6 +1010,61 @@ private:
             }
             double& most = largest[face->key][size_t(owner)];
             most = qMax(most, em);
+        };
+        for (const PdfWord& word : pdf.words) {
+            const QString text = Plain(word.text);
+            if (text.isEmpty() || text == QStringLiteral("〒"))
+                continue;
+            // The faces of the word's page; a word belongs to the one face whose texts hold it.
+            const FaceTexts* face = nullptr;
+            int owner = -1, index = -1;
+            size_t from = size_t(word.page) * perPage, to = size_t(word.page + 1) * perPage;
+            // On a sheet the word is the face's whose piece it stands on: another face's texts may hold it
+            // too (a number of an address, a sender's line).
+            if (const std::optional<size_t> piece = grid ? PieceOf(word.box.center(), *grid) : std::nullopt) {
+                from += *piece;
+                to = from + 1;
+            }
+            // A word that two kinds of one face hold alike waits for the words placed around it.
+            const FaceTexts* shared = nullptr;
+            size_t sharing = 0;
+            for (size_t i = from; i < faces.size() && i < to; ++i) {
+                int at = -1;
+                if (const int o = WordOwner(text, faces[i], &at); o >= 0) {
+                    if (face) {
+                        face = nullptr;
+                        break;
+                    }
+                    face = &faces[i];
+                    owner = o;
+                    index = at;
+                } else if (const std::vector<std::pair<int, int>> owners = WordOwners(text, faces[i]);
+                           owners.size() > 1) {
+                    shared = owners.back().first < 4 ? &faces[i] : nullptr;
+                    ++sharing;
+                }
+            }
+            if (!face && shared && sharing == 1)
+                waiting.push_back({&word, shared});
+            if (!face)
+                continue;
+            take(word, text, face, owner, index);
+        }
+        // Each waiting word is the kind's whose placed words stand nearest it: those of the text it stands in
+        // where they print (a name both print, 小林, beside the rest of its name), else the kind's.
+        for (const auto& [word, face] : waiting) {
+            const QString text = Plain(word->text);
+            const std::vector<std::pair<int, int>> owners = WordOwners(text, *face);
+            std::vector<std::pair<int, std::vector<QRectF>>> near;
+            for (const auto& [kind, index] : owners) {
+                const auto own = placedText.find({face, {kind, index}});
+                near.push_back(
+                    {kind, index >= 0 && own != placedText.end() ? own->second : placed[face][size_t(kind)]});
+            }
+            const int kind = FaceWords::NearestKind(word->box, near, WordEmMm(*word) * 72 / 25.4);
+            for (const auto& [k, index] : owners)
+                if (k == kind)
+                    take(*word, text, face, k, index);
         }
         for (auto& [key, p] : out) {
             const std::array<double, 4>& most = largest[key];

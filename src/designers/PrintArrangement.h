@@ -155,6 +155,9 @@ private:
     // across after their rows (then before them) where the rows lack it; kept where the least reads larger
     // and none reads smaller than it did, or than the sender's address where that is smaller.
     void contactsToFloor(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The sender's contacts standing one after another in one line of the band share its length by their
+    // texts, in the same order, where the smaller of them then reads larger.
+    void shareContactLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Searches the sender band's places for the barcode's quiet zone as it stands; answers the least em in mm
     // the sender then reads once the zone is cleared.
     double searchSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);

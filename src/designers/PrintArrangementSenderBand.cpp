@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace PrintRooms;
@@ -132,6 +133,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     m_balanced.clear();
     m_rounds.clear();
     contactsToFloor(document, moved);
+    shareContactLines(document, moved);
     // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
     // then), keep clearly below the recipient's name and below an address that reads at all; the postal
     // code no larger than the name.
@@ -193,6 +195,83 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         m_cappedBelowName = nameEm;
     titleOntoNameLine(document, moved);
     closeTitleOnName(document, moved);
+}
+
+void TPrintArrangement::shareContactLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // Contacts standing one after another in one line of the band (a column in vertical writing, a row in
+    // horizontal) divide its length as they were drawn, which may leave the one with the longer text reading
+    // smaller than the line's length allows: they share the length by their texts where the smaller of them
+    // then reads larger, in the same order.
+    std::vector<TAdditionRect*> contacts;
+    for (TAdditionRect* contact : document.DetailedSet
+                                      ? std::vector<TAdditionRect*>(document.Detailed().Contacts.begin(),
+                                                                    document.Detailed().Contacts.end())
+                                      : std::vector<TAdditionRect*>(document.Simple().Contacts.begin(),
+                                                                    document.Simple().Contacts.end()))
+        if (placedOn(document, contact) && SmallestEmMm(*contact) >= 0)
+            contacts.push_back(contact);
+    std::vector<bool> done(contacts.size(), false);
+    for (size_t i = 0; i < contacts.size(); ++i) {
+        if (done[i])
+            continue;
+        const bool acrossX = !contacts[i]->Horizontal();
+        const TSpan across = acrossOf(contacts[i]->GetDesignRect(), acrossX);
+        // In one line: each stands over the middle of the first across (a frame narrowed about its middle
+        // to its size stays in its line).
+        const qint32 middle = (across.from + across.to) / 2;
+        std::vector<TAdditionRect*> line;
+        for (size_t j = i; j < contacts.size(); ++j) {
+            const TSpan a = acrossOf(contacts[j]->GetDesignRect(), acrossX);
+            if (!done[j] && contacts[j]->Horizontal() == !acrossX && a.from < middle && a.to > middle &&
+                across.from < (a.from + a.to) / 2 && across.to > (a.from + a.to) / 2) {
+                done[j] = true;
+                line.push_back(contacts[j]);
+            }
+        }
+        if (line.size() < 2)
+            continue;
+        std::sort(line.begin(), line.end(), [&](const TAdditionRect* a, const TAdditionRect* b) {
+            return alongOf(a->GetDesignRect(), acrossX).from < alongOf(b->GetDesignRect(), acrossX).from;
+        });
+        // One after another without overlapping, nothing else of the sender's between them.
+        bool apart = false;
+        for (size_t k = 1; k < line.size(); ++k)
+            apart = apart || alongOf(line[k]->GetDesignRect(), acrossX).from <
+                                 alongOf(line[k - 1]->GetDesignRect(), acrossX).to;
+        if (apart)
+            continue;
+        const TSpan along{alongOf(line.front()->GetDesignRect(), acrossX).from,
+                          alongOf(line.back()->GetDesignRect(), acrossX).to};
+        const double em = SenderFloorMm * 96 / 25.4;
+        std::vector<double> needs;
+        double was = -1;
+        for (TAdditionRect* contact : line) {
+            needs.push_back(2 * FrameMargin + em * double(SplitCharacters(contact->Heading()).size() +
+                                                          SplitCharacters(contact->Text()).size() + 1));
+            const double least = SmallestEmMm(*contact);
+            was = was < 0 ? least : std::min(was, least);
+        }
+        const std::vector<TSpan> spans = sharedAlong(along, needs);
+        const size_t start = m_designed.size();
+        // A contact that then draws nothing reads smaller than any that draws.
+        double now = std::numeric_limits<double>::max();
+        for (size_t k = 0; k < line.size(); ++k) {
+            const TRect r = line[k]->GetDesignRect();
+            m_designed.push_back({line[k], r});
+            line[k]->SetDesignRect(rectOf(acrossX, acrossOf(r, acrossX), spans[k]));
+            now = std::min(now, SmallestEmMm(*line[k]));
+        }
+        std::vector<std::pair<TDrawRect*, double>> group;
+        for (TAdditionRect* contact : line)
+            group.push_back({contact, 1.0});
+        if (now < was + 0.005 || !bandStandsAlone(document, group)) {
+            undo(start);
+            continue;
+        }
+        for (TAdditionRect* contact : line)
+            AppendFrames(moved, {contact});
+    }
 }
 
 void TPrintArrangement::contactsToFloor(TLayoutDocument& document, std::vector<TDrawRect*>& moved)

@@ -6,6 +6,7 @@
 // than a larger one.
 #include "designers/PrintArrangement.h"
 
+#include "core/Dlhyp.h"
 #include "designers/BandSpans.h"
 #include "designers/FloorCheck.h"
 #include "designers/LabelPrint.h"
@@ -20,10 +21,13 @@
 #include "support/BookGenerator.h"
 #include "support/FacePrintFixture.h"
 #include "support/LongCompanySender.h"
+#include "support/PrintMeasure.h"
 #include "support/VirtualPdfPrinter.h"
 
 #include <QSet>
 
+#include <cmath>
+#include <limits>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -663,6 +667,99 @@ TEST_F(ArrangedFace, AFaceTakingALargerSizesPlacesKeepsItsAddressee)
         EXPECT_LT(read[8][row.record].addressee, row.own - 0.1) << "the 8 pt face's addressee";
         EXPECT_GE(off.addressee, row.own - 0.01) << "the addressee without the barcode";
     }
+}
+
+// What the sender's frames print, measured from the print: each frame's glyphs' box in mm, the contacts' or
+// the block's (address and names), and their least em; no box for a frame that prints nothing.
+struct PrintedPart
+{
+    std::vector<QRectF> boxes;
+    double least = -1;
+};
+
+PrintedPart PrintedSender(TLayoutDocument& d, bool contacts)
+{
+    PrintedPart part;
+    for (TDrawRect* frame : d.Stacking) {
+        auto* text = dynamic_cast<TMetaRect*>(frame);
+        const quint8 kind = frame->GetKind();
+        if (!text || !frame->Visible() || (kind == KindAddition) != contacts ||
+            (kind != KindAddition && kind != KindSenderAddress && kind != KindSenderName))
+            continue;
+        QRectF box;
+        for (const PrintMeasure::Glyph& glyph : PrintMeasure::FrameGlyphs(*text)) {
+            box = box.isEmpty() ? glyph.box : box.united(glyph.box);
+            part.least = part.least < 0 ? glyph.em : std::min(part.least, glyph.em);
+        }
+        if (!box.isEmpty())
+            part.boxes.push_back(box);
+    }
+    return part;
+}
+
+// The sender's band of generated books printed whole as the print wizard prints them, measured on each
+// record's face as the print placed it, the telephone numbers hyphenated as the program prints them: a
+// vertical band stacked beside the barcode takes the room across its lines were designed at, not the floor's,
+// and reads no smaller than the previous release printed it (長形4号 縦 beside 9 pt, book 441362722's first
+// record, 1.90 mm, where columns at the floor's room read 1.52 mm); a horizontal band's rows keep to the
+// floor's room, so that its contacts stay within three ems of the block (長形4号 横置き beside 10 pt, records
+// 5, 6 and 10, whose contacts stood 27 mm from the name and address).
+TEST_F(ArrangedFace, SenderBandsOfGeneratedBooksReadAsTheirRoomAllows)
+{
+    ASSERT_EQ(
+        LoadHyphenLibrary(QStringLiteral(TOVAREL_PROGRAM_DIR), QStringLiteral(TOVAREL_PROGRAM_DIR "Dic/")),
+        0);
+    const struct
+    {
+        quint32 seed;
+        Face face;
+        std::vector<qint32> records;
+        double least; // the sender's least em in mm, contacts too
+    } rows[] = {
+        {441362722, {"長形4号", 0, true, 9, "generated", true}, {1}, 1.90},
+        {441362722, {"長形4号", 2, true, 10, "generated", true}, {5, 6, 10}, SenderFloorMm},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(FaceName(row.face) + " seed " + std::to_string(row.seed));
+        const BookGenerator::Book book = BookGenerator::Generate(row.seed, 10, 5);
+        m_list.Rows.clear();
+        for (const BookGenerator::Recipient& r : book.recipients)
+            m_list.Rows.push_back(r.row);
+        m_senders.Rows.clear();
+        for (const BookGenerator::Sender& s : book.senders)
+            m_senders.Rows.push_back(s.row);
+        m_senders.Default = book.defaultSender;
+        const std::unique_ptr<TLayoutDocument> d = Layout(row.face);
+        ASSERT_TRUE(d);
+        std::vector<qint32> looked;
+        const auto look = [&](qint32 recNo, TLayoutDocument& face) {
+            if (std::find(row.records.begin(), row.records.end(), recNo) == row.records.end())
+                return;
+            SCOPED_TRACE("record " + std::to_string(recNo));
+            looked.push_back(recNo);
+            const PrintedPart block = PrintedSender(face, false), contacts = PrintedSender(face, true);
+            ASSERT_FALSE(block.boxes.empty());
+            const double least = contacts.least < 0 ? block.least : std::min(block.least, contacts.least);
+            EXPECT_GE(least, row.least - 0.005);
+            // The nearest contact's glyphs from the block's.
+            double nearest = contacts.boxes.empty() ? 0 : std::numeric_limits<double>::max();
+            for (const QRectF& c : contacts.boxes)
+                for (const QRectF& b : block.boxes) {
+                    const double dx = std::max({0.0, c.left() - b.right(), b.left() - c.right()});
+                    const double dy = std::max({0.0, c.top() - b.bottom(), b.top() - c.bottom()});
+                    nearest = std::min(nearest, std::hypot(dx, dy));
+                }
+            EXPECT_LE(nearest, 3 * least) << "the contacts stand apart from the block";
+        };
+        TPrintSettings settings;
+        for (const TMemoryRow& record : m_list.Rows)
+            settings.RecNos.push_back(qint32(record.RecNo()));
+        PrintMeasure::TLookingClient client(MakePrintClient(*d), *d, look);
+        const TPrintResult result = RunPrintJob(client, *TPrinterList::Instance().Current(), settings, {});
+        EXPECT_TRUE(result.Ok) << result.Error.toStdString();
+        EXPECT_EQ(looked, row.records);
+    }
+    FreeHyphenLibrary();
 }
 
 } // namespace arranged_faces

@@ -97,6 +97,34 @@ inline double PartedBy(const std::vector<QRectF>& boxes, double reach)
     return parted;
 }
 
+// Of the kinds that hold a word alike (a department both the sender and the recipient print), the one whose
+// words placed on the face stand nearest it, nearer by more than an em than any other's; -1 where none does
+// or no kind has a word placed. Boxes in one unit, em in it too.
+inline int NearestKind(const QRectF& word, const std::vector<std::pair<int, std::vector<QRectF>>>& placed,
+                       double em)
+{
+    const auto gap = [](const QRectF& a, const QRectF& b) {
+        const double dx = qMax(0.0, qMax(a.left() - b.right(), b.left() - a.right()));
+        const double dy = qMax(0.0, qMax(a.top() - b.bottom(), b.top() - a.bottom()));
+        return std::hypot(dx, dy);
+    };
+    int kind = -1;
+    double nearest = std::numeric_limits<double>::max(), next = nearest;
+    for (const auto& [k, boxes] : placed)
+        for (const QRectF& box : boxes) {
+            const double g = gap(word, box);
+            if (g < nearest) {
+                if (k != kind)
+                    next = nearest;
+                nearest = g;
+                kind = k;
+            } else if (k != kind) {
+                next = qMin(next, g);
+            }
+        }
+    return kind >= 0 && next - nearest > em ? kind : -1;
+}
+
 // Two builds printing a face alike read the same ems; sizes step by whole pixels of the design (a pixel is
 // 1.6 % of a 16 mm name), so an addressee is smaller than another build's only past this share.
 constexpr double AddresseeNoise = 0.02;

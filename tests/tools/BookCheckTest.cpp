@@ -590,6 +590,40 @@ TEST(BookCheck, SendersBlockPartedByItsWidestGap)
         EXPECT_DOUBLE_EQ(FaceWords::PartedBy(c.boxes, c.reach), c.parted);
 }
 
+// A word that two kinds of a face hold alike (a department both the sender and the recipient print,
+// 品質保証課 on 角形2号 横置き) is the kind's whose words placed on the face stand nearest it, nearer by more
+// than an em; a word standing about as near both is neither's.
+TEST(BookCheck, AWordBothKindsPrintIsTheNearestKinds)
+{
+    // The recipient's words about the top of the face, the sender's below; boxes in points, em 12 pt.
+    const std::vector<QRectF> recipient = {QRectF(300, 80, 200, 14), QRectF(300, 100, 150, 14)};
+    const std::vector<QRectF> sender = {QRectF(100, 530, 400, 13), QRectF(100, 550, 120, 13),
+                                        QRectF(470, 570, 150, 13)};
+    const struct
+    {
+        const char* what;
+        QRectF word;
+        int kind;
+    } cases[] = {
+        {"the recipient's department beside its company line", QRectF(300, 120, 60, 14), 1},
+        {"the sender's department at the far end of its company's row", QRectF(745, 530, 65, 13), 3},
+        {"halfway between", QRectF(300, 315, 60, 14), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FaceWords::NearestKind(c.word, {{1, recipient}, {3, sender}}, 12), c.kind);
+    }
+    EXPECT_EQ(FaceWords::NearestKind(QRectF(0, 0, 10, 10), {{1, {}}, {3, {}}}, 12), -1) << "nothing placed";
+    // 小林 of an addressee 小林大輔 and of a sender 小林直子, 67 pt each: by the rest of its own name the
+    // addressee's, by the kinds' nearest words the sender's address just below it.
+    const QRectF kobayashi(380, 327, 67, 67);
+    const std::vector<QRectF> addresseeName = {QRectF(608, 327, 67, 67), QRectF(706, 327, 67, 67)};
+    const std::vector<QRectF> senderName = {QRectF(168, 544, 13, 13), QRectF(188, 544, 13, 13)};
+    EXPECT_EQ(FaceWords::NearestKind(kobayashi, {{2, addresseeName}, {3, senderName}}, 67), 2);
+    EXPECT_EQ(FaceWords::NearestKind(kobayashi, {{2, addresseeName}, {3, {QRectF(97, 454, 400, 11)}}}, 67),
+              3);
+}
+
 // An addressee against another build's: smaller only past the noise of two identical prints, and then needed
 // by a promise only where this build's face holds it: its face without the barcode reads as small, it
 // stands at its lead over an address that grew, or its care-of stands on a line of its own where the other's
