@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace arranged_once {
@@ -304,6 +305,69 @@ TEST_F(ArrangedOnce, ASenderBandIsKeptAcrossRecipientsOfEveryKind)
             client->RestoreMerge();
             EXPECT_EQ(kept[i], searched) << "kept " << Describe(kept[i]) << "\nsearched " << Describe(searched);
         }
+    }
+}
+
+TEST_F(ArrangedOnce, AKeptBandIsNotTakenWhereARecipientFrameReachesIntoItsRoom)
+{
+    // One sender on 長形4号 縦 at 8 pt: its band grows up to the recipient's frames beside it, which stand
+    // elsewhere for every record. A band kept for a record whose frames left it other room than the next
+    // record's leaves it is not taken for that one: the next record's band is searched, and the next record
+    // prints as a print of it alone does.
+    const BookGenerator::Book book = BookGenerator::Generate(20261215, 16, 1);
+    m_list.Rows.clear();
+    for (const BookGenerator::Recipient& r : book.recipients)
+        m_list.Rows.push_back(r.row);
+    m_senders.Rows = {book.senders.front().row};
+    m_senders.Default = book.senders.front().row.RecNo();
+    const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, true, 8);
+    ASSERT_TRUE(d);
+    std::vector<size_t> senderIndexes;
+    const std::vector<TMetaRect*> sender = SenderBandFrames(*d);
+    for (size_t i = 0; i < d->CurrentSet().size(); ++i)
+        if (std::find(sender.begin(), sender.end(), d->CurrentSet()[i]) != sender.end())
+            senderIndexes.push_back(i);
+    // Each record's sender band searched alone.
+    std::vector<std::vector<TRect>> bands;
+    {
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        for (const TMemoryRow& row : m_list.Rows) {
+            ForgetSenderBands();
+            ASSERT_TRUE(client->MergeRecord(row.RecNo()));
+            std::vector<TRect> band;
+            for (const size_t i : senderIndexes)
+                band.push_back(d->CurrentSet()[i]->GetDesignRect());
+            bands.push_back(band);
+            client->RestoreMerge();
+        }
+    }
+    // The first record after another whose band stands elsewhere: only the recipient's frames part them.
+    size_t before = 0, after = 0;
+    for (size_t i = 1; i < bands.size() && after == 0; ++i)
+        if (bands[i] != bands[i - 1]) {
+            before = i - 1;
+            after = i;
+        }
+    ASSERT_NE(after, 0u) << "every record's band stands alike";
+    const qint32 first = m_list.Rows[before].RecNo(), next = m_list.Rows[after].RecNo();
+    SCOPED_TRACE("records " + std::to_string(first) + " then " + std::to_string(next));
+    ForgetSenderBands();
+    const std::vector<PdfWord> alone =
+        PrintedWords(*d, m_dir.filePath(QStringLiteral("alone.pdf")), TDataList{next});
+    ForgetSenderBands();
+    PrintedWords(*d, m_dir.filePath(QStringLiteral("first.pdf")), TDataList{first});
+    const TSenderBandCounts kept = SenderBandCounts();
+    const std::vector<PdfWord> afterFirst =
+        PrintedWords(*d, m_dir.filePath(QStringLiteral("next.pdf")), TDataList{next});
+    EXPECT_GT(SenderBandCounts().Searched, kept.Searched);
+    ASSERT_EQ(alone.size(), afterFirst.size());
+    for (size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(alone[i].text, afterFirst[i].text);
+        // pdftotext's boxes step by thousandths of a point.
+        EXPECT_NEAR(alone[i].box.left(), afterFirst[i].box.left(), 0.01) << alone[i].text.toStdString();
+        EXPECT_NEAR(alone[i].box.top(), afterFirst[i].box.top(), 0.01) << alone[i].text.toStdString();
+        EXPECT_NEAR(alone[i].box.width(), afterFirst[i].box.width(), 0.01) << alone[i].text.toStdString();
+        EXPECT_NEAR(alone[i].box.height(), afterFirst[i].box.height(), 0.01) << alone[i].text.toStdString();
     }
 }
 
