@@ -631,13 +631,7 @@ TEST_F(ArrangedFace, AFaceTakingALargerSizesPlacesKeepsItsAddressee)
     for (const auto& row : rows) {
         SCOPED_TRACE(FaceName(row.face) + " seed " + std::to_string(row.seed));
         const BookGenerator::Book book = BookGenerator::Generate(row.seed, 10, 5);
-        m_list.Rows.clear();
-        for (const BookGenerator::Recipient& r : book.recipients)
-            m_list.Rows.push_back(r.row);
-        m_senders.Rows.clear();
-        for (const BookGenerator::Sender& s : book.senders)
-            m_senders.Rows.push_back(s.row);
-        m_senders.Default = book.defaultSender;
+        UseBook(book);
         struct Read
         {
             std::pair<double, double> least;
@@ -722,13 +716,7 @@ TEST_F(ArrangedFace, SenderBandsOfGeneratedBooksReadAsTheirRoomAllows)
     for (const auto& row : rows) {
         SCOPED_TRACE(FaceName(row.face) + " seed " + std::to_string(row.seed));
         const BookGenerator::Book book = BookGenerator::Generate(row.seed, 10, 5);
-        m_list.Rows.clear();
-        for (const BookGenerator::Recipient& r : book.recipients)
-            m_list.Rows.push_back(r.row);
-        m_senders.Rows.clear();
-        for (const BookGenerator::Sender& s : book.senders)
-            m_senders.Rows.push_back(s.row);
-        m_senders.Default = book.defaultSender;
+        UseBook(book);
         const std::unique_ptr<TLayoutDocument> d = Layout(row.face);
         ASSERT_TRUE(d);
         std::vector<qint32> looked;

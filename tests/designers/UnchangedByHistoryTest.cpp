@@ -271,11 +271,7 @@ TEST_F(ArrangedOnce, ASenderBandIsKeptAcrossRecipientsOfEveryKind)
     // find every band kept, and each record's places with the bands kept from the records before it equal
     // those of bands searched anew.
     const BookGenerator::Book book = BookGenerator::Generate(20261215, 16, 1);
-    m_list.Rows.clear();
-    for (const BookGenerator::Recipient& r : book.recipients)
-        m_list.Rows.push_back(r.row);
-    m_senders.Rows = {book.senders.front().row};
-    m_senders.Default = book.senders.front().row.RecNo();
+    UseBook(book, true);
     for (const int points : {0, 8}) {
         SCOPED_TRACE("barcode " + std::to_string(points));
         const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, true, points);
@@ -315,11 +311,7 @@ TEST_F(ArrangedOnce, AKeptBandIsNotTakenWhereARecipientFrameReachesIntoItsRoom)
     // record's leaves it is not taken for that one: the next record's band is searched, and the next record
     // prints as a print of it alone does.
     const BookGenerator::Book book = BookGenerator::Generate(20261215, 16, 1);
-    m_list.Rows.clear();
-    for (const BookGenerator::Recipient& r : book.recipients)
-        m_list.Rows.push_back(r.row);
-    m_senders.Rows = {book.senders.front().row};
-    m_senders.Default = book.senders.front().row.RecNo();
+    UseBook(book, true);
     const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, true, 8);
     ASSERT_TRUE(d);
     std::vector<size_t> senderIndexes;

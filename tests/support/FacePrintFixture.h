@@ -8,6 +8,7 @@
 #include "designers/LayoutPrint.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Cp932.h"
+#include "support/BookGenerator.h"
 #include "support/PrintContextFixture.h"
 #include "support/VirtualPdfPrinter.h"
 
@@ -32,6 +33,19 @@ protected:
     {
         TPrinterList::Instance().SetPrinters({});
         PrintContextTest::TearDown();
+    }
+    // A generated book's recipients as the address book and its senders as the sender table, or its first
+    // sender alone.
+    void UseBook(const BookGenerator::Book& book, bool firstSenderOnly = false)
+    {
+        m_list.Rows.clear();
+        for (const BookGenerator::Recipient& r : book.recipients)
+            m_list.Rows.push_back(r.row);
+        m_senders.Rows.clear();
+        for (const BookGenerator::Sender& s : book.senders)
+            if (!firstSenderOnly || m_senders.Rows.empty())
+                m_senders.Rows.push_back(s.row);
+        m_senders.Default = firstSenderOnly ? m_senders.Rows.front().RecNo() : book.defaultSender;
     }
     // A new layout on the named paper in one of its frame sets, its barcode at barcodePoints shown as the
     // menu shows it (none at 0); null where the paper is not found.
