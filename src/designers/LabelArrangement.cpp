@@ -6,6 +6,7 @@
 #include "designers/LabelDocument.h"
 #include "designers/LayoutDocument.h"
 #include "designers/PrintArrangement.h"
+#include "designers/PrintArrangementShared.h"
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/CorpRect.h"
 #include "layoutobjects/NameRect.h"
@@ -516,8 +517,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // reads as large as now, else where each reads no smaller than the label's least.
     const TBarcodeRect* barcode =
         document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
-    const bool barcodePrints = barcode && barcode->Visible() && document.StackingIndex(barcode) >= 0 &&
-                               !barcode->GetDesignRect().IsEmpty();
+    const bool barcodePrints = barcode && PrintRooms::placedOn(document, barcode);
     if (!bestWeights.empty() && reading() >= 1.0 - 0.0025) {
         for (int step = 0; step < MaxSteps && !barcodePrints; ++step)
             if (!stepTo(reading() * RecipientFloorMm * SizeStep, false))
