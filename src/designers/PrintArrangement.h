@@ -52,6 +52,13 @@ std::optional<TRect> NarrowedAcross(TMetaRect& frame, bool acrossX, double targe
 // Whether a frame that draws no text where it stands has text to draw: given ample room, it draws some.
 bool DropsText(TMetaRect& frame);
 
+// Of the parts of a frame beside the barcode's quiet zone, in their order, the one where its text reads
+// largest, and of those about as large the roomiest; none without parts. emOf measures a part (-1 where it
+// draws nothing); with a cap, the most the text reads wherever it stands, a part is measured only where the
+// choice needs it.
+std::optional<size_t> LargestPart(const std::vector<TRect>& parts, const std::function<double(size_t)>& emOf,
+                                  std::optional<double> cap);
+
 // The shown text frames that print below their readable size as they stand, or nothing at all.
 std::vector<TMetaRect*> FramesBelowFloor(TLayoutDocument& document);
 

@@ -7,8 +7,58 @@
 #include "layoutobjects/NameRect.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace PrintRooms;
+
+std::optional<size_t> LargestPart(const std::vector<TRect>& parts, const std::function<double(size_t)>& emOf,
+                                  std::optional<double> cap)
+{
+    const auto area = [](const TRect& a) { return qint64(a.Width()) * a.Height(); };
+    std::vector<std::optional<double>> ems(parts.size());
+    const auto measure = [&](size_t k) {
+        if (!ems[k])
+            ems[k] = emOf(k);
+    };
+    // The parts in their order, each taking the place where it reads larger than the one kept, or about as
+    // large with more room. A part not measured reads between none (-1) and the cap: where that range
+    // leaves a comparison open, the choice is open.
+    const auto choose = [&]() -> std::optional<std::optional<size_t>> {
+        std::optional<size_t> best;
+        double low = -1, high = -1;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const double emLow = ems[k] ? *ems[k] : -1, emHigh = ems[k] ? *ems[k] : *cap;
+            if (!best) {
+                best = k;
+                low = emLow;
+                high = emHigh;
+                continue;
+            }
+            const bool roomier = area(parts[k]) > area(parts[*best]);
+            const bool takes = emLow > high + 0.005 || (roomier && emLow > high - 0.005);
+            const bool leaves = emHigh <= low + 0.005 && (!roomier || emHigh <= low - 0.005);
+            if (!takes && !leaves)
+                return std::nullopt;
+            if (takes) {
+                best = k;
+                low = std::max(emLow, low);
+                high = std::max(emHigh, high);
+            }
+        }
+        return best;
+    };
+    // The roomiest part mostly reads largest: measured first, the others only where it leaves the choice open.
+    if (cap && !parts.empty()) {
+        measure(size_t(std::max_element(parts.begin(), parts.end(),
+                                        [&](const TRect& a, const TRect& b) { return area(a) < area(b); }) -
+                       parts.begin()));
+        if (const auto chosen = choose())
+            return *chosen;
+    }
+    for (size_t k = 0; k < parts.size(); ++k)
+        measure(k);
+    return *choose();
+}
 
 void TPrintArrangement::clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
                                      bool senderOnly)
@@ -30,23 +80,22 @@ void TPrintArrangement::clearBarcode(TLayoutDocument& document, std::vector<TDra
             continue;
         // The part beside the zone on each side; the one where the text reads largest, and of those the
         // largest, is kept.
-        const TRect parts[] = {{r.left, r.top, std::min(r.right, clear.left), r.bottom},
+        const TRect sides[] = {{r.left, r.top, std::min(r.right, clear.left), r.bottom},
                                {std::max(r.left, clear.right), r.top, r.right, r.bottom},
                                {r.left, r.top, r.right, std::min(r.bottom, clear.top)},
                                {r.left, std::max(r.top, clear.bottom), r.right, r.bottom}};
-        std::optional<TRect> best;
-        double bestEm = -1;
-        const auto area = [](const TRect& a) { return qint64(a.Width()) * a.Height(); };
-        for (const TRect& part : parts) {
-            if (part.Width() <= 2 * FrameMargin || part.Height() <= 2 * FrameMargin)
-                continue;
-            frame->SetDesignRect(part);
-            const double em = SmallestEmMm(*text);
-            if (!best || em > bestEm + 0.005 || (em > bestEm - 0.005 && area(part) > area(*best))) {
-                best = part;
-                bestEm = std::max(em, bestEm);
-            }
-        }
+        std::vector<TRect> parts;
+        for (const TRect& part : sides)
+            if (part.Width() > 2 * FrameMargin && part.Height() > 2 * FrameMargin)
+                parts.push_back(part);
+        const std::optional<size_t> kept = LargestPart(
+            parts,
+            [&](size_t k) {
+                frame->SetDesignRect(parts[k]);
+                return SmallestEmMm(*text);
+            },
+            text->LeastEmCapMm());
+        const std::optional<TRect> best = kept ? std::optional<TRect>(parts[*kept]) : std::nullopt;
         frame->SetDesignRect(r);
         if (!best)
             continue;

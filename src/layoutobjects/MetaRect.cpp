@@ -824,9 +824,14 @@ TFontSpec TMetaRect::FontForm(bool vertical) const
 
 int TMetaRect::RenderHeight(const TCanvas& canvas) const
 {
+    return RenderHeightAt(canvas.DpiY());
+}
+
+int TMetaRect::RenderHeightAt(int dpiY) const
+{
     if (m_fixedSizeIndex > 0)
-        return -int(RoundHalfAway(FixedPointSize(m_fixedSizeIndex) * double(canvas.DpiY()) / 72));
-    return int(std::trunc(double(canvas.DpiY()) * m_scaledHeight / 96));
+        return -int(RoundHalfAway(FixedPointSize(m_fixedSizeIndex) * double(dpiY) / 72));
+    return int(std::trunc(double(dpiY) * m_scaledHeight / 96));
 }
 
 void TMetaRect::PrepareFont(TCanvas& canvas, bool vertical) const

@@ -83,6 +83,9 @@ public:
     // frame at many places measures each place once.
     std::pair<double, double> EmRangeMm();
     static constexpr int KeptEmRanges = 4096;
+    // The most the least em in mm of the text the frame draws (EmRangeMm's first) can read wherever it stands
+    // at the current printer's resolution, as its renderer bounds it; none where it answers no bound.
+    virtual std::optional<double> LeastEmCapMm() const { return std::nullopt; }
     // The box of the text runs the frame draws where it stands (ascent to descent, pen start to advance), in
     // whole design pixels from the frame's top left that hold it; none where it draws no text. Kept beside
     // the em range.
@@ -129,6 +132,7 @@ protected:
     void PrepareFont(TCanvas& canvas, bool vertical) const;
     // The rendering height of the frame's font on the canvas.
     int RenderHeight(const TCanvas& canvas) const;
+    int RenderHeightAt(int dpiY) const;
     // Draws text placed for the upright frame, mirrored in the render area when the frame is upside down.
     void PlaceText(TCanvas& canvas, int x, int y, const QString& text) const;
     void PlaceTextWithAdvances(TCanvas& canvas, int x, int y, const QString& text,

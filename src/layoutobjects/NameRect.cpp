@@ -3,6 +3,7 @@
 
 #include "core/AppSub.h"
 #include "layoutobjects/KeyStream.h"
+#include "platform/Printers.h"
 
 #include <QFontMetricsF>
 
@@ -361,6 +362,46 @@ void TNameRect::RenderContent(TCanvas& canvas, int w, int h)
         renderCompany(canvas, area);
     else
         renderPerson(canvas, area);
+}
+
+std::optional<double> TNameRect::LeastEmCapMm() const
+{
+    // In horizontal lines a run's em is its font's pixel size, whatever width factor or turn it takes.
+    const int dpi = CurrentPrinterDpi().y();
+    const int prepared = RenderHeightAt(dpi);
+    if (!Horizontal() || dpi <= 0 || prepared >= 0)
+        return std::nullopt;
+    // The canvas's pixel size for a height: a negative height is the em; none at all is its 12 pt.
+    const auto mm = [dpi](double pixels) { return std::clamp(pixels, 1.0, 32767.0) * 25.4 / dpi; };
+    const double designed = mm(-double(prepared));
+    // Both renderings start at the prepared height and only fit it down (FitFontHeight never grows it
+    // here), so every line they draw reads at most its designed size. A person's names, honorifics and
+    // notes draw at the fitted height or two thirds of it.
+    if (m_nameKind != NameKindCompany)
+        return designed;
+    // A firm's name and honorific draw at the fitted height r; its company, department and title lines at
+    // int(r * ratio), each ratio only ever shrunk to fit. While any of those lines has a height, every
+    // one that is not empty draws (the short title beside the name too), so the least reads no larger
+    // than the least of their designed sizes; a line whose height truncates to none draws at the
+    // canvas's 12 pt. Where one line's height truncates to none at r they are all left out, and the name
+    // draws at that r, under 1 / ratio pixels.
+    const std::array<QString, 4> lines = {m_company, m_corpLines[0], m_corpLines[1], m_corpLines[2]};
+    const std::array<double, 4> ratios = {m_companyRatio, m_departmentRatio, m_departmentRatio, m_titleRatio};
+    std::optional<double> least;
+    double leftOut = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        leftOut = std::max(leftOut, ratios[i] > 0 ? mm(1 / ratios[i]) : designed);
+        // Blank lines draw no run that reads.
+        if (lines[i].trimmed().isEmpty())
+            continue;
+        const double at = mm(std::floor(-double(prepared) * std::max(0.0, ratios[i])));
+        least = least ? std::min(*least, at) : at;
+    }
+    if (!least)
+        return designed;
+    return std::max({*least, mm(RoundHalfAway(12 * double(dpi) / 72)), leftOut});
 }
 
 void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)

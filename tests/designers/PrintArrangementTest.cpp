@@ -29,6 +29,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,64 @@ TEST(ShareBand, RowsTakeTheirLinesAtOneHeight)
             else
                 EXPECT_EQ(std::pair(got.left, got.right), std::pair(was.left, was.right));
         }
+    }
+}
+
+// The part of a frame kept beside the quiet zone: parts whose text cannot read past what the roomiest one
+// reads are left unmeasured, and the choice is the one that weighs every part.
+TEST(LargestPart, APartLeftUnmeasuredChoosesAsOneWeighedInFull)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<TRect> parts;
+        std::vector<double> ems;
+        double cap;
+        size_t kept;
+        size_t measured;
+    };
+    // Two parts beside a zone at a frame's corner: the narrower one first, as the frame's parts come.
+    const std::vector<TRect> corner = {{300, 0, 418, 82}, {0, 0, 418, 76}};
+    const Case cases[] = {
+        {"the roomier part reads at the cap", corner, {1.69, 4.40}, 4.40, 1, 1},
+        {"within the tolerance of the cap", corner, {1.69, 4.397}, 4.40, 1, 1},
+        {"below the cap: the narrower part is weighed", corner, {1.69, 2.54}, 4.40, 1, 2},
+        {"the narrower part reads larger", corner, {4.40, 2.54}, 4.40, 0, 2},
+        {"nothing drawn in the roomier part", corner, {1.69, -1}, 4.40, 0, 2},
+        {"one part", {{0, 0, 418, 76}}, {2.54}, 4.40, 0, 1},
+        {"no part", {}, {}, 4.40, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t measured = 0;
+        const auto emOf = [&](size_t k) {
+            ++measured;
+            return c.ems[k];
+        };
+        const std::optional<size_t> full = LargestPart(c.parts, emOf, std::nullopt);
+        EXPECT_EQ(measured, c.parts.size());
+        measured = 0;
+        const std::optional<size_t> kept = LargestPart(c.parts, emOf, c.cap);
+        EXPECT_EQ(kept, full);
+        EXPECT_EQ(measured, c.measured);
+        if (!c.parts.empty())
+            EXPECT_EQ(kept, c.kept);
+    }
+    // Every order of parts, sizes and ems about the tolerance, the cap at the largest em or above it.
+    std::mt19937 random(20261215);
+    const double steps[] = {-1, 1.5, 1.504, 1.506, 1.51, 2.0, 2.004, 2.006, 2.5};
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<TRect> parts;
+        std::vector<double> ems;
+        const int count = 1 + int(random() % 4);
+        for (int k = 0; k < count; ++k) {
+            const int width = 10 + int(random() % 3) * 10;
+            parts.push_back({0, 0, width, 10 + int(random() % 3) * 10});
+            ems.push_back(steps[random() % std::size(steps)]);
+        }
+        const double cap = *std::max_element(ems.begin(), ems.end()) + (random() % 2 ? 0.0 : 0.003);
+        const auto emOf = [&](size_t k) { return ems[k]; };
+        EXPECT_EQ(LargestPart(parts, emOf, cap), LargestPart(parts, emOf, std::nullopt)) << "round " << round;
     }
 }
 

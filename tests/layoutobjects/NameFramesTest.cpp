@@ -6,6 +6,7 @@
 #include "support/DrawingFixture.h"
 #include "support/FrameRecords.h"
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -572,6 +573,92 @@ TEST_F(NameFrames, CorpLineBelowItsSizeBreaksAtItsBlanksFirst)
             EXPECT_TRUE(atWord) << line.toStdString();
         }
     }
+}
+
+// The most a name frame's least text can read, which the arrangement takes for the parts it leaves
+// unmeasured: no rect, from a sliver to ample room, draws it larger, and a firm's lines reach it with room.
+TEST_F(NameFrames, TheLeastTextNeverReadsAboveItsCap)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(TNameRect&)> make;
+        // Given ample room, the least text reads at the cap (1), below it (-1), or either (0: the cap is the
+        // canvas's 12 pt where a line's height truncates to none).
+        int reached;
+    };
+    const auto company = [](int fixed, double ratio, const char* department) {
+        return [=](TNameRect& frame) {
+            frame.SetNameKind(NameKindCompany);
+            frame.SetFixedFontSize(fixed);
+            frame.SetName(QStringLiteral("小鳥遊 陽翔"));
+            frame.SetHonorific(QStringLiteral("様"));
+            frame.SetCompany(QStringLiteral("独立行政法人中央泉州商事後継者育成光栄機構しまなみ食品"));
+            frame.SetCorpLine(0, QString::fromUtf8(department));
+            frame.SetTitle(QStringLiteral("上席執行役員　兼　技術開発統括本部長"));
+            frame.SetCompanyRatio(ratio);
+            frame.SetCorpBreak(true);
+        };
+    };
+    const Case cases[] = {
+        {"a firm's lines at 30 pt", company(24, 0.7, "開発部"), 1},
+        {"a firm's lines at the designed size", company(0, 0.7, "開発部"), 0},
+        {"a company line larger than the name", company(24, 1.2, "開発部"), 1},
+        {"a blank department", company(24, 0.7, "　"), 1},
+        {"a short title beside the name",
+         [](TNameRect& frame) {
+             frame.SetNameKind(NameKindCompany);
+             frame.SetFixedFontSize(24);
+             frame.SetName(QStringLiteral("山田 太郎"));
+             frame.SetCompany(QStringLiteral("株式会社見本商事"));
+             frame.SetTitle(QStringLiteral("課長"));
+         },
+         1},
+        {"a firm's name alone",
+         [](TNameRect& frame) {
+             frame.SetNameKind(NameKindCompany);
+             frame.SetIgnoreName(true);
+             frame.SetName(QStringLiteral("株式会社見本商事　東京支店"));
+             frame.SetHonorific(QStringLiteral("御中"));
+         },
+         1},
+        {"joint names with notes",
+         [](TNameRect& frame) {
+             frame.SetNameKind(NameKindPerson);
+             frame.SetName(QStringLiteral("佐々木 一郎"));
+             frame.SetHonorific(QStringLiteral("様"));
+             frame.SetJointCount(1);
+             frame.SetJointName(0, QStringLiteral("洋子"));
+             frame.SetJointNote(0, QStringLiteral("喪中"));
+         },
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TNameRect frame;
+        frame.SetHorizontal(true);
+        c.make(frame);
+        frame.SetDesignRect({0, 0, 400, 100});
+        const std::optional<double> cap = frame.LeastEmCapMm();
+        ASSERT_TRUE(cap);
+        double largest = -1;
+        for (const int along : {12, 20, 40, 80, 120, 200, 300, 420, 700, 1200})
+            for (const int across : {10, 14, 20, 30, 50, 76, 82, 120, 200, 400, 1200}) {
+                frame.SetDesignRect({0, 0, along, across});
+                const double least = frame.EmRangeMm().first;
+                EXPECT_LE(least, *cap) << along << " x " << across;
+                largest = std::max(largest, least);
+            }
+        if (c.reached > 0)
+            EXPECT_NEAR(largest, *cap, 1e-9);
+        else if (c.reached < 0)
+            EXPECT_LT(largest, *cap);
+    }
+    // Vertical lines answer no cap.
+    TNameRect vertical;
+    vertical.SetHorizontal(false);
+    company(24, 0.7, "開発部")(vertical);
+    EXPECT_FALSE(vertical.LeastEmCapMm());
 }
 
 TEST_F(NameFrames, NamesOutsideShiftJisAreDrawnAsWritten)
