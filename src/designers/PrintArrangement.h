@@ -260,6 +260,8 @@ private:
     // Shortens the frame along its lines, its start kept, so that its text reads no larger than target mm;
     // false, with nothing changed, where it would then read below floor mm.
     bool capAlong(TMetaRect& frame, double target, double floor);
+    // Caps the frame across, or along where that reads larger and nothing that draws follows it in its row.
+    bool capFinely(TLayoutDocument& document, TMetaRect& frame, double target, double floor);
     // Sets the frame's design rect, its design as it stood kept the first time for the restore.
     void redesign(TDrawRect& frame, const TRect& to);
     // Puts back the company ratios of one name frame, or of all.

@@ -40,24 +40,32 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     // Whether a frame's care-of words take a line of their own beside the text before them.
     bool apart = false;
     // The least em of the lines as designed and as shared, then of the address lines alone (a line set
-    // apart for its care-of words may read larger where a company line keeps the least); -1 while none drew.
-    using Least = std::pair<double, double>;
+    // apart for its care-of words may read larger where a company line keeps the least), then the
+    // addressee's where it is one of the lines; -1 while none drew.
+    struct Least
+    {
+        double first = -1, second = -1, addressee = -1;
+    };
     const auto least = [&] {
-        Least em{-1, -1};
+        Least em;
         const auto fold = [](double& at, double e) { at = at < 0 ? e : std::min(at, e); };
         for (const auto& [frame, units] : band)
             if (const double e = SmallestEmMm(*static_cast<TMetaRect*>(frame)); e >= 0) {
                 fold(em.first, e);
                 if (dynamic_cast<TAddressRect*>(frame))
                     fold(em.second, e);
+                if (frame == addressee)
+                    em.addressee = e;
             }
         return em;
     };
-    // Larger by more than a rounding: the least first, the address lines' where the least is as large.
+    // Larger by more than a rounding: the least first, the address lines' where the least is as large and
+    // the addressee no smaller (the least gains nothing by what the address takes from it).
     const auto larger = [](const Least& a, const Least& b) {
         constexpr double Rounding = 0.001;
         return a.first > b.first + Rounding ||
-               (a.first > b.first - Rounding && a.second > b.second + Rounding);
+               (a.first > b.first - Rounding && a.second > b.second + Rounding &&
+                a.addressee > b.addressee - Rounding);
     };
     for (TMetaRect* frame : lines) {
         if (!placedOn(document, frame))
@@ -95,7 +103,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         for (size_t i = 0; i < band.size(); ++i)
             band[i].second = units[i];
         std::vector<TDrawRect*> changed;
-        const Least em = share(document, band, changed) ? least() : Least{-1, -1};
+        const Least em = share(document, band, changed) ? least() : Least{};
         undo(before);
         return em;
     };

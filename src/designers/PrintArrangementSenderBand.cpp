@@ -123,6 +123,48 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
     return bestLeast;
 }
 
+bool TPrintArrangement::capFinely(TLayoutDocument& document, TMetaRect& frame, double target, double floor)
+{
+    // Sizes across step by whole pixels of the frame's width, so that a line capped across may read a step
+    // below its target. A line its length holds back shrinks with its length, which steps finer: shortened
+    // instead where nothing that draws follows it in its row (no gap opens before the next text) and it then
+    // reads larger, no larger than the target, on the lines it had (as large as its length alone allows).
+    const TRect r = frame.GetDesignRect();
+    const double was = EmRangeMm(frame).second;
+    if (!capAcross(frame, target, floor))
+        return false;
+    const double across = EmRangeMm(frame).second;
+    const TRect narrowed = frame.GetDesignRect();
+    const bool acrossX = !frame.Horizontal();
+    const TSpan own = acrossOf(r, acrossX), along = alongOf(r, acrossX);
+    for (const TDrawnFrame& other : drawnBeside(document, frame))
+        if (overlap(acrossOf(other.Rect, acrossX), own) > 0 &&
+            alongOf(other.Rect, acrossX).from >= along.to - FrameMargin)
+            return true;
+    const qint32 full = along.to - along.from - 2 * FrameMargin;
+    const auto shortened = [&](qint32 text) {
+        const TSpan kept{along.from, along.from + text + 2 * FrameMargin};
+        return acrossX ? TRect{r.left, kept.from, r.right, kept.to}
+                       : TRect{kept.from, r.top, kept.to, r.bottom};
+    };
+    // Each pixel less reads no more than its share smaller; a few steps past the share's estimate at most.
+    qint32 text = qint32(std::floor(full * target / was));
+    double em = -1;
+    for (int step = 0; step < 8 && text > 0; ++step, --text) {
+        frame.SetDesignRect(shortened(text));
+        em = EmRangeMm(frame).second;
+        if (em <= target * 1.001)
+            break;
+    }
+    if (em > across + 0.005 && em <= target * 1.001 && em >= floor - 0.005 &&
+        SmallestEmMm(frame) >= floor - 0.005 && em <= was * text / full * 1.02 + 0.005) {
+        redesign(frame, shortened(text));
+        return true;
+    }
+    frame.SetDesignRect(narrowed);
+    return true;
+}
+
 void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     // The band's places depend on the sender, the face, the barcode and the room the frames beside the band
@@ -153,7 +195,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     ceiling /= 1.001;
     const auto [names, lines] = senderFrames(document);
     for (TMetaRect* frame : names)
-        if (placedOn(document, frame) && capAcross(*frame, ceiling, SenderFloorMm)) {
+        if (placedOn(document, frame) && capFinely(document, *frame, ceiling, SenderFloorMm)) {
             AppendFrames(moved, {frame});
             capped = true;
         }
@@ -161,7 +203,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     const double least = leastPlacedEmMm(document, names);
     for (TMetaRect* line : lines)
         if (placedOn(document, line) &&
-            capAcross(*line, least > 0 ? std::min(ceiling, least) : ceiling, SenderFloorMm)) {
+            capFinely(document, *line, least > 0 ? std::min(ceiling, least) : ceiling, SenderFloorMm)) {
             AppendFrames(moved, {line});
             capped = true;
         }

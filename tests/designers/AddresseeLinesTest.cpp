@@ -607,18 +607,25 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
     // below the addressee as it then reads, as large as the band lets it; a person at a school, whose title
     // stands in the row of company lines beside the name, reads its title larger where that row rather than
     // the name takes the free room between them beside the 8 pt barcode's quiet zone, its name no smaller.
+    // A firm addressed by its department or its title alone keeps the room its line takes in the band where
+    // giving it to the address lifts no least text (the firm's long name, held by its length, keeps the
+    // least); a sender whose long firm line its length holds back reads just below the cap the recipient
+    // sets it, capped by its length rather than a whole pixel across.
     struct Generated
     {
+        const char* paper;
         quint32 seed;
         int record, barcodePoints;
         double sender;    // the least em the sender reads at, in mm
         double addressee; // the least em of the addressee's name and title, in mm
     };
     const Generated generated[] = {
-        {223789365, 4, 0, 1.69, 2.8}, {223789365, 7, 0, 1.69, 2.8}, {190850632, 5, 8, 1.5, 7.2}};
+        {"長形4号", 223789365, 4, 0, 1.69, 2.8}, {"長形4号", 223789365, 7, 0, 1.69, 2.8},
+        {"長形4号", 190850632, 5, 8, 1.5, 7.2},  {"洋形4号", 860391247, 7, 0, 0, 5.9},
+        {"長形3号", 824038503, 4, 0, 0, 4.7},    {"長形3号", 301722720, 3, 0, 1.7, 2.1}};
     for (const Generated& g : generated) {
-        SCOPED_TRACE("book " + std::to_string(g.seed) + " record " + std::to_string(g.record) + " " +
-                     std::to_string(g.barcodePoints) + "pt");
+        SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
+                     std::to_string(g.record) + " " + std::to_string(g.barcodePoints) + "pt");
         const BookGenerator::Book book = BookGenerator::Generate(g.seed, 10, 5);
         const BookGenerator::Recipient& recipient = book.recipients[size_t(g.record - 1)];
         const BookGenerator::Sender& writer = BookGenerator::SenderOf(book, recipient);
@@ -626,7 +633,7 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
         m_senders.Default = qint32(writer.row.RecNo());
         m_list.Rows = {recipient.row};
         m_list.Rows.front().Fields.insert(QStringLiteral("Sender"), writer.row.RecNo());
-        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 2, true, g.barcodePoints);
+        const std::unique_ptr<TLayoutDocument> d = NewFace(g.paper, 2, true, g.barcodePoints);
         ASSERT_TRUE(d);
         const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
         ASSERT_TRUE(client->MergeRecord(g.record));
@@ -648,9 +655,9 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
         EXPECT_GE(sender, g.sender - 0.005) << "the sender's least text";
         EXPECT_LT(senderMost, EmRangeMm(*addressee).second * 0.85) << "the sender below the addressee";
         EXPECT_GE(least, g.addressee) << "the addressee";
-        std::cout << "book " << g.seed << " record " << g.record << " " << g.barcodePoints << "pt: sender "
-                  << sender << " to " << senderMost << " mm, the addressee " << least << " to "
-                  << EmRangeMm(*addressee).second << " mm\n";
+        std::cout << g.paper << " book " << g.seed << " record " << g.record << " " << g.barcodePoints
+                  << "pt: sender " << sender << " to " << senderMost << " mm, the addressee " << least
+                  << " to " << EmRangeMm(*addressee).second << " mm\n";
         client->RestoreMerge();
     }
 }
