@@ -98,7 +98,8 @@ TPrintArrangement::TBandStart::ratiosOf(const TNameRect* name)
     return TRatios{name->CompanyRatio(), name->DepartmentRatio(), name->TitleRatio()};
 }
 
-TPrintArrangement::TBandStart TPrintArrangement::bandStart(TLayoutDocument& document, const TNameRect* name) const
+TPrintArrangement::TBandStart TPrintArrangement::bandStart(TLayoutDocument& document,
+                                                           const TNameRect* name) const
 {
     TBandStart start;
     for (TDrawRect* frame : document.CurrentSet()) {

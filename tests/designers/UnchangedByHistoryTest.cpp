@@ -402,7 +402,8 @@ TEST_F(ArrangedOnce, ABandSearchedAtItsOwnSizeIsPutBackNotSearchedAgain)
             // pdftotext's boxes step by thousandths of a point.
             EXPECT_NEAR(putBack[i].box.left(), searched[i].box.left(), 0.01) << putBack[i].text.toStdString();
             EXPECT_NEAR(putBack[i].box.top(), searched[i].box.top(), 0.01) << putBack[i].text.toStdString();
-            EXPECT_NEAR(putBack[i].box.width(), searched[i].box.width(), 0.01) << putBack[i].text.toStdString();
+            EXPECT_NEAR(putBack[i].box.width(), searched[i].box.width(), 0.01)
+                << putBack[i].text.toStdString();
             EXPECT_NEAR(putBack[i].box.height(), searched[i].box.height(), 0.01)
                 << putBack[i].text.toStdString();
         }
