@@ -102,8 +102,15 @@ struct TSenderBandCounts
 {
     size_t Found = 0;
     size_t Searched = 0;
+    // A band searched at the barcode's own size, then beside the larger sizes' zones, and kept as searched
+    // at its own size: how often its places were put back rather than searched again.
+    size_t PutBack = 0;
 };
 TSenderBandCounts SenderBandCounts();
+// Whether such a band's places are put back (the default) or searched again; tests compare the two.
+void PutBackOwnSearches(bool on);
+bool OwnSearchesPutBack();
+void CountOwnSearchPutBack();
 
 class TPrintArrangement
 {
@@ -170,6 +177,22 @@ private:
     double searchSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // The same, and beside the quiet zones of the larger sizes too; keeps the places that read largest.
     void searchBesideBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // What a band's search reads beyond the other frames' places, with the places: every frame's place in
+    // the shown set, the company ratios kept and the sender name's, the contacts' breaking, the barcode's
+    // size and the lists the arrangement keeps to put the design back.
+    struct TBandStart
+    {
+        using TRatios = std::array<double, 3>;
+        std::vector<std::pair<TDrawRect*, TRect>> Places;
+        std::vector<std::pair<TNameRect*, TRatios>> Ratios;
+        std::optional<TRatios> NameRatios;
+        std::vector<bool> Breaks;
+        int BarcodeSize = -1;
+        size_t Designed = 0, Broken = 0, Wrapped = 0;
+        bool operator==(const TBandStart&) const = default;
+        static std::optional<TRatios> ratiosOf(const TNameRect* name);
+    };
+    TBandStart bandStart(TLayoutDocument& document, const TNameRect* name) const;
     // The least em in mm the sender reads once the quiet zone is cleared; nothing stays moved.
     double clearedSenderLeast(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Puts the sender band's frames where the search for the same key put them, the band searched beside the

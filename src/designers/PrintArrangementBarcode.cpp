@@ -4,6 +4,7 @@
 #include "designers/LayoutDocument.h"
 #include "designers/PrintArrangementShared.h"
 #include "layoutobjects/BarcodeRect.h"
+#include "layoutobjects/CorpRect.h"
 #include "layoutobjects/NameRect.h"
 
 #include <algorithm>
@@ -138,6 +139,34 @@ int senderCrossings(TLayoutDocument& document)
 
 } // namespace
 
+std::optional<TPrintArrangement::TBandStart::TRatios>
+TPrintArrangement::TBandStart::ratiosOf(const TNameRect* name)
+{
+    if (!name)
+        return std::nullopt;
+    return TRatios{name->CompanyRatio(), name->DepartmentRatio(), name->TitleRatio()};
+}
+
+TPrintArrangement::TBandStart TPrintArrangement::bandStart(TLayoutDocument& document,
+                                                           const TNameRect* name) const
+{
+    TBandStart start;
+    for (TDrawRect* frame : document.CurrentSet()) {
+        start.Places.push_back({frame, frame->GetDesignRect()});
+        if (const auto* contact = dynamic_cast<const TAdditionRect*>(frame))
+            start.Breaks.push_back(contact->BreaksLong());
+    }
+    start.Ratios = m_ratios;
+    start.NameRatios = TBandStart::ratiosOf(name);
+    const TBarcodeRect* barcode =
+        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    start.BarcodeSize = barcode ? barcode->SizeIndex() : -1;
+    start.Designed = m_designed.size();
+    start.Broken = m_broken.size();
+    start.Wrapped = m_wrapped.size();
+    return start;
+}
+
 void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     // A larger size the paper offers stands about the same centre, its quiet zone holding this one's: the
@@ -146,16 +175,26 @@ void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vect
     // searched at this size and at each larger one, those where the sender reads largest at this size and
     // meets no frame it did not meet already.
     const size_t base = m_designed.size();
+    TNameRect* name = document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
+    // What the search at this size reads beyond the frames' places and where it leaves them: searched again
+    // from the same, it leaves them the same, so that its places are put back instead.
+    const auto started = [&] { return bandStart(document, name); };
+    const TBandStart ownStart = started();
     double best = searchSenderBand(document, moved);
     TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
     if (!barcode || !placedOn(document, barcode) || best < 0)
         return;
-    TNameRect* name = document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
     const int size = barcode->SizeIndex();
     const TRect place = barcode->GetDesignRect();
     const int largest = std::clamp(document.MaxBarcodeSize, 0, int(BarcodeSizes.size()) - 1);
     if (size >= largest)
         return;
+    const std::vector<std::pair<TDrawRect*, TRect>> ownMoves(m_designed.begin() + base, m_designed.end());
+    std::vector<std::pair<TDrawRect*, TRect>> ownPlaces;
+    for (TDrawRect* frame : document.CurrentSet())
+        ownPlaces.push_back({frame, frame->GetDesignRect()});
+    const auto ownRatios = m_ratios;
+    const std::optional<TBandStart::TRatios> ownNameRatios = TBandStart::ratiosOf(name);
     const int crossings = senderCrossings(document);
     // Answers false, with nothing searched, where the sender stands at that size as it does at this one. A
     // larger size's places are kept by their own key, so that every size below it shares them.
@@ -180,7 +219,24 @@ void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vect
         clearBarcode(document, moved, true);
         const bool differs = index == size || m_designed.size() > base;
         if (index == size) {
-            searchSenderBand(document, moved);
+            if (OwnSearchesPutBack() && started() == ownStart) {
+                CountOwnSearchPutBack();
+                m_designed.insert(m_designed.end(), ownMoves.begin(), ownMoves.end());
+                for (const auto& [frame, rect] : ownPlaces)
+                    if (frame->GetDesignRect() != rect) {
+                        frame->SetDesignRect(rect);
+                        AppendFrames(moved, {frame});
+                    }
+                m_ratios = ownRatios;
+                if (ownNameRatios && TBandStart::ratiosOf(name) != ownNameRatios) {
+                    name->SetCompanyRatio((*ownNameRatios)[0]);
+                    name->SetDepartmentRatio((*ownNameRatios)[1]);
+                    name->SetTitleRatio((*ownNameRatios)[2]);
+                    AppendFrames(moved, {name});
+                }
+            } else {
+                searchSenderBand(document, moved);
+            }
         } else if (differs) {
             placeSenderBand(document, moved);
         }

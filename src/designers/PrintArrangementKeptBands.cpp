@@ -13,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 void TPrintArrangement::placeSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -350,4 +351,25 @@ TSenderBandCounts SenderBandCounts()
     TKeptBands& kept = keptBands();
     const std::lock_guard lock(kept.Lock);
     return kept.Counts;
+}
+
+namespace {
+std::atomic<bool> ownSearchesPutBack{true};
+} // namespace
+
+void PutBackOwnSearches(bool on)
+{
+    ownSearchesPutBack = on;
+}
+
+bool OwnSearchesPutBack()
+{
+    return ownSearchesPutBack;
+}
+
+void CountOwnSearchPutBack()
+{
+    TKeptBands& kept = keptBands();
+    const std::lock_guard lock(kept.Lock);
+    ++kept.Counts.PutBack;
 }

@@ -363,6 +363,53 @@ TEST_F(ArrangedOnce, AKeptBandIsNotTakenWhereARecipientFrameReachesIntoItsRoom)
     }
 }
 
+TEST_F(ArrangedOnce, ABandSearchedAtItsOwnSizeIsPutBackNotSearchedAgain)
+{
+    // 長形4号 縦 without the barcode and at 8 pt: the band is searched at the face's size, then beside each
+    // larger size's zone; where its own places read largest they are put back as the search left them, not
+    // searched again. Every record prints word for word as with that search made again.
+    const BookGenerator::Book book = BookGenerator::Generate(20261215, 8, 1);
+    UseBook(book, true);
+    struct PutBackAgain
+    {
+        ~PutBackAgain() { PutBackOwnSearches(true); }
+    } again;
+    TDataList recNos;
+    for (const TMemoryRow& row : m_list.Rows)
+        recNos.push_back(row.RecNo());
+    for (const int points : {0, 8}) {
+        SCOPED_TRACE("barcode " + std::to_string(points));
+        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, true, points);
+        ASSERT_TRUE(d);
+        ForgetSenderBands();
+        PutBackOwnSearches(true);
+        const std::vector<PdfWord> putBack =
+            PrintedWords(*d, m_dir.filePath(QStringLiteral("put-back.pdf")), recNos);
+        const TSenderBandCounts withPutBack = SenderBandCounts();
+        EXPECT_GT(withPutBack.PutBack, 0u);
+        ForgetSenderBands();
+        PutBackOwnSearches(false);
+        const std::vector<PdfWord> searched =
+            PrintedWords(*d, m_dir.filePath(QStringLiteral("searched.pdf")), recNos);
+        PutBackOwnSearches(true);
+        EXPECT_EQ(SenderBandCounts().PutBack, 0u);
+        // The same bands searched by key either way.
+        EXPECT_EQ(SenderBandCounts().Searched, withPutBack.Searched);
+        ASSERT_EQ(putBack.size(), searched.size());
+        for (size_t i = 0; i < putBack.size(); ++i) {
+            EXPECT_EQ(putBack[i].text, searched[i].text);
+            EXPECT_EQ(putBack[i].page, searched[i].page);
+            // pdftotext's boxes step by thousandths of a point.
+            EXPECT_NEAR(putBack[i].box.left(), searched[i].box.left(), 0.01) << putBack[i].text.toStdString();
+            EXPECT_NEAR(putBack[i].box.top(), searched[i].box.top(), 0.01) << putBack[i].text.toStdString();
+            EXPECT_NEAR(putBack[i].box.width(), searched[i].box.width(), 0.01)
+                << putBack[i].text.toStdString();
+            EXPECT_NEAR(putBack[i].box.height(), searched[i].box.height(), 0.01)
+                << putBack[i].text.toStdString();
+        }
+    }
+}
+
 TEST_F(ArrangedOnce, ABarcodeSizePrintsTheSameWhateverSizesItWasSetThrough)
 {
     // One layout with its barcode set to 10 pt in the designer straight away, through the sizes between,
