@@ -82,6 +82,14 @@ double ownOf(const TBlock& block)
     return own > 0 ? own / floorOf(*block.frame) * RecipientFloorMm : block.least;
 }
 
+// Whether the block's largest em can grow: false where it prints at the largest its renderer answers.
+bool canReadLarger(const TBlock& block)
+{
+    const std::optional<double> largest = block.frame->LargestEmMm();
+    // A little short of it: the rendering's em is the same pixel size, turned.
+    return !largest || block.most < 0 || *largest > block.most + 0.005 - 1e-6;
+}
+
 // The text heights a frame's text wants a little above the floor across a length (design pixels): each line
 // of an address, each company line, a name with its joint names and its company lines, the name larger; 0
 // for a frame without text (one whose text does not fit its designed rect at all still wants its room).
@@ -434,6 +442,11 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         if (toAddressee && std::none_of(blocks.begin(), blocks.end(),
                                         [](const TBlock& block) { return block.weight > 0 && block.name; }))
             return false;
+        // Nor where the addressee already reads at the largest its renderer prints it: it is kept only where
+        // it reads larger.
+        for (const TBlock& block : blocks)
+            if (toAddressee && block.weight > 0 && block.name && !canReadLarger(block))
+                return false;
         for (size_t b = 0; b < blocks.size(); ++b)
             if (searched(blocks[b]) && !readsWhole(blocks[b], readsFor(b)))
                 return false;

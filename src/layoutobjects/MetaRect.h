@@ -82,6 +82,9 @@ public:
     // Kept by the rendering's key beside the renderings, many more of them, so that an arrangement trying a
     // frame at many places measures each place once.
     std::pair<double, double> EmRangeMm();
+    // The largest em in mm the frame's text can print at, whatever its rect and wherever it stands; none where
+    // the renderer answers no bound.
+    virtual std::optional<double> LargestEmMm() const { return std::nullopt; }
     static constexpr int KeptEmRanges = 4096;
     // The box of the text runs the frame draws where it stands (ascent to descent, pen start to advance), in
     // whole design pixels from the frame's top left that hold it; none where it draws no text. Kept beside
@@ -129,6 +132,10 @@ protected:
     void PrepareFont(TCanvas& canvas, bool vertical) const;
     // The rendering height of the frame's font on the canvas.
     int RenderHeight(const TCanvas& canvas) const;
+    // The em in mm at which a text set at height on a canvas of the print's resolution prints, none where
+    // the frame's font sets a character width (a vertical column then stretches its em by it); the
+    // rendering height where height is none.
+    std::optional<double> printedEmMm(std::optional<int> height = std::nullopt) const;
     // Draws text placed for the upright frame, mirrored in the render area when the frame is upside down.
     void PlaceText(TCanvas& canvas, int x, int y, const QString& text) const;
     void PlaceTextWithAdvances(TCanvas& canvas, int x, int y, const QString& text,

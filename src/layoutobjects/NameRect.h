@@ -56,6 +56,7 @@ public:
     void UpdateFontHeight() override;
     void Assign(const TDrawRect& source) override;
     void SaveToStream(TFrameWriter& stream) const override;
+    std::optional<double> LargestEmMm() const override;
 
     quint8 NameKind() const { return m_nameKind; }
     void SetNameKind(quint8 kind);
