@@ -86,7 +86,7 @@ double ownOf(const TBlock& block)
 bool canReadLarger(const TBlock& block)
 {
     const std::optional<double> largest = block.frame->LargestEmMm();
-    // A little short of it: the rendering's em is the same pixel size, turned.
+    // Kept only where it reads larger by more than 0.005 mm; a hair less for a turned run's em.
     return !largest || block.most < 0 || *largest > block.most + 0.005 - 1e-6;
 }
 

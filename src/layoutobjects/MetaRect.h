@@ -82,8 +82,8 @@ public:
     // Kept by the rendering's key beside the renderings, many more of them, so that an arrangement trying a
     // frame at many places measures each place once.
     std::pair<double, double> EmRangeMm();
-    // The largest em in mm the frame's text can print at, whatever its rect and wherever it stands; none where
-    // the renderer answers no bound.
+    // The largest em in mm the frame's text can print at, whatever its rect and wherever it stands; none
+    // where the renderer answers no bound.
     virtual std::optional<double> LargestEmMm() const { return std::nullopt; }
     static constexpr int KeptEmRanges = 4096;
     // The box of the text runs the frame draws where it stands (ascent to descent, pen start to advance), in
