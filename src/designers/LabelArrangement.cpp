@@ -53,9 +53,6 @@ struct TBlock
     double least = -1; // the least em in mm, scaled to the recipient's floor; -1 when it draws nothing
     double most = -1;  // the largest em in mm
     bool name = false;
-    // least as the frame reads by itself: a line of an address prints at the least size of its group, and the
-    // line that sets that size is told apart from those that would read larger
-    double own = -1;
 };
 
 // How many times the addressee's em the largest line beside it is, the lead itself while no line draws.
@@ -69,16 +66,28 @@ void measure(TBlock& block)
     const auto [least, most] = EmRangeMm(*block.frame);
     block.least = least < 0 ? -1 : least / floorOf(*block.frame) * RecipientFloorMm;
     block.most = most;
-    block.own = block.least;
+}
+
+// What the block reads by itself where it stands, measured only where it is asked: an address line read
+// without its group renders once more.
+double ownOf(const TBlock& block)
+{
     auto* address = dynamic_cast<TAddressRect*>(block.frame);
-    if (!address || address->LineGroup().size() < 2 || least < 0)
-        return;
+    if (!address || address->LineGroup().size() < 2 || block.least < 0)
+        return block.least;
     const std::vector<TAddressRect*> group = address->LineGroup();
     address->SetLineGroup({});
     const double own = EmRangeMm(*address).first;
     address->SetLineGroup(group);
-    if (own > 0)
-        block.own = own / floorOf(*block.frame) * RecipientFloorMm;
+    return own > 0 ? own / floorOf(*block.frame) * RecipientFloorMm : block.least;
+}
+
+// Whether the block's largest em can grow: false where it prints at the largest its renderer answers.
+bool canReadLarger(const TBlock& block)
+{
+    const std::optional<double> largest = block.frame->LargestEmMm();
+    // Kept only where it reads larger by more than 0.005 mm; a hair less for a turned run's em.
+    return !largest || block.most < 0 || *largest > block.most + 0.005 - 1e-6;
 }
 
 // The text heights a frame's text wants a little above the floor across a length (design pixels): each line
@@ -258,7 +267,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // The addressee leads: the name, or a company's line that carries the honorific.
     std::vector<TBlock> blocks;
     for (TMetaRect* frame : order)
-        blocks.push_back({frame, 0, -1, -1, frame == addressee, -1});
+        blocks.push_back({frame, 0, -1, -1, frame == addressee});
     if (blocks.empty())
         return false;
     // A block beside a frame of the other writing (not across from it) takes the room's whole length.
@@ -369,19 +378,19 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     };
     // The least extent across (design pixels of text) at which a block reads as reads() asks, -1 where the
     // room's whole extent does not.
+    const auto readsAt = [&](TBlock& block, qint32 extent, const auto& reads) {
+        placeText(*block.frame, textAt(block, extent));
+        measure(block);
+        return reads();
+    };
     const auto leastExtent = [&](TBlock& block, const auto& reads) -> qint32 {
         const TRect designedRect = block.frame->GetDesignRect();
-        const auto readsAt = [&](qint32 extent) {
-            placeText(*block.frame, textAt(block, extent));
-            measure(block);
-            return reads();
-        };
         qint32 low = 1, high = across.to - across.from;
-        if (!readsAt(high))
+        if (!readsAt(block, high, reads))
             low = high = -1;
         while (low < high) {
             const qint32 middle = (low + high) / 2;
-            if (readsAt(middle))
+            if (readsAt(block, middle, reads))
                 high = middle;
             else
                 low = middle + 1;
@@ -389,6 +398,14 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         block.frame->SetDesignRect(designedRect);
         measure(block);
         return low;
+    };
+    // Whether a block reads as reads() asks at the room's whole extent, as leastExtent() first asks it.
+    const auto readsWhole = [&](TBlock& block, const auto& reads) {
+        const TRect designedRect = block.frame->GetDesignRect();
+        const bool whole = readsAt(block, across.to - across.from, reads);
+        block.frame->SetDesignRect(designedRect);
+        measure(block);
+        return whole;
     };
     // The addressee's lines: the addressee, and the title printed before the name.
     const TMetaRect* title = document.DetailedSet ? document.Detailed().Corp[2] : nullptr;
@@ -403,10 +420,41 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         std::vector<std::pair<double, double>> now;
         for (const TBlock& block : blocks)
             now.push_back({block.least, block.most});
+        // Each block that is searched reads as it is asked (target mm at the recipient's floor's scale, the
+        // addressee's lines and every block at target 0 also no smaller than now).
+        const auto readsFor = [&](size_t b) {
+            return [&, b] {
+                const TBlock& block = blocks[b];
+                if (addresseeLine(block) || target <= 0)
+                    return block.least >= std::max(target, now[b].first) - 0.005 &&
+                           block.most >= now[b].second - 0.005;
+                // A line of an address prints at the least size of its group: the line that sets that size is
+                // told apart from those that would read larger by what it reads by itself.
+                return ownOf(block) >= target - 0.005;
+            };
+        };
+        const auto searched = [&](const TBlock& block) {
+            return block.weight > 0 && !(toAddressee && block.name);
+        };
+        // The step is not taken where a block that is searched cannot read as asked with the whole room, or
+        // where no addressee takes the room left: asked of every block before any is searched, since each
+        // such block's search would end the step there.
+        if (toAddressee && std::none_of(blocks.begin(), blocks.end(),
+                                        [](const TBlock& block) { return block.weight > 0 && block.name; }))
+            return false;
+        // Nor where the addressee already reads at the largest its renderer prints it: it is kept only where
+        // it reads larger.
+        for (const TBlock& block : blocks)
+            if (toAddressee && block.weight > 0 && block.name && !canReadLarger(block))
+                return false;
+        for (size_t b = 0; b < blocks.size(); ++b)
+            if (searched(blocks[b]) && !readsWhole(blocks[b], readsFor(b)))
+                return false;
         std::vector<double> extents(blocks.size(), 0);
         qint32 total = 0, rest = across.to - across.from;
         size_t addresseeAt = blocks.size();
-        for (size_t b = 0; b < blocks.size() && total >= 0; ++b) {
+        // The room left only shrinks and the extents only add up: once they pass it, the step is not taken.
+        for (size_t b = 0; b < blocks.size() && total >= 0 && total <= rest; ++b) {
             TBlock& block = blocks[b];
             if (block.weight <= 0)
                 continue;
@@ -416,12 +464,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 addresseeAt = b;
                 continue;
             }
-            const qint32 extent = leastExtent(block, [&] {
-                if (addresseeLine(block) || target <= 0)
-                    return block.least >= std::max(target, now[b].first) - 0.005 &&
-                           block.most >= now[b].second - 0.005;
-                return block.own >= target - 0.005;
-            });
+            const qint32 extent = leastExtent(block, readsFor(b));
             extents[b] = extent;
             total = extent < 0 ? -1 : total + extent;
         }

@@ -151,6 +151,13 @@ bool TCorpRect::WriteRenderContent(TKeyStream& out) const
     return true;
 }
 
+std::optional<double> TCorpRect::LargestEmMm() const
+{
+    // Every line and the honorific print in the prepared font, or in one that FitFontHeight shrank from it
+    // (never to nothing); the lines wrapped below the floor take the largest such height.
+    return printedEmMm();
+}
+
 void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
 {
     const QString text = m_text;

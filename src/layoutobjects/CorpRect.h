@@ -22,6 +22,7 @@ public:
     void UpdateFontHeight() override;
     void Assign(const TDrawRect& source) override;
     void SaveToStream(TFrameWriter& stream) const override;
+    std::optional<double> LargestEmMm() const override;
 
     QString Text() const { return m_text; }
     void SetText(const QString& text);

@@ -82,6 +82,9 @@ public:
     // Kept by the rendering's key beside the renderings, many more of them, so that an arrangement trying a
     // frame at many places measures each place once.
     std::pair<double, double> EmRangeMm();
+    // The largest em in mm the frame's text can print at, whatever its rect and wherever it stands; none
+    // where the renderer answers no bound.
+    virtual std::optional<double> LargestEmMm() const { return std::nullopt; }
     static constexpr int KeptEmRanges = 4096;
     // The most the least em in mm of the text the frame draws (EmRangeMm's first) can read wherever it stands
     // at the current printer's resolution, as its renderer bounds it; none where it answers no bound.
@@ -133,6 +136,10 @@ protected:
     // The rendering height of the frame's font on the canvas.
     int RenderHeight(const TCanvas& canvas) const;
     int RenderHeightAt(int dpiY) const;
+    // The em in mm at which a text set at height on a canvas of the print's resolution prints, none where
+    // the frame's font sets a character width (a vertical column then stretches its em by it); the
+    // rendering height where height is none.
+    std::optional<double> printedEmMm(std::optional<int> height = std::nullopt) const;
     // Draws text placed for the upright frame, mirrored in the render area when the frame is upside down.
     void PlaceText(TCanvas& canvas, int x, int y, const QString& text) const;
     void PlaceTextWithAdvances(TCanvas& canvas, int x, int y, const QString& text,

@@ -353,6 +353,23 @@ bool TNameRect::WriteRenderContent(TKeyStream& out) const
     return true;
 }
 
+std::optional<double> TNameRect::LargestEmMm() const
+{
+    // The names, their honorifics and the firm's lines print at the prepared height or one FitFontHeight
+    // shrank from it, a note at two thirds of it, a company, department or title line at its ratio of it or
+    // less (a ratio shrunk to fit may leave a title no height: the canvas then sets its default). A
+    // character height (negative) prints at its own pixel size, so the ratio scales the em alike.
+    const QPoint dpi = CurrentPrinterDpi();
+    TCanvas canvas(nullptr, dpi.x(), dpi.y());
+    if (RenderHeight(canvas) >= 0)
+        return std::nullopt;
+    const std::optional<double> prepared = printedEmMm(), unset = printedEmMm(0);
+    if (!prepared || !unset)
+        return std::nullopt;
+    const double ratio = std::max({1.0, m_companyRatio, m_departmentRatio, m_titleRatio});
+    return std::max(*prepared * ratio, *unset);
+}
+
 void TNameRect::RenderContent(TCanvas& canvas, int w, int h)
 {
     const TLineArea area(canvas, w, h, !Horizontal());

@@ -57,6 +57,7 @@ public:
     void Assign(const TDrawRect& source) override;
     void SaveToStream(TFrameWriter& stream) const override;
     std::optional<double> LeastEmCapMm() const override;
+    std::optional<double> LargestEmMm() const override;
 
     quint8 NameKind() const { return m_nameKind; }
     void SetNameKind(quint8 kind);

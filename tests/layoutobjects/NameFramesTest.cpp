@@ -661,6 +661,87 @@ TEST_F(NameFrames, TheLeastTextNeverReadsAboveItsCap)
     EXPECT_FALSE(vertical.LeastEmCapMm());
 }
 
+// The largest em a name or company-line frame answers bounds every rect it can be set in: the label
+// arrangement leaves out a step toward the addressee where the addressee reads at it. Each frame is set at
+// lengths and extents from far too small to ample; the ample rect reaches the bound.
+TEST_F(NameFrames, NoRectPrintsATextAboveTheLargestEmItsFrameAnswers)
+{
+    const auto corp = [](bool horizontal, const char* text, bool sender) {
+        auto frame = std::make_unique<TCorpRect>();
+        frame->SetHorizontal(horizontal);
+        frame->SetSender(sender);
+        frame->SetCorpBreak(true);
+        frame->SetText(QString::fromUtf8(text));
+        frame->SetHonorific(sender ? QString() : QStringLiteral("御中"));
+        return std::unique_ptr<TMetaRect>(std::move(frame));
+    };
+    const auto company = [](bool horizontal, double ratio) {
+        auto frame = std::make_unique<TNameRect>();
+        frame->SetHorizontal(horizontal);
+        frame->SetNameKind(NameKindCompany);
+        frame->SetName(QStringLiteral("山田 太郎"));
+        frame->SetHonorific(QStringLiteral("様"));
+        frame->SetCompany(QStringLiteral("株式会社見本商事"));
+        frame->SetCorpLine(0, QStringLiteral("営業本部"));
+        frame->SetTitle(QStringLiteral("課長"));
+        frame->SetCompanyRatio(ratio);
+        frame->SetTitleRatio(ratio);
+        return std::unique_ptr<TMetaRect>(std::move(frame));
+    };
+    const auto joint = [](bool horizontal) {
+        auto frame =
+            person({0, 0, 1, 1}, QStringLiteral("山田 太郎"), {QStringLiteral("花子"), QStringLiteral("一")});
+        frame->SetHorizontal(horizontal);
+        frame->SetHonorific(QStringLiteral("様"));
+        frame->SetJointHonorific(0, QStringLiteral("様"));
+        frame->SetNote(QStringLiteral("様方"));
+        frame->SetJointNote(1, QStringLiteral("くん"));
+        return std::unique_ptr<TMetaRect>(std::move(frame));
+    };
+    struct Case
+    {
+        const char* what;
+        std::unique_ptr<TMetaRect> frame;
+    };
+    Case cases[] = {
+        {"company line", corp(true, "見本商事株式会社", false)},
+        {"company line broken at its blank", corp(true, "見本商事株式会社　東日本営業本部", false)},
+        {"vertical company line", corp(false, "見本商事株式会社　東日本営業本部", false)},
+        {"sender line wrapped below the floor",
+         corp(true, "株式会社北陸アドバンストマテリアルソリューションズ", true)},
+        {"company block", company(true, 0.8)},
+        {"company block with larger ratios", company(true, 1.25)},
+        {"vertical company block", company(false, 0.8)},
+        {"joint names with notes", joint(true)},
+        {"vertical joint names", joint(false)},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMetaRect& frame = *c.frame;
+        const std::optional<double> largest = frame.LargestEmMm();
+        ASSERT_TRUE(largest);
+        double most = 0;
+        for (const int along : {20, 45, 80, 130, 200, 320, 900, 2400})
+            for (const int across : {6, 11, 17, 26, 40, 64, 100, 160, 900}) {
+                frame.SetDesignRect(frame.Horizontal() ? TRect{0, 0, along, across}
+                                                       : TRect{0, 0, across, along});
+                const double em = frame.EmRangeMm().second;
+                EXPECT_LE(em, *largest + 1e-9) << along << " x " << across;
+                most = std::max(most, em);
+            }
+        // Within the pixel a ratio's height is cut to.
+        EXPECT_GT(most, *largest - 25.4 / 600);
+    }
+
+    // A vertical column stretches its em by the font's character width: no bound is answered.
+    TCorpRect narrow;
+    narrow.SetHorizontal(false);
+    TFontSpec font = narrow.Font();
+    font.width = 20;
+    narrow.SetFont(font, 0);
+    EXPECT_FALSE(narrow.LargestEmMm());
+}
+
 TEST_F(NameFrames, NamesOutsideShiftJisAreDrawnAsWritten)
 {
     // 𠮷 has no CP932 form, 葛 takes a variation selector; 髙 and 﨑 are in CP932. The person layout measures
