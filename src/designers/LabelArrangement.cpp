@@ -590,6 +590,42 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             }
         }
     }
+    // A block whose room across reaches beside a frame of the other writing (the postal code's boxes) is
+    // held to the length left beside that frame; where its text reads larger over the room's whole length
+    // (a long line that its share's width cannot help), it gives up the part across beside that frame.
+    if (!bestWeights.empty()) {
+        const auto whole = [&](TSpan s) { return s.from == fullAlong.from && s.to == fullAlong.to; };
+        for (TBlock& block : blocks) {
+            const TRect placed = block.frame->GetDesignRect();
+            const TSpan span = acrossOf(placed, acrossX);
+            if (block.weight <= 0 || whole(alongOf(placed, acrossX)) || dynamic_cast<TPosRect*>(block.frame))
+                continue;
+            const double lead = score().second;
+            const auto [least, most] = std::pair{block.least, block.most};
+            TRect bestRect = placed;
+            double bestMost = most;
+            for (const TRect& r : crossing) {
+                const TSpan beside = acrossOf(r, acrossX);
+                if (overlap(beside, span) <= 0)
+                    continue;
+                for (const TSpan part : {TSpan{span.from, std::min(span.to, beside.from)},
+                                         TSpan{std::max(span.from, beside.to), span.to}}) {
+                    if (part.to - part.from <= 2 * FrameMargin + 1 || !whole(alongFor(part)))
+                        continue;
+                    block.frame->SetDesignRect(rectOf(acrossX, part, fullAlong));
+                    measure(block);
+                    if (block.least >= least - 0.005 && block.most > bestMost + 0.005 &&
+                        score().second >= lead - 0.001) {
+                        bestRect = block.frame->GetDesignRect();
+                        bestMost = block.most;
+                    }
+                }
+            }
+            block.frame->SetDesignRect(bestRect);
+            measure(block);
+        }
+        best = score();
+    }
     // Kept where more reads at its floor, or as much and the addressee leads further: by more than a
     // rounding, or up to its lead where the design left it just short of it.
     const bool leadsFurther = best.second > designedLead + 0.005 ||
