@@ -590,7 +590,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             }
         }
     }
-    // A block whose room across reaches beside a frame of the other writing (the postal code's boxes) is
+    // An addressee whose room across reaches beside a frame of the other writing (the postal code's boxes) is
     // held to the length left beside that frame; where its text reads larger over the room's whole length
     // (a long line that its share's width cannot help), it gives up the part across beside that frame.
     if (!bestWeights.empty()) {
@@ -598,9 +598,12 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         for (TBlock& block : blocks) {
             const TRect placed = block.frame->GetDesignRect();
             const TSpan span = acrossOf(placed, acrossX);
-            if (block.weight <= 0 || whole(alongOf(placed, acrossX)) || dynamic_cast<TPosRect*>(block.frame))
+            if (!block.name || block.weight <= 0 || whole(alongOf(placed, acrossX)))
                 continue;
+            // One short of its lead takes the free room beside it once the label is shared.
             const double lead = score().second;
+            if (lead < NameLead - 0.001)
+                continue;
             const auto [least, most] = std::pair{block.least, block.most};
             TRect bestRect = placed;
             double bestMost = most;
