@@ -213,11 +213,18 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             othersMost = std::max(othersMost, most);
     }
     const double designedLead = leadOf(addresseeMost, othersMost);
-    if (careOf && std::none_of(texts.begin(), texts.end(), setsCareOfApart))
+    // Re-divided to read larger, a label that sets care-of words apart keeps its addressee as designed.
+    const bool careOfApart = std::any_of(texts.begin(), texts.end(), setsCareOfApart);
+    if (careOf && !careOfApart)
         return false;
+    careOf = careOf || (larger && careOfApart);
     const std::pair<double, double> addresseeDesigned =
         careOf && addressee ? EmRangeMm(*addressee) : std::pair{-1.0, -1.0};
     larger = larger || careOf;
+    const auto addresseeReadsAsDesigned = [&] {
+        const auto [least, most] = EmRangeMm(*addressee);
+        return least >= addresseeDesigned.first - 0.005 && most >= addresseeDesigned.second - 0.005;
+    };
     if (designedLeast < 0 || (!larger && designedLeast >= 1.0 - 0.0025 && designedLead >= NameLead - 0.001))
         return false;
 
@@ -568,16 +575,108 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         if (!stepTo(0, true))
             stepTo(reading() * RecipientFloorMm, true);
     }
+    // A label that sets care-of words apart keeps its addressee as designed: where the search took room from
+    // it, the other blocks share the room the addressee as designed leaves, at the largest least size they
+    // all read at there (the addressee takes what they leave).
+    if (careOf && !bestWeights.empty() && addressee && !addresseeReadsAsDesigned()) {
+        const auto named = std::find_if(blocks.begin(), blocks.end(),
+                                        [](const TBlock& block) { return block.name && block.weight > 0; });
+        std::vector<double> extents(blocks.size(), 0);
+        // Whether every block reads at target (mm at the recipient's floor's scale) beside the addressee as
+        // designed; extents: the room each then takes.
+        const auto fits = [&](double target) {
+            qint32 total = 0, rest = across.to - across.from;
+            int filled = 0;
+            for (size_t b = 0; b < blocks.size(); ++b) {
+                TBlock& block = blocks[b];
+                extents[b] = 0;
+                if (block.weight <= 0)
+                    continue;
+                if (filled++ > 0)
+                    rest -= TextGap;
+                const qint32 extent = leastExtent(block, [&] {
+                    return block.name ? addresseeReadsAsDesigned() : block.own >= target - 0.005;
+                });
+                if (extent < 0)
+                    return false;
+                extents[b] = extent;
+                total += extent;
+            }
+            if (total > rest)
+                return false;
+            extents[size_t(named - blocks.begin())] += rest - total;
+            return true;
+        };
+        double low = designedLeast * RecipientFloorMm, high = reading() * RecipientFloorMm;
+        if (named != blocks.end() && low < high && fits(low)) {
+            while (high > low * 1.005) {
+                const double middle = (low + high) / 2;
+                if (fits(middle))
+                    low = middle;
+                else
+                    high = middle;
+            }
+            fits(low);
+            for (size_t b = 0; b < blocks.size(); ++b)
+                if (blocks[b].weight > 0)
+                    blocks[b].weight = extents[b];
+            apply();
+            if (addresseeReadsAsDesigned() && reading() > designedLeast + 0.005 &&
+                score().second >= std::min(designedLead, NameLead) - 0.001) {
+                best = score();
+                for (size_t b = 0; b < bestWeights.size(); ++b)
+                    bestWeights[b] = blocks[b].weight;
+            } else {
+                for (size_t b = 0; b < bestWeights.size(); ++b)
+                    blocks[b].weight = bestWeights[b];
+                apply();
+            }
+        }
+    }
+    // An addressee whose room across reaches beside a frame of the other writing (the postal code's boxes) is
+    // held to the length left beside that frame; where its text reads larger over the room's whole length
+    // (a long line that its share's width cannot help), it gives up the part across beside that frame.
+    if (!bestWeights.empty()) {
+        const auto whole = [&](TSpan s) { return s.from == fullAlong.from && s.to == fullAlong.to; };
+        for (TBlock& block : blocks) {
+            const TRect placed = block.frame->GetDesignRect();
+            const TSpan span = acrossOf(placed, acrossX);
+            if (!block.name || block.weight <= 0 || whole(alongOf(placed, acrossX)))
+                continue;
+            // One short of its lead takes the free room beside it once the label is shared.
+            const double lead = score().second;
+            if (lead < NameLead - 0.001)
+                continue;
+            const auto [least, most] = std::pair{block.least, block.most};
+            TRect bestRect = placed;
+            double bestMost = most;
+            for (const TRect& r : crossing) {
+                const TSpan beside = acrossOf(r, acrossX);
+                if (overlap(beside, span) <= 0)
+                    continue;
+                for (const TSpan part : {TSpan{span.from, std::min(span.to, beside.from)},
+                                         TSpan{std::max(span.from, beside.to), span.to}}) {
+                    if (part.to - part.from <= 2 * FrameMargin + 1 || !whole(alongFor(part)))
+                        continue;
+                    block.frame->SetDesignRect(rectOf(acrossX, part, fullAlong));
+                    measure(block);
+                    if (block.least >= least - 0.005 && block.most > bestMost + 0.005 &&
+                        score().second >= lead - 0.001) {
+                        bestRect = block.frame->GetDesignRect();
+                        bestMost = block.most;
+                    }
+                }
+            }
+            block.frame->SetDesignRect(bestRect);
+            measure(block);
+        }
+        best = score();
+    }
     // Kept where more reads at its floor, or as much and the addressee leads further: by more than a
     // rounding, or up to its lead where the design left it just short of it.
     const bool leadsFurther = best.second > designedLead + 0.005 ||
                               (best.second >= NameLead - 0.001 && designedLead < NameLead - 0.001);
-    const auto addresseeKept = [&] {
-        if (addresseeDesigned.first < 0)
-            return true;
-        const auto [least, most] = EmRangeMm(*addressee);
-        return least >= addresseeDesigned.first - 0.005 && most >= addresseeDesigned.second - 0.005;
-    };
+    const auto addresseeKept = [&] { return addresseeDesigned.first < 0 || addresseeReadsAsDesigned(); };
     const bool better = larger
                             ? best.first > designedLeast + 0.005 &&
                                   best.second >= std::min(designedLead, NameLead) - 0.001 && addresseeKept()

@@ -31,7 +31,8 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
 // to moved; false when nothing moved. larger: re-divided where the design reads and leads too, kept where
 // its least text then reads larger than as designed (a face without the barcode that must read no smaller
 // than with it). careOf: a label whose address sets care-of words apart on a line of their own (the frame
-// then runs its other lines on to hold them) re-divided as larger does, kept only where the addressee's own
-// texts read no smaller either.
+// then runs its other lines on to hold them) re-divided as larger does. Re-divided to read larger, such a
+// label keeps its addressee as designed: the other blocks share the room it leaves, at the largest least
+// size they all read at there.
 bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
                   std::vector<TDrawRect*>& moved, bool larger = false, bool careOf = false);

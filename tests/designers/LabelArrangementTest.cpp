@@ -612,6 +612,27 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
          {"Adrs3",
           "株式会社ミドリ総合研究所　東日本営業本部　海洋観測事業部　品質保証課　分析センター材料研究グループ"
           "　総合受付窓口気付"}}));
+    // Joint names that lead a care-of address by far as designed; a firm addressed on one long line beside the
+    // postal code.
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 18},
+                                     {"PrivCorp", true},
+                                     {"NameKanji", "髙木 慎之介"},
+                                     {"JointPrint", true},
+                                     {"Joint1", "渡辺 恵理香"},
+                                     {"JointPrint1", true},
+                                     {"Pos", "1010054"},
+                                     {"Tdfkn", "東京都"},
+                                     {"Adrs1", "千代田区神田錦町"},
+                                     {"Adrs2", "九丁目二十番四十号"},
+                                     {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"}}));
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 19},
+                                     {"PrivCorp", false},
+                                     {"CorpKanji", "機構運輸総合社会福祉法人"},
+                                     {"Pos", "9020069"},
+                                     {"Tdfkn", "沖縄県"},
+                                     {"Adrs1", "那覇市松島四丁目二番三十五号"},
+                                     {"Adrs2", "中央タワー十七階　ノースゲートビルディング二十二階"},
+                                     {"Adrs3", "株式会社なにわ企画　高橋　誠様方"}}));
     struct Case
     {
         const char* sheet;
@@ -628,6 +649,9 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         {"12面", 1, false, 0, 16, 2.16, 2.16, 4.0},  {"10面", 1, false, 0, 16, 2.62, 2.62, 5.2},
         {"21面", 0, true, -1, 16, 2.74, 2.74, 4.3},  {"21面", 1, true, -1, 16, 2.20, 2.20, 3.0},
         {"24面", 1, true, -1, 16, 2.16, 2.16, 2.4},  {"12面", 1, false, -1, 17, 2.50, 2.75, 5.0},
+        // The address grows while the joint names keep their designed size; the firm's long line takes the
+        // label's whole length beside the postal code's boxes.
+        {"24面", 0, false, -1, 18, 2.85, 5.63, 5.63}, {"21面", 1, false, -1, 19, 3.20, 4.00, 4.00},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
