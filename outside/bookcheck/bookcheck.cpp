@@ -928,40 +928,12 @@ private:
         return t;
     }
 
-    // The kinds that hold a word (0 address, 1 company, 2 addressee, 3 sender, 4 postal), each with the
-    // word's text among its kind's, -1 where the word stands in more than one of them or runs over two.
-    static std::vector<std::pair<int, int>> WordOwners(const QString& word, const FaceTexts& t)
-    {
-        std::vector<std::pair<int, int>> owners;
-        const QStringList* lists[] = {&t.address, &t.company, &t.addressee, &t.sender, &t.postal};
-        for (int i = 0; i < 5; ++i) {
-            // Texts of a kind read on into one another (a name and its honorific), and a reply face's
-            // addressee ends with 行.
-            const QString joined = lists[i]->join(QString());
-            const QString ended = lists[i]->join(QStringLiteral("行")) + QStringLiteral("行");
-            if (!joined.contains(word) && !ended.contains(word))
-                continue;
-            int text = -1;
-            for (qsizetype k = 0; k < lists[i]->size(); ++k)
-                if (const QString& one = lists[i]->at(k);
-                    one.contains(word) || (one + QStringLiteral("行")).contains(word)) {
-                    if (text >= 0) {
-                        text = -1;
-                        break;
-                    }
-                    text = int(k);
-                }
-            owners.push_back({i, text});
-        }
-        return owners;
-    }
-
     // Whose a word is: 0 address, 1 company, 2 addressee, 3 sender; -1 where it could be more than one or is
     // none (postal codes, 行, a word that runs over two texts of different kinds). *text is the word's text
     // among its kind's, -1 where the word stands in more than one of them or runs over two.
     static int WordOwner(const QString& word, const FaceTexts& t, int* text)
     {
-        const std::vector<std::pair<int, int>> owners = WordOwners(word, t);
+        const std::vector<std::pair<int, int>> owners = FaceWords::WordOwners(word, t);
         if (owners.size() != 1 || owners.front().first >= 4)
             return -1;
         *text = owners.front().second;
@@ -1038,7 +1010,7 @@ private:
                     face = &faces[i];
                     owner = o;
                     index = at;
-                } else if (const std::vector<std::pair<int, int>> owners = WordOwners(text, faces[i]);
+                } else if (const std::vector<std::pair<int, int>> owners = FaceWords::WordOwners(text, faces[i]);
                            owners.size() > 1) {
                     shared = owners.back().first < 4 ? &faces[i] : nullptr;
                     ++sharing;
@@ -1054,7 +1026,7 @@ private:
         // where they print (a name both print, 小林, beside the rest of its name), else the kind's.
         for (const auto& [word, face] : waiting) {
             const QString text = Plain(word->text);
-            const std::vector<std::pair<int, int>> owners = WordOwners(text, *face);
+            const std::vector<std::pair<int, int>> owners = FaceWords::WordOwners(text, *face);
             std::vector<std::pair<int, std::vector<QRectF>>> near;
             for (const auto& [kind, index] : owners) {
                 const auto own = placedText.find({face, {kind, index}});

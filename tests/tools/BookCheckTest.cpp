@@ -624,6 +624,42 @@ TEST(BookCheck, AWordBothKindsPrintIsTheNearestKinds)
               3);
 }
 
+// A word is the text's that alone holds it; a dash alone is none's, since the print hyphenates the telephone
+// numbers that are stored as digits (郵便はがき 縦書き: the dashes of 携帯 090-5266-5175 were taken for the
+// URL's, so a face that leaves the URL out was read as printing it).
+TEST(BookCheck, AWordIsTheOneTextsThatHoldsIt)
+{
+    FaceWords::Texts t;
+    t.address = {"富山県富山市田尻西4丁目11番36号", "ソリューションズグランメゾン408号室"};
+    t.addressee = {"社会福祉法人駿河湾食品御中"};
+    t.sender = {"宗教法人白鷺山慈眼院", "寺務所", "神奈川県藤沢市片瀬海岸9丁目23番38号", "携帯09052665175",
+                "TEL0311039957", "URLhttps://www.long-company-name.example.co.jp/"};
+    t.postal = {"9302224"};
+    using Owners = std::vector<std::pair<int, int>>;
+    const struct
+    {
+        const char* word;
+        Owners owners;
+    } cases[] = {
+        {"URL", {{3, 5}}},
+        {"携帯", {{3, 3}}},
+        {"寺務所", {{3, 1}}},
+        {"5", {{3, -1}}},
+        {"-", {{3, -1}}},
+        {"--", {{3, -1}}},
+        {"long-company", {{3, 5}}},
+        {"9", {{3, -1}, {4, 0}}},
+        {"法人", {{2, 0}, {3, 0}}},
+        {"県", {{0, 0}, {3, 2}}},
+        {"御中", {{2, 0}}},
+        {"様", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(FaceWords::WordOwners(QString::fromUtf8(c.word), t), c.owners);
+    }
+}
+
 // An addressee against another build's: smaller only past the noise of two identical prints, and then needed
 // by a promise only where this build's face holds it: its face without the barcode reads as small, it
 // stands at its lead over an address that grew, or its care-of stands on a line of its own where the other's
