@@ -193,24 +193,30 @@ TEST(BookCheck, SampleKeepsThePromisesThatHold)
 // three contacts stood 52 mm from it, the one place tried beside its names running into its address, and a
 // firm on 長形4号 縦 whose contacts stood a column too far, measured by their line boxes and not their ink; a
 // sender whose second contact's URL begins the third's and is printed again as the fourth, read as its frames
-// merged them (a postcard's grid and a lying envelope's side-by-side blocks).
+// merged them (a postcard's grid and a lying envelope's side-by-side blocks); a title 部長 before its name
+// 長谷川湊 in the automatic set's name frame, set a glyph a run, whose 長 both hold (read as neither's, the
+// title stood a name's length from it).
 TEST(BookCheck, CellsThatOnceBrokeKeepThePromises)
 {
     const struct
     {
         const char *seed, *records, *paper, *barcodes;
+        const char* set = "manual";
+        const char* senders = nullptr;
     } cells[] = {{"424242", "2", "15", "off,8"},
                  {"918273", "1", "12", "off"},
                  {"1214171", "1", "11", "off"},
                  {"709", "2", "9", "off"},
-                 {"289908691", "10", "0,11", "off,11"}};
+                 {"289908691", "10", "0,11", "off,11"},
+                 {"549639199", "1", "0", "off", "automatic", "5"}};
     for (const auto& c : cells) {
         SCOPED_TRACE(c.seed);
         QTemporaryDir home;
-        const ToolRun run = RunTool(QStringLiteral(TOVAREL_PROGRAM_DIR "bookcheck"),
-                                    {"--seed", c.seed, "--records", c.records, "--papers", c.paper, "--sets",
-                                     "manual", "--barcodes", c.barcodes, "--no-oneway"},
-                                    home.path());
+        QStringList args = {"--seed", c.seed, "--records", c.records, "--papers", c.paper, "--sets", c.set,
+                            "--barcodes", c.barcodes, "--no-oneway"};
+        if (c.senders)
+            args << "--senders" << c.senders;
+        const ToolRun run = RunTool(QStringLiteral(TOVAREL_PROGRAM_DIR "bookcheck"), args, home.path());
         const QString out = QString::fromUtf8(run.out);
         ASSERT_TRUE(out.contains(QStringLiteral("\nSUMMARY seed=%1 ").arg(QLatin1String(c.seed))))
             << out.toStdString();
