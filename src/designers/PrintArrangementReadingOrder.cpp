@@ -131,12 +131,11 @@ void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<
     const qint32 cut = titleAlong.from + high;
     if (cut - FrameMargin >= nameAlong.from)
         return;
-    // The name lengthened to the title's end; where its length held it below its bound (a name capped along)
-    // and it would grow past it, it keeps that length and follows the title whole instead.
+    // The name lengthened to the title's end; where its length held it below its bound (a name capped along),
+    // it keeps that length and follows the title whole instead.
     TSpan nameTo = {cut - FrameMargin, nameAlong.to};
-    const double was = EmRangeMm(*name).second;
     name->SetDesignRect(rectOf(acrossX, acrossOf(n, acrossX), nameTo));
-    if (const double grown = EmRangeMm(*name).second; grown > was + 0.005 && grown > nameMost * 1.001)
+    if (EmRangeMm(*name).second > nameMost * 1.001)
         nameTo.to = nameTo.from + (nameAlong.to - nameAlong.from);
     name->SetDesignRect(n);
     const std::pair<TDrawRect*, TRect> places[] = {{title, shortened(high)},
