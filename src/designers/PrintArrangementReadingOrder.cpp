@@ -97,7 +97,7 @@ bool TPrintArrangement::titleOntoLine(TLayoutDocument& document, TNameRect* name
 }
 
 void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
-                                         double nameMost)
+                                          double nameMost)
 {
     // A title before the name in its line ends where its text does, and the name follows it there, their
     // frames' margins overlapping so that the two read as one line.

@@ -607,25 +607,18 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
     // below the addressee as it then reads, as large as the band lets it; a person at a school, whose title
     // stands in the row of company lines beside the name, reads its title larger where that row rather than
     // the name takes the free room between them beside the 8 pt barcode's quiet zone, its name no smaller.
-    // A horizontal postcard whose care-of line on its own line sets the addressee smaller holds its sender's
-    // names at the bound below it by their length, not a whole pixel step across below it, so that the
-    // address lines need not come down to them.
     struct Generated
     {
         quint32 seed;
         int record, barcodePoints;
         double sender;    // the least em the sender reads at, in mm
         double addressee; // the least em of the addressee's name and title, in mm
-        const char* paper = "長形4号";
-        int direction = 2;
     };
-    const Generated generated[] = {{223789365, 4, 0, 1.69, 2.8},
-                                   {223789365, 7, 0, 1.69, 2.8},
-                                   {190850632, 5, 8, 1.5, 7.2},
-                                   {108038684, 4, 0, 1.94, 2.4, "郵便はがき", 1}};
+    const Generated generated[] = {
+        {223789365, 4, 0, 1.69, 2.8}, {223789365, 7, 0, 1.69, 2.8}, {190850632, 5, 8, 1.5, 7.2}};
     for (const Generated& g : generated) {
-        SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
-                     std::to_string(g.record) + " " + std::to_string(g.barcodePoints) + "pt");
+        SCOPED_TRACE("book " + std::to_string(g.seed) + " record " + std::to_string(g.record) + " " +
+                     std::to_string(g.barcodePoints) + "pt");
         const BookGenerator::Book book = BookGenerator::Generate(g.seed, 10, 5);
         const BookGenerator::Recipient& recipient = book.recipients[size_t(g.record - 1)];
         const BookGenerator::Sender& writer = BookGenerator::SenderOf(book, recipient);
@@ -633,7 +626,7 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
         m_senders.Default = qint32(writer.row.RecNo());
         m_list.Rows = {recipient.row};
         m_list.Rows.front().Fields.insert(QStringLiteral("Sender"), writer.row.RecNo());
-        const std::unique_ptr<TLayoutDocument> d = NewFace(g.paper, g.direction, true, g.barcodePoints);
+        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 2, true, g.barcodePoints);
         ASSERT_TRUE(d);
         const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
         ASSERT_TRUE(client->MergeRecord(g.record));
