@@ -473,23 +473,6 @@ bool TPrintArrangement::capAcross(TMetaRect& frame, double target, double floor)
     return true;
 }
 
-bool TPrintArrangement::capFinely(TMetaRect& frame, double target, double floor)
-{
-    const TRect r = frame.GetDesignRect();
-    if (!capAcross(frame, target, floor))
-        return false;
-    // Narrowed across, the text steps down by a whole pixel of the width, which may take it well below the
-    // target; shortened along from its rect as it stood, it steps finer. The one that reads larger is kept.
-    const TRect narrowed = frame.GetDesignRect();
-    const double across = SmallestEmMm(frame);
-    frame.SetDesignRect(r);
-    if (capAlong(frame, target, floor) && SmallestEmMm(frame) > across + 0.005 &&
-        EmRangeMm(frame).second <= target * 1.001)
-        return true;
-    frame.SetDesignRect(narrowed);
-    return true;
-}
-
 void TPrintArrangement::redesign(TDrawRect& frame, const TRect& to)
 {
     if (std::none_of(m_designed.begin(), m_designed.end(),

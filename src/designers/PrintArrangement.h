@@ -197,9 +197,7 @@ private:
     bool titleOntoLine(TLayoutDocument& document, TNameRect* name, TCorpRect* title,
                        const std::vector<TMetaRect*>& others, double nameFloor,
                        std::vector<TDrawRect*>& moved);
-    // A title before the name in its line ends where its text does and the name follows it, the name
-    // reading no larger than nameMost mm for it.
-    void closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved, double nameMost);
+    void closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // The sender reads in order: orderSenderLines, titleByName and contactsBySender in turn.
     void restoreReadingOrder(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // The sender's lines read out of order (a contact before the department, contacts not in their items'
@@ -255,9 +253,6 @@ private:
     // Shortens the frame along its lines, its start kept, so that its text reads no larger than target mm;
     // false, with nothing changed, where it would then read below floor mm.
     bool capAlong(TMetaRect& frame, double target, double floor);
-    // Caps the frame at target mm as capAcross does, or shortened along where that reads larger and holds the
-    // target; true when it changed.
-    bool capFinely(TMetaRect& frame, double target, double floor);
     // Sets the frame's design rect, its design as it stood kept the first time for the restore.
     void redesign(TDrawRect& frame, const TRect& to);
     // Puts back the company ratios of one name frame, or of all.

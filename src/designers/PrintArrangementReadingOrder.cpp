@@ -96,8 +96,7 @@ bool TPrintArrangement::titleOntoLine(TLayoutDocument& document, TNameRect* name
     return true;
 }
 
-void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
-                                          double nameMost)
+void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     // A title before the name in its line ends where its text does, and the name follows it there, their
     // frames' margins overlapping so that the two read as one line.
@@ -131,15 +130,9 @@ void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<
     const qint32 cut = titleAlong.from + high;
     if (cut - FrameMargin >= nameAlong.from)
         return;
-    // The name lengthened to the title's end; where its length held it below its bound (a name capped along),
-    // it keeps that length and follows the title whole instead.
-    TSpan nameTo = {cut - FrameMargin, nameAlong.to};
-    name->SetDesignRect(rectOf(acrossX, acrossOf(n, acrossX), nameTo));
-    if (EmRangeMm(*name).second > nameMost * 1.001)
-        nameTo.to = nameTo.from + (nameAlong.to - nameAlong.from);
-    name->SetDesignRect(n);
-    const std::pair<TDrawRect*, TRect> places[] = {{title, shortened(high)},
-                                                   {name, rectOf(acrossX, acrossOf(n, acrossX), nameTo)}};
+    const std::pair<TDrawRect*, TRect> places[] = {
+        {title, shortened(high)},
+        {name, rectOf(acrossX, acrossOf(n, acrossX), {cut - FrameMargin, nameAlong.to})}};
     for (const auto& place : places) {
         redesign(*place.first, place.second);
         AppendFrames(moved, {place.first});
@@ -1034,7 +1027,7 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
     for (TMetaRect* frame : stack)
         if (isLine(frame))
             capAcross(*frame, names > 0 ? std::min(largest, names) : largest, SenderFloorMm);
-    closeTitleOnName(document, moved, std::numeric_limits<double>::infinity());
+    closeTitleOnName(document, moved);
     // The contacts, stacked or beside, read no larger than the address in its narrower rows nor than the
     // names.
     double address = names;

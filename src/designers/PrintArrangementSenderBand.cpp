@@ -153,7 +153,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     ceiling /= 1.001;
     const auto [names, lines] = senderFrames(document);
     for (TMetaRect* frame : names)
-        if (placedOn(document, frame) && capFinely(*frame, ceiling, SenderFloorMm)) {
+        if (placedOn(document, frame) && capAcross(*frame, ceiling, SenderFloorMm)) {
             AppendFrames(moved, {frame});
             capped = true;
         }
@@ -161,7 +161,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     const double least = leastPlacedEmMm(document, names);
     for (TMetaRect* line : lines)
         if (placedOn(document, line) &&
-            capFinely(*line, least > 0 ? std::min(ceiling, least) : ceiling, SenderFloorMm)) {
+            capAcross(*line, least > 0 ? std::min(ceiling, least) : ceiling, SenderFloorMm)) {
             AppendFrames(moved, {line});
             capped = true;
         }
@@ -194,7 +194,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     if (capped)
         m_cappedBelowName = nameEm;
     titleOntoNameLine(document, moved);
-    closeTitleOnName(document, moved, ceiling);
+    closeTitleOnName(document, moved);
 }
 
 void TPrintArrangement::shareContactLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
