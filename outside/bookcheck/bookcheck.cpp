@@ -131,18 +131,18 @@ double LargestEm(const std::vector<Glyph>& glyphs)
     return em;
 }
 
-// Which of the sender's texts a run of its name frame belongs to: 1 company, 2 department, 3 title, 4 the
-// names; -1 where it could be more than one.
-int RunOwner(const QString& run, const BookGenerator::Sender& s)
+// Which of the sender's texts may hold a run of its name frame: 1 company, 2 department, 3 title, 4 the
+// names, in that order.
+std::vector<int> RunOwners(const QString& run, const BookGenerator::Sender& s)
 {
+    std::vector<int> owners;
     const QString text = Bare(run);
     if (text.isEmpty())
-        return -1;
-    int owner = -1;
+        return owners;
     const QString lines[] = {Bare(s.company), Bare(s.department), Bare(s.title)};
     for (int i = 0; i < 3; ++i)
         if (!lines[i].isEmpty() && lines[i].contains(text))
-            owner = owner < 0 ? i + 1 : -2;
+            owners.push_back(i + 1);
     // On a reply face the name ends with 行.
     QString person = text;
     if (person.size() > 1 && person.endsWith(QChar(0x884C)))
@@ -151,8 +151,37 @@ int RunOwner(const QString& run, const BookGenerator::Sender& s)
     for (const QString& joint : s.joints)
         name = name || Bare(joint).contains(person);
     if (name)
-        owner = owner < 0 && owner != -2 ? 4 : -2;
-    return owner < 0 ? -1 : owner;
+        owners.push_back(4);
+    return owners;
+}
+
+// The owner of each of the name frame's runs, -1 for none. A run that more than one text holds (部長 長谷川湊
+// set a glyph a run: 長 is the title's and the name's) is the first of those texts, in the frame's order,
+// that the runs before it have not filled yet, the runs only one text holds counted first; -1 where all of
+// them are filled.
+std::vector<int> RunsOwners(const std::vector<QString>& runs, const BookGenerator::Sender& s)
+{
+    const QString texts[] = {Bare(s.company), Bare(s.department), Bare(s.title),
+                             Bare(s.name) + Bare(s.joints.join(QString()))};
+    std::array<qsizetype, 4> filled{};
+    std::vector<int> owners(runs.size(), -1);
+    std::vector<std::vector<int>> candidates;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        candidates.push_back(RunOwners(runs[i], s));
+        if (candidates.back().size() == 1) {
+            owners[i] = candidates.back().front();
+            filled[size_t(owners[i] - 1)] += Bare(runs[i]).size();
+        }
+    }
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (candidates[i].size() > 1)
+            for (const int owner : candidates[i])
+                if (filled[size_t(owner - 1)] + Bare(runs[i]).size() <= texts[owner - 1].size()) {
+                    owners[i] = owner;
+                    filled[size_t(owner - 1)] += Bare(runs[i]).size();
+                    break;
+                }
+    return owners;
 }
 
 // reply: the face prints the sender as its addressee, in the recipient's frames.
@@ -201,10 +230,15 @@ void CheckSenderOrder(TLayoutDocument& document, const BookGenerator::Sender& s,
     const char* const ranks[] = {"address", "company", "department", "title", "name"};
     // The detailed set prints the names alone in the name frame, the company lines in frames of their own: a
     // run of a name that the title also holds (院長 長谷川) is the name's.
-    for (GlyphRun& run : FrameRuns(*name)) {
-        const int owner = document.DetailedSet && !Bare(run.text).isEmpty() ? 4 : RunOwner(run.text, s);
+    const std::vector<GlyphRun> runs = FrameRuns(*name);
+    std::vector<QString> texts;
+    for (const GlyphRun& run : runs)
+        texts.push_back(run.text);
+    const std::vector<int> owners = RunsOwners(texts, s);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const int owner = document.DetailedSet && !Bare(runs[i].text).isEmpty() ? 4 : owners[i];
         if (owner > 0)
-            add(owner, ranks[owner], run.glyphs);
+            add(owner, ranks[owner], runs[i].glyphs);
     }
     if (document.DetailedSet) {
         const auto& corps = reply ? d.Corp : d.SenderCorp;
@@ -928,40 +962,12 @@ private:
         return t;
     }
 
-    // The kinds that hold a word (0 address, 1 company, 2 addressee, 3 sender, 4 postal), each with the
-    // word's text among its kind's, -1 where the word stands in more than one of them or runs over two.
-    static std::vector<std::pair<int, int>> WordOwners(const QString& word, const FaceTexts& t)
-    {
-        std::vector<std::pair<int, int>> owners;
-        const QStringList* lists[] = {&t.address, &t.company, &t.addressee, &t.sender, &t.postal};
-        for (int i = 0; i < 5; ++i) {
-            // Texts of a kind read on into one another (a name and its honorific), and a reply face's
-            // addressee ends with 行.
-            const QString joined = lists[i]->join(QString());
-            const QString ended = lists[i]->join(QStringLiteral("行")) + QStringLiteral("行");
-            if (!joined.contains(word) && !ended.contains(word))
-                continue;
-            int text = -1;
-            for (qsizetype k = 0; k < lists[i]->size(); ++k)
-                if (const QString& one = lists[i]->at(k);
-                    one.contains(word) || (one + QStringLiteral("行")).contains(word)) {
-                    if (text >= 0) {
-                        text = -1;
-                        break;
-                    }
-                    text = int(k);
-                }
-            owners.push_back({i, text});
-        }
-        return owners;
-    }
-
     // Whose a word is: 0 address, 1 company, 2 addressee, 3 sender; -1 where it could be more than one or is
     // none (postal codes, 行, a word that runs over two texts of different kinds). *text is the word's text
     // among its kind's, -1 where the word stands in more than one of them or runs over two.
     static int WordOwner(const QString& word, const FaceTexts& t, int* text)
     {
-        const std::vector<std::pair<int, int>> owners = WordOwners(word, t);
+        const std::vector<std::pair<int, int>> owners = FaceWords::WordOwners(word, t);
         if (owners.size() != 1 || owners.front().first >= 4)
             return -1;
         *text = owners.front().second;
@@ -1038,7 +1044,7 @@ private:
                     face = &faces[i];
                     owner = o;
                     index = at;
-                } else if (const std::vector<std::pair<int, int>> owners = WordOwners(text, faces[i]);
+                } else if (const std::vector<std::pair<int, int>> owners = FaceWords::WordOwners(text, faces[i]);
                            owners.size() > 1) {
                     shared = owners.back().first < 4 ? &faces[i] : nullptr;
                     ++sharing;
@@ -1054,7 +1060,7 @@ private:
         // where they print (a name both print, 小林, beside the rest of its name), else the kind's.
         for (const auto& [word, face] : waiting) {
             const QString text = Plain(word->text);
-            const std::vector<std::pair<int, int>> owners = WordOwners(text, *face);
+            const std::vector<std::pair<int, int>> owners = FaceWords::WordOwners(text, *face);
             std::vector<std::pair<int, std::vector<QRectF>>> near;
             for (const auto& [kind, index] : owners) {
                 const auto own = placedText.find({face, {kind, index}});

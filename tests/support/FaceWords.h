@@ -34,6 +34,37 @@ struct Texts
     QStringList replyAddressee, replyLed;
 };
 
+// The kinds that hold a word (0 address, 1 company, 2 addressee, 3 sender, 4 postal), each with the word's
+// text among its kind's, -1 where the word stands in more than one of them or runs over two. A word of
+// dashes alone tells no text: the print hyphenates telephone numbers, which are stored as digits, so a
+// contact's dash would otherwise be taken for the one text that holds a dash (a URL's).
+inline std::vector<std::pair<int, int>> WordOwners(const QString& word, const Texts& t)
+{
+    std::vector<std::pair<int, int>> owners;
+    const QStringList* lists[] = {&t.address, &t.company, &t.addressee, &t.sender, &t.postal};
+    const bool dashes = std::all_of(word.begin(), word.end(), [](QChar c) { return c == u'-'; });
+    for (int i = 0; i < 5; ++i) {
+        // Texts of a kind read on into one another (a name and its honorific), and a reply face's
+        // addressee ends with 行.
+        const QString joined = lists[i]->join(QString());
+        const QString ended = lists[i]->join(QStringLiteral("行")) + QStringLiteral("行");
+        if (!joined.contains(word) && !ended.contains(word))
+            continue;
+        int text = -1;
+        for (qsizetype k = 0; k < lists[i]->size() && !dashes; ++k)
+            if (const QString& one = lists[i]->at(k);
+                one.contains(word) || (one + QStringLiteral("行")).contains(word)) {
+                if (text >= 0) {
+                    text = -1;
+                    break;
+                }
+                text = int(k);
+            }
+        owners.push_back({i, text});
+    }
+    return owners;
+}
+
 // Whether a reply face's addressee leads (1.1 times) the address and company lines beside it, by the ems of
 // the words it prints: a word that both the addressee's and the led texts hold is neither's. True where
 // either prints none.

@@ -193,24 +193,30 @@ TEST(BookCheck, SampleKeepsThePromisesThatHold)
 // three contacts stood 52 mm from it, the one place tried beside its names running into its address, and a
 // firm on 長形4号 縦 whose contacts stood a column too far, measured by their line boxes and not their ink; a
 // sender whose second contact's URL begins the third's and is printed again as the fourth, read as its frames
-// merged them (a postcard's grid and a lying envelope's side-by-side blocks).
+// merged them (a postcard's grid and a lying envelope's side-by-side blocks); a title 部長 before its name
+// 長谷川湊 in the automatic set's name frame, set a glyph a run, whose 長 both hold (read as neither's, the
+// title stood a name's length from it).
 TEST(BookCheck, CellsThatOnceBrokeKeepThePromises)
 {
     const struct
     {
         const char *seed, *records, *paper, *barcodes;
+        const char* set = "manual";
+        const char* senders = nullptr;
     } cells[] = {{"424242", "2", "15", "off,8"},
                  {"918273", "1", "12", "off"},
                  {"1214171", "1", "11", "off"},
                  {"709", "2", "9", "off"},
-                 {"289908691", "10", "0,11", "off,11"}};
+                 {"289908691", "10", "0,11", "off,11"},
+                 {"549639199", "1", "0", "off", "automatic", "5"}};
     for (const auto& c : cells) {
         SCOPED_TRACE(c.seed);
         QTemporaryDir home;
-        const ToolRun run = RunTool(QStringLiteral(TOVAREL_PROGRAM_DIR "bookcheck"),
-                                    {"--seed", c.seed, "--records", c.records, "--papers", c.paper, "--sets",
-                                     "manual", "--barcodes", c.barcodes, "--no-oneway"},
-                                    home.path());
+        QStringList args = {"--seed", c.seed, "--records", c.records, "--papers", c.paper, "--sets", c.set,
+                            "--barcodes", c.barcodes, "--no-oneway"};
+        if (c.senders)
+            args << "--senders" << c.senders;
+        const ToolRun run = RunTool(QStringLiteral(TOVAREL_PROGRAM_DIR "bookcheck"), args, home.path());
         const QString out = QString::fromUtf8(run.out);
         ASSERT_TRUE(out.contains(QStringLiteral("\nSUMMARY seed=%1 ").arg(QLatin1String(c.seed))))
             << out.toStdString();
@@ -622,6 +628,41 @@ TEST(BookCheck, AWordBothKindsPrintIsTheNearestKinds)
     EXPECT_EQ(FaceWords::NearestKind(kobayashi, {{2, addresseeName}, {3, senderName}}, 67), 2);
     EXPECT_EQ(FaceWords::NearestKind(kobayashi, {{2, addresseeName}, {3, {QRectF(97, 454, 400, 11)}}}, 67),
               3);
+}
+
+// A word is the text's that alone holds it; a dash alone is none's, since the print hyphenates the telephone
+// numbers that are stored as digits (郵便はがき 縦書き: the dashes of 携帯 090-5266-5175 were taken for the
+// URL's, so a face that leaves the URL out was read as printing it).
+TEST(BookCheck, AWordIsTheOneTextsThatHoldsIt)
+{
+    FaceWords::Texts t;
+    t.address = {"富山県富山市田尻西4丁目11番36号", "ソリューションズグランメゾン408号室"};
+    t.addressee = {"社会福祉法人駿河湾食品御中"};
+    t.sender = {"宗教法人白鷺山慈眼院", "寺務所", "神奈川県藤沢市片瀬海岸9丁目23番38号", "携帯09052665175",
+                "TEL0311039957", "URLhttps://www.long-company-name.example.co.jp/"};
+    t.postal = {"9302224"};
+    using Owners = std::vector<std::pair<int, int>>;
+    const struct
+    {
+        const char* word;
+        Owners owners;
+    } cases[] = {
+        {"URL", {{3, 5}}},
+        {"携帯", {{3, 3}}},
+        {"寺務所", {{3, 1}}},
+        {"5", {{3, -1}}},
+        {"-", {{3, -1}}},
+        {"long-company", {{3, 5}}},
+        {"9", {{3, -1}, {4, 0}}},
+        {"法人", {{2, 0}, {3, 0}}},
+        {"県", {{0, 0}, {3, 2}}},
+        {"御中", {{2, 0}}},
+        {"様", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(FaceWords::WordOwners(QString::fromUtf8(c.word), t), c.owners);
+    }
 }
 
 // An addressee against another build's: smaller only past the noise of two identical prints, and then needed
