@@ -595,7 +595,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 if (filled++ > 0)
                     rest -= TextGap;
                 const qint32 extent = leastExtent(block, [&] {
-                    return block.name ? addresseeReadsAsDesigned() : block.own >= target - 0.005;
+                    return block.name ? addresseeReadsAsDesigned() : ownOf(block) >= target - 0.005;
                 });
                 if (extent < 0)
                     return false;
