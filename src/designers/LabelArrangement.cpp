@@ -177,7 +177,7 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
 }
 
 bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
-                  std::vector<TDrawRect*>& moved, bool larger, bool careOf)
+                  std::vector<TDrawRect*>& moved, bool larger, bool careOf, bool leadFirst)
 {
     if (document.LabelMode != LabelModeLabel || document.Paper.Kind != PaperLabel)
         return false;
@@ -547,9 +547,9 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     for (int round = 0; round < MaxRounds; ++round) {
         apply();
         const auto now = score();
-        // Reading larger, the addressee first leads as far as the design has it; else a share it can lead
-        // in comes before one more reads at its floor in.
-        const bool leads = leadable();
+        // Reading larger, the addressee first leads as far as the design has it; leadFirst, a share it can
+        // lead in comes before one more reads at its floor in.
+        const bool leads = leadFirst && leadable();
         const bool beats = larger ? std::pair{now.second, now.first} > std::pair{best.second, best.first}
                                   : std::pair{leads, now} > std::pair{bestLeadable, best};
         if (beats) {
