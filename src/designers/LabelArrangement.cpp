@@ -177,7 +177,7 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
 }
 
 bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
-                  std::vector<TDrawRect*>& moved, bool larger, bool careOf)
+                  std::vector<TDrawRect*>& moved, bool larger, bool careOf, bool leadFirst)
 {
     if (document.LabelMode != LabelModeLabel || document.Paper.Kind != PaperLabel)
         return false;
@@ -368,8 +368,26 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 least = std::min(least, std::max(block.least, 0.0) / RecipientFloorMm);
         return least;
     };
+    // Whether the addressee leads the lines beside it, or would once they step down as the lead is kept
+    // after the label is shared: to the floor, a line already below it (a crowded label) to the sender's.
+    // A share that leaves the addressee below that never leads.
+    const auto leadable = [&] {
+        const auto named = std::find_if(blocks.begin(), blocks.end(),
+                                        [](const TBlock& block) { return block.name && block.weight > 0; });
+        if (named == blocks.end())
+            return true;
+        const double target = named->most / NameLead / 1.001;
+        return std::all_of(blocks.begin(), blocks.end(), [&](const TBlock& block) {
+            if (block.name || block.weight <= 0 || block.most <= target * 1.001 ||
+                dynamic_cast<TPosRect*>(block.frame))
+                return true;
+            const bool crowded = block.least >= 0 && block.least < RecipientFloorMm - 0.005;
+            return target >= (crowded ? SenderFloorMm : RecipientFloorMm);
+        });
+    };
     std::vector<double> bestWeights;
     std::pair<double, double> best{-1, 0};
+    bool bestLeadable = false;
     // Where a block's text of an extent would stand: the first and the last at the room's ends, the others
     // from where their text begins now (in the order the blocks are shared across).
     const auto textAt = [&](const TBlock& block, qint32 extent) {
@@ -529,11 +547,14 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     for (int round = 0; round < MaxRounds; ++round) {
         apply();
         const auto now = score();
-        // Reading larger, the addressee first leads as far as the design has it.
-        const bool beats =
-            larger ? std::pair{now.second, now.first} > std::pair{best.second, best.first} : now > best;
+        // Reading larger, the addressee first leads as far as the design has it; leadFirst, a share it can
+        // lead in comes before one more reads at its floor in.
+        const bool leads = leadFirst && leadable();
+        const bool beats = larger ? std::pair{now.second, now.first} > std::pair{best.second, best.first}
+                                  : std::pair{leads, now} > std::pair{bestLeadable, best};
         if (beats) {
             best = now;
+            bestLeadable = leads;
             bestWeights.clear();
             for (const TBlock& block : blocks)
                 bestWeights.push_back(block.weight);

@@ -33,6 +33,8 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
 // than with it). careOf: a label whose address sets care-of words apart on a line of their own (the frame
 // then runs its other lines on to hold them) re-divided as larger does. Re-divided to read larger, such a
 // label keeps its addressee as designed: the other blocks share the room it leaves, at the largest least
-// size they all read at there.
+// size they all read at there. leadFirst: a share in which the addressee leads, or would once the lines
+// beside it step down to their floor, comes before one in which more reads at its floor.
 bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
-                  std::vector<TDrawRect*>& moved, bool larger = false, bool careOf = false);
+                  std::vector<TDrawRect*>& moved, bool larger = false, bool careOf = false,
+                  bool leadFirst = false);

@@ -593,16 +593,45 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
     for (TMetaRect* line : recipientLines(document))
         if (placedOn(document, line))
             m_linesDesigned.push_back({line, SmallestEmMm(*line)});
+    const TMark before = mark(document);
     arrangeRecipient(document, moved);
     // The sender's band shares what the quiet zone leaves it. The lines beside the addressee take back the
     // room it finds beyond it once the face is weighed, so that the weighing compares the sender's bands alone.
     if (!document.LabelMode) {
         arrangeSenderWeighed(document, moved);
         regainLines(document, moved);
-    } else
+    } else {
         keepFacePromises(document, moved);
+        // A label whose addressee the steps after the sharing leave short of its lead is shared again, a share
+        // it can lead in first, and kept so where it then leads.
+        if (document.LabelMode == LabelModeLabel && !addresseeLeads(document)) {
+            const auto arranged = [&](bool leadFirst) {
+                rollBack(before, moved);
+                m_labelLeadFirst = leadFirst;
+                arrangeRecipient(document, moved);
+                keepFacePromises(document, moved);
+                m_labelLeadFirst = false;
+            };
+            arranged(true);
+            if (!addresseeLeads(document))
+                arranged(false);
+        }
+    }
     // No smaller barcode, or none, reads smaller than a larger one.
     keepSizes(document, moved);
+}
+
+bool TPrintArrangement::addresseeLeads(TLayoutDocument& document)
+{
+    TMetaRect* addressee = RecipientAddressee(document);
+    if (!placedOn(document, addressee))
+        return true;
+    double beside = 0;
+    for (TMetaRect* line : recipientLines(document))
+        if (line != addressee && placedOn(document, line))
+            beside = std::max(beside, EmRangeMm(*line).second);
+    const double most = EmRangeMm(*addressee).second;
+    return most <= 0 || beside <= 0 || most * 1.001 >= beside * AddresseeLead;
 }
 
 TPrintArrangement::TMark TPrintArrangement::mark(TLayoutDocument& document) const
@@ -648,7 +677,7 @@ void TPrintArrangement::arrangeRecipient(TLayoutDocument& document, std::vector<
         // sets care-of words apart (running its other lines on to hold them) and re-divided reads larger with
         // the addressee no smaller, with the barcode or without: a smaller size then keeps no smaller a face
         // than a larger one, as the sizes are weighed. Else the lines share their band.
-        if (!ArrangeLabel(document, m_designed, moved, m_labelLarger) &&
+        if (!ArrangeLabel(document, m_designed, moved, m_labelLarger, false, m_labelLeadFirst) &&
             !(!m_labelLarger && ArrangeLabel(document, m_designed, moved, false, true)) &&
             !ArrangeCard(document, m_designed, moved) && document.DetailedSet)
             shareRecipientLines(document, moved);

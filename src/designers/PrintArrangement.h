@@ -306,6 +306,8 @@ private:
         size_t Designed = 0, Ratios = 0, Broken = 0, Wrapped = 0;
     };
     TMark mark(TLayoutDocument& document) const;
+    // Whether the recipient's addressee leads the address and company lines beside it (true without one).
+    bool addresseeLeads(TLayoutDocument& document);
     void rollBack(const TMark& mark, std::vector<TDrawRect*>& moved);
     // The recipient's pass: its lines share their band, the quiet zone takes its room, the addressee grows
     // and the lines keep below it. On a lying envelope whose lines' rounds gave the addressee room, weighed
@@ -378,4 +380,6 @@ private:
     bool m_roundsMovedAddressee = false;
     // Re-divides a label wherever that reads larger, not only where its design reads too small (keepSizes).
     bool m_labelLarger = false;
+    // Shares a label's room where its addressee can lead first (arrangeFace).
+    bool m_labelLeadFirst = false;
 };

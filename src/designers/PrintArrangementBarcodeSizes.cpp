@@ -10,6 +10,7 @@
 #include "layoutobjects/PosRect.h"
 
 #include <algorithm>
+#include <deque>
 
 using namespace PrintRooms;
 
@@ -139,8 +140,8 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
     const TRect place = barcode->GetDesignRect();
     const bool visible = barcode->Visible(), stacked = document.StackingIndex(barcode) >= 0;
     const bool label = document.LabelMode == LabelModeLabel && document.Paper.Kind == PaperLabel;
-    std::vector<TArrangedFace> faces;
-    for (const int index : larger) {
+    // The face at a size (labelLarger: a label re-divided over its own room to read larger).
+    const auto arrangedAt = [&](int index, bool labelLarger) {
         barcode->SetSizeIndex(index);
         barcode->SetVisible(true);
         if (document.StackingIndex(barcode) < 0)
@@ -152,27 +153,39 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
             });
         TPrintArrangement at;
         at.m_atLargerSize = true;
+        at.m_labelLarger = labelLarger;
         at.Arrange(document);
-        faces.push_back(taken(at, cut));
+        TArrangedFace face = taken(at, cut);
         at.Restore();
         for (auto it = cut.rbegin(); it != cut.rend(); ++it)
             it->first->SetDesignRect(it->second);
         barcode->SetSizeIndex(size);
         barcode->SetDesignRect(place);
-    }
-    barcode->SetVisible(visible);
-    if (!stacked)
-        document.RemoveFromStacking(barcode);
+        barcode->SetVisible(visible);
+        if (!stacked)
+            document.RemoveFromStacking(barcode);
+        return face;
+    };
+    // Stable addresses: a label's re-divided faces are added as the sizes are weighed.
+    std::deque<TArrangedFace> faces;
+    for (const int index : larger)
+        faces.push_back(arrangedAt(index, false));
 
-    // What a print at each larger size keeps, from the largest down: its own face where that reads no smaller
-    // than what every size above it keeps, else what the size above keeps. This face then keeps its own on
-    // the same terms.
-    std::vector<const TArrangedFace*> kept(faces.size());
-    for (size_t i = faces.size(); i-- > 0;) {
+    // What a print at each larger size keeps, from the largest down, as that print weighs it: its own face
+    // where that reads no smaller than what every size above it keeps, else what the size above keeps or, a
+    // label, its own room re-divided to read larger where that reads no smaller than it. This face then
+    // keeps its own on the same terms.
+    std::vector<const TArrangedFace*> kept(larger.size());
+    for (size_t i = larger.size(); i-- > 0;) {
         kept[i] = &faces[i];
-        for (size_t j = i + 1; j < faces.size(); ++j)
+        for (size_t j = i + 1; j < larger.size(); ++j)
             if (readsSmaller(faces[i].Least, kept[j]->Least)) {
                 kept[i] = kept[i + 1];
+                if (label) {
+                    faces.push_back(arrangedAt(larger[i], true));
+                    if (!readsSmaller(faces.back().Least, kept[i]->Least))
+                        kept[i] = &faces.back();
+                }
                 break;
             }
     }

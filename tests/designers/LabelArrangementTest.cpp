@@ -105,8 +105,9 @@ bool Inside(const TRect& r, QSize label)
     return r.left >= 0 && r.top >= 0 && r.right <= label.width() && r.bottom <= label.height();
 }
 
-// Every text of the merged record at its floor, the name the largest, every frame inside the label.
-void ExpectLegible(TLayoutDocument& document)
+// Every text of the merged record at its floor (the recipient's, unless given), the name the largest, every
+// frame inside the label.
+void ExpectLegible(TLayoutDocument& document, double floor = 2.0)
 {
     const TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
     double nameEm = 0, others = 0;
@@ -116,7 +117,7 @@ void ExpectLegible(TLayoutDocument& document)
         const auto [least, most] = EmRangeMm(*text);
         if (least < 0)
             continue;
-        EXPECT_GE(least, text->GetKind() == KindAddition ? 1.5 : 2.0) << "kind " << int(text->GetKind());
+        EXPECT_GE(least, text->GetKind() == KindAddition ? 1.5 : floor) << "kind " << int(text->GetKind());
         if (text == name)
             nameEm = most;
         else if (!dynamic_cast<TPosRect*>(text))
@@ -461,12 +462,25 @@ TEST_F(LabelArrangement, BlocksKeepClearOfTheBarcode)
 // or none, leaves the least text of the label smaller than a larger one does.
 TEST_F(LabelArrangement, NoSmallerBarcodeReadsSmallerThanALargerOne)
 {
+    // A firm's person with a long company and a department: on the turned 10-up sheet its 8-point face reads
+    // smaller than the 9-point one and is re-divided over its own room, larger than the face without the
+    // barcode as the sizes above it left that one.
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 20},
+                                     {"PrivCorp", false},
+                                     {"CorpKanji", "特定非営利活動法人建設物産白鷺東都後継者育成"},
+                                     {"Dptmnt", "開発部"},
+                                     {"Post", "部長"},
+                                     {"NameKanji", "辻本 葵"},
+                                     {"Pos", "9393513"},
+                                     {"Tdfkn", "富山県"},
+                                     {"Adrs1", "富山市水橋大正町７丁目３番１０号"},
+                                     {"Adrs2", "精機見本ビル　１００３号室"}}));
     const struct
     {
         const char* sheet;
         int direction;
         bool manual;
-    } labels[] = {{"12面", 1, true}, {"10面", 0, false}};
+    } labels[] = {{"12面", 1, true}, {"10面", 0, false}, {"10面", 1, false}};
     for (const auto& [sheet, direction, manual] : labels) {
         SCOPED_TRACE(testing::Message() << sheet << " direction " << direction << (manual ? " manual" : ""));
         // By barcode size (-1 without), by record: the least em of the additional items and of the
@@ -625,6 +639,31 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
                                      {"Adrs1", "千代田区神田錦町"},
                                      {"Adrs2", "九丁目二十番四十号"},
                                      {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"}}));
+    // A household of five names (the first outside Shift-JIS) beside an address at its fields' limits with
+    // care-of words: the label is crowded, and a share in which the names lead comes before one in which the
+    // address reads at its floor.
+    m_list.Rows.push_back(MemoryRow(
+        {{"RecNo", 21},
+         {"PrivCorp", true},
+         {"NameKanji", "@D842@DFB7@5DDD@0020@7531@7F8E"},
+         {"JointPrint", true},
+         {"Joint1", "桜"},
+         {"JointPrint1", true},
+         {"Joint2", "大輔"},
+         {"JointPrint2", true},
+         {"Joint3", "湊"},
+         {"JointPrint3", true},
+         {"Joint4", "結衣"},
+         {"JointPrint4", true},
+         {"Pos", "2250012"},
+         {"Tdfkn", "神奈川県"},
+         {"Adrs1", "横浜市青葉区あざみ野南二丁目三番"},
+         {"Adrs2",
+          "十一号　グランドパレスあざみ野南サウスウィングタワー北館東ウイング第三十八号棟二十五階二千五百一"
+          "号室"},
+         {"Adrs3",
+          "株式会社ミドリ総合研究所　東日本営業本部　海洋観測事業部　品質保証課　分析センター材料研究グループ"
+          "　総合受付窓口気付"}}));
     m_list.Rows.push_back(MemoryRow({{"RecNo", 19},
                                      {"PrivCorp", false},
                                      {"CorpKanji", "機構運輸総合社会福祉法人"},
@@ -643,6 +682,7 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         double address;   // the least em of the lines beside the addressee, mm
         double addressee; // the least em of the name's lines
         double name;      // the name itself
+        double floor = 2.0; // the least em of every recipient's text: lower on a crowded label
     };
     const Case cases[] = {
         {"12面", 1, false, -1, 16, 2.62, 2.62, 5.2}, {"10面", 1, false, -1, 16, 2.62, 2.62, 5.2},
@@ -652,6 +692,8 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         // The address grows while the joint names keep their designed size; the firm's long line takes the
         // label's whole length beside the postal code's boxes.
         {"24面", 0, false, -1, 18, 2.85, 5.63, 5.63}, {"21面", 1, false, -1, 19, 3.20, 4.00, 4.00},
+        // The household leads its care-of address on a crowded label, with the barcode or without.
+        {"12面", 0, true, 0, 21, 1.9, 2.1, 2.1, 1.9}, {"24面", 0, false, -1, 21, 1.9, 2.1, 2.1, 1.9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -664,19 +706,22 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         ASSERT_TRUE(client->MergeRecord(c.record));
         TMetaRect* addressee = RecipientAddressee(*document);
         const TMetaRect* title = c.manual ? document->Detailed().Corp[2] : nullptr;
-        double lines = -1, titleEm = -1;
+        double lines = -1, titleEm = -1, linesMost = 0;
         for (TMetaRect* text : TextFrames(*document)) {
             const double em = SmallestEmMm(*text);
             if (text == title)
                 titleEm = em;
-            else if (text != addressee && em >= 0 && !dynamic_cast<TPosRect*>(text))
+            else if (text != addressee && em >= 0 && !dynamic_cast<TPosRect*>(text)) {
                 lines = lines < 0 ? em : std::min(lines, em);
+                linesMost = std::max(linesMost, EmRangeMm(*text).second);
+            }
         }
         const auto [least, most] = EmRangeMm(*addressee);
         EXPECT_GE(lines, c.address - 0.01);
         EXPECT_GE(titleEm < 0 ? least : std::min(least, titleEm), c.addressee - 0.01);
         EXPECT_GE(most, c.name);
-        ExpectLegible(*document);
+        EXPECT_GE(most, linesMost * 1.1 - 0.001) << "the addressee at " << most << " beside " << linesMost;
+        ExpectLegible(*document, c.floor);
         client->RestoreMerge();
     }
 }
