@@ -46,6 +46,9 @@ public:
     explicit TPrintBookBench(const std::function<TMemorySenders(const QString& folder)>& writeBook)
     {
         DataRootFolder = DataFolder = m_work.path() + u'/';
+        // TOVAREL_BENCH_ALIKE=0: every keeping of the sender band shares it anew, for a comparison.
+        if (qEnvironmentVariable("TOVAREL_BENCH_ALIKE") == QStringLiteral("0"))
+            ShareAlikeKeepings(false);
         const QString out = qEnvironmentVariable("TOVAREL_BENCH_OUT", m_work.path());
         QDir().mkpath(out);
         m_senders = writeBook(m_work.path());
@@ -151,6 +154,7 @@ public:
             const TSenderBandCounts bands = SenderBandCounts();
             state.counters["bands_found"] = double(bands.Found);
             state.counters["bands_searched"] = double(bands.Searched);
+            state.counters["keepings_alike"] = double(bands.Alike);
             state.counters["peak_rss_MB"] = PeakRssMb();
         }
     }

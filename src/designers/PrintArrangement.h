@@ -105,12 +105,20 @@ struct TSenderBandCounts
     // A band searched at the barcode's own size, then beside the larger sizes' zones, and kept as searched
     // at its own size: how often its places were put back rather than searched again.
     size_t PutBack = 0;
+    // A keeping of the band out of the quiet zone that set its frames as one weighed before in the same
+    // search: how often its share was taken as that one's rather than made again.
+    size_t Alike = 0;
 };
 TSenderBandCounts SenderBandCounts();
 // Whether such a band's places are put back (the default) or searched again; tests compare the two.
 void PutBackOwnSearches(bool on);
 bool OwnSearchesPutBack();
 void CountOwnSearchPutBack();
+// Whether a keeping that sets the band's frames as one before did takes that one's share (the default) or
+// shares the band again; tests compare the two.
+void ShareAlikeKeepings(bool on);
+bool AlikeKeepingsShared();
+void CountAlikeKeeping();
 
 class TPrintArrangement
 {
@@ -208,8 +216,11 @@ private:
     // anew in columns around the zone (foldBand).
     enum class TZoneKeeping { Reaching, Cut, DrawnIn, Past, Folded };
     // Shares the sender's band, its frames kept out of the barcode's quiet zone as asked where the zone
-    // stands beside the band. Answers whether that moved a frame the zone did not reach.
-    bool shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved, TZoneKeeping keeping);
+    // stands beside the band. Answers whether that moved a frame the zone did not reach. alike, asked once
+    // the frames keep out of the zone (a fold aside), stops the share there where it answers true: the
+    // share from where the frames then stand is known.
+    bool shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved, TZoneKeeping keeping,
+                         const std::function<bool()>& alike = {});
     // One share of the sender's band, step by step.
     class TBandShare;
     // The company lines of a band's names (the first nameCount members) that stand in one column share its

@@ -373,3 +373,24 @@ void CountOwnSearchPutBack()
     const std::lock_guard lock(kept.Lock);
     ++kept.Counts.PutBack;
 }
+
+namespace {
+std::atomic<bool> alikeKeepingsShared{true};
+} // namespace
+
+void ShareAlikeKeepings(bool on)
+{
+    alikeKeepingsShared = on;
+}
+
+bool AlikeKeepingsShared()
+{
+    return alikeKeepingsShared;
+}
+
+void CountAlikeKeeping()
+{
+    TKeptBands& kept = keptBands();
+    const std::lock_guard lock(kept.Lock);
+    ++kept.Counts.Alike;
+}

@@ -93,15 +93,50 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
     // it), or set anew in columns around it: the one where the sender reads larger, each as it reads once
     // the zone is cleared again.
     const size_t base = m_designed.size();
+    TNameRect* name = document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
     const auto cleared = [&] { return clearedSenderLeast(document, moved); };
-    const bool besideMoved = shareSenderBand(document, moved, TZoneKeeping::Cut);
-    const auto redo = [&](TZoneKeeping keeping) {
+    // Where each keeping set the band's frames before the share, and what the share then read of the
+    // arrangement's state: nothing else of the keeping is read after it, so a keeping that sets them as
+    // one before did shares the band alike and reads as large.
+    struct TStart
+    {
+        std::vector<TRect> Places;
+        std::optional<TBandStart::TRatios> NameRatios;
+        std::vector<std::pair<TNameRect*, TBandStart::TRatios>> Ratios;
+        bool operator==(const TStart&) const = default;
+    };
+    std::vector<std::pair<TStart, TZoneKeeping>> starts;
+    std::map<TZoneKeeping, TZoneKeeping> shareOf;
+    const auto shared = [&](TZoneKeeping keeping, bool weighed) {
+        std::optional<TZoneKeeping> twin;
+        const std::function<bool()> alike = [&] {
+            TStart start{{}, TBandStart::ratiosOf(name), m_ratios};
+            for (const TDrawRect* frame : document.CurrentSet())
+                start.Places.push_back(frame->GetDesignRect());
+            for (const auto& [seen, earlier] : starts)
+                if (seen == start && AlikeKeepingsShared()) {
+                    twin = earlier;
+                    CountAlikeKeeping();
+                    return true;
+                }
+            starts.push_back({std::move(start), keeping});
+            return false;
+        };
+        const bool besideMoved = shareSenderBand(document, moved, keeping, weighed ? alike : nullptr);
+        shareOf[keeping] = twin ? shareOf.at(*twin) : keeping;
+        return std::pair{besideMoved, twin.has_value()};
+    };
+    const bool besideMoved = shared(TZoneKeeping::Cut, true).first;
+    // Answers whether the share stopped where a keeping before had set the frames alike.
+    const auto redo = [&](TZoneKeeping keeping, bool weighed) {
         undo(base);
-        restoreRatios(document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName);
-        shareSenderBand(document, moved, keeping);
+        restoreRatios(name);
+        return shared(keeping, weighed).second;
     };
     TZoneKeeping best = TZoneKeeping::Cut, last = TZoneKeeping::Cut;
-    double bestLeast = cleared();
+    bool lastStopped = false;
+    std::map<TZoneKeeping, double> leastOf;
+    double bestLeast = leastOf[TZoneKeeping::Cut] = cleared();
     std::vector<TZoneKeeping> keepings;
     if (besideMoved)
         keepings = {TZoneKeeping::DrawnIn, TZoneKeeping::Past, TZoneKeeping::Reaching};
@@ -110,16 +145,16 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
     for (const TZoneKeeping keeping : keepings) {
         if (keeping == TZoneKeeping::Folded && (bestLeast < 0 || bestLeast >= SenderFloorMm - 0.005))
             break;
-        redo(keeping);
+        lastStopped = redo(keeping, true);
         last = keeping;
-        if (const double least = cleared();
-            least > bestLeast + 0.005 || (keeping == TZoneKeeping::Reaching && least > bestLeast - 0.005)) {
+        const double least = leastOf[keeping] = lastStopped ? leastOf.at(shareOf.at(keeping)) : cleared();
+        if (least > bestLeast + 0.005 || (keeping == TZoneKeeping::Reaching && least > bestLeast - 0.005)) {
             best = keeping;
             bestLeast = least;
         }
     }
-    if (best != last)
-        redo(best);
+    if (lastStopped || shareOf.at(best) != shareOf.at(last))
+        redo(shareOf.at(best), false);
     return bestLeast;
 }
 
@@ -1077,7 +1112,7 @@ void TPrintArrangement::TBandShare::capSizes()
 }
 
 bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
-                                        TZoneKeeping keeping)
+                                        TZoneKeeping keeping, const std::function<bool()>& alike)
 {
     // Weighed with each contact on one line, a contact that breaks only because its line would read below
     // the floor grows the band as such a line does; it breaks again once the band is shared.
@@ -1108,6 +1143,8 @@ bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         return false;
     const bool besideMoved = band.keepOutOfZone(keeping);
     const bool folded = keeping == TZoneKeeping::Folded;
+    if (!folded && alike && alike())
+        return besideMoved;
     if (folded && !(band.withBarcode && band.acrossX && document.DetailedSet))
         return false;
     if (!band.wanted())

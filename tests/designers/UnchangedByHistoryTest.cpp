@@ -410,6 +410,50 @@ TEST_F(ArrangedOnce, ABandSearchedAtItsOwnSizeIsPutBackNotSearchedAgain)
     }
 }
 
+TEST_F(ArrangedOnce, AKeepingThatSetsTheBandAsOneBeforeTakesItsShare)
+{
+    // Beside a quiet zone the band is kept out of it in several ways and shared after each; a way that sets
+    // the band's frames where one weighed before in the same search set them takes that one's share, not
+    // made again. Every record prints word for word as with every share made.
+    const BookGenerator::Book book = BookGenerator::Generate(20261215, 8, 2);
+    UseBook(book, true);
+    struct ShareAgain
+    {
+        ~ShareAgain() { ShareAlikeKeepings(true); }
+    } again;
+    TDataList recNos;
+    for (const TMemoryRow& row : m_list.Rows)
+        recNos.push_back(row.RecNo());
+    // 長形4号 横置き: the band's length past the zone is mostly the length it has, kept out of the zone.
+    for (const int points : {0, 8}) {
+        SCOPED_TRACE("barcode " + std::to_string(points));
+        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 2, true, points);
+        ASSERT_TRUE(d);
+        ForgetSenderBands();
+        ShareAlikeKeepings(true);
+        const std::vector<PdfWord> taken = PrintedWords(*d, m_dir.filePath(QStringLiteral("taken.pdf")), recNos);
+        const TSenderBandCounts withTaken = SenderBandCounts();
+        EXPECT_GT(withTaken.Alike, 0u);
+        ForgetSenderBands();
+        ShareAlikeKeepings(false);
+        const std::vector<PdfWord> shared =
+            PrintedWords(*d, m_dir.filePath(QStringLiteral("shared.pdf")), recNos);
+        ShareAlikeKeepings(true);
+        EXPECT_EQ(SenderBandCounts().Alike, 0u);
+        EXPECT_EQ(SenderBandCounts().Searched, withTaken.Searched);
+        ASSERT_EQ(taken.size(), shared.size());
+        for (size_t i = 0; i < taken.size(); ++i) {
+            EXPECT_EQ(taken[i].text, shared[i].text);
+            EXPECT_EQ(taken[i].page, shared[i].page);
+            // pdftotext's boxes step by thousandths of a point.
+            EXPECT_NEAR(taken[i].box.left(), shared[i].box.left(), 0.01) << taken[i].text.toStdString();
+            EXPECT_NEAR(taken[i].box.top(), shared[i].box.top(), 0.01) << taken[i].text.toStdString();
+            EXPECT_NEAR(taken[i].box.width(), shared[i].box.width(), 0.01) << taken[i].text.toStdString();
+            EXPECT_NEAR(taken[i].box.height(), shared[i].box.height(), 0.01) << taken[i].text.toStdString();
+        }
+    }
+}
+
 TEST_F(ArrangedOnce, ABarcodeSizePrintsTheSameWhateverSizesItWasSetThrough)
 {
     // One layout with its barcode set to 10 pt in the designer straight away, through the sizes between,
