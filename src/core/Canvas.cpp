@@ -172,14 +172,15 @@ QFont unsizedFont(const TFontSpec& font)
     return qfont;
 }
 
-int pixelSizeOf(QFont unsized, int height, int dpiY)
+int pixelSizeOf(const QFont& unsized, int height, int dpiY)
 {
     qint64 pixels;
     if (height < 0) {
         pixels = -qint64(height);
     } else if (height > 0) {
-        unsized.setPixelSize(1000);
-        const std::shared_ptr<TFontMeasures> unit = TFontMeasures::Of(unsized);
+        QFont font = unsized;
+        font.setPixelSize(1000);
+        const std::shared_ptr<TFontMeasures> unit = TFontMeasures::Of(font);
         const double cell = unit->Ascent() + unit->Descent();
         pixels = qint64(RoundHalfAway(height * 1000.0 / (cell > 0 ? cell : 1000.0)));
     } else {

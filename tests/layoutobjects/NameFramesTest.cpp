@@ -583,8 +583,7 @@ TEST_F(NameFrames, TheLeastTextNeverReadsAboveItsCap)
     {
         const char* what;
         std::function<void(TNameRect&)> make;
-        // Given ample room, the least text reads at the cap (1), below it (-1), or either (0: the cap is the
-        // canvas's 12 pt where a line's height truncates to none).
+        // Given ample room, the least text reads at the cap (1) or below it (-1).
         int reached;
     };
     const auto company = [](int fixed, double ratio, const char* department) {
@@ -602,7 +601,7 @@ TEST_F(NameFrames, TheLeastTextNeverReadsAboveItsCap)
     };
     const Case cases[] = {
         {"a firm's lines at 30 pt", company(24, 0.7, "開発部"), 1},
-        {"a firm's lines at the designed size", company(0, 0.7, "開発部"), 0},
+        {"a firm's lines at the designed size", company(0, 0.7, "開発部"), 1},
         {"a company line larger than the name", company(24, 1.2, "開発部"), 1},
         {"a blank department", company(24, 0.7, "　"), 1},
         {"a short title beside the name",
