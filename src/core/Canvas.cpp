@@ -158,27 +158,51 @@ void TCanvas::SetFontHeight(int height)
     }
 }
 
+namespace {
+
+// The Qt font a canvas draws a font with, before its size: no hinting, so that measures do not depend on
+// the device; the width factor is the canvas's own transform.
+QFont unsizedFont(const TFontSpec& font)
+{
+    TFontSpec spec = font;
+    spec.width = 0;
+    QFont qfont = ToQFont(spec);
+    qfont.setHintingPreference(QFont::PreferNoHinting);
+    qfont.setKerning(false);
+    return qfont;
+}
+
+int pixelSizeOf(const QFont& unsized, int height, int dpiY)
+{
+    qint64 pixels;
+    if (height < 0) {
+        pixels = -qint64(height);
+    } else if (height > 0) {
+        QFont font = unsized;
+        font.setPixelSize(1000);
+        const std::shared_ptr<TFontMeasures> unit = TFontMeasures::Of(font);
+        const double cell = unit->Ascent() + unit->Descent();
+        pixels = qint64(RoundHalfAway(height * 1000.0 / (cell > 0 ? cell : 1000.0)));
+    } else {
+        pixels = qint64(RoundHalfAway(12 * double(dpiY) / 72.0));
+    }
+    return int(std::clamp<qint64>(pixels, 1, 32767));
+}
+
+} // namespace
+
+int TCanvas::PixelSize(const TFontSpec& font, int height, int dpiY)
+{
+    // Only a cell height asks the face.
+    return pixelSizeOf(height > 0 ? unsizedFont(font) : QFont(), height, dpiY);
+}
+
 void TCanvas::refresh() const
 {
     if (!m_dirty)
         return;
-    TFontSpec spec = m_font;
-    spec.width = 0;
-    m_qfont = ToQFont(spec);
-    m_qfont.setHintingPreference(QFont::PreferNoHinting);
-    m_qfont.setKerning(false);
-    int pixels;
-    if (m_height < 0) {
-        pixels = -m_height;
-    } else if (m_height > 0) {
-        m_qfont.setPixelSize(1000);
-        const std::shared_ptr<TFontMeasures> unit = TFontMeasures::Of(m_qfont);
-        const double cell = unit->Ascent() + unit->Descent();
-        pixels = int(RoundHalfAway(m_height * 1000.0 / (cell > 0 ? cell : 1000.0)));
-    } else {
-        pixels = int(RoundHalfAway(12 * double(m_dpiY) / 72.0));
-    }
-    m_qfont.setPixelSize(qBound(1, pixels, 32767));
+    m_qfont = unsizedFont(m_font);
+    m_qfont.setPixelSize(pixelSizeOf(m_qfont, m_height, m_dpiY));
     // Fitting text tries the same few sizes again and again: their measures are kept, and drawing with the
     // kept font finds its faces loaded.
     m_measures = TFontMeasures::Of(m_qfont);

@@ -75,6 +75,10 @@ public:
     // Negative: character height in pixels; positive: cell height (ascent + descent); 0: the default size.
     int FontHeight() const { return m_height; }
     void SetFontHeight(int height);
+    // The pixel size a canvas of a vertical resolution draws a font at for a height as FontHeight takes it:
+    // a character height's own, the size whose ascent and descent make a cell height, 12 pt for none; 1 at
+    // least and 32767 at most.
+    static int PixelSize(const TFontSpec& font, int height, int dpiY);
     void SetColor(const QColor& color) { m_color = color; }
     QColor Color() const { return m_color; }
     // A face name that begins with "@" lays text out downwards.

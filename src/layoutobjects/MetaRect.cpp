@@ -822,17 +822,19 @@ TFontSpec TMetaRect::FontForm(bool vertical) const
     return form;
 }
 
+std::optional<double> TMetaRect::emMmAt(int height, int dpiY) const
+{
+    if (dpiY <= 0)
+        return std::nullopt;
+    return TCanvas::PixelSize(FontForm(!Horizontal()), height, dpiY) * 25.4 / dpiY;
+}
+
 std::optional<double> TMetaRect::printedEmMm(std::optional<int> height) const
 {
     if (FontForm(true).width != 0 || FontForm(false).width != 0)
         return std::nullopt;
-    // As the rendering measures its runs: the pixel size of the canvas's font at the print's resolution.
-    const QPoint dpi = CurrentPrinterDpi();
-    TCanvas canvas(nullptr, dpi.x(), dpi.y());
-    PrepareFont(canvas, !Horizontal());
-    if (height)
-        canvas.SetFontHeight(*height);
-    return canvas.QtFont().pixelSize() * 25.4 / dpi.y();
+    const int dpi = CurrentPrinterDpi().y();
+    return emMmAt(height.value_or(RenderHeightAt(dpi)), dpi);
 }
 
 int TMetaRect::RenderHeight(const TCanvas& canvas) const

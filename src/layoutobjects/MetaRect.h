@@ -136,6 +136,9 @@ protected:
     // The rendering height of the frame's font on the canvas.
     int RenderHeight(const TCanvas& canvas) const;
     int RenderHeightAt(int dpiY) const;
+    // The em in mm of the frame's font set at a height (as TCanvas::SetFontHeight takes it) on a canvas of
+    // a resolution: its pixel size there, whatever width factor or turn it takes. None without a resolution.
+    std::optional<double> emMmAt(int height, int dpiY) const;
     // The em in mm at which a text set at height on a canvas of the print's resolution prints, none where
     // the frame's font sets a character width (a vertical column then stretches its em by it); the
     // rendering height where height is none.

@@ -31,6 +31,15 @@ std::pair<QString, QString> splitName(const QString& name)
     return {name.left(space), name.mid(space + 1)};
 }
 
+// The height a firm's company, department or title line takes at the name's height: its ratio of it, cut to
+// whole pixels, and the least the canvas draws where that leaves none (a height of none would set the
+// canvas's default size, larger than the line's room).
+int corpLineHeight(int name, double ratio)
+{
+    const int height = int(name * ratio);
+    return height != 0 ? height : name < 0 ? -1 : 1;
+}
+
 // Runs fn with the canvas at another font height and restores the height.
 template <class Fn> auto atHeight(TCanvas& canvas, int height, Fn fn)
 {
@@ -357,17 +366,18 @@ std::optional<double> TNameRect::LargestEmMm() const
 {
     // The names, their honorifics and the firm's lines print at the prepared height or one FitFontHeight
     // shrank from it, a note at two thirds of it, a company, department or title line at its ratio of it or
-    // less (a ratio shrunk to fit may leave a title no height: the canvas then sets its default). A
-    // character height (negative) prints at its own pixel size, so the ratio scales the em alike.
-    const QPoint dpi = CurrentPrinterDpi();
-    TCanvas canvas(nullptr, dpi.x(), dpi.y());
-    if (RenderHeight(canvas) >= 0)
+    // less. A character height (negative) prints at its own pixel size, so the ratio scales the em alike.
+    const int prepared = RenderHeightAt(CurrentPrinterDpi().y());
+    if (prepared >= 0)
         return std::nullopt;
-    const std::optional<double> prepared = printedEmMm(), unset = printedEmMm(0);
-    if (!prepared || !unset)
-        return std::nullopt;
-    const double ratio = std::max({1.0, m_companyRatio, m_departmentRatio, m_titleRatio});
-    return std::max(*prepared * ratio, *unset);
+    std::optional<double> largest = printedEmMm();
+    for (const double ratio : {m_companyRatio, m_departmentRatio, m_titleRatio}) {
+        const std::optional<double> line = printedEmMm(corpLineHeight(prepared, ratio));
+        if (!largest || !line)
+            return std::nullopt;
+        largest = std::max(*largest, *line);
+    }
+    return largest;
 }
 
 void TNameRect::RenderContent(TCanvas& canvas, int w, int h)
@@ -383,25 +393,23 @@ void TNameRect::RenderContent(TCanvas& canvas, int w, int h)
 
 std::optional<double> TNameRect::LeastEmCapMm() const
 {
-    // In horizontal lines a run's em is its font's pixel size, whatever width factor or turn it takes.
     const int dpi = CurrentPrinterDpi().y();
     const int prepared = RenderHeightAt(dpi);
     if (!Horizontal() || dpi <= 0 || prepared >= 0)
         return std::nullopt;
-    // The canvas's pixel size for a height: a negative height is the em; none at all is its 12 pt.
-    const auto mm = [dpi](double pixels) { return std::clamp(pixels, 1.0, 32767.0) * 25.4 / dpi; };
-    const double designed = mm(-double(prepared));
+    // In horizontal lines a run's em is its font's pixel size, whatever width factor or turn it takes.
+    const auto em = [&](int height) { return emMmAt(height, dpi).value_or(0); };
+    const double designed = em(prepared);
     // Both renderings start at the prepared height and only fit it down (FitFontHeight never grows it
     // here), so every line they draw reads at most its designed size. A person's names, honorifics and
     // notes draw at the fitted height or two thirds of it.
     if (m_nameKind != NameKindCompany)
         return designed;
     // A firm's name and honorific draw at the fitted height r; its company, department and title lines at
-    // int(r * ratio), each ratio only ever shrunk to fit. While any of those lines has a height, every
-    // one that is not empty draws (the short title beside the name too), so the least reads no larger
-    // than the least of their designed sizes; a line whose height truncates to none draws at the
-    // canvas's 12 pt. Where one line's height truncates to none at r they are all left out, and the name
-    // draws at that r, under 1 / ratio pixels.
+    // their ratios of r, each ratio only ever shrunk to fit. While every one of those lines has a height at
+    // the first fit, every one that is not empty draws (the short title beside the name too), so the least
+    // reads no larger than the least of their designed sizes. Where one line's height truncates to none at
+    // that r they are all left out, and the name draws at that r or less.
     const std::array<QString, 4> lines = {m_company, m_corpLines[0], m_corpLines[1], m_corpLines[2]};
     const std::array<double, 4> ratios = {m_companyRatio, m_departmentRatio, m_departmentRatio, m_titleRatio};
     std::optional<double> least;
@@ -409,16 +417,25 @@ std::optional<double> TNameRect::LeastEmCapMm() const
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].isEmpty())
             continue;
-        leftOut = std::max(leftOut, ratios[i] > 0 ? mm(1 / ratios[i]) : designed);
+        // The largest name height, no larger than the prepared one, at which the line has none.
+        if (ratios[i] > 0) {
+            int n = int(std::min(-double(prepared), std::ceil(1 / ratios[i])));
+            while (n > 0 && int(-n * ratios[i]) != 0)
+                --n;
+            if (n > 0)
+                leftOut = std::max(leftOut, em(-n));
+        } else {
+            leftOut = designed;
+        }
         // Blank lines draw no run that reads.
         if (lines[i].trimmed().isEmpty())
             continue;
-        const double at = mm(std::floor(-double(prepared) * std::max(0.0, ratios[i])));
+        const double at = em(corpLineHeight(prepared, std::max(0.0, ratios[i])));
         least = least ? std::min(*least, at) : at;
     }
     if (!least)
         return designed;
-    return std::max({*least, mm(RoundHalfAway(12 * double(dpi) / 72)), leftOut});
+    return std::max(*least, leftOut);
 }
 
 void TNameRect::renderPerson(TCanvas& canvas, const TLineArea& area)
@@ -667,9 +684,9 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
     if (!FitFontHeight(canvas, l, canvas.TextHeight(), false))
         return;
     int r = canvas.FontHeight();
-    auto itemHeight = [](int base, double ratio) { return int(base * ratio); };
+    // Where a line has no height at the name's first fit, the firm's lines are left out.
     for (size_t i = 0; i < items.size(); ++i) {
-        if (!items[i].first.isEmpty() && itemHeight(r, ratios[i]) == 0)
+        if (!items[i].first.isEmpty() && int(r * ratios[i]) == 0)
             a = 0;
     }
     if (a == 0) {
@@ -701,7 +718,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         if (a > 0)
             g += tw / 2;
         if (hasShortTitle)
-            g += widthAt(itemHeight(canvas.FontHeight(), ratios[3]), items[3].first);
+            g += widthAt(corpLineHeight(canvas.FontHeight(), ratios[3]), items[3].first);
         return g;
     };
     const bool plainLine = m_ignoreName && name.contains(WideSpace);
@@ -729,7 +746,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
             if (!inBlock(i))
                 continue;
             Item& item = items[i];
-            const int hi = itemHeight(r, ratios[i]);
+            const int hi = corpLineHeight(r, ratios[i]);
             const int wi = widthAt(hi, item.first);
             const int twi = oneAt(hi);
             const bool longer = item.title ? s < wi - twi : s < wi + v - twi;
@@ -798,7 +815,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         for (size_t i = 0; i < items.size(); ++i) {
             if (!inBlock(i))
                 continue;
-            const int thi = heightAt(itemHeight(rr, rs[i]));
+            const int thi = heightAt(corpLineHeight(rr, rs[i]));
             hb += thi + (first ? th / 4 : th / 16);
             first = false;
             if (!items[i].second.isEmpty())
@@ -859,7 +876,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
                 const Item& item = items[i];
                 if (!inBlock(i) || item.second.isEmpty() || item.wrapped)
                     continue;
-                const int hi = itemHeight(rPrime, ratios[i]);
+                const int hi = corpLineHeight(rPrime, ratios[i]);
                 const int joined = widthAt(hi, item.first) + widthAt(hi, item.second) - oneAt(hi) +
                                    (item.title ? 0 : indent);
                 if (!item.title)
@@ -928,7 +945,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         // The smallest company line below the floor wraps once more; a wrap that reads no larger, or that
         // sets the name below the floor, is taken back.
         if (before) {
-            const bool larger = -itemHeight(r, adjusted[wrappedItem]) > -before->second && -r >= floorPx;
+            const bool larger = -corpLineHeight(r, adjusted[wrappedItem]) > -before->second && -r >= floorPx;
             if (!larger) {
                 // Once more without it, then no further wrap.
                 items = before->first;
@@ -941,8 +958,8 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
             break;
         std::optional<size_t> smallest;
         for (size_t i = 0; i < items.size(); ++i) {
-            const int hi = itemHeight(r, adjusted[i]);
-            if (inBlock(i) && -hi < floorPx && (!smallest || hi > itemHeight(r, adjusted[*smallest])))
+            const int hi = corpLineHeight(r, adjusted[i]);
+            if (inBlock(i) && -hi < floorPx && (!smallest || hi > corpLineHeight(r, adjusted[*smallest])))
                 smallest = i;
         }
         if (!smallest)
@@ -959,7 +976,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         const auto broken = BreakNearMiddle(lines[longest], true);
         if (!broken)
             break;
-        before = std::make_pair(items, itemHeight(r, adjusted[*smallest]));
+        before = std::make_pair(items, corpLineHeight(r, adjusted[*smallest]));
         wrappedItem = *smallest;
         lines[longest] = broken->first;
         lines.insert(longest + 1, broken->second);
@@ -986,7 +1003,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
         if (!inBlock(i))
             continue;
         const Item& item = items[i];
-        const int hi = itemHeight(r, adjusted[i]);
+        const int hi = corpLineHeight(r, adjusted[i]);
         canvas.SetFontHeight(hi);
         const int thi = canvas.TextHeight();
         if (item.title && a > 1)
@@ -1008,7 +1025,7 @@ void TNameRect::renderCompany(TCanvas& canvas, const TLineArea& area)
     const int nameAcross = blockStart + dir * (hb - TH);
     int nameStart = a > 0 ? TW / 2 : 0;
     if (hasShortTitle) {
-        canvas.SetFontHeight(itemHeight(r, adjusted[3]));
+        canvas.SetFontHeight(corpLineHeight(r, adjusted[3]));
         const int titleAcross =
             nameAcross + dir * (RoundHalfAway32(TH / 2.0) - RoundHalfAway32(canvas.TextHeight() / 2.0));
         place(0, titleAcross, items[3].first);

@@ -146,4 +146,26 @@ TEST_F(CanvasTest, VerticalWriting)
     EXPECT_FALSE(items[0].verticalForms);
 }
 
+// The pixel size answered for a height without a canvas is the one a canvas sets for it: a character
+// height's own, a cell height's by the face (a vertical face and a width factor alike), 12 pt for none, and
+// 1 at least.
+TEST_F(CanvasTest, PixelSizeForAHeightIsTheOneTheCanvasSets)
+{
+    TFontSpec plain;
+    TFontSpec vertical;
+    MakeVerticalFont(vertical);
+    TFontSpec wide;
+    wide.width = 200;
+    for (const int dpi : {600, 300})
+        for (const TFontSpec* font : {&plain, &vertical, &wide})
+            for (const int height : {-100, -1, 0, 1, 120, 4000, 100000}) {
+                TCanvas canvas(nullptr, dpi, dpi);
+                canvas.SetFont(*font);
+                canvas.SetFontHeight(height);
+                EXPECT_EQ(TCanvas::PixelSize(*font, height, dpi), canvas.QtFont().pixelSize())
+                    << dpi << " dpi, " << font->name.toStdString() << ", " << height;
+            }
+    EXPECT_EQ(TCanvas::PixelSize(plain, 0, 600), 100);
+}
+
 } // namespace

@@ -583,8 +583,7 @@ TEST_F(NameFrames, TheLeastTextNeverReadsAboveItsCap)
     {
         const char* what;
         std::function<void(TNameRect&)> make;
-        // Given ample room, the least text reads at the cap (1), below it (-1), or either (0: the cap is the
-        // canvas's 12 pt where a line's height truncates to none).
+        // Given ample room, the least text reads at the cap (1) or below it (-1).
         int reached;
     };
     const auto company = [](int fixed, double ratio, const char* department) {
@@ -602,7 +601,7 @@ TEST_F(NameFrames, TheLeastTextNeverReadsAboveItsCap)
     };
     const Case cases[] = {
         {"a firm's lines at 30 pt", company(24, 0.7, "開発部"), 1},
-        {"a firm's lines at the designed size", company(0, 0.7, "開発部"), 0},
+        {"a firm's lines at the designed size", company(0, 0.7, "開発部"), 1},
         {"a company line larger than the name", company(24, 1.2, "開発部"), 1},
         {"a blank department", company(24, 0.7, "　"), 1},
         {"a short title beside the name",
@@ -740,6 +739,37 @@ TEST_F(NameFrames, NoRectPrintsATextAboveTheLargestEmItsFrameAnswers)
     font.width = 20;
     narrow.SetFont(font, 0);
     EXPECT_FALSE(narrow.LargestEmMm());
+}
+
+// A firm's line whose share of the name's height truncates to none, in a frame squeezed to almost nothing,
+// draws at the least size the canvas draws, never at the canvas's default size: no text reads larger than
+// the frame's room across or than the largest em the frame answers.
+TEST_F(NameFrames, AFirmsLineLeftNoHeightDrawsNoLargerThanItsRoom)
+{
+    TNameRect frame;
+    frame.SetHorizontal(true);
+    frame.SetNameKind(NameKindCompany);
+    frame.SetName(QStringLiteral("山田 太郎"));
+    frame.SetHonorific(QStringLiteral("様"));
+    frame.SetCompany(QStringLiteral("株式会社見本商事"));
+    frame.SetCorpLine(0, QStringLiteral("営業本部"));
+    frame.SetTitle(QStringLiteral("上席執行役員　兼　技術開発統括本部長"));
+    frame.SetTitleRatio(0.1);
+    const std::optional<double> largest = frame.LargestEmMm();
+    ASSERT_TRUE(largest);
+    const double pixel = 25.4 / 600;
+    int leastDrawn = 0; // rects where a line draws at a pixel
+    for (const int along : {8, 12, 16, 24, 40, 64, 100, 200})
+        for (const int across : {4, 6, 8, 12, 16, 24, 40}) {
+            frame.SetDesignRect({0, 0, along, across});
+            const auto [least, most] = frame.EmRangeMm();
+            if (most < 0)
+                continue;
+            EXPECT_LE(most, across * 25.4 / 96) << along << " x " << across;
+            EXPECT_LE(most, *largest + 1e-9) << along << " x " << across;
+            leastDrawn += least < pixel + 1e-9 ? 1 : 0;
+        }
+    EXPECT_GT(leastDrawn, 0);
 }
 
 TEST_F(NameFrames, NamesOutsideShiftJisAreDrawnAsWritten)
