@@ -266,9 +266,16 @@ QRawFont drawingFace(const QFont& font, double pixelSize)
         kept.sizes.clear();
         kept.generation = TFontMeasures::FontsGeneration();
     }
+    // Lines drawn with the text do not pick the face.
     QFont face = font;
     face.setHintingPreference(QFont::PreferDefaultHinting);
-    face.setPixelSize(100);
+    // A face made bolder or slanted than it is drawn keeps the strength of the size it was loaded at: such a
+    // face is loaded at the recorded size.
+    const bool synthesized = font.weight() != QFont::Normal || font.style() != QFont::StyleNormal;
+    face.setPixelSize(synthesized ? font.pixelSize() : 100);
+    face.setUnderline(false);
+    face.setOverline(false);
+    face.setStrikeOut(false);
     const QString faceKey = face.families().join(u'|') + u'/' + face.key();
     const QString key = faceKey + u'/' + QString::number(pixelSize, 'g', 17);
     if (const auto sized = kept.sizes.constFind(key); sized != kept.sizes.cend())
