@@ -247,6 +247,53 @@ struct RunBuilder
     QStringList texts;
 };
 
+// The hinted first face a text font draws with, at a pixel size. Loading a face asks the system's font
+// configuration (a few million instructions each time); sizing a loaded face does not. So each face is loaded
+// once, at one size, and every size is cut from it; the faces and sizes a print uses are few. Unhinted glyphs
+// would keep the recorded advances too, but the glyph cache serves hinted glyphs far faster. Drawing is
+// GUI-thread only.
+QRawFont drawingFace(const QFont& font, double pixelSize)
+{
+    struct TKept
+    {
+        QHash<QString, QRawFont> faces;
+        QHash<QString, QRawFont> sizes;
+        int generation = -1;
+    };
+    static TKept kept;
+    if (kept.generation != TFontMeasures::FontsGeneration()) {
+        kept.faces.clear();
+        kept.sizes.clear();
+        kept.generation = TFontMeasures::FontsGeneration();
+    }
+    // Lines drawn with the text do not pick the face.
+    QFont face = font;
+    face.setHintingPreference(QFont::PreferDefaultHinting);
+    // A face made bolder or slanted than it is drawn keeps the strength of the size it was loaded at: such a
+    // face is loaded at the recorded size.
+    const bool synthesized = font.weight() != QFont::Normal || font.style() != QFont::StyleNormal;
+    face.setPixelSize(synthesized ? font.pixelSize() : 100);
+    face.setUnderline(false);
+    face.setOverline(false);
+    face.setStrikeOut(false);
+    const QString faceKey = face.families().join(u'|') + u'/' + face.key();
+    const QString key = faceKey + u'/' + QString::number(pixelSize, 'g', 17);
+    if (const auto sized = kept.sizes.constFind(key); sized != kept.sizes.cend())
+        return *sized;
+    auto loaded = kept.faces.constFind(faceKey);
+    if (loaded == kept.faces.cend()) {
+        if (kept.faces.size() >= 64)
+            kept.faces.clear();
+        loaded = kept.faces.insert(faceKey, QRawFont::fromFont(face));
+    }
+    QRawFont sized = *loaded;
+    sized.setPixelSize(pixelSize);
+    if (kept.sizes.size() >= 256)
+        kept.sizes.clear();
+    kept.sizes.insert(key, sized);
+    return sized;
+}
+
 } // namespace
 
 // Text items drawn one after another with the same font, pen and turn become glyph runs with their glyphs
@@ -259,10 +306,6 @@ void TDisplayList::prepareReplay(const QTransform& linear) const
     m_replay = std::make_unique<TReplayPlan>();
     m_replay->linear = linear;
     m_replay->itemCount = m_items.size();
-    // Raw fonts are costly to make; the few faces and sizes in use are kept (drawing is GUI-thread only).
-    static QHash<QString, QRawFont> rawFonts;
-    if (rawFonts.size() > 256)
-        rawFonts.clear();
     size_t i = 0;
     while (i < m_items.size()) {
         const TDisplayItem& first = m_items[i];
@@ -279,20 +322,10 @@ void TDisplayList::prepareReplay(const QTransform& linear) const
         if (scale <= 0)
             scale = 1;
         const double pixelSize = first.font.pixelSize() * scale;
-        const QString key = first.font.key() + u'/' + QString::number(pixelSize);
-        auto raw = rawFonts.find(key);
-        if (raw == rawFonts.end()) {
-            // Unhinted glyphs keep the recorded advances; hinting here would only shape each glyph's own
-            // pixels, and the glyph cache serves hinted glyphs far faster.
-            QFont hinted = first.font;
-            hinted.setHintingPreference(QFont::PreferDefaultHinting);
-            QRawFont sized = QRawFont::fromFont(hinted);
-            sized.setPixelSize(pixelSize);
-            raw = rawFonts.insert(key, sized);
-        }
+        const QRawFont raw = drawingFace(first.font, pixelSize);
         const QTransform unit(t.m11() / scale, t.m12() / scale, t.m21() / scale, t.m22() / scale, 0, 0);
         const QTransform toUnit = unit.inverted();
-        std::vector<RunBuilder> builders{{*raw, {}, {}, {}}};
+        std::vector<RunBuilder> builders{{raw, {}, {}, {}}};
         QHash<QString, size_t> fallbacks;
         const auto builderFor = [&](const QRawFont& font) -> RunBuilder& {
             const QString faceKey = font.familyName() + u'/' + font.styleName() + u'/' +
@@ -318,11 +351,11 @@ void TDisplayList::prepareReplay(const QTransform& linear) const
                 break;
             QPointF pos = toUnit.map(tj.map(item.position));
             const QList<quint32> vertical =
-                item.verticalForms ? VerticalGlyphs(*raw, item.text) : QList<quint32>();
+                item.verticalForms ? VerticalGlyphs(raw, item.text) : QList<quint32>();
             const QList<quint32> indexes =
-                !vertical.isEmpty() ? vertical : raw->glyphIndexesForString(item.text);
+                !vertical.isEmpty() ? vertical : raw.glyphIndexesForString(item.text);
             if (!indexes.contains(0u)) {
-                const QList<QPointF> advances = raw->advancesForGlyphIndexes(indexes);
+                const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes);
                 const QStringList chars = characters(item.text);
                 RunBuilder& main = builders.front();
                 for (qsizetype g = 0; g < indexes.size(); ++g) {
@@ -335,9 +368,9 @@ void TDisplayList::prepareReplay(const QTransform& linear) const
                 }
             } else {
                 for (const QString& ch : characters(item.text)) {
-                    const QList<quint32> own = raw->glyphIndexesForString(ch);
+                    const QList<quint32> own = raw.glyphIndexesForString(ch);
                     if (!own.isEmpty() && !own.contains(0u)) {
-                        const QList<QPointF> advances = raw->advancesForGlyphIndexes(own);
+                        const QList<QPointF> advances = raw.advancesForGlyphIndexes(own);
                         RunBuilder& main = builders.front();
                         for (qsizetype g = 0; g < own.size(); ++g) {
                             main.glyphs << own[g];

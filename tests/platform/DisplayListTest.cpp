@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 
 namespace {
 
@@ -201,6 +202,63 @@ TEST_F(DisplayListTest, CharacterRecordedDirectlyIsTheItemQPainterRecords)
         EXPECT_EQ(x.clip, y.clip);
         EXPECT_EQ(x.path, y.path);
     }
+}
+
+// Replayed glyphs come from the face as loaded for the recorded font and sized for the target: the same
+// face, glyphs, advances and boxes whichever sizes of the face were replayed before.
+TEST_F(DisplayListTest, ReplayedGlyphsAreTheFaceSizedForTheTarget)
+{
+    RegisterIpaFonts();
+    const QString text = QStringLiteral("永A");
+    struct Face
+    {
+        QString family;
+        bool bold;
+        bool underline;
+    };
+    for (const Face& f : {Face{QStringLiteral("IPAGothic"), false, false},
+                          Face{QStringLiteral("IPAMincho"), false, false},
+                          Face{QStringLiteral("IPAGothic"), true, false},
+                          Face{QStringLiteral("IPAGothic"), false, true}})
+        for (int pixels : {12, 17, 31})
+            for (double scale : {6.25, 1.0}) {
+                SCOPED_TRACE(QStringLiteral("%1 bold %2 underline %3 %4px x%5")
+                                 .arg(f.family)
+                                 .arg(f.bold)
+                                 .arg(f.underline)
+                                 .arg(pixels)
+                                 .arg(scale)
+                                 .toStdString());
+                QFont font;
+                font.setFamilies({f.family, FallbackFontFace});
+                font.setBold(f.bold);
+                font.setUnderline(f.underline);
+                font.setPixelSize(pixels);
+                TDisplayList list(QSize(100, 100));
+                QPainter recorder(&list);
+                recorder.setFont(font);
+                recorder.drawText(QPointF(5, 45), text);
+                recorder.end();
+                QImage target(10, 10, QImage::Format_RGB32);
+                TGlyphUse use;
+                QPainter painter(&target);
+                list.Replay(painter, scale, scale, &use);
+                painter.end();
+                ASSERT_EQ(use.Faces().size(), 1u);
+                const TGlyphUse::Face& used = use.Faces().front();
+
+                QFont hinted = font;
+                hinted.setHintingPreference(QFont::PreferDefaultHinting);
+                QRawFont loaded = QRawFont::fromFont(hinted);
+                loaded.setPixelSize(pixels * scale);
+                const QList<quint32> glyphs = loaded.glyphIndexesForString(text);
+                EXPECT_EQ(used.glyphs.mid(1), glyphs);
+                EXPECT_EQ(PostScriptName(used.font), PostScriptName(loaded));
+                EXPECT_EQ(used.font.pixelSize(), loaded.pixelSize());
+                EXPECT_EQ(used.font.advancesForGlyphIndexes(glyphs), loaded.advancesForGlyphIndexes(glyphs));
+                for (quint32 glyph : glyphs)
+                    EXPECT_EQ(used.font.boundingRect(glyph), loaded.boundingRect(glyph));
+            }
 }
 
 // A character the face lacks replays in the face Qt falls back on, as drawing the text does, not as the
