@@ -682,7 +682,7 @@ void TPrintArrangement::arrangeRecipient(TLayoutDocument& document, std::vector<
             !ArrangeCard(document, m_designed, moved) && document.DetailedSet)
             shareRecipientLines(document, moved);
         // The barcode's quiet zone takes its room first, so that the lines kept below the name keep below the
-        // name it leaves; the sender's band keeps out of it as it is searched.
+        // name it leaves.
         if (!document.LabelMode) {
             clearBarcode(document, moved, TClearing::Others);
             widenIntoName(document, moved);
