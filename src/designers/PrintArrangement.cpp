@@ -684,7 +684,7 @@ void TPrintArrangement::arrangeRecipient(TLayoutDocument& document, std::vector<
         // The barcode's quiet zone takes its room first, so that the lines kept below the name keep below the
         // name it leaves.
         if (!document.LabelMode) {
-            clearBarcode(document, moved, TClearing::Others);
+            clearBarcode(document, moved);
             widenIntoName(document, moved);
             growName(document, moved);
         } else if (document.LabelMode == LabelModeLabel) {

@@ -252,11 +252,9 @@ private:
     // The sender's contacts that stand apart from its name and address move beside them, keeping their size
     // and their places among themselves, where nothing stands there.
     void contactsBySender(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
-    // Text frames that reach into the customer barcode's quiet zone give it up on one side: every frame, the
-    // sender's alone, or all but the sender's (whose band's search keeps it out of the zone itself).
-    enum class TClearing { All, Sender, Others };
-    void clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
-                      TClearing clearing = TClearing::All);
+    // Text frames that reach into the customer barcode's quiet zone give it up on one side; with senderOnly,
+    // the sender's alone.
+    void clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved, bool senderOnly = false);
     enum class TGrowth { None, Grown, AllRoom };
     // Widens the band across into the free room beside it on the face, so that its lines' part grows by
     // the factor scale times over where there is room; None, with nothing moved, when there is none.

@@ -62,19 +62,18 @@ std::optional<size_t> LargestPart(const std::vector<TRect>& parts, const std::fu
 }
 
 void TPrintArrangement::clearBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
-                                     TClearing clearing)
+                                     bool senderOnly)
 {
     TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
     if (!barcode || !placedOn(document, barcode))
         return;
     const TRect clear = barcode->ClearRect();
     const std::vector<TMetaRect*> sender =
-        clearing != TClearing::All ? SenderBandFrames(document) : std::vector<TMetaRect*>{};
+        senderOnly ? SenderBandFrames(document) : std::vector<TMetaRect*>{};
     for (TDrawRect* frame : document.Stacking) {
         auto* text = dynamic_cast<TMetaRect*>(frame);
         if (!text || !placedOn(document, frame) || SmallestEmMm(*text) < 0 ||
-            (clearing != TClearing::All &&
-             (std::find(sender.begin(), sender.end(), text) != sender.end()) != (clearing == TClearing::Sender)))
+            (senderOnly && std::find(sender.begin(), sender.end(), text) == sender.end()))
             continue;
         // A frame's glyphs may reach into its blank margin: the whole frame keeps out of the zone.
         const TRect r = frame->GetDesignRect();
@@ -217,7 +216,7 @@ void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vect
                 m_designed.push_back({frame, frame->GetDesignRect()});
                 frame->SetDesignRect(designed);
             }
-        clearBarcode(document, moved, TClearing::Sender);
+        clearBarcode(document, moved, true);
         const bool differs = index == size || m_designed.size() > base;
         if (index == size) {
             if (OwnSearchesPutBack() && started() == ownStart) {
