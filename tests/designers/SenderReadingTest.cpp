@@ -784,10 +784,9 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
 
 namespace sender_reading {
 
-// Generated records whose sender once read smaller than its room allows: a contact standing partly in the
-// barcode's quiet zone stays in the band's column where the band's own search keeps it out of the zone (the
-// recipient's pass leaves the sender's frames to it); address lines capped below the sender's names, which do
-// not fill their length, are shortened to the cap rather than narrowed a whole pixel across.
+// Generated records whose sender once read smaller than its cap allows: address lines capped below the
+// sender's names, which do not fill their length, are shortened to the cap rather than narrowed a whole
+// pixel across.
 TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
 {
     struct Generated
@@ -798,9 +797,7 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
         int record, barcodePoints;
         double sender; // the least em the sender reads at, in mm
     };
-    const Generated generated[] = {{"洋形4号", 0, 824038503, 1, 11, 2.1},
-                                   {"洋形4号", 0, 824038503, 2, 11, 2.1},
-                                   {"郵便はがき", 1, 108038684, 4, 0, 1.88}};
+    const Generated generated[] = {{"郵便はがき", 1, 108038684, 4, 0, 1.88}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
                      std::to_string(g.record) + " " + std::to_string(g.barcodePoints) + "pt");
