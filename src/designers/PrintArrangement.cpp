@@ -594,12 +594,14 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
         if (placedOn(document, line))
             m_linesDesigned.push_back({line, SmallestEmMm(*line)});
     const TMark before = mark(document);
+    m_roundsTaken = 0;
     arrangeRecipient(document, moved);
     // The sender's band shares what the quiet zone leaves it. The lines beside the addressee take back the
     // room it finds beyond it once the face is weighed, so that the weighing compares the sender's bands alone.
     if (!document.LabelMode) {
         arrangeSenderWeighed(document, moved);
         regainLines(document, moved);
+        weighRounds(document, before, moved);
     } else {
         keepFacePromises(document, moved);
         // A label whose addressee the steps after the sharing leave short of its lead is shared again, a share
@@ -619,6 +621,43 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
     }
     // No smaller barcode, or none, reads smaller than a larger one.
     keepSizes(document, moved);
+}
+
+void TPrintArrangement::weighRounds(TLayoutDocument& document, const TMark& before,
+                                    std::vector<TDrawRect*>& moved)
+{
+    if (!document.DetailedSet || !lyingEnvelope(document) || m_roundsTaken <= 0 || !m_senderBelowAddress)
+        return;
+    // The least of the face's texts, the sender's after its caps; the addressee apart.
+    const auto weighed = [&] {
+        const TFaceReading r = faceReading(document);
+        const double least = r.Sender < 0      ? r.Recipient
+                             : r.Recipient < 0 ? r.Sender
+                                               : std::min(r.Sender, r.Recipient);
+        return std::make_pair(least, r.Addressee);
+    };
+    const auto arranged = [&](int limit) {
+        rollBack(before, moved);
+        m_roundsLimit = limit;
+        arrangeRecipient(document, moved);
+        arrangeSenderWeighed(document, moved);
+        regainLines(document, moved);
+        m_roundsLimit = -1;
+    };
+    const int taken = m_roundsTaken;
+    std::pair<double, double> best = weighed();
+    int bestLimit = taken, last = taken;
+    for (int limit = taken - 1; limit >= 0; --limit) {
+        arranged(limit);
+        last = limit;
+        if (const std::pair<double, double> now = weighed();
+            now.first > best.first + 0.005 && now.second > best.second - 0.005) {
+            best = now;
+            bestLimit = limit;
+        }
+    }
+    if (bestLimit != last)
+        arranged(bestLimit == taken ? -1 : bestLimit);
 }
 
 bool TPrintArrangement::addresseeLeads(TLayoutDocument& document)

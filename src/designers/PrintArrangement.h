@@ -123,6 +123,7 @@ void CountAlikeKeeping();
 class TPrintArrangement
 {
 public:
+
     // Arranges the merged record's frames; answers every frame whose rect changed since the last call. A face
     // arranged before from the same frames, paper and printer takes the places kept for it.
     std::vector<TDrawRect*> Arrange(TLayoutDocument& document);
@@ -330,6 +331,10 @@ private:
         double Sender = -1, Recipient = -1, Addressee = -1;
     };
     TFaceReading faceReading(TLayoutDocument& document);
+    // On a lying envelope whose lines' rounds took room from the address lines that the sender's caps then
+    // held the sender below, the face is arranged again with fewer rounds, down to none, and kept where the
+    // least of its recipient's and sender's texts then reads larger, the addressee no smaller.
+    void weighRounds(TLayoutDocument& document, const TMark& before, std::vector<TDrawRect*>& moved);
     // The addressee line reads AddresseeLead times the recipient's address and company lines beside it: where
     // it does not, it takes the free room of the face along and across its line, broken at its blank where
     // that reads larger, and the lines beside it step down, none below its floor.
@@ -389,6 +394,13 @@ private:
     bool m_addresseeOutOfRounds = false;
     // The lines' rounds moved the addressee's share.
     bool m_roundsMovedAddressee = false;
+    // The most rounds the lines' sharing takes (weighRounds; -1: no fewer than it would), and the most any
+    // sharing of the face took.
+    int m_roundsLimit = -1;
+    int m_roundsTaken = 0;
+    // The sender's caps held its names or lines below the recipient's address lines (not only below the
+    // addressee).
+    bool m_senderBelowAddress = false;
     // Re-divides a label wherever that reads larger, not only where its design reads too small (keepSizes).
     bool m_labelLarger = false;
     // Shares a label's room where its addressee can lead first (arrangeFace).

@@ -151,7 +151,8 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         return false;
     };
     std::vector<double> at = lyingEnvelope(document) ? ems(chosen) : std::vector<double>{};
-    for (int round = 0; round < MaxNameRounds && !at.empty(); ++round) {
+    const int rounds = m_roundsLimit < 0 ? MaxNameRounds : std::min(m_roundsLimit, MaxNameRounds);
+    for (int round = 0; round < rounds && !at.empty(); ++round) {
         double low = -1, high = 0;
         for (const double em : at)
             if (em > 0) {
@@ -168,6 +169,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         if (now.size() != at.size() || !leximin(now, at))
             break;
         at = now;
+        m_roundsTaken = std::max(m_roundsTaken, round + 1);
         for (size_t i = 0; i < band.size(); ++i)
             m_roundsMovedAddressee = m_roundsMovedAddressee || (band[i].first == addressee && tried[i] != chosen[i]);
         chosen = tried;

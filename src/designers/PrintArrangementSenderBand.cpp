@@ -216,6 +216,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     // code no larger than the name.
     TMetaRect* recipient = RecipientAddressee(document);
     m_cappedBelowName = -1;
+    m_senderBelowAddress = false;
     const double nameEm =
         placedOn(document, recipient) ? std::max(EmRangeMm(*recipient).second, m_capsNameEm) : -1;
     if (nameEm <= 0)
@@ -226,13 +227,15 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         if (const double em = placedOn(document, line) ? SmallestEmMm(*line) : -1;
             em >= RecipientFloorMm && dynamic_cast<TAddressRect*>(line))
             ceiling = std::min(ceiling, em * 0.97);
+    const bool belowAddress = ceiling < nameEm * 0.85;
     // The bound holds without capAcross's allowance of a thousandth.
     ceiling /= 1.001;
     const auto [names, lines] = senderFrames(document);
+    bool cappedText = false;
     for (TMetaRect* frame : names)
         if (placedOn(document, frame) && capFinely(document, *frame, ceiling, SenderFloorMm)) {
             AppendFrames(moved, {frame});
-            capped = true;
+            cappedText = true;
         }
     orderCompanyLines(document, moved);
     const double least = leastPlacedEmMm(document, names);
@@ -240,8 +243,10 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         if (placedOn(document, line) &&
             capFinely(document, *line, least > 0 ? std::min(ceiling, least) : ceiling, SenderFloorMm)) {
             AppendFrames(moved, {line});
-            capped = true;
+            cappedText = true;
         }
+    capped = cappedText;
+    m_senderBelowAddress = cappedText && belowAddress;
     // The address reads no smaller than the contacts below it; where it reads below its floor, as only
     // where the notice tells, the contacts come down to it.
     std::vector<TMetaRect*> addresses, contacts;

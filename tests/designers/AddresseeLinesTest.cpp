@@ -662,6 +662,71 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
     }
 }
 
+// A school addressed by its title alone on a lying envelope, its long name wrapping beside the title, and a
+// firm sending with a long e-mail address. The lines' rounds would lift the school's name a little by taking
+// the address lines' room, and the sender, kept below that address, would fall further: the rounds are
+// weighed with the sender after its caps, and the face keeps the larger least text of the two.
+TEST_F(AddresseeLines, TheLinesRoundsWeighTheSenderKeptBelowTheAddress)
+{
+    m_list.Rows = {MemoryRow({{"RecNo", 1},
+                              {"PrivCorp", false},
+                              {"CorpKanji", "学校法人　東都中央ならびに駿河湾総合ソリューションズ後継者育成振興学園附属病院"
+                                            "看護専門学校"},
+                              {"Dptmnt", "看護学部　国際交流センター"},
+                              {"Post", "理事長"},
+                              {"Pos", "9000028"},
+                              {"Tdfkn", "沖縄県"},
+                              {"Adrs1", "那覇市垣花町八丁目二十八番十二号"},
+                              {"Adrs2", "マリン見本ビル"},
+                              {"Sender", 5}})};
+    m_senders.Rows = {MemoryRow({{"RecNo", 5},
+                                 {"Title", "会社"},
+                                 {"Name", WideToHexText(QStringLiteral("鈴木 蒼"))},
+                                 {"SelectInfo", 2},
+                                 {"NamePrint", true},
+                                 {"Corp", "社会福祉法人"},
+                                 {"Dptmnt", "事務局"},
+                                 {"Pos", "2270041"},
+                                 {"Tdfkn", "神奈川県"},
+                                 {"Adrs1", "横浜市青葉区上谷本町"},
+                                 {"Adrs2", "１丁目２９番２３号　ミドリビジネスプラザ　７０７号室"},
+                                 {"Head1", "E-Mail"},
+                                 {"Addition1", "contact.desk.office.of.the.secretariat@long-company-name-examples.jp"},
+                                 {"AdditionPrint1", true},
+                                 {"Head2", "URL"},
+                                 {"Addition2", "https://www.marutaka-seiki.example.co.jp"},
+                                 {"AdditionPrint2", true}})};
+    m_senders.Default = 5;
+    const std::unique_ptr<TLayoutDocument> d = NewFace("長形3号", 2, true);
+    ASSERT_TRUE(d);
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+    ASSERT_TRUE(client->MergeRecord(1));
+    const TDetailedSet& s = d->Detailed();
+    std::vector<TMetaRect*> senderFrames{s.SenderName};
+    senderFrames.insert(senderFrames.end(), s.SenderAddress.begin(), s.SenderAddress.end());
+    senderFrames.insert(senderFrames.end(), s.SenderCorp.begin(), s.SenderCorp.end());
+    senderFrames.insert(senderFrames.end(), s.Contacts.begin(), s.Contacts.end());
+    std::vector<TMetaRect*> lines(s.Address.begin(), s.Address.end());
+    lines.insert(lines.end(), s.Corp.begin(), s.Corp.end());
+    const auto least = [](const std::vector<TMetaRect*>& frames) {
+        double em = -1;
+        for (TMetaRect* frame : frames)
+            if (const double e = frame->Visible() ? SmallestEmMm(*frame) : -1; e >= 0)
+                em = em < 0 ? e : std::min(em, e);
+        return em;
+    };
+    const double sender = least(senderFrames), recipient = least(lines);
+    s.Corp[0]->UpdateImage(false);
+    const QStringList name = rows(*s.Corp[0]);
+    std::cout << "sender " << sender << " mm, the recipient's lines " << recipient << " mm, the addressee "
+              << SmallestEmMm(*RecipientAddressee(*d)) << " mm, the school's name "
+              << name.join(QStringLiteral(" | ")).toStdString() << "\n";
+    EXPECT_GE(sender, 2.4) << "the sender";
+    EXPECT_GE(std::min(sender, recipient), 2.25) << "the face's least text";
+    EXPECT_GE(SmallestEmMm(*RecipientAddressee(*d)), 4.7) << "the addressee";
+    client->RestoreMerge();
+}
+
 // A firm addressed by its long name alone on a lying envelope, measured from the print: its address lines
 // share their band with the name's line, which then grows into the free room beside it, so the lines keep
 // the share they read at and give the name no room it would not print in.
