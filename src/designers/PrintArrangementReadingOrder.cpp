@@ -621,112 +621,163 @@ void TPrintArrangement::contactsBySender(TLayoutDocument& document, std::vector<
     };
     if (together())
         return;
-    // They move as one, keeping their places among themselves.
-    std::vector<TInked>& apart = contacts;
-    TRect group = apart.front().ink;
-    double em = 0;
-    for (const TInked& c : apart) {
-        group = united(group, c.ink);
-        em = std::max(em, c.em);
-    }
     for (const TInked& b : block)
         fixed.push_back(b.ink);
     TBand band;
     for (TMetaRect* frame : frames)
         band.push_back({frame, 0});
     const std::vector<TRect> others = othersBeside(document, band);
-    // The group moves to stand an em from one of the block's texts: beside it along the lines, or past it
-    // across them, its first line kept or set level with one of the block's lines. The nearest place that
-    // is clear, together and reads in order is taken, first among those beside the name the contacts follow.
     const TNameRect* name =
         document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
     const bool acrossX = name ? !name->Horizontal() : !block.front().frame->Horizontal();
-    const qint32 gap = qint32(std::lround(em));
-    const TSpan groupAlong = alongOf(group, acrossX), groupAcross = acrossOf(group, acrossX);
-    std::vector<qint32> alongBy, acrossBy{0};
-    for (const TInked& b : block) {
-        const TSpan along = alongOf(b.ink, acrossX), across = acrossOf(b.ink, acrossX);
-        alongBy.push_back(along.to + gap - groupAlong.from);
-        alongBy.push_back(along.from - gap - groupAlong.to);
-        acrossBy.push_back(across.from - groupAcross.from);
-        acrossBy.push_back(across.to + gap - groupAcross.from);
-        acrossBy.push_back(across.from - gap - groupAcross.to);
-    }
-    std::vector<std::pair<qint32, qint32>> shifts;
-    const auto add = [&](qint32 along, qint32 across) {
-        const std::pair<qint32, qint32> shift = acrossX ? std::pair(across, along) : std::pair(along, across);
-        if ((along != 0 || across != 0) && std::find(shifts.begin(), shifts.end(), shift) == shifts.end())
-            shifts.push_back(shift);
-    };
-    for (const qint32 across : acrossBy) {
-        add(0, across);
-        for (const qint32 along : alongBy)
-            add(along, across);
-    }
-    std::optional<TRect> nameInk, groupInk;
+    std::optional<TRect> nameInk;
     for (const TInked& b : block)
         if (b.frame == name)
             nameInk = b.glyphs;
-    for (const TInked& c : apart)
-        groupInk = groupInk ? united(*groupInk, c.glyphs) : c.glyphs;
-    const auto besideName = [&](const std::pair<qint32, qint32>& shift) {
-        return nameInk && gapOf(groupInk->Moved(shift.first, shift.second), *nameInk) <= 1.5 * em;
-    };
-    std::stable_sort(shifts.begin(), shifts.end(), [&](const auto& a, const auto& b) {
-        const bool nearA = besideName(a), nearB = besideName(b);
-        if (nearA != nearB)
-            return nearA;
-        return std::abs(a.first) + std::abs(a.second) < std::abs(b.first) + std::abs(b.second);
-    });
     // The order the texts read in, by their glyphs: frames may reach past their text.
     std::vector<std::pair<int, TRect>> read;
-    std::vector<size_t> moving;
+    std::vector<std::optional<size_t>> readOf(contacts.size());
     for (const TReadItem& item : senderReadItems(document)) {
         const auto inked = std::find_if(contacts.begin(), contacts.end(),
                                         [&](const TInked& c) { return c.frame == item.frame; });
         const auto fixedText =
             std::find_if(block.begin(), block.end(), [&](const TInked& b) { return b.frame == item.frame; });
         if (inked != contacts.end())
-            moving.push_back(read.size());
+            readOf[size_t(inked - contacts.begin())] = read.size();
         if (inked != contacts.end() || fixedText != block.end())
             read.push_back({item.rank, inked != contacts.end() ? inked->glyphs : fixedText->glyphs});
     }
     const int breaks = readingBreaks(read, acrossX);
     const TRect face{0, 0, document.DesignSize.width(), document.DesignSize.height()};
-    for (const auto& [dx, dy] : shifts) {
-        bool clear = true;
-        for (const TInked& c : apart) {
-            const TRect r = c.frame->GetDesignRect().Moved(dx, dy);
-            const TRect ink = c.ink.Moved(dx, dy);
-            const TRect spaced{ink.left - TextGap, ink.top - TextGap, ink.right + TextGap,
-                               ink.bottom + TextGap};
-            clear = clear && r.left >= face.left && r.top >= face.top && r.right <= face.right &&
-                    r.bottom <= face.bottom;
-            for (const TRect& f : fixed)
-                clear = clear && !intersects(spaced, f);
-            // A frame moves whole and draws as it did: its glyphs keep clear of the others, its blank margins
-            // may pass over them.
-            for (const TRect& o : others)
-                clear = clear && !intersects(o, spaced);
+    // The group moves to stand an em from one of the block's texts: beside it along the lines, or past it
+    // across them, its first line kept or set level with one of the block's lines. The nearest place that
+    // is clear, together and reads in order is taken, first among those beside the name the contacts follow.
+    // The contacts not in the group keep their places, and the group keeps clear of them.
+    const auto placed = [&](const std::vector<size_t>& apart) {
+        std::vector<bool> moves(contacts.size(), false);
+        for (const size_t i : apart)
+            moves[i] = true;
+        std::vector<TRect> kept = fixed;
+        for (size_t i = 0; i < contacts.size(); ++i)
+            if (!moves[i])
+                kept.push_back(contacts[i].ink);
+        TRect group = contacts[apart.front()].ink, groupInk = contacts[apart.front()].glyphs;
+        double em = 0;
+        for (const size_t i : apart) {
+            group = united(group, contacts[i].ink);
+            groupInk = united(groupInk, contacts[i].glyphs);
+            em = std::max(em, contacts[i].em);
         }
-        if (!clear)
-            continue;
-        // Measured where they would stand; the frames move only to the place taken.
-        for (TInked& c : contacts)
-            c.glyphs = c.glyphs.Moved(dx, dy);
-        std::vector<std::pair<int, TRect>> after = read;
-        for (const size_t i : moving)
-            after[i].second = after[i].second.Moved(dx, dy);
-        if (!together() || readingBreaks(after, acrossX) > breaks) {
-            for (TInked& c : contacts)
-                c.glyphs = c.glyphs.Moved(-dx, -dy);
-            continue;
+        const qint32 gap = qint32(std::lround(em));
+        const TSpan groupAlong = alongOf(group, acrossX), groupAcross = acrossOf(group, acrossX);
+        std::vector<qint32> alongBy, acrossBy{0};
+        for (const TInked& b : block) {
+            const TSpan along = alongOf(b.ink, acrossX), across = acrossOf(b.ink, acrossX);
+            alongBy.push_back(along.to + gap - groupAlong.from);
+            alongBy.push_back(along.from - gap - groupAlong.to);
+            acrossBy.push_back(across.from - groupAcross.from);
+            acrossBy.push_back(across.to + gap - groupAcross.from);
+            acrossBy.push_back(across.from - gap - groupAcross.to);
         }
-        for (TInked& c : apart) {
-            redesign(*c.frame, c.frame->GetDesignRect().Moved(dx, dy));
-            AppendFrames(moved, {c.frame});
+        std::vector<std::pair<qint32, qint32>> shifts;
+        const auto add = [&](qint32 along, qint32 across) {
+            const std::pair<qint32, qint32> shift =
+                acrossX ? std::pair(across, along) : std::pair(along, across);
+            if ((along != 0 || across != 0) && std::find(shifts.begin(), shifts.end(), shift) == shifts.end())
+                shifts.push_back(shift);
+        };
+        for (const qint32 across : acrossBy) {
+            add(0, across);
+            for (const qint32 along : alongBy)
+                add(along, across);
         }
+        const auto besideName = [&](const std::pair<qint32, qint32>& shift) {
+            return nameInk && gapOf(groupInk.Moved(shift.first, shift.second), *nameInk) <= 1.5 * em;
+        };
+        std::stable_sort(shifts.begin(), shifts.end(), [&](const auto& a, const auto& b) {
+            const bool nearA = besideName(a), nearB = besideName(b);
+            if (nearA != nearB)
+                return nearA;
+            return std::abs(a.first) + std::abs(a.second) < std::abs(b.first) + std::abs(b.second);
+        });
+        for (const auto& [dx, dy] : shifts) {
+            bool clear = true;
+            for (const size_t i : apart) {
+                const TInked& c = contacts[i];
+                const TRect r = c.frame->GetDesignRect().Moved(dx, dy);
+                const TRect ink = c.ink.Moved(dx, dy);
+                const TRect spaced{ink.left - TextGap, ink.top - TextGap, ink.right + TextGap,
+                                   ink.bottom + TextGap};
+                clear = clear && r.left >= face.left && r.top >= face.top && r.right <= face.right &&
+                        r.bottom <= face.bottom;
+                for (const TRect& f : kept)
+                    clear = clear && !intersects(spaced, f);
+                // A frame moves whole and draws as it did: its glyphs keep clear of the others, its blank
+                // margins may pass over them.
+                for (const TRect& o : others)
+                    clear = clear && !intersects(o, spaced);
+            }
+            if (!clear)
+                continue;
+            // Measured where they would stand; the frames move only to the place taken.
+            for (const size_t i : apart)
+                contacts[i].glyphs = contacts[i].glyphs.Moved(dx, dy);
+            std::vector<std::pair<int, TRect>> after = read;
+            for (const size_t i : apart)
+                if (readOf[i])
+                    after[*readOf[i]].second = after[*readOf[i]].second.Moved(dx, dy);
+            if (!together() || readingBreaks(after, acrossX) > breaks) {
+                for (const size_t i : apart)
+                    contacts[i].glyphs = contacts[i].glyphs.Moved(-dx, -dy);
+                continue;
+            }
+            for (const size_t i : apart) {
+                redesign(*contacts[i].frame, contacts[i].frame->GetDesignRect().Moved(dx, dy));
+                AppendFrames(moved, {contacts[i].frame});
+            }
+            return true;
+        }
+        return false;
+    };
+    // They move as one, keeping their places among themselves.
+    std::vector<size_t> all(contacts.size());
+    std::iota(all.begin(), all.end(), size_t(0));
+    if (placed(all))
         return;
+    // Where no place holds them all, contacts standing in blocks apart from one another (a block beside the
+    // barcode's quiet zone, another past it) move a block alone, the one nearest the sender's texts first.
+    std::vector<std::vector<size_t>> groups;
+    std::vector<int> groupOf(contacts.size(), -1);
+    for (size_t i = 0; i < contacts.size(); ++i) {
+        if (groupOf[i] >= 0)
+            continue;
+        groupOf[i] = int(groups.size());
+        groups.push_back({i});
+        for (size_t k = 0; k < groups.back().size(); ++k) {
+            const TInked& c = contacts[groups.back()[k]];
+            for (size_t j = 0; j < contacts.size(); ++j)
+                if (groupOf[j] < 0 &&
+                    gapOf(c.glyphs, contacts[j].glyphs) <= ContactReach * std::max(c.em, contacts[j].em)) {
+                    groupOf[j] = groupOf[i];
+                    groups.back().push_back(j);
+                }
+        }
+    }
+    if (groups.size() < 2)
+        return;
+    const auto fromBlock = [&](const std::vector<size_t>& group) {
+        double nearest = std::numeric_limits<double>::max();
+        for (const size_t i : group)
+            for (const auto& text : texts)
+                nearest = std::min(nearest, gapOf(contacts[i].glyphs, text.first));
+        return nearest;
+    };
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&](const auto& a, const auto& b) { return fromBlock(a) < fromBlock(b); });
+    for (std::vector<size_t>& group : groups) {
+        std::sort(group.begin(), group.end());
+        if (placed(group))
+            return;
     }
 }
 

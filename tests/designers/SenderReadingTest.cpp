@@ -683,16 +683,23 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
         const char* what;
         TMemoryRow sender;
         std::vector<TMemoryRow> recipients; // the fixture's where empty
+        const char* paper = nullptr;        // both envelopes where null
     };
     const BookGenerator::Book book = BookGenerator::Generate(441362722, 10, 5);
     const BookGenerator::Recipient& generated = book.recipients[4];
+    // An organisation whose third contact stands past the barcode's quiet zone, its first two by the block:
+    // beside the largest barcode those two come back to the block without the third.
+    const BookGenerator::Book parted = BookGenerator::Generate(243911019, 10, 5);
+    const BookGenerator::Recipient& partedRecord = parted.recipients[0];
     const Case cases[] = {
         {"firm with a person", FirmWithPersonRow(), {}},
         {"organisation with its office", OfficeWithoutPersonRow(), {}},
         {"organisation alone", FoundationRow(), {}},
         {"chairman with mobiles", ChairmanWithMobilesRow(), {}},
         {"school with its office", SchoolOfficeRow(), {}},
-        {"book 441362722 record 5", BookGenerator::SenderOf(book, generated).row, {generated.row}}};
+        {"book 441362722 record 5", BookGenerator::SenderOf(book, generated).row, {generated.row}},
+        {"book 243911019 record 1", BookGenerator::SenderOf(parted, partedRecord).row, {partedRecord.row},
+         "長形4号"}};
     const std::vector<TMemoryRow> fixture = m_list.Rows;
     for (const Case& c : cases) {
         m_senders.Rows = {c.sender};
@@ -706,6 +713,8 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
         for (const char* paper : {"長形4号", "洋形4号"})
             for (const bool manual : {true, false})
                 for (const int points : {0, 8, 9, 10, 11}) {
+                    if (c.paper && std::string(c.paper) != paper)
+                        continue;
                     const Face face{paper, 2, manual, points};
                     SCOPED_TRACE(FaceName(face) + ", " + c.what);
                     const std::unique_ptr<TLayoutDocument> d = Layout(face);
