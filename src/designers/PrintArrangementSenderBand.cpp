@@ -907,6 +907,16 @@ void TPrintArrangement::TBandShare::shareRoundsAnew(size_t base)
 
 double TPrintArrangement::TBandShare::growAcross(size_t base)
 {
+    // The rounds leave the lines' shares where they end: every growth tried, and the share kept at last, starts
+    // from the shares the band had here.
+    std::vector<double> units;
+    for (const auto& member : band)
+        units.push_back(member.second);
+    const auto unshared = [&] {
+        a.undo(base);
+        for (size_t i = 0; i < band.size(); ++i)
+            band[i].second = units[i];
+    };
     shareRounds(base);
     const double shared = bandLeast();
     if (shared < 0 || shared >= SenderFloorMm - 0.005)
@@ -914,7 +924,7 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
     double best = shared;
     int bestScale = 0;
     for (int scale = 1; scale <= 16; scale *= 2) {
-        a.undo(base);
+        unshared();
         const TGrowth growth = a.growBand(document, band, acrossX, SenderFloorMm / shared, scale);
         if (growth == TGrowth::None)
             break;
@@ -926,7 +936,7 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
         if (best >= SenderFloorMm - 0.005 || growth == TGrowth::AllRoom)
             break;
     }
-    a.undo(base);
+    unshared();
     if (bestScale > 0) {
         a.growBand(document, band, acrossX, SenderFloorMm / shared, bestScale);
         shareRounds(a.m_designed.size());

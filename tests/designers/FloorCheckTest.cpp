@@ -43,25 +43,29 @@ TMemoryRow PersonRow(int recNo)
                       {"Adrs1", QStringLiteral("千代田区霞が関一丁目%1番3号").arg(recNo)}});
 }
 
-// The program's weighing, never reported finished: a wizard cancelled while it holds one is cancelled in the
-// middle however fast the faces are arranged (renderings kept from an earlier weighing make them fast).
+// The program's weighing, its end held back while the test holds it: a wizard looked at or cancelled while it
+// holds one is in the middle of the weighing however fast the faces are arranged (renderings kept from an
+// earlier weighing make them fast). Once let go it answers as the weighing does.
 class THeldCheck : public TCrowdCheck
 {
 public:
-    explicit THeldCheck(std::unique_ptr<TCrowdCheck> check) : m_check(std::move(check)) {}
+    THeldCheck(std::unique_ptr<TCrowdCheck> check, const bool& held) : m_check(std::move(check)), m_held(held) {}
     bool Step(std::chrono::milliseconds budget) override
     {
+        if (!m_held)
+            return m_check->Step(budget);
         if (!m_check->Finished())
             m_check->Step(budget);
         return false;
     }
-    bool Finished() const override { return false; }
-    bool Found() const override { return false; }
+    bool Finished() const override { return !m_held && m_check->Finished(); }
+    bool Found() const override { return !m_held && m_check->Found(); }
     size_t Done() const override { return m_check->Done(); }
     size_t Total() const override { return m_check->Total(); }
 
 private:
     std::unique_ptr<TCrowdCheck> m_check;
+    const bool& m_held;
 };
 
 class FloorCheckTest : public PrintContextTest<DrawingTest>
@@ -117,8 +121,9 @@ protected:
         }
         return shown;
     }
-    // The wizard as the address window sets it up over every row, opened on its second page.
-    std::unique_ptr<TLayoutPrintDialog> Wizard(TLayoutDocument& document, bool held = false)
+    // The wizard as the address window sets it up over every row, opened on its second page; its weighing
+    // held while m_held is set.
+    std::unique_ptr<TLayoutPrintDialog> Wizard(TLayoutDocument& document)
     {
         TMemIniFile ini(DataRootFolder + MainSettingsFileName);
         ini.WriteInteger(LayoutPrintSection(PaperLabel), QStringLiteral("Range"), 3);
@@ -126,10 +131,9 @@ protected:
         EXPECT_TRUE(ini.UpdateFile());
         auto wizard = std::make_unique<TLayoutPrintDialog>(nullptr, &m_rows, TPrintTargetReader());
         SetUpPrintWizard(*wizard, document);
-        if (held)
-            wizard->CrowdCheck = [check = wizard->CrowdCheck](const TDataList& recNos) {
-                return std::unique_ptr<TCrowdCheck>(std::make_unique<THeldCheck>(check(recNos)));
-            };
+        wizard->CrowdCheck = [this, check = wizard->CrowdCheck](const TDataList& recNos) {
+            return std::unique_ptr<TCrowdCheck>(std::make_unique<THeldCheck>(check(recNos), m_held));
+        };
         wizard->RestorePage = true;
         wizard->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
@@ -137,6 +141,7 @@ protected:
     }
 
     std::unique_ptr<TPrinterInfo> m_printerInfo;
+    bool m_held = true;
     FakeListRows m_rows;
     std::vector<qint32> m_recNos;
 };
@@ -196,6 +201,7 @@ TEST_F(FloorCheckTest, TheWizardAnswersWhileItWeighsAndShowsTheNotice)
     EXPECT_TRUE(wizard->Checking()) << "the click waited for the whole weighing";
     EXPECT_EQ(Shown(*document), shown);
 
+    m_held = false;
     while (wizard->Checking())
         QApplication::processEvents();
     EXPECT_TRUE(wizard->Crowded());
@@ -215,7 +221,7 @@ TEST_F(FloorCheckTest, CancellingInTheMiddleIsSafe)
     const auto shown = Shown(*document);
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close);
-        auto wizard = Wizard(*document, true);
+        auto wizard = Wizard(*document);
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
         ASSERT_TRUE(wizard->Checking());
