@@ -354,43 +354,58 @@ TSenderBandCounts SenderBandCounts()
 }
 
 namespace {
-std::atomic<bool> ownSearchesPutBack{true};
+
+// A shortcut the band's search takes unless switched off (tests and benchmarks compare it with the long way),
+// and the count in the kept bands' counts of the times it was taken.
+class TBandShortcut
+{
+public:
+    explicit constexpr TBandShortcut(size_t TSenderBandCounts::*taken) : m_taken(taken) {}
+    void Switch(bool on) { m_on = on; }
+    bool On() const { return m_on; }
+    void CountTaken() const
+    {
+        TKeptBands& kept = keptBands();
+        const std::lock_guard lock(kept.Lock);
+        ++(kept.Counts.*m_taken);
+    }
+
+private:
+    std::atomic<bool> m_on{true};
+    size_t TSenderBandCounts::*m_taken;
+};
+
+constinit TBandShortcut ownSearchPutBack{&TSenderBandCounts::PutBack};
+constinit TBandShortcut alikeKeepingShared{&TSenderBandCounts::Alike};
+
 } // namespace
 
 void PutBackOwnSearches(bool on)
 {
-    ownSearchesPutBack = on;
+    ownSearchPutBack.Switch(on);
 }
 
 bool OwnSearchesPutBack()
 {
-    return ownSearchesPutBack;
+    return ownSearchPutBack.On();
 }
 
 void CountOwnSearchPutBack()
 {
-    TKeptBands& kept = keptBands();
-    const std::lock_guard lock(kept.Lock);
-    ++kept.Counts.PutBack;
+    ownSearchPutBack.CountTaken();
 }
-
-namespace {
-std::atomic<bool> alikeKeepingsShared{true};
-} // namespace
 
 void ShareAlikeKeepings(bool on)
 {
-    alikeKeepingsShared = on;
+    alikeKeepingShared.Switch(on);
 }
 
 bool AlikeKeepingsShared()
 {
-    return alikeKeepingsShared;
+    return alikeKeepingShared.On();
 }
 
 void CountAlikeKeeping()
 {
-    TKeptBands& kept = keptBands();
-    const std::lock_guard lock(kept.Lock);
-    ++kept.Counts.Alike;
+    alikeKeepingShared.CountTaken();
 }

@@ -90,6 +90,22 @@ std::vector<PdfWord> PrintedWords(TLayoutDocument& document, const QString& pdf,
     return ReadPdfWords(pdf).words;
 }
 
+// Two prints read word for word alike: the same words on the same pages, in the same places and sizes.
+void ExpectSameWords(const std::vector<PdfWord>& expected, const std::vector<PdfWord>& actual)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string text = expected[i].text.toStdString();
+        EXPECT_EQ(expected[i].text, actual[i].text);
+        EXPECT_EQ(expected[i].page, actual[i].page) << text;
+        // pdftotext's boxes step by thousandths of a point.
+        EXPECT_NEAR(expected[i].box.left(), actual[i].box.left(), 0.01) << text;
+        EXPECT_NEAR(expected[i].box.top(), actual[i].box.top(), 0.01) << text;
+        EXPECT_NEAR(expected[i].box.width(), actual[i].box.width(), 0.01) << text;
+        EXPECT_NEAR(expected[i].box.height(), actual[i].box.height(), 0.01) << text;
+    }
+}
+
 // The places of the shown set's frames and the sender name's company ratios as the arrangement leaves them.
 struct Places
 {
@@ -143,20 +159,7 @@ TEST_F(ArrangedOnce, BarcodeOnAndOffAgainPrintsAsTheFreshLayout)
             PrintedWords(*fresh, m_dir.filePath(QStringLiteral("fresh.pdf")), recNos);
         const std::vector<PdfWord> toggledWords =
             PrintedWords(*toggled, m_dir.filePath(QStringLiteral("toggled.pdf")), recNos);
-        ASSERT_EQ(freshWords.size(), toggledWords.size());
-        for (size_t i = 0; i < freshWords.size(); ++i) {
-            EXPECT_EQ(freshWords[i].text, toggledWords[i].text);
-            EXPECT_EQ(freshWords[i].page, toggledWords[i].page);
-            // pdftotext's boxes step by thousandths of a point.
-            EXPECT_NEAR(freshWords[i].box.left(), toggledWords[i].box.left(), 0.01)
-                << freshWords[i].text.toStdString();
-            EXPECT_NEAR(freshWords[i].box.top(), toggledWords[i].box.top(), 0.01)
-                << freshWords[i].text.toStdString();
-            EXPECT_NEAR(freshWords[i].box.width(), toggledWords[i].box.width(), 0.01)
-                << freshWords[i].text.toStdString();
-            EXPECT_NEAR(freshWords[i].box.height(), toggledWords[i].box.height(), 0.01)
-                << freshWords[i].text.toStdString();
-        }
+        ExpectSameWords(freshWords, toggledWords);
     }
 }
 
@@ -352,15 +355,7 @@ TEST_F(ArrangedOnce, AKeptBandIsNotTakenWhereARecipientFrameReachesIntoItsRoom)
     const std::vector<PdfWord> afterFirst =
         PrintedWords(*d, m_dir.filePath(QStringLiteral("next.pdf")), TDataList{next});
     EXPECT_GT(SenderBandCounts().Searched, kept.Searched);
-    ASSERT_EQ(alone.size(), afterFirst.size());
-    for (size_t i = 0; i < alone.size(); ++i) {
-        EXPECT_EQ(alone[i].text, afterFirst[i].text);
-        // pdftotext's boxes step by thousandths of a point.
-        EXPECT_NEAR(alone[i].box.left(), afterFirst[i].box.left(), 0.01) << alone[i].text.toStdString();
-        EXPECT_NEAR(alone[i].box.top(), afterFirst[i].box.top(), 0.01) << alone[i].text.toStdString();
-        EXPECT_NEAR(alone[i].box.width(), afterFirst[i].box.width(), 0.01) << alone[i].text.toStdString();
-        EXPECT_NEAR(alone[i].box.height(), afterFirst[i].box.height(), 0.01) << alone[i].text.toStdString();
-    }
+    ExpectSameWords(alone, afterFirst);
 }
 
 TEST_F(ArrangedOnce, ABandSearchedAtItsOwnSizeIsPutBackNotSearchedAgain)
@@ -395,18 +390,7 @@ TEST_F(ArrangedOnce, ABandSearchedAtItsOwnSizeIsPutBackNotSearchedAgain)
         EXPECT_EQ(SenderBandCounts().PutBack, 0u);
         // The same bands searched by key either way.
         EXPECT_EQ(SenderBandCounts().Searched, withPutBack.Searched);
-        ASSERT_EQ(putBack.size(), searched.size());
-        for (size_t i = 0; i < putBack.size(); ++i) {
-            EXPECT_EQ(putBack[i].text, searched[i].text);
-            EXPECT_EQ(putBack[i].page, searched[i].page);
-            // pdftotext's boxes step by thousandths of a point.
-            EXPECT_NEAR(putBack[i].box.left(), searched[i].box.left(), 0.01) << putBack[i].text.toStdString();
-            EXPECT_NEAR(putBack[i].box.top(), searched[i].box.top(), 0.01) << putBack[i].text.toStdString();
-            EXPECT_NEAR(putBack[i].box.width(), searched[i].box.width(), 0.01)
-                << putBack[i].text.toStdString();
-            EXPECT_NEAR(putBack[i].box.height(), searched[i].box.height(), 0.01)
-                << putBack[i].text.toStdString();
-        }
+        ExpectSameWords(putBack, searched);
     }
 }
 
@@ -441,16 +425,7 @@ TEST_F(ArrangedOnce, AKeepingThatSetsTheBandAsOneBeforeTakesItsShare)
         ShareAlikeKeepings(true);
         EXPECT_EQ(SenderBandCounts().Alike, 0u);
         EXPECT_EQ(SenderBandCounts().Searched, withTaken.Searched);
-        ASSERT_EQ(taken.size(), shared.size());
-        for (size_t i = 0; i < taken.size(); ++i) {
-            EXPECT_EQ(taken[i].text, shared[i].text);
-            EXPECT_EQ(taken[i].page, shared[i].page);
-            // pdftotext's boxes step by thousandths of a point.
-            EXPECT_NEAR(taken[i].box.left(), shared[i].box.left(), 0.01) << taken[i].text.toStdString();
-            EXPECT_NEAR(taken[i].box.top(), shared[i].box.top(), 0.01) << taken[i].text.toStdString();
-            EXPECT_NEAR(taken[i].box.width(), shared[i].box.width(), 0.01) << taken[i].text.toStdString();
-            EXPECT_NEAR(taken[i].box.height(), shared[i].box.height(), 0.01) << taken[i].text.toStdString();
-        }
+        ExpectSameWords(taken, shared);
     }
 }
 
