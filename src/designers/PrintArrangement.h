@@ -91,8 +91,8 @@ struct TSenderBandPlaces
 // The band's places by key, the latest few kept; safe to use from several threads.
 std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key);
 void KeepSenderBand(const QByteArray& key, TSenderBandPlaces places);
-// Forgets every kept band (tests compare a kept band with one searched anew) and the counts, and the
-// arranged faces kept, which hold bands too.
+// Forgets every kept band (tests compare a kept band with one searched anew) and the counts, the bands'
+// rounds and balances kept across arrangements, and the arranged faces kept, which hold bands too.
 void ForgetSenderBands();
 // Forgets the arranged faces kept by what their arrangement reads.
 void ForgetArrangedFaces();
