@@ -486,4 +486,3 @@ void CountAlikeKeeping()
     const std::lock_guard lock(kept.Lock);
     ++kept.Counts.Alike;
 }
-
