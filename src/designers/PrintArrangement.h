@@ -91,8 +91,8 @@ struct TSenderBandPlaces
 // The band's places by key, the latest few kept; safe to use from several threads.
 std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key);
 void KeepSenderBand(const QByteArray& key, TSenderBandPlaces places);
-// Forgets every kept band (tests compare a kept band with one searched anew) and the counts, and the
-// arranged faces kept, which hold bands too.
+// Forgets every kept band (tests compare a kept band with one searched anew) and the counts, the bands'
+// rounds and balances kept across arrangements, and the arranged faces kept, which hold bands too.
 void ForgetSenderBands();
 // Forgets the arranged faces kept by what their arrangement reads.
 void ForgetArrangedFaces();
@@ -108,6 +108,9 @@ struct TSenderBandCounts
     // A keeping of the band out of the quiet zone that set its frames as one weighed before in the same
     // search: how often its share was taken as that one's rather than made again.
     size_t Alike = 0;
+    // A band's rounds of sharing or its lines' balance answered by one made from the same members on another
+    // face, size or record rather than made again.
+    size_t SharesTaken = 0;
 };
 TSenderBandCounts SenderBandCounts();
 // Whether such a band's places are put back (the default) or searched again; tests compare the two.
@@ -119,6 +122,10 @@ void CountOwnSearchPutBack();
 void ShareAlikeKeepings(bool on);
 bool AlikeKeepingsShared();
 void CountAlikeKeeping();
+// Whether a band's rounds and balance made on one face are taken on another from the same members (the
+// default) or made again; tests compare the two.
+void KeepBandShares(bool on);
+bool BandSharesKept();
 
 class TPrintArrangement
 {
@@ -129,6 +136,8 @@ public:
     std::vector<TDrawRect*> Arrange(TLayoutDocument& document);
     // Puts the designed rects back; answers the frames it moved.
     std::vector<TDrawRect*> Restore();
+    // Forgets the bands' rounds and balances kept across arrangements (ForgetSenderBands does).
+    static void ForgetBandShares();
 
 private:
     // The passes, in their order.
@@ -390,6 +399,13 @@ private:
         std::vector<TDrawRect*> Moved;
     };
     std::map<QByteArray, TSharedRounds> m_rounds;
+    // The same answers kept across arrangements by what they read of the band's members alone (the latest
+    // few, safe to use from several threads): a band searched on the next record, at another barcode size or
+    // in the other weighing shares its members from the same places again.
+    static std::optional<TBalancedLines> findBalancedLines(const QByteArray& key);
+    static void keepBalancedLines(const QByteArray& key, const TBalancedLines& answer);
+    static std::optional<TSharedRounds> findSharedRounds(const QByteArray& key);
+    static void keepSharedRounds(const QByteArray& key, const TSharedRounds& answer);
     // The lines' rounds on a lying envelope leave the addressee's share as it is (arrangeRecipient).
     bool m_addresseeOutOfRounds = false;
     // The lines' rounds moved the addressee's share.

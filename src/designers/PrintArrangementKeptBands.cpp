@@ -115,6 +115,11 @@ void writeSenderFrame(TKeyStream& out, TLayoutDocument& document, TMetaRect& fra
     }
 }
 
+// A band's rounds and balances answered on a print's faces, kept by their whole keys (a few kilobytes each):
+// a few senders' bands, each searched at every size and beside each larger one, are shared from a few
+// thousand places each.
+constexpr size_t KeptShares = 8192;
+
 struct TKeptBands
 {
     std::mutex Lock;
@@ -337,12 +342,99 @@ void KeepSenderBand(const QByteArray& key, TSenderBandPlaces places)
     kept.Places.Keep(key, std::move(places));
 }
 
+namespace {
+
+template <typename T> struct TKeptShares
+{
+    std::mutex Lock;
+    PrintRooms::TKeptByKey<T> Answers{KeptShares};
+};
+
+template <typename T> TKeptShares<T>& keptShares()
+{
+    static TKeptShares<T> kept;
+    return kept;
+}
+
+template <typename T> std::optional<T> findShare(const QByteArray& key)
+{
+    TKeptShares<T>& kept = keptShares<T>();
+    std::optional<T> found;
+    {
+        const std::lock_guard lock(kept.Lock);
+        found = kept.Answers.Find(key);
+    }
+    if (found) {
+        TKeptBands& bands = keptBands();
+        const std::lock_guard lock(bands.Lock);
+        ++bands.Counts.SharesTaken;
+    }
+    return found;
+}
+
+template <typename T> void keepShare(const QByteArray& key, const T& answer)
+{
+    TKeptShares<T>& kept = keptShares<T>();
+    const std::lock_guard lock(kept.Lock);
+    kept.Answers.Keep(key, answer);
+}
+
+template <typename T> void forgetShares()
+{
+    TKeptShares<T>& kept = keptShares<T>();
+    const std::lock_guard lock(kept.Lock);
+    kept.Answers.Clear();
+}
+
+std::atomic<bool> bandSharesKept{true};
+
+} // namespace
+
+std::optional<TPrintArrangement::TBalancedLines> TPrintArrangement::findBalancedLines(const QByteArray& key)
+{
+    return findShare<TBalancedLines>(key);
+}
+
+void TPrintArrangement::keepBalancedLines(const QByteArray& key, const TBalancedLines& answer)
+{
+    keepShare(key, answer);
+}
+
+std::optional<TPrintArrangement::TSharedRounds> TPrintArrangement::findSharedRounds(const QByteArray& key)
+{
+    return findShare<TSharedRounds>(key);
+}
+
+void TPrintArrangement::keepSharedRounds(const QByteArray& key, const TSharedRounds& answer)
+{
+    keepShare(key, answer);
+}
+
+void KeepBandShares(bool on)
+{
+    bandSharesKept = on;
+}
+
+bool BandSharesKept()
+{
+    return bandSharesKept;
+}
+
+void TPrintArrangement::ForgetBandShares()
+{
+    forgetShares<TBalancedLines>();
+    forgetShares<TSharedRounds>();
+}
+
 void ForgetSenderBands()
 {
-    TKeptBands& kept = keptBands();
-    const std::lock_guard lock(kept.Lock);
-    kept.Places.Clear();
-    kept.Counts = {};
+    {
+        TKeptBands& kept = keptBands();
+        const std::lock_guard lock(kept.Lock);
+        kept.Places.Clear();
+        kept.Counts = {};
+    }
+    TPrintArrangement::ForgetBandShares();
     ForgetArrangedFaces();
 }
 

@@ -523,6 +523,11 @@ private:
     // What the kept answers of the band's search read of the face: every frame's place and visibility, the
     // sender name's company ratios and the band's size.
     void writePlaces(TKeyStream& out) const;
+    // What a share of the band from where it stands reads, on whatever face, size or record it is asked:
+    // each member's place, what its rendering reads and its share, and whether a frame beside the band that
+    // draws stands in it (share() then moves nothing). None where a member's rendering writes no key.
+    // namesShares: the names' shares as they stand (the rounds start the names from their weights instead).
+    std::optional<QByteArray> membersKey(TKeyStream& out, bool namesShares) const;
     // Shares the band as its frames stand after the first base designed rects; still below the floor, the
     // band takes free room of the face beside it, as much as its lines need. Answers the least em it reads.
     double growAcross(size_t base);
@@ -747,6 +752,52 @@ void TPrintArrangement::TBandShare::writePlaces(TKeyStream& out) const
     out << quint64(band.size()) << quint64(nameCount);
 }
 
+std::optional<QByteArray> TPrintArrangement::TBandShare::membersKey(TKeyStream& out, bool namesShares) const
+{
+    TRect whole = band.front().first->GetDesignRect();
+    for (size_t i = 0; i < band.size(); ++i) {
+        const TDrawRect* frame = band[i].first;
+        const std::optional<QByteArray> rendering = static_cast<const TMetaRect*>(frame)->RenderKey();
+        if (!rendering)
+            return std::nullopt;
+        const TRect r = frame->GetDesignRect();
+        out << quintptr(frame) << frame->Visible() << r.left << r.top << r.right << r.bottom << *rendering
+            << (namesShares || i >= nameCount ? band[i].second : 0.0);
+        whole = united(whole, r);
+    }
+    // As share() reads the frames beside the band: every share of a search starts from the same places.
+    bool standsIn = false;
+    for (TDrawRect* other : document.Stacking) {
+        if (!other->Visible() ||
+            std::any_of(band.begin(), band.end(), [&](const auto& member) { return member.first == other; }) ||
+            !intersects(other->GetDesignRect(), whole))
+            continue;
+        if (auto* text = dynamic_cast<TMetaRect*>(other); text && SmallestEmMm(*text) < 0)
+            continue;
+        standsIn = true;
+        break;
+    }
+    out << standsIn << quint64(band.size()) << quint64(nameCount) << document.DetailedSet << acrossX;
+    return out.Bytes();
+}
+
+namespace {
+
+// Runs work with the frames it moves gathered apart: answers them in the order they were first moved, and
+// adds them to moved as work alone would have.
+std::vector<TDrawRect*> movedApart(std::vector<TDrawRect*>& moved, const std::function<void()>& work)
+{
+    std::vector<TDrawRect*> before;
+    before.swap(moved);
+    work();
+    std::vector<TDrawRect*> own = moved;
+    AppendFrames(before, moved);
+    moved.swap(before);
+    return own;
+}
+
+} // namespace
+
 void TPrintArrangement::TBandShare::balanceLines(size_t base)
 {
     // Every share it tries is undone back to base: an answer kept holds only from there.
@@ -759,18 +810,33 @@ void TPrintArrangement::TBandShare::balanceLines(size_t base)
     for (const auto& [frame, units] : band)
         out << quintptr(frame) << units;
     const QByteArray key = out.Bytes();
-    if (const auto found = a.m_balanced.find(key); found != a.m_balanced.end()) {
+    const auto taken = [&](const TBalancedLines& answer) {
         for (size_t i = nameCount; i < band.size(); ++i)
-            band[i].second = found->second.Units[i - nameCount];
-        AppendFrames(moved, found->second.Moved);
+            band[i].second = answer.Units[i - nameCount];
+        AppendFrames(moved, answer.Moved);
+    };
+    if (const auto found = a.m_balanced.find(key); found != a.m_balanced.end()) {
+        taken(found->second);
         return;
     }
-    const size_t movedBefore = moved.size();
-    balanceLinesAnew(base);
+    std::optional<QByteArray> shared;
+    if (BandSharesKept()) {
+        TKeyStream members;
+        members << quint8('b');
+        shared = membersKey(members, true);
+    }
+    if (shared)
+        if (const std::optional<TBalancedLines> found = findBalancedLines(*shared)) {
+            taken(*found);
+            a.m_balanced.emplace(key, *found);
+            return;
+        }
     TBalancedLines answer;
+    answer.Moved = movedApart(moved, [&] { balanceLinesAnew(base); });
     for (size_t i = nameCount; i < band.size(); ++i)
         answer.Units.push_back(band[i].second);
-    answer.Moved.assign(moved.begin() + qsizetype(movedBefore), moved.end());
+    if (shared)
+        keepBalancedLines(*shared, answer);
     a.m_balanced.emplace(key, std::move(answer));
 }
 
@@ -826,8 +892,7 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base)
         out << quintptr(band[i].first) << (i < nameCount ? weights[i] : band[i].second) << kept[i];
     out << lead << document.DetailedSet << acrossX;
     const QByteArray key = out.Bytes();
-    if (const auto found = a.m_rounds.find(key); found != a.m_rounds.end()) {
-        const TSharedRounds& answer = found->second;
+    const auto taken = [&](const TSharedRounds& answer) {
         for (size_t i = 0; i < band.size(); ++i)
             band[i].second = answer.Units[i];
         for (size_t i = 0; i < answer.Designed.size(); ++i) {
@@ -835,17 +900,37 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base)
             answer.Designed[i].first->SetDesignRect(answer.Placed[i]);
         }
         AppendFrames(moved, answer.Moved);
+    };
+    if (const auto found = a.m_rounds.find(key); found != a.m_rounds.end()) {
+        taken(found->second);
         return;
     }
-    const size_t movedBefore = moved.size();
-    shareRoundsAnew(base);
+    // The names' shares start from their weights; the rounds read the name's company ratios and the
+    // arrangement's balance (the detailed set's vertical lines) besides the members.
+    std::optional<QByteArray> shared;
+    if (BandSharesKept()) {
+        TKeyStream members;
+        members << quint8('r');
+        for (size_t i = 0; i < band.size(); ++i)
+            members << (i < nameCount ? weights[i] : band[i].second) << kept[i];
+        members << lead << name->CompanyRatio() << name->DepartmentRatio() << name->TitleRatio();
+        shared = membersKey(members, false);
+    }
+    if (shared)
+        if (const std::optional<TSharedRounds> found = findSharedRounds(*shared)) {
+            taken(*found);
+            a.m_rounds.emplace(key, *found);
+            return;
+        }
     TSharedRounds answer;
+    answer.Moved = movedApart(moved, [&] { shareRoundsAnew(base); });
     for (const auto& member : band)
         answer.Units.push_back(member.second);
     answer.Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
     for (const auto& entry : answer.Designed)
         answer.Placed.push_back(entry.first->GetDesignRect());
-    answer.Moved.assign(moved.begin() + qsizetype(movedBefore), moved.end());
+    if (shared)
+        keepSharedRounds(*shared, answer);
     a.m_rounds.emplace(key, std::move(answer));
 }
 

@@ -429,6 +429,53 @@ TEST_F(ArrangedOnce, AKeepingThatSetsTheBandAsOneBeforeTakesItsShare)
     }
 }
 
+TEST_F(ArrangedOnce, ABandsRoundsTakenFromAnotherFacePrintAsMadeAgain)
+{
+    // The band's rounds and its lines' balance made on one face are taken on another (the next record, a
+    // larger size's arrangement, the other weighing) where the members stand alike: every record prints word
+    // for word as with each made again, on upright faces of several papers with the barcode off and shown.
+    const BookGenerator::Book book = BookGenerator::Generate(20261215, 8, 3);
+    UseBook(book);
+    struct KeptAgain
+    {
+        ~KeptAgain() { KeepBandShares(true); }
+    } again;
+    TDataList recNos;
+    for (const TMemoryRow& row : m_list.Rows)
+        recNos.push_back(row.RecNo());
+    const struct
+    {
+        const char* paper;
+        int points;
+    } faces[] = {{"長形4号", 0}, {"長形4号", 8}, {"郵便はがき", 0}, {"郵便はがき", 11}, {"洋形4号", 0}};
+    for (const auto& face : faces) {
+        SCOPED_TRACE(std::string(face.paper) + " barcode " + std::to_string(face.points));
+        const std::unique_ptr<TLayoutDocument> d = NewFace(face.paper, 0, true, face.points);
+        ASSERT_TRUE(d);
+        ForgetSenderBands();
+        KeepBandShares(true);
+        const std::vector<PdfWord> taken = PrintedWords(*d, m_dir.filePath(QStringLiteral("taken.pdf")), recNos);
+        const TSenderBandCounts withTaken = SenderBandCounts();
+        EXPECT_GT(withTaken.SharesTaken, 0u);
+        ForgetSenderBands();
+        KeepBandShares(false);
+        const std::vector<PdfWord> made = PrintedWords(*d, m_dir.filePath(QStringLiteral("made.pdf")), recNos);
+        KeepBandShares(true);
+        EXPECT_EQ(SenderBandCounts().SharesTaken, 0u);
+        EXPECT_EQ(SenderBandCounts().Searched, withTaken.Searched);
+        ASSERT_EQ(taken.size(), made.size());
+        for (size_t i = 0; i < taken.size(); ++i) {
+            EXPECT_EQ(taken[i].text, made[i].text);
+            EXPECT_EQ(taken[i].page, made[i].page);
+            // pdftotext's boxes step by thousandths of a point.
+            EXPECT_NEAR(taken[i].box.left(), made[i].box.left(), 0.01) << taken[i].text.toStdString();
+            EXPECT_NEAR(taken[i].box.top(), made[i].box.top(), 0.01) << taken[i].text.toStdString();
+            EXPECT_NEAR(taken[i].box.width(), made[i].box.width(), 0.01) << taken[i].text.toStdString();
+            EXPECT_NEAR(taken[i].box.height(), made[i].box.height(), 0.01) << taken[i].text.toStdString();
+        }
+    }
+}
+
 TEST_F(ArrangedOnce, ABarcodeSizePrintsTheSameWhateverSizesItWasSetThrough)
 {
     // One layout with its barcode set to 10 pt in the designer straight away, through the sizes between,
