@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -603,16 +604,29 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         std::vector<std::pair<double, double>> now;
         for (const TBlock& block : blocks)
             now.push_back({block.least, block.most});
-        // The addressee's largest em bounds what it can gain: a probe whose loss it cannot make up is not made.
+        // What the addressee can read at most bounds what a probe can gain: its largest em, what it reads with
+        // the room's whole extent, and then what it reads beside the others at the lowest least probed (the
+        // most room they leave). Probes whose loss it cannot make up are not made.
         double product = least * now[at].second;
         if (const std::optional<double> largest = named->frame->LargestEmMm();
             largest && least * *largest <= product * TradeGain)
             return;
+        const TRect placedRect = named->frame->GetDesignRect();
+        placeText(*named->frame, textAt(*named, across.to - across.from));
+        measure(*named);
+        const double wholeMost = named->most;
+        named->frame->SetDesignRect(placedRect);
+        std::tie(named->least, named->most) = now[at];
+        if (least * wholeMost <= product * TradeGain)
+            return;
+        std::vector<double> targets;
+        for (int probe = 1; probe <= MaxTradeSteps && least / std::pow(SizeStep, probe) >= 1.0; ++probe)
+            targets.push_back(least / std::pow(SizeStep, probe));
+        if (targets.empty())
+            return;
+        std::rotate(targets.rbegin(), targets.rbegin() + 1, targets.rend());
         bool applied = false;
-        for (int probe = 1; probe <= MaxTradeSteps; ++probe) {
-            const double target = least / std::pow(SizeStep, probe);
-            if (target < 1.0)
-                break;
+        for (const double target : targets) {
             std::vector<double> extents(blocks.size(), 0);
             qint32 total = 0, rest = across.to - across.from;
             int filled = 0;
@@ -655,6 +669,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 if (b != at && blocks[b].weight > 0 && addresseeLine(blocks[b]))
                     kept = kept && blocks[b].least >= now[b].first - 0.005 &&
                            blocks[b].most >= now[b].second - 0.005;
+            // The lowest least leaves the addressee the most room: where it cannot make up the loss there, no
+            // other probe can.
+            if (!kept && target == targets.front() && least * named->most <= product * TradeGain)
+                break;
             if (kept) {
                 product = reading() * named->most;
                 best = score();
