@@ -31,6 +31,10 @@ constexpr double SizeStep = 1.02;
 // em must then read.
 constexpr int MaxTradeSteps = 4;
 constexpr double TradeGain = 1.01;
+// A least this many times its floor reads with room to spare: the trade may take it up to two steps below the
+// least the sharing gives, not below this.
+constexpr double AmpleLeast = 1.5;
+constexpr int AmpleTradeSteps = 2;
 
 // Whether an address frame sets care-of words apart on a line of their own, a line more than its fields.
 bool setsCareOfApart(const TMetaRect* frame)
@@ -593,14 +597,21 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // that sets a block on a line more may cost the addressee more than the least gains. A least a few
     // steps smaller is tried with the addressee taking the room the others then leave: kept where the least
     // times the addressee's em grows by more than a rounding (the addressee gains more than the least
-    // loses), above the floor, the addressee leading as far and its lines no smaller.
-    const auto tradeLeastForAddressee = [&] {
+    // loses), the addressee leading as far and its lines no smaller. lowest: the least below which none is
+    // traded.
+    const auto tradeLeastForAddressee = [&](double lowest) {
         const auto named = std::find_if(blocks.begin(), blocks.end(),
                                         [](const TBlock& block) { return block.name && block.weight > 0; });
         if (named == blocks.end() || !canReadLarger(*named))
             return;
         const size_t at = size_t(named - blocks.begin());
         const double least = reading(), lead = score().second;
+        std::vector<double> targets;
+        for (int probe = 1; probe <= MaxTradeSteps && least / std::pow(SizeStep, probe) >= lowest - 0.0025;
+             ++probe)
+            targets.push_back(least / std::pow(SizeStep, probe));
+        if (targets.empty())
+            return;
         std::vector<std::pair<double, double>> now;
         for (const TBlock& block : blocks)
             now.push_back({block.least, block.most});
@@ -618,11 +629,6 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         named->frame->SetDesignRect(placedRect);
         std::tie(named->least, named->most) = now[at];
         if (least * wholeMost <= product * TradeGain)
-            return;
-        std::vector<double> targets;
-        for (int probe = 1; probe <= MaxTradeSteps && least / std::pow(SizeStep, probe) >= 1.0; ++probe)
-            targets.push_back(least / std::pow(SizeStep, probe));
-        if (targets.empty())
             return;
         std::rotate(targets.rbegin(), targets.rbegin() + 1, targets.rend());
         bool applied = false;
@@ -662,7 +668,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                     blocks[b].weight = extents[b];
             apply();
             applied = true;
-            bool kept = reading() >= 1.0 - 0.0025 && score().second >= lead - 0.001 &&
+            bool kept = reading() >= lowest - 0.0025 && score().second >= lead - 0.001 &&
                         reading() * named->most > product * TradeGain &&
                         named->least >= now[at].first - 0.005 && named->most > now[at].second + 0.005;
             for (size_t b = 0; b < blocks.size(); ++b)
@@ -698,13 +704,18 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
     const bool barcodePrints = barcode && PrintRooms::placedOn(document, barcode);
     if (!bestWeights.empty() && reading() >= 1.0 - 0.0025) {
+        // The trade takes no least below what the sharing gives it (the floor at least), but an ample one
+        // a little.
+        const double shared = std::max(reading(), 1.0);
+        const double lowest =
+            shared < AmpleLeast ? shared : std::max(AmpleLeast, shared / std::pow(SizeStep, AmpleTradeSteps));
         for (int step = 0; step < MaxSteps && !barcodePrints; ++step)
             if (!stepTo(reading() * RecipientFloorMm * SizeStep, false))
                 break;
         if (!stepTo(0, true))
             stepTo(reading() * RecipientFloorMm, true);
         if (!barcodePrints && !larger)
-            tradeLeastForAddressee();
+            tradeLeastForAddressee(lowest);
     }
     // A label that sets care-of words apart keeps its addressee as designed: where the search took room from
     // it, the other blocks share the room the addressee as designed leaves, at the largest least size they
