@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -26,6 +27,14 @@ constexpr int MaxRounds = 10;
 // Steps of the search for a larger least size once the floor is cleared, each this much larger at least.
 constexpr int MaxSteps = 6;
 constexpr double SizeStep = 1.02;
+// Steps below the least tried for a larger addressee, and how much larger the least times the addressee's
+// em must then read.
+constexpr int MaxTradeSteps = 4;
+constexpr double TradeGain = 1.01;
+// A least this many times its floor reads with room to spare: the trade may take it up to two steps below the
+// least the sharing gives, not below this.
+constexpr double AmpleLeast = 1.5;
+constexpr int AmpleTradeSteps = 2;
 
 // Whether an address frame sets care-of words apart on a line of their own, a line more than its fields.
 bool setsCareOfApart(const TMetaRect* frame)
@@ -408,10 +417,13 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         measure(block);
         return reads();
     };
-    const auto leastExtent = [&](TBlock& block, const auto& reads) -> qint32 {
+    // within: an extent to ask first, the room's whole extent where the block does not read so there.
+    const auto leastExtent = [&](TBlock& block, const auto& reads, qint32 within = 0) -> qint32 {
         const TRect designedRect = block.frame->GetDesignRect();
         qint32 low = 1, high = across.to - across.from;
-        if (!readsAt(block, high, reads))
+        if (within > 0 && within < high && readsAt(block, within, reads))
+            high = within;
+        else if (!readsAt(block, high, reads))
             low = high = -1;
         while (low < high) {
             const qint32 middle = (low + high) / 2;
@@ -581,20 +593,129 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     for (size_t b = 0; b < bestWeights.size(); ++b)
         blocks[b].weight = bestWeights[b];
     apply();
+    // The search raises the least a step at a time before the addressee takes the room left, and a step
+    // that sets a block on a line more may cost the addressee more than the least gains. A least a few
+    // steps smaller is tried with the addressee taking the room the others then leave: kept where the least
+    // times the addressee's em grows by more than a rounding (the addressee gains more than the least
+    // loses), the addressee leading as far and its lines no smaller. lowest: the least below which none is
+    // traded.
+    const auto tradeLeastForAddressee = [&](double lowest) {
+        const auto named = std::find_if(blocks.begin(), blocks.end(),
+                                        [](const TBlock& block) { return block.name && block.weight > 0; });
+        if (named == blocks.end() || !canReadLarger(*named))
+            return;
+        const size_t at = size_t(named - blocks.begin());
+        const double least = reading(), lead = score().second;
+        std::vector<double> targets;
+        for (int probe = 1; probe <= MaxTradeSteps && least / std::pow(SizeStep, probe) >= lowest - 0.0025;
+             ++probe)
+            targets.push_back(least / std::pow(SizeStep, probe));
+        if (targets.empty())
+            return;
+        std::vector<std::pair<double, double>> now;
+        for (const TBlock& block : blocks)
+            now.push_back({block.least, block.most});
+        // What the addressee can read at most bounds what a probe can gain: its largest em, what it reads with
+        // the room's whole extent, and then what it reads beside the others at the lowest least probed (the
+        // most room they leave). Probes whose loss it cannot make up are not made.
+        double product = least * now[at].second;
+        if (const std::optional<double> largest = named->frame->LargestEmMm();
+            largest && least * *largest <= product * TradeGain)
+            return;
+        const TRect placedRect = named->frame->GetDesignRect();
+        placeText(*named->frame, textAt(*named, across.to - across.from));
+        measure(*named);
+        const double wholeMost = named->most;
+        named->frame->SetDesignRect(placedRect);
+        std::tie(named->least, named->most) = now[at];
+        if (least * wholeMost <= product * TradeGain)
+            return;
+        std::rotate(targets.rbegin(), targets.rbegin() + 1, targets.rend());
+        bool applied = false;
+        for (const double target : targets) {
+            std::vector<double> extents(blocks.size(), 0);
+            qint32 total = 0, rest = across.to - across.from;
+            int filled = 0;
+            for (size_t b = 0; b < blocks.size() && total <= rest; ++b) {
+                TBlock& block = blocks[b];
+                if (block.weight <= 0)
+                    continue;
+                if (filled++ > 0)
+                    rest -= TextGap;
+                if (b == at)
+                    continue;
+                const TSpan placed = acrossOf(block.frame->GetDesignRect(), acrossX);
+                const qint32 extent = leastExtent(
+                    block,
+                    [&] {
+                        if (addresseeLine(block))
+                            return block.least >= now[b].first - 0.005 && block.most >= now[b].second - 0.005;
+                        return ownOf(block) >= target * RecipientFloorMm - 0.005;
+                    },
+                    placed.to - placed.from - 2 * FrameMargin);
+                if (extent < 0) {
+                    total = rest + 1;
+                    break;
+                }
+                extents[b] = extent;
+                total += extent;
+            }
+            if (total >= rest)
+                continue;
+            extents[at] = rest - total;
+            for (size_t b = 0; b < blocks.size(); ++b)
+                if (blocks[b].weight > 0)
+                    blocks[b].weight = extents[b];
+            apply();
+            applied = true;
+            bool kept = reading() >= lowest - 0.0025 && score().second >= lead - 0.001 &&
+                        reading() * named->most > product * TradeGain &&
+                        named->least >= now[at].first - 0.005 && named->most > now[at].second + 0.005;
+            for (size_t b = 0; b < blocks.size(); ++b)
+                if (b != at && blocks[b].weight > 0 && addresseeLine(blocks[b]))
+                    kept = kept && blocks[b].least >= now[b].first - 0.005 &&
+                           blocks[b].most >= now[b].second - 0.005;
+            // The lowest least leaves the addressee the most room: where it cannot make up the loss there, no
+            // other probe can.
+            if (!kept && target == targets.front() && least * named->most <= product * TradeGain)
+                break;
+            if (kept) {
+                product = reading() * named->most;
+                best = score();
+                for (size_t b = 0; b < bestWeights.size(); ++b)
+                    bestWeights[b] = blocks[b].weight;
+                if (!canReadLarger(*named))
+                    return;
+            }
+        }
+        if (!applied)
+            return;
+        for (size_t b = 0; b < bestWeights.size(); ++b)
+            blocks[b].weight = bestWeights[b];
+        apply();
+    };
     // The weighing aims at the floor. Once every block clears it, a label without the barcode searches its
     // room for a larger least size, a step at a time while one reads larger (with the barcode, the least it
     // weighed is what the smaller sizes keep: a larger one bought with the addressee's lines would hold them
     // to it). Then the room no line reads larger with goes to the addressee: first where every other block
-    // reads as large as now, else where each reads no smaller than the label's least.
+    // reads as large as now, else where each reads no smaller than the label's least; and a least a few
+    // steps smaller where the addressee gains more than the least loses.
     const TBarcodeRect* barcode =
         document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
     const bool barcodePrints = barcode && PrintRooms::placedOn(document, barcode);
     if (!bestWeights.empty() && reading() >= 1.0 - 0.0025) {
+        // The trade takes no least below what the sharing gives it (the floor at least), but an ample one
+        // a little.
+        const double shared = std::max(reading(), 1.0);
+        const double lowest =
+            shared < AmpleLeast ? shared : std::max(AmpleLeast, shared / std::pow(SizeStep, AmpleTradeSteps));
         for (int step = 0; step < MaxSteps && !barcodePrints; ++step)
             if (!stepTo(reading() * RecipientFloorMm * SizeStep, false))
                 break;
         if (!stepTo(0, true))
             stepTo(reading() * RecipientFloorMm, true);
+        if (!barcodePrints && !larger)
+            tradeLeastForAddressee(lowest);
     }
     // A label that sets care-of words apart keeps its addressee as designed: where the search took room from
     // it, the other blocks share the room the addressee as designed leaves, at the largest least size they

@@ -597,7 +597,9 @@ TEST_F(LabelArrangement, CrowdedAndBarcodeFreeLabelsKeepTheirLeadAndRoom)
 // searches its room for a larger least size than the floor: the address and the title beside the name read
 // as 9b86e39 printed them or larger, the name no smaller, on every sheet and set. A firm's title alone
 // (店主様) beside a long address with care-of words: the room no line reads larger with goes to the
-// addressee.
+// addressee. Where a block's line more for a larger least costs the addressee more than the least gains, the
+// least a few steps smaller and the addressee larger: never below what the sharing gives a least near its
+// floor.
 TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
 {
     m_list.Rows.push_back(MemoryRow(
@@ -664,6 +666,27 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
          {"Adrs3",
           "株式会社ミドリ総合研究所　東日本営業本部　海洋観測事業部　品質保証課　分析センター材料研究グループ"
           "　総合受付窓口気付"}}));
+    // A firm's department addressed with 御中 above an address whose care-of words stand apart.
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 22},
+                                     {"PrivCorp", false},
+                                     {"CorpKanji", "特定非営利活動法人"},
+                                     {"Dptmnt", "第一営業部"},
+                                     {"Pos", "9300021"},
+                                     {"Tdfkn", "富山県"},
+                                     {"Adrs1", "富山市今木町９丁目９番４０号"},
+                                     {"Adrs2", "サイクリングコーポ"},
+                                     {"Adrs3", "ノースポートビル二十三階　受付センター気付　営業部"}}));
+    // A firm's representative with a long company name and a department.
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 23},
+                                     {"PrivCorp", false},
+                                     {"CorpKanji", "独立行政法人伝統工芸物産北陸後継者育成観光推進しまなみ精機商事"},
+                                     {"Dptmnt", "事務局"},
+                                     {"Post", "代表取締役"},
+                                     {"NameKanji", "小鳥遊 蒼"},
+                                     {"Pos", "1010054"},
+                                     {"Tdfkn", "東京都"},
+                                     {"Adrs1", "千代田区神田錦町"},
+                                     {"Adrs2", "４丁目４番２号　見本ビル　５Ｆ"}}));
     m_list.Rows.push_back(MemoryRow({{"RecNo", 19},
                                      {"PrivCorp", false},
                                      {"CorpKanji", "機構運輸総合社会福祉法人"},
@@ -692,6 +715,12 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         // The address grows while the joint names keep their designed size; the firm's long line takes the
         // label's whole length beside the postal code's boxes.
         {"24面", 0, false, -1, 18, 2.85, 5.63, 5.63}, {"21面", 1, false, -1, 19, 3.20, 4.00, 4.00},
+        // Without the barcode, a least a few steps smaller where the addressee gains more than it loses:
+        // the joint names' label keeps the building on one line, the firm's address one column fewer.
+        {"12面", 1, true, -1, 18, 3.2, 7.0, 7.0}, {"10面", 1, true, -1, 18, 4.06, 8.4, 8.4},
+        {"21面", 1, false, -1, 22, 3.9, 4.5, 6.5},
+        // The firm's label that the sharing leaves near its floor trades none of it for the addressee.
+        {"24面", 0, true, -1, 23, 2.28, 2.6, 6.2}, {"24面", 1, true, -1, 23, 2.88, 3.0, 4.7},
         // The household leads its care-of address on a crowded label, with the barcode or without.
         {"12面", 0, true, 0, 21, 1.9, 2.1, 2.1, 1.9}, {"24面", 0, false, -1, 21, 1.9, 2.1, 2.1, 1.9},
     };
