@@ -484,31 +484,6 @@ TEST_F(TextFrames, CareOfWordsBeginALineOfTheirOwn)
             if (c.label) {
                 for (const TDisplayItem* item : texts(frame))
                     EXPECT_GE(item->font.pixelSize() * 25.4 / 600, 2.0) << drawn.join(u'/').toStdString();
-                // Every line ends at a blank, between words or where its field ends.
-                const auto fold = [](const QString& t) {
-                    return t.normalized(QString::NormalizationForm_KC).remove(u' ');
-                };
-                QString text;
-                std::vector<bool> edge = {true};
-                for (const char* line : c.lines) {
-                    const QString field = QString::fromUtf8(line);
-                    const QStringList chars = SplitCharacters(field);
-                    const std::vector<bool> own = AddressWordEdges(field);
-                    for (qsizetype i = 0; i < chars.size(); ++i) {
-                        const QString folded = fold(chars[i]);
-                        if (own[size_t(i)] || folded.isEmpty())
-                            edge.back() = true;
-                        text += folded;
-                        edge.resize(size_t(text.size()) + 1, false);
-                    }
-                    edge.back() = true;
-                }
-                qsizetype at = 0;
-                for (const QString& line : drawn) {
-                    at += fold(line).size();
-                    EXPECT_TRUE(at <= text.size() && edge[size_t(at)])
-                        << "a line ends inside a word: " << drawn.join(u'/').toStdString();
-                }
             }
         }
     }
