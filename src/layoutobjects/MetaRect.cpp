@@ -431,8 +431,9 @@ std::optional<std::pair<QString, QString>> BreakAddressLine(const QString& text)
             if (c >= 1 && c <= n - 2 && blank(c) && !blank(c - 1) && !blank(c + 1))
                 return std::make_pair(chars.mid(0, c).join(QString()).trimmed(),
                                       chars.mid(c + 1).join(QString()).trimmed());
+    // Nearest the middle: the longer part the shorter (a line of odd length has two middles).
     for (qsizetype d = 0; d < n; ++d)
-        for (const qsizetype c : {target - d, target + d}) {
+        for (const qsizetype c : {target - d, n - target + d}) {
             if (c >= 1 && c <= n - 2 && blank(c) && !blank(c - 1) && !blank(c + 1))
                 return std::make_pair(chars.mid(0, c).join(QString()).trimmed(),
                                       chars.mid(c + 1).join(QString()).trimmed());

@@ -545,8 +545,8 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
     // Care-of words set apart from the text before them (setApart) add a line the address may read larger
     // without: then the text wraps further wherever that reads larger, not only below the floor. A line
     // breaks between its words, though a cut inside a word might read larger; only where the words' breaks
-    // leave the address below the floor and breaking anywhere (nearest the lines' middles) lifts it to the
-    // floor does a word go cut.
+    // leave the address below the floor and cutting a line that has no place between its words (nearest its
+    // middle) lifts it to the floor does a word go cut.
     if (best < 0 && (setApart || belowFloor(best))) {
         const std::vector<TWrappedLine> unbroken = wrapped;
         for (const bool words : {true, false}) {
@@ -577,9 +577,9 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
         render(lines);
 }
 
-// The lines with the longest one (in characters) broken: words, at a blank or between its words nearest its
-// middle; else nearest its middle, where no number is cut and the second part starts with no small kana or
-// long mark. Empty when it cannot break so.
+// The lines with the longest one (in characters) broken at a blank or between its words nearest its middle;
+// where it has no such place and words may go cut (not words), nearest its middle, where no number is cut
+// and the second part starts with no small kana or long mark. Empty when it cannot break so.
 std::vector<TAddressRect::TWrappedLine> TAddressRect::wrapLongest(const std::vector<TWrappedLine>& lines,
                                                                   bool words)
 {
@@ -594,8 +594,9 @@ std::vector<TAddressRect::TWrappedLine> TAddressRect::wrapLongest(const std::vec
     }
     std::optional<std::pair<QString, QString>> parts;
     if (longest >= 0)
-        parts = words ? BreakAddressLine(lines[size_t(longest)].text)
-                      : BreakNearMiddle(lines[size_t(longest)].text);
+        parts = BreakAddressLine(lines[size_t(longest)].text);
+    if (longest >= 0 && !parts && !words)
+        parts = BreakNearMiddle(lines[size_t(longest)].text);
     if (!parts)
         return {};
     std::vector<TWrappedLine> out;
