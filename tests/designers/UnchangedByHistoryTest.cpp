@@ -463,16 +463,7 @@ TEST_F(ArrangedOnce, ABandsRoundsTakenFromAnotherFacePrintAsMadeAgain)
         KeepBandShares(true);
         EXPECT_EQ(SenderBandCounts().SharesTaken, 0u);
         EXPECT_EQ(SenderBandCounts().Searched, withTaken.Searched);
-        ASSERT_EQ(taken.size(), made.size());
-        for (size_t i = 0; i < taken.size(); ++i) {
-            EXPECT_EQ(taken[i].text, made[i].text);
-            EXPECT_EQ(taken[i].page, made[i].page);
-            // pdftotext's boxes step by thousandths of a point.
-            EXPECT_NEAR(taken[i].box.left(), made[i].box.left(), 0.01) << taken[i].text.toStdString();
-            EXPECT_NEAR(taken[i].box.top(), made[i].box.top(), 0.01) << taken[i].text.toStdString();
-            EXPECT_NEAR(taken[i].box.width(), made[i].box.width(), 0.01) << taken[i].text.toStdString();
-            EXPECT_NEAR(taken[i].box.height(), made[i].box.height(), 0.01) << taken[i].text.toStdString();
-        }
+        ExpectSameWords(taken, made);
     }
 }
 
