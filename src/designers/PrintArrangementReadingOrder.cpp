@@ -73,13 +73,26 @@ bool TPrintArrangement::titleOntoLine(TLayoutDocument& document, TNameRect* name
     };
     const std::optional<qint32> titleLength = shortest(*title, t, titleLeast);
     const std::optional<qint32> nameLength = shortest(*name, n, nameKept);
+    if (!titleLength || !nameLength)
+        return false;
+    // A name's line shorter than the title's (a line shortened to its text) may reach on into the free room
+    // past it, as far as the title's line reaches; the name then moves along whole.
+    qint32 lineTo = nameAlong.to;
+    if (const qint32 titleTo = alongOf(t, acrossX).to; titleTo > nameAlong.to) {
+        lineTo = titleTo;
+        for (const TDrawnFrame& other : drawnBeside(document, *name))
+            if (other.Rect != t && overlap(acrossOf(other.Rect, acrossX), nameAcross) > 0 &&
+                alongOf(other.Rect, acrossX).to > nameAlong.to - FrameMargin)
+                lineTo = std::min(lineTo, std::max(nameAlong.to, alongOf(other.Rect, acrossX).from + FrameMargin));
+    }
     // Side by side their frames' margins overlap.
-    if (!titleLength || !nameLength ||
-        *titleLength + *nameLength - FrameMargin > nameAlong.to - nameAlong.from)
+    if (*titleLength + *nameLength - FrameMargin > lineTo - nameAlong.from)
         return false;
     const qint32 cut = nameAlong.from + *titleLength;
+    const qint32 nameTo =
+        std::max(nameAlong.to, std::min(lineTo, cut - FrameMargin + nameAlong.to - nameAlong.from));
     title->SetDesignRect(rectOf(acrossX, nameAcross, {nameAlong.from, cut}));
-    name->SetDesignRect(rectOf(acrossX, nameAcross, {cut - FrameMargin, nameAlong.to}));
+    name->SetDesignRect(rectOf(acrossX, nameAcross, {cut - FrameMargin, nameTo}));
     if (SmallestEmMm(*title) < titleLeast - 0.005 || EmRangeMm(*name).first < nameKept - 0.005 ||
         EmRangeMm(*name).second > nameMost + 0.005) {
         title->SetDesignRect(t);
