@@ -75,11 +75,15 @@ bool TPrintArrangement::titleOntoLine(TLayoutDocument& document, TNameRect* name
     const std::optional<qint32> nameLength = shortest(*name, n, nameKept);
     if (!titleLength || !nameLength)
         return false;
-    // A name's line shorter than the title's (a line shortened to its text) may reach on into the free room
-    // past it, as far as the title's line reaches; the name then moves along whole.
+    // A name's line shortened to its text may reach on into the free room past it, as far as the block's
+    // lines reach; the name then moves along whole.
+    qint32 reach = alongOf(t, acrossX).to;
+    for (TMetaRect* frame : others)
+        if (placedOn(document, frame) && EmRangeMm(*frame).second > 0)
+            reach = std::max(reach, alongOf(frame->GetDesignRect(), acrossX).to);
     qint32 lineTo = nameAlong.to;
-    if (const qint32 titleTo = alongOf(t, acrossX).to; titleTo > nameAlong.to) {
-        lineTo = titleTo;
+    if (reach > nameAlong.to) {
+        lineTo = reach;
         for (const TDrawnFrame& other : drawnBeside(document, *name))
             if (other.Rect != t && overlap(acrossOf(other.Rect, acrossX), nameAcross) > 0 &&
                 alongOf(other.Rect, acrossX).to > nameAlong.to - FrameMargin)
