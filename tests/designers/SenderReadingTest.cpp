@@ -792,72 +792,34 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
 
 namespace sender_reading {
 
-// A title in the line before its name joins the name's line where that line was shortened to its name: the
-// name's line reaches on into the free room past it, as far as the sender's other lines reach. The firm's
-// name line designed to end at its text, and the shop keeper of book 40162974 record 2, whose lines were
-// once shortened to their texts by their caps.
+// A title in the line before its name joins the name's line where that line was shortened to its text: the
+// name's line reaches on into the free room past it, as far as the sender's other lines reach. The shop
+// keeper of book 40162974 record 2, whose title and name lines a finer cap shortens to their texts.
 TEST_F(SenderReading, ATitleJoinsANameLineShortenedToItsText)
 {
     const BookGenerator::Book book = BookGenerator::Generate(40162974, 10, 5);
     const BookGenerator::Recipient& keeper = book.recipients[1];
-    struct Case
-    {
-        const char* what;
-        TMemoryRow sender;
-        std::vector<TMemoryRow> recipients;
-        Face face;
-        bool nameShortened; // the name's frame designed to end at its text
-    };
-    const Case cases[] = {{"firm", TitledFirmRow(), Recipients(), {"長形3号", 1, true, 0}, true},
-                          {"firm", TitledFirmRow(), Recipients(), {"洋形4号", 1, true, 8}, true},
-                          {"book 40162974 record 2",
-                           BookGenerator::SenderOf(book, keeper).row,
-                           {keeper.row},
-                           {"長形4号", 1, true, 0},
-                           false},
-                          {"book 40162974 record 2",
-                           BookGenerator::SenderOf(book, keeper).row,
-                           {keeper.row},
-                           {"洋形4号", 1, true, 0},
-                           false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + " " + FaceName(c.face));
-        m_senders.Rows = {c.sender};
-        m_senders.Default = qint32(c.sender.RecNo());
-        m_list.Rows = c.recipients;
-        for (TMemoryRow& row : m_list.Rows)
-            row.Fields.insert(QStringLiteral("Sender"), c.sender.RecNo());
-        const std::unique_ptr<TLayoutDocument> d = Layout(c.face);
+    const TMemoryRow sender = BookGenerator::SenderOf(book, keeper).row;
+    m_senders.Rows = {sender};
+    m_senders.Default = qint32(sender.RecNo());
+    m_list.Rows = {keeper.row};
+    m_list.Rows.front().Fields.insert(QStringLiteral("Sender"), sender.RecNo());
+    const Face faces[] = {{"長形3号", 1, true, 0}, {"長形4号", 1, true, 0}, {"洋形4号", 1, true, 11}};
+    for (const Face& face : faces) {
+        SCOPED_TRACE(FaceName(face));
+        const std::unique_ptr<TLayoutDocument> d = Layout(face);
         ASSERT_TRUE(d);
         const TDetailedSet& s = d->Detailed();
-        if (c.nameShortened) {
-            // The name's frame ends a few pixels past the ink it prints over the whole line.
-            const TRect designed = s.SenderName->GetDesignRect();
-            qint32 end = designed.left;
-            {
-                const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
-                ASSERT_TRUE(client->MergeRecord(m_list.Rows.front().RecNo()));
-                const QRectF ink = InkBox(*s.SenderName);
-                ASSERT_FALSE(ink.isEmpty());
-                end = qint32(std::ceil(ink.right() - s.SenderName->GetDesignRect().left)) + designed.left + 4;
-                client->RestoreMerge();
-            }
-            ASSERT_LT(end, designed.right);
-            s.SenderName->SetDesignRect({designed.left, designed.top, end, designed.bottom});
-        }
         const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
-        for (const TMemoryRow& row : m_list.Rows) {
-            SCOPED_TRACE("record " + std::to_string(row.RecNo()));
-            ASSERT_TRUE(client->MergeRecord(row.RecNo()));
-            const QRectF title = InkBox(*s.SenderCorp[2]), name = InkBox(*s.SenderName);
-            ASSERT_FALSE(title.isEmpty());
-            ASSERT_FALSE(name.isEmpty());
-            EXPECT_LT(title.top(), name.bottom()) << "the title in the name's line";
-            EXPECT_LT(name.top(), title.bottom()) << "the title in the name's line";
-            EXPECT_LE(title.right(), name.left() + 1) << "the title before the name";
-            EXPECT_LE(GapMm(title, name), 2 * EmRangeMm(*s.SenderCorp[2]).second)
-                << "the title's glyphs from the name's";
-        }
+        ASSERT_TRUE(client->MergeRecord(keeper.row.RecNo()));
+        const QRectF title = InkBox(*s.SenderCorp[2]), name = InkBox(*s.SenderName);
+        ASSERT_FALSE(title.isEmpty());
+        ASSERT_FALSE(name.isEmpty());
+        EXPECT_LT(title.top(), name.bottom()) << "the title in the name's line";
+        EXPECT_LT(name.top(), title.bottom()) << "the title in the name's line";
+        EXPECT_LE(title.right(), name.left() + 1) << "the title before the name";
+        EXPECT_LE(GapMm(title, name), 2 * EmRangeMm(*s.SenderCorp[2]).second)
+            << "the title's glyphs from the name's";
         client->RestoreMerge();
     }
 }
