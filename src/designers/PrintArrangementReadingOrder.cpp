@@ -73,13 +73,30 @@ bool TPrintArrangement::titleOntoLine(TLayoutDocument& document, TNameRect* name
     };
     const std::optional<qint32> titleLength = shortest(*title, t, titleLeast);
     const std::optional<qint32> nameLength = shortest(*name, n, nameKept);
-    // Side by side their frames' margins overlap.
-    if (!titleLength || !nameLength ||
-        *titleLength + *nameLength - FrameMargin > nameAlong.to - nameAlong.from)
+    if (!titleLength || !nameLength)
         return false;
+    // Side by side their frames' margins overlap.
+    const qint32 needed = *titleLength + *nameLength - FrameMargin;
     const qint32 cut = nameAlong.from + *titleLength;
+    qint32 nameTo = nameAlong.to;
+    if (needed > nameAlong.to - nameAlong.from) {
+        // A name's line shortened to its text reaches on into the free room past it, as far as the others'
+        // lines reach, and the name moves along whole.
+        qint32 lineTo = alongOf(t, acrossX).to;
+        for (TMetaRect* frame : others)
+            if (placedOn(document, frame) && EmRangeMm(*frame).second > 0)
+                lineTo = std::max(lineTo, alongOf(frame->GetDesignRect(), acrossX).to);
+        for (const TDrawnFrame& other : drawnBeside(document, *name))
+            if (other.Rect != t && overlap(acrossOf(other.Rect, acrossX), nameAcross) > 0 &&
+                alongOf(other.Rect, acrossX).to > nameAlong.to - FrameMargin)
+                lineTo =
+                    std::min(lineTo, std::max(nameAlong.to, alongOf(other.Rect, acrossX).from + FrameMargin));
+        if (needed > lineTo - nameAlong.from)
+            return false;
+        nameTo = std::min(lineTo, cut - FrameMargin + (nameAlong.to - nameAlong.from));
+    }
     title->SetDesignRect(rectOf(acrossX, nameAcross, {nameAlong.from, cut}));
-    name->SetDesignRect(rectOf(acrossX, nameAcross, {cut - FrameMargin, nameAlong.to}));
+    name->SetDesignRect(rectOf(acrossX, nameAcross, {cut - FrameMargin, nameTo}));
     if (SmallestEmMm(*title) < titleLeast - 0.005 || EmRangeMm(*name).first < nameKept - 0.005 ||
         EmRangeMm(*name).second > nameMost + 0.005) {
         title->SetDesignRect(t);
