@@ -308,7 +308,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     if (capped)
         m_cappedBelowName = nameEm;
     titleOntoNameLine(document, moved);
-    closeTitleOnName(document, moved);
+    closeTitleOnName(document, moved, ceiling);
 }
 
 void TPrintArrangement::shareContactLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
