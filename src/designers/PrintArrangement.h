@@ -248,7 +248,9 @@ private:
     bool titleOntoLine(TLayoutDocument& document, TNameRect* name, TCorpRect* title,
                        const std::vector<TMetaRect*>& others, double nameFloor,
                        std::vector<TDrawRect*>& moved);
-    void closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The name following a title it shares a line with takes the length the title gives up as far as it then
+    // reads no larger than most mm (or than it did); -1: as far as the title's end.
+    void closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved, double most);
     // The sender reads in order: orderSenderLines, titleByName and contactsBySender in turn.
     void restoreReadingOrder(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // The sender's lines read out of order (a contact before the department, contacts not in their items'

@@ -113,7 +113,8 @@ bool TPrintArrangement::titleOntoLine(TLayoutDocument& document, TNameRect* name
     return true;
 }
 
-void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
+                                          double most)
 {
     // A title before the name in its line ends where its text does, and the name follows it there, their
     // frames' margins overlapping so that the two read as one line.
@@ -147,9 +148,31 @@ void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<
     const qint32 cut = titleAlong.from + high;
     if (cut - FrameMargin >= nameAlong.from)
         return;
-    const std::pair<TDrawRect*, TRect> places[] = {
-        {title, shortened(high)},
-        {name, rectOf(acrossX, acrossOf(n, acrossX), {cut - FrameMargin, nameAlong.to})}};
+    // A name its length holds back reads larger in the longer line: it keeps its end where it then reads
+    // within the bound, else the longest length that does (at least its own, moved along with the title).
+    const TSpan nameAcross = acrossOf(n, acrossX);
+    const qint32 start = cut - FrameMargin, own = nameAlong.to - nameAlong.from;
+    const double bound = std::max(most * 1.001, EmRangeMm(*name).second + 0.005);
+    const auto reads = [&](qint32 end) {
+        name->SetDesignRect(rectOf(acrossX, nameAcross, {start, end}));
+        const double em = EmRangeMm(*name).second;
+        name->SetDesignRect(n);
+        return em <= bound;
+    };
+    qint32 end = nameAlong.to;
+    if (most > 0 && !reads(end)) {
+        qint32 from = start + own;
+        for (qint32 to = end - 1; from < to;) {
+            const qint32 middle = (from + to + 1) / 2;
+            if (reads(middle))
+                from = middle;
+            else
+                to = middle - 1;
+        }
+        end = from;
+    }
+    const std::pair<TDrawRect*, TRect> places[] = {{title, shortened(high)},
+                                                   {name, rectOf(acrossX, nameAcross, {start, end})}};
     for (const auto& place : places) {
         redesign(*place.first, place.second);
         AppendFrames(moved, {place.first});
@@ -1095,7 +1118,7 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
     for (TMetaRect* frame : stack)
         if (isLine(frame))
             capAcross(*frame, names > 0 ? std::min(largest, names) : largest, SenderFloorMm);
-    closeTitleOnName(document, moved);
+    closeTitleOnName(document, moved, largest);
     // The contacts, stacked or beside, read no larger than the address in its narrower rows nor than the
     // names.
     double address = names;

@@ -84,6 +84,18 @@ double addressUnits(const TAddressRect& address, bool ownFrame)
     return units;
 }
 
+// How many lines the frame's text takes across where it stands: its text box across in ems of its largest
+// text; 0 where it draws none.
+double linesAcross(TMetaRect& frame)
+{
+    const std::optional<TRect> box = frame.TextBox();
+    const double em = EmRangeMm(frame).second;
+    if (!box || em <= 0)
+        return 0;
+    const qint32 across = frame.Horizontal() ? box->Height() : box->Width();
+    return across * 25.4 / 96 / em;
+}
+
 } // namespace
 
 double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -196,6 +208,26 @@ bool TPrintArrangement::capFinely(TLayoutDocument& document, TMetaRect& frame, d
         redesign(frame, shortened(text));
         return true;
     }
+    // A line whose length does not hold it back yet reads no smaller until its length does: the longest length
+    // at which it reads no larger than the target, where its text keeps the lines it had.
+    frame.SetDesignRect(r);
+    const double lines = linesAcross(frame);
+    text = full;
+    for (qint32 low = 1; low < text;) {
+        const qint32 middle = (low + text + 1) / 2;
+        frame.SetDesignRect(shortened(middle));
+        if (const double at = EmRangeMm(frame).second; at > 0 && at > target * 1.001)
+            text = middle - 1;
+        else
+            low = middle;
+    }
+    frame.SetDesignRect(shortened(text));
+    em = EmRangeMm(frame).second;
+    if (text < full && em > across + 0.005 && em <= target * 1.001 && em >= floor - 0.005 &&
+        SmallestEmMm(frame) >= floor - 0.005 && linesAcross(frame) < lines + 0.5) {
+        redesign(frame, shortened(text));
+        return true;
+    }
     frame.SetDesignRect(narrowed);
     return true;
 }
@@ -276,7 +308,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     if (capped)
         m_cappedBelowName = nameEm;
     titleOntoNameLine(document, moved);
-    closeTitleOnName(document, moved);
+    closeTitleOnName(document, moved, ceiling);
 }
 
 void TPrintArrangement::shareContactLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)

@@ -23,6 +23,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <iostream>
 #include <map>
 
 namespace sender_reading {
@@ -820,6 +821,46 @@ TEST_F(SenderReading, ATitleJoinsANameLineShortenedToItsText)
         EXPECT_LE(title.right(), name.left() + 1) << "the title before the name";
         EXPECT_LE(GapMm(title, name), 2 * EmRangeMm(*s.SenderCorp[2]).second)
             << "the title's glyphs from the name's";
+        client->RestoreMerge();
+    }
+}
+
+} // namespace sender_reading
+
+namespace sender_reading {
+
+// Generated records whose sender once read smaller than its cap allows: address lines capped below the
+// sender's names, which do not fill their length, are shortened to the cap rather than narrowed a whole
+// pixel across.
+TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
+{
+    struct Generated
+    {
+        const char* paper;
+        int direction;
+        quint32 seed;
+        int record, barcodePoints;
+        double sender; // the least em the sender reads at, in mm
+    };
+    const Generated generated[] = {{"郵便はがき", 1, 108038684, 4, 0, 1.88}};
+    for (const Generated& g : generated) {
+        SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
+                     std::to_string(g.record) + " " + std::to_string(g.barcodePoints) + "pt");
+        const BookGenerator::Book book = BookGenerator::Generate(g.seed, 10, 5);
+        const BookGenerator::Recipient& recipient = book.recipients[size_t(g.record - 1)];
+        const BookGenerator::Sender& writer = BookGenerator::SenderOf(book, recipient);
+        m_senders.Rows = {writer.row};
+        m_senders.Default = qint32(writer.row.RecNo());
+        m_list.Rows = {recipient.row};
+        m_list.Rows.front().Fields.insert(QStringLiteral("Sender"), writer.row.RecNo());
+        const std::unique_ptr<TLayoutDocument> d = NewFace(g.paper, g.direction, true, g.barcodePoints);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        ASSERT_TRUE(client->MergeRecord(g.record));
+        const double least = SenderLeastMm(*d);
+        EXPECT_GE(least, g.sender) << "the sender's least text";
+        std::cout << g.paper << " book " << g.seed << " record " << g.record << " " << g.barcodePoints
+                  << "pt: sender " << least << " mm\n";
         client->RestoreMerge();
     }
 }
