@@ -846,13 +846,7 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
                      std::to_string(g.record) + " " + std::to_string(g.barcodePoints) + "pt");
-        const BookGenerator::Book book = BookGenerator::Generate(g.seed, 10, 5);
-        const BookGenerator::Recipient& recipient = book.recipients[size_t(g.record - 1)];
-        const BookGenerator::Sender& writer = BookGenerator::SenderOf(book, recipient);
-        m_senders.Rows = {writer.row};
-        m_senders.Default = qint32(writer.row.RecNo());
-        m_list.Rows = {recipient.row};
-        m_list.Rows.front().Fields.insert(QStringLiteral("Sender"), writer.row.RecNo());
+        UseGeneratedRecord(g.seed, g.record);
         const std::unique_ptr<TLayoutDocument> d = NewFace(g.paper, g.direction, true, g.barcodePoints);
         ASSERT_TRUE(d);
         const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);

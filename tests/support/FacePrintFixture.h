@@ -47,6 +47,17 @@ protected:
                 m_senders.Rows.push_back(s.row);
         m_senders.Default = firstSenderOnly ? m_senders.Rows.front().RecNo() : book.defaultSender;
     }
+    // One record of a generated book alone in the address book, written by its own sender alone.
+    void UseGeneratedRecord(quint32 seed, int record)
+    {
+        const BookGenerator::Book book = BookGenerator::Generate(seed, 10, 5);
+        const BookGenerator::Recipient& recipient = book.recipients[size_t(record - 1)];
+        const BookGenerator::Sender& writer = BookGenerator::SenderOf(book, recipient);
+        m_senders.Rows = {writer.row};
+        m_senders.Default = qint32(writer.row.RecNo());
+        m_list.Rows = {recipient.row};
+        m_list.Rows.front().Fields.insert(QStringLiteral("Sender"), writer.row.RecNo());
+    }
     // A new layout on the named paper in one of its frame sets, its barcode at barcodePoints shown as the
     // menu shows it (none at 0); null where the paper is not found.
     std::unique_ptr<TLayoutDocument> NewFace(const char* paperName, int direction, bool manual,
