@@ -184,8 +184,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
             break;
         // A round that leaves the least as it was takes no room from the addressee: the next least gains
         // nothing the face needs by it.
-        if (leastOf(now) <= leastOf(at) + 0.005 && atAddressee > 0 && addresseeEm >= 0 &&
-            addresseeEm < atAddressee - 0.005)
+        if (leastOf(now) <= leastOf(at) + 0.005 && atAddressee > 0 && addresseeEm < atAddressee - 0.005)
             break;
         at = now;
         atAddressee = addresseeEm;
