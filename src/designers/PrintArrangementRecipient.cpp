@@ -127,16 +127,22 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     // On a lying envelope's wide, low face the frames read at one size: a frame whose text wraps over more lines than counted reads smaller at its
     // share than the others, and takes a larger one where the frames then read larger, the least first
     // (one that its length holds back keeps its size, and the next least counts then).
+    // The addressee's em in the share ems last measured, out of the rounds or not; -1 where it is not one of
+    // the lines or draws nothing.
+    double addresseeEm = -1;
     const auto ems = [&](const std::vector<double>& units) {
         for (size_t i = 0; i < band.size(); ++i)
             band[i].second = units[i];
         std::vector<TDrawRect*> changed;
         std::vector<double> out;
+        addresseeEm = -1;
         if (share(document, band, changed))
-            for (size_t i = 0; i < band.size(); ++i)
-                out.push_back(units[i] > 0 && !(m_addresseeOutOfRounds && band[i].first == addressee)
-                                  ? SmallestEmMm(*static_cast<TMetaRect*>(band[i].first))
-                                  : -1);
+            for (size_t i = 0; i < band.size(); ++i) {
+                const double em = units[i] > 0 ? SmallestEmMm(*static_cast<TMetaRect*>(band[i].first)) : -1;
+                if (band[i].first == addressee)
+                    addresseeEm = em;
+                out.push_back(m_addresseeOutOfRounds && band[i].first == addressee ? -1 : em);
+            }
         undo(before);
         return out;
     };
@@ -150,7 +156,15 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
                 return a[i] > b[i];
         return false;
     };
+    const auto leastOf = [](const std::vector<double>& e) {
+        double least = -1;
+        for (const double em : e)
+            if (em > 0)
+                least = least < 0 ? em : std::min(least, em);
+        return least;
+    };
     std::vector<double> at = lyingEnvelope(document) ? ems(chosen) : std::vector<double>{};
+    double atAddressee = addresseeEm;
     const int rounds = m_roundsLimit < 0 ? MaxNameRounds : std::min(m_roundsLimit, MaxNameRounds);
     for (int round = 0; round < rounds && !at.empty(); ++round) {
         double low = -1, high = 0;
@@ -168,7 +182,12 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         const std::vector<double> now = ems(tried);
         if (now.size() != at.size() || !leximin(now, at))
             break;
+        // A round that leaves the least as it was takes no room from the addressee: the next least gains
+        // nothing the face needs by it.
+        if (leastOf(now) <= leastOf(at) + 0.005 && atAddressee > 0 && addresseeEm < atAddressee - 0.005)
+            break;
         at = now;
+        atAddressee = addresseeEm;
         m_roundsTaken = std::max(m_roundsTaken, round + 1);
         for (size_t i = 0; i < band.size(); ++i)
             m_roundsMovedAddressee = m_roundsMovedAddressee || (band[i].first == addressee && tried[i] != chosen[i]);
