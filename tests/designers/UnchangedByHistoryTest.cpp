@@ -106,6 +106,29 @@ void ExpectSameWords(const std::vector<PdfWord>& expected, const std::vector<Pdf
     }
 }
 
+// A print of the records with one of the band search's shortcuts on, then off, each from forgotten bands:
+// the shortcut is taken (its count), the same bands are searched by key either way, and every word prints
+// alike.
+void ExpectShortcutPrintsAsMadeAgain(TLayoutDocument& document, const QTemporaryDir& dir,
+                                     const TDataList& recNos, void (*turn)(bool),
+                                     size_t TSenderBandCounts::*count)
+{
+    ForgetSenderBands();
+    turn(true);
+    const std::vector<PdfWord> taken =
+        PrintedWords(document, dir.filePath(QStringLiteral("taken.pdf")), recNos);
+    const TSenderBandCounts withTaken = SenderBandCounts();
+    EXPECT_GT(withTaken.*count, 0u);
+    ForgetSenderBands();
+    turn(false);
+    const std::vector<PdfWord> made =
+        PrintedWords(document, dir.filePath(QStringLiteral("made.pdf")), recNos);
+    turn(true);
+    EXPECT_EQ(SenderBandCounts().*count, 0u);
+    EXPECT_EQ(SenderBandCounts().Searched, withTaken.Searched);
+    ExpectSameWords(taken, made);
+}
+
 // The places of the shown set's frames and the sender name's company ratios as the arrangement leaves them.
 struct Places
 {
@@ -243,7 +266,8 @@ TEST_F(ArrangedOnce, ASenderBandIsKeptWhereTheRecipientsLinesMoveBehindItsName)
         recipientPlaces.push_back(recipient);
         client->RestoreMerge();
     }
-    // No band searched again; each record found its bands kept (the face is arranged at the larger sizes too).
+    // No band searched again; each record found its bands kept (the face is arranged at the larger sizes
+    // too).
     EXPECT_EQ(SenderBandCounts().Searched, first.Searched);
     EXPECT_GE(SenderBandCounts().Found, first.Found + 3);
     // The records did set the recipient's lines apart differently.
@@ -302,7 +326,8 @@ TEST_F(ArrangedOnce, ASenderBandIsKeptAcrossRecipientsOfEveryKind)
             ASSERT_TRUE(client->MergeRecord(m_list.Rows[i].RecNo()));
             const Places searched = PlacesOf(*d);
             client->RestoreMerge();
-            EXPECT_EQ(kept[i], searched) << "kept " << Describe(kept[i]) << "\nsearched " << Describe(searched);
+            EXPECT_EQ(kept[i], searched)
+                << "kept " << Describe(kept[i]) << "\nsearched " << Describe(searched);
         }
     }
 }
@@ -376,21 +401,7 @@ TEST_F(ArrangedOnce, ABandSearchedAtItsOwnSizeIsPutBackNotSearchedAgain)
         SCOPED_TRACE("barcode " + std::to_string(points));
         const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, true, points);
         ASSERT_TRUE(d);
-        ForgetSenderBands();
-        PutBackOwnSearches(true);
-        const std::vector<PdfWord> putBack =
-            PrintedWords(*d, m_dir.filePath(QStringLiteral("put-back.pdf")), recNos);
-        const TSenderBandCounts withPutBack = SenderBandCounts();
-        EXPECT_GT(withPutBack.PutBack, 0u);
-        ForgetSenderBands();
-        PutBackOwnSearches(false);
-        const std::vector<PdfWord> searched =
-            PrintedWords(*d, m_dir.filePath(QStringLiteral("searched.pdf")), recNos);
-        PutBackOwnSearches(true);
-        EXPECT_EQ(SenderBandCounts().PutBack, 0u);
-        // The same bands searched by key either way.
-        EXPECT_EQ(SenderBandCounts().Searched, withPutBack.Searched);
-        ExpectSameWords(putBack, searched);
+        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, PutBackOwnSearches, &TSenderBandCounts::PutBack);
     }
 }
 
@@ -413,19 +424,7 @@ TEST_F(ArrangedOnce, AKeepingThatSetsTheBandAsOneBeforeTakesItsShare)
         SCOPED_TRACE("barcode " + std::to_string(points));
         const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 2, true, points);
         ASSERT_TRUE(d);
-        ForgetSenderBands();
-        ShareAlikeKeepings(true);
-        const std::vector<PdfWord> taken = PrintedWords(*d, m_dir.filePath(QStringLiteral("taken.pdf")), recNos);
-        const TSenderBandCounts withTaken = SenderBandCounts();
-        EXPECT_GT(withTaken.Alike, 0u);
-        ForgetSenderBands();
-        ShareAlikeKeepings(false);
-        const std::vector<PdfWord> shared =
-            PrintedWords(*d, m_dir.filePath(QStringLiteral("shared.pdf")), recNos);
-        ShareAlikeKeepings(true);
-        EXPECT_EQ(SenderBandCounts().Alike, 0u);
-        EXPECT_EQ(SenderBandCounts().Searched, withTaken.Searched);
-        ExpectSameWords(taken, shared);
+        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, ShareAlikeKeepings, &TSenderBandCounts::Alike);
     }
 }
 
@@ -452,18 +451,7 @@ TEST_F(ArrangedOnce, ABandsRoundsTakenFromAnotherFacePrintAsMadeAgain)
         SCOPED_TRACE(std::string(face.paper) + " barcode " + std::to_string(face.points));
         const std::unique_ptr<TLayoutDocument> d = NewFace(face.paper, 0, true, face.points);
         ASSERT_TRUE(d);
-        ForgetSenderBands();
-        KeepBandShares(true);
-        const std::vector<PdfWord> taken = PrintedWords(*d, m_dir.filePath(QStringLiteral("taken.pdf")), recNos);
-        const TSenderBandCounts withTaken = SenderBandCounts();
-        EXPECT_GT(withTaken.SharesTaken, 0u);
-        ForgetSenderBands();
-        KeepBandShares(false);
-        const std::vector<PdfWord> made = PrintedWords(*d, m_dir.filePath(QStringLiteral("made.pdf")), recNos);
-        KeepBandShares(true);
-        EXPECT_EQ(SenderBandCounts().SharesTaken, 0u);
-        EXPECT_EQ(SenderBandCounts().Searched, withTaken.Searched);
-        ExpectSameWords(taken, made);
+        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, KeepBandShares, &TSenderBandCounts::SharesTaken);
     }
 }
 
