@@ -285,11 +285,18 @@ namespace sender_reading {
 // The least em in mm of the sender's texts on the face, -1 where none draws.
 double SenderLeastMm(TLayoutDocument& d)
 {
-    const TDetailedSet& s = d.Detailed();
-    std::vector<TMetaRect*> frames{s.SenderName};
-    frames.insert(frames.end(), s.SenderAddress.begin(), s.SenderAddress.end());
-    frames.insert(frames.end(), s.SenderCorp.begin(), s.SenderCorp.end());
-    frames.insert(frames.end(), s.Contacts.begin(), s.Contacts.end());
+    std::vector<TMetaRect*> frames;
+    if (d.DetailedSet) {
+        const TDetailedSet& s = d.Detailed();
+        frames = {s.SenderName};
+        frames.insert(frames.end(), s.SenderAddress.begin(), s.SenderAddress.end());
+        frames.insert(frames.end(), s.SenderCorp.begin(), s.SenderCorp.end());
+        frames.insert(frames.end(), s.Contacts.begin(), s.Contacts.end());
+    } else {
+        const TSimpleSet& s = d.Simple();
+        frames = {s.SenderName, s.SenderAddress};
+        frames.insert(frames.end(), s.Contacts.begin(), s.Contacts.end());
+    }
     double least = -1;
     for (TMetaRect* frame : frames)
         if (frame->Visible() && d.StackingIndex(frame) >= 0)
@@ -831,23 +838,28 @@ namespace sender_reading {
 
 // Generated records whose sender once read smaller than its cap allows: address lines capped below the
 // sender's names, which do not fill their length, are shortened to the cap rather than narrowed a whole
-// pixel across.
+// pixel across; a firm's name frame, its department the largest text, is not shortened to hold the
+// department under the cap where its company line then reads smaller than narrowed across (角形2号: company
+// line and address 2.03 mm beside a department of 6.48).
 TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
 {
     struct Generated
     {
         const char* paper;
         int direction;
+        bool manual;
         quint32 seed;
         int record, barcodePoints;
         double sender; // the least em the sender reads at, in mm
     };
-    const Generated generated[] = {{"郵便はがき", 1, 108038684, 4, 0, 1.88}};
+    const Generated generated[] = {{"郵便はがき", 1, true, 108038684, 4, 0, 1.88},
+                                   {"角形2号", 1, false, 3617648369, 4, 0, 5.00}};
     for (const Generated& g : generated) {
-        SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
-                     std::to_string(g.record) + " " + std::to_string(g.barcodePoints) + "pt");
+        SCOPED_TRACE(std::string(g.paper) + (g.manual ? " manual" : " automatic") + " book " +
+                     std::to_string(g.seed) + " record " + std::to_string(g.record) + " " +
+                     std::to_string(g.barcodePoints) + "pt");
         UseGeneratedRecord(g.seed, g.record);
-        const std::unique_ptr<TLayoutDocument> d = NewFace(g.paper, g.direction, true, g.barcodePoints);
+        const std::unique_ptr<TLayoutDocument> d = NewFace(g.paper, g.direction, g.manual, g.barcodePoints);
         ASSERT_TRUE(d);
         const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
         ASSERT_TRUE(client->MergeRecord(g.record));
