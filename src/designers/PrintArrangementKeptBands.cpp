@@ -1,6 +1,7 @@
 // The sender bands kept by what their arrangement reads, so that a print searches each once and replays it.
 #include "designers/PrintArrangement.h"
 
+#include "designers/BandGrowthCounts.h"
 #include "designers/LayoutDocument.h"
 #include "designers/PrintArrangementShared.h"
 #include "layoutobjects/BarcodeRect.h"
@@ -125,6 +126,7 @@ struct TKeptBands
     std::mutex Lock;
     PrintRooms::TKeptByKey<TSenderBandPlaces> Places{KeptBands};
     TSenderBandCounts Counts;
+    TBandGrowthCounts Growths;
 };
 
 TKeptBands& keptBands()
@@ -433,9 +435,26 @@ void ForgetSenderBands()
         const std::lock_guard lock(kept.Lock);
         kept.Places.Clear();
         kept.Counts = {};
+        kept.Growths = {};
     }
     TPrintArrangement::ForgetBandShares();
     ForgetArrangedFaces();
+}
+
+void CountGrowthRepeated(bool asWeighed)
+{
+    TKeptBands& kept = keptBands();
+    const std::lock_guard lock(kept.Lock);
+    ++kept.Growths.Repeated;
+    if (!asWeighed)
+        ++kept.Growths.OffWeighed;
+}
+
+TBandGrowthCounts BandGrowthCounts()
+{
+    TKeptBands& kept = keptBands();
+    const std::lock_guard lock(kept.Lock);
+    return kept.Growths;
 }
 
 TSenderBandCounts SenderBandCounts()

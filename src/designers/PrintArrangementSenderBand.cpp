@@ -1,6 +1,7 @@
 // The sender's pass: its band searched, shared between its names and lines, and kept below the recipient.
 #include "designers/PrintArrangement.h"
 
+#include "designers/BandGrowthCounts.h"
 #include "designers/LayoutDocument.h"
 #include "designers/PrintArrangementShared.h"
 #include "layoutobjects/BarcodeRect.h"
@@ -1068,6 +1069,13 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
 
 double TPrintArrangement::TBandShare::growFrom(size_t base)
 {
+    const auto sharesNow = [&] {
+        std::vector<double> shares;
+        for (const auto& member : band)
+            shares.push_back(member.second);
+        return shares;
+    };
+    const std::vector<double> entered = sharesNow();
     const double grown = growAcross(base);
     if (!acrossX || grown < 0 || grown >= SenderFloorMm - 0.005)
         return grown;
@@ -1075,6 +1083,13 @@ double TPrintArrangement::TBandShare::growFrom(size_t base)
     // across, they share their column by their texts and are counted again at their new length where
     // that reads larger.
     const std::vector<double> unlengthened = weights;
+    // Each growth tried starts from the shares the last one left; the one kept at last starts from those its
+    // best started from, so that it prints the band weighed best.
+    const auto startFrom = [&](const std::vector<double>& shares) {
+        for (size_t i = 0; i < band.size(); ++i)
+            band[i].second = shares[i];
+    };
+    std::vector<double> bestShares;
     const auto lengthen = [&](int scale, bool recount) {
         const TGrowth growth = a.growBandAlong(document, band, SenderFloorMm / grown, scale);
         if (growth == TGrowth::None || !recount)
@@ -1095,6 +1110,7 @@ double TPrintArrangement::TBandShare::growFrom(size_t base)
                 break;
             a.undo(base);
             weights = unlengthened;
+            const std::vector<double> tried = sharesNow();
             growth = lengthen(scale, recount);
             if (growth == TGrowth::None)
                 break;
@@ -1102,6 +1118,7 @@ double TPrintArrangement::TBandShare::growFrom(size_t base)
                 best = now;
                 bestScale = scale;
                 bestRecount = recount;
+                bestShares = tried;
             }
         }
         if (growth == TGrowth::None || best >= SenderFloorMm - 0.005 || growth == TGrowth::AllRoom)
@@ -1109,16 +1126,26 @@ double TPrintArrangement::TBandShare::growFrom(size_t base)
     }
     a.undo(base);
     weights = unlengthened;
-    if (bestScale == 0)
-        return growAcross(base);
-    lengthen(bestScale, bestRecount);
-    return growAcross(a.m_designed.size());
+    double kept = -1;
+    if (bestScale == 0) {
+        startFrom(entered);
+        kept = growAcross(base);
+    } else {
+        startFrom(bestShares);
+        lengthen(bestScale, bestRecount);
+        kept = growAcross(a.m_designed.size());
+    }
+    CountGrowthRepeated(kept == best);
+    return kept;
 }
 
 void TPrintArrangement::TBandShare::growToFloor()
 {
     // Where the room beside the band is taken by other frames, the band stacks its lines one under another in
-    // a part of its length those frames leave free, and takes the room there.
+    // a part of its length those frames leave free, and takes the room there. Kept unstacked, the band is
+    // grown again from the shares it had here, as it was weighed.
+    const std::vector<std::pair<TDrawRect*, double>> entered = band;
+    const std::vector<double> enteredWeights = weights;
     const double grown = growFrom(start);
     if (grown < 0 || grown >= SenderFloorMm - 0.005)
         return;
@@ -1149,9 +1176,11 @@ void TPrintArrangement::TBandShare::growToFloor()
     weights = unstackedWeights;
     if (bestCut) {
         stack(*bestCut);
-        growAcross(a.m_designed.size());
+        CountGrowthRepeated(growAcross(a.m_designed.size()) == best);
     } else {
-        growFrom(start);
+        band = entered;
+        weights = enteredWeights;
+        CountGrowthRepeated(growFrom(start) == grown);
     }
 }
 

@@ -1,6 +1,7 @@
 // What a face prints depends on the layout as it stands, the paper, the barcode choice and the records alone:
 // a barcode switched on and off again in the designer prints as a layout that never had it, and the sender
 // band kept from an earlier record arranges as a band searched anew, whatever changed in between.
+#include "designers/BandGrowthCounts.h"
 #include "designers/FloorCheck.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutCommands.h"
@@ -452,6 +453,28 @@ TEST_F(ArrangedOnce, ABandsRoundsTakenFromAnotherFacePrintAsMadeAgain)
         const std::unique_ptr<TLayoutDocument> d = NewFace(face.paper, 0, true, face.points);
         ASSERT_TRUE(d);
         ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, KeepBandShares, &TSenderBandCounts::SharesTaken);
+    }
+}
+
+TEST_F(ArrangedOnce, ABandsGrowthKeptAtLastReadsAsTheOneWeighedBest)
+{
+    // The band's growth tries every scale, each from the shares the try before it left, and then makes the
+    // best one again: made again, it starts from the shares that one started from and reads as it was
+    // weighed, on upright faces where the band grows along its lines and stacks in a part of its length.
+    const BookGenerator::Book book = BookGenerator::Generate(20261215, 8, 3);
+    UseBook(book);
+    TDataList recNos;
+    for (const TMemoryRow& row : m_list.Rows)
+        recNos.push_back(row.RecNo());
+    for (const char* paper : {"郵便はがき", "長形4号"}) {
+        SCOPED_TRACE(paper);
+        const std::unique_ptr<TLayoutDocument> d = NewFace(paper, 0, true, 0);
+        ASSERT_TRUE(d);
+        ForgetSenderBands();
+        PrintedWords(*d, m_dir.filePath(QStringLiteral("grown.pdf")), recNos);
+        const TBandGrowthCounts counts = BandGrowthCounts();
+        EXPECT_GT(counts.Repeated, 0u);
+        EXPECT_EQ(counts.OffWeighed, 0u);
     }
 }
 
