@@ -594,11 +594,11 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         blocks[b].weight = bestWeights[b];
     apply();
     // The search raises the least a step at a time before the addressee takes the room left, and a step
-    // that sets a block on a line more may cost the addressee more than the least gains. A least a few
-    // steps smaller is tried with the addressee taking the room the others then leave: kept where the least
-    // times the addressee's em grows by more than a rounding (the addressee gains more than the least
-    // loses), the addressee leading as far and its lines no smaller. lowest: the least below which none is
-    // traded.
+    // that sets a block on a line more may cost the addressee more than the least gains. The least as it
+    // reads (every block above it down to it) and a few steps smaller are tried with the addressee taking the
+    // room the others then leave: kept where the least times the addressee's em grows by more than a
+    // rounding (the addressee gains more than the least loses), the addressee leading as far and its lines
+    // no smaller. lowest: the least below which none is traded.
     const auto tradeLeastForAddressee = [&](double lowest) {
         const auto named = std::find_if(blocks.begin(), blocks.end(),
                                         [](const TBlock& block) { return block.name && block.weight > 0; });
@@ -607,7 +607,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         const size_t at = size_t(named - blocks.begin());
         const double least = reading(), lead = score().second;
         std::vector<double> targets;
-        for (int probe = 1; probe <= MaxTradeSteps && least / std::pow(SizeStep, probe) >= lowest - 0.0025;
+        for (int probe = 0; probe <= MaxTradeSteps && least / std::pow(SizeStep, probe) >= lowest - 0.0025;
              ++probe)
             targets.push_back(least / std::pow(SizeStep, probe));
         if (targets.empty())
@@ -618,7 +618,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         // What the addressee can read at most bounds what a probe can gain: its largest em, what it reads with
         // the room's whole extent, and then what it reads beside the others at the lowest least probed (the
         // most room they leave). Probes whose loss it cannot make up are not made.
-        double product = least * now[at].second;
+        const double original = least * now[at].second;
+        double product = original, keptLeast = least;
         if (const std::optional<double> largest = named->frame->LargestEmMm();
             largest && least * *largest <= product * TradeGain)
             return;
@@ -668,8 +669,12 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                     blocks[b].weight = extents[b];
             apply();
             applied = true;
+            // A probe after one kept replaces it where it gains more by a rounding, or reads a larger least and
+            // gains no less: a least taken lower must buy the addressee more.
+            const double gain = reading() * named->most;
             bool kept = reading() >= lowest - 0.0025 && score().second >= lead - 0.001 &&
-                        reading() * named->most > product * TradeGain &&
+                        gain > original * TradeGain &&
+                        (gain > product * TradeGain || (reading() > keptLeast + 0.0025 && gain >= product)) &&
                         named->least >= now[at].first - 0.005 && named->most > now[at].second + 0.005;
             for (size_t b = 0; b < blocks.size(); ++b)
                 if (b != at && blocks[b].weight > 0 && addresseeLine(blocks[b]))
@@ -677,10 +682,11 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                            blocks[b].most >= now[b].second - 0.005;
             // The lowest least leaves the addressee the most room: where it cannot make up the loss there, no
             // other probe can.
-            if (!kept && target == targets.front() && least * named->most <= product * TradeGain)
+            if (!kept && target == targets.front() && least * named->most <= original * TradeGain)
                 break;
             if (kept) {
-                product = reading() * named->most;
+                product = gain;
+                keptLeast = reading();
                 best = score();
                 for (size_t b = 0; b < bestWeights.size(); ++b)
                     bestWeights[b] = blocks[b].weight;

@@ -599,7 +599,8 @@ TEST_F(LabelArrangement, CrowdedAndBarcodeFreeLabelsKeepTheirLeadAndRoom)
 // (店主様) beside a long address with care-of words: the room no line reads larger with goes to the
 // addressee. Where a block's line more for a larger least costs the addressee more than the least gains, the
 // least a few steps smaller and the addressee larger: never below what the sharing gives a least near its
-// floor.
+// floor, no further than the step the addressee gains more with, and not at all where the lines above the
+// least coming down to it give the addressee its room.
 TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
 {
     m_list.Rows.push_back(MemoryRow(
@@ -687,6 +688,37 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
                                      {"Tdfkn", "東京都"},
                                      {"Adrs1", "千代田区神田錦町"},
                                      {"Adrs2", "４丁目４番２号　見本ビル　５Ｆ"}}));
+    // A firm's department addressed with 御中 above the long address with care-of words; a household of four
+    // names beside a short address.
+    m_list.Rows.push_back(MemoryRow(
+        {{"RecNo", 24},
+         {"PrivCorp", false},
+         {"CorpKanji", "機構社会福祉法人"},
+         {"Dptmnt", "事務局"},
+         {"Pos", "2250012"},
+         {"Tdfkn", "神奈川県"},
+         {"Adrs1", "横浜市青葉区あざみ野南二丁目三番"},
+         {"Adrs2",
+          "十一号　グランドパレスあざみ野南サウスウィングタワー北館東ウイング第三十八号棟二十五階二千五百一"
+          "号室"},
+         {"Adrs3",
+          "株式会社ミドリ総合研究所　東日本営業本部　海洋観測事業部　品質保証課　分析センター材料研究グループ"
+          "　総合受付窓口気付"}}));
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 25},
+                                     {"PrivCorp", true},
+                                     {"NameKanji", "宮﨑 千代之丞五郎太"},
+                                     {"Honor", "様"},
+                                     {"JointPrint", true},
+                                     {"Joint1", "@D842@DFB7@7530@0020@8475"},
+                                     {"JointPrint1", true},
+                                     {"Joint2", "髙橋 湊"},
+                                     {"JointPrint2", true},
+                                     {"Joint3", "山﨑 桜"},
+                                     {"JointPrint3", true},
+                                     {"Pos", "9000005"},
+                                     {"Tdfkn", "沖縄県"},
+                                     {"Adrs1", "那覇市天久八丁目二十三番三十八号"},
+                                     {"Adrs2", "電機パークハイツ　１１０２号室"}}));
     m_list.Rows.push_back(MemoryRow({{"RecNo", 19},
                                      {"PrivCorp", false},
                                      {"CorpKanji", "機構運輸総合社会福祉法人"},
@@ -719,6 +751,9 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         // the joint names' label keeps the building on one line, the firm's address one column fewer.
         {"12面", 1, true, -1, 18, 3.2, 7.0, 7.0}, {"10面", 1, true, -1, 18, 4.06, 8.4, 8.4},
         {"21面", 1, false, -1, 22, 3.9, 4.5, 6.5},
+        // The least a step smaller where a second step would buy the addressee less than the least loses; the
+        // lines above the least come down to it before any reads smaller.
+        {"12面", 0, false, -1, 24, 2.84, 4.9, 7.0}, {"12面", 0, false, -1, 25, 3.98, 5.1, 5.1},
         // The firm's label that the sharing leaves near its floor trades none of it for the addressee.
         {"24面", 0, true, -1, 23, 2.28, 2.6, 6.2}, {"24面", 1, true, -1, 23, 2.88, 3.0, 4.7},
         // The household leads its care-of address on a crowded label, with the barcode or without.
