@@ -67,8 +67,6 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
                (a.first > b.first - Rounding && a.second > b.second + Rounding &&
                 a.addressee > b.addressee - Rounding);
     };
-    // The addressee's line where its lead weighs its share.
-    std::optional<size_t> weighted;
     for (TMetaRect* frame : lines) {
         if (!placedOn(document, frame))
             continue;
@@ -81,10 +79,8 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         } else if (auto* corp = dynamic_cast<TCorpRect*>(frame)) {
             texts = QStringList{corp->Text()};
             // The addressee's line leads the lines beside it.
-            if (frame == addressee) {
+            if (frame == addressee)
                 unit = AddresseeLead * 1.02;
-                weighted = band.size();
-            }
         }
         int want = 0, own = 0;
         for (const QString& text : texts) {
@@ -123,23 +119,6 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         if (const Least em = sharedLeast(other); larger(em, best)) {
             best = em;
             chosen = other;
-        }
-    }
-    // The addressee's weight is what its lead asks of the share: where the lines read larger with it shared
-    // as one of them and it leads them still, it goes without.
-    if (weighted && chosen[*weighted] > 0) {
-        std::vector<double> plain = chosen;
-        plain[*weighted] /= AddresseeLead * 1.02;
-        for (size_t i = 0; i < band.size(); ++i)
-            band[i].second = plain[i];
-        std::vector<TDrawRect*> changed;
-        const bool shared = share(document, band, changed);
-        const Least em = shared ? least() : Least{};
-        const bool leads = shared && addresseeLeads(document);
-        undo(before);
-        if (leads && larger(em, best)) {
-            best = em;
-            chosen = plain;
         }
     }
     // Kept only when the lines then read larger than as designed.

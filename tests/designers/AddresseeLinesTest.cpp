@@ -46,21 +46,6 @@ TMemoryRow PersonSender()
                       {"Adrs1", "仙台市青葉区一番町四丁目７番１７号"}});
 }
 
-// A non-profit addressed by its office, with a room number that stands across its column.
-TMemoryRow OfficeSender()
-{
-    return MemoryRow({{"RecNo", 3},
-                      {"Name", ""},
-                      {"SelectInfo", 2},
-                      {"NamePrint", true},
-                      {"Corp", "特定非営利活動法人　ふるさと里山ネットワーク"},
-                      {"Dptmnt", "事務局"},
-                      {"Pos", "9000005"},
-                      {"Tdfkn", "沖縄県"},
-                      {"Adrs1", "那覇市天久２丁目１２番１０号"},
-                      {"Adrs2", "マリンコーポ　１００３号室"}});
-}
-
 class AddresseeLines : public FacePrintTest
 {
 };
@@ -80,20 +65,16 @@ std::vector<std::pair<TMetaRect*, QStringList>> DrawnLines(TLayoutDocument& d)
 }
 
 // On the reply face the sender is the addressee: its name, or where it has none its last company line, ends
-// with 行 on one line, and that line is the one the face leads with. The addressee's line takes no more of
-// the lines' share than its lead needs: the office's lines read 2.46 mm in the manual set's vertical writing
-// (2.12 mm where its line was weighed for a lead it had without it).
+// with 行 on one line, and that line is the one the face leads with.
 TEST_F(AddresseeLines, TheReplyFaceEndsTheSendersAddresseeLineWithGyou)
 {
     struct Sender
     {
         TMemoryRow row;
         QString addressee;
-        double lines; // the least the address and company lines read at, in mm, vertical and manual
     };
-    const Sender senders[] = {{TempleSender(), QStringLiteral("寺務所行"), 0},
-                              {PersonSender(), QStringLiteral("高橋美咲行"), 0},
-                              {OfficeSender(), QStringLiteral("事務局行"), 2.45}};
+    const Sender senders[] = {{TempleSender(), QStringLiteral("寺務所行")},
+                              {PersonSender(), QStringLiteral("高橋美咲行")}};
     for (const Sender& sender : senders) {
         for (const int direction : {0, 1}) {
             for (const bool manual : {false, true}) {
@@ -107,7 +88,7 @@ TEST_F(AddresseeLines, TheReplyFaceEndsTheSendersAddresseeLineWithGyou)
                 client->ArrangeShown();
                 TMetaRect* holder = nullptr;
                 QStringList withHonorific;
-                double address = 0, lines = -1;
+                double address = 0;
                 for (const auto& [frame, drawn] : DrawnLines(*d)) {
                     for (const QString& line : drawn)
                         if (line.contains(u'行')) {
@@ -116,12 +97,7 @@ TEST_F(AddresseeLines, TheReplyFaceEndsTheSendersAddresseeLineWithGyou)
                         }
                     if (frame->GetKind() == KindRecipientAddress)
                         address = std::max(address, EmRangeMm(*frame).second);
-                    if (const double em = SmallestEmMm(*frame); frame != RecipientAddressee(*d) && em >= 0 &&
-                                                                 dynamic_cast<TPosRect*>(frame) == nullptr)
-                        lines = lines < 0 ? em : std::min(lines, em);
                 }
-                if (direction == 0 && manual)
-                    EXPECT_GE(lines, sender.lines) << "the address and company lines";
                 EXPECT_EQ(withHonorific.join(u'/').toStdString(), sender.addressee.toStdString());
                 EXPECT_EQ(holder, RecipientAddressee(*d));
                 if (holder)
