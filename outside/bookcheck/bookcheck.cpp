@@ -1197,6 +1197,24 @@ private:
                         if (least > 0 && least < b - 0.01)
                             needed = "sizes (" + Mm(least) + " with " + name(smaller) + ")";
                     }
+                    // This build reads the face as with a larger barcode where the other read it smaller than
+                    // its own face with that barcode.
+                    if (needed.empty()) {
+                        std::vector<FaceWords::LargerLeasts> larger;
+                        for (const auto& [size, other] : printed) {
+                            const auto there = other.first.find(key), theirsThere = other.second.find(key);
+                            if (size <= choice || there == other.first.end() || theirsThere == other.second.end())
+                                continue;
+                            const Printed& m = there->second;
+                            const Printed& t = theirsThere->second;
+                            larger.push_back({name(size), m.Least(sender, theirs),
+                                              {mine.Least(false, m), mine.Least(true, m)},
+                                              {m.Least(false, mine), m.Least(true, mine)},
+                                              {theirs.Least(false, t), theirs.Least(true, t)},
+                                              {t.Least(false, theirs), t.Least(true, theirs)}});
+                        }
+                        needed = FaceWords::SmallerAsALargerFace(a, larger);
+                    }
                     if (needed.empty() && what == std::string("recipient") && !theirs.leads && mine.leads)
                         needed = "leads (the addressee did not lead)";
                     // A reply face's addressee is the sender's.

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -215,6 +216,39 @@ inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const 
                QString::number(mine.em / mine.led, 'f', 2).toStdString() + "x it)";
     if (mine.careOfKept && !theirs.careOfTold.empty())
         return "careof (" + theirs.careOfTold + ")";
+    return std::string();
+}
+
+// A face with a larger barcode than the one compared: its choice's name, the least em this build prints there
+// of the text found smaller, and each build's least recipient and sender texts here and there (of the
+// texts it prints on both).
+struct LargerLeasts
+{
+    std::string choice;
+    double text = 0;
+    std::array<double, 2> mineHere{}, mine{}, theirsHere{}, theirs{};
+};
+
+// Whether a recipient's or sender's text this build prints smaller than the other build (here: its least
+// em) is needed by a larger barcode's face: this build reads it as small there and keeps the face's least
+// recipient and sender texts no smaller than there, where the other build read one of them smaller than its
+// own face with that barcode (a smaller barcode, or none, reads no smaller than a larger one). Empty where
+// none is.
+inline std::string SmallerAsALargerFace(double here, const std::vector<LargerLeasts>& larger)
+{
+    const auto mm = [](double v) { return QString::number(v, 'f', 2).toStdString() + " mm"; };
+    const char* const kinds[] = {"recipient", "sender"};
+    for (const LargerLeasts& face : larger) {
+        if (here <= 0 || face.text <= 0 || face.text > here + 0.01)
+            continue;
+        bool kept = true;
+        for (size_t k = 0; k < 2; ++k)
+            kept = kept && (face.mine[k] <= 0 || face.mineHere[k] >= face.mine[k] - 0.01);
+        for (size_t k = 0; kept && k < 2; ++k)
+            if (face.theirsHere[k] > 0 && face.theirsHere[k] < face.theirs[k] - 0.01)
+                return "sizes (as with " + face.choice + ", the other build's " + kinds[k] + " " +
+                       mm(face.theirsHere[k]) + " below its " + mm(face.theirs[k]) + ")";
+    }
     return std::string();
 }
 

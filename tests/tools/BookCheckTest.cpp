@@ -739,6 +739,38 @@ TEST(BookCheck, AddresseeSmallerForALargerBarcodesLeastLine)
     }
 }
 
+// 洋形4号 横置き with 8 pt: this build's face reads as with 9 pt (recipient 5.21 mm, sender 1.52 mm); the other
+// build's read its recipient 5.12 mm, below its own 9 pt face's 5.21, and its sender 1.65 mm.
+TEST(BookCheck, SmallerTextAsALargerBarcodesFace)
+{
+    using FaceWords::LargerLeasts;
+    const std::string needed = "sizes (as with 9, the other build's recipient 5.12 mm below its 5.21 mm)";
+    const struct
+    {
+        const char* what;
+        double here;
+        std::vector<LargerLeasts> larger;
+        std::string needed;
+    } cases[] = {
+        {"the promise kept here, broken there", 1.52, {{"9", 1.52, {5.21, 1.52}, {5.21, 1.52}, {5.12, 1.65}, {5.21, 1.52}}},
+         needed},
+        {"the other build kept it too", 1.52, {{"9", 1.52, {5.21, 1.52}, {5.21, 1.52}, {5.21, 1.65}, {5.21, 1.52}}}, ""},
+        {"this build reads the text larger there", 1.52, {{"9", 1.69, {5.21, 1.52}, {5.21, 1.69}, {5.12, 1.65}, {5.21, 1.52}}},
+         ""},
+        {"this build reads its recipient below its larger face", 1.52,
+         {{"9", 1.52, {5.12, 1.52}, {5.21, 1.52}, {5.12, 1.65}, {5.21, 1.52}}}, ""},
+        {"the larger face nearer first", 1.52,
+         {{"9", 1.52, {5.21, 1.52}, {5.21, 1.52}, {5.21, 1.65}, {5.21, 1.52}},
+          {"10", 1.52, {5.21, 1.52}, {5.21, 1.52}, {5.12, 1.65}, {5.21, 1.52}}},
+         "sizes (as with 10, the other build's recipient 5.12 mm below its 5.21 mm)"},
+        {"no larger face", 1.52, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FaceWords::SmallerAsALargerFace(c.here, c.larger), c.needed);
+    }
+}
+
 // A sender smaller than the other build's is needed by the bound below the addressee only where this build's
 // sender stands at it (within a pixel step) and the other's would pass it, while the other build's own sender
 // stood clear below its own addressee.
