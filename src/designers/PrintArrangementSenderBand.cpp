@@ -175,7 +175,8 @@ bool TPrintArrangement::capFinely(TLayoutDocument& document, TMetaRect& frame, d
     // Sizes across step by whole pixels of the frame's width, so that a line capped across may read a step
     // below its target. A line its length holds back shrinks with its length, which steps finer: shortened
     // instead where nothing that draws follows it in its row (no gap opens before the next text) and it then
-    // reads larger, no larger than the target, on the lines it had (as large as its length alone allows).
+    // reads larger, no larger than the target, on the lines it had (as large as its length alone allows). A
+    // frame that stands mostly beside the row (the postal code's boxes across the whole band) is not in it.
     const TRect r = frame.GetDesignRect();
     const double was = EmRangeMm(frame).second;
     if (!capAcross(frame, target, floor))
@@ -185,8 +186,8 @@ bool TPrintArrangement::capFinely(TLayoutDocument& document, TMetaRect& frame, d
     const bool acrossX = !frame.Horizontal();
     const TSpan own = acrossOf(r, acrossX), along = alongOf(r, acrossX);
     for (const TDrawnFrame& other : drawnBeside(document, frame))
-        if (overlap(acrossOf(other.Rect, acrossX), own) > 0 &&
-            alongOf(other.Rect, acrossX).from >= along.to - FrameMargin)
+        if (const TSpan o = acrossOf(other.Rect, acrossX);
+            2 * overlap(o, own) > o.to - o.from && alongOf(other.Rect, acrossX).from >= along.to - FrameMargin)
             return true;
     const qint32 full = along.to - along.from - 2 * FrameMargin;
     const auto shortened = [&](qint32 text) {

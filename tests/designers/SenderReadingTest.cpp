@@ -831,23 +831,26 @@ namespace sender_reading {
 
 // Generated records whose sender once read smaller than its cap allows: address lines capped below the
 // sender's names, which do not fill their length, are shortened to the cap rather than narrowed a whole
-// pixel across.
+// pixel across, also where the postal code's boxes stand across the band after them (長形4号 縦, the cap
+// set by a care-of's address).
 TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
 {
     struct Generated
     {
         const char* paper;
         int direction;
+        bool manual;
         quint32 seed;
         int record, barcodePoints;
         double sender; // the least em the sender reads at, in mm
     };
-    const Generated generated[] = {{"郵便はがき", 1, 108038684, 4, 0, 1.88}};
+    const Generated generated[] = {{"郵便はがき", 1, true, 108038684, 4, 0, 1.88},
+                                   {"長形4号", 0, false, 3617648369, 4, 0, 2.1}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
                      std::to_string(g.record) + " " + std::to_string(g.barcodePoints) + "pt");
         UseGeneratedRecord(g.seed, g.record);
-        const std::unique_ptr<TLayoutDocument> d = NewFace(g.paper, g.direction, true, g.barcodePoints);
+        const std::unique_ptr<TLayoutDocument> d = NewFace(g.paper, g.direction, g.manual, g.barcodePoints);
         ASSERT_TRUE(d);
         const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
         ASSERT_TRUE(client->MergeRecord(g.record));
