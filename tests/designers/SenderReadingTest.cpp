@@ -832,7 +832,8 @@ namespace sender_reading {
 // Generated records whose sender once read smaller than its cap allows: address lines capped below the
 // sender's names, which do not fill their length, are shortened to the cap rather than narrowed a whole
 // pixel across, also where the postal code's boxes stand across the band after them (長形4号 縦, the cap
-// set by a care-of's address).
+// set by a care-of's address), never where a name frame's company line would read smaller shortened than
+// narrowed (角形2号 縦: the lines, kept no larger than the names, would follow it down).
 TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
 {
     struct Generated
@@ -845,7 +846,8 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
         double sender; // the least em the sender reads at, in mm
     };
     const Generated generated[] = {{"郵便はがき", 1, true, 108038684, 4, 0, 1.88},
-                                   {"長形4号", 0, false, 3617648369, 4, 0, 2.1}};
+                                   {"長形4号", 0, false, 3617648369, 4, 0, 2.1},
+                                   {"角形2号", 0, false, 1494220896, 8, 0, 3.0}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
                      std::to_string(g.record) + " " + std::to_string(g.barcodePoints) + "pt");
