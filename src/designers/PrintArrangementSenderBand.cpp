@@ -175,20 +175,18 @@ bool TPrintArrangement::capFinely(TLayoutDocument& document, TMetaRect& frame, d
     // Sizes across step by whole pixels of the frame's width, so that a line capped across may read a step
     // below its target. A line its length holds back shrinks with its length, which steps finer: shortened
     // instead where nothing that draws follows it in its row (no gap opens before the next text) and it then
-    // reads larger, its least text no smaller, no larger than the target, on the lines it had (as large as its
-    // length alone allows). A frame that stands mostly beside the row (the postal code's boxes across the whole
-    // band) is not in it.
+    // reads larger, no larger than the target, on the lines it had (as large as its length alone allows).
     const TRect r = frame.GetDesignRect();
     const double was = EmRangeMm(frame).second;
     if (!capAcross(frame, target, floor))
         return false;
-    const double across = EmRangeMm(frame).second, acrossLeast = SmallestEmMm(frame);
+    const double across = EmRangeMm(frame).second;
     const TRect narrowed = frame.GetDesignRect();
     const bool acrossX = !frame.Horizontal();
     const TSpan own = acrossOf(r, acrossX), along = alongOf(r, acrossX);
     for (const TDrawnFrame& other : drawnBeside(document, frame))
-        if (const TSpan o = acrossOf(other.Rect, acrossX);
-            2 * overlap(o, own) > o.to - o.from && alongOf(other.Rect, acrossX).from >= along.to - FrameMargin)
+        if (overlap(acrossOf(other.Rect, acrossX), own) > 0 &&
+            alongOf(other.Rect, acrossX).from >= along.to - FrameMargin)
             return true;
     const qint32 full = along.to - along.from - 2 * FrameMargin;
     const auto shortened = [&](qint32 text) {
@@ -206,7 +204,7 @@ bool TPrintArrangement::capFinely(TLayoutDocument& document, TMetaRect& frame, d
             break;
     }
     if (em > across + 0.005 && em <= target * 1.001 && em >= floor - 0.005 &&
-        SmallestEmMm(frame) >= std::max(floor, acrossLeast) - 0.005 && em <= was * text / full * 1.02 + 0.005) {
+        SmallestEmMm(frame) >= floor - 0.005 && em <= was * text / full * 1.02 + 0.005) {
         redesign(frame, shortened(text));
         return true;
     }
@@ -226,7 +224,7 @@ bool TPrintArrangement::capFinely(TLayoutDocument& document, TMetaRect& frame, d
     frame.SetDesignRect(shortened(text));
     em = EmRangeMm(frame).second;
     if (text < full && em > across + 0.005 && em <= target * 1.001 && em >= floor - 0.005 &&
-        SmallestEmMm(frame) >= std::max(floor, acrossLeast) - 0.005 && linesAcross(frame) < lines + 0.5) {
+        SmallestEmMm(frame) >= floor - 0.005 && linesAcross(frame) < lines + 0.5) {
         redesign(frame, shortened(text));
         return true;
     }
