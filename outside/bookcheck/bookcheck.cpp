@@ -1238,7 +1238,7 @@ private:
                     // there, at most a pixel step below, where the other build's sender stands above it.
                     const double ceiling = SenderBelowAddress * mine.addressLeast;
                     if (needed.empty() && sender && careOfSmaller && mine.addressLeast >= RecipientFloor &&
-                        mine.senderMost >= 0.97 * ceiling && theirs.senderMost > ceiling)
+                        FaceWords::HeldBelow(mine.senderMost, ceiling) && theirs.senderMost > ceiling)
                         needed = "careof (the sender below the recipient's address, " +
                                  Mm(mine.addressLeast) + ", which the care-of line sets smaller)";
                     if (needed.empty() && sender)

@@ -245,6 +245,7 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
     // name's frame, as long as the name stays the largest text.
     TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
     const auto placed = [&](const TDrawRect* frame) { return placedOn(document, frame); };
+    m_nameWidened.reset();
     if (!placed(name))
         return;
     const std::vector<TMetaRect*> all = recipientLines(document);
@@ -320,11 +321,12 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
                 low = middle + 1;
         }
         undo(start);
-        tryDelta(high, reads);
+        if (tryDelta(high, reads) && RecipientAddressee(document) == name)
+            m_nameWidened = EmRangeMm(*name);
         return;
     }
-    if (m_designed.size() == start)
-        tryDelta(full / 2, reads);
+    if (m_designed.size() == start && tryDelta(full / 2, reads) && RecipientAddressee(document) == name)
+        m_nameWidened = EmRangeMm(*name);
 }
 
 namespace {
@@ -590,8 +592,10 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
         return;
     const TSpan extent = extentAcross(lines, acrossX);
     const qint32 edge = *before ? extent.to : extent.from;
+    // The addressee grows back towards what it reads now, and may end no smaller than its bound.
     const std::pair<double, double> nameRange = EmRangeMm(*name);
-    const double nameLeast = nameRange.first, nameMost = nameRange.second;
+    const double nameLeast = m_nameWidened ? std::min(nameRange.first, m_nameWidened->first) : nameRange.first;
+    const double nameMost = m_nameWidened ? std::min(nameRange.second, m_nameWidened->second) : nameRange.second;
     const double others = othersMostMm(document);
     // The pairs of the recipient's drawing lines whose frames meet.
     const auto meeting = [&] {
@@ -618,10 +622,10 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
             shareRecipientLines(document, shared, true);
         const auto shortOf = [&] {
             const auto [l, m] = EmRangeMm(*name);
-            return std::max({0.0, nameLeast - l, nameMost - m});
+            return std::max({0.0, nameRange.first - l, nameRange.second - m});
         };
         if (const std::pair<double, double> now = EmRangeMm(*name); now.first > 0 && shortOf() > 0) {
-            const double factor = std::max(nameLeast / now.first, nameMost / now.second);
+            const double factor = std::max(nameRange.first / now.first, nameRange.second / now.second);
             growByBestScale([&](int scale) { return growNameAcross(document, *name, factor, scale); }, shortOf);
         }
         reads = smallest();

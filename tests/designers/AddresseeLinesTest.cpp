@@ -753,6 +753,46 @@ TEST_F(AddresseeLines, AFirmsAddressKeepsItsShareWhereItsNameGrowsIntoFreeRoom)
     client->RestoreMerge();
 }
 
+// Generated records whose lines below their floor took from the name only the room that lifts them to it,
+// the name then growing into room the sender's band left free: the lines take that room back first, the
+// name no smaller than the lines' widening left it (長形4号 縦, a school's long name beside a person).
+TEST_F(AddresseeLines, LinesWidenedIntoTheNameTakeBackTheRoomItGrewInto)
+{
+    struct Generated
+    {
+        const char* paper;
+        int direction;
+        bool manual;
+        quint32 seed;
+        int record;
+        double lines; // the least em of the recipient's lines, in mm
+        double name;  // the name's largest em, in mm
+    };
+    const Generated generated[] = {{"長形4号", 0, true, 40162974, 6, 2.3, 11.5}};
+    for (const Generated& g : generated) {
+        SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
+                     std::to_string(g.record));
+        UseGeneratedRecord(g.seed, g.record);
+        const std::unique_ptr<TLayoutDocument> d = NewFace(g.paper, g.direction, g.manual);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        ASSERT_TRUE(client->MergeRecord(g.record));
+        TMetaRect* addressee = RecipientAddressee(*d);
+        std::vector<TMetaRect*> all(d->Detailed().Address.begin(), d->Detailed().Address.end());
+        all.insert(all.end(), d->Detailed().Corp.begin(), d->Detailed().Corp.end());
+        double lines = -1;
+        for (TMetaRect* line : all)
+            if (const double em = line != addressee && line->Visible() ? SmallestEmMm(*line) : -1; em >= 0)
+                lines = lines < 0 ? em : std::min(lines, em);
+        const double name = EmRangeMm(*addressee).second;
+        EXPECT_GE(lines, g.lines) << "the lines";
+        EXPECT_GE(name, g.name) << "the name";
+        std::cout << g.paper << " book " << g.seed << " record " << g.record << ": lines " << lines
+                  << " mm, name " << name << " mm\n";
+        client->RestoreMerge();
+    }
+}
+
 // A firm's person addressed by title alone, its care-of line the last address line and its company line
 // beside the title at that line's edge: where the address lines take room from the title's edge, they take
 // none that the company line stands in (measured from the print: no two lines' frames meet).

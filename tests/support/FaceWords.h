@@ -255,6 +255,14 @@ inline std::string SmallerAsALargerFace(double here, const std::vector<LargerLea
 // The sender reads clearly below the addressee: its largest em at most this share of the addressee's.
 constexpr double SenderBelowAddressee = 0.85;
 
+// Whether a text's em stands held at a bound from below: no further below it than the step a frame narrowed
+// across takes, a pixel of the design (25.4/96 mm; sizes across step by whole pixels of a frame's width), or
+// 3 % of the bound where that is more.
+inline bool HeldBelow(double em, double bound)
+{
+    return em >= bound - std::max(0.03 * bound, 25.4 / 96);
+}
+
 // Whether a smaller sender is needed by that bound on this build's face: its largest text stands at the bound
 // (within a pixel step, 3 %) of this build's addressee, which the other build's sender (theirLeast, its least
 // em) passes, while on the other build's face its sender stood clear below its own addressee. Empty where

@@ -800,6 +800,31 @@ TEST(BookCheck, SenderHeldBelowTheAddressee)
     }
 }
 
+// A text held at a bound stands below it by at most the step a frame narrowed across takes: a pixel of the
+// design, or 3 % of a bound large enough that 3 % is more.
+TEST(BookCheck, HeldBelowABoundByAPixelStep)
+{
+    const struct
+    {
+        const char* what;
+        double em, bound;
+        bool held;
+    } cases[] = {
+        // 長形4号 縦: the sender's department under the cap 0.97x a care-of's address of 2.88 mm; the next pixel
+        // across reads 2.92.
+        {"a pixel below a small bound", 2.67, 2.79, true},
+        {"at the bound", 2.79, 2.79, true},
+        {"within 3 %", 2.71, 2.79, true},
+        {"more than a pixel below", 2.50, 2.79, false},
+        {"3 % of a large bound", 9.71, 10.0, true},
+        {"a pixel below a large bound, past 3 %", 9.60, 10.0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FaceWords::HeldBelow(c.em, c.bound), c.held);
+    }
+}
+
 } // namespace
 
 // A word of a sheet of faces is the face's whose piece it stands on (another face's texts may hold it too):
