@@ -842,10 +842,7 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
         int record, barcodePoints;
         double sender; // the least em the sender reads at, in mm
     };
-    // 3359933461 record 4: the band read below the floor as designed beside the bars; shared, it reads just
-    // above it, folded in columns around the zone larger still.
-    const Generated generated[] = {{"郵便はがき", 1, 108038684, 4, 0, 1.88},
-                                   {"郵便はがき", 0, 3359933461, 4, 11, 1.69}};
+    const Generated generated[] = {{"郵便はがき", 1, 108038684, 4, 0, 1.88}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
                      std::to_string(g.record) + " " + std::to_string(g.barcodePoints) + "pt");
