@@ -139,6 +139,10 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
         shareOf[keeping] = twin ? shareOf.at(*twin) : keeping;
         return std::pair{besideMoved, twin.has_value()};
     };
+    // Read below the floor as it stands, the band is set anew either way: folded too (the manual set's band
+    // folds), whatever the keepings read, so that a keeping that reads larger than before never leaves out a
+    // fold that reads larger still.
+    const double standing = document.DetailedSet ? cleared() : -1;
     const bool besideMoved = shared(TZoneKeeping::Cut, true).first;
     // Answers whether the share stopped where a keeping before had set the frames alike.
     const auto redo = [&](TZoneKeeping keeping, bool weighed) {
@@ -153,10 +157,13 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
     std::vector<TZoneKeeping> keepings;
     if (besideMoved)
         keepings = {TZoneKeeping::DrawnIn, TZoneKeeping::Past, TZoneKeeping::Reaching};
-    // Still below the floor with the barcode shown, its lines may be set anew around the zone.
+    // Below the floor as it stood, or still below it with the barcode shown, its lines may be set anew around
+    // the zone.
     keepings.push_back(TZoneKeeping::Folded);
+    const auto belowFloor = [](double least) { return least >= 0 && least < SenderFloorMm - 0.005; };
     for (const TZoneKeeping keeping : keepings) {
-        if (keeping == TZoneKeeping::Folded && (bestLeast < 0 || bestLeast >= SenderFloorMm - 0.005))
+        if (keeping == TZoneKeeping::Folded &&
+            (bestLeast < 0 || (!belowFloor(standing) && !belowFloor(bestLeast))))
             break;
         lastStopped = redo(keeping, true);
         last = keeping;

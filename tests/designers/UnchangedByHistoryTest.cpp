@@ -335,13 +335,14 @@ TEST_F(ArrangedOnce, ASenderBandIsKeptAcrossRecipientsOfEveryKind)
 
 TEST_F(ArrangedOnce, AKeptBandIsNotTakenWhereARecipientFrameReachesIntoItsRoom)
 {
-    // One sender on 長形4号 縦 at 8 pt: its band grows up to the recipient's frames beside it, which stand
-    // elsewhere for every record. A band kept for a record whose frames left it other room than the next
-    // record's leaves it is not taken for that one: the next record's band is searched, and the next record
-    // prints as a print of it alone does.
+    // One sender on 長形4号 縦 without the barcode: its band grows up to the recipient's frames beside it,
+    // which stand elsewhere for every record. A band kept for a record whose frames left it other room than
+    // the next record's leaves it is not taken for that one: the next record's band is searched, and the next
+    // record prints as a print of it alone does. (At 8 pt the band is folded around the zone, alike for
+    // every record.)
     const BookGenerator::Book book = BookGenerator::Generate(20261215, 16, 1);
     UseBook(book, true);
-    const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, true, 8);
+    const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, true, 0);
     ASSERT_TRUE(d);
     std::vector<size_t> senderIndexes;
     const std::vector<TMetaRect*> sender = SenderBandFrames(*d);
