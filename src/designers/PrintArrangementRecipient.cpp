@@ -305,9 +305,15 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
         return false;
     };
     // The room the lines' texts need to reach the floor a little over, their margins kept: the name gives up
-    // no more than the least room at which they read so, for every pixel it gives reads smaller.
+    // no more than the least room at which they read so, where a pixel more it gives reads smaller.
     const double target = RecipientFloorMm * 1.05;
     const qint32 full = qint32(std::ceil((extent.to - extent.from) * (target / least - 1)));
+    const std::pair<double, double> nameWas = EmRangeMm(*name);
+    // The name as the widening leaves it, which the lines' regaining keeps.
+    const auto keepWidened = [&] {
+        if (RecipientAddressee(document) == name)
+            m_nameWidened = EmRangeMm(*name);
+    };
     const size_t start = m_designed.size();
     double reads = -1;
     if (tryDelta(full, reads) && reads >= target - 0.005) {
@@ -321,12 +327,36 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
                 low = middle + 1;
         }
         undo(start);
-        if (tryDelta(high, reads) && RecipientAddressee(document) == name)
-            m_nameWidened = EmRangeMm(*name);
+        tryDelta(high, reads);
+        // A name its length holds back reads as large in less room: the lines take the most of that room, up
+        // to the whole, where they then read larger.
+        const double atLeast = reads;
+        const auto asLarge = [&](qint32 delta) {
+            undo(start);
+            const bool kept = tryDelta(delta, reads);
+            const auto [l, m] = EmRangeMm(*name);
+            return kept && l >= nameWas.first - 0.005 && m >= nameWas.second - 0.005;
+        };
+        qint32 from = high, to = full;
+        while (from < to) {
+            const qint32 middle = (from + to + 1) / 2;
+            if (asLarge(middle))
+                from = middle;
+            else
+                to = middle - 1;
+        }
+        undo(start);
+        if (from > high && tryDelta(from, reads) && reads > atLeast + 0.005) {
+            keepWidened();
+            return;
+        }
+        undo(start);
+        if (tryDelta(high, reads))
+            keepWidened();
         return;
     }
-    if (m_designed.size() == start && tryDelta(full / 2, reads) && RecipientAddressee(document) == name)
-        m_nameWidened = EmRangeMm(*name);
+    if (m_designed.size() == start && tryDelta(full / 2, reads))
+        keepWidened();
 }
 
 namespace {

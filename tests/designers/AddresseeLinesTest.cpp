@@ -829,4 +829,44 @@ TEST_F(AddresseeLines, AddressLinesTakingTheAddresseesEdgeStayApartFromTheLineBe
     }
 }
 
+// Generated firms' persons whose title wraps below its department beside a name its length holds back: the
+// title, below its floor in the band it shares, takes room from the name's edge up to the room the estimate
+// gives where the name reads as large in less, not only the least room that lifts it a little over the floor.
+TEST_F(AddresseeLines, ATitleTakesTheRoomANameHeldByItsLengthDoesNotReadIn)
+{
+    struct Generated
+    {
+        const char* paper;
+        int direction;
+        quint32 seed;
+        int record;
+        double title; // the least em of the title, in mm
+        double name;  // the least em of the name, in mm
+    };
+    const Generated generated[] = {{"郵便はがき", 0, 329292324, 9, 2.5, 10.5},
+                                   {"A4 4面はがき", 0, 329292324, 9, 2.5, 10.5}};
+    for (const Generated& g : generated) {
+        SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
+                     std::to_string(g.record));
+        UseGeneratedRecord(g.seed, g.record);
+        const std::unique_ptr<TLayoutDocument> d = NewFace(g.paper, g.direction, true);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        ASSERT_TRUE(client->MergeRecord(g.record));
+        const TDetailedSet& s = d->Detailed();
+        ASSERT_TRUE(s.Corp[2]->Visible());
+        const double title = SmallestEmMm(*s.Corp[2]), name = SmallestEmMm(*s.Name);
+        double lines = -1;
+        for (TMetaRect* line : std::vector<TMetaRect*>(s.Address.begin(), s.Address.end()))
+            if (const double em = line->Visible() ? SmallestEmMm(*line) : -1; em >= 0)
+                lines = lines < 0 ? em : std::min(lines, em);
+        EXPECT_GE(title, g.title) << "the title";
+        EXPECT_GE(name, g.name) << "the name";
+        EXPECT_GE(title, lines - 0.005) << "the title beside its address at " << lines << " mm";
+        std::cout << g.paper << " book " << g.seed << " record " << g.record << ": title " << title
+                  << " mm, name " << name << " mm, address " << lines << " mm\n";
+        client->RestoreMerge();
+    }
+}
+
 } // namespace addressee_lines
