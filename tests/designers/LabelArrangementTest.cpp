@@ -30,6 +30,23 @@
 
 namespace {
 
+// The record with an address at its fields' limits (Yokohama, a tower's room, a firm's care-of).
+TMemoryRow AtFieldLimitsWithCareOf(TMemoryRow row)
+{
+    row.Fields.insert(QStringLiteral("Pos"), QStringLiteral("2250012"));
+    row.Fields.insert(QStringLiteral("Tdfkn"), QStringLiteral("神奈川県"));
+    row.Fields.insert(QStringLiteral("Adrs1"), QStringLiteral("横浜市青葉区あざみ野南二丁目三番"));
+    row.Fields.insert(
+        QStringLiteral("Adrs2"),
+        QStringLiteral("十一号　グランドパレスあざみ野南サウスウィングタワー北館東ウイング第三十八号"
+                       "棟二十五階二千五百一号室"));
+    row.Fields.insert(
+        QStringLiteral("Adrs3"),
+        QStringLiteral("株式会社ミドリ総合研究所　東日本営業本部　海洋観測事業部　品質保証課　分析セ"
+                       "ンター材料研究グループ　総合受付窓口気付"));
+    return row;
+}
+
 class LabelArrangement : public ::testing::Test
 {
 protected:
@@ -522,22 +539,13 @@ TEST_F(LabelArrangement, NoSmallerBarcodeReadsSmallerThanALargerOne)
 // it, where its design reads smaller than with the barcode.
 TEST_F(LabelArrangement, CrowdedAndBarcodeFreeLabelsKeepTheirLeadAndRoom)
 {
-    m_list.Rows.push_back(MemoryRow(
-        {{"RecNo", 8},
-         {"PrivCorp", false},
-         {"CorpKanji", "北陸電機総合協議会特定非営利活動法人"},
-         {"Dptmnt", "海洋観測事業部　総務部"},
-         {"Post", "事務局次長"},
-         {"NameKanji", "伊藤 蒼"},
-         {"Pos", "2250012"},
-         {"Tdfkn", "神奈川県"},
-         {"Adrs1", "横浜市青葉区あざみ野南二丁目三番"},
-         {"Adrs2",
-          "十一号　グランドパレスあざみ野南サウスウィングタワー北館東ウイング第三十八号棟二十五階二千五百一"
-          "号室"},
-         {"Adrs3",
-          "株式会社ミドリ総合研究所　東日本営業本部　海洋観測事業部　品質保証課　分析センター材料研究グループ"
-          "　総合受付窓口気付"}}));
+    m_list.Rows.push_back(
+        AtFieldLimitsWithCareOf(MemoryRow({{"RecNo", 8},
+                                           {"PrivCorp", false},
+                                           {"CorpKanji", "北陸電機総合協議会特定非営利活動法人"},
+                                           {"Dptmnt", "海洋観測事業部　総務部"},
+                                           {"Post", "事務局次長"},
+                                           {"NameKanji", "伊藤 蒼"}})));
     m_list.Rows.push_back(MemoryRow({{"RecNo", 9},
                                      {"PrivCorp", true},
                                      {"NameKanji", "田中 千代之丞五郎太"},
@@ -615,58 +623,40 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
          {"Adrs1", "藤沢市鵠沼石上九丁目七番三十六号"},
          {"Adrs2", "機構会館"},
          {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"}}));
-    m_list.Rows.push_back(MemoryRow(
-        {{"RecNo", 17},
-         {"PrivCorp", false},
-         {"CorpKanji", "泉州北陸みちのくソリューションズマリン独立行政法人"},
-         {"Post", "店主"},
-         {"Pos", "2250012"},
-         {"Tdfkn", "神奈川県"},
-         {"Adrs1", "横浜市青葉区あざみ野南二丁目三番"},
-         {"Adrs2",
-          "十一号　グランドパレスあざみ野南サウスウィングタワー北館東ウイング第三十八号棟二十五階二千五百一"
-          "号室"},
-         {"Adrs3",
-          "株式会社ミドリ総合研究所　東日本営業本部　海洋観測事業部　品質保証課　分析センター材料研究グループ"
-          "　総合受付窓口気付"}}));
-    // Joint names that lead a care-of address by far as designed; a firm addressed on one long line beside the
-    // postal code.
-    m_list.Rows.push_back(MemoryRow({{"RecNo", 18},
-                                     {"PrivCorp", true},
-                                     {"NameKanji", "髙木 慎之介"},
-                                     {"JointPrint", true},
-                                     {"Joint1", "渡辺 恵理香"},
-                                     {"JointPrint1", true},
-                                     {"Pos", "1010054"},
-                                     {"Tdfkn", "東京都"},
-                                     {"Adrs1", "千代田区神田錦町"},
-                                     {"Adrs2", "九丁目二十番四十号"},
-                                     {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"}}));
+    m_list.Rows.push_back(AtFieldLimitsWithCareOf(
+        MemoryRow({{"RecNo", 17},
+                   {"PrivCorp", false},
+                   {"CorpKanji", "泉州北陸みちのくソリューションズマリン独立行政法人"},
+                   {"Post", "店主"}})));
+    // Joint names that lead a care-of address by far as designed; a firm addressed on one long line beside
+    // the postal code.
+    m_list.Rows.push_back(
+        MemoryRow({{"RecNo", 18},
+                   {"PrivCorp", true},
+                   {"NameKanji", "髙木 慎之介"},
+                   {"JointPrint", true},
+                   {"Joint1", "渡辺 恵理香"},
+                   {"JointPrint1", true},
+                   {"Pos", "1010054"},
+                   {"Tdfkn", "東京都"},
+                   {"Adrs1", "千代田区神田錦町"},
+                   {"Adrs2", "九丁目二十番四十号"},
+                   {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"}}));
     // A household of five names (the first outside Shift-JIS) beside an address at its fields' limits with
     // care-of words: the label is crowded, and a share in which the names lead comes before one in which the
     // address reads at its floor.
-    m_list.Rows.push_back(MemoryRow(
-        {{"RecNo", 21},
-         {"PrivCorp", true},
-         {"NameKanji", "@D842@DFB7@5DDD@0020@7531@7F8E"},
-         {"JointPrint", true},
-         {"Joint1", "桜"},
-         {"JointPrint1", true},
-         {"Joint2", "大輔"},
-         {"JointPrint2", true},
-         {"Joint3", "湊"},
-         {"JointPrint3", true},
-         {"Joint4", "結衣"},
-         {"JointPrint4", true},
-         {"Pos", "2250012"},
-         {"Tdfkn", "神奈川県"},
-         {"Adrs1", "横浜市青葉区あざみ野南二丁目三番"},
-         {"Adrs2",
-          "十一号　グランドパレスあざみ野南サウスウィングタワー北館東ウイング第三十八号棟二十五階二千五百一"
-          "号室"},
-         {"Adrs3",
-          "株式会社ミドリ総合研究所　東日本営業本部　海洋観測事業部　品質保証課　分析センター材料研究グループ"
-          "　総合受付窓口気付"}}));
+    m_list.Rows.push_back(AtFieldLimitsWithCareOf(MemoryRow({{"RecNo", 21},
+                                                             {"PrivCorp", true},
+                                                             {"NameKanji", "@D842@DFB7@5DDD@0020@7531@7F8E"},
+                                                             {"JointPrint", true},
+                                                             {"Joint1", "桜"},
+                                                             {"JointPrint1", true},
+                                                             {"Joint2", "大輔"},
+                                                             {"JointPrint2", true},
+                                                             {"Joint3", "湊"},
+                                                             {"JointPrint3", true},
+                                                             {"Joint4", "結衣"},
+                                                             {"JointPrint4", true}})));
     // A firm's department addressed with 御中 above an address whose care-of words stand apart.
     m_list.Rows.push_back(MemoryRow({{"RecNo", 22},
                                      {"PrivCorp", false},
@@ -678,32 +668,21 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
                                      {"Adrs2", "サイクリングコーポ"},
                                      {"Adrs3", "ノースポートビル二十三階　受付センター気付　営業部"}}));
     // A firm's representative with a long company name and a department.
-    m_list.Rows.push_back(MemoryRow({{"RecNo", 23},
-                                     {"PrivCorp", false},
-                                     {"CorpKanji", "独立行政法人伝統工芸物産北陸後継者育成観光推進しまなみ精機商事"},
-                                     {"Dptmnt", "事務局"},
-                                     {"Post", "代表取締役"},
-                                     {"NameKanji", "小鳥遊 蒼"},
-                                     {"Pos", "1010054"},
-                                     {"Tdfkn", "東京都"},
-                                     {"Adrs1", "千代田区神田錦町"},
-                                     {"Adrs2", "４丁目４番２号　見本ビル　５Ｆ"}}));
+    m_list.Rows.push_back(
+        MemoryRow({{"RecNo", 23},
+                   {"PrivCorp", false},
+                   {"CorpKanji", "独立行政法人伝統工芸物産北陸後継者育成観光推進しまなみ精機商事"},
+                   {"Dptmnt", "事務局"},
+                   {"Post", "代表取締役"},
+                   {"NameKanji", "小鳥遊 蒼"},
+                   {"Pos", "1010054"},
+                   {"Tdfkn", "東京都"},
+                   {"Adrs1", "千代田区神田錦町"},
+                   {"Adrs2", "４丁目４番２号　見本ビル　５Ｆ"}}));
     // A firm's department addressed with 御中 above the long address with care-of words; a household of four
     // names beside a short address.
-    m_list.Rows.push_back(MemoryRow(
-        {{"RecNo", 24},
-         {"PrivCorp", false},
-         {"CorpKanji", "機構社会福祉法人"},
-         {"Dptmnt", "事務局"},
-         {"Pos", "2250012"},
-         {"Tdfkn", "神奈川県"},
-         {"Adrs1", "横浜市青葉区あざみ野南二丁目三番"},
-         {"Adrs2",
-          "十一号　グランドパレスあざみ野南サウスウィングタワー北館東ウイング第三十八号棟二十五階二千五百一"
-          "号室"},
-         {"Adrs3",
-          "株式会社ミドリ総合研究所　東日本営業本部　海洋観測事業部　品質保証課　分析センター材料研究グループ"
-          "　総合受付窓口気付"}}));
+    m_list.Rows.push_back(AtFieldLimitsWithCareOf(MemoryRow(
+        {{"RecNo", 24}, {"PrivCorp", false}, {"CorpKanji", "機構社会福祉法人"}, {"Dptmnt", "事務局"}})));
     m_list.Rows.push_back(MemoryRow({{"RecNo", 25},
                                      {"PrivCorp", true},
                                      {"NameKanji", "宮﨑 千代之丞五郎太"},
@@ -734,30 +713,39 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         bool manual;
         int barcode; // the size index, -1 without
         qint32 record;
-        double address;   // the least em of the lines beside the addressee, mm
-        double addressee; // the least em of the name's lines
-        double name;      // the name itself
+        double address;     // the least em of the lines beside the addressee, mm
+        double addressee;   // the least em of the name's lines
+        double name;        // the name itself
         double floor = 2.0; // the least em of every recipient's text: lower on a crowded label
     };
     const Case cases[] = {
-        {"12面", 1, false, -1, 16, 2.62, 2.62, 5.2}, {"10面", 1, false, -1, 16, 2.62, 2.62, 5.2},
-        {"12面", 1, false, 0, 16, 2.16, 2.16, 4.0},  {"10面", 1, false, 0, 16, 2.62, 2.62, 5.2},
-        {"21面", 0, true, -1, 16, 2.74, 2.74, 4.3},  {"21面", 1, true, -1, 16, 2.20, 2.20, 3.0},
-        {"24面", 1, true, -1, 16, 2.16, 2.16, 2.4},  {"12面", 1, false, -1, 17, 2.50, 2.75, 5.0},
+        {"12面", 1, false, -1, 16, 2.62, 2.62, 5.2},
+        {"10面", 1, false, -1, 16, 2.62, 2.62, 5.2},
+        {"12面", 1, false, 0, 16, 2.16, 2.16, 4.0},
+        {"10面", 1, false, 0, 16, 2.62, 2.62, 5.2},
+        {"21面", 0, true, -1, 16, 2.74, 2.74, 4.3},
+        {"21面", 1, true, -1, 16, 2.20, 2.20, 3.0},
+        {"24面", 1, true, -1, 16, 2.16, 2.16, 2.4},
+        {"12面", 1, false, -1, 17, 2.50, 2.75, 5.0},
         // The address grows while the joint names keep their designed size; the firm's long line takes the
         // label's whole length beside the postal code's boxes.
-        {"24面", 0, false, -1, 18, 2.85, 5.63, 5.63}, {"21面", 1, false, -1, 19, 3.20, 4.00, 4.00},
+        {"24面", 0, false, -1, 18, 2.85, 5.63, 5.63},
+        {"21面", 1, false, -1, 19, 3.20, 4.00, 4.00},
         // Without the barcode, a least a few steps smaller where the addressee gains more than it loses:
         // the joint names' label keeps the building on one line, the firm's address one column fewer.
-        {"12面", 1, true, -1, 18, 3.2, 7.0, 7.0}, {"10面", 1, true, -1, 18, 4.06, 8.4, 8.4},
+        {"12面", 1, true, -1, 18, 3.2, 7.0, 7.0},
+        {"10面", 1, true, -1, 18, 4.06, 8.4, 8.4},
         {"21面", 1, false, -1, 22, 3.9, 4.5, 6.5},
         // The least a step smaller where a second step would buy the addressee less than the least loses; the
         // lines above the least come down to it before any reads smaller.
-        {"12面", 0, false, -1, 24, 2.84, 4.9, 7.0}, {"12面", 0, false, -1, 25, 3.98, 5.1, 5.1},
+        {"12面", 0, false, -1, 24, 2.84, 4.9, 7.0},
+        {"12面", 0, false, -1, 25, 3.98, 5.1, 5.1},
         // The firm's label that the sharing leaves near its floor trades none of it for the addressee.
-        {"24面", 0, true, -1, 23, 2.28, 2.6, 6.2}, {"24面", 1, true, -1, 23, 2.88, 3.0, 4.7},
+        {"24面", 0, true, -1, 23, 2.28, 2.6, 6.2},
+        {"24面", 1, true, -1, 23, 2.88, 3.0, 4.7},
         // The household leads its care-of address on a crowded label, with the barcode or without.
-        {"12面", 0, true, 0, 21, 1.9, 2.1, 2.1, 1.9}, {"24面", 0, false, -1, 21, 1.9, 2.1, 2.1, 1.9},
+        {"12面", 0, true, 0, 21, 1.9, 2.1, 2.1, 1.9},
+        {"24面", 0, false, -1, 21, 1.9, 2.1, 2.1, 1.9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()

@@ -363,26 +363,27 @@ TEST_F(ArrangedOnce, AKeptBandIsNotTakenWhereARecipientFrameReachesIntoItsRoom)
             client->RestoreMerge();
         }
     }
-    // The first record after another whose band stands elsewhere: only the recipient's frames part them.
-    size_t before = 0, after = 0;
-    for (size_t i = 1; i < bands.size() && after == 0; ++i)
-        if (bands[i] != bands[i - 1]) {
-            before = i - 1;
-            after = i;
-        }
-    ASSERT_NE(after, 0u) << "every record's band stands alike";
-    const qint32 first = m_list.Rows[before].RecNo(), next = m_list.Rows[after].RecNo();
-    SCOPED_TRACE("records " + std::to_string(first) + " then " + std::to_string(next));
-    ForgetSenderBands();
-    const std::vector<PdfWord> alone =
-        PrintedWords(*d, m_dir.filePath(QStringLiteral("alone.pdf")), TDataList{next});
-    ForgetSenderBands();
-    PrintedWords(*d, m_dir.filePath(QStringLiteral("first.pdf")), TDataList{first});
-    const TSenderBandCounts kept = SenderBandCounts();
-    const std::vector<PdfWord> afterFirst =
-        PrintedWords(*d, m_dir.filePath(QStringLiteral("next.pdf")), TDataList{next});
-    EXPECT_GT(SenderBandCounts().Searched, kept.Searched);
-    ExpectSameWords(alone, afterFirst);
+    // A record after another whose band stands elsewhere (only the recipient's frames part them) and whose
+    // print searches its band rather than taking one the other's print kept (a larger size's band may serve
+    // both).
+    bool searched = false;
+    for (size_t after = 1; after < bands.size() && !searched; ++after) {
+        if (bands[after] == bands[after - 1])
+            continue;
+        const qint32 first = m_list.Rows[after - 1].RecNo(), next = m_list.Rows[after].RecNo();
+        SCOPED_TRACE("records " + std::to_string(first) + " then " + std::to_string(next));
+        ForgetSenderBands();
+        const std::vector<PdfWord> alone =
+            PrintedWords(*d, m_dir.filePath(QStringLiteral("alone.pdf")), TDataList{next});
+        ForgetSenderBands();
+        PrintedWords(*d, m_dir.filePath(QStringLiteral("first.pdf")), TDataList{first});
+        const TSenderBandCounts kept = SenderBandCounts();
+        const std::vector<PdfWord> afterFirst =
+            PrintedWords(*d, m_dir.filePath(QStringLiteral("next.pdf")), TDataList{next});
+        searched = SenderBandCounts().Searched > kept.Searched;
+        ExpectSameWords(alone, afterFirst);
+    }
+    EXPECT_TRUE(searched) << "no record after another whose band stands elsewhere searched its own";
 }
 
 TEST_F(ArrangedOnce, ABandSearchedAtItsOwnSizeIsPutBackNotSearchedAgain)
