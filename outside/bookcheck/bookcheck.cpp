@@ -83,10 +83,7 @@ QString Bare(QString text)
     return text.remove(u' ').remove(QChar(0x3000));
 }
 
-std::string Mm(double mm)
-{
-    return QString::number(mm, 'f', 2).toStdString() + " mm";
-}
+using FaceWords::Mm;
 
 // Across the lines in their order (right to left in vertical writing) and along a line.
 struct Axes

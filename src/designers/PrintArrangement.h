@@ -111,6 +111,10 @@ struct TSenderBandCounts
     // A band's rounds of sharing or its lines' balance answered by one made from the same members on another
     // face, size or record rather than made again.
     size_t SharesTaken = 0;
+    // A band's growth searched, then made again as the one weighed best: how often, and how often it then
+    // read other than weighed.
+    size_t GrowthsRepeated = 0;
+    size_t GrowthsOffWeighed = 0;
 };
 TSenderBandCounts SenderBandCounts();
 // Whether such a band's places are put back (the default) or searched again; tests compare the two.
@@ -122,6 +126,7 @@ void CountOwnSearchPutBack();
 void ShareAlikeKeepings(bool on);
 bool AlikeKeepingsShared();
 void CountAlikeKeeping();
+void CountGrowthRepeated(bool asWeighed);
 // Whether a band's rounds and balance made on one face are taken on another from the same members (the
 // default) or made again; tests compare the two.
 void KeepBandShares(bool on);

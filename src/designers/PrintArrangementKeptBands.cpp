@@ -1,7 +1,6 @@
 // The sender bands kept by what their arrangement reads, so that a print searches each once and replays it.
 #include "designers/PrintArrangement.h"
 
-#include "designers/BandGrowthCounts.h"
 #include "designers/LayoutDocument.h"
 #include "designers/PrintArrangementShared.h"
 #include "layoutobjects/BarcodeRect.h"
@@ -126,7 +125,6 @@ struct TKeptBands
     std::mutex Lock;
     PrintRooms::TKeptByKey<TSenderBandPlaces> Places{KeptBands};
     TSenderBandCounts Counts;
-    TBandGrowthCounts Growths;
 };
 
 TKeptBands& keptBands()
@@ -435,7 +433,6 @@ void ForgetSenderBands()
         const std::lock_guard lock(kept.Lock);
         kept.Places.Clear();
         kept.Counts = {};
-        kept.Growths = {};
     }
     TPrintArrangement::ForgetBandShares();
     ForgetArrangedFaces();
@@ -445,16 +442,9 @@ void CountGrowthRepeated(bool asWeighed)
 {
     TKeptBands& kept = keptBands();
     const std::lock_guard lock(kept.Lock);
-    ++kept.Growths.Repeated;
+    ++kept.Counts.GrowthsRepeated;
     if (!asWeighed)
-        ++kept.Growths.OffWeighed;
-}
-
-TBandGrowthCounts BandGrowthCounts()
-{
-    TKeptBands& kept = keptBands();
-    const std::lock_guard lock(kept.Lock);
-    return kept.Growths;
+        ++kept.Counts.GrowthsOffWeighed;
 }
 
 TSenderBandCounts SenderBandCounts()

@@ -327,7 +327,7 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
                 low = middle + 1;
         }
         undo(start);
-        tryDelta(high, reads);
+        bool atHigh = tryDelta(high, reads);
         // A name its length holds back reads as large in less room: the lines take the most of that room, up
         // to the whole, where they then read larger.
         const double atLeast = reads;
@@ -337,21 +337,23 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
             const auto [l, m] = EmRangeMm(*name);
             return kept && l >= nameWas.first - 0.005 && m >= nameWas.second - 0.005;
         };
-        qint32 from = high, to = full;
-        while (from < to) {
-            const qint32 middle = (from + to + 1) / 2;
-            if (asLarge(middle))
-                from = middle;
-            else
-                to = middle - 1;
+        if (qint32 from = high, to = full; from < to) {
+            while (from < to) {
+                const qint32 middle = (from + to + 1) / 2;
+                if (asLarge(middle))
+                    from = middle;
+                else
+                    to = middle - 1;
+            }
+            undo(start);
+            if (from > high && tryDelta(from, reads) && reads > atLeast + 0.005) {
+                keepWidened();
+                return;
+            }
+            undo(start);
+            atHigh = tryDelta(high, reads);
         }
-        undo(start);
-        if (from > high && tryDelta(from, reads) && reads > atLeast + 0.005) {
-            keepWidened();
-            return;
-        }
-        undo(start);
-        if (tryDelta(high, reads))
+        if (atHigh)
             keepWidened();
         return;
     }

@@ -1,7 +1,6 @@
 // The sender's pass: its band searched, shared between its names and lines, and kept below the recipient.
 #include "designers/PrintArrangement.h"
 
-#include "designers/BandGrowthCounts.h"
 #include "designers/LayoutDocument.h"
 #include "designers/PrintArrangementShared.h"
 #include "layoutobjects/BarcodeRect.h"

@@ -1,7 +1,6 @@
 // What a face prints depends on the layout as it stands, the paper, the barcode choice and the records alone:
 // a barcode switched on and off again in the designer prints as a layout that never had it, and the sender
 // band kept from an earlier record arranges as a band searched anew, whatever changed in between.
-#include "designers/BandGrowthCounts.h"
 #include "designers/FloorCheck.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutCommands.h"
@@ -474,9 +473,9 @@ TEST_F(ArrangedOnce, ABandsGrowthKeptAtLastReadsAsTheOneWeighedBest)
         ASSERT_TRUE(d);
         ForgetSenderBands();
         PrintedWords(*d, m_dir.filePath(QStringLiteral("grown.pdf")), recNos);
-        const TBandGrowthCounts counts = BandGrowthCounts();
-        EXPECT_GT(counts.Repeated, 0u);
-        EXPECT_EQ(counts.OffWeighed, 0u);
+        const TSenderBandCounts counts = SenderBandCounts();
+        EXPECT_GT(counts.GrowthsRepeated, 0u);
+        EXPECT_EQ(counts.GrowthsOffWeighed, 0u);
     }
 }
 

@@ -17,6 +17,12 @@
 
 namespace FaceWords {
 
+// A size as the check prints it.
+inline std::string Mm(double mm)
+{
+    return QString::number(mm, 'f', 2).toStdString() + " mm";
+}
+
 // The recipient's address, company lines and addressee, the sender's texts (on a reply face, the sender's are
 // its addressee's), and the postal codes, which are nobody's text: a digit of one is not taken for a digit of
 // an address or a contact.
@@ -193,11 +199,10 @@ inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const 
 {
     if (mine.em <= 0 || theirs.em <= 0 || mine.em >= theirs.em * (1 - AddresseeNoise))
         return std::nullopt;
-    const auto mm = [](double v) { return QString::number(v, 'f', 2).toStdString() + " mm"; };
     std::string sizes; // the nearest smaller choice that reads as small
     for (const auto& [choice, em] : earlier)
         if (em > 0 && em < theirs.em * (1 - AddresseeNoise))
-            sizes = "sizes (" + mm(em) + " with " + choice + ")";
+            sizes = "sizes (" + Mm(em) + " with " + choice + ")";
     if (!sizes.empty())
         return sizes;
     // The promise holds here and not on the other build's face: this face's least line grew to the larger
@@ -206,13 +211,13 @@ inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const 
     for (const LargerFace& face : larger)
         if (here > 0 && there > 0 && face.mine > 0 && face.theirs > 0 && here >= face.mine - 0.01 &&
             there < face.theirs - 0.01 && here > there + 0.01)
-            return "sizes (the least line " + mm(here) + " as with " + face.choice + ", the other build's " +
-                   mm(there) + " below its " + mm(face.theirs) + ")";
+            return "sizes (the least line " + Mm(here) + " as with " + face.choice + ", the other build's " +
+                   Mm(there) + " below its " + Mm(face.theirs) + ")";
     // The lead bounds the addressee from below only: it tells only where the addressee stands at its lead
     // over an address that grew, not where it fell further than that.
     if (mine.led > theirs.led * (1 + AddresseeNoise) && mine.em >= 1.1 * mine.led - 0.01 &&
         mine.em <= 1.1 * mine.led * (1 + AddresseeNoise))
-        return "leads (the address grew from " + mm(theirs.led) + " to " + mm(mine.led) + ", the addressee " +
+        return "leads (the address grew from " + Mm(theirs.led) + " to " + Mm(mine.led) + ", the addressee " +
                QString::number(mine.em / mine.led, 'f', 2).toStdString() + "x it)";
     if (mine.careOfKept && !theirs.careOfTold.empty())
         return "careof (" + theirs.careOfTold + ")";
@@ -236,7 +241,6 @@ struct LargerLeasts
 // none is.
 inline std::string SmallerAsALargerFace(double here, const std::vector<LargerLeasts>& larger)
 {
-    const auto mm = [](double v) { return QString::number(v, 'f', 2).toStdString() + " mm"; };
     const char* const kinds[] = {"recipient", "sender"};
     for (const LargerLeasts& face : larger) {
         if (here <= 0 || face.text <= 0 || face.text > here + 0.01)
@@ -247,7 +251,7 @@ inline std::string SmallerAsALargerFace(double here, const std::vector<LargerLea
         for (size_t k = 0; kept && k < 2; ++k)
             if (face.theirsHere[k] > 0 && face.theirsHere[k] < face.theirs[k] - 0.01)
                 return "sizes (as with " + face.choice + ", the other build's " + kinds[k] + " " +
-                       mm(face.theirsHere[k]) + " below its " + mm(face.theirs[k]) + ")";
+                       Mm(face.theirsHere[k]) + " below its " + Mm(face.theirs[k]) + ")";
     }
     return std::string();
 }
@@ -275,9 +279,8 @@ inline std::string SenderHeldByAddressee(double mySenderMost, double myAddressee
         mySenderMost > ceiling * 1.001 || theirLeast <= ceiling ||
         theirSenderMost >= 0.97 * SenderBelowAddressee * theirAddressee)
         return std::string();
-    const auto mm = [](double v) { return QString::number(v, 'f', 2).toStdString() + " mm"; };
-    return "sender (below 0.85x the addressee, " + mm(myAddressee) + ", where the other build's was " +
-           mm(theirAddressee) + ")";
+    return "sender (below 0.85x the addressee, " + Mm(myAddressee) + ", where the other build's was " +
+           Mm(theirAddressee) + ")";
 }
 
 } // namespace FaceWords
