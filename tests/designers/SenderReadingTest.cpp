@@ -841,6 +841,8 @@ namespace sender_reading {
 // pixel across; a firm's name frame, its department the largest text, is not shortened to hold the
 // department under the cap where its company line then reads smaller than narrowed across (角形2号: company
 // line and address 2.03 mm beside a department of 6.48).
+// A postcard's band beside the 11 pt bars that reads below the floor as it stands weighs its fold around the
+// quiet zone even where a share lifts it just above the floor (1.52 or 1.61 mm); folded it reads 1.69.
 TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
 {
     struct Generated
@@ -853,7 +855,9 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
         double sender; // the least em the sender reads at, in mm
     };
     const Generated generated[] = {{"郵便はがき", 1, true, 108038684, 4, 0, 1.88},
-                                   {"角形2号", 1, false, 3617648369, 4, 0, 5.00}};
+                                   {"角形2号", 1, false, 3617648369, 4, 0, 5.00},
+                                   {"郵便はがき", 0, true, 3359933461, 1, 11, 1.69},
+                                   {"郵便はがき", 0, true, 3359933461, 5, 11, 1.69}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + (g.manual ? " manual" : " automatic") + " book " +
                      std::to_string(g.seed) + " record " + std::to_string(g.record) + " " +
