@@ -91,6 +91,22 @@ double ownOf(const TBlock& block)
     return own > 0 ? own / floorOf(*block.frame) * RecipientFloorMm : block.least;
 }
 
+// How far across the block's own text reaches (design pixels, as ownOf reads it: an address line without its
+// group), 0 where it draws none.
+qint32 ownTextExtent(TBlock& block, bool acrossX)
+{
+    auto* address = dynamic_cast<TAddressRect*>(block.frame);
+    std::vector<TAddressRect*> group;
+    if (address)
+        group = address->LineGroup();
+    if (group.size() >= 2)
+        address->SetLineGroup({});
+    const std::optional<TRect> box = block.frame->TextBox();
+    if (group.size() >= 2)
+        address->SetLineGroup(group);
+    return !box ? 0 : acrossX ? box->Width() : box->Height();
+}
+
 // Whether the block's largest em can grow: false where it prints at the largest its renderer answers.
 bool canReadLarger(const TBlock& block)
 {
@@ -436,6 +452,29 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         measure(block);
         return low;
     };
+    // leastExtent where the extent found is the one the block prints at (the addressee takes the room the
+    // others leave as it is). A text may read smaller with a little more room (a line that wraps anew) and
+    // larger again, so the halving can stop above a smaller extent that reads: where the text there takes
+    // less across than its extent by more than a gap, the extents from what it takes up are tried. A frame
+    // centres its text, and the room it leaves would stand between its lines and the next block's.
+    const auto printedExtent = [&](TBlock& block, const auto& reads, qint32 within = 0) -> qint32 {
+        qint32 least = leastExtent(block, reads, within);
+        if (least <= 0)
+            return least;
+        const TRect designedRect = block.frame->GetDesignRect();
+        if (readsAt(block, least, reads)) {
+            const qint32 used = ownTextExtent(block, acrossX);
+            for (qint32 extent = std::max(used, 1); used > 0 && least - used > 2 * TextGap && extent < least;
+                 ++extent)
+                if (readsAt(block, extent, reads)) {
+                    least = extent;
+                    break;
+                }
+        }
+        block.frame->SetDesignRect(designedRect);
+        measure(block);
+        return least;
+    };
     // Whether a block reads as reads() asks at the room's whole extent, as leastExtent() first asks it.
     const auto readsWhole = [&](TBlock& block, const auto& reads) {
         const TRect designedRect = block.frame->GetDesignRect();
@@ -646,7 +685,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 if (b == at)
                     continue;
                 const TSpan placed = acrossOf(block.frame->GetDesignRect(), acrossX);
-                const qint32 extent = leastExtent(
+                const qint32 extent = printedExtent(
                     block,
                     [&] {
                         if (addresseeLine(block))
@@ -742,7 +781,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                     continue;
                 if (filled++ > 0)
                     rest -= TextGap;
-                const qint32 extent = leastExtent(block, [&] {
+                const qint32 extent = printedExtent(block, [&] {
                     return block.name ? addresseeReadsAsDesigned() : ownOf(block) >= target - 0.005;
                 });
                 if (extent < 0)

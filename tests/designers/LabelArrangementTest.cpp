@@ -778,4 +778,56 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
     }
 }
 
+// A firm's title beside an address on three lines, the third a building's care-of (気付) that runs on three
+// lines: in the manual set, whose address lines stand in frames of their own, the label shares its room so
+// that the care-of's first line follows the line before as the address's other lines follow one another
+// (a frame centres its text, and an extent larger than its text needs would stand between them), on every
+// sheet.
+TEST_F(LabelArrangement, CareOfLineFollowsTheLineBeforeAsTheAddresssLinesDo)
+{
+    m_list.Rows.push_back(
+        MemoryRow({{"RecNo", 26},
+                   {"PrivCorp", false},
+                   {"CorpKanji", "丸正"},
+                   {"Post", "事務局次長"},
+                   {"Pos", "9393513"},
+                   {"Tdfkn", "富山県"},
+                   {"Adrs1", "富山市水橋大正町"},
+                   {"Adrs2", "９丁目２８番２１号"},
+                   {"Adrs3", "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階"
+                             "二千五百一号室総務部気付"}}));
+    int sheets = 0;
+    for (size_t p = 0; p < m_formats.Formats.size(); ++p) {
+        const TPaperFormat& f = m_formats.Formats[p];
+        if (f.Kind != PaperLabel)
+            continue;
+        SCOPED_TRACE(testing::Message()
+                     << Cp932::toUnicode(f.Name).toStdString() << " direction " << int(f.Direction));
+        auto document = NewLabelDocument(m_context, LabelModeLabel, int(p), 1);
+        ASSERT_TRUE(document);
+        document->UseManualLayout();
+        document->RefreshData();
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(26));
+        const bool across = !document->Detailed().Name->Horizontal();
+        std::vector<TRect> boxes;
+        for (TAddressRect* frame : document->Detailed().Address) {
+            const std::optional<TRect> box = frame->Visible() ? frame->TextBox() : std::nullopt;
+            if (box)
+                boxes.push_back(box->Moved(frame->GetDesignRect().left, frame->GetDesignRect().top));
+        }
+        // The gaps between the lines' texts: the care-of's no wider than the line before's by a quarter of
+        // the address's em.
+        ASSERT_EQ(boxes.size(), 3u);
+        const double em = EmRangeMm(*document->Detailed().Address[0]).first * 96 / 25.4;
+        const auto gap = [&](size_t i) {
+            return across ? boxes[i].left - boxes[i + 1].right : boxes[i + 1].top - boxes[i].bottom;
+        };
+        EXPECT_LE(gap(1), gap(0) + em / 4) << "the lines " << gap(0) << " px apart, the care-of " << gap(1);
+        client->RestoreMerge();
+        ++sheets;
+    }
+    EXPECT_GE(sheets, 8);
+}
+
 } // namespace
