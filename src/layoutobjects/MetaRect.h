@@ -77,7 +77,7 @@ public:
     std::optional<QByteArray> RenderKey() const;
     // How many renderings the frame keeps at most: a frame arranged record after record renders the same
     // text at the same few places each time.
-    static constexpr int KeptRenderings = 48;
+    static constexpr int KeptRenderings = 256;
     // The least and the largest em in mm of the text the frame draws where it stands; -1 where it draws none.
     // Kept by the rendering's key beside the renderings, many more of them, so that an arrangement trying a
     // frame at many places measures each place once.

@@ -1068,6 +1068,41 @@ TEST_F(TextFrames, AMoveKeepsTheRenderingUnlessTheClipMovesAcrossTheFrame)
     EXPECT_NE(contact.SharedMetafile(), clipped);
 }
 
+TEST_F(TextFrames, AFrameKeepsItsRenderingsOverTheSizesABandSearchTries)
+{
+    // A band's search tries a frame at a few hundred sizes for a record, and the next record with the same
+    // sender tries many of them again: back at its first size after as many others as it keeps, the frame
+    // takes the rendering it made there, which reads as one rendered anew; past that many it renders anew.
+    TAdditionRect contact;
+    contact.SetHeading(QStringLiteral("TEL"));
+    contact.SetText(QStringLiteral("076-123-4567"));
+    const auto sized = [](int i) { return TRect{20, 20, 50 + i % 16, 200 + i / 16}; };
+    const auto asACopy = [](TMetaRect& frame) {
+        frame.UpdateImage(false);
+        std::unique_ptr<TDrawRect> copy = frame.Clone();
+        copy->UpdateImage(true);
+        auto& fresh = static_cast<TMetaRect&>(*copy);
+        EXPECT_EQ(frame.EmRangeMm(), fresh.EmRangeMm());
+        EXPECT_EQ(renderingDifference(frame.Metafile(), fresh.Metafile()), "");
+    };
+    contact.SetDesignRect(sized(0));
+    contact.UpdateImage(false);
+    const std::shared_ptr<const TDisplayList> first = contact.SharedMetafile();
+    for (int i = 1; i < TMetaRect::KeptRenderings; ++i) {
+        contact.SetDesignRect(sized(i));
+        contact.UpdateImage(false);
+    }
+    contact.SetDesignRect(sized(0));
+    asACopy(contact);
+    EXPECT_EQ(contact.SharedMetafile(), first) << "not taken from those kept";
+    for (int i = 1; i <= TMetaRect::KeptRenderings; ++i) {
+        contact.SetDesignRect(sized(i));
+        contact.UpdateImage(false);
+    }
+    contact.SetDesignRect(sized(0));
+    asACopy(contact);
+}
+
 TEST_F(TextFrames, AnAddressLineKeepsItsRenderingWhileItsGroupsCapStands)
 {
     // A line of a group reads its group only through the size the group caps it at: another member's change
