@@ -742,7 +742,10 @@ void TPrintArrangement::arrangeRecipient(TLayoutDocument& document, std::vector<
     pass();
     m_addresseeOutOfRounds = false;
     const TFaceReading apart = faceReading(document);
-    if (apart.Recipient > shared.Recipient + 0.005 && apart.Addressee > shared.Addressee - 0.005)
+    // Kept where the lines' least or the addressee reads larger, neither smaller: an addressee out of the
+    // rounds may take more free room than they gave it (a school's line broken at its blank, lengthened).
+    if (apart.Recipient > shared.Recipient - 0.005 && apart.Addressee > shared.Addressee - 0.005 &&
+        (apart.Recipient > shared.Recipient + 0.005 || apart.Addressee > shared.Addressee + 0.005))
         return;
     rollBack(before, moved);
     pass();
