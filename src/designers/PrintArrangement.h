@@ -174,8 +174,9 @@ private:
     // The recipient's lines beside the addressee, reading smaller than designed where they shared their band
     // with a line below its floor, take room from the addressee's edge towards them up to reading as
     // designed, as far as the addressee takes the room back from the free room beyond it and reads no
-    // smaller; no smaller than widenIntoName left it where that gave the lines room, so that room the
-    // addressee grew into since is theirs first.
+    // smaller. Where widenIntoName gave the lines room (the least over their floor), they take it as far as
+    // the addressee still leads them and their least times its largest em is no smaller than that widening
+    // left: the addressee gives room where the lines gain no less than it loses.
     void regainLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Widens the recipient's addressee frame across into the free room beside it, so that its lines' part
     // grows by the factor scale times over where there is room; None, with nothing moved, when there is none.
@@ -378,9 +379,13 @@ private:
     double m_addresseeDesigned = -1;
     // The least em in mm each of the recipient's lines read as designed, before the recipient's pass.
     std::vector<std::pair<TMetaRect*, double>> m_linesDesigned;
-    // The name's least and largest em in mm as widenIntoName left it where it gave its lines room; none
-    // where it gave none.
-    std::optional<std::pair<double, double>> m_nameWidened;
+    // The name's largest em and its lines' least em in mm as widenIntoName left them where it gave the lines
+    // room; none where it gave none.
+    struct TWidened
+    {
+        double Name = -1, Lines = -1;
+    };
+    std::optional<TWidened> m_nameWidened;
     // Arranges the face at a larger size for keepSizes, which it then leaves out.
     bool m_atLargerSize = false;
     // The sender's band is weighed with each contact on one line (arrangeSenderWeighed).

@@ -309,10 +309,10 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
     const double target = RecipientFloorMm * 1.05;
     const qint32 full = qint32(std::ceil((extent.to - extent.from) * (target / least - 1)));
     const std::pair<double, double> nameWas = EmRangeMm(*name);
-    // The name as the widening leaves it, which the lines' regaining keeps.
+    // The name and the lines as the widening leaves them, which the lines' regaining weighs against.
     const auto keepWidened = [&] {
         if (RecipientAddressee(document) == name)
-            m_nameWidened = EmRangeMm(*name);
+            m_nameWidened = TWidened{EmRangeMm(*name).second, smallest()};
     };
     const size_t start = m_designed.size();
     double reads = -1;
@@ -624,10 +624,11 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
         return;
     const TSpan extent = extentAcross(lines, acrossX);
     const qint32 edge = *before ? extent.to : extent.from;
-    // The addressee grows back towards what it reads now, and may end no smaller than its bound.
+    // The addressee grows back towards what it reads now, and may end no smaller than it does. Where the
+    // widening gave the lines the least room over their floor, the lines and the addressee trade room instead:
+    // the addressee may read smaller where the lines gain at least as much (their least times its largest em
+    // no smaller than the widening left them), still leading them.
     const std::pair<double, double> nameRange = EmRangeMm(*name);
-    const double nameLeast = m_nameWidened ? std::min(nameRange.first, m_nameWidened->first) : nameRange.first;
-    const double nameMost = m_nameWidened ? std::min(nameRange.second, m_nameWidened->second) : nameRange.second;
     const double others = othersMostMm(document);
     // The pairs of the recipient's drawing lines whose frames meet.
     const auto meeting = [&] {
@@ -669,8 +670,13 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
         }
         const auto [after, afterMost] = EmRangeMm(*name);
         const double othersAfter = othersMostMm(document);
-        if (reads > least + 0.005 && afterMost >= nameMost - 0.005 && after >= nameLeast - 0.005 &&
-            (othersAfter <= afterMost / AddresseeLead / 1.001 || othersAfter <= others + 0.001))
+        const bool leads = othersAfter <= afterMost / AddresseeLead / 1.001;
+        const bool kept =
+            m_nameWidened
+                ? leads && reads * afterMost >= m_nameWidened->Lines * m_nameWidened->Name - 0.005
+                : afterMost >= nameRange.second - 0.005 && after >= nameRange.first - 0.005 &&
+                      (leads || othersAfter <= others + 0.001);
+        if (reads > least + 0.005 && kept)
             return true;
         undo(start);
         return false;

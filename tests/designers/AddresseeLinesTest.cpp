@@ -557,7 +557,7 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
         double schoolName;   // the least em its name reads at, in mm
     };
     const Face faces[] = {{"長形4号", 0, 12.0, 0.85, 1.9, 4.0, 12.2},
-                          {"長形4号", 8, 7.0, 0.85, 0, 0, 0},
+                          {"長形4号", 8, 6.9, 0.85, 0, 0, 0},
                           {"洋形4号", 0, 14.0, 0.85, 2.2, 4.7, 15.5}};
     for (const Face& face : faces) {
         SCOPED_TRACE(std::string(face.paper) + " " + std::to_string(face.barcodePoints) + "pt");
@@ -624,7 +624,7 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
     };
     const Generated generated[] = {
         {"長形4号", 223789365, 4, 0, 1.69, 2.8}, {"長形4号", 223789365, 7, 0, 1.69, 2.8},
-        {"長形4号", 190850632, 5, 8, 1.5, 7.2},  {"洋形4号", 860391247, 7, 0, 0, 5.9},
+        {"長形4号", 190850632, 5, 8, 1.5, 7.15},  {"洋形4号", 860391247, 7, 0, 0, 5.9},
         {"長形3号", 824038503, 4, 0, 0, 4.7},    {"長形3号", 301722720, 3, 0, 1.7, 2.1},
         {"長形4号", 3617648369, 7, 0, 0, 5.2},   {"長形3号", 329292324, 7, 0, 0, 3.95}};
     for (const Generated& g : generated) {
@@ -756,8 +756,9 @@ TEST_F(AddresseeLines, AFirmsAddressKeepsItsShareWhereItsNameGrowsIntoFreeRoom)
 }
 
 // Generated records whose lines below their floor took from the name only the room that lifts them to it,
-// the name then growing into room the sender's band left free: the lines take that room back first, the
-// name no smaller than the lines' widening left it (長形4号 縦, a school's long name beside a person).
+// the name then growing into room the sender's band left free: the lines take room back, the name reading
+// smaller only where they gain no less than it loses (長形4号 縦, a school's long name beside a person; 洋形4号
+// lying with the 8 pt barcode, a school's two company lines beside a person whose name the quiet zone cut).
 TEST_F(AddresseeLines, LinesWidenedIntoTheNameTakeBackTheRoomItGrewInto)
 {
     struct Generated
@@ -769,13 +770,15 @@ TEST_F(AddresseeLines, LinesWidenedIntoTheNameTakeBackTheRoomItGrewInto)
         int record;
         double lines; // the least em of the recipient's lines, in mm
         double name;  // the name's largest em, in mm
+        int barcodePoints = 0;
     };
-    const Generated generated[] = {{"長形4号", 0, true, 40162974, 6, 2.3, 11.5}};
+    const Generated generated[] = {{"長形4号", 0, true, 40162974, 6, 2.45, 10.5},
+                                   {"洋形4号", 2, true, 1414219155, 9, 2.5, 10.5, 8}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
-                     std::to_string(g.record));
+                     std::to_string(g.record) + " " + std::to_string(g.barcodePoints) + "pt");
         UseGeneratedRecord(g.seed, g.record);
-        const std::unique_ptr<TLayoutDocument> d = NewFace(g.paper, g.direction, g.manual);
+        const std::unique_ptr<TLayoutDocument> d = NewFace(g.paper, g.direction, g.manual, g.barcodePoints);
         ASSERT_TRUE(d);
         const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
         ASSERT_TRUE(client->MergeRecord(g.record));
