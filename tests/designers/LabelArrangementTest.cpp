@@ -667,6 +667,17 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
                                      {"Adrs1", "富山市今木町９丁目９番４０号"},
                                      {"Adrs2", "サイクリングコーポ"},
                                      {"Adrs3", "ノースポートビル二十三階　受付センター気付　営業部"}}));
+    // A firm's title alone beside a building whose words break its address into a column more.
+    m_list.Rows.push_back(
+        MemoryRow({{"RecNo", 26},
+                   {"PrivCorp", false},
+                   {"CorpKanji", "丸正"},
+                   {"Post", "事務局次長"},
+                   {"Pos", "9393513"},
+                   {"Tdfkn", "富山県"},
+                   {"Adrs1", "富山市水橋大正町"},
+                   {"Adrs2", "９丁目２８番２１号"},
+                   {"Adrs3", "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付"}}));
     // A firm's representative with a long company name and a department.
     m_list.Rows.push_back(
         MemoryRow({{"RecNo", 23},
@@ -743,6 +754,8 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         // The firm's label that the sharing leaves near its floor trades none of it for the addressee.
         {"24面", 0, true, -1, 23, 2.28, 2.6, 6.2},
         {"24面", 1, true, -1, 23, 2.88, 3.0, 4.7},
+        // A share that lifts a least just short of its floor far past it gives the addressee its room back.
+        {"24面", 1, false, -1, 26, 2.0, 4.7, 6.8},
         // The household leads its care-of address on a crowded label, with the barcode or without.
         {"12面", 0, true, 0, 21, 1.9, 2.1, 2.1, 1.9},
         {"24面", 0, false, -1, 21, 1.9, 2.1, 2.1, 1.9},
