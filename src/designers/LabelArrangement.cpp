@@ -598,9 +598,9 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // reads (every block above it down to it) and a few steps smaller are tried with the addressee taking the
     // room the others then leave: kept where the least times the addressee's em grows by more than a
     // rounding (the addressee gains more than the least loses), the addressee leading as far and its lines
-    // no smaller. lowest: the least below which no step is traded; designed: a least tried past the steps
-    // where it is lower still (what the label reads as designed).
-    const auto tradeLeastForAddressee = [&](double lowest, double designed) {
+    // no smaller. lowest: the least below which no step is traded; floor: a least tried past the steps where
+    // it is lower still.
+    const auto tradeLeastForAddressee = [&](double lowest, double floor) {
         const auto named = std::find_if(blocks.begin(), blocks.end(),
                                         [](const TBlock& block) { return block.name && block.weight > 0; });
         if (named == blocks.end() || !canReadLarger(*named))
@@ -614,10 +614,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         if (targets.empty())
             return;
         // A share that lifted a least just short of its floor far past it may give the addressee its room
-        // back: the least as designed is tried too where it is more than a step below the steps.
-        if (designed < targets.back() / SizeStep - 0.0025) {
-            targets.push_back(designed);
-            lowest = designed;
+        // back: the floor is tried too where it is more than a step below the steps.
+        if (floor < targets.back() / SizeStep - 0.0025) {
+            targets.push_back(floor);
+            lowest = floor;
         }
         std::vector<std::pair<double, double>> now;
         for (const TBlock& block : blocks)
@@ -718,9 +718,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     const bool barcodePrints = barcode && PrintRooms::placedOn(document, barcode);
     if (!bestWeights.empty() && reading() >= 1.0 - 0.0025) {
         // The trade takes no least below what the sharing gives it (the floor at least), but an ample one
-        // a little; a least as far down as designed (the floor at least) is tried once where the label sets
-        // no care-of words apart (one that does, re-divided to read larger, keeps the addressee this leaves
-        // and shares only the rest among its other lines).
+        // a little; the floor itself is tried once where the design read less than a step short of it (the
+        // sharing may lift such a least far past the floor with the addressee's room) and the label sets no
+        // care-of words apart (one that does, re-divided to read larger, keeps the addressee this leaves and
+        // shares only the rest among its other lines).
         const double shared = std::max(reading(), 1.0);
         const double lowest =
             shared < AmpleLeast ? shared : std::max(AmpleLeast, shared / std::pow(SizeStep, AmpleTradeSteps));
@@ -730,7 +731,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         if (!stepTo(0, true))
             stepTo(reading() * RecipientFloorMm, true);
         if (!barcodePrints && !larger)
-            tradeLeastForAddressee(lowest, careOfApart ? lowest : std::max(designedLeast, 1.0));
+            tradeLeastForAddressee(lowest, careOfApart || designedLeast < 1.0 / SizeStep ? lowest : 1.0);
     }
     // A label that sets care-of words apart keeps its addressee as designed: where the search took room from
     // it, the other blocks share the room the addressee as designed leaves, at the largest least size they
