@@ -723,6 +723,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         // care-of words apart (one that does, re-divided to read larger, keeps the addressee this leaves and
         // shares only the rest among its other lines).
         const double shared = std::max(reading(), 1.0);
+        const bool hairShort =
+            !careOfApart && designedLeast >= 1.0 / SizeStep - 0.0025 && designedLeast < 1.0 - 0.0025;
         const double lowest =
             shared < AmpleLeast ? shared : std::max(AmpleLeast, shared / std::pow(SizeStep, AmpleTradeSteps));
         for (int step = 0; step < MaxSteps && !barcodePrints; ++step)
@@ -731,7 +733,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         if (!stepTo(0, true))
             stepTo(reading() * RecipientFloorMm, true);
         if (!barcodePrints && !larger)
-            tradeLeastForAddressee(lowest, careOfApart || designedLeast < 1.0 / SizeStep ? lowest : 1.0);
+            tradeLeastForAddressee(lowest, hairShort ? 1.0 : lowest);
     }
     // A label that sets care-of words apart keeps its addressee as designed: where the search took room from
     // it, the other blocks share the room the addressee as designed leaves, at the largest least size they
