@@ -667,17 +667,6 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
                                      {"Adrs1", "富山市今木町９丁目９番４０号"},
                                      {"Adrs2", "サイクリングコーポ"},
                                      {"Adrs3", "ノースポートビル二十三階　受付センター気付　営業部"}}));
-    // A firm's title alone beside a building whose words break its address into a column more.
-    m_list.Rows.push_back(
-        MemoryRow({{"RecNo", 26},
-                   {"PrivCorp", false},
-                   {"CorpKanji", "丸正"},
-                   {"Post", "事務局次長"},
-                   {"Pos", "9393513"},
-                   {"Tdfkn", "富山県"},
-                   {"Adrs1", "富山市水橋大正町"},
-                   {"Adrs2", "９丁目２８番２１号"},
-                   {"Adrs3", "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付"}}));
     // A firm's representative with a long company name and a department.
     m_list.Rows.push_back(
         MemoryRow({{"RecNo", 23},
@@ -754,8 +743,6 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         // The firm's label that the sharing leaves near its floor trades none of it for the addressee.
         {"24面", 0, true, -1, 23, 2.28, 2.6, 6.2},
         {"24面", 1, true, -1, 23, 2.88, 3.0, 4.7},
-        // A share that lifts a least just short of its floor far past it gives the addressee its room back.
-        {"24面", 1, false, -1, 26, 2.0, 4.7, 6.8},
         // The household leads its care-of address on a crowded label, with the barcode or without.
         {"12面", 0, true, 0, 21, 1.9, 2.1, 2.1, 1.9},
         {"24面", 0, false, -1, 21, 1.9, 2.1, 2.1, 1.9},
@@ -789,6 +776,40 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         ExpectLegible(*document, c.floor);
         client->RestoreMerge();
     }
+}
+
+// 24面 横置き: a firm's title alone beside a building whose words break the address into a column more, the
+// design reading it a hair below its floor. The sharing lifted the address to 2.62 mm with the addressee's
+// room (6.69 mm as designed, 4.53 after); tried at the floor, the address reads 2.03 mm and the addressee
+// 6.86 mm. Its own book: the building's words would break other records' lines.
+TEST_F(LabelArrangement, AddressLiftedFarPastItsFloorGivesTheAddresseeItsRoomBack)
+{
+    m_list.Rows.push_back(
+        MemoryRow({{"RecNo", 26},
+                   {"PrivCorp", false},
+                   {"CorpKanji", "丸正"},
+                   {"Post", "事務局次長"},
+                   {"Pos", "9393513"},
+                   {"Tdfkn", "富山県"},
+                   {"Adrs1", "富山市水橋大正町"},
+                   {"Adrs2", "９丁目２８番２１号"},
+                   {"Adrs3", "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付"}}));
+    std::unique_ptr<TLayoutDocument> document = Label("24面", 1, false);
+    ASSERT_TRUE(document);
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+    ASSERT_TRUE(client->MergeRecord(26));
+    TMetaRect* addressee = RecipientAddressee(*document);
+    double lines = -1;
+    for (TMetaRect* text : TextFrames(*document))
+        if (text != addressee && !dynamic_cast<TPosRect*>(text))
+            if (const double em = SmallestEmMm(*text); em >= 0)
+                lines = lines < 0 ? em : std::min(lines, em);
+    const auto [least, most] = EmRangeMm(*addressee);
+    EXPECT_GE(lines, 2.0 - 0.01);
+    EXPECT_GE(least, 4.7);
+    EXPECT_GE(most, 6.8);
+    ExpectLegible(*document, 2.0);
+    client->RestoreMerge();
 }
 
 } // namespace
