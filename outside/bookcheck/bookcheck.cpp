@@ -1278,6 +1278,7 @@ private:
             a.em = p.AddresseeLeast(other);
             a.led = p.ledMost;
             a.careOfTold = p.careOf ? *p.careOf : std::string();
+            a.leads = p.leads;
             return a;
         };
         FaceWords::Addressee here = look(mine, theirs);

@@ -637,8 +637,9 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // reads (every block above it down to it) and a few steps smaller are tried with the addressee taking the
     // room the others then leave: kept where the least times the addressee's em grows by more than a
     // rounding (the addressee gains more than the least loses), the addressee leading as far and its lines
-    // no smaller. lowest: the least below which none is traded.
-    const auto tradeLeastForAddressee = [&](double lowest) {
+    // no smaller. lowest: the least below which no step is traded; floor: a least tried past the steps where
+    // it is lower still (0: none).
+    const auto tradeLeastForAddressee = [&](double lowest, double floor) {
         const auto named = std::find_if(blocks.begin(), blocks.end(),
                                         [](const TBlock& block) { return block.name && block.weight > 0; });
         if (named == blocks.end() || !canReadLarger(*named))
@@ -651,6 +652,12 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             targets.push_back(least / std::pow(SizeStep, probe));
         if (targets.empty())
             return;
+        // A share that lifted a least just short of its floor far past it may give the addressee its room
+        // back: the floor is tried too where it is more than a step below the steps.
+        if (floor > 0 && floor < targets.back() / SizeStep - 0.0025) {
+            targets.push_back(floor);
+            lowest = floor;
+        }
         std::vector<std::pair<double, double>> now;
         for (const TBlock& block : blocks)
             now.push_back({block.least, block.most});
@@ -750,8 +757,13 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     const bool barcodePrints = barcode && PrintRooms::placedOn(document, barcode);
     if (!bestWeights.empty() && reading() >= 1.0 - 0.0025) {
         // The trade takes no least below what the sharing gives it (the floor at least), but an ample one
-        // a little.
+        // a little; the floor itself is tried once where the design read less than a step short of it and
+        // the sharing lifted it past the floor short of ample (with the addressee's room), and the label sets
+        // no care-of words apart (one that does, re-divided to read larger, keeps the addressee this leaves
+        // and shares only the rest among its other lines).
         const double shared = std::max(reading(), 1.0);
+        const bool hairShort = !careOfApart && shared < AmpleLeast && designedLeast >= 1.0 / SizeStep - 0.0025 &&
+                               designedLeast < 1.0 - 0.0025;
         const double lowest =
             shared < AmpleLeast ? shared : std::max(AmpleLeast, shared / std::pow(SizeStep, AmpleTradeSteps));
         for (int step = 0; step < MaxSteps && !barcodePrints; ++step)
@@ -760,7 +772,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         if (!stepTo(0, true))
             stepTo(reading() * RecipientFloorMm, true);
         if (!barcodePrints && !larger)
-            tradeLeastForAddressee(lowest);
+            tradeLeastForAddressee(lowest, hairShort ? 1.0 : 0.0);
     }
     // A label that sets care-of words apart keeps its addressee as designed: where the search took room from
     // it, the other blocks share the room the addressee as designed leaves, at the largest least size they

@@ -778,6 +778,22 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
     }
 }
 
+// A firm's title alone (事務局次長 様 of 丸正) beside an address whose third line is a long building name
+// ending in a care-of (総務部気付).
+TMemoryRow TitleBesideBuildingCareOfRow()
+{
+    return MemoryRow({{"RecNo", 26},
+                      {"PrivCorp", false},
+                      {"CorpKanji", "丸正"},
+                      {"Post", "事務局次長"},
+                      {"Pos", "9393513"},
+                      {"Tdfkn", "富山県"},
+                      {"Adrs1", "富山市水橋大正町"},
+                      {"Adrs2", "９丁目２８番２１号"},
+                      {"Adrs3", "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階"
+                                "二千五百一号室総務部気付"}});
+}
+
 // A firm's title beside an address on three lines, the third a building's care-of (気付) that runs on three
 // lines: in the manual set, whose address lines stand in frames of their own, the label shares its room so
 // that the care-of's first line follows the line before as the address's other lines follow one another
@@ -785,17 +801,7 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
 // sheet.
 TEST_F(LabelArrangement, CareOfLineFollowsTheLineBeforeAsTheAddresssLinesDo)
 {
-    m_list.Rows.push_back(
-        MemoryRow({{"RecNo", 26},
-                   {"PrivCorp", false},
-                   {"CorpKanji", "丸正"},
-                   {"Post", "事務局次長"},
-                   {"Pos", "9393513"},
-                   {"Tdfkn", "富山県"},
-                   {"Adrs1", "富山市水橋大正町"},
-                   {"Adrs2", "９丁目２８番２１号"},
-                   {"Adrs3", "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階"
-                             "二千五百一号室総務部気付"}}));
+    m_list.Rows.push_back(TitleBesideBuildingCareOfRow());
     int sheets = 0;
     for (size_t p = 0; p < m_formats.Formats.size(); ++p) {
         const TPaperFormat& f = m_formats.Formats[p];
@@ -828,6 +834,31 @@ TEST_F(LabelArrangement, CareOfLineFollowsTheLineBeforeAsTheAddresssLinesDo)
         ++sheets;
     }
     EXPECT_GE(sheets, 8);
+}
+
+// 24面 横置き: a firm's title alone beside a building whose words break the address into a column more, the
+// design reading it a hair below its floor. The sharing lifted the address to 2.62 mm with the addressee's
+// room (6.69 mm as designed, 4.53 after); tried at the floor, the address reads 2.03 mm and the addressee
+// 6.86 mm. Its own book: the building's words would break other records' lines.
+TEST_F(LabelArrangement, AddressLiftedFarPastItsFloorGivesTheAddresseeItsRoomBack)
+{
+    m_list.Rows.push_back(TitleBesideBuildingCareOfRow());
+    std::unique_ptr<TLayoutDocument> document = Label("24面", 1, false);
+    ASSERT_TRUE(document);
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+    ASSERT_TRUE(client->MergeRecord(26));
+    TMetaRect* addressee = RecipientAddressee(*document);
+    double lines = -1;
+    for (TMetaRect* text : TextFrames(*document))
+        if (text != addressee && !dynamic_cast<TPosRect*>(text))
+            if (const double em = SmallestEmMm(*text); em >= 0)
+                lines = lines < 0 ? em : std::min(lines, em);
+    const auto [least, most] = EmRangeMm(*addressee);
+    EXPECT_GE(lines, 2.0 - 0.01);
+    EXPECT_GE(least, 4.7);
+    EXPECT_GE(most, 6.8);
+    ExpectLegible(*document, 2.0);
+    client->RestoreMerge();
 }
 
 } // namespace

@@ -168,13 +168,15 @@ inline int NearestKind(const QRectF& word, const std::vector<std::pair<int, std:
 constexpr double AddresseeNoise = 0.02;
 
 // A face's addressee as a print shows it: the least em of its name lines (a firm's, its 御中 line), the
-// largest em of the address and company lines it leads, and where it has a care-of, whether that stands on a
-// line of its own as the face's frames tell, or what is wrong with where it stands as its words tell.
+// largest em of the address and company lines it leads, where it has a care-of, whether that stands on a
+// line of its own as the face's frames tell, or what is wrong with where it stands as its words tell, and
+// whether the addressee leads.
 struct Addressee
 {
     double em = 0, led = 0;
     bool careOfKept = false;
     std::string careOfTold;
+    bool leads = true;
 };
 
 // A face with a larger barcode than the one compared: its choice's name and the least recipient line each
@@ -190,8 +192,9 @@ struct LargerFace
 // (earlier: its choice's name and addressee) reads as small already; the face reads its least recipient line
 // (least: this build's, the other's) as large as with a larger barcode where the other build read it smaller
 // than its own face with that barcode (a smaller barcode, or none, reads no smaller than a larger one); the
-// address grew and the addressee stands at its lead over it; or this build sets the care-of on a line of
-// its own where the other does not.
+// address grew and the addressee stands at its lead over it; the addressee leads where the other build's
+// did not, and its least line (a title) stands no larger than the lines it leads, held with them; or this
+// build sets the care-of on a line of its own where the other does not.
 inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const Addressee& theirs,
                                                    const std::vector<std::pair<std::string, double>>& earlier,
                                                    std::pair<double, double> least = {},
@@ -219,6 +222,9 @@ inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const 
         mine.em <= 1.1 * mine.led * (1 + AddresseeNoise))
         return "leads (the address grew from " + Mm(theirs.led) + " to " + Mm(mine.led) + ", the addressee " +
                QString::number(mine.em / mine.led, 'f', 2).toStdString() + "x it)";
+    if (mine.leads && !theirs.leads && mine.led > 0 && mine.em <= mine.led * (1 + AddresseeNoise))
+        return "leads (the other build's addressee did not lead; its least line " + Mm(mine.em) +
+               " held with the lines it leads, " + Mm(mine.led) + ")";
     if (mine.careOfKept && !theirs.careOfTold.empty())
         return "careof (" + theirs.careOfTold + ")";
     return std::string();

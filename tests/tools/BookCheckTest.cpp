@@ -667,8 +667,8 @@ TEST(BookCheck, AWordIsTheOneTextsThatHoldsIt)
 
 // An addressee against another build's: smaller only past the noise of two identical prints, and then needed
 // by a promise only where this build's face holds it: its face without the barcode reads as small, it
-// stands at its lead over an address that grew, or its care-of stands on a line of its own where the other's
-// runs on.
+// stands at its lead over an address that grew, its least line is held with the lines it leads where the
+// other build's addressee did not lead, or its care-of stands on a line of its own where the other's runs on.
 TEST(BookCheck, AddresseeSmallerPastTheNoise)
 {
     using FaceWords::Addressee;
@@ -705,6 +705,18 @@ TEST(BookCheck, AddresseeSmallerPastTheNoise)
          {},
          "careof (" + runOn + ")"},
         {"both care-of lines on lines of their own", {4.0, 3.6, true}, {6.0, 3.6, true}, {}, ""},
+        // 24面 横置き manual, a crowded label: the title beside the name came down with the address and company
+        // lines for the name to lead them, where the other build set all at 1.91 mm.
+        {"a title held with the lines led where the other build's addressee did not lead",
+         {1.65, 1.69, false, "", true},
+         {1.91, 1.91, false, "", false},
+         {},
+         "leads (the other build's addressee did not lead; its least line 1.65 mm held with the lines it leads, "
+         "1.69 mm)"},
+        {"the name itself smaller where the other's did not lead", {3.0, 1.69, false, "", true},
+         {3.4, 1.91, false, "", false}, {}, ""},
+        {"this addressee does not lead either", {1.65, 1.69, false, "", false}, {1.91, 1.91, false, "", false},
+         {}, ""},
         {"the care-of run on here too", {4.0, 3.6, false, runOn}, {6.0, 3.6, false, runOn}, {}, ""},
     };
     for (const auto& c : cases) {
