@@ -890,3 +890,66 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // Only the frames that moved stay to be put back.
     return KeepMovedFrames(designed, before, moved);
 }
+
+bool PlaceLabelAddresseeBeside(TLayoutDocument& document, TMetaRect& addressee,
+                               std::vector<std::pair<TDrawRect*, TRect>>& designed)
+{
+    if (document.LabelMode != LabelModeLabel || document.Paper.Kind != PaperLabel)
+        return false;
+    const std::vector<TMetaRect*> texts = SetTextFrames(document);
+    if (std::find(texts.begin(), texts.end(), &addressee) == texts.end())
+        return false;
+    const bool acrossX = !addressee.Horizontal();
+    const TRect room = LabelTextRoom(document, texts, acrossX);
+    const TSpan fullAlong = alongOf(room, acrossX);
+    const TRect placed = addressee.GetDesignRect();
+    const TSpan span = acrossOf(placed, acrossX);
+    // The free room across: the label's text room, up to the texts beside the addressee along the room's
+    // length (their margins overlapping as the re-divided blocks' do), less the frames of the other writing.
+    TSpan free{acrossOf(room, acrossX).from - FrameMargin, acrossOf(room, acrossX).to + FrameMargin};
+    std::vector<TSpan> crossing;
+    for (TMetaRect* text : texts) {
+        const TRect r = text->GetDesignRect();
+        if (text == &addressee || SmallestEmMm(*text) < 0 || overlap(alongOf(r, acrossX), fullAlong) <= 0)
+            continue;
+        const TSpan s = acrossOf(r, acrossX);
+        if (text->Horizontal() != addressee.Horizontal() || (acrossX && dynamic_cast<TPosRect*>(text))) {
+            crossing.push_back(s);
+            continue;
+        }
+        if (s.from + s.to < span.from + span.to)
+            free.from = std::max(free.from, s.to - (2 * FrameMargin - TextGap));
+        else
+            free.to = std::min(free.to, s.from + (2 * FrameMargin - TextGap));
+    }
+    free = {std::min(free.from, span.from), std::max(free.to, span.to)};
+    // The parts of the free room clear of those frames across, each at the room's whole length.
+    std::vector<TSpan> parts{free};
+    for (const TSpan& c : crossing) {
+        std::vector<TSpan> left;
+        for (const TSpan& p : parts)
+            for (const TSpan q : {TSpan{p.from, std::min(p.to, c.from)}, TSpan{std::max(p.from, c.to), p.to}})
+                if (q.to - q.from > 2 * FrameMargin + 1)
+                    left.push_back(q);
+        parts = left;
+    }
+    const auto [least, most] = EmRangeMm(addressee);
+    TRect bestRect = placed;
+    double bestMost = most;
+    for (const TSpan& part : parts) {
+        const TRect r = rectOf(acrossX, part, fullAlong);
+        if (r == placed)
+            continue;
+        addressee.SetDesignRect(r);
+        const auto [l, m] = EmRangeMm(addressee);
+        if (l >= least - 0.005 && m > bestMost + 0.005) {
+            bestRect = r;
+            bestMost = m;
+        }
+    }
+    addressee.SetDesignRect(bestRect);
+    if (bestRect == placed)
+        return false;
+    designed.push_back({&addressee, placed});
+    return true;
+}

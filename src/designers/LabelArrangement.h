@@ -38,3 +38,8 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
 bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
                   std::vector<TDrawRect*>& moved, bool larger = false, bool careOf = false,
                   bool leadFirst = false);
+// A label's addressee held to the length a frame of the other writing (the postal code's boxes) leaves beside
+// it takes instead the free room across beside that frame, at the room's whole length, where it reads larger
+// there, its least no smaller. Its rect before is added to designed; false when it did not move.
+bool PlaceLabelAddresseeBeside(TLayoutDocument& document, TMetaRect& addressee,
+                               std::vector<std::pair<TDrawRect*, TRect>>& designed);

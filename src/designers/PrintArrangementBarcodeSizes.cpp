@@ -1,6 +1,7 @@
 // A smaller barcode, or none, never reads smaller than a larger one: the face arranged at every larger size.
 #include "designers/PrintArrangement.h"
 
+#include "designers/LabelArrangement.h"
 #include "designers/LayoutDocument.h"
 #include "designers/LayoutPrint.h"
 #include "designers/PrintArrangementShared.h"
@@ -247,8 +248,13 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
     const TRect before = name->GetDesignRect();
     const auto shortOf = [&] { return std::max(0.0, here.Least.Addressee - EmRangeMm(*name).second); };
     const double wants = here.Least.Addressee / chosen->Least.Addressee;
-    bool grown = growByBestScale(
-        [&](int scale) { return growNameAcross(document, *name, wants * 1.02, scale); }, shortOf);
+    // A label's addressee first takes the free room beside a frame of the other writing (the postal code's
+    // boxes) at the label's whole length, as the label's own face may set it.
+    bool grown = label && PlaceLabelAddresseeBeside(document, *name, m_designed);
+    if (shortOf() > 0)
+        grown = growByBestScale(
+                    [&](int scale) { return growNameAcross(document, *name, wants * 1.02, scale); }, shortOf) ||
+                grown;
     if (shortOf() > 0)
         grown = growByBestScale(
                     [&](int scale) { return growNameAlong(document, *name, wants * 1.02, scale); }, shortOf) ||
