@@ -861,4 +861,42 @@ TEST_F(LabelArrangement, AddressLiftedFarPastItsFloorGivesTheAddresseeItsRoomBac
     client->RestoreMerge();
 }
 
+// 12面 横置き manual: a firm addressed on its company line beside three address lines, the last a care-of.
+// Without the barcode the line stands beside the postal code's boxes at the label's whole length (5.88 mm),
+// the lines at 3.01 mm; with the 8-point barcode the lines read a device pixel larger (3.05 mm), so the face
+// without it takes that face, where the line stands across from the boxes (5.42 mm). It then takes the free
+// room beside the boxes again, the lines as with the barcode.
+TEST_F(LabelArrangement, AFaceTakingALargerSizesFaceKeepsItsAddresseeBesideThePostalCode)
+{
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 30},
+                                     {"PrivCorp", false},
+                                     {"CorpKanji", "一般財団法人　協議会"},
+                                     {"Pos", "2580201"},
+                                     {"Tdfkn", "神奈川県"},
+                                     {"Adrs1", "足柄上郡山北町大字中川"},
+                                     {"Adrs2", "字中島七百五十五番地　光栄レジデンス二十八階"},
+                                     {"Adrs3", "渡辺　恵理香様方"}}));
+    // By barcode size (-1 without): the addressee's em and the least em of the other lines.
+    std::map<int, std::pair<double, double>> read;
+    for (const int size : {-1, 0}) {
+        std::unique_ptr<TLayoutDocument> document = Label("12面", 1, true);
+        ASSERT_TRUE(document);
+        if (size >= 0)
+            ASSERT_TRUE(ShowPaperBarcode(*document, size));
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(30));
+        TMetaRect* addressee = RecipientAddressee(*document);
+        double lines = -1;
+        for (TMetaRect* text : TextFrames(*document))
+            if (text != addressee && !dynamic_cast<TPosRect*>(text))
+                if (const double em = SmallestEmMm(*text); em >= 0)
+                    lines = lines < 0 ? em : std::min(lines, em);
+        read[size] = {EmRangeMm(*addressee).first, lines};
+        client->RestoreMerge();
+    }
+    EXPECT_GE(read[-1].first, 5.85);
+    EXPECT_GE(read[-1].second, read[0].second - 0.01);
+    EXPECT_GE(read[0].second, 3.0);
+}
+
 } // namespace
