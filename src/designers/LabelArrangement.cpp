@@ -412,9 +412,6 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     std::vector<double> bestWeights;
     std::pair<double, double> best{-1, 0};
     bool bestLeadable = false;
-    // The best share's least as it reads, and each block's least and largest em there.
-    double bestReading = -1;
-    std::vector<std::pair<double, double>> bestReads;
     // Where a block's text of an extent would stand: the first and the last at the room's ends, the others
     // from where their text begins now (in the order the blocks are shared across).
     const auto textAt = [&](const TBlock& block, qint32 extent) {
@@ -603,28 +600,14 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         // Reading larger, the addressee first leads as far as the design has it; leadFirst, a share it can
         // lead in comes before one more reads at its floor in.
         const bool leads = leadFirst && leadable();
-        bool beats = larger ? std::pair{now.second, now.first} > std::pair{best.second, best.first}
-                            : std::pair{leads, now} > std::pair{bestLeadable, best};
-        // Past the floor the score ties: a share whose least reads larger, the addressee's lines no smaller,
-        // is the better one.
-        if (!beats && !larger && std::pair{leads, now} == std::pair{bestLeadable, best} &&
-            reading() > bestReading + 0.0025) {
-            beats = true;
-            for (size_t b = 0; b < blocks.size(); ++b)
-                if (addresseeLine(blocks[b]))
-                    beats = beats && blocks[b].least >= bestReads[b].first - 0.005 &&
-                            blocks[b].most >= bestReads[b].second - 0.005;
-        }
+        const bool beats = larger ? std::pair{now.second, now.first} > std::pair{best.second, best.first}
+                                  : std::pair{leads, now} > std::pair{bestLeadable, best};
         if (beats) {
             best = now;
             bestLeadable = leads;
-            bestReading = reading();
             bestWeights.clear();
-            bestReads.clear();
-            for (const TBlock& block : blocks) {
+            for (const TBlock& block : blocks)
                 bestWeights.push_back(block.weight);
-                bestReads.push_back({block.least, block.most});
-            }
         }
         const double others = othersOf();
         // A block reads about in proportion to its share (a line that breaks anew steps): those below their
