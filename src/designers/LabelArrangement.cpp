@@ -31,9 +31,10 @@ constexpr double SizeStep = 1.02;
 // em must then read.
 constexpr int MaxTradeSteps = 4;
 constexpr double TradeGain = 1.01;
-// A least this many times its floor reads with room to spare: a design just short of the floor whose sharing
-// lifts it this far has no floor probe.
+// A least this many times its floor reads with room to spare: the trade may take it up to two steps below the
+// least the sharing gives, not below this.
 constexpr double AmpleLeast = 1.5;
+constexpr int AmpleTradeSteps = 2;
 
 // Whether an address frame sets care-of words apart on a line of their own, a line more than its fields.
 bool setsCareOfApart(const TMetaRect* frame)
@@ -750,26 +751,28 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // weighed is what the smaller sizes keep: a larger one bought with the addressee's lines would hold them
     // to it). Then the room no line reads larger with goes to the addressee: first where every other block
     // reads as large as now, else where each reads no smaller than the label's least; and a least a few
-    // steps smaller, none below what the sharing gave, where the addressee gains more than the least loses.
+    // steps smaller where the addressee gains more than the least loses.
     const TBarcodeRect* barcode =
         document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
     const bool barcodePrints = barcode && PrintRooms::placedOn(document, barcode);
     if (!bestWeights.empty() && reading() >= 1.0 - 0.0025) {
-        // The trade takes no least below what the sharing gives it (the floor at least): it trades what the
-        // steps gained. The floor itself is tried once where the design read less than a step short of it and
+        // The trade takes no least below what the sharing gives it (the floor at least), but an ample one
+        // a little; the floor itself is tried once where the design read less than a step short of it and
         // the sharing lifted it past the floor short of ample (with the addressee's room), and the label sets
         // no care-of words apart (one that does, re-divided to read larger, keeps the addressee this leaves
         // and shares only the rest among its other lines).
         const double shared = std::max(reading(), 1.0);
         const bool hairShort = !careOfApart && shared < AmpleLeast && designedLeast >= 1.0 / SizeStep - 0.0025 &&
                                designedLeast < 1.0 - 0.0025;
+        const double lowest =
+            shared < AmpleLeast ? shared : std::max(AmpleLeast, shared / std::pow(SizeStep, AmpleTradeSteps));
         for (int step = 0; step < MaxSteps && !barcodePrints; ++step)
             if (!stepTo(reading() * RecipientFloorMm * SizeStep, false))
                 break;
         if (!stepTo(0, true))
             stepTo(reading() * RecipientFloorMm, true);
         if (!barcodePrints && !larger)
-            tradeLeastForAddressee(shared, hairShort ? 1.0 : 0.0);
+            tradeLeastForAddressee(lowest, hairShort ? 1.0 : 0.0);
     }
     // A label that sets care-of words apart keeps its addressee as designed: where the search took room from
     // it, the other blocks share the room the addressee as designed leaves, at the largest least size they
