@@ -746,12 +746,53 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             blocks[b].weight = bestWeights[b];
         apply();
     };
+    // The title printed before the name takes from the room the name took, a pixel at a time, where it then
+    // reads larger and the name still reads larger than before (nameBefore), the least and the lead as they
+    // are: the addressee's least line first.
+    const auto titleTakesFromName = [&](double nameBefore) {
+        const auto find = [&](const auto& is) {
+            return size_t(std::find_if(blocks.begin(), blocks.end(), is) - blocks.begin());
+        };
+        const size_t n = find([](const TBlock& block) { return block.name && block.weight > 0; });
+        const size_t t =
+            find([&](const TBlock& block) { return block.frame == title && !block.name && block.weight > 0; });
+        if (n == blocks.size() || t == blocks.size() || blocks[n].most <= nameBefore + 0.005)
+            return;
+        const double least = reading(), lead = score().second;
+        double titleLeast = blocks[t].least;
+        while (blocks[n].weight > 1) {
+            blocks[t].weight += 1;
+            blocks[n].weight -= 1;
+            apply();
+            if (blocks[n].most <= nameBefore + 0.005 || reading() < least - 0.0025 ||
+                score().second < lead - 0.001)
+                break;
+            if (blocks[t].least > titleLeast + 0.005) {
+                titleLeast = blocks[t].least;
+                best = score();
+                for (size_t b = 0; b < bestWeights.size(); ++b)
+                    bestWeights[b] = blocks[b].weight;
+            }
+        }
+        for (size_t b = 0; b < bestWeights.size(); ++b)
+            blocks[b].weight = bestWeights[b];
+        apply();
+    };
+    // Whether the addressee's own lines read the least of the label.
+    const auto addresseeReadsLeast = [&] {
+        size_t at = blocks.size();
+        for (size_t b = 0; b < blocks.size(); ++b)
+            if (blocks[b].weight > 0 && (at == blocks.size() || blocks[b].least < blocks[at].least))
+                at = b;
+        return at < blocks.size() && addresseeLine(blocks[at]);
+    };
     // The weighing aims at the floor. Once every block clears it, a label without the barcode searches its
     // room for a larger least size, a step at a time while one reads larger (with the barcode, the least it
     // weighed is what the smaller sizes keep: a larger one bought with the addressee's lines would hold them
-    // to it). Then the room no line reads larger with goes to the addressee: first where every other block
-    // reads as large as now, else where each reads no smaller than the label's least; and a least a few
-    // steps smaller where the addressee gains more than the least loses.
+    // to it; where the addressee's own lines read the least, the steps raise them). Then the room no line
+    // reads larger with goes to the addressee: first where every other block reads as large as now, else
+    // where each reads no smaller than the label's least, its title then taking what the name reads no
+    // larger with; and a least a few steps smaller where the addressee gains more than the least loses.
     const TBarcodeRect* barcode =
         document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
     const bool barcodePrints = barcode && PrintRooms::placedOn(document, barcode);
@@ -766,11 +807,52 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                                designedLeast < 1.0 - 0.0025;
         const double lowest =
             shared < AmpleLeast ? shared : std::max(AmpleLeast, shared / std::pow(SizeStep, AmpleTradeSteps));
-        for (int step = 0; step < MaxSteps && !barcodePrints; ++step)
+        // The room goes to the addressee after the steps; nameBefore: the name as the steps leave it.
+        const auto toAddressee = [&] {
+            const auto named = std::find_if(blocks.begin(), blocks.end(),
+                                            [](const TBlock& block) { return block.name && block.weight > 0; });
+            const double nameBefore = named == blocks.end() ? -1 : named->most;
+            if (!stepTo(0, true))
+                stepTo(reading() * RecipientFloorMm, true);
+            titleTakesFromName(nameBefore);
+        };
+        // With the barcode, the steps' larger least is kept only where the addressee's lines then read no
+        // smaller than without them.
+        const bool weighSteps = barcodePrints && addresseeReadsLeast();
+        const std::vector<double> unstepped = bestWeights;
+        const std::pair<double, double> unsteppedBest = best;
+        for (int step = 0; step < MaxSteps && (!barcodePrints || addresseeReadsLeast()); ++step)
             if (!stepTo(reading() * RecipientFloorMm * SizeStep, false))
                 break;
-        if (!stepTo(0, true))
-            stepTo(reading() * RecipientFloorMm, true);
+        if (weighSteps && bestWeights != unstepped) {
+            toAddressee();
+            const std::vector<double> stepped = bestWeights;
+            const std::pair<double, double> steppedBest = best;
+            const double steppedLeast = reading();
+            std::vector<std::pair<double, double>> lines;
+            for (const TBlock& block : blocks)
+                lines.push_back({block.least, block.most});
+            bestWeights = unstepped;
+            best = unsteppedBest;
+            for (size_t b = 0; b < bestWeights.size(); ++b)
+                blocks[b].weight = bestWeights[b];
+            apply();
+            toAddressee();
+            bool kept = steppedLeast > reading() + 0.0025;
+            for (size_t b = 0; b < blocks.size(); ++b)
+                if (blocks[b].weight > 0 && addresseeLine(blocks[b]))
+                    kept = kept && lines[b].first >= blocks[b].least - 0.005 &&
+                           lines[b].second >= blocks[b].most - 0.005;
+            if (kept) {
+                bestWeights = stepped;
+                best = steppedBest;
+                for (size_t b = 0; b < bestWeights.size(); ++b)
+                    blocks[b].weight = bestWeights[b];
+                apply();
+            }
+        } else {
+            toAddressee();
+        }
         if (!barcodePrints && !larger)
             tradeLeastForAddressee(lowest, hairShort ? 1.0 : 0.0);
     }

@@ -698,6 +698,13 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
                                      {"Tdfkn", "沖縄県"},
                                      {"Adrs1", "那覇市天久八丁目二十三番三十八号"},
                                      {"Adrs2", "電機パークハイツ　１１０２号室"}}));
+    // A firm's title beside the long address with care-of words.
+    m_list.Rows.push_back(AtFieldLimitsWithCareOf(MemoryRow({{"RecNo", 29},
+                                                             {"PrivCorp", false},
+                                                             {"CorpKanji", "医療法人社団"},
+                                                             {"Dptmnt", "総務部"},
+                                                             {"Post", "上席執行役員　兼　技術開発統括本部長"},
+                                                             {"NameKanji", "五十嵐 左衛門之丞"}})));
     m_list.Rows.push_back(MemoryRow({{"RecNo", 19},
                                      {"PrivCorp", false},
                                      {"CorpKanji", "機構運輸総合社会福祉法人"},
@@ -746,6 +753,11 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         // The household leads its care-of address on a crowded label, with the barcode or without.
         {"12面", 0, true, 0, 21, 1.9, 2.1, 2.1, 1.9},
         {"24面", 0, false, -1, 21, 1.9, 2.1, 2.1, 1.9},
+        // The firm's title beside the long address with care-of words: with the barcode, the name's lines that
+        // read the least step up; without, the title before the name takes the room the name reads no larger
+        // with.
+        {"10面", 1, false, 0, 29, 2.3, 2.5, 5.0},
+        {"10面", 1, true, -1, 29, 2.6, 3.8, 6.6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
