@@ -235,9 +235,11 @@ private:
     // Shares the sender's band, its frames kept out of the barcode's quiet zone as asked where the zone
     // stands beside the band. Answers whether that moved a frame the zone did not reach. alike, asked once
     // the frames keep out of the zone (a fold aside), stops the share there where it answers true: the
-    // share from where the frames then stand is known.
+    // share from where the frames then stand is known. With beat, the share is not made (leftOut set, the
+    // frames kept out of the zone) where the sender then cannot read larger than it.
     bool shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved, TZoneKeeping keeping,
-                         const std::function<bool()>& alike = {});
+                         const std::function<bool()>& alike = {}, std::optional<double> beat = std::nullopt,
+                         bool* leftOut = nullptr);
     // One share of the sender's band, step by step.
     class TBandShare;
     // The company lines of a band's names (the first nameCount members) that stand in one column share its

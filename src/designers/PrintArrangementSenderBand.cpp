@@ -8,6 +8,7 @@
 #include "layoutobjects/KeyStream.h"
 #include "layoutobjects/NameRect.h"
 #include "layoutobjects/PosRect.h"
+#include "platform/Printers.h"
 
 #include <algorithm>
 #include <array>
@@ -96,6 +97,16 @@ double linesAcross(TMetaRect& frame)
     return across * 25.4 / 96 / em;
 }
 
+// The least size a text of the sender reads at where it reads at the floor: sizes step by the printer's
+// pixels. None where the printer tells no resolution.
+std::optional<double> floorStepMm()
+{
+    const int dpi = CurrentPrinterDpi().y();
+    if (dpi <= 0)
+        return std::nullopt;
+    return std::ceil((SenderFloorMm - 0.005) * dpi / 25.4) * 25.4 / dpi;
+}
+
 } // namespace
 
 double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -119,7 +130,8 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
     };
     std::vector<std::pair<TStart, TZoneKeeping>> starts;
     std::map<TZoneKeeping, TZoneKeeping> shareOf;
-    const auto shared = [&](TZoneKeeping keeping, bool weighed) {
+    // beat: what the keeping is to read larger than, where it is left unshared once it cannot.
+    const auto shared = [&](TZoneKeeping keeping, bool weighed, std::optional<double> beat = std::nullopt) {
         std::optional<TZoneKeeping> twin;
         const std::function<bool()> alike = [&] {
             TStart start{{}, TBandStart::ratiosOf(name), m_ratios};
@@ -134,8 +146,11 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
             starts.push_back({std::move(start), keeping});
             return false;
         };
-        const bool besideMoved = shareSenderBand(document, moved, keeping, weighed ? alike : nullptr);
-        shareOf[keeping] = twin ? shareOf.at(*twin) : keeping;
+        bool leftOut = false;
+        const bool besideMoved =
+            shareSenderBand(document, moved, keeping, weighed ? alike : nullptr, beat, &leftOut);
+        if (!leftOut)
+            shareOf[keeping] = twin ? shareOf.at(*twin) : keeping;
         return std::pair{besideMoved, twin.has_value()};
     };
     // Read below the floor as it stands, the band is set anew either way: folded too (the manual set's band
@@ -144,10 +159,10 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
     const double standing = document.DetailedSet ? cleared() : -1;
     const bool besideMoved = shared(TZoneKeeping::Cut, true).first;
     // Answers whether the share stopped where a keeping before had set the frames alike.
-    const auto redo = [&](TZoneKeeping keeping, bool weighed) {
+    const auto redo = [&](TZoneKeeping keeping, bool weighed, std::optional<double> beat = std::nullopt) {
         undo(base);
         restoreRatios(name);
-        return shared(keeping, weighed).second;
+        return shared(keeping, weighed, beat).second;
     };
     TZoneKeeping best = TZoneKeeping::Cut, last = TZoneKeeping::Cut;
     bool lastStopped = false;
@@ -164,8 +179,15 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
         if (keeping == TZoneKeeping::Folded &&
             (bestLeast < 0 || (!belowFloor(standing) && !belowFloor(bestLeast))))
             break;
-        lastStopped = redo(keeping, true);
+        // Drawn in or past the zone, the band mostly reads no larger than cut: weighed only where it may.
+        const bool bounded = keeping == TZoneKeeping::DrawnIn || keeping == TZoneKeeping::Past;
+        lastStopped = redo(keeping, true, bounded ? std::optional<double>(bestLeast + 0.005) : std::nullopt);
         last = keeping;
+        if (!shareOf.contains(keeping)) {
+            // Left unshared: the frames stand as none of the keepings left them.
+            lastStopped = true;
+            continue;
+        }
         const double least = leastOf[keeping] = lastStopped ? leastOf.at(shareOf.at(keeping)) : cleared();
         if (least > bestLeast + 0.005 || (keeping == TZoneKeeping::Reaching && least > bestLeast - 0.005)) {
             best = keeping;
@@ -515,6 +537,10 @@ public:
     // Whether the band needs sharing at all: joint names, a line below the floor, names smaller than the
     // lines or names set to lead.
     bool wanted();
+    // The most the sender's least text can read once the band is shared from where it stands: its lines end
+    // no larger than the largest of them as they stand or the floor's size (capSizes), or stand as they are
+    // where the band is not shared. None where no line of the band draws.
+    std::optional<double> leastAtMost() const;
     // What the band reads as it stands, before it is shared; the names' company ratios raised where they
     // stand in the name frame.
     void measureDesigned();
@@ -738,6 +764,15 @@ double TPrintArrangement::TBandShare::linesMost() const
     for (size_t i = nameCount; i < band.size(); ++i)
         most = std::max(most, emOfBand(i).second);
     return most;
+}
+
+std::optional<double> TPrintArrangement::TBandShare::leastAtMost() const
+{
+    const double lines = linesMost();
+    const std::optional<double> floor = floorStepMm();
+    if (lines <= 0 || !floor)
+        return std::nullopt;
+    return std::max(lines, *floor);
 }
 
 bool TPrintArrangement::TBandShare::wanted()
@@ -1282,7 +1317,8 @@ void TPrintArrangement::TBandShare::capSizes()
 }
 
 bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
-                                        TZoneKeeping keeping, const std::function<bool()>& alike)
+                                        TZoneKeeping keeping, const std::function<bool()>& alike,
+                                        std::optional<double> beat, bool* leftOut)
 {
     // Weighed with each contact on one line, a contact that breaks only because its line would read below
     // the floor grows the band as such a line does; it breaks again once the band is shared.
@@ -1313,6 +1349,13 @@ bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<T
         return false;
     const bool besideMoved = band.keepOutOfZone(keeping);
     const bool folded = keeping == TZoneKeeping::Folded;
+    if (beat && !folded) {
+        if (const std::optional<double> most = band.leastAtMost(); most && *most <= *beat) {
+            if (leftOut)
+                *leftOut = true;
+            return besideMoved;
+        }
+    }
     if (!folded && alike && alike())
         return besideMoved;
     if (folded && !(band.withBarcode && band.acrossX && document.DetailedSet))
