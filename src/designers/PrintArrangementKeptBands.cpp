@@ -478,6 +478,7 @@ private:
 
 constinit TBandShortcut ownSearchPutBack{&TSenderBandCounts::PutBack};
 constinit TBandShortcut alikeKeepingShared{&TSenderBandCounts::Alike};
+constinit TBandShortcut keepingBounded{&TSenderBandCounts::Bounded};
 
 } // namespace
 
@@ -509,4 +510,19 @@ bool AlikeKeepingsShared()
 void CountAlikeKeeping()
 {
     alikeKeepingShared.CountTaken();
+}
+
+void BoundKeepings(bool on)
+{
+    keepingBounded.Switch(on);
+}
+
+bool KeepingsBounded()
+{
+    return keepingBounded.On();
+}
+
+void CountBoundKeeping()
+{
+    keepingBounded.CountTaken();
 }

@@ -97,6 +97,30 @@ double linesAcross(TMetaRect& frame)
     return across * 25.4 / 96 / em;
 }
 
+// Weighed with each contact on one line, a contact that breaks only because its line would read below
+// the floor grows the band as such a line does; it breaks again once the band is shared.
+struct TOneLine
+{
+    std::vector<TAdditionRect*> contacts;
+    TOneLine(TLayoutDocument& document, bool oneLine)
+    {
+        if (!oneLine)
+            return;
+        if (document.DetailedSet)
+            contacts.assign(document.Detailed().Contacts.begin(), document.Detailed().Contacts.end());
+        else
+            contacts.assign(document.Simple().Contacts.begin(), document.Simple().Contacts.end());
+        set(false);
+    }
+    ~TOneLine() { set(true); }
+    void set(bool breaks)
+    {
+        for (TAdditionRect* contact : contacts)
+            if (contact)
+                contact->SetBreaksLong(breaks);
+    }
+};
+
 // The least size a text of the sender reads at where it reads at the floor: sizes step by the printer's
 // pixels. None where the printer tells no resolution.
 std::optional<double> floorStepMm()
@@ -157,6 +181,10 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
     // folds), whatever the keepings read, so that a keeping that reads larger than before never leaves out a
     // fold that reads larger still.
     const double standing = document.DetailedSet ? cleared() : -1;
+    // Folded, the band's lines read no larger than they stand here or the floor's size: the fold is left out
+    // where that is no larger than the best keeping's least.
+    const std::optional<double> foldedAtMost =
+        document.DetailedSet && KeepingsBounded() ? bandLeastAtMost(document, moved) : std::nullopt;
     const bool besideMoved = shared(TZoneKeeping::Cut, true).first;
     // Answers whether the share stopped where a keeping before had set the frames alike.
     const auto redo = [&](TZoneKeeping keeping, bool weighed, std::optional<double> beat = std::nullopt) {
@@ -179,6 +207,10 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
         if (keeping == TZoneKeeping::Folded &&
             (bestLeast < 0 || (!belowFloor(standing) && !belowFloor(bestLeast))))
             break;
+        if (keeping == TZoneKeeping::Folded && foldedAtMost && *foldedAtMost <= bestLeast + 0.005) {
+            CountBoundKeeping();
+            break;
+        }
         // Drawn in or past the zone, the band mostly reads no larger than cut: weighed only where it may.
         const bool bounded = keeping == TZoneKeeping::DrawnIn || keeping == TZoneKeeping::Past;
         lastStopped = redo(keeping, true, bounded ? std::optional<double>(bestLeast + 0.005) : std::nullopt);
@@ -1316,41 +1348,33 @@ void TPrintArrangement::TBandShare::capSizes()
     }
 }
 
+std::optional<double> TPrintArrangement::bandLeastAtMost(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    const size_t at = m_designed.size();
+    std::optional<double> most;
+    {
+        const TOneLine oneLine(document, m_contactsOneLine);
+        TBandShare band(*this, document, moved);
+        if (band.gather())
+            most = band.leastAtMost();
+    }
+    undo(at);
+    return most;
+}
+
 bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
                                         TZoneKeeping keeping, const std::function<bool()>& alike,
                                         std::optional<double> beat, bool* leftOut)
 {
-    // Weighed with each contact on one line, a contact that breaks only because its line would read below
-    // the floor grows the band as such a line does; it breaks again once the band is shared.
-    struct TOneLine
-    {
-        std::vector<TAdditionRect*> contacts;
-        TOneLine(TLayoutDocument& document, bool oneLine)
-        {
-            if (!oneLine)
-                return;
-            if (document.DetailedSet)
-                contacts.assign(document.Detailed().Contacts.begin(), document.Detailed().Contacts.end());
-            else
-                contacts.assign(document.Simple().Contacts.begin(), document.Simple().Contacts.end());
-            set(false);
-        }
-        ~TOneLine() { set(true); }
-        void set(bool breaks)
-        {
-            for (TAdditionRect* contact : contacts)
-                if (contact)
-                    contact->SetBreaksLong(breaks);
-        }
-    };
     std::optional<TOneLine> oneLine(std::in_place, document, m_contactsOneLine);
     TBandShare band(*this, document, moved);
     if (!band.gather())
         return false;
     const bool besideMoved = band.keepOutOfZone(keeping);
     const bool folded = keeping == TZoneKeeping::Folded;
-    if (beat && !folded) {
+    if (beat && !folded && KeepingsBounded()) {
         if (const std::optional<double> most = band.leastAtMost(); most && *most <= *beat) {
+            CountBoundKeeping();
             if (leftOut)
                 *leftOut = true;
             return besideMoved;
