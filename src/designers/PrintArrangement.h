@@ -108,9 +108,6 @@ struct TSenderBandCounts
     // A keeping of the band out of the quiet zone that set its frames as one weighed before in the same
     // search: how often its share was taken as that one's rather than made again.
     size_t Alike = 0;
-    // A keeping drawn in or past the zone whose lines, as they stand kept so, bound the sender to read no
-    // larger than a keeping before it: how often it was left unshared rather than shared and weighed.
-    size_t Bounded = 0;
     // A band's rounds of sharing or its lines' balance answered by one made from the same members on another
     // face, size or record rather than made again.
     size_t SharesTaken = 0;
@@ -129,10 +126,6 @@ void CountOwnSearchPutBack();
 void ShareAlikeKeepings(bool on);
 bool AlikeKeepingsShared();
 void CountAlikeKeeping();
-// Whether such a keeping is left unshared (the default) or shared and weighed; tests compare the two.
-void BoundKeepings(bool on);
-bool KeepingsBounded();
-void CountBoundKeeping();
 void CountGrowthRepeated(bool asWeighed);
 // Whether a band's rounds and balance made on one face are taken on another from the same members (the
 // default) or made again; tests compare the two.
@@ -242,15 +235,9 @@ private:
     // Shares the sender's band, its frames kept out of the barcode's quiet zone as asked where the zone
     // stands beside the band. Answers whether that moved a frame the zone did not reach. alike, asked once
     // the frames keep out of the zone (a fold aside), stops the share there where it answers true: the
-    // share from where the frames then stand is known. With beat, the share is not made (leftOut set, the
-    // frames kept out of the zone) where the sender then cannot read larger than it.
+    // share from where the frames then stand is known.
     bool shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved, TZoneKeeping keeping,
-                         const std::function<bool()>& alike = {}, std::optional<double> beat = std::nullopt,
-                         bool* leftOut = nullptr);
-    // The most the sender's least text can read once its band is shared from where it stands (a fold's or a
-    // share's lines end no larger than the largest of them stands or the floor's size); none where no line of
-    // the band draws.
-    std::optional<double> bandLeastAtMost(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+                         const std::function<bool()>& alike = {});
     // One share of the sender's band, step by step.
     class TBandShare;
     // The company lines of a band's names (the first nameCount members) that stand in one column share its

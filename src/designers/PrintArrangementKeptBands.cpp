@@ -478,7 +478,6 @@ private:
 
 constinit TBandShortcut ownSearchPutBack{&TSenderBandCounts::PutBack};
 constinit TBandShortcut alikeKeepingShared{&TSenderBandCounts::Alike};
-constinit TBandShortcut keepingBounded{&TSenderBandCounts::Bounded};
 
 } // namespace
 
@@ -510,19 +509,4 @@ bool AlikeKeepingsShared()
 void CountAlikeKeeping()
 {
     alikeKeepingShared.CountTaken();
-}
-
-void BoundKeepings(bool on)
-{
-    keepingBounded.Switch(on);
-}
-
-bool KeepingsBounded()
-{
-    return keepingBounded.On();
-}
-
-void CountBoundKeeping()
-{
-    keepingBounded.CountTaken();
 }

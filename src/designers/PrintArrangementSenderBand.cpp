@@ -8,7 +8,6 @@
 #include "layoutobjects/KeyStream.h"
 #include "layoutobjects/NameRect.h"
 #include "layoutobjects/PosRect.h"
-#include "platform/Printers.h"
 
 #include <algorithm>
 #include <array>
@@ -97,40 +96,6 @@ double linesAcross(TMetaRect& frame)
     return across * 25.4 / 96 / em;
 }
 
-// Weighed with each contact on one line, a contact that breaks only because its line would read below
-// the floor grows the band as such a line does; it breaks again once the band is shared.
-struct TOneLine
-{
-    std::vector<TAdditionRect*> contacts;
-    TOneLine(TLayoutDocument& document, bool oneLine)
-    {
-        if (!oneLine)
-            return;
-        if (document.DetailedSet)
-            contacts.assign(document.Detailed().Contacts.begin(), document.Detailed().Contacts.end());
-        else
-            contacts.assign(document.Simple().Contacts.begin(), document.Simple().Contacts.end());
-        set(false);
-    }
-    ~TOneLine() { set(true); }
-    void set(bool breaks)
-    {
-        for (TAdditionRect* contact : contacts)
-            if (contact)
-                contact->SetBreaksLong(breaks);
-    }
-};
-
-// The least size a text of the sender reads at where it reads at the floor: sizes step by the printer's
-// pixels. None where the printer tells no resolution.
-std::optional<double> floorStepMm()
-{
-    const int dpi = CurrentPrinterDpi().y();
-    if (dpi <= 0)
-        return std::nullopt;
-    return std::ceil((SenderFloorMm - 0.005) * dpi / 25.4) * 25.4 / dpi;
-}
-
 } // namespace
 
 double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -154,8 +119,7 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
     };
     std::vector<std::pair<TStart, TZoneKeeping>> starts;
     std::map<TZoneKeeping, TZoneKeeping> shareOf;
-    // beat: what the keeping is to read larger than, where it is left unshared once it cannot.
-    const auto shared = [&](TZoneKeeping keeping, bool weighed, std::optional<double> beat = std::nullopt) {
+    const auto shared = [&](TZoneKeeping keeping, bool weighed) {
         std::optional<TZoneKeeping> twin;
         const std::function<bool()> alike = [&] {
             TStart start{{}, TBandStart::ratiosOf(name), m_ratios};
@@ -170,27 +134,20 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
             starts.push_back({std::move(start), keeping});
             return false;
         };
-        bool leftOut = false;
-        const bool besideMoved =
-            shareSenderBand(document, moved, keeping, weighed ? alike : nullptr, beat, &leftOut);
-        if (!leftOut)
-            shareOf[keeping] = twin ? shareOf.at(*twin) : keeping;
+        const bool besideMoved = shareSenderBand(document, moved, keeping, weighed ? alike : nullptr);
+        shareOf[keeping] = twin ? shareOf.at(*twin) : keeping;
         return std::pair{besideMoved, twin.has_value()};
     };
     // Read below the floor as it stands, the band is set anew either way: folded too (the manual set's band
     // folds), whatever the keepings read, so that a keeping that reads larger than before never leaves out a
     // fold that reads larger still.
     const double standing = document.DetailedSet ? cleared() : -1;
-    // Folded, the band's lines read no larger than they stand here or the floor's size: the fold is left out
-    // where that is no larger than the best keeping's least.
-    const std::optional<double> foldedAtMost =
-        document.DetailedSet && KeepingsBounded() ? bandLeastAtMost(document, moved) : std::nullopt;
     const bool besideMoved = shared(TZoneKeeping::Cut, true).first;
     // Answers whether the share stopped where a keeping before had set the frames alike.
-    const auto redo = [&](TZoneKeeping keeping, bool weighed, std::optional<double> beat = std::nullopt) {
+    const auto redo = [&](TZoneKeeping keeping, bool weighed) {
         undo(base);
         restoreRatios(name);
-        return shared(keeping, weighed, beat).second;
+        return shared(keeping, weighed).second;
     };
     TZoneKeeping best = TZoneKeeping::Cut, last = TZoneKeeping::Cut;
     bool lastStopped = false;
@@ -207,19 +164,8 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
         if (keeping == TZoneKeeping::Folded &&
             (bestLeast < 0 || (!belowFloor(standing) && !belowFloor(bestLeast))))
             break;
-        if (keeping == TZoneKeeping::Folded && foldedAtMost && *foldedAtMost <= bestLeast + 0.005) {
-            CountBoundKeeping();
-            break;
-        }
-        // Drawn in or past the zone, the band mostly reads no larger than cut: weighed only where it may.
-        const bool bounded = keeping == TZoneKeeping::DrawnIn || keeping == TZoneKeeping::Past;
-        lastStopped = redo(keeping, true, bounded ? std::optional<double>(bestLeast + 0.005) : std::nullopt);
+        lastStopped = redo(keeping, true);
         last = keeping;
-        if (!shareOf.contains(keeping)) {
-            // Left unshared: the frames stand as none of the keepings left them.
-            lastStopped = true;
-            continue;
-        }
         const double least = leastOf[keeping] = lastStopped ? leastOf.at(shareOf.at(keeping)) : cleared();
         if (least > bestLeast + 0.005 || (keeping == TZoneKeeping::Reaching && least > bestLeast - 0.005)) {
             best = keeping;
@@ -569,10 +515,6 @@ public:
     // Whether the band needs sharing at all: joint names, a line below the floor, names smaller than the
     // lines or names set to lead.
     bool wanted();
-    // The most the sender's least text can read once the band is shared from where it stands: its lines end
-    // no larger than the largest of them as they stand or the floor's size (capSizes), or stand as they are
-    // where the band is not shared. None where no line of the band draws.
-    std::optional<double> leastAtMost() const;
     // What the band reads as it stands, before it is shared; the names' company ratios raised where they
     // stand in the name frame.
     void measureDesigned();
@@ -796,15 +738,6 @@ double TPrintArrangement::TBandShare::linesMost() const
     for (size_t i = nameCount; i < band.size(); ++i)
         most = std::max(most, emOfBand(i).second);
     return most;
-}
-
-std::optional<double> TPrintArrangement::TBandShare::leastAtMost() const
-{
-    const double lines = linesMost();
-    const std::optional<double> floor = floorStepMm();
-    if (lines <= 0 || !floor)
-        return std::nullopt;
-    return std::max(lines, *floor);
 }
 
 bool TPrintArrangement::TBandShare::wanted()
@@ -1348,38 +1281,38 @@ void TPrintArrangement::TBandShare::capSizes()
     }
 }
 
-std::optional<double> TPrintArrangement::bandLeastAtMost(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
-{
-    const size_t at = m_designed.size();
-    std::optional<double> most;
-    {
-        const TOneLine oneLine(document, m_contactsOneLine);
-        TBandShare band(*this, document, moved);
-        if (band.gather())
-            most = band.leastAtMost();
-    }
-    undo(at);
-    return most;
-}
-
 bool TPrintArrangement::shareSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
-                                        TZoneKeeping keeping, const std::function<bool()>& alike,
-                                        std::optional<double> beat, bool* leftOut)
+                                        TZoneKeeping keeping, const std::function<bool()>& alike)
 {
+    // Weighed with each contact on one line, a contact that breaks only because its line would read below
+    // the floor grows the band as such a line does; it breaks again once the band is shared.
+    struct TOneLine
+    {
+        std::vector<TAdditionRect*> contacts;
+        TOneLine(TLayoutDocument& document, bool oneLine)
+        {
+            if (!oneLine)
+                return;
+            if (document.DetailedSet)
+                contacts.assign(document.Detailed().Contacts.begin(), document.Detailed().Contacts.end());
+            else
+                contacts.assign(document.Simple().Contacts.begin(), document.Simple().Contacts.end());
+            set(false);
+        }
+        ~TOneLine() { set(true); }
+        void set(bool breaks)
+        {
+            for (TAdditionRect* contact : contacts)
+                if (contact)
+                    contact->SetBreaksLong(breaks);
+        }
+    };
     std::optional<TOneLine> oneLine(std::in_place, document, m_contactsOneLine);
     TBandShare band(*this, document, moved);
     if (!band.gather())
         return false;
     const bool besideMoved = band.keepOutOfZone(keeping);
     const bool folded = keeping == TZoneKeeping::Folded;
-    if (beat && !folded && KeepingsBounded()) {
-        if (const std::optional<double> most = band.leastAtMost(); most && *most <= *beat) {
-            CountBoundKeeping();
-            if (leftOut)
-                *leftOut = true;
-            return besideMoved;
-        }
-    }
     if (!folded && alike && alike())
         return besideMoved;
     if (folded && !(band.withBarcode && band.acrossX && document.DetailedSet))

@@ -430,34 +430,6 @@ TEST_F(ArrangedOnce, AKeepingThatSetsTheBandAsOneBeforeTakesItsShare)
     }
 }
 
-TEST_F(ArrangedOnce, AKeepingBoundBelowTheBestIsLeftUnshared)
-{
-    // A band drawn in beside the zone or past it whose lines as they stand so, or the floor's size, bound it
-    // to read no larger than a keeping weighed before is not shared: every record prints word for word as
-    // with every keeping shared and weighed.
-    const BookGenerator::Book book = BookGenerator::Generate(20261215, 8, 5);
-    UseBook(book, true);
-    struct BoundAgain
-    {
-        ~BoundAgain() { BoundKeepings(true); }
-    } again;
-    TDataList recNos;
-    for (const TMemoryRow& row : m_list.Rows)
-        recNos.push_back(row.RecNo());
-    const struct
-    {
-        const char* paper;
-        int direction, points;
-    } faces[] = {{"長形4号", 0, 0}, {"長形4号", 0, 8}, {"長形4号", 2, 0}, {"洋形4号", 0, 0}};
-    for (const auto& face : faces) {
-        SCOPED_TRACE(std::string(face.paper) + " " + std::to_string(face.direction) + " barcode " +
-                     std::to_string(face.points));
-        const std::unique_ptr<TLayoutDocument> d = NewFace(face.paper, face.direction, true, face.points);
-        ASSERT_TRUE(d);
-        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, BoundKeepings, &TSenderBandCounts::Bounded);
-    }
-}
-
 TEST_F(ArrangedOnce, ABandsRoundsTakenFromAnotherFacePrintAsMadeAgain)
 {
     // The band's rounds and its lines' balance made on one face are taken on another (the next record, a
