@@ -357,8 +357,41 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
             keepWidened();
         return;
     }
-    if (m_designed.size() == start && tryDelta(full / 2, reads))
+    if (m_designed.size() != start)
+        return;
+    if (tryDelta(full / 2, reads)) {
         keepWidened();
+        return;
+    }
+    // The band shares the room by its rows' lines: a row whose line its length holds back (a title that wants
+    // more lines at the floor than it sets) takes much of it, so the lines may need more than their em asks
+    // for. The least delta, doubled up to the name's extent, at which they reach the floor.
+    const auto lifts = [&](qint32 delta) {
+        undo(start);
+        return tryDelta(delta, reads) && reads >= RecipientFloorMm - 0.005;
+    };
+    qint32 fails = full, lifted = 0;
+    for (qint32 delta = 2 * full; delta < nameAcross.to - nameAcross.from && lifted == 0; delta *= 2) {
+        if (lifts(delta))
+            lifted = delta;
+        else
+            fails = delta;
+    }
+    if (lifted == 0) {
+        undo(start);
+        return;
+    }
+    while (fails + 1 < lifted) {
+        const qint32 middle = (fails + lifted) / 2;
+        if (lifts(middle))
+            lifted = middle;
+        else
+            fails = middle;
+    }
+    if (lifts(lifted))
+        keepWidened();
+    else
+        undo(start);
 }
 
 namespace {

@@ -798,6 +798,28 @@ TEST_F(AddresseeLines, LinesWidenedIntoTheNameTakeBackTheRoomItGrewInto)
     }
 }
 
+// A generated firm's person on 長形3号 lying with the 8 pt barcode: the title beside the company line wants
+// three lines at the floor, so its row takes most of the room the name gives, and the address lines below
+// their floor need more than their own em asks for. They reach the floor; the name gives no more than that.
+TEST_F(AddresseeLines, LinesBesideATitleHeldByItsLengthReachTheFloor)
+{
+    UseGeneratedRecord(451035160, 1);
+    const std::unique_ptr<TLayoutDocument> d = NewFace("長形3号", 2, true, 8);
+    ASSERT_TRUE(d);
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+    ASSERT_TRUE(client->MergeRecord(1));
+    const TDetailedSet& s = d->Detailed();
+    double address = -1;
+    for (TAddressRect* line : s.Address)
+        if (const double em = line->Visible() ? SmallestEmMm(*line) : -1; em >= 0)
+            address = address < 0 ? em : std::min(address, em);
+    const double name = EmRangeMm(*s.Name).second;
+    EXPECT_GE(address, RecipientFloorMm - 0.005) << "the address";
+    EXPECT_GE(name, 13.0) << "the name";
+    std::cout << "長形3号 book 451035160 record 1 8pt: address " << address << " mm, name " << name << " mm\n";
+    client->RestoreMerge();
+}
+
 // A firm's person addressed by title alone, its care-of line the last address line and its company line
 // beside the title at that line's edge: where the address lines take room from the title's edge, they take
 // none that the company line stands in (measured from the print: no two lines' frames meet).
