@@ -602,6 +602,8 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
         arrangeSenderWeighed(document, moved);
         regainLines(document, moved);
         weighRounds(document, before, moved);
+        if (document.DetailedSet)
+            balanceAddressLines(document, moved);
     } else {
         keepFacePromises(document, moved);
         // A label whose addressee the steps after the sharing leave short of its lead is shared again, a share

@@ -160,6 +160,11 @@ private:
     // The recipient's lines share their band where one reads below its floor; anew: wherever they then read
     // larger than as they stand.
     void shareRecipientLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved, bool anew = false);
+    // The recipient's address lines print at the size the smallest of them reads at in its own frame: where
+    // the arrangement moved them, a line the group holds below its own size gives the line that holds the
+    // group the room across it does not read in, within the lines' joint extent, where the group then reads
+    // larger and the addressee still leads it.
+    void balanceAddressLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // The name gives delta of its room across on the side before or after it to the lines whose edge stands
     // at edge there; false, with nothing moved, where it would be left too narrow.
     bool nameGivesEdge(TMetaRect& name, const TRect& nameRect, const std::vector<TMetaRect*>& lines,

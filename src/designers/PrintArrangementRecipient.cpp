@@ -198,6 +198,131 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     share(document, band, moved);
 }
 
+void TPrintArrangement::balanceAddressLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    std::vector<TAddressRect*> lines;
+    for (TAddressRect* line : document.Detailed().Address)
+        if (placedOn(document, line) && line->LineGroup().size() >= 2 && SmallestEmMm(*line) >= 0)
+            lines.push_back(line);
+    // Only lines the arrangement moved: a face it left as designed keeps its design.
+    const auto movedLine = [&](const auto& designed) {
+        return std::find(lines.begin(), lines.end(), designed.first) != lines.end() &&
+               designed.first->GetDesignRect() != designed.second;
+    };
+    if (lines.size() < 2 || std::none_of(m_designed.begin(), m_designed.end(), movedLine))
+        return;
+    const bool acrossX = !lines.front()->Horizontal();
+    std::sort(lines.begin(), lines.end(), [&](TAddressRect* a, TAddressRect* b) {
+        return acrossOf(a->GetDesignRect(), acrossX).from < acrossOf(b->GetDesignRect(), acrossX).from;
+    });
+    // The lines stand side by side, and no other frame in their room: each keeps its place in their order,
+    // the joint extent as it is.
+    TRect whole = lines.front()->GetDesignRect();
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (acrossOf(lines[i]->GetDesignRect(), acrossX).from !=
+            acrossOf(lines[i - 1]->GetDesignRect(), acrossX).to)
+            return;
+        whole = united(whole, lines[i]->GetDesignRect());
+    }
+    for (TDrawRect* other : document.Stacking) {
+        if (!other->Visible() || std::find(lines.begin(), lines.end(), other) != lines.end() ||
+            !intersects(other->GetDesignRect(), whole))
+            continue;
+        if (auto* text = dynamic_cast<TMetaRect*>(other); text && SmallestEmMm(*text) < 0)
+            continue;
+        return;
+    }
+    // The addressee keeps its lead over them.
+    double bound = -1;
+    if (TMetaRect* addressee = RecipientAddressee(document);
+        placedOn(document, addressee) && dynamic_cast<TAddressRect*>(addressee) == nullptr)
+        bound = EmRangeMm(*addressee).second / AddresseeLead / 1.001;
+    std::vector<TRect> rects;
+    for (TAddressRect* line : lines)
+        rects.push_back(line->GetDesignRect());
+    // What a line reads by itself at an extent across (0 where it draws nothing), its rect put back.
+    const auto own = [&](size_t i, qint32 extent) {
+        TAddressRect& line = *lines[i];
+        const TSpan a = acrossOf(rects[i], acrossX);
+        const std::vector<TAddressRect*> group = line.LineGroup();
+        line.SetLineGroup({});
+        line.SetDesignRect(withAcross(rects[i], acrossX, {a.from, a.from + extent}));
+        const double em = SmallestEmMm(line);
+        line.SetDesignRect(rects[i]);
+        line.SetLineGroup(group);
+        return std::max(em, 0.0);
+    };
+    std::vector<qint32> extents;
+    std::vector<double> ems;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TSpan a = acrossOf(rects[i], acrossX);
+        extents.push_back(a.to - a.from);
+        ems.push_back(own(i, extents.back()));
+    }
+    // The line that holds the group takes room from the one that reads largest by itself, as far as it then
+    // reads larger and no further than the two read alike (or the addressee's lead allows).
+    bool changed = false;
+    for (size_t round = 0; round < lines.size(); ++round) {
+        const size_t holder = size_t(std::min_element(ems.begin(), ems.end()) - ems.begin());
+        const size_t donor = size_t(std::max_element(ems.begin(), ems.end()) - ems.begin());
+        const double least = ems[holder];
+        const qint32 most = extents[donor] - 4 * FrameMargin;
+        if (ems[donor] <= least + 0.005 || most <= 0 || (bound > 0 && least >= bound - 0.005) ||
+            own(holder, extents[holder] + most) <= least + 0.005)
+            break;
+        // The largest move at which the holder still reads below the donor, then the better of it and the
+        // next, then the least move that reads as large.
+        qint32 low = 0, high = most;
+        while (low < high) {
+            const qint32 middle = (low + high + 1) / 2;
+            if (own(holder, extents[holder] + middle) < own(donor, extents[donor] - middle))
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        const auto reads = [&](qint32 k) {
+            const double em = std::min(own(holder, extents[holder] + k), own(donor, extents[donor] - k));
+            return bound > 0 ? std::min(em, bound) : em;
+        };
+        const double best = std::max(reads(low), low < most ? reads(low + 1) : 0.0);
+        if (best <= least + 0.005)
+            break;
+        qint32 from = 1, to = std::min(low + 1, most);
+        while (from < to) {
+            const qint32 middle = (from + to) / 2;
+            if (reads(middle) >= best - 0.005)
+                to = middle;
+            else
+                from = middle + 1;
+        }
+        extents[holder] += from;
+        extents[donor] -= from;
+        ems[holder] = own(holder, extents[holder]);
+        ems[donor] = own(donor, extents[donor]);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    const auto groupEm = [&] { return SmallestEmMm(*lines.front()); };
+    const double before = groupEm();
+    const size_t start = m_designed.size();
+    qint32 at = acrossOf(rects.front(), acrossX).from;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const TRect to = withAcross(rects[i], acrossX, {at, at + extents[i]});
+        at += extents[i];
+        if (to == rects[i])
+            continue;
+        m_designed.push_back({lines[i], rects[i]});
+        lines[i]->SetDesignRect(to);
+    }
+    if (groupEm() <= before + 0.005 || (bound > 0 && groupEm() > bound)) {
+        undo(start);
+        return;
+    }
+    for (TAddressRect* line : lines)
+        AppendFrames(moved, {line});
+}
+
 namespace {
 
 // The lines' extent across.

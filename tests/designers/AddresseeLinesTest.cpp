@@ -896,4 +896,73 @@ TEST_F(AddresseeLines, ATitleTakesTheRoomANameHeldByItsLengthDoesNotReadIn)
     }
 }
 
+// A room number standing across its column (１３０５, two ems) holds its address line at half its room, and the
+// other address line, printed at the group's size, at that size too: where the lines shared their band, the
+// line that reads larger by itself gives the other the room it does not read in. The reply face's office (its
+// 事務局行 leading the lines) and a firm addressed by its department on a postcard, both vertical.
+TEST_F(AddresseeLines, AnAddressLineWithItsNumberAcrossTakesTheRoomItsOtherLineDoesNotReadIn)
+{
+    const TMemoryRow office = MemoryRow({{"RecNo", 4},
+                                         {"Title", "団体"},
+                                         {"SelectInfo", 2},
+                                         {"NamePrint", true},
+                                         {"Corp", "特定非営利活動法人　ふるさと里山ネットワーク"},
+                                         {"Dptmnt", "事務局"},
+                                         {"Pos", "9000028"},
+                                         {"Tdfkn", "沖縄県"},
+                                         {"Adrs1", "那覇市垣花町六丁目十六番八号"},
+                                         {"Adrs2", "アドバンスト見本ビル　１３０５号室"}});
+    const TMemoryRow firm = MemoryRow({{"RecNo", 1},
+                                       {"PrivCorp", false},
+                                       {"CorpKanji", "合同会社　振興ならびにしまなみ"},
+                                       {"Dptmnt", "東日本営業本部　経理部"},
+                                       {"Pos", "9010146"},
+                                       {"Tdfkn", "沖縄県"},
+                                       {"Adrs1", "那覇市大字具志字南割２１０番地"},
+                                       {"Adrs2", "ソリューションズパークハイツ"},
+                                       {"Sender", 4}});
+    struct Face
+    {
+        const char* paper;
+        bool reply;
+        double address; // the least em of the address lines, in mm
+        double lines;   // the least em of the address and company lines, the addressee apart, in mm
+    };
+    const Face faces[] = {{"往復はがき (返信面)", true, 2.5, 2.45}, {"郵便はがき", false, 3.0, 3.0}};
+    m_senders.Rows = {office};
+    m_senders.Default = 4;
+    m_list.Rows = {firm};
+    for (const Face& face : faces) {
+        SCOPED_TRACE(face.paper);
+        const std::unique_ptr<TLayoutDocument> d = NewFace(face.paper, 0, true);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        if (face.reply)
+            client->ArrangeShown();
+        else
+            ASSERT_TRUE(client->MergeRecord(1));
+        TMetaRect* addressee = RecipientAddressee(*d);
+        double address = -1, lines = -1, most = 0;
+        for (const auto& [frame, drawn] : DrawnLines(*d)) {
+            const quint8 kind = frame->GetKind();
+            if (frame == addressee || (kind != KindRecipientAddress && kind != KindRecipientName))
+                continue;
+            const double em = SmallestEmMm(*frame);
+            if (kind == KindRecipientAddress)
+                address = address < 0 ? em : std::min(address, em);
+            lines = lines < 0 ? em : std::min(lines, em);
+            most = std::max(most, EmRangeMm(*frame).second);
+        }
+        EXPECT_GE(address, face.address) << "the address";
+        EXPECT_GE(lines, face.lines) << "the lines";
+        EXPECT_GE(EmRangeMm(*addressee).second, most * 1.1 - 0.005) << "the addressee leads";
+        std::cout << face.paper << ": address " << address << " mm, lines " << lines << " mm, the addressee "
+                  << EmRangeMm(*addressee).second << " mm\n";
+        if (face.reply)
+            client->EndArrangement();
+        else
+            client->RestoreMerge();
+    }
+}
+
 } // namespace addressee_lines

@@ -65,7 +65,8 @@ inline QStringList rows(const TMetaRect& frame)
 
 // The drawn characters by line, in reading order, blanks left out: rows top to bottom in horizontal writing,
 // columns right to left in vertical writing. A character belongs to the line of its glyph's middle across the
-// line; digits set across a column keep to it, as no line is nearer than 0.7 em to the next.
+// line, no line nearer than 0.7 em to the next; digits set across a column (side by side at one place along)
+// stand at their run's middle, as a wide run may reach nearer than that to a line beside it elsewhere along.
 inline QStringList readingLines(const TMetaRect& frame)
 {
     struct Glyph
@@ -89,6 +90,26 @@ inline QStringList readingLines(const TMetaRect& frame)
         glyphs.push_back({horizontal ? middle.y() : -middle.x(), qRound(horizontal ? middle.x() : middle.y()),
                           middle.x(), em, item->text});
     }
+    const auto digits = [](const QString& text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    };
+    std::sort(glyphs.begin(), glyphs.end(),
+              [](const Glyph& a, const Glyph& b) { return a.along != b.along ? a.along < b.along : a.x < b.x; });
+    std::vector<Glyph> runs;
+    double last = 0; // the middle of the run's last digit
+    for (const Glyph& g : glyphs) {
+        if (!horizontal && !runs.empty() && runs.back().along == g.along && digits(runs.back().text) &&
+            digits(g.text) && g.x - last < 0.8 * g.em) {
+            Glyph& run = runs.back();
+            const double n = double(run.text.size());
+            run.across = (run.across * n + g.across) / (n + 1);
+            run.text += g.text;
+        } else {
+            runs.push_back(g);
+        }
+        last = g.x;
+    }
+    glyphs = std::move(runs);
     std::sort(glyphs.begin(), glyphs.end(),
               [](const Glyph& a, const Glyph& b) { return a.across < b.across; });
     std::vector<std::vector<Glyph>> grouped;
