@@ -117,6 +117,17 @@ std::vector<TMetaRect*> TextFrames(const TLayoutDocument& document)
     return texts;
 }
 
+// The least em (mm) of the label's text lines other than the postal code's boxes and the given frame; -1: none.
+double LeastOtherLineMm(const TLayoutDocument& document, const TMetaRect* other)
+{
+    double least = -1;
+    for (TMetaRect* text : TextFrames(document))
+        if (text != other && !dynamic_cast<TPosRect*>(text))
+            if (const double em = SmallestEmMm(*text); em >= 0)
+                least = least < 0 ? em : std::min(least, em);
+    return least;
+}
+
 bool Inside(const TRect& r, QSize label)
 {
     return r.left >= 0 && r.top >= 0 && r.right <= label.width() && r.bottom <= label.height();
@@ -589,9 +600,7 @@ TEST_F(LabelArrangement, CrowdedAndBarcodeFreeLabelsKeepTheirLeadAndRoom)
             ASSERT_TRUE(!bars || ShowPaperBarcode(*document, 0));
             const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
             ASSERT_TRUE(client->MergeRecord(9));
-            for (TMetaRect* text : TextFrames(*document))
-                if (const double em = SmallestEmMm(*text); em >= 0 && !dynamic_cast<TPosRect*>(text))
-                    least[bars] = least[bars] < 0 ? em : std::min(least[bars], em);
+            least[bars] = LeastOtherLineMm(*document, nullptr);
             client->RestoreMerge();
         }
         EXPECT_GT(least[0], least[1] + 0.3) << "without " << least[0] << " with " << least[1];
@@ -860,11 +869,7 @@ TEST_F(LabelArrangement, AddressLiftedFarPastItsFloorGivesTheAddresseeItsRoomBac
     const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
     ASSERT_TRUE(client->MergeRecord(26));
     TMetaRect* addressee = RecipientAddressee(*document);
-    double lines = -1;
-    for (TMetaRect* text : TextFrames(*document))
-        if (text != addressee && !dynamic_cast<TPosRect*>(text))
-            if (const double em = SmallestEmMm(*text); em >= 0)
-                lines = lines < 0 ? em : std::min(lines, em);
+    const double lines = LeastOtherLineMm(*document, addressee);
     const auto [least, most] = EmRangeMm(*addressee);
     EXPECT_GE(lines, 2.0 - 0.01);
     EXPECT_GE(least, 4.7);
@@ -898,12 +903,7 @@ TEST_F(LabelArrangement, AFaceTakingALargerSizesFaceKeepsItsAddresseeBesideThePo
         const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
         ASSERT_TRUE(client->MergeRecord(30));
         TMetaRect* addressee = RecipientAddressee(*document);
-        double lines = -1;
-        for (TMetaRect* text : TextFrames(*document))
-            if (text != addressee && !dynamic_cast<TPosRect*>(text))
-                if (const double em = SmallestEmMm(*text); em >= 0)
-                    lines = lines < 0 ? em : std::min(lines, em);
-        read[size] = {EmRangeMm(*addressee).first, lines};
+        read[size] = {EmRangeMm(*addressee).first, LeastOtherLineMm(*document, addressee)};
         client->RestoreMerge();
     }
     EXPECT_GE(read[-1].first, 5.85);
