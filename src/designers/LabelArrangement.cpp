@@ -118,7 +118,7 @@ bool canReadLarger(const TBlock& block)
 // The text heights a frame's text wants a little above the floor across a length (design pixels): each line
 // of an address, each company line, a name with its joint names and its company lines, the name larger; 0
 // for a frame without text (one whose text does not fit its designed rect at all still wants its room).
-double wantedUnits(TMetaRect* frame, qint32 length)
+double wantedUnits(TMetaRect* frame, qint32 length, bool careOfLines = true)
 {
     const double em = RecipientFloorMm * Headroom * 96 / 25.4;
     const auto lines = [&](const QString& text) {
@@ -128,10 +128,11 @@ double wantedUnits(TMetaRect* frame, qint32 length)
     if (auto* postal = dynamic_cast<TPosRect*>(frame))
         return postal->Text().isEmpty() ? 0 : 1;
     if (auto* address = dynamic_cast<TAddressRect*>(frame)) {
-        // Care-of words take a line of their own.
+        // Care-of words take a line of their own (careOfLines: counted apart).
         double units = 0;
         for (int i = 0; i < 3; ++i)
-            for (const QString& line : SplitCareOf({address->GetLine(i)}))
+            for (const QString& line :
+                 careOfLines ? SplitCareOf({address->GetLine(i)}) : QStringList{address->GetLine(i)})
                 units += lines(line) * 1.1;
         return units;
     }
@@ -357,11 +358,21 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         for (TBlock& block : blocks)
             measure(block);
     };
-    for (TBlock& block : blocks) {
-        measure(block);
-        block.weight = wantedUnits(block.frame, along.to - along.from);
-        if (block.name && block.frame != name)
-            block.weight *= NameLead;
+    // The rounds start from the text heights the blocks want, care-of words on a line of their own
+    // (careOfLines) or as the fields hold them.
+    const auto startWeights = [&](bool careOfLines) {
+        std::vector<double> weights;
+        for (TBlock& block : blocks) {
+            weights.push_back(wantedUnits(block.frame, along.to - along.from, careOfLines));
+            if (block.name && block.frame != name)
+                weights.back() *= NameLead;
+        }
+        return weights;
+    };
+    const std::vector<double> careOfStart = startWeights(true), fieldStart = startWeights(false);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        measure(blocks[b]);
+        blocks[b].weight = careOfStart[b];
     }
     // The largest em of the blocks beside the addressee; the postal code's boxes are not a line of text.
     const auto othersOf = [&] {
@@ -595,39 +606,89 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             bestWeights[b] = blocks[b].weight;
         return true;
     };
-    for (int round = 0; round < MaxRounds; ++round) {
-        apply();
-        const auto now = score();
-        // Reading larger, the addressee first leads as far as the design has it; leadFirst, a share it can
-        // lead in comes before one more reads at its floor in.
-        const bool leads = leadFirst && leadable();
-        const bool beats = larger ? std::pair{now.second, now.first} > std::pair{best.second, best.first}
-                                  : std::pair{leads, now} > std::pair{bestLeadable, best};
-        if (beats) {
-            best = now;
-            bestLeadable = leads;
-            bestWeights.clear();
-            for (const TBlock& block : blocks)
-                bestWeights.push_back(block.weight);
-        }
-        const double others = othersOf();
-        // A block reads about in proportion to its share (a line that breaks anew steps): those below their
-        // floor or, the name, below the lines beside it grow, those above shrink.
-        bool settled = true;
-        for (TBlock& block : blocks) {
-            if (block.weight <= 0)
-                continue;
-            double need = block.least > 0 ? RecipientFloorMm * Headroom / block.least : 2.0;
-            if (block.name)
-                need = std::max(need, block.most > 0 ? others * NameLead / block.most : 2.0);
-            const double factor = std::clamp(need, 0.6, 1.8);
-            if (factor > 1.0 || factor < 0.95) {
-                block.weight *= factor;
-                settled = false;
+    // The least times the addressee's em, 0 where no addressee draws.
+    const auto product = [&] {
+        for (const TBlock& block : blocks)
+            if (block.name && block.weight > 0)
+                return reading() * std::max(block.most, 0.0);
+        return 0.0;
+    };
+    // The rounds from the blocks' weights: the first share that scores best is kept.
+    const auto runRounds = [&] {
+        for (int round = 0; round < MaxRounds; ++round) {
+            apply();
+            const auto now = score();
+            // Reading larger, the addressee first leads as far as the design has it; leadFirst, a share it
+            // can lead in comes before one more reads at its floor in.
+            const bool leads = leadFirst && leadable();
+            const bool beats = larger ? std::pair{now.second, now.first} > std::pair{best.second, best.first}
+                                      : std::pair{leads, now} > std::pair{bestLeadable, best};
+            if (beats) {
+                best = now;
+                bestLeadable = leads;
+                bestWeights.clear();
+                for (const TBlock& block : blocks)
+                    bestWeights.push_back(block.weight);
             }
+            const double others = othersOf();
+            // A block reads about in proportion to its share (a line that breaks anew steps): those below
+            // their floor or, the name, below the lines beside it grow, those above shrink.
+            bool settled = true;
+            for (TBlock& block : blocks) {
+                if (block.weight <= 0)
+                    continue;
+                double need = block.least > 0 ? RecipientFloorMm * Headroom / block.least : 2.0;
+                if (block.name)
+                    need = std::max(need, block.most > 0 ? others * NameLead / block.most : 2.0);
+                const double factor = std::clamp(need, 0.6, 1.8);
+                if (factor > 1.0 || factor < 0.95) {
+                    block.weight *= factor;
+                    settled = false;
+                }
+            }
+            if (settled)
+                break;
         }
-        if (settled)
-            break;
+    };
+    runRounds();
+    // Each round after the first share that scores best shrinks every block past its floor alike: the room
+    // a care-of line's count gives the address while both clear their floor and the lead stays the
+    // address's. Where the care-of words count apart in an address frame of all its fields (the automatic
+    // set), the rounds from the fields as they hold them replace the share where they score better, or as
+    // well with the least times the addressee's em larger by more than a rounding.
+    if (!document.DetailedSet && fieldStart != careOfStart && !bestWeights.empty()) {
+        const std::pair<double, double> careOfBest = best;
+        const bool careOfLeadable = bestLeadable;
+        const std::vector<double> careOfWeights = bestWeights;
+        for (size_t b = 0; b < blocks.size(); ++b)
+            blocks[b].weight = careOfWeights[b];
+        apply();
+        const double careOfProduct = product();
+        best = {-1, 0};
+        bestLeadable = false;
+        bestWeights.clear();
+        for (size_t b = 0; b < blocks.size(); ++b)
+            blocks[b].weight = fieldStart[b];
+        runRounds();
+        bool fields = !bestWeights.empty();
+        if (fields) {
+            for (size_t b = 0; b < blocks.size(); ++b)
+                blocks[b].weight = bestWeights[b];
+            apply();
+            // As the rounds weigh a share.
+            const auto key = [&](bool leadable, std::pair<double, double> share) {
+                return larger ? std::pair{false, std::pair{share.second, share.first}}
+                              : std::pair{leadable, share};
+            };
+            fields = key(bestLeadable, best) > key(careOfLeadable, careOfBest) ||
+                     (key(bestLeadable, best) == key(careOfLeadable, careOfBest) &&
+                      product() > careOfProduct * TradeGain);
+        }
+        if (!fields) {
+            best = careOfBest;
+            bestLeadable = careOfLeadable;
+            bestWeights = careOfWeights;
+        }
     }
     for (size_t b = 0; b < bestWeights.size(); ++b)
         blocks[b].weight = bestWeights[b];
@@ -661,9 +722,9 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         std::vector<std::pair<double, double>> now;
         for (const TBlock& block : blocks)
             now.push_back({block.least, block.most});
-        // What the addressee can read at most bounds what a probe can gain: its largest em, what it reads with
-        // the room's whole extent, and then what it reads beside the others at the lowest least probed (the
-        // most room they leave). Probes whose loss it cannot make up are not made.
+        // What the addressee can read at most bounds what a probe can gain: its largest em, what it reads
+        // with the room's whole extent, and then what it reads beside the others at the lowest least probed
+        // (the most room they leave). Probes whose loss it cannot make up are not made.
         const double original = least * now[at].second;
         double product = original, keptLeast = least;
         if (const std::optional<double> largest = named->frame->LargestEmMm();
@@ -715,8 +776,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                     blocks[b].weight = extents[b];
             apply();
             applied = true;
-            // A probe after one kept replaces it where it gains more by a rounding, or reads a larger least and
-            // gains no less: a least taken lower must buy the addressee more.
+            // A probe after one kept replaces it where it gains more by a rounding, or reads a larger least
+            // and gains no less: a least taken lower must buy the addressee more.
             const double gain = reading() * named->most;
             bool kept = reading() >= lowest - 0.0025 && score().second >= lead - 0.001 &&
                         gain > original * TradeGain &&
@@ -803,8 +864,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         // no care-of words apart (one that does, re-divided to read larger, keeps the addressee this leaves
         // and shares only the rest among its other lines).
         const double shared = std::max(reading(), 1.0);
-        const bool hairShort = !careOfApart && shared < AmpleLeast && designedLeast >= 1.0 / SizeStep - 0.0025 &&
-                               designedLeast < 1.0 - 0.0025;
+        const bool hairShort = !careOfApart && shared < AmpleLeast &&
+                               designedLeast >= 1.0 / SizeStep - 0.0025 && designedLeast < 1.0 - 0.0025;
         const double lowest =
             shared < AmpleLeast ? shared : std::max(AmpleLeast, shared / std::pow(SizeStep, AmpleTradeSteps));
         // The room goes to the addressee after the steps; nameBefore: the name as the steps leave it.

@@ -911,4 +911,63 @@ TEST_F(LabelArrangement, AFaceTakingALargerSizesFaceKeepsItsAddresseeBesideThePo
     EXPECT_GE(read[0].second, 3.0);
 }
 
+// Care-of words counted as a line of their own start the address with more room than the fields' lines; where
+// that first share already clears the floor and the lead, the rounds keep it and the addressee reads smaller
+// than the share from the fields as they hold them gives it. By record, sheet and barcode size (-1 without):
+// the addressee's em at least, the least of the other lines at least.
+TEST_F(LabelArrangement, CareOfWordsCountedApartLeaveTheAddresseeTheRoomTheFieldsShareGivesIt)
+{
+    m_list.Rows.push_back(AtFieldLimitsWithCareOf(MemoryRow({{"RecNo", 40},
+                                                             {"PrivCorp", false},
+                                                             {"CorpKanji", "一般財団法人　工房観光推進"},
+                                                             {"Post", "院長"}})));
+    m_list.Rows.push_back(
+        MemoryRow({{"RecNo", 41},
+                   {"PrivCorp", true},
+                   {"NameKanji", "髙橋 聡"},
+                   {"Honor", "様"},
+                   {"JointPrint", true},
+                   {"Pos", "2270041"},
+                   {"Tdfkn", "神奈川県"},
+                   {"Adrs1", "横浜市青葉区上谷本町"},
+                   {"Adrs2", "６丁目１２番１３号　サイクリングサンシャインマンション４階"},
+                   {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"}}));
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 42},
+                                     {"PrivCorp", false},
+                                     {"CorpKanji", "丸正"},
+                                     {"Post", "事務局次長"},
+                                     {"Pos", "2270041"},
+                                     {"Tdfkn", "神奈川県"},
+                                     {"Adrs1", "横浜市青葉区上谷本町"},
+                                     {"Adrs2", "七丁目二十五番二十五号"},
+                                     {"Adrs3", "ノースポートビル二十三階　受付センター気付　営業部"}}));
+    struct Case
+    {
+        qint32 record;
+        const char* sheet;
+        int size;
+        double addressee, lines;
+    };
+    for (const Case& c :
+         {Case{40, "12面", -1, 5.0, 2.75}, Case{40, "10面", -1, 6.25, 2.96}, Case{41, "12面", 0, 7.6, 3.0},
+          Case{42, "21面", -1, 7.1, 3.68}, Case{42, "21面", 0, 5.75, 3.68}}) {
+        SCOPED_TRACE(testing::Message() << "record " << c.record << " " << c.sheet << " size " << c.size);
+        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, 1, false);
+        ASSERT_TRUE(document);
+        if (c.size >= 0)
+            ASSERT_TRUE(ShowPaperBarcode(*document, c.size));
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(c.record));
+        TMetaRect* addressee = RecipientAddressee(*document);
+        double lines = -1;
+        for (TMetaRect* text : TextFrames(*document))
+            if (text != addressee && !dynamic_cast<TPosRect*>(text))
+                if (const double em = SmallestEmMm(*text); em >= 0)
+                    lines = lines < 0 ? em : std::min(lines, em);
+        EXPECT_GE(EmRangeMm(*addressee).second, c.addressee);
+        EXPECT_GE(lines, c.lines);
+        client->RestoreMerge();
+    }
+}
+
 } // namespace
