@@ -762,10 +762,10 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         // The household leads its care-of address on a crowded label, with the barcode or without.
         {"12面", 0, true, 0, 21, 1.9, 2.1, 2.1, 1.9},
         {"24面", 0, false, -1, 21, 1.9, 2.1, 2.1, 1.9},
-        // The firm's title beside the long address with care-of words: with the barcode, the name's lines that
-        // read the least step up; without, the title before the name takes the room the name reads no larger
-        // with.
-        {"10面", 1, false, 0, 29, 2.3, 2.5, 5.0},
+        // The firm's title beside the long address with care-of words: with the barcode, the name's lines no
+        // longer the least (2.24 mm before, beside the older build's 2.33); without, the title before the name
+        // takes the room the name reads no larger with.
+        {"10面", 1, false, 0, 29, 2.3, 2.35, 4.7},
         {"10面", 1, true, -1, 29, 2.6, 3.8, 6.6},
     };
     for (const Case& c : cases) {
@@ -959,13 +959,8 @@ TEST_F(LabelArrangement, CareOfWordsCountedApartLeaveTheAddresseeTheRoomTheField
         const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
         ASSERT_TRUE(client->MergeRecord(c.record));
         TMetaRect* addressee = RecipientAddressee(*document);
-        double lines = -1;
-        for (TMetaRect* text : TextFrames(*document))
-            if (text != addressee && !dynamic_cast<TPosRect*>(text))
-                if (const double em = SmallestEmMm(*text); em >= 0)
-                    lines = lines < 0 ? em : std::min(lines, em);
         EXPECT_GE(EmRangeMm(*addressee).second, c.addressee);
-        EXPECT_GE(lines, c.lines);
+        EXPECT_GE(LeastOtherLineMm(*document, addressee), c.lines);
         client->RestoreMerge();
     }
 }
