@@ -439,41 +439,10 @@ std::string JointLines(TNameRect& name, const char* whose)
 // Whether the care-of words (様方, 気付 and the words before them, after a building in the same field too)
 // begin a line of their own in the address frames, on as few lines as hold them, the line following the
 // address's lines at their pitch and beginning where they begin.
-std::vector<CareOfPlace::Piece> AddressPieces(TLayoutDocument& document, bool& vertical)
-{
-    std::vector<TAddressRect*> frames;
-    if (document.DetailedSet)
-        frames.assign(document.Detailed().Address.begin(), document.Detailed().Address.end());
-    else
-        frames.push_back(document.Simple().Address);
-    std::vector<CareOfPlace::Piece> pieces;
-    vertical = false;
-    for (size_t i = 0; i < frames.size(); ++i) {
-        TAddressRect* frame = frames[i];
-        if (!frame || !frame->Visible())
-            continue;
-        vertical = !frame->Horizontal();
-        // A run at a time: the digits of a number set across a column stand side by side.
-        for (const GlyphRun& run : FrameRuns(*frame)) {
-            if (run.glyphs.empty())
-                continue;
-            const TRect at = frame->GetDesignRect();
-            CareOfPlace::Piece piece{run.glyphs.front().box, 0, run.text, int(i),
-                                     (vertical ? at.bottom : at.right) * 25.4 / 96};
-            for (const Glyph& g : run.glyphs) {
-                piece.box = piece.box.united(g.box);
-                piece.em = qMax(piece.em, g.em);
-            }
-            pieces.push_back(piece);
-        }
-    }
-    return pieces;
-}
-
 std::string CareOfLine(TLayoutDocument& document, const QString& careOf)
 {
     bool vertical = false;
-    const std::vector<CareOfPlace::Piece> pieces = AddressPieces(document, vertical);
+    const std::vector<CareOfPlace::Piece> pieces = CareOfPlace::AddressPieces(document, vertical);
     return CareOfPlace::Check(pieces, vertical, careOf);
 }
 
@@ -481,7 +450,7 @@ std::string CareOfLine(TLayoutDocument& document, const QString& careOf)
 std::string AddressCut(TLayoutDocument& document, const QStringList& fields)
 {
     bool vertical = false;
-    const std::vector<CareOfPlace::Piece> pieces = AddressPieces(document, vertical);
+    const std::vector<CareOfPlace::Piece> pieces = CareOfPlace::AddressPieces(document, vertical);
     return CareOfPlace::CutWord(pieces, vertical, fields);
 }
 

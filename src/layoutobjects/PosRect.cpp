@@ -547,21 +547,29 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
     // breaks between its words, though a cut inside a word might read larger; only where the words' breaks
     // leave the address below the floor and cutting a line that has no place between its words (nearest its
     // middle) lifts it to the floor does a word go cut.
+    // Care-of words wrap only where one line cannot hold them at the size the address takes: the rounds run
+    // with them whole first, and breaking them is kept only where that reads larger.
+    const bool careOfLines =
+        std::any_of(lines.begin(), lines.end(), [](const QString& line) { return beginsCareOf(line); });
     if (best < 0 && (setApart || belowFloor(best))) {
         const std::vector<TWrappedLine> unbroken = wrapped;
         for (const bool words : {true, false}) {
             if (!words && !belowFloor(best))
                 break;
-            wrapped = unbroken;
-            for (int round = 0; round < MaxAddressBreaks; ++round) {
-                wrapped = wrapLongest(wrapped, words);
-                if (wrapped.empty())
-                    break;
-                m_measured = 0;
-                renderStacked(canvas, margins, W, H, wrapped);
-                if (m_measured < best && (words || !belowFloor(m_measured))) {
-                    best = m_measured;
-                    chosen = wrapped;
+            for (const bool careOfWhole : {true, false}) {
+                if (careOfWhole && !careOfLines)
+                    continue;
+                wrapped = unbroken;
+                for (int round = 0; round < MaxAddressBreaks; ++round) {
+                    wrapped = wrapLongest(wrapped, words, careOfWhole);
+                    if (wrapped.empty())
+                        break;
+                    m_measured = 0;
+                    renderStacked(canvas, margins, W, H, wrapped);
+                    if (m_measured < best && (words || !belowFloor(m_measured))) {
+                        best = m_measured;
+                        chosen = wrapped;
+                    }
                 }
             }
         }
@@ -579,13 +587,16 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
 
 // The lines with the longest one (in characters) broken at a blank or between its words nearest its middle;
 // where it has no such place and words may go cut (not words), nearest its middle, where no number is cut
-// and the second part starts with no small kana or long mark. Empty when it cannot break so.
+// and the second part starts with no small kana or long mark. Empty when it cannot break so. careOfWhole:
+// the longest of the lines that do not begin with care-of words.
 std::vector<TAddressRect::TWrappedLine> TAddressRect::wrapLongest(const std::vector<TWrappedLine>& lines,
-                                                                  bool words)
+                                                                  bool words, bool careOfWhole)
 {
     int longest = -1;
     qsizetype most = 0;
     for (int i = 0; i < int(lines.size()); ++i) {
+        if (careOfWhole && beginsCareOf(lines[size_t(i)].text))
+            continue;
         const qsizetype n = SplitCharacters(lines[size_t(i)].text).size();
         if (n > most) {
             most = n;

@@ -85,7 +85,8 @@ private:
         QString text;
         bool continued; // the second part of a broken line
     };
-    static std::vector<TWrappedLine> wrapLongest(const std::vector<TWrappedLine>& lines, bool words);
+    static std::vector<TWrappedLine> wrapLongest(const std::vector<TWrappedLine>& lines, bool words,
+                                                 bool careOfWhole = false);
     void renderStacked(TCanvas& canvas, QPoint margins, int W, int H, const std::vector<TWrappedLine>& lines);
     // The rendering height the frame's lines take in a w × h area, 0 when nothing would be drawn.
     int measuredHeight(TCanvas& canvas, int w, int h);

@@ -16,6 +16,7 @@
 #include "layoutobjects/PaperFormat.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Printers.h"
+#include "support/CareOfPlace.h"
 #include "support/DesignerFolders.h"
 #include "support/FrameRecords.h"
 #include "support/MemoryRows.h"
@@ -961,6 +962,60 @@ TEST_F(LabelArrangement, CareOfWordsCountedApartLeaveTheAddresseeTheRoomTheField
         TMetaRect* addressee = RecipientAddressee(*document);
         EXPECT_GE(EmRangeMm(*addressee).second, c.addressee);
         EXPECT_GE(LeastOtherLineMm(*document, addressee), c.lines);
+        client->RestoreMerge();
+    }
+}
+
+
+// Care-of words that fill a field of their own, a character longer than the line before them: the address
+// below its floor wraps the line before them where that reads as large, and the care-of words stay on the
+// one line that holds them at the size the face takes (on two lines before, 50.21 mm where the frame's lines
+// run 52.24 mm). By record, sheet, direction, set and barcode size (-1 without).
+TEST_F(LabelArrangement, CareOfWordsWrapOnlyWhereOneLineCannotHoldThem)
+{
+    struct Record
+    {
+        qint32 number;
+        const char *adrs1, *adrs2, *careOf;
+    };
+    const Record records[] = {
+        {50, "富山市大字田尻西", "字南割八百八十四番地　研究所タワー二十八階",
+         "社会福祉法人精機総合東都ソリューションズ気付"},
+        {51, "横浜市青葉区さつきが丘", "二丁目二十九番十八号　中央会館二十四階",
+         "株式会社東都中央精機総合ソリューションズ気付"}};
+    for (const Record& r : records)
+        m_list.Rows.push_back(MemoryRow({{"RecNo", r.number},
+                                         {"PrivCorp", true},
+                                         {"NameKanji", "東 美咲"},
+                                         {"Honor", "先生"},
+                                         {"JointPrint", true},
+                                         {"Pos", "9302224"},
+                                         {"Tdfkn", "富山県"},
+                                         {"Adrs1", r.adrs1},
+                                         {"Adrs2", r.adrs2},
+                                         {"Adrs3", r.careOf}}));
+    struct Case
+    {
+        const Record& record;
+        const char* sheet;
+        int direction;
+        bool manual;
+        int size;
+    };
+    for (const Case& c : {Case{records[0], "24面", 1, false, -1}, Case{records[1], "24面", 1, false, -1}}) {
+        SCOPED_TRACE(testing::Message() << "record " << c.record.number << " " << c.sheet << " direction "
+                                        << c.direction << (c.manual ? " manual" : "") << " size " << c.size);
+        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, c.direction, c.manual);
+        ASSERT_TRUE(document);
+        if (c.size >= 0)
+            ASSERT_TRUE(ShowPaperBarcode(*document, c.size));
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(c.record.number));
+        bool vertical = false;
+        EXPECT_EQ(CareOfPlace::Check(CareOfPlace::AddressPieces(*document, vertical), vertical,
+                                     QString::fromUtf8(c.record.careOf)),
+                  "");
+        ExpectLegible(*document);
         client->RestoreMerge();
     }
 }

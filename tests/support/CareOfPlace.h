@@ -6,7 +6,9 @@
 #pragma once
 
 #include "core/Canvas.h"
+#include "designers/LayoutDocument.h"
 #include "layoutobjects/MetaRect.h"
+#include "layoutobjects/PosRect.h"
 #include "support/PrintMeasure.h"
 
 #include <QRectF>
@@ -183,6 +185,38 @@ inline std::string Check(const std::vector<Piece>& pieces, bool vertical, const 
         told += ", beginning " + Mm(past) + " past the end of the line before (" + Mm(offStart) +
                 " from where the address's lines begin, ending " + Mm(offEnd) + " from the far side)";
     return told;
+}
+
+// The pieces of a merged face's address frames, a run at a time (the digits of a number set across a column
+// stand side by side); vertical: the address stands in columns.
+inline std::vector<Piece> AddressPieces(TLayoutDocument& document, bool& vertical)
+{
+    std::vector<TAddressRect*> frames;
+    if (document.DetailedSet)
+        frames.assign(document.Detailed().Address.begin(), document.Detailed().Address.end());
+    else
+        frames.push_back(document.Simple().Address);
+    std::vector<Piece> pieces;
+    vertical = false;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        TAddressRect* frame = frames[i];
+        if (!frame || !frame->Visible())
+            continue;
+        vertical = !frame->Horizontal();
+        for (const PrintMeasure::GlyphRun& run : PrintMeasure::FrameRuns(*frame)) {
+            if (run.glyphs.empty())
+                continue;
+            const TRect at = frame->GetDesignRect();
+            Piece piece{run.glyphs.front().box, 0, run.text, int(i),
+                        (vertical ? at.bottom : at.right) * 25.4 / 96};
+            for (const PrintMeasure::Glyph& g : run.glyphs) {
+                piece.box = piece.box.united(g.box);
+                piece.em = qMax(piece.em, g.em);
+            }
+            pieces.push_back(piece);
+        }
+    }
+    return pieces;
 }
 
 // The pieces of one face's address among a PDF's words: on its page, words its address holds (folded, the
