@@ -35,6 +35,9 @@ constexpr double TradeGain = 1.01;
 // least the sharing gives, not below this.
 constexpr double AmpleLeast = 1.5;
 constexpr int AmpleTradeSteps = 2;
+// A text's rendering rounds to the printer's pixels (600 dpi): an addressee given more room may set its
+// least line (a company line beside the name) a pixel smaller, as the extents alternate.
+constexpr double PrinterPixelMm = 25.4 / 600;
 
 // Whether an address frame sets care-of words apart on a line of their own, a line more than its fields.
 bool setsCareOfApart(const TMetaRect* frame)
@@ -486,10 +489,11 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         measure(block);
         return least;
     };
-    // Whether a block reads as reads() asks at the room's whole extent, as leastExtent() first asks it.
-    const auto readsWhole = [&](TBlock& block, const auto& reads) {
+    // Whether a block reads as reads() asks at the room's whole extent, as leastExtent() first asks it, or at
+    // an extent given.
+    const auto readsWhole = [&](TBlock& block, const auto& reads, qint32 extent = 0) {
         const TRect designedRect = block.frame->GetDesignRect();
-        const bool whole = readsAt(block, across.to - across.from, reads);
+        const bool whole = readsAt(block, extent > 0 ? extent : across.to - across.from, reads);
         block.frame->SetDesignRect(designedRect);
         measure(block);
         return whole;
@@ -534,9 +538,18 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         for (const TBlock& block : blocks)
             if (toAddressee && block.weight > 0 && block.name && !canReadLarger(block))
                 return false;
-        for (size_t b = 0; b < blocks.size(); ++b)
-            if (searched(blocks[b]) && !readsWhole(blocks[b], readsFor(b)))
+        // The addressee's lines read as large as now where they stand: one that does not with the whole room
+        // (beside the postal code's boxes, where more room across sets it beside them at a shorter length) is
+        // searched within the extent it stands at.
+        std::vector<qint32> within(blocks.size(), 0);
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            if (!searched(blocks[b]) || readsWhole(blocks[b], readsFor(b)))
+                continue;
+            const TSpan placed = acrossOf(blocks[b].frame->GetDesignRect(), acrossX);
+            within[b] = placed.to - placed.from - 2 * FrameMargin;
+            if (!addresseeLine(blocks[b]) || within[b] <= 0 || !readsWhole(blocks[b], readsFor(b), within[b]))
                 return false;
+        }
         std::vector<double> extents(blocks.size(), 0);
         qint32 total = 0, rest = across.to - across.from;
         size_t addresseeAt = blocks.size();
@@ -551,7 +564,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 addresseeAt = b;
                 continue;
             }
-            const qint32 extent = leastExtent(block, readsFor(b));
+            const qint32 extent = leastExtent(block, readsFor(b), within[b]);
             extents[b] = extent;
             total = extent < 0 ? -1 : total + extent;
         }
@@ -559,7 +572,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             return false;
         if (toAddressee) {
             // The addressee's lines may set anew with more room (a company line beside the name): it takes
-            // the most of the room left at which they read no smaller, the others the rest as they share it.
+            // the most of the room left at which they read no smaller (but for a printer's pixel, above the
+            // label's least), the others the rest as they share it.
             TBlock& block = blocks[addresseeAt];
             const std::pair<double, double> was = now[addresseeAt];
             const TRect designedRect = block.frame->GetDesignRect();
@@ -570,7 +584,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 const qint32 middle = (low + high + 1) / 2;
                 placeText(*block.frame, textAt(block, middle));
                 measure(block);
-                if (block.least >= was.first - 0.005 && block.most >= was.second - 0.005)
+                if (block.least >= std::max(was.first - PrinterPixelMm, least * RecipientFloorMm) - 0.005 &&
+                    block.most >= was.second - 0.005)
                     low = middle;
                 else
                     high = middle - 1;
@@ -586,15 +601,35 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             if (blocks[b].weight > 0)
                 blocks[b].weight = extents[b];
         apply();
-        bool kept = score().second >= lead - 0.001 &&
-                    (toAddressee ? reading() >= least - 0.0025 : reading() > least + 0.0025);
-        for (size_t b = 0; b < blocks.size(); ++b)
-            if (blocks[b].weight > 0 && addresseeLine(blocks[b])) {
-                kept = kept && blocks[b].least >= now[b].first - 0.005 &&
-                       blocks[b].most >= now[b].second - 0.005;
-                if (toAddressee && blocks[b].name)
-                    kept = kept && blocks[b].most > now[b].second + 0.005;
+        const auto keeps = [&] {
+            bool kept = score().second >= lead - 0.001 &&
+                        (toAddressee ? reading() >= least - 0.0025 : reading() > least + 0.0025);
+            for (size_t b = 0; b < blocks.size(); ++b)
+                if (blocks[b].weight > 0 && addresseeLine(blocks[b])) {
+                    const bool grows = toAddressee && blocks[b].name;
+                    kept = kept && blocks[b].least >= now[b].first - (grows ? PrinterPixelMm : 0) - 0.005 &&
+                           blocks[b].most >= now[b].second - 0.005;
+                    if (grows)
+                        kept = kept && blocks[b].most > now[b].second + 0.005;
+                }
+            return kept;
+        };
+        bool kept = keeps();
+        // An addressee's line that reads smaller with its part of the room left (reaching beside the postal
+        // code's boxes, at a shorter length) keeps the extent it reads at; the other blocks share the rest.
+        if (!kept && !toAddressee) {
+            qint32 held = 0;
+            for (size_t b = 0; b < blocks.size(); ++b)
+                if (blocks[b].weight > 0 && addresseeLine(blocks[b]))
+                    held += qint32(extents[b]);
+            if (held > 0 && held < total) {
+                for (size_t b = 0; b < blocks.size(); ++b)
+                    if (blocks[b].weight > 0 && !addresseeLine(blocks[b]))
+                        blocks[b].weight = extents[b] * double(rest - held) / (total - held);
+                apply();
+                kept = keeps();
             }
+        }
         if (!kept) {
             for (size_t b = 0; b < bestWeights.size(); ++b)
                 blocks[b].weight = bestWeights[b];
@@ -782,7 +817,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             bool kept = reading() >= lowest - 0.0025 && score().second >= lead - 0.001 &&
                         gain > original * TradeGain &&
                         (gain > product * TradeGain || (reading() > keptLeast + 0.0025 && gain >= product)) &&
-                        named->least >= now[at].first - 0.005 && named->most > now[at].second + 0.005;
+                        named->least >= std::max(now[at].first - PrinterPixelMm, least * RecipientFloorMm) - 0.005 &&
+                        named->most > now[at].second + 0.005;
             for (size_t b = 0; b < blocks.size(); ++b)
                 if (b != at && blocks[b].weight > 0 && addresseeLine(blocks[b]))
                     kept = kept && blocks[b].least >= now[b].first - 0.005 &&
@@ -878,7 +914,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             titleTakesFromName(nameBefore);
         };
         // With the barcode, the steps' larger least is kept only where the addressee's lines then read no
-        // smaller than without them.
+        // smaller than without them; at the same least, where they read larger.
         const bool weighSteps = barcodePrints && addresseeReadsLeast();
         const std::vector<double> unstepped = bestWeights;
         const std::pair<double, double> unsteppedBest = best;
@@ -899,11 +935,17 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 blocks[b].weight = bestWeights[b];
             apply();
             toAddressee();
-            bool kept = steppedLeast > reading() + 0.0025;
+            // Where both read the same least (the steps' lines down to where the addressee's were), the
+            // addressee's lines reading larger tell them apart.
+            bool kept = steppedLeast >= reading() - 0.0025, gains = steppedLeast > reading() + 0.0025;
             for (size_t b = 0; b < blocks.size(); ++b)
-                if (blocks[b].weight > 0 && addresseeLine(blocks[b]))
+                if (blocks[b].weight > 0 && addresseeLine(blocks[b])) {
                     kept = kept && lines[b].first >= blocks[b].least - 0.005 &&
                            lines[b].second >= blocks[b].most - 0.005;
+                    gains = gains || lines[b].first > blocks[b].least + 0.005 ||
+                            lines[b].second > blocks[b].most + 0.005;
+                }
+            kept = kept && gains;
             if (kept) {
                 bestWeights = stepped;
                 best = steppedBest;

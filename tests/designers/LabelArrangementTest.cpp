@@ -28,6 +28,7 @@
 
 #include <array>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -134,11 +135,11 @@ bool Inside(const TRect& r, QSize label)
     return r.left >= 0 && r.top >= 0 && r.right <= label.width() && r.bottom <= label.height();
 }
 
-// Every text of the merged record at its floor (the recipient's, unless given), the name the largest, every
-// frame inside the label.
+// Every text of the merged record at its floor (the recipient's, unless given), the addressee (the name, or a
+// company's line with its honorific) the largest, every frame inside the label.
 void ExpectLegible(TLayoutDocument& document, double floor = 2.0)
 {
-    const TNameRect* name = document.DetailedSet ? document.Detailed().Name : document.Simple().Name;
+    const TMetaRect* name = RecipientAddressee(document);
     double nameEm = 0, others = 0;
     for (TMetaRect* text : TextFrames(document)) {
         EXPECT_TRUE(text->GetDesignRect().IsEmpty() || Inside(text->GetDesignRect(), document.DesignSize))
@@ -152,7 +153,7 @@ void ExpectLegible(TLayoutDocument& document, double floor = 2.0)
         else if (!dynamic_cast<TPosRect*>(text))
             others = std::max(others, most);
     }
-    EXPECT_GE(nameEm, others * 0.999) << "the name below a line beside it";
+    EXPECT_GE(nameEm, others * 0.999) << "the addressee below a line beside it";
 }
 
 TEST_F(LabelArrangement, LongRecordsReadAboveTheFloorWhereTheLabelHoldsThem)
@@ -715,6 +716,16 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
                                                              {"Dptmnt", "総務部"},
                                                              {"Post", "上席執行役員　兼　技術開発統括本部長"},
                                                              {"NameKanji", "五十嵐 左衛門之丞"}})));
+    // A firm addressed on its company line with 御中 (read largest beside the postal code's boxes, at the
+    // label's whole length) above an address whose care-of words stand apart.
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 31},
+                                     {"PrivCorp", false},
+                                     {"CorpKanji", "一般社団法人機構"},
+                                     {"Pos", "1010052"},
+                                     {"Tdfkn", "東京都"},
+                                     {"Adrs1", "千代田区神田小川町"},
+                                     {"Adrs2", "７丁目２番３０号　光栄会館　１１０８号室"},
+                                     {"Adrs3", "ノースポートビル二十三階　受付センター気付　営業部"}}));
     m_list.Rows.push_back(MemoryRow({{"RecNo", 19},
                                      {"PrivCorp", false},
                                      {"CorpKanji", "機構運輸総合社会福祉法人"},
@@ -764,10 +775,14 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         {"12面", 0, true, 0, 21, 1.9, 2.1, 2.1, 1.9},
         {"24面", 0, false, -1, 21, 1.9, 2.1, 2.1, 1.9},
         // The firm's title beside the long address with care-of words: with the barcode, the name's lines no
-        // longer the least (2.24 mm before, beside the older build's 2.33); without, the title before the name
-        // takes the room the name reads no larger with.
-        {"10面", 1, false, 0, 29, 2.3, 2.35, 4.7},
+        // longer the least (2.24 mm before, beside the older build's 2.33), the steps kept where they read
+        // the least as large and the name's lines larger (2.37 / 4.78 without them); without, the title
+        // before the name takes the room the name reads no larger with.
+        {"10面", 1, false, 0, 29, 2.35, 2.85, 5.75},
         {"10面", 1, true, -1, 29, 2.6, 3.8, 6.6},
+        // The 御中 line keeps the extent it reads at beside the postal code's boxes while the steps raise the
+        // address lines (2.62 mm without, the older build 2.84).
+        {"24面", 1, true, -1, 31, 3.05, 5.2, 5.2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -858,25 +873,43 @@ TEST_F(LabelArrangement, CareOfLineFollowsTheLineBeforeAsTheAddresssLinesDo)
     EXPECT_GE(sheets, 8);
 }
 
-// 24面 横置き: a firm's title alone beside a building whose words break the address into a column more, the
-// design reading it a hair below its floor. The sharing lifted the address to 2.62 mm with the addressee's
-// room (6.69 mm as designed, 4.53 after); tried at the floor, the address reads 2.03 mm and the addressee
-// 6.86 mm. Its own book: the building's words would break other records' lines.
+// 24面 横置き: a firm's title beside a building whose words break the address into a column more, the design
+// reading it a hair below its floor. The sharing lifted the address to 2.62 mm with the addressee's room
+// (丸正's 事務局次長 6.69 mm as designed, 4.53 after); tried at the floor, the address reads 2.03 mm and the
+// addressee 6.86 mm. A school's 店主 (5.71 mm as designed) over its two company lines, whose least reads a
+// printer's pixel smaller at most extents (2.71 mm, 2.75 at a few): the addressee takes the room no less for
+// it (4.28 mm before). Their own book: the building's words would break other records' lines. By record: the
+// addressee's least and its largest em.
 TEST_F(LabelArrangement, AddressLiftedFarPastItsFloorGivesTheAddresseeItsRoomBack)
 {
     m_list.Rows.push_back(TitleBesideBuildingCareOfRow());
-    std::unique_ptr<TLayoutDocument> document = Label("24面", 1, false);
-    ASSERT_TRUE(document);
-    const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
-    ASSERT_TRUE(client->MergeRecord(26));
-    TMetaRect* addressee = RecipientAddressee(*document);
-    const double lines = LeastOtherLineMm(*document, addressee);
-    const auto [least, most] = EmRangeMm(*addressee);
-    EXPECT_GE(lines, 2.0 - 0.01);
-    EXPECT_GE(least, 4.7);
-    EXPECT_GE(most, 6.8);
-    ExpectLegible(*document, 2.0);
-    client->RestoreMerge();
+    m_list.Rows.push_back(
+        MemoryRow({{"RecNo", 27},
+                   {"PrivCorp", false},
+                   {"CorpKanji", "学校法人協議会中央しまなみ白鷺駿河湾食品運輸ソラノ設計しまなみ"},
+                   {"Post", "店主"},
+                   {"Pos", "2270053"},
+                   {"Tdfkn", "神奈川県"},
+                   {"Adrs1", "横浜市青葉区さつきが丘"},
+                   {"Adrs2", "１丁目１４番３４号　北陸サンシャインマンション"},
+                   {"Adrs3", "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階"
+                             "二千五百一号室総務部気付"}}));
+    for (const auto& [record, addresseeLeast, addresseeMost] :
+         {std::tuple{26, 4.7, 6.8}, std::tuple{27, 2.65, 6.4}}) {
+        SCOPED_TRACE(testing::Message() << "record " << record);
+        std::unique_ptr<TLayoutDocument> document = Label("24面", 1, false);
+        ASSERT_TRUE(document);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(record));
+        TMetaRect* addressee = RecipientAddressee(*document);
+        const double lines = LeastOtherLineMm(*document, addressee);
+        const auto [least, most] = EmRangeMm(*addressee);
+        EXPECT_GE(lines, 2.0 - 0.01);
+        EXPECT_GE(least, addresseeLeast);
+        EXPECT_GE(most, addresseeMost);
+        ExpectLegible(*document, 2.0);
+        client->RestoreMerge();
+    }
 }
 
 // 12面 横置き manual: a firm addressed on its company line beside three address lines, the last a care-of.
