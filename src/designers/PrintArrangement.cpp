@@ -714,6 +714,7 @@ void TPrintArrangement::arrangeRecipient(TLayoutDocument& document, std::vector<
 {
     const TMark before = mark(document);
     const auto pass = [&] {
+        m_titleBeforeRounds = -1;
         // A label re-divides its own room where its frames cannot hold the record, and also where its address
         // sets care-of words apart (running its other lines on to hold them) and re-divided reads larger with
         // the addressee no smaller, with the barcode or without: a smaller size then keeps no smaller a face
@@ -728,6 +729,8 @@ void TPrintArrangement::arrangeRecipient(TLayoutDocument& document, std::vector<
             clearBarcode(document, moved);
             widenIntoName(document, moved);
             growName(document, moved);
+            // A title the lines' rounds shrank takes the free room before the name back.
+            regainTitle(document, moved);
         } else if (document.LabelMode == LabelModeLabel) {
             // A label's addressee that its share leaves short of its lead takes the free room beside it too.
             growName(document, moved);

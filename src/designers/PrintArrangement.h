@@ -176,6 +176,15 @@ private:
     // sender's band was placed, takes the room the band then left free beside it, up to what it read as
     // designed.
     void regainName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Where the addressee's title stands in a row of lines beside the name and reads smaller than it: whether
+    // it stands before the name across; nullopt where it does not.
+    std::optional<bool> titleBesideName(TLayoutDocument& document, TMetaRect& name, TMetaRect& title);
+    // The lines of the title's row (their edge towards the name where the title's is) grow to the name's edge
+    // where nothing else draws in between; false, with nothing moved, where they cannot.
+    bool titleRowToName(TLayoutDocument& document, TMetaRect& name, TMetaRect& title, bool before);
+    // The addressee's title that the lying envelope's rounds left smaller than its share gave it takes the
+    // free room between its row and the name, where it then reads larger and nothing reads smaller.
+    void regainTitle(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // The recipient's lines beside the addressee, reading smaller than designed where they shared their band
     // with a line below its floor, take room from the addressee's edge towards them up to reading as
     // designed, as far as the addressee takes the room back from the free room beyond it and reads no
@@ -431,6 +440,9 @@ private:
     bool m_addresseeOutOfRounds = false;
     // The lines' rounds moved the addressee's share.
     bool m_roundsMovedAddressee = false;
+    // The addressee's title em as the last sharing gave it before its rounds, where the rounds left it smaller;
+    // -1 else.
+    double m_titleBeforeRounds = -1;
     // The most rounds the lines' sharing takes (weighRounds; -1: no fewer than it would), and the most any
     // sharing of the face took.
     int m_roundsLimit = -1;

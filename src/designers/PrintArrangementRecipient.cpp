@@ -165,6 +165,12 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     };
     std::vector<double> at = lyingEnvelope(document) ? ems(chosen) : std::vector<double>{};
     double atAddressee = addresseeEm;
+    // The addressee's title as the share left it before the rounds, where it is one of the lines.
+    TMetaRect* title = document.Detailed().Corp[2];
+    double titleShared = -1;
+    for (size_t i = 0; i < at.size(); ++i)
+        if (band[i].first == title && title != addressee)
+            titleShared = at[i];
     const int rounds = m_roundsLimit < 0 ? MaxNameRounds : std::min(m_roundsLimit, MaxNameRounds);
     for (int round = 0; round < rounds && !at.empty(); ++round) {
         double low = -1, high = 0;
@@ -196,6 +202,9 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     for (size_t i = 0; i < band.size(); ++i)
         band[i].second = chosen[i];
     share(document, band, moved);
+    m_titleBeforeRounds = -1;
+    if (titleShared > 0 && SmallestEmMm(*title) < titleShared - 0.005)
+        m_titleBeforeRounds = titleShared;
 }
 
 void TPrintArrangement::balanceAddressLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -656,6 +665,95 @@ bool TPrintArrangement::growByBestScale(const std::function<TGrowth(int)>& grow,
     return bestScale > 0 && grow(bestScale) != TGrowth::None;
 }
 
+std::optional<bool> TPrintArrangement::titleBesideName(TLayoutDocument& document, TMetaRect& name,
+                                                      TMetaRect& title)
+{
+    const bool acrossX = !name.Horizontal();
+    const TRect nameRect = name.GetDesignRect();
+    const TSpan nameAcross = acrossOf(nameRect, acrossX);
+    if (&title == &name || !placedOn(document, &title) || SmallestEmMm(title) < 0 ||
+        SmallestEmMm(title) >= EmRangeMm(name).first - 0.005 ||
+        overlap(alongOf(title.GetDesignRect(), acrossX), alongOf(nameRect, acrossX)) <= 0)
+        return std::nullopt;
+    const TSpan a = acrossOf(title.GetDesignRect(), acrossX);
+    if (a.to < nameAcross.from)
+        return true;
+    if (a.from > nameAcross.to)
+        return false;
+    return std::nullopt;
+}
+
+bool TPrintArrangement::titleRowToName(TLayoutDocument& document, TMetaRect& name, TMetaRect& title, bool before)
+{
+    const bool acrossX = !name.Horizontal();
+    const TRect nameRect = name.GetDesignRect();
+    const TSpan nameAcross = acrossOf(nameRect, acrossX);
+    const qint32 edge = before ? acrossOf(title.GetDesignRect(), acrossX).to
+                               : acrossOf(title.GetDesignRect(), acrossX).from;
+    const qint32 to = before ? nameAcross.from : nameAcross.to;
+    // The row: the lines beside the name along whose edge towards it stands where the title's does.
+    std::vector<TMetaRect*> row;
+    for (TMetaRect* line : recipientLines(document)) {
+        const TRect r = line->GetDesignRect();
+        if (line != &name && placedOn(document, line) &&
+            overlap(alongOf(r, acrossX), alongOf(nameRect, acrossX)) > 0 &&
+            (before ? acrossOf(r, acrossX).to : acrossOf(r, acrossX).from) == edge)
+            row.push_back(line);
+    }
+    if (row.empty())
+        return false;
+    // The row grows to the name's edge where nothing else draws in between.
+    for (TMetaRect* line : row) {
+        const TRect r = line->GetDesignRect();
+        TSpan a = acrossOf(r, acrossX);
+        (before ? a.to : a.from) = to;
+        const TRect grownRect = withAcross(r, acrossX, a);
+        for (const TDrawnFrame& other : drawnBeside(document, *line)) {
+            const TRect o = other.Rect;
+            const bool inRow = std::any_of(row.begin(), row.end(),
+                                           [&](TMetaRect* m) { return m->GetDesignRect() == o; });
+            if (o != nameRect && !inRow && overlap(alongOf(o, acrossX), alongOf(grownRect, acrossX)) > 0 &&
+                overlap(acrossOf(o, acrossX), before ? TSpan{edge, to} : TSpan{to, edge}) > 0)
+                return false;
+        }
+    }
+    for (TMetaRect* line : row) {
+        const TRect r = line->GetDesignRect();
+        TSpan a = acrossOf(r, acrossX);
+        (before ? a.to : a.from) = to;
+        m_designed.push_back({line, r});
+        line->SetDesignRect(withAcross(r, acrossX, a));
+    }
+    return true;
+}
+
+void TPrintArrangement::regainTitle(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    TMetaRect* name = RecipientAddressee(document);
+    if (m_titleBeforeRounds < 0 || !document.DetailedSet || !placedOn(document, name))
+        return;
+    TMetaRect* title = document.Detailed().Corp[2];
+    const std::optional<bool> before = title ? titleBesideName(document, *name, *title) : std::nullopt;
+    if (!before || SmallestEmMm(*title) >= m_titleBeforeRounds - 0.005)
+        return;
+    const double was = SmallestEmMm(*title);
+    const std::pair<double, double> nameRange = EmRangeMm(*name);
+    const std::vector<TMetaRect*> lines = recipientLines(document);
+    const double least = leastPlacedEmMm(document, lines);
+    const size_t start = m_designed.size();
+    if (!titleRowToName(document, *name, *title, *before))
+        return;
+    const std::pair<double, double> nameNow = EmRangeMm(*name);
+    if (SmallestEmMm(*title) > was + 0.005 && leastPlacedEmMm(document, lines) >= least - 0.005 &&
+        nameNow.first >= nameRange.first - 0.005 && nameNow.second >= nameRange.second - 0.005 &&
+        othersMostMm(document) <= nameNow.second / AddresseeLead / 1.001) {
+        for (size_t i = start; i < m_designed.size(); ++i)
+            AppendFrames(moved, {m_designed[i].first});
+        return;
+    }
+    undo(start);
+}
+
 void TPrintArrangement::regainName(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     TMetaRect* name = RecipientAddressee(document);
@@ -672,36 +770,12 @@ void TPrintArrangement::regainName(TLayoutDocument& document, std::vector<TDrawR
     };
     // The addressee's title reads as part of it where it stands in the row of lines next to the name: where it
     // reads smaller than the name, the row may take the free room between it and the name in its stead.
-    const bool acrossX = !name->Horizontal();
-    const TRect nameRect = name->GetDesignRect();
-    const TSpan nameAcross = acrossOf(nameRect, acrossX);
     TMetaRect* title = document.DetailedSet ? document.Detailed().Corp[2] : nullptr;
-    std::optional<bool> before;
-    if (title && title != name && placedOn(document, title) && SmallestEmMm(*title) >= 0 &&
-        SmallestEmMm(*title) < EmRangeMm(*name).first - 0.005 &&
-        overlap(alongOf(title->GetDesignRect(), acrossX), alongOf(nameRect, acrossX)) > 0) {
-        const TSpan a = acrossOf(title->GetDesignRect(), acrossX);
-        if (a.to < nameAcross.from)
-            before = true;
-        else if (a.from > nameAcross.to)
-            before = false;
-    }
+    const std::optional<bool> before = title ? titleBesideName(document, *name, *title) : std::nullopt;
     if (!before) {
         if (grow())
             AppendFrames(moved, {name});
         return;
-    }
-    const qint32 edge = *before ? acrossOf(title->GetDesignRect(), acrossX).to
-                                : acrossOf(title->GetDesignRect(), acrossX).from;
-    const qint32 to = *before ? nameAcross.from : nameAcross.to;
-    // The row: the lines beside the name along whose edge towards it stands where the title's does.
-    std::vector<TMetaRect*> row;
-    for (TMetaRect* line : recipientLines(document)) {
-        const TRect r = line->GetDesignRect();
-        if (line != name && placedOn(document, line) &&
-            overlap(alongOf(r, acrossX), alongOf(nameRect, acrossX)) > 0 &&
-            (*before ? acrossOf(r, acrossX).to : acrossOf(r, acrossX).from) == edge)
-            row.push_back(line);
     }
     const auto addresseeLeast = [&] { return std::min(SmallestEmMm(*name), SmallestEmMm(*title)); };
     const std::vector<TMetaRect*> lines = recipientLines(document);
@@ -709,30 +783,7 @@ void TPrintArrangement::regainName(TLayoutDocument& document, std::vector<TDrawR
     const bool grown = grow();
     const double least = addresseeLeast(), linesLeast = leastPlacedEmMm(document, lines);
     undo(start);
-    // The row grows to the name's edge where nothing else draws in between.
-    bool free = true;
-    for (TMetaRect* line : row) {
-        const TRect r = line->GetDesignRect();
-        TSpan a = acrossOf(r, acrossX);
-        (*before ? a.to : a.from) = to;
-        const TRect grownRect = withAcross(r, acrossX, a);
-        for (const TDrawnFrame& other : drawnBeside(document, *line)) {
-            const TRect o = other.Rect;
-            const bool inRow = std::any_of(row.begin(), row.end(),
-                                           [&](TMetaRect* m) { return m->GetDesignRect() == o; });
-            if (o != nameRect && !inRow && overlap(alongOf(o, acrossX), alongOf(grownRect, acrossX)) > 0 &&
-                overlap(acrossOf(o, acrossX), *before ? TSpan{edge, to} : TSpan{to, edge}) > 0)
-                free = false;
-        }
-    }
-    if (free && !row.empty()) {
-        for (TMetaRect* line : row) {
-            const TRect r = line->GetDesignRect();
-            TSpan a = acrossOf(r, acrossX);
-            (*before ? a.to : a.from) = to;
-            m_designed.push_back({line, r});
-            line->SetDesignRect(withAcross(r, acrossX, a));
-        }
+    if (titleRowToName(document, *name, *title, *before)) {
         grow();
         if (addresseeLeast() > least + 0.005 && EmRangeMm(*name).second >= most - 0.005 &&
             leastPlacedEmMm(document, lines) >= linesLeast - 0.005 &&

@@ -613,7 +613,9 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
     // while the least stays as it was; a sender whose long firm line its length holds back reads just below
     // the cap the recipient sets it, capped by its length rather than a whole pixel across. A school's long
     // name with 御中 alone, left out of the rounds, breaks at its blank into the empty frames of its row and
-    // reads larger than wrapped over three lines in the room the rounds give it.
+    // reads larger than wrapped over three lines in the room the rounds give it. A firm's person whose title
+    // stands beside its wrapped company line: the rounds take the title's room to lift the address lines past
+    // that line, and the title's row takes the free room between it and the name back, the lines no smaller.
     struct Generated
     {
         const char* paper;
@@ -626,7 +628,8 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
         {"長形4号", 223789365, 4, 0, 1.69, 2.8}, {"長形4号", 223789365, 7, 0, 1.69, 2.8},
         {"長形4号", 190850632, 5, 8, 1.5, 7.15},  {"洋形4号", 860391247, 7, 0, 0, 5.9},
         {"長形3号", 824038503, 4, 0, 0, 4.7},    {"長形3号", 301722720, 3, 0, 1.7, 2.1},
-        {"長形4号", 3617648369, 7, 0, 0, 5.2},   {"長形3号", 329292324, 7, 0, 0, 3.95}};
+        {"長形4号", 3617648369, 7, 0, 0, 5.2},   {"長形3号", 329292324, 7, 0, 0, 3.95},
+        {"長形3号", 451035160, 9, 0, 0, 6.45}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
                      std::to_string(g.record) + " " + std::to_string(g.barcodePoints) + "pt");
