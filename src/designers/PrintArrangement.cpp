@@ -599,11 +599,32 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
     // The sender's band shares what the quiet zone leaves it. The lines beside the addressee take back the
     // room it finds beyond it once the face is weighed, so that the weighing compares the sender's bands alone.
     if (!document.LabelMode) {
-        arrangeSenderWeighed(document, moved);
-        regainLines(document, moved);
-        weighRounds(document, before, moved);
-        if (document.DetailedSet)
-            balanceAddressLines(document, moved);
+        const TMark recipientArranged = mark(document);
+        const auto arranged = [&] {
+            arrangeSenderWeighed(document, moved);
+            regainLines(document, moved);
+            weighRounds(document, before, moved);
+            if (document.DetailedSet)
+                balanceAddressLines(document, moved);
+        };
+        arranged();
+        // The lines' later steps may lift the address past what the sender's caps weighed against: the band is
+        // arranged again under the address as it then reads, and kept where the sender reads larger, the
+        // recipient's texts no smaller and the address no smaller than it was weighed.
+        if (const double address = addressLinesLeast(document);
+            m_senderBelowAddress && m_cappedBelowAddress > 0 && address > m_cappedBelowAddress + 0.005) {
+            const TFaceReading first = faceReading(document);
+            rollBack(recipientArranged, moved);
+            m_capsAddressEm = address;
+            arranged();
+            m_capsAddressEm = -1;
+            const TFaceReading again = faceReading(document);
+            if (again.Sender <= first.Sender + 0.005 || again.Recipient < first.Recipient - 0.005 ||
+                again.Addressee < first.Addressee - 0.005 || addressLinesLeast(document) < address - 0.005) {
+                rollBack(recipientArranged, moved);
+                arranged();
+            }
+        }
     } else {
         keepFacePromises(document, moved);
         // A label whose addressee the steps after the sharing leave short of its lead is shared again, a share
@@ -823,6 +844,16 @@ bool TPrintArrangement::contactBreaks(TLayoutDocument& document)
             return true;
     }
     return false;
+}
+
+double TPrintArrangement::addressLinesLeast(TLayoutDocument& document)
+{
+    double least = -1;
+    for (TMetaRect* line : recipientLines(document))
+        if (const double em = placedOn(document, line) ? SmallestEmMm(*line) : -1;
+            em >= RecipientFloorMm && dynamic_cast<TAddressRect*>(line))
+            least = least < 0 ? em : std::min(least, em);
+    return least;
 }
 
 TPrintArrangement::TFaceReading TPrintArrangement::faceReading(TLayoutDocument& document)

@@ -367,6 +367,8 @@ private:
     // held the sender below, the face is arranged again with fewer rounds, down to none, and kept where the
     // least of its recipient's and sender's texts then reads larger, the addressee no smaller.
     void weighRounds(TLayoutDocument& document, const TMark& before, std::vector<TDrawRect*>& moved);
+    // The least em in mm of the recipient's address lines that read at their floor or above; -1 for none.
+    double addressLinesLeast(TLayoutDocument& document);
     // The addressee line reads AddresseeLead times the recipient's address and company lines beside it: where
     // it does not, it takes the free room of the face along and across its line, broken at its blank where
     // that reads larger, and the lines beside it step down, none below its floor.
@@ -450,6 +452,10 @@ private:
     // The sender's caps held its names or lines below the recipient's address lines (not only below the
     // addressee).
     bool m_senderBelowAddress = false;
+    // The least em in mm of the recipient's address lines the last caps weighed against (-1: none), and the
+    // least they weigh against where those lines read larger once the face is arranged (-1: as they stand).
+    double m_cappedBelowAddress = -1;
+    double m_capsAddressEm = -1;
     // Re-divides a label wherever that reads larger, not only where its design reads too small (keepSizes).
     bool m_labelLarger = false;
     // Shares a label's room where its addressee can lead first (arrangeFace).

@@ -265,10 +265,10 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         return;
     bool capped = false;
     double ceiling = nameEm * 0.85;
-    for (TMetaRect* line : recipientLines(document))
-        if (const double em = placedOn(document, line) ? SmallestEmMm(*line) : -1;
-            em >= RecipientFloorMm && dynamic_cast<TAddressRect*>(line))
-            ceiling = std::min(ceiling, em * 0.97);
+    const double recipientAddress = addressLinesLeast(document);
+    m_cappedBelowAddress = recipientAddress;
+    if (recipientAddress > 0)
+        ceiling = std::min(ceiling, std::max(recipientAddress, m_capsAddressEm) * 0.97);
     const bool belowAddress = ceiling < nameEm * 0.85;
     // The bound holds without capAcross's allowance of a thousandth.
     ceiling /= 1.001;

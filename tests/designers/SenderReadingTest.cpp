@@ -843,6 +843,8 @@ namespace sender_reading {
 // line and address 2.03 mm beside a department of 6.48).
 // A postcard's band beside the 11 pt bars that reads below the floor as it stands weighs its fold around the
 // quiet zone even where a share lifts it just above the floor (1.52 or 1.61 mm); folded it reads 1.69.
+// A sender capped below the recipient's address lines before their balance lifts them (2.12 to 3.13 mm) is
+// capped again under the address as it then reads: 1.65 mm capped under the lines as they stood.
 TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
 {
     struct Generated
@@ -857,7 +859,8 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
     const Generated generated[] = {{"郵便はがき", 1, true, 108038684, 4, 0, 1.88},
                                    {"角形2号", 1, false, 3617648369, 4, 0, 5.00},
                                    {"郵便はがき", 0, true, 3359933461, 1, 11, 1.69},
-                                   {"郵便はがき", 0, true, 3359933461, 5, 11, 1.69}};
+                                   {"郵便はがき", 0, true, 3359933461, 5, 11, 1.69},
+                                   {"長形3号", 0, true, 451035160, 2, 0, 2.10}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + (g.manual ? " manual" : " automatic") + " book " +
                      std::to_string(g.seed) + " record " + std::to_string(g.record) + " " +
