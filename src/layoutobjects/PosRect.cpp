@@ -360,26 +360,19 @@ bool TAddressRect::readsAsMeasured(const TMeasureInputs& inputs) const
 
 int TAddressRect::keptMeasuredHeight(TCanvas* canvas)
 {
-    // The lines of a band are measured for each other line of the group as it is measured: the last few
-    // answers are compared first, without writing a key.
-    std::vector<std::pair<TMeasureInputs, int>>& recent = m_keptHeights.Recent;
-    const TRect r = GetDesignRect();
-    for (size_t i = 0; i < recent.size(); ++i)
-        if (recent[i].first.Width == r.Width() && recent[i].first.Height == r.Height() &&
-            readsAsMeasured(recent[i].first)) {
-            const int height = recent[i].second;
-            if (i > 0)
-                std::rotate(recent.begin(), recent.begin() + qsizetype(i), recent.begin() + qsizetype(i) + 1);
-            return height;
-        }
+    // The lines of a band are measured for each other line of the group as it is measured: the last answer
+    // is compared first, without writing a key.
+    if (m_keptHeights.Last && readsAsMeasured(m_keptHeights.Last->first))
+        return m_keptHeights.Last->second;
     TMeasureInputs inputs = measureInputs();
     TKeyStream key;
     WriteRenderBase(key, false);
     writeOwnLines(key);
     if (const auto found = m_keptHeights.Heights.constFind(key.Bytes()); found != m_keptHeights.Heights.cend()) {
-        m_keptHeights.Note(std::move(inputs), *found);
+        m_keptHeights.Last = {std::move(inputs), *found};
         return *found;
     }
+    const TRect r = GetDesignRect();
     const auto measure = [&](TCanvas& on) {
         return measuredHeight(on, int(RoundHalfAway(r.Width() * on.DpiX() / 96.0)),
                               int(RoundHalfAway(r.Height() * on.DpiY() / 96.0)));
@@ -398,7 +391,7 @@ int TAddressRect::keptMeasuredHeight(TCanvas* canvas)
     if (m_keptHeights.Heights.size() >= KeptHeights)
         m_keptHeights.Heights.clear();
     m_keptHeights.Heights.insert(key.Bytes(), height);
-    m_keptHeights.Note(std::move(inputs), height);
+    m_keptHeights.Last = {std::move(inputs), height};
     return height;
 }
 

@@ -122,28 +122,20 @@ private:
     };
     TMeasureInputs measureInputs() const;
     bool readsAsMeasured(const TMeasureInputs& inputs) const;
-    // keptMeasuredHeight's answers, the last few apart (latest first); a copy of the frame starts without any.
+    // keptMeasuredHeight's answers, the last one apart; a copy of the frame starts without any.
     struct TKeptHeights
     {
         TKeptHeights() = default;
         TKeptHeights(const TKeptHeights&) {}
         TKeptHeights& operator=(const TKeptHeights&) { return *this; }
         QHash<QByteArray, int> Heights;
-        std::vector<std::pair<TMeasureInputs, int>> Recent;
+        std::optional<std::pair<TMeasureInputs, int>> Last;
         void Forget()
         {
             Heights.clear();
-            Recent.clear();
-        }
-        void Note(TMeasureInputs inputs, int height)
-        {
-            if (Recent.size() >= KeptRecent)
-                Recent.pop_back();
-            Recent.insert(Recent.begin(), {std::move(inputs), height});
+            Last.reset();
         }
     };
     TKeptHeights m_keptHeights;
     static constexpr int KeptHeights = 4096;
-    // A band's search sets a line at a few sizes in turn and measures the group at each.
-    static constexpr size_t KeptRecent = 8;
 };
