@@ -519,14 +519,7 @@ void TMetaRect::Assign(const TDrawRect& source)
 
 void TMetaRect::SetDesignRect(const TRect& rect)
 {
-    const TRect before = GetDesignRect();
     TDrawRect::SetDesignRect(rect);
-    // A frame that keeps renderings by their keys renders at its top left, alike wherever it stands: moved
-    // whole and unclipped, it draws and measures as it did.
-    const TRect after = GetDesignRect();
-    if (after.Width() == before.Width() && after.Height() == before.Height() && ClipSide() == ClipNone &&
-        !after.IsEmpty() && (!m_kept.Lists.isEmpty() || !m_kept.Measures.isEmpty()))
-        return;
     MarkStale();
 }
 
