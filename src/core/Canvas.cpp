@@ -12,6 +12,7 @@
 #include <QRawFont>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -189,6 +190,27 @@ int pixelSizeOf(const QFont& unsized, int height, int dpiY)
     return int(std::clamp<qint64>(pixels, 1, 32767));
 }
 
+// What a canvas's font and height came to, kept for the last few a thread's canvases set: fitting text sets
+// the same sizes again and again, each time a new Qt font to look up. The measures are only watched: those the
+// kept fonts let go (the system's fonts changed, or the program ends) are looked up again.
+struct TRefreshed
+{
+    TFontSpec Font;
+    int Height = 0;
+    int DpiY = 0;
+    int Generation = 0;
+    std::weak_ptr<TFontMeasures> Measures;
+    double WidthScale = 1.0;
+};
+
+constexpr size_t RefreshedKept = 64;
+
+std::vector<TRefreshed>& refreshedFonts()
+{
+    thread_local std::vector<TRefreshed> kept;
+    return kept;
+}
+
 } // namespace
 
 int TCanvas::PixelSize(const TFontSpec& font, int height, int dpiY)
@@ -201,6 +223,26 @@ void TCanvas::refresh() const
 {
     if (!m_dirty)
         return;
+    std::vector<TRefreshed>& kept = refreshedFonts();
+    const int generation = TFontMeasures::FontsGeneration();
+    if (!kept.empty() && kept.front().Generation != generation)
+        kept.clear();
+    for (size_t i = 0; i < kept.size(); ++i) {
+        TRefreshed& seen = kept[i];
+        if (seen.Height != m_height || seen.DpiY != m_dpiY || !(seen.Font == m_font))
+            continue;
+        std::shared_ptr<TFontMeasures> measures = seen.Measures.lock();
+        if (!measures)
+            break;
+        m_measures = std::move(measures);
+        m_qfont = m_measures->Font();
+        m_widthScale = seen.WidthScale;
+        m_dirty = false;
+        // The ones met most often move to the front.
+        if (i > 0)
+            std::swap(kept[i], kept[i - 1]);
+        return;
+    }
     m_qfont = unsizedFont(m_font);
     m_qfont.setPixelSize(pixelSizeOf(m_qfont, m_height, m_dpiY));
     // Fitting text tries the same few sizes again and again: their measures are kept, and drawing with the
@@ -214,6 +256,12 @@ void TCanvas::refresh() const
         if (natural > 0)
             m_widthScale = m_font.width / natural;
     }
+    std::erase_if(kept, [&](const TRefreshed& seen) {
+        return seen.Height == m_height && seen.DpiY == m_dpiY && seen.Font == m_font;
+    });
+    if (kept.size() >= RefreshedKept)
+        kept.pop_back();
+    kept.insert(kept.begin(), {m_font, m_height, m_dpiY, generation, m_measures, m_widthScale});
 }
 
 const QFont& TCanvas::QtFont() const

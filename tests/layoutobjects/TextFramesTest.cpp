@@ -1103,6 +1103,46 @@ TEST_F(TextFrames, AFrameKeepsItsRenderingsOverTheSizesABandSearchTries)
     asACopy(contact);
 }
 
+TEST_F(TextFrames, AFrameMovedWholeDrawsAndMeasuresAsRenderedWhereItStands)
+{
+    // A rendering stands at the frame's top left: moved without changing its size, a frame keeps the rendering
+    // it had and reads as a copy rendered anew where it stands; clipped, the clip stands elsewhere in it and it
+    // renders anew. Moved back and forth between its renderings' keys, it reads as a copy at every step.
+    TAdditionRect contact;
+    contact.SetHeading(QStringLiteral("TEL"));
+    contact.SetText(QStringLiteral("076-123-4567"));
+    const auto asACopy = [](TMetaRect& frame) {
+        const std::pair<double, double> em = frame.EmRangeMm();
+        const std::optional<TRect> box = frame.TextBox(), ink = frame.InkBox();
+        frame.UpdateImage(false);
+        std::unique_ptr<TDrawRect> copy = frame.Clone();
+        copy->UpdateImage(true);
+        auto& fresh = static_cast<TMetaRect&>(*copy);
+        EXPECT_EQ(em, fresh.EmRangeMm());
+        EXPECT_EQ(box, fresh.TextBox());
+        EXPECT_EQ(ink, fresh.InkBox());
+        EXPECT_EQ(renderingDifference(frame.Metafile(), fresh.Metafile()), "");
+    };
+    contact.SetDesignRect({20, 20, 60, 220});
+    contact.UpdateImage(false);
+    const std::shared_ptr<const TDisplayList> first = contact.SharedMetafile();
+    contact.SetDesignRect({75, 140, 115, 340});
+    asACopy(contact);
+    EXPECT_EQ(contact.SharedMetafile(), first);
+    const TRect steps[] = {{75, 140, 115, 300}, {10, 10, 50, 170}, {10, 10, 50, 210}, {30, 50, 70, 250}};
+    for (const TRect& step : steps) {
+        contact.SetDesignRect(step);
+        asACopy(contact);
+    }
+    contact.SetClipSide(ClipAbove);
+    contact.SetClipPos(150);
+    asACopy(contact);
+    const std::shared_ptr<const TDisplayList> clipped = contact.SharedMetafile();
+    contact.SetDesignRect({30, 120, 70, 320});
+    asACopy(contact);
+    EXPECT_NE(contact.SharedMetafile(), clipped) << "the clip moved within the frame";
+}
+
 TEST_F(TextFrames, AnAddressLineKeepsItsRenderingWhileItsGroupsCapStands)
 {
     // A line of a group reads its group only through the size the group caps it at: another member's change
