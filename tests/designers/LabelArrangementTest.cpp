@@ -968,8 +968,9 @@ TEST_F(LabelArrangement, CareOfWordsCountedApartLeaveTheAddresseeTheRoomTheField
 // The automatic set without the barcode. A postal code whose boxes read below the address holds the label's
 // least where the address comes down to it: the trade of the least for the addressee weighs the address's
 // loss, and the address keeps the size the sharing gives it. A care-of share and the fields' share that read
-// alike (the least times the addressee's em within a rounding) leave the addressee the larger. By record,
-// sheet and direction: the addressee's em at least, the least of the other lines at least.
+// alike (the least times the addressee's em within a rounding) leave the addressee the larger where it reads
+// larger by more than a step. By record, sheet and direction: the addressee's em at least, the least of the
+// other lines at least.
 TEST_F(LabelArrangement, TheLabelsLeastIsItsLinesAndAShareReadingAlikeLeavesTheAddresseeLarger)
 {
     m_list.Rows.push_back(MemoryRow({{"RecNo", 43},
