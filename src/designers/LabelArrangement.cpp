@@ -407,6 +407,14 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 least = std::min(least, std::max(block.least, 0.0) / RecipientFloorMm);
         return least;
     };
+    // The least as it reads, without the postal code's boxes where postalHeld (they keep their size).
+    const auto readingOf = [&](bool postalHeld) {
+        double least = 100;
+        for (const TBlock& block : blocks)
+            if (block.weight > 0 && !(postalHeld && dynamic_cast<TPosRect*>(block.frame)))
+                least = std::min(least, std::max(block.least, 0.0) / RecipientFloorMm);
+        return least < 100 ? least : reading();
+    };
     // Whether the addressee leads the lines beside it, or would once they step down as the lead is kept
     // after the label is shared: to the floor, a line already below it (a crowded label) to the sender's.
     // A share that leaves the addressee below that never leads.
@@ -690,7 +698,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // a care-of line's count gives the address while both clear their floor and the lead stays the
     // address's. Where the care-of words count apart in an address frame of all its fields (the automatic
     // set), the rounds from the fields as they hold them replace the share where they score better, or as
-    // well with the least times the addressee's em larger by more than a rounding.
+    // well with the least times the addressee's em larger by more than a rounding, or within a rounding of
+    // it with the addressee larger by more than a step (the addressee leads where the two read alike).
     if (!document.DetailedSet && fieldStart != careOfStart && !bestWeights.empty()) {
         const std::pair<double, double> careOfBest = best;
         const bool careOfLeadable = bestLeadable;
@@ -699,6 +708,13 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             blocks[b].weight = careOfWeights[b];
         apply();
         const double careOfProduct = product();
+        const auto addresseeEm = [&] {
+            for (const TBlock& block : blocks)
+                if (block.name && block.weight > 0)
+                    return block.most;
+            return 0.0;
+        };
+        const double careOfAddressee = addresseeEm();
         best = {-1, 0};
         bestLeadable = false;
         bestWeights.clear();
@@ -715,9 +731,11 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 return larger ? std::pair{false, std::pair{share.second, share.first}}
                               : std::pair{leadable, share};
             };
+            const bool gains =
+                product() > careOfProduct * TradeGain ||
+                (product() * TradeGain >= careOfProduct && addresseeEm() > careOfAddressee * SizeStep);
             fields = key(bestLeadable, best) > key(careOfLeadable, careOfBest) ||
-                     (key(bestLeadable, best) == key(careOfLeadable, careOfBest) &&
-                      product() > careOfProduct * TradeGain);
+                     (key(bestLeadable, best) == key(careOfLeadable, careOfBest) && gains);
         }
         if (!fields) {
             best = careOfBest;
@@ -733,15 +751,16 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // reads (every block above it down to it) and a few steps smaller are tried with the addressee taking the
     // room the others then leave: kept where the least times the addressee's em grows by more than a
     // rounding (the addressee gains more than the least loses), the addressee leading as far and its lines
-    // no smaller. lowest: the least below which no step is traded; floor: a least tried past the steps where
-    // it is lower still (0: none).
-    const auto tradeLeastForAddressee = [&](double lowest, double floor) {
+    // no smaller. postalHeld: the postal code's boxes read below the lines; they keep their size and the
+    // least is the lines' (a line would come down to the boxes unweighed). lowest: the least below which no
+    // step is traded; floor: a least tried past the steps where it is lower still (0: none).
+    const auto tradeLeastForAddressee = [&](double lowest, double floor, bool postalHeld) {
         const auto named = std::find_if(blocks.begin(), blocks.end(),
                                         [](const TBlock& block) { return block.name && block.weight > 0; });
         if (named == blocks.end() || !canReadLarger(*named))
             return;
         const size_t at = size_t(named - blocks.begin());
-        const double least = reading(), lead = score().second;
+        const double least = readingOf(postalHeld), lead = score().second;
         std::vector<double> targets;
         for (int probe = 0; probe <= MaxTradeSteps && least / std::pow(SizeStep, probe) >= lowest - 0.0025;
              ++probe)
@@ -791,7 +810,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 const qint32 extent = printedExtent(
                     block,
                     [&] {
-                        if (addresseeLine(block))
+                        if (addresseeLine(block) || (postalHeld && dynamic_cast<TPosRect*>(block.frame)))
                             return block.least >= now[b].first - 0.005 && block.most >= now[b].second - 0.005;
                         return ownOf(block) >= target * RecipientFloorMm - 0.005;
                     },
@@ -813,10 +832,11 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             applied = true;
             // A probe after one kept replaces it where it gains more by a rounding, or reads a larger least
             // and gains no less: a least taken lower must buy the addressee more.
-            const double gain = reading() * named->most;
-            bool kept = reading() >= lowest - 0.0025 && score().second >= lead - 0.001 &&
+            const double gain = readingOf(postalHeld) * named->most;
+            bool kept = readingOf(postalHeld) >= lowest - 0.0025 && score().second >= lead - 0.001 &&
                         gain > original * TradeGain &&
-                        (gain > product * TradeGain || (reading() > keptLeast + 0.0025 && gain >= product)) &&
+                        (gain > product * TradeGain ||
+                         (readingOf(postalHeld) > keptLeast + 0.0025 && gain >= product)) &&
                         named->least >= std::max(now[at].first - PrinterPixelMm, least * RecipientFloorMm) - 0.005 &&
                         named->most > now[at].second + 0.005;
             for (size_t b = 0; b < blocks.size(); ++b)
@@ -829,7 +849,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 break;
             if (kept) {
                 product = gain;
-                keptLeast = reading();
+                keptLeast = readingOf(postalHeld);
                 best = score();
                 for (size_t b = 0; b < bestWeights.size(); ++b)
                     bestWeights[b] = blocks[b].weight;
@@ -899,7 +919,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         // the sharing lifted it past the floor short of ample (with the addressee's room), and the label sets
         // no care-of words apart (one that does, re-divided to read larger, keeps the addressee this leaves
         // and shares only the rest among its other lines).
-        const double shared = std::max(reading(), 1.0);
+        const bool postalHeld = reading() < readingOf(true) - 0.0025;
+        const double shared = std::max(readingOf(postalHeld), 1.0);
         const bool hairShort = !careOfApart && shared < AmpleLeast &&
                                designedLeast >= 1.0 / SizeStep - 0.0025 && designedLeast < 1.0 - 0.0025;
         const double lowest =
@@ -957,7 +978,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             toAddressee();
         }
         if (!barcodePrints && !larger)
-            tradeLeastForAddressee(lowest, hairShort ? 1.0 : 0.0);
+            tradeLeastForAddressee(lowest, hairShort ? 1.0 : 0.0, postalHeld);
     }
     // A label that sets care-of words apart keeps its addressee as designed: where the search took room from
     // it, the other blocks share the room the addressee as designed leaves, at the largest least size they

@@ -1049,6 +1049,59 @@ TEST_F(LabelArrangement, CareOfWordsWrapOnlyWhereOneLineCannotHoldThem)
                                      QString::fromUtf8(c.record.careOf)),
                   "");
         ExpectLegible(*document);
+
+// The automatic set without the barcode. A postal code whose boxes read below the address holds the label's
+// least where the address comes down to it: the trade of the least for the addressee weighs the address's
+// loss, and the address keeps the size the sharing gives it. A care-of share and the fields' share that read
+// alike (the least times the addressee's em within a rounding) leave the addressee the larger where it reads
+// larger by more than a step. By record, sheet and direction: the addressee's em at least, the least of the
+// other lines at least.
+TEST_F(LabelArrangement, TheLabelsLeastIsItsLinesAndAShareReadingAlikeLeavesTheAddresseeLarger)
+{
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 43},
+                                     {"PrivCorp", true},
+                                     {"NameKanji", "鈴木 由美"},
+                                     {"Joint1", WideToHexText(QStringLiteral("𠮷田 葵"))},
+                                     {"Joint2", "髙橋 湊"},
+                                     {"Joint3", "山﨑 桜"},
+                                     {"JointPrint", true},
+                                     {"JointPrint1", true},
+                                     {"JointPrint2", true},
+                                     {"JointPrint3", true},
+                                     {"Pos", "2270054"},
+                                     {"Tdfkn", "神奈川県"},
+                                     {"Adrs1", "横浜市青葉区しらとり台"},
+                                     {"Adrs2", "七丁目十一番三号"}}));
+    m_list.Rows.push_back(AtFieldLimitsWithCareOf(MemoryRow({{"RecNo", 44},
+                                                             {"PrivCorp", true},
+                                                             {"NameKanji", "伊藤 葵"},
+                                                             {"Joint1", "健"},
+                                                             {"Joint2", "左衛門之丞"},
+                                                             {"Joint3", "翔太"},
+                                                             {"Joint4", "美咲"},
+                                                             {"JointPrint", true},
+                                                             {"JointPrint1", true},
+                                                             {"JointPrint2", true},
+                                                             {"JointPrint3", true},
+                                                             {"JointPrint4", true}})));
+    struct Case
+    {
+        qint32 record;
+        const char* sheet;
+        int direction;
+        double addressee, lines;
+    };
+    for (const Case& c :
+         {Case{43, "21面", 0, 5.2, 3.97}, Case{43, "10面", 0, 6.3, 4.99}, Case{44, "10面", 1, 4.02, 2.49}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "record " << c.record << " " << c.sheet << " direction " << c.direction);
+        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, c.direction, false);
+        ASSERT_TRUE(document);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(c.record));
+        TMetaRect* addressee = RecipientAddressee(*document);
+        EXPECT_GE(EmRangeMm(*addressee).second, c.addressee);
+        EXPECT_GE(LeastOtherLineMm(*document, addressee), c.lines);
         client->RestoreMerge();
     }
 }
