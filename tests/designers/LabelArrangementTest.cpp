@@ -32,6 +32,19 @@
 
 namespace {
 
+// A row whose joint names all print, in this order.
+TMemoryRow WithJoints(TMemoryRow row, std::initializer_list<QVariant> joints)
+{
+    row.Fields.insert(QStringLiteral("JointPrint"), true);
+    int n = 0;
+    for (const QVariant& joint : joints) {
+        ++n;
+        row.Fields.insert(QStringLiteral("Joint%1").arg(n), joint);
+        row.Fields.insert(QStringLiteral("JointPrint%1").arg(n), true);
+    }
+    return row;
+}
+
 // The record with an address at its fields' limits (Yokohama, a tower's room, a firm's care-of).
 TMemoryRow AtFieldLimitsWithCareOf(TMemoryRow row)
 {
@@ -119,7 +132,7 @@ std::vector<TMetaRect*> TextFrames(const TLayoutDocument& document)
     return texts;
 }
 
-// The least em (mm) of the label's text lines other than the postal code's boxes and the given frame; -1: none.
+// The least em (mm) of the label's text lines but the postal code's boxes and the given frame; -1: none.
 double LeastOtherLineMm(const TLayoutDocument& document, const TMetaRect* other)
 {
     double least = -1;
@@ -559,21 +572,15 @@ TEST_F(LabelArrangement, CrowdedAndBarcodeFreeLabelsKeepTheirLeadAndRoom)
                                            {"Dptmnt", "海洋観測事業部　総務部"},
                                            {"Post", "事務局次長"},
                                            {"NameKanji", "伊藤 蒼"}})));
-    m_list.Rows.push_back(MemoryRow({{"RecNo", 9},
-                                     {"PrivCorp", true},
-                                     {"NameKanji", "田中 千代之丞五郎太"},
-                                     {"JointPrint", true},
-                                     {"Joint1", "太郎"},
-                                     {"JointPrint1", true},
-                                     {"Joint2", "東 美智子"},
-                                     {"JointPrint2", true},
-                                     {"Joint3", "健"},
-                                     {"JointPrint3", true},
-                                     {"Pos", "2510035"},
-                                     {"Tdfkn", "神奈川県"},
-                                     {"Adrs1", "藤沢市片瀬海岸８丁目１４番３８号"},
-                                     {"Adrs2", "サイクリング会館　１５０９号室"},
-                                     {"Adrs3", "山本　結衣様方"}}));
+    m_list.Rows.push_back(WithJoints(MemoryRow({{"RecNo", 9},
+                                                {"PrivCorp", true},
+                                                {"NameKanji", "田中 千代之丞五郎太"},
+                                                {"Pos", "2510035"},
+                                                {"Tdfkn", "神奈川県"},
+                                                {"Adrs1", "藤沢市片瀬海岸８丁目１４番３８号"},
+                                                {"Adrs2", "サイクリング会館　１５０９号室"},
+                                                {"Adrs3", "山本　結衣様方"}}),
+                                     {"太郎", "東 美智子", "健"}));
     {
         SCOPED_TRACE("24面 turned, manual, the crowded firm's person");
         std::unique_ptr<TLayoutDocument> document = Label("24面", 1, true);
@@ -641,33 +648,22 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
                    {"Post", "店主"}})));
     // Joint names that lead a care-of address by far as designed; a firm addressed on one long line beside
     // the postal code.
-    m_list.Rows.push_back(
+    m_list.Rows.push_back(WithJoints(
         MemoryRow({{"RecNo", 18},
                    {"PrivCorp", true},
                    {"NameKanji", "髙木 慎之介"},
-                   {"JointPrint", true},
-                   {"Joint1", "渡辺 恵理香"},
-                   {"JointPrint1", true},
                    {"Pos", "1010054"},
                    {"Tdfkn", "東京都"},
                    {"Adrs1", "千代田区神田錦町"},
                    {"Adrs2", "九丁目二十番四十号"},
-                   {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"}}));
+                   {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"}}),
+        {"渡辺 恵理香"}));
     // A household of five names (the first outside Shift-JIS) beside an address at its fields' limits with
     // care-of words: the label is crowded, and a share in which the names lead comes before one in which the
     // address reads at its floor.
-    m_list.Rows.push_back(AtFieldLimitsWithCareOf(MemoryRow({{"RecNo", 21},
-                                                             {"PrivCorp", true},
-                                                             {"NameKanji", "@D842@DFB7@5DDD@0020@7531@7F8E"},
-                                                             {"JointPrint", true},
-                                                             {"Joint1", "桜"},
-                                                             {"JointPrint1", true},
-                                                             {"Joint2", "大輔"},
-                                                             {"JointPrint2", true},
-                                                             {"Joint3", "湊"},
-                                                             {"JointPrint3", true},
-                                                             {"Joint4", "結衣"},
-                                                             {"JointPrint4", true}})));
+    m_list.Rows.push_back(AtFieldLimitsWithCareOf(WithJoints(
+        MemoryRow({{"RecNo", 21}, {"PrivCorp", true}, {"NameKanji", "@D842@DFB7@5DDD@0020@7531@7F8E"}}),
+        {"桜", "大輔", "湊", "結衣"})));
     // A firm's department addressed with 御中 above an address whose care-of words stand apart.
     m_list.Rows.push_back(MemoryRow({{"RecNo", 22},
                                      {"PrivCorp", false},
@@ -694,21 +690,15 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
     // names beside a short address.
     m_list.Rows.push_back(AtFieldLimitsWithCareOf(MemoryRow(
         {{"RecNo", 24}, {"PrivCorp", false}, {"CorpKanji", "機構社会福祉法人"}, {"Dptmnt", "事務局"}})));
-    m_list.Rows.push_back(MemoryRow({{"RecNo", 25},
-                                     {"PrivCorp", true},
-                                     {"NameKanji", "宮﨑 千代之丞五郎太"},
-                                     {"Honor", "様"},
-                                     {"JointPrint", true},
-                                     {"Joint1", "@D842@DFB7@7530@0020@8475"},
-                                     {"JointPrint1", true},
-                                     {"Joint2", "髙橋 湊"},
-                                     {"JointPrint2", true},
-                                     {"Joint3", "山﨑 桜"},
-                                     {"JointPrint3", true},
-                                     {"Pos", "9000005"},
-                                     {"Tdfkn", "沖縄県"},
-                                     {"Adrs1", "那覇市天久八丁目二十三番三十八号"},
-                                     {"Adrs2", "電機パークハイツ　１１０２号室"}}));
+    m_list.Rows.push_back(WithJoints(MemoryRow({{"RecNo", 25},
+                                                {"PrivCorp", true},
+                                                {"NameKanji", "宮﨑 千代之丞五郎太"},
+                                                {"Honor", "様"},
+                                                {"Pos", "9000005"},
+                                                {"Tdfkn", "沖縄県"},
+                                                {"Adrs1", "那覇市天久八丁目二十三番三十八号"},
+                                                {"Adrs2", "電機パークハイツ　１１０２号室"}}),
+                                     {"@D842@DFB7@7530@0020@8475", "髙橋 湊", "山﨑 桜"}));
     // A firm's title beside the long address with care-of words.
     m_list.Rows.push_back(AtFieldLimitsWithCareOf(MemoryRow({{"RecNo", 29},
                                                              {"PrivCorp", false},
@@ -999,7 +989,6 @@ TEST_F(LabelArrangement, CareOfWordsCountedApartLeaveTheAddresseeTheRoomTheField
     }
 }
 
-
 // Care-of words that fill a field of their own, a character longer than the line before them: the address
 // below its floor wraps the line before them where that reads as large, and the care-of words stay on the
 // one line that holds them at the size the face takes (on two lines before, 50.21 mm where the frame's lines
@@ -1011,11 +1000,10 @@ TEST_F(LabelArrangement, CareOfWordsWrapOnlyWhereOneLineCannotHoldThem)
         qint32 number;
         const char *adrs1, *adrs2, *careOf;
     };
-    const Record records[] = {
-        {50, "富山市大字田尻西", "字南割八百八十四番地　研究所タワー二十八階",
-         "社会福祉法人精機総合東都ソリューションズ気付"},
-        {51, "横浜市青葉区さつきが丘", "二丁目二十九番十八号　中央会館二十四階",
-         "株式会社東都中央精機総合ソリューションズ気付"}};
+    const Record records[] = {{50, "富山市大字田尻西", "字南割八百八十四番地　研究所タワー二十八階",
+                               "社会福祉法人精機総合東都ソリューションズ気付"},
+                              {51, "横浜市青葉区さつきが丘", "二丁目二十九番十八号　中央会館二十四階",
+                               "株式会社東都中央精機総合ソリューションズ気付"}};
     for (const Record& r : records)
         m_list.Rows.push_back(MemoryRow({{"RecNo", r.number},
                                          {"PrivCorp", true},
@@ -1049,6 +1037,8 @@ TEST_F(LabelArrangement, CareOfWordsWrapOnlyWhereOneLineCannotHoldThem)
                                      QString::fromUtf8(c.record.careOf)),
                   "");
         ExpectLegible(*document);
+    }
+}
 
 // The automatic set without the barcode. A postal code whose boxes read below the address holds the label's
 // least where the address comes down to it: the trade of the least for the addressee weighs the address's
@@ -1058,32 +1048,17 @@ TEST_F(LabelArrangement, CareOfWordsWrapOnlyWhereOneLineCannotHoldThem)
 // other lines at least.
 TEST_F(LabelArrangement, TheLabelsLeastIsItsLinesAndAShareReadingAlikeLeavesTheAddresseeLarger)
 {
-    m_list.Rows.push_back(MemoryRow({{"RecNo", 43},
-                                     {"PrivCorp", true},
-                                     {"NameKanji", "鈴木 由美"},
-                                     {"Joint1", WideToHexText(QStringLiteral("𠮷田 葵"))},
-                                     {"Joint2", "髙橋 湊"},
-                                     {"Joint3", "山﨑 桜"},
-                                     {"JointPrint", true},
-                                     {"JointPrint1", true},
-                                     {"JointPrint2", true},
-                                     {"JointPrint3", true},
-                                     {"Pos", "2270054"},
-                                     {"Tdfkn", "神奈川県"},
-                                     {"Adrs1", "横浜市青葉区しらとり台"},
-                                     {"Adrs2", "七丁目十一番三号"}}));
-    m_list.Rows.push_back(AtFieldLimitsWithCareOf(MemoryRow({{"RecNo", 44},
-                                                             {"PrivCorp", true},
-                                                             {"NameKanji", "伊藤 葵"},
-                                                             {"Joint1", "健"},
-                                                             {"Joint2", "左衛門之丞"},
-                                                             {"Joint3", "翔太"},
-                                                             {"Joint4", "美咲"},
-                                                             {"JointPrint", true},
-                                                             {"JointPrint1", true},
-                                                             {"JointPrint2", true},
-                                                             {"JointPrint3", true},
-                                                             {"JointPrint4", true}})));
+    m_list.Rows.push_back(WithJoints(MemoryRow({{"RecNo", 43},
+                                                {"PrivCorp", true},
+                                                {"NameKanji", "鈴木 由美"},
+                                                {"Pos", "2270054"},
+                                                {"Tdfkn", "神奈川県"},
+                                                {"Adrs1", "横浜市青葉区しらとり台"},
+                                                {"Adrs2", "七丁目十一番三号"}}),
+                                     {WideToHexText(QStringLiteral("𠮷田 葵")), "髙橋 湊", "山﨑 桜"}));
+    m_list.Rows.push_back(AtFieldLimitsWithCareOf(
+        WithJoints(MemoryRow({{"RecNo", 44}, {"PrivCorp", true}, {"NameKanji", "伊藤 葵"}}),
+                   {"健", "左衛門之丞", "翔太", "美咲"})));
     struct Case
     {
         qint32 record;
