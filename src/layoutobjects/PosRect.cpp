@@ -82,7 +82,7 @@ bool isAddressBlank(QChar c)
 // Where the care-of words of a line ending in 様方/気付 begin: after the last blank before them, else at the
 // start. A host's name written with a blank (高橋　誠様方) starts at the surname, a short word with no
 // number; a firm's written with a blank after its legal form at the field's start
-// (社会福祉法人　みちのく気付) at that form.
+// (社会福祉法人　みちのく気付, 医療法人社団　ひまわり気付) at that form.
 qsizetype careOfStart(const QString& line)
 {
     const auto lastBlank = [&](qsizetype before) {
@@ -96,7 +96,10 @@ qsizetype careOfStart(const QString& line)
         return 0;
     const qsizetype before = lastBlank(blank);
     const QString word = line.mid(before + 1, blank - before - 1);
-    if (before < 0 && (word.endsWith(QStringLiteral("会社")) || word.endsWith(QStringLiteral("法人"))))
+    static const QString forms[] = {QStringLiteral("会社"), QStringLiteral("法人"), QStringLiteral("社団"),
+                                    QStringLiteral("財団")};
+    if (before < 0 &&
+        std::any_of(std::begin(forms), std::end(forms), [&](const QString& f) { return word.endsWith(f); }))
         return 0;
     if (line.endsWith(QStringLiteral("様方"))) {
         static const QString places = QStringLiteral("階号室棟館");

@@ -436,6 +436,10 @@ TEST_F(TextFrames, CareOfWordsBeginALineOfTheirOwn)
           "第２郵便ハウス５０１　サウスウィングタワー北館１５階　１５０１号室　総務部気付"},
          "総務部気付",
          true},
+        {"a firm written with a blank after 医療法人社団",
+         {"神奈川県藤沢市片瀬海岸九丁目三番三十一号", "ならびにコーポ", "医療法人社団　物産設計ひまわり気付"},
+         "医療法人社団物産設計ひまわり気付",
+         false},
         {"a firm after a building",
          {"東京都渋谷区神宮前六丁目２５番１４号", "",
           "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"},
@@ -481,6 +485,13 @@ TEST_F(TextFrames, CareOfWordsBeginALineOfTheirOwn)
             EXPECT_TRUE(StandsOnLinesOfItsOwn(drawn, QString::fromUtf8(c.careOf)))
                 << drawn.join(u'/').toStdString();
             EXPECT_EQ(plain(drawn.join(QString())).toStdString(), plain(all).toStdString());
+            // Where one line holds the care-of words, they stand on one.
+            if (!c.label) {
+                const QString careOf = plain(QString::fromUtf8(c.careOf));
+                EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
+                                        [&](const QString& line) { return plain(line) == careOf; }))
+                    << drawn.join(u'/').toStdString();
+            }
             if (c.label) {
                 for (const TDisplayItem* item : texts(frame))
                     EXPECT_GE(item->font.pixelSize() * 25.4 / 600, 2.0) << drawn.join(u'/').toStdString();
