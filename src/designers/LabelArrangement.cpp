@@ -399,22 +399,20 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         return std::pair{larger ? least : std::min(least, 1.0),
                          std::min(leadOf(names, othersOf()), NameLead)};
     };
-    // The least of the blocks as they read, past the floor too.
-    const auto reading = [&] {
-        double least = 100;
-        for (const TBlock& block : blocks)
-            if (block.weight > 0)
-                least = std::min(least, std::max(block.least, 0.0) / RecipientFloorMm);
-        return least;
-    };
-    // The least as it reads, without the postal code's boxes where postalHeld (they keep their size).
+    // The least of the blocks as they read, past the floor too; without the postal code's boxes where
+    // postalHeld (they keep their size), unless nothing else reads.
     const auto readingOf = [&](bool postalHeld) {
-        double least = 100;
+        double least = 100, all = 100;
         for (const TBlock& block : blocks)
-            if (block.weight > 0 && !(postalHeld && dynamic_cast<TPosRect*>(block.frame)))
-                least = std::min(least, std::max(block.least, 0.0) / RecipientFloorMm);
-        return least < 100 ? least : reading();
+            if (block.weight > 0) {
+                const double em = std::max(block.least, 0.0) / RecipientFloorMm;
+                all = std::min(all, em);
+                if (!(postalHeld && dynamic_cast<TPosRect*>(block.frame)))
+                    least = std::min(least, em);
+            }
+        return least < 100 ? least : all;
     };
+    const auto reading = [&] { return readingOf(false); };
     // Whether the addressee leads the lines beside it, or would once they step down as the lead is kept
     // after the label is shared: to the floor, a line already below it (a crowded label) to the sender's.
     // A share that leaves the addressee below that never leads.
