@@ -51,15 +51,27 @@ bool TPrintArrangement::titleOntoLine(TLayoutDocument& document, TNameRect* name
     if (titleLeast <= 0 || nameLeast <= 0)
         return false;
     const double nameKept = nameFloor > 0 ? std::min(nameFloor, nameLeast) : nameLeast;
+    // A name's line shortened to its text reaches on into the free room past it, as far as the others' lines
+    // reach.
+    qint32 lineTo = alongOf(t, acrossX).to;
+    for (TMetaRect* frame : others)
+        if (placedOn(document, frame) && EmRangeMm(*frame).second > 0)
+            lineTo = std::max(lineTo, alongOf(frame->GetDesignRect(), acrossX).to);
+    for (const TDrawnFrame& other : drawnBeside(document, *name))
+        if (other.Rect != t && overlap(acrossOf(other.Rect, acrossX), nameAcross) > 0 &&
+            alongOf(other.Rect, acrossX).to > nameAlong.to - FrameMargin)
+            lineTo =
+                std::min(lineTo, std::max(nameAlong.to, alongOf(other.Rect, acrossX).from + FrameMargin));
     // The shortest length of the name's line at which a frame there still reads as large as it does now, in
-    // no more lines; none where it does not even over the whole line.
-    const auto shortest = [&](TMetaRect& frame, const TRect& kept, double least) -> std::optional<qint32> {
+    // no more lines; none where it does not even over the given length.
+    const auto shortest = [&](TMetaRect& frame, const TRect& kept, double least,
+                              qint32 longest) -> std::optional<qint32> {
         const int lines = SetLines(frame, false);
         const auto at = [&](qint32 length) {
             frame.SetDesignRect(rectOf(acrossX, nameAcross, {nameAlong.from, nameAlong.from + length}));
             return SmallestEmMm(frame) >= least - 0.005 && SetLines(frame, false) <= lines;
         };
-        qint32 low = 2 * FrameMargin + 1, high = nameAlong.to - nameAlong.from;
+        qint32 low = 2 * FrameMargin + 1, high = longest;
         const bool holds = at(high);
         while (holds && low < high) {
             const qint32 middle = (low + high) / 2;
@@ -71,8 +83,10 @@ bool TPrintArrangement::titleOntoLine(TLayoutDocument& document, TNameRect* name
         frame.SetDesignRect(kept);
         return holds ? std::optional(high) : std::nullopt;
     };
-    const std::optional<qint32> titleLength = shortest(*title, t, titleLeast);
-    const std::optional<qint32> nameLength = shortest(*name, n, nameKept);
+    // The title may need more than a name's line shortened to its text: it is sought over the whole line.
+    const std::optional<qint32> titleLength =
+        shortest(*title, t, titleLeast, std::max(nameAlong.to, lineTo) - nameAlong.from);
+    const std::optional<qint32> nameLength = shortest(*name, n, nameKept, nameAlong.to - nameAlong.from);
     if (!titleLength || !nameLength)
         return false;
     // Side by side their frames' margins overlap.
@@ -80,17 +94,7 @@ bool TPrintArrangement::titleOntoLine(TLayoutDocument& document, TNameRect* name
     const qint32 cut = nameAlong.from + *titleLength;
     qint32 nameTo = nameAlong.to;
     if (needed > nameAlong.to - nameAlong.from) {
-        // A name's line shortened to its text reaches on into the free room past it, as far as the others'
-        // lines reach, and the name moves along whole.
-        qint32 lineTo = alongOf(t, acrossX).to;
-        for (TMetaRect* frame : others)
-            if (placedOn(document, frame) && EmRangeMm(*frame).second > 0)
-                lineTo = std::max(lineTo, alongOf(frame->GetDesignRect(), acrossX).to);
-        for (const TDrawnFrame& other : drawnBeside(document, *name))
-            if (other.Rect != t && overlap(acrossOf(other.Rect, acrossX), nameAcross) > 0 &&
-                alongOf(other.Rect, acrossX).to > nameAlong.to - FrameMargin)
-                lineTo =
-                    std::min(lineTo, std::max(nameAlong.to, alongOf(other.Rect, acrossX).from + FrameMargin));
+        // The name moves along whole into the free room past it.
         if (needed > lineTo - nameAlong.from)
             return false;
         nameTo = std::min(lineTo, cut - FrameMargin + (nameAlong.to - nameAlong.from));
@@ -114,7 +118,7 @@ bool TPrintArrangement::titleOntoLine(TLayoutDocument& document, TNameRect* name
 }
 
 void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
-                                          double most)
+                                         double most)
 {
     // A title before the name in its line ends where its text does, and the name follows it there, their
     // frames' margins overlapping so that the two read as one line.

@@ -801,35 +801,47 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
 namespace sender_reading {
 
 // A title in the line before its name joins the name's line where that line was shortened to its text: the
-// name's line reaches on into the free room past it, as far as the sender's other lines reach. The shop
-// keeper of book 40162974 record 2, whose title and name lines a finer cap shortens to their texts.
+// name's line reaches on into the free room past it, as far as the sender's other lines reach, and the title
+// is sought over all of it, even where it is longer than the name's shortened line. The shop keeper of book
+// 40162974 record 2, whose title and name lines a finer cap shortens to their texts; book 2820024977 record
+// 6, whose name (髙橋 誠) a cap shortens to less than its title (事務局次長) needs.
 TEST_F(SenderReading, ATitleJoinsANameLineShortenedToItsText)
 {
-    const BookGenerator::Book book = BookGenerator::Generate(40162974, 10, 5);
-    const BookGenerator::Recipient& keeper = book.recipients[1];
-    const TMemoryRow sender = BookGenerator::SenderOf(book, keeper).row;
-    m_senders.Rows = {sender};
-    m_senders.Default = qint32(sender.RecNo());
-    m_list.Rows = {keeper.row};
-    m_list.Rows.front().Fields.insert(QStringLiteral("Sender"), sender.RecNo());
-    const Face faces[] = {{"長形3号", 1, true, 0}, {"長形4号", 1, true, 0}, {"洋形4号", 1, true, 11}};
-    for (const Face& face : faces) {
-        SCOPED_TRACE(FaceName(face));
-        const std::unique_ptr<TLayoutDocument> d = Layout(face);
-        ASSERT_TRUE(d);
-        const TDetailedSet& s = d->Detailed();
-        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
-        ASSERT_TRUE(client->MergeRecord(keeper.row.RecNo()));
-        const QRectF title = InkBox(*s.SenderCorp[2]), name = InkBox(*s.SenderName);
-        ASSERT_FALSE(title.isEmpty());
-        ASSERT_FALSE(name.isEmpty());
-        EXPECT_LT(title.top(), name.bottom()) << "the title in the name's line";
-        EXPECT_LT(name.top(), title.bottom()) << "the title in the name's line";
-        EXPECT_LE(title.right(), name.left() + 1) << "the title before the name";
-        EXPECT_LE(GapMm(title, name), 2 * EmRangeMm(*s.SenderCorp[2]).second)
-            << "the title's glyphs from the name's";
-        client->RestoreMerge();
-    }
+    struct Case
+    {
+        quint32 seed;
+        int record;
+        std::vector<Face> faces;
+    };
+    const Case cases[] = {
+        {40162974, 2, {{"長形3号", 1, true, 0}, {"長形4号", 1, true, 0}, {"洋形4号", 1, true, 11}}},
+        {2820024977, 6, {{"長形4号", 1, true, 0}, {"長形4号", 1, true, 8}, {"長形4号", 1, true, 10}}}};
+    for (const Case& c : cases)
+        for (const Face& face : c.faces) {
+            SCOPED_TRACE("book " + std::to_string(c.seed) + " record " + std::to_string(c.record) + " " +
+                         FaceName(face));
+            const BookGenerator::Book book = BookGenerator::Generate(c.seed, 10, 5);
+            const BookGenerator::Recipient& recipient = book.recipients[size_t(c.record - 1)];
+            const TMemoryRow sender = BookGenerator::SenderOf(book, recipient).row;
+            m_senders.Rows = {sender};
+            m_senders.Default = qint32(sender.RecNo());
+            m_list.Rows = {recipient.row};
+            m_list.Rows.front().Fields.insert(QStringLiteral("Sender"), sender.RecNo());
+            const std::unique_ptr<TLayoutDocument> d = Layout(face);
+            ASSERT_TRUE(d);
+            const TDetailedSet& s = d->Detailed();
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+            ASSERT_TRUE(client->MergeRecord(recipient.row.RecNo()));
+            const QRectF title = InkBox(*s.SenderCorp[2]), name = InkBox(*s.SenderName);
+            ASSERT_FALSE(title.isEmpty());
+            ASSERT_FALSE(name.isEmpty());
+            EXPECT_LT(title.top(), name.bottom()) << "the title in the name's line";
+            EXPECT_LT(name.top(), title.bottom()) << "the title in the name's line";
+            EXPECT_LE(title.right(), name.left() + 1) << "the title before the name";
+            EXPECT_LE(GapMm(title, name), 2 * EmRangeMm(*s.SenderCorp[2]).second)
+                << "the title's glyphs from the name's";
+            client->RestoreMerge();
+        }
 }
 
 } // namespace sender_reading
