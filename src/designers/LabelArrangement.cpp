@@ -32,7 +32,8 @@ constexpr double SizeStep = 1.02;
 constexpr int MaxTradeSteps = 4;
 constexpr double TradeGain = 1.01;
 // A least this many times its floor reads with room to spare: the trade may take it up to two steps below the
-// least the sharing gives, not below this.
+// least the sharing gives, not below this, where the sharing counted care-of words as a line more than the
+// fields hold (the room that line gives the address may read larger as the addressee's).
 constexpr double AmpleLeast = 1.5;
 constexpr int AmpleTradeSteps = 2;
 // A text's rendering rounds to the printer's pixels (600 dpi): an addressee given more room may set its
@@ -692,6 +693,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         }
     };
     runRounds();
+    // Whether the share kept started from care-of words counted as a line more than the fields hold.
+    bool careOfShare = fieldStart != careOfStart;
     // Each round after the first share that scores best shrinks every block past its floor alike: the room
     // a care-of line's count gives the address while both clear their floor and the lead stays the
     // address's. Where the care-of words count apart in an address frame of all its fields (the automatic
@@ -740,6 +743,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             bestLeadable = careOfLeadable;
             bestWeights = careOfWeights;
         }
+        careOfShare = !fields;
     }
     for (size_t b = 0; b < bestWeights.size(); ++b)
         blocks[b].weight = bestWeights[b];
@@ -913,16 +917,18 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     const bool barcodePrints = barcode && PrintRooms::placedOn(document, barcode);
     if (!bestWeights.empty() && reading() >= 1.0 - 0.0025) {
         // The trade takes no least below what the sharing gives it (the floor at least), but an ample one
-        // a little; the floor itself is tried once where the design read less than a step short of it and
-        // the sharing lifted it past the floor short of ample (with the addressee's room), and the label sets
-        // no care-of words apart (one that does, re-divided to read larger, keeps the addressee this leaves
-        // and shares only the rest among its other lines).
+        // a little where the sharing counted care-of words as a line more (shared from the fields as they
+        // hold them, the least already weighs the addressee's room); the floor itself is tried once where the
+        // design read less than a step short of it and the sharing lifted it past the floor short of ample
+        // (with the addressee's room), and the label sets no care-of words apart (one that does, re-divided
+        // to read larger, keeps the addressee this leaves and shares only the rest among its other lines).
         const bool postalHeld = reading() < readingOf(true) - 0.0025;
         const double shared = std::max(readingOf(postalHeld), 1.0);
         const bool hairShort = !careOfApart && shared < AmpleLeast &&
                                designedLeast >= 1.0 / SizeStep - 0.0025 && designedLeast < 1.0 - 0.0025;
-        const double lowest =
-            shared < AmpleLeast ? shared : std::max(AmpleLeast, shared / std::pow(SizeStep, AmpleTradeSteps));
+        const double lowest = shared < AmpleLeast || !careOfShare
+                                  ? shared
+                                  : std::max(AmpleLeast, shared / std::pow(SizeStep, AmpleTradeSteps));
         // The room goes to the addressee after the steps; nameBefore: the name as the steps leave it.
         const auto toAddressee = [&] {
             const auto named = std::find_if(blocks.begin(), blocks.end(),

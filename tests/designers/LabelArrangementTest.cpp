@@ -1081,4 +1081,63 @@ TEST_F(LabelArrangement, TheLabelsLeastIsItsLinesAndAShareReadingAlikeLeavesTheA
     }
 }
 
+// The manual set without the barcode, addresses whose care-of words (様方, 気付) stand in a field of their
+// own or none: the sharing weighs the fields as they hold them, and the trade of the least for the addressee
+// takes none below the least it gives (9b86e39's), the addressee then taking the room the steps leave. A
+// household of four beside a care-of field, a firm addressed on its department beside a building and a
+// care-of field, a firm's person with a long company name. By record, sheet and direction: the least of the
+// other lines at least, the addressee's em at least.
+TEST_F(LabelArrangement, TheTradeKeepsTheLeastTheFieldsShareGives)
+{
+    m_list.Rows.push_back(WithJoints(MemoryRow({{"RecNo", 45},
+                                                {"PrivCorp", true},
+                                                {"NameKanji", "小林 蒼"},
+                                                {"Pos", "2510035"},
+                                                {"Tdfkn", "神奈川県"},
+                                                {"Adrs1", "藤沢市片瀬海岸九丁目二十五番三号"},
+                                                {"Adrs2", "設計会館五階"},
+                                                {"Adrs3", "吉川　美智子様方"}}),
+                                     {WideToHexText(QStringLiteral("𠮷田 葵")), "髙橋 湊", "山﨑 桜"}));
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 46},
+                                     {"PrivCorp", false},
+                                     {"CorpKanji", "医療法人社団電機ひまわりみちのく電機設計印刷"},
+                                     {"Dptmnt", "営業部"},
+                                     {"Pos", "9302224"},
+                                     {"Tdfkn", "富山県"},
+                                     {"Adrs1", "富山市大字田尻西"},
+                                     {"Adrs2", "字中島二百二十七番地　商事グランメゾン三階"},
+                                     {"Adrs3", "社会福祉法人気付"}}));
+    m_list.Rows.push_back(MemoryRow(
+        {{"RecNo", 47},
+         {"PrivCorp", false},
+         {"CorpKanji", "伝統工芸アドバンストアドバンスト物産ならびに泉州しまなみしまなみ食品社会福祉法人"},
+         {"Dptmnt", "企画室"},
+         {"Post", "理事長"},
+         {"NameKanji", "林 聡"},
+         {"Pos", "9393513"},
+         {"Tdfkn", "富山県"},
+         {"Adrs1", "富山市水橋大正町９丁目４番１１号"},
+         {"Adrs2", "精機ビジネスプラザ１６階"}}));
+    struct Case
+    {
+        qint32 record;
+        const char* sheet;
+        int direction;
+        double lines, addressee;
+    };
+    for (const Case& c : {Case{45, "12面", 1, 3.30, 4.9}, Case{46, "10面", 1, 3.13, 8.3},
+                          Case{47, "12面", 0, 3.17, 6.2}, Case{47, "10面", 1, 3.51, 9.2}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "record " << c.record << " " << c.sheet << " direction " << c.direction);
+        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, c.direction, true);
+        ASSERT_TRUE(document);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(c.record));
+        TMetaRect* addressee = RecipientAddressee(*document);
+        EXPECT_GE(LeastOtherLineMm(*document, addressee), c.lines - 0.01);
+        EXPECT_GE(EmRangeMm(*addressee).second, c.addressee);
+        client->RestoreMerge();
+    }
+}
+
 } // namespace
