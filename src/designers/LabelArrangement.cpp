@@ -571,7 +571,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 addresseeAt = b;
                 continue;
             }
-            const qint32 extent = leastExtent(block, readsFor(b), within[b]);
+            // The addressee takes the room the others leave, so each keeps the extent found: the one it prints
+            // at, not one the halving stopped at above its text (a frame centres its text).
+            const qint32 extent = toAddressee ? printedExtent(block, readsFor(b), within[b])
+                                              : leastExtent(block, readsFor(b), within[b]);
             extents[b] = extent;
             total = extent < 0 ? -1 : total + extent;
         }

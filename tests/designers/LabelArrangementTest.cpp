@@ -805,6 +805,10 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
     }
 }
 
+// A long building name ending in a care-of, a field at its limit.
+constexpr const char* BuildingCareOf =
+    "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付";
+
 // A firm's title alone (事務局次長 様 of 丸正) beside an address whose third line is a long building name
 // ending in a care-of (総務部気付).
 TMemoryRow TitleBesideBuildingCareOfRow()
@@ -817,50 +821,71 @@ TMemoryRow TitleBesideBuildingCareOfRow()
                       {"Tdfkn", "富山県"},
                       {"Adrs1", "富山市水橋大正町"},
                       {"Adrs2", "９丁目２８番２１号"},
-                      {"Adrs3", "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階"
-                                "二千五百一号室総務部気付"}});
+                      {"Adrs3", BuildingCareOf}});
 }
 
 // A firm's title beside an address on three lines, the third a building's care-of (気付) that runs on three
 // lines: in the manual set, whose address lines stand in frames of their own, the label shares its room so
 // that the care-of's first line follows the line before as the address's other lines follow one another
 // (a frame centres its text, and an extent larger than its text needs would stand between them), on every
-// sheet.
+// sheet. A person's name beside the same care-of with the 8-point barcode: the room the lines leave goes to
+// the addressee, the care-of's extent found by halving (56 px for 40 px of text on 12面 横置き, 6.20 mm from
+// the line before where the lines stand 4.15 mm apart). By record and barcode size (-1 without).
 TEST_F(LabelArrangement, CareOfLineFollowsTheLineBeforeAsTheAddresssLinesDo)
 {
     m_list.Rows.push_back(TitleBesideBuildingCareOfRow());
-    int sheets = 0;
-    for (size_t p = 0; p < m_formats.Formats.size(); ++p) {
-        const TPaperFormat& f = m_formats.Formats[p];
-        if (f.Kind != PaperLabel)
-            continue;
-        SCOPED_TRACE(testing::Message()
-                     << Cp932::toUnicode(f.Name).toStdString() << " direction " << int(f.Direction));
-        auto document = NewLabelDocument(m_context, LabelModeLabel, int(p), 1);
-        ASSERT_TRUE(document);
-        document->UseManualLayout();
-        document->RefreshData();
-        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
-        ASSERT_TRUE(client->MergeRecord(26));
-        const bool across = !document->Detailed().Name->Horizontal();
-        std::vector<TRect> boxes;
-        for (TAddressRect* frame : document->Detailed().Address) {
-            const std::optional<TRect> box = frame->Visible() ? frame->TextBox() : std::nullopt;
-            if (box)
-                boxes.push_back(box->Moved(frame->GetDesignRect().left, frame->GetDesignRect().top));
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 27},
+                                     {"PrivCorp", true},
+                                     {"NameKanji", "髙木 太郎"},
+                                     {"JointPrint", true},
+                                     {"Pos", "2580201"},
+                                     {"Tdfkn", "神奈川県"},
+                                     {"Adrs1", "足柄上郡山北町中川"},
+                                     {"Adrs2", "９丁目２番２５号"},
+                                     {"Adrs3", BuildingCareOf}}));
+    for (const auto& [record, size] : {std::pair{26, -1}, std::pair{27, 0}}) {
+        int sheets = 0;
+        for (size_t p = 0; p < m_formats.Formats.size(); ++p) {
+            const TPaperFormat& f = m_formats.Formats[p];
+            if (f.Kind != PaperLabel)
+                continue;
+            SCOPED_TRACE(testing::Message()
+                         << "record " << record << " size " << size << " "
+                         << Cp932::toUnicode(f.Name).toStdString() << " direction " << int(f.Direction));
+            auto document = NewLabelDocument(m_context, LabelModeLabel, int(p), 1);
+            ASSERT_TRUE(document);
+            document->UseManualLayout();
+            document->RefreshData();
+            // A sheet whose labels hold no barcode of the size prints none.
+            if (size >= 0 && !ShowPaperBarcode(*document, size))
+                continue;
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+            ASSERT_TRUE(client->MergeRecord(record));
+            const bool across = !document->Detailed().Name->Horizontal();
+            std::vector<TRect> boxes;
+            for (TAddressRect* frame : document->Detailed().Address) {
+                const std::optional<TRect> box = frame->Visible() ? frame->TextBox() : std::nullopt;
+                if (box)
+                    boxes.push_back(box->Moved(frame->GetDesignRect().left, frame->GetDesignRect().top));
+            }
+            // The gaps between the lines' texts: the care-of's no wider than the line before's by a quarter
+            // of the address's em.
+            ASSERT_EQ(boxes.size(), 3u);
+            const double em = EmRangeMm(*document->Detailed().Address[0]).first * 96 / 25.4;
+            const auto gap = [&](size_t i) {
+                return across ? boxes[i].left - boxes[i + 1].right : boxes[i + 1].top - boxes[i].bottom;
+            };
+            EXPECT_LE(gap(1), gap(0) + em / 4)
+                << "the lines " << gap(0) << " px apart, the care-of " << gap(1);
+            bool vertical = false;
+            EXPECT_EQ(CareOfPlace::Check(CareOfPlace::AddressPieces(*document, vertical), vertical,
+                                         QString::fromUtf8(BuildingCareOf)),
+                      "");
+            client->RestoreMerge();
+            ++sheets;
         }
-        // The gaps between the lines' texts: the care-of's no wider than the line before's by a quarter of
-        // the address's em.
-        ASSERT_EQ(boxes.size(), 3u);
-        const double em = EmRangeMm(*document->Detailed().Address[0]).first * 96 / 25.4;
-        const auto gap = [&](size_t i) {
-            return across ? boxes[i].left - boxes[i + 1].right : boxes[i + 1].top - boxes[i].bottom;
-        };
-        EXPECT_LE(gap(1), gap(0) + em / 4) << "the lines " << gap(0) << " px apart, the care-of " << gap(1);
-        client->RestoreMerge();
-        ++sheets;
+        EXPECT_GE(sheets, size < 0 ? 8 : 6);
     }
-    EXPECT_GE(sheets, 8);
 }
 
 // 24面 横置き: a firm's title beside a building whose words break the address into a column more, the design
