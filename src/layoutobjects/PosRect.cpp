@@ -497,6 +497,7 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
     }
     QStringList lines = SplitCareOf(fields);
     const bool setApart = lines.size() > fields.size();
+    const QStringList apart = lines;
     // More than three lines (text before two care-of lines): the address text runs on where it may.
     for (qsizetype i = 0; lines.size() > 3 && i + 1 < lines.size();) {
         if (mayJoin(lines[i], lines[i + 1])) {
@@ -544,6 +545,22 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
             chosen = stacked;
         }
     }
+    // Lines run on to make three may make the longest line longer (a short first field run onto a long
+    // second): the lines as they stood before, stacked, may read larger, and the wrap rounds start from them
+    // too.
+    std::vector<std::vector<TWrappedLine>> starts{wrapped};
+    if (apart.size() > lines.size()) {
+        std::vector<TWrappedLine> stacked;
+        for (qsizetype i = 0; i < apart.size(); ++i)
+            stacked.push_back({apart[i], i > 0 && beginsCareOf(apart[i])});
+        m_measured = 0;
+        renderStacked(canvas, margins, W, H, stacked);
+        if (m_measured < best) {
+            best = m_measured;
+            chosen = stacked;
+        }
+        starts.push_back(stacked);
+    }
     const auto belowFloor = [&](int height) { return -height < floorMm * canvas.DpiY() / 25.4; };
     // Care-of words set apart from the text before them (setApart) add a line the address may read larger
     // without: then the text wraps further wherever that reads larger, not only below the floor. A line
@@ -555,23 +572,24 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
     const bool careOfLines =
         std::any_of(lines.begin(), lines.end(), [](const QString& line) { return beginsCareOf(line); });
     if (best < 0 && (setApart || belowFloor(best))) {
-        const std::vector<TWrappedLine> unbroken = wrapped;
         for (const bool words : {true, false}) {
             if (!words && !belowFloor(best))
                 break;
             for (const bool careOfWhole : {true, false}) {
                 if (careOfWhole && !careOfLines)
                     continue;
-                wrapped = unbroken;
-                for (int round = 0; round < MaxAddressBreaks; ++round) {
-                    wrapped = wrapLongest(wrapped, words, careOfWhole);
-                    if (wrapped.empty())
-                        break;
-                    m_measured = 0;
-                    renderStacked(canvas, margins, W, H, wrapped);
-                    if (m_measured < best && (words || !belowFloor(m_measured))) {
-                        best = m_measured;
-                        chosen = wrapped;
+                for (const std::vector<TWrappedLine>& unbroken : starts) {
+                    wrapped = unbroken;
+                    for (int round = 0; round < MaxAddressBreaks; ++round) {
+                        wrapped = wrapLongest(wrapped, words, careOfWhole);
+                        if (wrapped.empty())
+                            break;
+                        m_measured = 0;
+                        renderStacked(canvas, margins, W, H, wrapped);
+                        if (m_measured < best && (words || !belowFloor(m_measured))) {
+                            best = m_measured;
+                            chosen = wrapped;
+                        }
                     }
                 }
             }

@@ -962,7 +962,9 @@ TEST_F(LabelArrangement, AFaceTakingALargerSizesFaceKeepsItsAddresseeBesideThePo
 
 // Care-of words counted as a line of their own start the address with more room than the fields' lines; where
 // that first share already clears the floor and the lead, the rounds keep it and the addressee reads smaller
-// than the share from the fields as they hold them gives it. By record, sheet and barcode size (-1 without):
+// than the share from the fields as they hold them gives it. A household beside a care-of set apart after a
+// building in its field: four lines, which run a short first field onto the second (2.58 mm, a column of 21
+// characters) where they read larger as they stand (3.05 mm). By record, sheet and barcode size (-1 without):
 // the addressee's em at least, the least of the other lines at least.
 TEST_F(LabelArrangement, CareOfWordsCountedApartLeaveTheAddresseeTheRoomTheFieldsShareGivesIt)
 {
@@ -990,6 +992,15 @@ TEST_F(LabelArrangement, CareOfWordsCountedApartLeaveTheAddresseeTheRoomTheField
                                      {"Adrs1", "横浜市青葉区上谷本町"},
                                      {"Adrs2", "七丁目二十五番二十五号"},
                                      {"Adrs3", "ノースポートビル二十三階　受付センター気付　営業部"}}));
+    m_list.Rows.push_back(WithJoints(MemoryRow({{"RecNo", 45},
+                                                {"PrivCorp", true},
+                                                {"NameKanji", "髙木 一郎"},
+                                                {"Pos", "2580201"},
+                                                {"Tdfkn", "神奈川県"},
+                                                {"Adrs1", "足柄上郡山北町中川"},
+                                                {"Adrs2", "２丁目９番２９号　サイクリングタワー"},
+                                                {"Adrs3", "ノースポートビル二十三階　受付センター気付　営業部"}}),
+                                     {"太郎", "鈴木 桜", "桜"}));
     struct Case
     {
         qint32 record;
@@ -999,7 +1010,7 @@ TEST_F(LabelArrangement, CareOfWordsCountedApartLeaveTheAddresseeTheRoomTheField
     };
     for (const Case& c :
          {Case{40, "12面", -1, 5.0, 2.75}, Case{40, "10面", -1, 6.25, 2.96}, Case{41, "12面", 0, 7.6, 3.0},
-          Case{42, "21面", -1, 7.1, 3.68}, Case{42, "21面", 0, 5.75, 3.68}}) {
+          Case{42, "21面", -1, 7.1, 3.68}, Case{42, "21面", 0, 5.75, 3.68}, Case{45, "21面", -1, 4.65, 3.0}}) {
         SCOPED_TRACE(testing::Message() << "record " << c.record << " " << c.sheet << " size " << c.size);
         std::unique_ptr<TLayoutDocument> document = Label(c.sheet, 1, false);
         ASSERT_TRUE(document);
