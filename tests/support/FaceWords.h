@@ -193,8 +193,9 @@ struct LargerFace
 // (least: this build's, the other's) as large as with a larger barcode where the other build read it smaller
 // than its own face with that barcode (a smaller barcode, or none, reads no smaller than a larger one); the
 // address grew and the addressee stands at its lead over it; the addressee leads where the other build's
-// did not, and its least line (a title) stands no larger than the lines it leads, held with them; or this
-// build sets the care-of on a line of its own where the other does not.
+// did not, and its least line (a title) stands no larger than the lines it leads, held with them; this
+// build sets the care-of on a line of its own where the other does not; or its least recipient line reads
+// larger than the other's, the addressee leading.
 inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const Addressee& theirs,
                                                    const std::vector<std::pair<std::string, double>>& earlier,
                                                    std::pair<double, double> least = {},
@@ -227,6 +228,11 @@ inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const 
                " held with the lines it leads, " + Mm(mine.led) + ")";
     if (mine.careOfKept && !theirs.careOfTold.empty())
         return "careof (" + theirs.careOfTold + ")";
+    // The face's least recipient line reads larger than the other build's past the noise, the addressee still
+    // leading: the room it took from the addressee went to the least text.
+    if (mine.leads && here > 0 && there > 0 && here > there * (1 + AddresseeNoise))
+        return "legible (the least recipient line " + Mm(here) + " against " + Mm(there) +
+               ", the addressee leading)";
     return std::string();
 }
 

@@ -726,28 +726,38 @@ TEST(BookCheck, AddresseeSmallerPastTheNoise)
 }
 
 // 12面 横置き without the barcode: this build's face reads its address as with 8 pt (3.26 mm), the addressee
-// 3.94 mm; the other build's read 2.84 mm, below its own 8 pt face, with the addressee 4.06 mm.
+// 3.94 mm; the other build's read 2.84 mm, below its own 8 pt face, with the addressee 4.06 mm. Where no
+// larger face needs it, a least line larger than the other build's past the noise names the addressee's loss,
+// while the addressee leads (洋形4号 横置き: the school's company lines 3.43 against 3.09 mm, its 御中 line 3.98
+// against 4.91 leading the address).
 TEST(BookCheck, AddresseeSmallerForALargerBarcodesLeastLine)
 {
     using FaceWords::LargerFace;
     const std::string needed =
         "sizes (the least line 3.26 mm as with 8, the other build's 2.84 mm below its 3.26 mm)";
+    const std::string legible = "legible (the least recipient line 3.26 mm against 2.84 mm, the addressee leading)";
     const struct
     {
         const char* what;
         std::pair<double, double> least;
         std::vector<LargerFace> larger;
         std::optional<std::string> needed;
+        bool leads = true;
     } cases[] = {
         {"the promise kept here, broken there", {3.26, 2.84}, {{"8", 3.26, 3.26}}, needed},
-        {"the other build kept it too", {3.26, 2.84}, {{"8", 3.26, 2.84}}, ""},
-        {"this build reads below its larger face", {3.0, 2.84}, {{"8", 3.26, 3.26}}, ""},
+        {"the other build kept it too", {3.26, 2.84}, {{"8", 3.26, 2.84}}, legible},
+        {"this build reads below its larger face", {3.0, 2.84}, {{"8", 3.26, 3.26}},
+         "legible (the least recipient line 3.00 mm against 2.84 mm, the addressee leading)"},
         {"the least line no larger than the other build's", {2.84, 2.84}, {{"8", 2.84, 3.26}}, ""},
-        {"no larger face", {3.26, 2.84}, {}, ""},
+        {"no larger face", {3.26, 2.84}, {}, legible},
+        {"the least line larger within the noise", {2.88, 2.84}, {}, ""},
+        {"the least line larger, the addressee not leading", {3.26, 2.84}, {}, "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(FaceWords::AddresseeSmaller({3.94, 3.26}, {4.06, 2.84}, {}, c.least, c.larger), c.needed);
+        FaceWords::Addressee mine{3.94, 3.26};
+        mine.leads = c.leads;
+        EXPECT_EQ(FaceWords::AddresseeSmaller(mine, {4.06, 2.84}, {}, c.least, c.larger), c.needed);
     }
 }
 
