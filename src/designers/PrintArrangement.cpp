@@ -610,17 +610,28 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
         arranged();
         // The lines' later steps may lift the address past what the sender's caps weighed against: the band is
         // arranged again under the address as it then reads, and kept where the sender reads larger, the
-        // recipient's texts no smaller and the address no smaller than it was weighed.
-        if (const double address = addressLinesLeast(document);
-            m_senderBelowAddress && m_cappedBelowAddress > 0 && address > m_cappedBelowAddress + 0.005) {
+        // recipient's texts no smaller and the address no smaller than it was weighed. A sender held below an
+        // addressee that grew while the band was weighed, where the cap under the address as it then stood
+        // held it as soon as the addressee's was lifted, is arranged again under both as they now read, and
+        // kept on the same terms with the addressee no smaller than that.
+        const double address = addressLinesLeast(document);
+        TMetaRect* addressee = RecipientAddressee(document);
+        const double name = placedOn(document, addressee) ? EmRangeMm(*addressee).second : -1;
+        const bool belowName =
+            !m_senderBelowAddress && m_cappedBelowName > 0 && name > m_cappedBelowName + 0.005;
+        if ((m_senderBelowAddress || belowName) && m_cappedBelowAddress > 0 &&
+            address > m_cappedBelowAddress + 0.005) {
             const TFaceReading first = faceReading(document);
             rollBack(recipientArranged, moved);
             m_capsAddressEm = address;
+            m_capsNameEm = belowName ? name : -1;
             arranged();
             m_capsAddressEm = -1;
+            m_capsNameEm = -1;
             const TFaceReading again = faceReading(document);
             if (again.Sender <= first.Sender + 0.005 || again.Recipient < first.Recipient - 0.005 ||
-                again.Addressee < first.Addressee - 0.005 || addressLinesLeast(document) < address - 0.005) {
+                again.Addressee < first.Addressee - 0.005 || addressLinesLeast(document) < address - 0.005 ||
+                (belowName && EmRangeMm(*addressee).second < name - 0.005)) {
                 rollBack(recipientArranged, moved);
                 arranged();
             }
@@ -801,9 +812,10 @@ void TPrintArrangement::arrangeSenderWeighed(TLayoutDocument& document, std::vec
             return;
         const TFaceReading first = faceReading(document);
         back();
+        const double caps = m_capsNameEm;
         m_capsNameEm = now;
         arrangedOnce();
-        m_capsNameEm = -1;
+        m_capsNameEm = caps;
         const TFaceReading again = faceReading(document);
         if (again.Sender > first.Sender + 0.005 && again.Recipient > first.Recipient - 0.005 &&
             again.Addressee > first.Addressee - 0.005 && EmRangeMm(*addressee).second >= now)

@@ -771,9 +771,21 @@ void TPrintArrangement::TBandShare::measureDesigned()
     designedLeast.assign(nameCount, 0.0);
     for (size_t i = nameCount; i < band.size(); ++i) {
         const auto [least, most] = emOfBand(i);
-        designed.push_back(most);
+        // A line the quiet zone cut short before (here or in the recipient's pass) is measured at its designed
+        // place: the cut does not lower the size it may read at.
+        TDrawRect* frame = band[i].first;
+        const TRect now = frame->GetDesignRect();
+        const auto first = std::find_if(a.m_designed.begin(), a.m_designed.end(),
+                                        [&](const auto& d) { return d.first == frame; });
+        double asDesigned = most;
+        if (first != a.m_designed.end() && first->second != now) {
+            frame->SetDesignRect(first->second);
+            asDesigned = std::max(most, emOfBand(i).second);
+            frame->SetDesignRect(now);
+        }
+        designed.push_back(asDesigned);
         designedLeast.push_back(least < 0 ? 0 : least);
-        designedLines = std::max(designedLines, most);
+        designedLines = std::max(designedLines, asDesigned);
     }
     for (size_t i = 0; i < nameCount; ++i)
         weights.push_back(band[i].second);

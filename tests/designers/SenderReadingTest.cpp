@@ -856,7 +856,11 @@ namespace sender_reading {
 // A postcard's band beside the 11 pt bars that reads below the floor as it stands weighs its fold around the
 // quiet zone even where a share lifts it just above the floor (1.52 or 1.61 mm); folded it reads 1.69.
 // A sender capped below the recipient's address lines before their balance lifts them (2.12 to 3.13 mm) is
-// capped again under the address as it then reads: 1.65 mm capped under the lines as they stood.
+// capped again under the address as it then reads: 1.65 mm capped under the lines as they stood. One held
+// below an addressee that grew while the band was weighed (2.41 to 2.63 mm), and then below the address as it
+// stood (2.16, lifted to 2.37), is capped again under both: 1.74 mm under either alone.
+// Lines the 11 pt bars' quiet zone cut short are capped at the size they were designed at, not at what they
+// read once cut (1.65 mm): 1.61 mm so.
 TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
 {
     struct Generated
@@ -872,7 +876,9 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
                                    {"角形2号", 1, false, 3617648369, 4, 0, 5.00},
                                    {"郵便はがき", 0, true, 3359933461, 1, 11, 1.69},
                                    {"郵便はがき", 0, true, 3359933461, 5, 11, 1.69},
-                                   {"長形3号", 0, true, 451035160, 2, 0, 2.10}};
+                                   {"長形3号", 0, true, 451035160, 2, 0, 2.10},
+                                   {"長形4号", 0, true, 2214907361, 6, 0, 1.94},
+                                   {"長形4号", 0, true, 2820024977, 1, 11, 1.69}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + (g.manual ? " manual" : " automatic") + " book " +
                      std::to_string(g.seed) + " record " + std::to_string(g.record) + " " +
