@@ -164,7 +164,7 @@ std::vector<TMetaRect*> SetTextFrames(const TLayoutDocument& document)
     const std::vector<TDrawRect*>& set = document.CurrentSet();
     std::vector<TMetaRect*> texts;
     for (TDrawRect* frame : document.Stacking) {
-        auto* text = dynamic_cast<TMetaRect*>(frame);
+        auto* text = frame->AsText();
         if (text && frame->Visible() && !frame->GetDesignRect().IsEmpty() &&
             std::find(set.begin(), set.end(), frame) != set.end())
             texts.push_back(text);
@@ -190,7 +190,7 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
             std::find(textFrames.begin(), textFrames.end(), other) != textFrames.end())
             continue;
         // A barcode keeps its quiet zone clear.
-        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
+        const auto* barcode = other->AsBarcode();
         const TRect r = barcode ? barcode->ClearRect() : other->GetDesignRect();
         if (!intersects(r, room))
             continue;

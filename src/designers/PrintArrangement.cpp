@@ -149,10 +149,10 @@ std::vector<TDrawnFrame> drawnBeside(TLayoutDocument& document, const TDrawRect&
     for (TDrawRect* other : document.Stacking) {
         if (other == &except || !other->Visible() || other->GetDesignRect().IsEmpty())
             continue;
-        auto* text = dynamic_cast<TMetaRect*>(other);
+        auto* text = other->AsText();
         if (text && SmallestEmMm(*text) < 0)
             continue;
-        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
+        const auto* barcode = other->AsBarcode();
         drawn.push_back(
             {barcode ? barcode->ClearRect() : other->GetDesignRect(), text != nullptr, barcode != nullptr});
     }
@@ -268,7 +268,7 @@ std::vector<TMetaRect*> FramesBelowFloor(TLayoutDocument& document)
 {
     std::vector<TMetaRect*> below;
     for (TDrawRect* frame : document.Stacking) {
-        auto* text = dynamic_cast<TMetaRect*>(frame);
+        auto* text = frame->AsText();
         if (!text || !frame->Visible())
             continue;
         const quint8 kind = frame->GetKind();
@@ -416,7 +416,7 @@ bool TPrintArrangement::share(TLayoutDocument& document,
                         [&](const auto& member) { return member.first == other; }) ||
             !intersects(other->GetDesignRect(), whole))
             continue;
-        if (auto* text = dynamic_cast<TMetaRect*>(other); text && SmallestEmMm(*text) < 0)
+        if (auto* text = other->AsText(); text && SmallestEmMm(*text) < 0)
             continue;
         return false;
     }
@@ -526,12 +526,11 @@ TPrintArrangement::TGrowth TPrintArrangement::growBand(TLayoutDocument& document
     for (const TDrawRect* other : document.Stacking) {
         if (!other->Visible() || inBand(other) || other->GetDesignRect().IsEmpty())
             continue;
-        if (auto* text = dynamic_cast<TMetaRect*>(const_cast<TDrawRect*>(other));
-            text && SmallestEmMm(*text) < 0)
+        if (auto* text = const_cast<TDrawRect*>(other)->AsText(); text && SmallestEmMm(*text) < 0)
             continue;
         // A barcode keeps its quiet zone: the band grows up to it, and not towards it where it reaches in
         // already (the band gives way there once placed, clearBarcode).
-        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
+        const auto* barcode = other->AsBarcode();
         const TRect r = barcode ? barcode->ClearRect() : other->GetDesignRect();
         if (overlap(alongOf(r, acrossX), along) <= 0)
             continue;

@@ -35,9 +35,9 @@ std::vector<TRect> othersBeside(TLayoutDocument& document,
         if (!placedOn(document, other) ||
             std::any_of(band.begin(), band.end(), [&](const auto& member) { return member.first == other; }))
             continue;
-        if (auto* text = dynamic_cast<TMetaRect*>(other); text && SmallestEmMm(*text) < 0)
+        if (auto* text = other->AsText(); text && SmallestEmMm(*text) < 0)
             continue;
-        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
+        const auto* barcode = other->AsBarcode();
         others.push_back(barcode ? barcode->ClearRect() : other->GetDesignRect());
     }
     return others;
@@ -264,8 +264,10 @@ void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pa
     };
     std::vector<size_t> order(band.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return rank(band[a].first) < rank(band[b].first); });
+    std::vector<int> ranks;
+    for (const auto& member : band)
+        ranks.push_back(rank(member.first));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ranks[a] < ranks[b]; });
     const std::vector<double> extents = rowExtents(band, across.to - across.from);
     double at = 0;
     for (const size_t i : order) {

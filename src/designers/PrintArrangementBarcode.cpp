@@ -71,7 +71,7 @@ void TPrintArrangement::clearBarcode(TLayoutDocument& document, std::vector<TDra
     const std::vector<TMetaRect*> sender =
         senderOnly ? SenderBandFrames(document) : std::vector<TMetaRect*>{};
     for (TDrawRect* frame : document.Stacking) {
-        auto* text = dynamic_cast<TMetaRect*>(frame);
+        auto* text = frame->AsText();
         if (!text || !placedOn(document, frame) || SmallestEmMm(*text) < 0 ||
             (senderOnly && std::find(sender.begin(), sender.end(), text) == sender.end()))
             continue;
@@ -122,7 +122,7 @@ int senderCrossings(TLayoutDocument& document)
 {
     const std::vector<TMetaRect*> sender = SenderBandFrames(document);
     const auto draws = [&](TDrawRect* frame) {
-        auto* text = dynamic_cast<TMetaRect*>(frame);
+        auto* text = frame->AsText();
         return placedOn(document, frame) && (!text || SmallestEmMm(*text) >= 0);
     };
     std::vector<TRect> senderRects, otherRects;

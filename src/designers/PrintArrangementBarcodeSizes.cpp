@@ -35,7 +35,7 @@ TFaceLeast faceLeast(TLayoutDocument& document)
 {
     TFaceLeast least;
     for (TDrawRect* frame : document.Stacking) {
-        auto* text = dynamic_cast<TMetaRect*>(frame);
+        auto* text = frame->AsText();
         if (!text || !frame->Visible() || dynamic_cast<TPosRect*>(frame))
             continue;
         const double em = SmallestEmMm(*text);

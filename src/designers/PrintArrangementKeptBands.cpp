@@ -159,7 +159,7 @@ std::vector<TDrawRect*> othersOnFace(TLayoutDocument& document, const std::vecto
         if (std::find(sender.begin(), sender.end(), other) != sender.end() ||
             !PrintRooms::placedOn(document, other))
             continue;
-        if (auto* text = dynamic_cast<TMetaRect*>(other); text && SmallestEmMm(*text) < 0)
+        if (auto* text = other->AsText(); text && SmallestEmMm(*text) < 0)
             continue;
         others.push_back(other);
     }

@@ -90,12 +90,12 @@ std::optional<QByteArray> arrangedFaceKey(TLayoutDocument& document)
         TFrameWriter writer(design);
         frame->SaveToStream(writer);
         out << design;
-        if (auto* text = dynamic_cast<TMetaRect*>(frame)) {
+        if (auto* text = frame->AsText()) {
             const std::optional<QByteArray> content = text->RenderKey();
             if (!content)
                 return std::nullopt;
             out << *content;
-        } else if (const auto* barcode = dynamic_cast<const TBarcodeRect*>(frame)) {
+        } else if (const auto* barcode = frame->AsBarcode()) {
             out << barcode->SizeIndex();
             writeFaceRect(out, barcode->ClearRect());
         }

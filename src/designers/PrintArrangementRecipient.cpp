@@ -237,7 +237,7 @@ void TPrintArrangement::balanceAddressLines(TLayoutDocument& document, std::vect
         if (!other->Visible() || std::find(lines.begin(), lines.end(), other) != lines.end() ||
             !intersects(other->GetDesignRect(), whole))
             continue;
-        if (auto* text = dynamic_cast<TMetaRect*>(other); text && SmallestEmMm(*text) < 0)
+        if (auto* text = other->AsText(); text && SmallestEmMm(*text) < 0)
             continue;
         return;
     }
@@ -967,7 +967,7 @@ bool TPrintArrangement::lengthenName(TLayoutDocument& document, TMetaRect& name)
     // (or adjoin one that does) lengthen it.
     std::vector<TSpan> empty;
     for (TDrawRect* other : document.Stacking) {
-        auto* text = dynamic_cast<TMetaRect*>(other);
+        auto* text = other->AsText();
         if (!text || text == &name || !placedOn(document, other) || SmallestEmMm(*text) >= 0 ||
             !sameRow(acrossOf(other->GetDesignRect(), acrossX), across))
             continue;
@@ -992,10 +992,10 @@ bool TPrintArrangement::lengthenName(TLayoutDocument& document, TMetaRect& name)
     for (TDrawRect* other : document.Stacking) {
         if (other == &name || !placedOn(document, other))
             continue;
-        auto* text = dynamic_cast<TMetaRect*>(other);
+        auto* text = other->AsText();
         if (text && SmallestEmMm(*text) < 0)
             continue;
-        const auto* barcode = dynamic_cast<const TBarcodeRect*>(other);
+        const auto* barcode = other->AsBarcode();
         if (intersects(barcode ? barcode->ClearRect() : other->GetDesignRect(), lengthened))
             return false;
     }

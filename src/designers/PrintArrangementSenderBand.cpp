@@ -826,7 +826,7 @@ std::optional<QByteArray> TPrintArrangement::TBandShare::membersKey(TKeyStream& 
             std::any_of(band.begin(), band.end(), [&](const auto& member) { return member.first == other; }) ||
             !intersects(other->GetDesignRect(), whole))
             continue;
-        if (auto* text = dynamic_cast<TMetaRect*>(other); text && SmallestEmMm(*text) < 0)
+        if (auto* text = other->AsText(); text && SmallestEmMm(*text) < 0)
             continue;
         standsIn = true;
         break;

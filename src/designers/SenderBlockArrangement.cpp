@@ -78,8 +78,7 @@ std::vector<TRect> grownRects(const TDesignDocument& document, const TSenderRect
         if (other == &block || !other->Visible() || other->GetDesignRect().IsEmpty())
             continue;
         // A text frame with nothing to print gives its room up.
-        if (auto* text = dynamic_cast<TMetaRect*>(const_cast<TDrawRect*>(other));
-            text && SmallestEmMm(*text) < 0)
+        if (auto* text = const_cast<TDrawRect*>(other)->AsText(); text && SmallestEmMm(*text) < 0)
             continue;
         const TRect r = other->GetDesignRect();
         if (intersects(r, b))
@@ -179,7 +178,7 @@ std::vector<TMetaRect*> DesignTextFrames(const TDesignDocument& document)
         if (auto* block = dynamic_cast<TSenderRect*>(frame)) {
             for (const int index : block->ShownMembers())
                 frames.push_back(block->Member(index));
-        } else if (auto* text = dynamic_cast<TMetaRect*>(frame)) {
+        } else if (auto* text = frame->AsText()) {
             frames.push_back(text);
         }
     }

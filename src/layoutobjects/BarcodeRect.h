@@ -104,6 +104,7 @@ public:
 
 protected:
     void ReadFields(TFrameReader& stream) override;
+    const TBarcodeRect* asBarcode() const override { return this; }
 
 private:
     // The bars at their true size, centred on rect; pixels per mm on each axis.

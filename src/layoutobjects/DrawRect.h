@@ -11,6 +11,8 @@
 #include <memory>
 
 class QPainter;
+class TBarcodeRect;
+class TMetaRect;
 
 // Format version of the file or clipboard block being loaded; readers gate fields on it.
 extern int LoadedFileVersion;
@@ -59,6 +61,11 @@ public:
 
     virtual std::unique_ptr<TDrawRect> Clone() const = 0;
     virtual void Assign(const TDrawRect& source);
+    // The frame as a text frame or as a barcode, null where it is not one: as a dynamic_cast answers, for
+    // the arrangement's loops over every frame, where the cast cost more than the loop's own work.
+    TMetaRect* AsText() { return const_cast<TMetaRect*>(asText()); }
+    const TMetaRect* AsText() const { return asText(); }
+    const TBarcodeRect* AsBarcode() const { return asBarcode(); }
 
     double Zoom() const { return m_zoom; }
     virtual void SetZoom(double zoom);
@@ -104,6 +111,8 @@ protected:
     // For frames that size themselves: the design rect moves as far as the screen rect's corner moved and
     // keeps its size.
     void MoveWithScreenRect(const TRect& rect);
+    virtual const TMetaRect* asText() const { return nullptr; }
+    virtual const TBarcodeRect* asBarcode() const { return nullptr; }
 
 private:
     TRect m_designRect;

@@ -112,6 +112,7 @@ public:
     int FixedSizeIndex() const { return m_fixedSizeIndex; }
 
 protected:
+    const TMetaRect* asText() const override { return this; }
     TMetaRect(const TMetaRect&) = default;
     TMetaRect& operator=(const TMetaRect&) = default;
 

@@ -342,69 +342,87 @@ int TAddressRect::measuredHeight(TCanvas& canvas, int w, int h)
     return m_measured;
 }
 
-TAddressRect::TMeasureInputs TAddressRect::measureInputs() const
+TAddressRect::TMeasureText TAddressRect::measureText(QPoint dpi) const
 {
-    const TRect r = GetDesignRect();
-    return {m_lines,      Font(),           CurrentPrinterDpi(), r.Width(),        r.Height(),
-            BaseHeight(), ScaledHeight(),   FixedSizeIndex(),    m_level,          Horizontal(),
-            UpsideDown(), m_sender,         m_inBlock,           m_verticalDigits};
+    return {m_lines, Font(), dpi, m_level, Horizontal(), UpsideDown(), m_sender, m_inBlock, m_verticalDigits};
 }
 
-bool TAddressRect::readsAsMeasured(const TMeasureInputs& inputs) const
+bool TAddressRect::readsText(const TMeasureText& text, QPoint dpi) const
 {
-    // measureInputs() == inputs, compared in place: the sizes, which change most often, first.
-    const TRect r = GetDesignRect();
-    return r.Width() == inputs.Width && r.Height() == inputs.Height && BaseHeight() == inputs.BaseHeight &&
-           ScaledHeight() == inputs.ScaledHeight && FixedSizeIndex() == inputs.FixedSize &&
-           m_level == inputs.Level && Horizontal() == inputs.Horizontal && UpsideDown() == inputs.UpsideDown &&
-           m_sender == inputs.Sender && m_inBlock == inputs.InBlock && m_verticalDigits == inputs.VerticalDigits &&
-           m_lines == inputs.Lines && Font() == inputs.Font && CurrentPrinterDpi() == inputs.Dpi;
+    // measureText(dpi) == text, compared in place: the flags first, the lines last.
+    return m_level == text.Level && Horizontal() == text.Horizontal && UpsideDown() == text.UpsideDown &&
+           m_sender == text.Sender && m_inBlock == text.InBlock && m_verticalDigits == text.VerticalDigits &&
+           dpi == text.Dpi && Font() == text.Font && m_lines == text.Lines;
 }
 
-int TAddressRect::keptMeasuredHeight(TCanvas* canvas)
+TAddressRect::TMeasureSize TAddressRect::measureSize() const
 {
-    // The lines of a band are measured for each other line of the group as it is measured: the last answer
-    // is compared first, without writing a key.
-    if (m_keptHeights.Last && readsAsMeasured(m_keptHeights.Last->first))
-        return m_keptHeights.Last->second;
-    TMeasureInputs inputs = measureInputs();
-    TKeyStream key;
-    WriteRenderBase(key, false);
-    writeOwnLines(key);
-    if (const auto found = m_keptHeights.Heights.constFind(key.Bytes()); found != m_keptHeights.Heights.cend()) {
-        m_keptHeights.Last = {std::move(inputs), *found};
+    const TRect r = GetDesignRect();
+    return {r.Width(), r.Height(), BaseHeight(), ScaledHeight(), FixedSizeIndex()};
+}
+
+int TAddressRect::keptMeasuredHeight(TCanvas* canvas, QPoint dpi)
+{
+    // The lines of a band are measured for each other line of the group as it is measured, at sizes a
+    // search tries again and again: the text is compared with the last one measured, and its sizes looked up.
+    auto& texts = m_keptHeights.Texts;
+    if (texts.empty() || !readsText(texts.front().Text, dpi)) {
+        const auto found = std::find_if(texts.begin(), texts.end(), [&](const TKeptHeights::TByText& kept) {
+            return readsText(kept.Text, dpi);
+        });
+        if (found != texts.end()) {
+            std::rotate(texts.begin(), found, found + 1);
+        } else {
+            if (texts.size() >= KeptTexts) {
+                m_keptHeights.Count -= texts.back().Heights.size();
+                texts.pop_back();
+            }
+            texts.insert(texts.begin(), {measureText(dpi), {}, std::nullopt});
+        }
+    }
+    TKeptHeights::TByText& kept = texts.front();
+    const TMeasureSize size = measureSize();
+    if (kept.Last && kept.Last->first == size)
+        return kept.Last->second;
+    if (const auto found = kept.Heights.constFind(size); found != kept.Heights.cend()) {
+        kept.Last = {size, *found};
         return *found;
     }
-    const TRect r = GetDesignRect();
     const auto measure = [&](TCanvas& on) {
-        return measuredHeight(on, int(RoundHalfAway(r.Width() * on.DpiX() / 96.0)),
-                              int(RoundHalfAway(r.Height() * on.DpiY() / 96.0)));
+        return measuredHeight(on, int(RoundHalfAway(size.Width * on.DpiX() / 96.0)),
+                              int(RoundHalfAway(size.Height * on.DpiY() / 96.0)));
     };
     int height = 0;
     if (canvas) {
         height = measure(*canvas);
     } else {
         // Measuring draws nothing; the canvas measures alike on any device of the resolution.
-        const QPoint dpi = CurrentPrinterDpi();
         TDisplayList list(QSize(1, 1), dpi.x(), dpi.y());
         QPainter painter(&list);
         TCanvas own(&painter, dpi.x(), dpi.y());
         height = measure(own);
     }
-    if (m_keptHeights.Heights.size() >= KeptHeights)
-        m_keptHeights.Heights.clear();
-    m_keptHeights.Heights.insert(key.Bytes(), height);
-    m_keptHeights.Last = {std::move(inputs), height};
+    if (m_keptHeights.Count >= KeptHeights) {
+        for (TKeptHeights::TByText& each : texts) {
+            each.Heights.clear();
+            each.Last.reset();
+        }
+        m_keptHeights.Count = 0;
+    }
+    kept.Heights.insert(size, height);
+    ++m_keptHeights.Count;
+    kept.Last = {size, height};
     return height;
 }
 
 int TAddressRect::groupCap(TCanvas* canvas) const
 {
     int cap = 0;
+    const QPoint dpi = CurrentPrinterDpi();
     for (TAddressRect* member : m_group) {
         if (!member->Visible())
             continue;
-        const int height = member->keptMeasuredHeight(canvas);
+        const int height = member->keptMeasuredHeight(canvas, dpi);
         if (height < 0)
             cap = cap == 0 ? height : qMax(cap, height);
     }

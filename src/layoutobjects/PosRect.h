@@ -4,6 +4,8 @@
 
 #include "layoutobjects/MetaRect.h"
 
+#include <QHash>
+
 #include <array>
 #include <optional>
 #include <utility>
@@ -92,7 +94,7 @@ private:
     int measuredHeight(TCanvas& canvas, int w, int h);
     // measuredHeight in the frame's own rect, kept by what it reads (the frame's own lines, size, font and
     // the resolution, not its place, clip or group); measured on canvas, or on a canvas of its own if none.
-    int keptMeasuredHeight(TCanvas* canvas);
+    int keptMeasuredHeight(TCanvas* canvas, QPoint dpi);
     // The rendering height the group caps its lines at (its smallest shown member's), 0 none.
     int groupCap(TCanvas* canvas) const;
     // What the frame's own lines render by, beside the base's part of the key.
@@ -111,32 +113,52 @@ private:
     bool m_measuring = false;
     int m_measured = 0;
     int m_cap = 0; // the group's rendering height, 0 none
-    // What measuredHeight reads, compared whole before a key is written.
-    struct TMeasureInputs
+    // What measuredHeight reads: the lines and how they are set, compared whole, and the sizes, which a
+    // search changes most often, looked up by them.
+    struct TMeasureText
     {
         std::array<QString, 3> Lines;
         TFontSpec Font;
         QPoint Dpi;
-        int Width = 0, Height = 0, BaseHeight = 0, ScaledHeight = 0, FixedSize = 0, Level = 0;
+        int Level = 0;
         bool Horizontal = false, UpsideDown = false, Sender = false, InBlock = false, VerticalDigits = false;
-        bool operator==(const TMeasureInputs&) const = default;
+        bool operator==(const TMeasureText&) const = default;
     };
-    TMeasureInputs measureInputs() const;
-    bool readsAsMeasured(const TMeasureInputs& inputs) const;
-    // keptMeasuredHeight's answers, the last one apart; a copy of the frame starts without any.
+    struct TMeasureSize
+    {
+        int Width = 0, Height = 0, BaseHeight = 0, ScaledHeight = 0, FixedSize = 0;
+        bool operator==(const TMeasureSize&) const = default;
+        friend size_t qHash(const TMeasureSize& size, size_t seed = 0)
+        {
+            return qHashMulti(seed, size.Width, size.Height, size.BaseHeight, size.ScaledHeight,
+                              size.FixedSize);
+        }
+    };
+    TMeasureText measureText(QPoint dpi) const;
+    bool readsText(const TMeasureText& text, QPoint dpi) const;
+    TMeasureSize measureSize() const;
+    // keptMeasuredHeight's answers by the text measured, the last text first, each with its last answer
+    // apart; a copy of the frame starts without any.
     struct TKeptHeights
     {
         TKeptHeights() = default;
         TKeptHeights(const TKeptHeights&) {}
         TKeptHeights& operator=(const TKeptHeights&) { return *this; }
-        QHash<QByteArray, int> Heights;
-        std::optional<std::pair<TMeasureInputs, int>> Last;
+        struct TByText
+        {
+            TMeasureText Text;
+            QHash<TMeasureSize, int> Heights;
+            std::optional<std::pair<TMeasureSize, int>> Last;
+        };
+        std::vector<TByText> Texts;
+        qsizetype Count = 0;
         void Forget()
         {
-            Heights.clear();
-            Last.reset();
+            Texts.clear();
+            Count = 0;
         }
     };
     TKeptHeights m_keptHeights;
+    static constexpr int KeptTexts = 16;
     static constexpr int KeptHeights = 4096;
 };
