@@ -1117,12 +1117,13 @@ TEST_F(LabelArrangement, TheLabelsLeastIsItsLinesAndAShareReadingAlikeLeavesTheA
     }
 }
 
-// The manual set without the barcode, addresses whose care-of words (様方, 気付) stand in a field of their
-// own or none: the sharing weighs the fields as they hold them, and the trade of the least for the addressee
-// takes none below the least it gives (9b86e39's), the addressee then taking the room the steps leave. A
-// household of four beside a care-of field, a firm addressed on its department beside a building and a
-// care-of field, a firm's person with a long company name. By record, sheet and direction: the least of the
-// other lines at least, the addressee's em at least.
+// Without the barcode, addresses whose care-of words (様方, 気付) stand in a field of their own or none: the
+// sharing weighs the fields as they hold them, and the trade of the least for the addressee takes none below
+// the least it gives (9b86e39's), the addressee then taking the room the steps leave. A household of four
+// beside a care-of field, a firm addressed on its department beside a building and a care-of field, a firm's
+// person with a long company name, a firm's person whose title takes a line of its own, a household of four
+// on one short address line. By record, sheet, direction and set: the least of the other lines at least, the
+// addressee's em at least.
 TEST_F(LabelArrangement, TheTradeKeepsTheLeastTheFieldsShareGives)
 {
     m_list.Rows.push_back(WithJoints(MemoryRow({{"RecNo", 45},
@@ -1154,18 +1155,38 @@ TEST_F(LabelArrangement, TheTradeKeepsTheLeastTheFieldsShareGives)
          {"Tdfkn", "富山県"},
          {"Adrs1", "富山市水橋大正町９丁目４番１１号"},
          {"Adrs2", "精機ビジネスプラザ１６階"}}));
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 48},
+                                     {"PrivCorp", false},
+                                     {"CorpKanji", "泉州振興有限会社"},
+                                     {"Dptmnt", "寺務所"},
+                                     {"Post", "事務局次長"},
+                                     {"NameKanji", "小林 陽翔"},
+                                     {"Pos", "9392244"},
+                                     {"Tdfkn", "富山県"},
+                                     {"Adrs1", "富山市大字西塩野"},
+                                     {"Adrs2", "字南割二千六百八十三番地"}}));
+    m_list.Rows.push_back(WithJoints(MemoryRow({{"RecNo", 49},
+                                                {"PrivCorp", true},
+                                                {"NameKanji", "山﨑 直子"},
+                                                {"Honor", "様"},
+                                                {"Pos", "2510035"},
+                                                {"Tdfkn", "神奈川県"},
+                                                {"Adrs1", "藤沢市片瀬海岸９丁目１番２６号"}}),
+                                     {"一郎", "小林 葵", "山本 大輔"}));
     struct Case
     {
         qint32 record;
         const char* sheet;
         int direction;
+        bool manual;
         double lines, addressee;
     };
-    for (const Case& c : {Case{45, "12面", 1, 3.30, 4.9}, Case{46, "10面", 1, 3.13, 8.3},
-                          Case{47, "12面", 0, 3.17, 6.2}, Case{47, "10面", 1, 3.51, 9.2}}) {
-        SCOPED_TRACE(testing::Message()
-                     << "record " << c.record << " " << c.sheet << " direction " << c.direction);
-        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, c.direction, true);
+    for (const Case& c : {Case{45, "12面", 1, true, 3.30, 4.9}, Case{46, "10面", 1, true, 3.13, 8.3},
+                          Case{47, "12面", 0, true, 3.17, 6.2}, Case{47, "10面", 1, true, 3.51, 9.2},
+                          Case{48, "21面", 0, true, 4.06, 6.6}, Case{49, "12面", 0, false, 4.19, 5.9}}) {
+        SCOPED_TRACE(testing::Message() << "record " << c.record << " " << c.sheet << " direction "
+                                        << c.direction << (c.manual ? " manual" : " automatic"));
+        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, c.direction, c.manual);
         ASSERT_TRUE(document);
         const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
         ASSERT_TRUE(client->MergeRecord(c.record));
