@@ -550,35 +550,30 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
         chosen = wrapped;
     }
     int best = m_measured;
-    // Care-of words set apart: the lines as they stand may also stack without the indent the two- and
-    // three-line layouts keep beside a long line, the care-of lines at the end of their line as there.
-    if (setApart && lines.size() <= 3) {
+    // Stacks these lines one below the other, care-of lines at the end of their line, and keeps them where
+    // they read larger than the best so far.
+    const auto tryStacked = [&](const QStringList& rows) {
         std::vector<TWrappedLine> stacked;
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            stacked.push_back({lines[i], i > 0 && beginsCareOf(lines[i])});
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            stacked.push_back({rows[i], i > 0 && beginsCareOf(rows[i])});
         m_measured = 0;
         renderStacked(canvas, margins, W, H, stacked);
         if (m_measured < best) {
             best = m_measured;
             chosen = stacked;
         }
-    }
+        return stacked;
+    };
+    // Care-of words set apart: the lines as they stand may also stack without the indent the two- and
+    // three-line layouts keep beside a long line.
+    if (setApart && lines.size() <= 3)
+        tryStacked(lines);
     // Lines run on to make three may make the longest line longer (a short first field run onto a long
     // second): the lines as they stood before, stacked, may read larger, and the wrap rounds start from them
     // too.
     std::vector<std::vector<TWrappedLine>> starts{wrapped};
-    if (apart.size() > lines.size()) {
-        std::vector<TWrappedLine> stacked;
-        for (qsizetype i = 0; i < apart.size(); ++i)
-            stacked.push_back({apart[i], i > 0 && beginsCareOf(apart[i])});
-        m_measured = 0;
-        renderStacked(canvas, margins, W, H, stacked);
-        if (m_measured < best) {
-            best = m_measured;
-            chosen = stacked;
-        }
-        starts.push_back(stacked);
-    }
+    if (apart.size() > lines.size())
+        starts.push_back(tryStacked(apart));
     const auto belowFloor = [&](int height) { return -height < floorMm * canvas.DpiY() / 25.4; };
     // Care-of words set apart from the text before them (setApart) add a line the address may read larger
     // without: then the text wraps further wherever that reads larger, not only below the floor. A line
