@@ -195,7 +195,7 @@ struct LargerFace
 // address grew and the addressee stands at its lead over it; the addressee leads where the other build's
 // did not, and its least line (a title) stands no larger than the lines it leads, held with them; this
 // build sets the care-of on a line of its own where the other does not; or its least recipient line reads
-// larger than the other's, the addressee leading.
+// larger than the other's by more than the addressee lost, the addressee leading.
 inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const Addressee& theirs,
                                                    const std::vector<std::pair<std::string, double>>& earlier,
                                                    std::pair<double, double> least = {},
@@ -229,8 +229,10 @@ inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const 
     if (mine.careOfKept && !theirs.careOfTold.empty())
         return "careof (" + theirs.careOfTold + ")";
     // The face's least recipient line reads larger than the other build's past the noise, the addressee still
-    // leading: the room it took from the addressee went to the least text.
-    if (mine.leads && here > 0 && there > 0 && here > there * (1 + AddresseeNoise))
+    // leading: the room it took from the addressee went to the least text, where the least gained more than
+    // the addressee lost (the least times the addressee no smaller).
+    if (mine.leads && here > 0 && there > 0 && here > there * (1 + AddresseeNoise) &&
+        here * mine.em >= there * theirs.em)
         return "legible (the least recipient line " + Mm(here) + " against " + Mm(there) +
                ", the addressee leading)";
     return std::string();

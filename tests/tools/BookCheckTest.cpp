@@ -727,9 +727,10 @@ TEST(BookCheck, AddresseeSmallerPastTheNoise)
 
 // 12面 横置き without the barcode: this build's face reads its address as with 8 pt (3.26 mm), the addressee
 // 3.94 mm; the other build's read 2.84 mm, below its own 8 pt face, with the addressee 4.06 mm. Where no
-// larger face needs it, a least line larger than the other build's past the noise names the addressee's loss,
-// while the addressee leads (洋形4号 横置き: the school's company lines 3.43 against 3.09 mm, its 御中 line 3.98
-// against 4.91 leading the address).
+// larger face needs it, a least line larger than the other build's past the noise and by more than the
+// addressee lost names that loss, while the addressee leads (24面 横置き: the address 3.05 against 2.07 mm, the
+// addressee 6.22 against 6.86; not a lying envelope's firm at 4.11 against 6.56 for a least of 3.51 against
+// 3.17).
 TEST(BookCheck, AddresseeSmallerForALargerBarcodesLeastLine)
 {
     using FaceWords::LargerFace;
@@ -751,6 +752,7 @@ TEST(BookCheck, AddresseeSmallerForALargerBarcodesLeastLine)
         {"the least line no larger than the other build's", {2.84, 2.84}, {{"8", 2.84, 3.26}}, ""},
         {"no larger face", {3.26, 2.84}, {}, legible},
         {"the least line larger within the noise", {2.88, 2.84}, {}, ""},
+        {"the least line larger by less than the addressee lost", {2.9, 2.84}, {}, ""},
         {"the least line larger, the addressee not leading", {3.26, 2.84}, {}, "", false},
     };
     for (const auto& c : cases) {
