@@ -706,6 +706,13 @@ bool TPrintArrangement::addresseeLeads(TLayoutDocument& document)
     return most <= 0 || beside <= 0 || most * 1.001 >= beside * AddresseeLead;
 }
 
+std::optional<TRect> TPrintArrangement::rectBeforeMoves(const TDrawRect* frame) const
+{
+    const auto first =
+        std::find_if(m_designed.begin(), m_designed.end(), [frame](const auto& d) { return d.first == frame; });
+    return first == m_designed.end() ? std::nullopt : std::optional(first->second);
+}
+
 TPrintArrangement::TMark TPrintArrangement::mark(TLayoutDocument& document) const
 {
     TMark at{{}, m_designed.size(), m_ratios.size(), m_broken.size(), m_wrapped.size()};

@@ -350,6 +350,8 @@ private:
         size_t Designed = 0, Ratios = 0, Broken = 0, Wrapped = 0;
     };
     TMark mark(TLayoutDocument& document) const;
+    // The rect a frame stood at before the arrangement first moved it; nullopt where it has not moved it.
+    std::optional<TRect> rectBeforeMoves(const TDrawRect* frame) const;
     // Whether the recipient's addressee leads the address and company lines beside it (true without one).
     bool addresseeLeads(TLayoutDocument& document);
     void rollBack(const TMark& mark, std::vector<TDrawRect*>& moved);

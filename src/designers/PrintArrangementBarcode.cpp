@@ -207,14 +207,11 @@ void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vect
         // settle smaller than that size does.
         if (index != size)
             for (TMetaRect* frame : SenderBandFrames(document)) {
-                const auto first = std::find_if(m_designed.begin(), m_designed.end(),
-                                                [frame](const auto& d) { return d.first == frame; });
-                if (first == m_designed.end() || first->second == frame->GetDesignRect())
+                const std::optional<TRect> designed = rectBeforeMoves(frame);
+                if (!designed || *designed == frame->GetDesignRect())
                     continue;
-                // Taken before the push, which may move the list.
-                const TRect designed = first->second;
                 m_designed.push_back({frame, frame->GetDesignRect()});
-                frame->SetDesignRect(designed);
+                frame->SetDesignRect(*designed);
             }
         clearBarcode(document, moved, true);
         const bool differs = index == size || m_designed.size() > base;

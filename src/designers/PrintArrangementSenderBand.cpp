@@ -775,11 +775,10 @@ void TPrintArrangement::TBandShare::measureDesigned()
         // place: the cut does not lower the size it may read at.
         TDrawRect* frame = band[i].first;
         const TRect now = frame->GetDesignRect();
-        const auto first = std::find_if(a.m_designed.begin(), a.m_designed.end(),
-                                        [&](const auto& d) { return d.first == frame; });
+        const std::optional<TRect> placed = a.rectBeforeMoves(frame);
         double asDesigned = most;
-        if (first != a.m_designed.end() && first->second != now) {
-            frame->SetDesignRect(first->second);
+        if (placed && *placed != now) {
+            frame->SetDesignRect(*placed);
             asDesigned = std::max(most, emOfBand(i).second);
             frame->SetDesignRect(now);
         }
