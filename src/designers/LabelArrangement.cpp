@@ -66,6 +66,10 @@ struct TBlock
     double least = -1; // the least em in mm, scaled to the recipient's floor; -1 when it draws nothing
     double most = -1;  // the largest em in mm
     bool name = false;
+    bool postal = false; // a postal code's boxes, not a line of text
+
+    // The addressee's block, where it draws.
+    bool named() const { return name && weight > 0; }
 };
 
 // How many times the addressee's em the largest line beside it is, the lead itself while no line draws.
@@ -304,7 +308,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // The addressee leads: the name, or a company's line that carries the honorific.
     std::vector<TBlock> blocks;
     for (TMetaRect* frame : order)
-        blocks.push_back({frame, 0, -1, -1, frame == addressee});
+        blocks.push_back({frame, 0, -1, -1, frame == addressee, dynamic_cast<TPosRect*>(frame) != nullptr});
     if (blocks.empty())
         return false;
     // A block beside a frame of the other writing (not across from it) takes the room's whole length.
@@ -382,7 +386,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     const auto othersOf = [&] {
         double others = 0;
         for (const TBlock& block : blocks)
-            if (!block.name && block.weight > 0 && !dynamic_cast<TPosRect*>(block.frame))
+            if (!block.name && block.weight > 0 && !block.postal)
                 others = std::max(others, block.most);
         return others;
     };
@@ -408,7 +412,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             if (block.weight > 0) {
                 const double em = std::max(block.least, 0.0) / RecipientFloorMm;
                 all = std::min(all, em);
-                if (!(postalHeld && dynamic_cast<TPosRect*>(block.frame)))
+                if (!(postalHeld && block.postal))
                     least = std::min(least, em);
             }
         return least < 100 ? least : all;
@@ -418,14 +422,13 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // after the label is shared: to the floor, a line already below it (a crowded label) to the sender's.
     // A share that leaves the addressee below that never leads.
     const auto leadable = [&] {
-        const auto named = std::find_if(blocks.begin(), blocks.end(),
-                                        [](const TBlock& block) { return block.name && block.weight > 0; });
+        const auto named = std::ranges::find_if(blocks, &TBlock::named);
         if (named == blocks.end())
             return true;
         const double target = named->most / NameLead / 1.001;
         return std::all_of(blocks.begin(), blocks.end(), [&](const TBlock& block) {
             if (block.name || block.weight <= 0 || block.most <= target * 1.001 ||
-                dynamic_cast<TPosRect*>(block.frame))
+                block.postal)
                 return true;
             const bool crowded = block.least >= 0 && block.least < RecipientFloorMm - 0.005;
             return target >= (crowded ? SenderFloorMm : RecipientFloorMm);
@@ -537,13 +540,12 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         // The step is not taken where a block that is searched cannot read as asked with the whole room, or
         // where no addressee takes the room left: asked of every block before any is searched, since each
         // such block's search would end the step there.
-        if (toAddressee && std::none_of(blocks.begin(), blocks.end(),
-                                        [](const TBlock& block) { return block.weight > 0 && block.name; }))
+        if (toAddressee && std::ranges::none_of(blocks, &TBlock::named))
             return false;
         // Nor where the addressee already reads at the largest its renderer prints it: it is kept only where
         // it reads larger.
         for (const TBlock& block : blocks)
-            if (toAddressee && block.weight > 0 && block.name && !canReadLarger(block))
+            if (toAddressee && block.named() && !canReadLarger(block))
                 return false;
         // The addressee's lines read as large as now where they stand: one that does not with the whole room
         // (beside the postal code's boxes, where more room across sets it beside them at a shorter length) is
@@ -654,7 +656,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // The least times the addressee's em, 0 where no addressee draws.
     const auto product = [&] {
         for (const TBlock& block : blocks)
-            if (block.name && block.weight > 0)
+            if (block.named())
                 return reading() * std::max(block.most, 0.0);
         return 0.0;
     };
@@ -714,7 +716,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         const double careOfProduct = product();
         const auto addresseeEm = [&] {
             for (const TBlock& block : blocks)
-                if (block.name && block.weight > 0)
+                if (block.named())
                     return block.most;
             return 0.0;
         };
@@ -760,8 +762,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // least is the lines' (a line would come down to the boxes unweighed). lowest: the least below which no
     // step is traded; floor: a least tried past the steps where it is lower still (0: none).
     const auto tradeLeastForAddressee = [&](double lowest, double floor, bool postalHeld) {
-        const auto named = std::find_if(blocks.begin(), blocks.end(),
-                                        [](const TBlock& block) { return block.name && block.weight > 0; });
+        const auto named = std::ranges::find_if(blocks, &TBlock::named);
         if (named == blocks.end() || !canReadLarger(*named))
             return;
         const size_t at = size_t(named - blocks.begin());
@@ -815,7 +816,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 const qint32 extent = printedExtent(
                     block,
                     [&] {
-                        if (addresseeLine(block) || (postalHeld && dynamic_cast<TPosRect*>(block.frame)))
+                        if (addresseeLine(block) || (postalHeld && block.postal))
                             return block.least >= now[b].first - 0.005 && block.most >= now[b].second - 0.005;
                         return ownOf(block) >= target * RecipientFloorMm - 0.005;
                     },
@@ -873,9 +874,9 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // are: the addressee's least line first.
     const auto titleTakesFromName = [&](double nameBefore) {
         const auto find = [&](const auto& is) {
-            return size_t(std::find_if(blocks.begin(), blocks.end(), is) - blocks.begin());
+            return size_t(std::ranges::find_if(blocks, is) - blocks.begin());
         };
-        const size_t n = find([](const TBlock& block) { return block.name && block.weight > 0; });
+        const size_t n = find(&TBlock::named);
         const size_t t =
             find([&](const TBlock& block) { return block.frame == title && !block.name && block.weight > 0; });
         if (n == blocks.size() || t == blocks.size() || blocks[n].most <= nameBefore + 0.005)
@@ -934,8 +935,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                                   : std::max(AmpleLeast, shared / std::pow(SizeStep, AmpleTradeSteps));
         // The room goes to the addressee after the steps; nameBefore: the name as the steps leave it.
         const auto toAddressee = [&] {
-            const auto named = std::find_if(blocks.begin(), blocks.end(),
-                                            [](const TBlock& block) { return block.name && block.weight > 0; });
+            const auto named = std::ranges::find_if(blocks, &TBlock::named);
             const double nameBefore = named == blocks.end() ? -1 : named->most;
             if (!stepTo(0, true))
                 stepTo(reading() * RecipientFloorMm, true);
@@ -991,8 +991,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // it, the other blocks share the room the addressee as designed leaves, at the largest least size they
     // all read at there (the addressee takes what they leave).
     if (careOf && !bestWeights.empty() && addressee && !addresseeReadsAsDesigned()) {
-        const auto named = std::find_if(blocks.begin(), blocks.end(),
-                                        [](const TBlock& block) { return block.name && block.weight > 0; });
+        const auto named = std::ranges::find_if(blocks, &TBlock::named);
         std::vector<double> extents(blocks.size(), 0);
         // Whether every block reads at target (mm at the recipient's floor's scale) beside the addressee as
         // designed; extents: the room each then takes.

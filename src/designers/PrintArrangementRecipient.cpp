@@ -703,26 +703,23 @@ bool TPrintArrangement::titleRowToName(TLayoutDocument& document, TMetaRect& nam
     if (row.empty())
         return false;
     // The row grows to the name's edge where nothing else draws in between.
+    std::vector<TRect> grown;
     for (TMetaRect* line : row) {
-        const TRect r = line->GetDesignRect();
-        TSpan a = acrossOf(r, acrossX);
+        TSpan a = acrossOf(line->GetDesignRect(), acrossX);
         (before ? a.to : a.from) = to;
-        const TRect grownRect = withAcross(r, acrossX, a);
+        grown.push_back(withAcross(line->GetDesignRect(), acrossX, a));
         for (const TDrawnFrame& other : drawnBeside(document, *line)) {
             const TRect o = other.Rect;
             const bool inRow = std::any_of(row.begin(), row.end(),
                                            [&](TMetaRect* m) { return m->GetDesignRect() == o; });
-            if (o != nameRect && !inRow && overlap(alongOf(o, acrossX), alongOf(grownRect, acrossX)) > 0 &&
+            if (o != nameRect && !inRow && overlap(alongOf(o, acrossX), alongOf(grown.back(), acrossX)) > 0 &&
                 overlap(acrossOf(o, acrossX), before ? TSpan{edge, to} : TSpan{to, edge}) > 0)
                 return false;
         }
     }
-    for (TMetaRect* line : row) {
-        const TRect r = line->GetDesignRect();
-        TSpan a = acrossOf(r, acrossX);
-        (before ? a.to : a.from) = to;
-        m_designed.push_back({line, r});
-        line->SetDesignRect(withAcross(r, acrossX, a));
+    for (size_t i = 0; i < row.size(); ++i) {
+        m_designed.push_back({row[i], row[i]->GetDesignRect()});
+        row[i]->SetDesignRect(grown[i]);
     }
     return true;
 }
