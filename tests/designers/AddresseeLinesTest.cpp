@@ -540,9 +540,10 @@ std::vector<TMemoryRow> LyingRecipients()
 // leaves free beside it; the school's company line, wrapping over three lines, reads at about the size of
 // its one address line rather than leaving that line the band's room, except where lifting it so would take
 // the room of its 御中 line, read first, which would then lose more than the company line gains (洋形4号:
-// the company line keeps the size its share gives it, the 御中 line larger); a long e-mail address breaks onto a
-// further line in the free room after its contacts' rows and reads at the sender's floor; a person at the
-// school reads its company lines and title larger, its name no smaller, where the name finds room below it.
+// the company line keeps the size its share gives it, 0.7 of its address, the 御中 line a fifth larger); a
+// long e-mail address breaks onto a further line in the free room after its contacts' rows and reads at the
+// sender's floor; a person at the school reads its company lines and title larger, its name no smaller,
+// where the name finds room below it.
 TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
 {
     m_list.Rows = LyingRecipients();
@@ -554,7 +555,7 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
         int barcodePoints;
         double name;         // the least em the person's name reads at, in mm
         double companyShare; // the least the school's company line reads at, as a share of its address
-        double schoolAddressee; // the least em its 御中 line reads at, in mm
+        double addressee;    // the least em the school's 御中 line reads at, in mm
         double schoolLines;  // the least the school's person's company lines read at, in mm
         double title;        // the largest, its title, in mm
         double schoolName;   // the least em its name reads at, in mm
@@ -581,7 +582,7 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
         company = EmRangeMm(*d->Detailed().Corp[0]).first;
         EXPECT_GE(company, address * face.companyShare) << company << " mm beside " << address << " mm";
         const double schoolAddressee = SmallestEmMm(*RecipientAddressee(*d));
-        EXPECT_GE(schoolAddressee, face.schoolAddressee) << "the school's 御中 line";
+        EXPECT_GE(schoolAddressee, face.addressee) << "the school's 御中 line";
         // The school's person: its company lines below their floor and its title share their band with the
         // address, and take room from the name where the name takes it back from the free room below it (none
         // beside the 8 pt barcode's quiet zone).
@@ -622,8 +623,9 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
     // stands beside its wrapped company line: the rounds take the title's room to lift the address lines past
     // that line, and the title's row takes the free room between it and the name back, the lines no smaller.
     // A school or firm addressed by its department with 御中 keeps its line's room where the rounds would
-    // take it to lift the company lines: the face's least then gains less than the 御中 line, read first,
-    // would lose (the least the sender's and stays; or a company line below its floor lifted a tenth).
+    // take it to lift the company lines and the face's least would gain less than the 御中 line, read first,
+    // would lose: the sender's least, the face's, stays as it is, or a company line below its floor gains a
+    // tenth where the 御中 line would lose a sixth.
     struct Generated
     {
         const char* paper;
