@@ -659,15 +659,43 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
 void TPrintArrangement::weighRounds(TLayoutDocument& document, const TMark& before,
                                     std::vector<TDrawRect*>& moved)
 {
-    if (!document.DetailedSet || !lyingEnvelope(document) || m_roundsTaken <= 0 || !m_senderBelowAddress)
+    if (!document.DetailedSet || !lyingEnvelope(document) || m_roundsTaken <= 0 ||
+        (!m_senderBelowAddress && !m_roundsMovedAddressee))
         return;
-    // The least of the face's texts, the sender's after its caps; the addressee apart.
+    // The least of the face's texts, the sender's after its caps; the sender's, the recipient's lines' and
+    // the addressee apart.
+    struct TWeighed
+    {
+        double Least;
+        TFaceReading Reading;
+        bool Leads;
+    };
     const auto weighed = [&] {
         const TFaceReading r = faceReading(document);
         const double least = r.Sender < 0      ? r.Recipient
                              : r.Recipient < 0 ? r.Sender
                                                : std::min(r.Sender, r.Recipient);
-        return std::make_pair(least, r.Addressee);
+        return TWeighed{least, r, addresseeLeads(document)};
+    };
+    // Fewer rounds read better where the face's least reads larger, the addressee no smaller. Where the
+    // rounds took the addressee's room, the addressee is read first: fewer rounds read better where it reads
+    // larger by more than the least loses, the least and the recipient's lines' least each times the
+    // addressee larger, and neither the sender nor the lines fall below a floor they read at, nor the
+    // addressee short of a lead it had.
+    const bool addresseeMoved = m_roundsMovedAddressee;
+    const auto better = [&](const TWeighed& now, const TWeighed& best) {
+        const TFaceReading& n = now.Reading;
+        const TFaceReading& b = best.Reading;
+        if (now.Least > best.Least + 0.005)
+            return n.Addressee > b.Addressee - 0.005;
+        const auto keepsFloor = [](double now, double best, double floor) {
+            return now >= floor - 0.005 || best < floor - 0.005;
+        };
+        return addresseeMoved && n.Addressee > b.Addressee + 0.005 &&
+               now.Least * n.Addressee > best.Least * b.Addressee * 1.01 &&
+               n.Recipient * n.Addressee > b.Recipient * b.Addressee * 1.01 &&
+               keepsFloor(n.Recipient, b.Recipient, RecipientFloorMm) &&
+               keepsFloor(n.Sender, b.Sender, SenderFloorMm) && (now.Leads || !best.Leads);
     };
     const auto arranged = [&](int limit) {
         rollBack(before, moved);
@@ -678,13 +706,12 @@ void TPrintArrangement::weighRounds(TLayoutDocument& document, const TMark& befo
         m_roundsLimit = -1;
     };
     const int taken = m_roundsTaken;
-    std::pair<double, double> best = weighed();
+    TWeighed best = weighed();
     int bestLimit = taken, last = taken;
     for (int limit = taken - 1; limit >= 0; --limit) {
         arranged(limit);
         last = limit;
-        if (const std::pair<double, double> now = weighed();
-            now.first > best.first + 0.005 && now.second > best.second - 0.005) {
+        if (const TWeighed now = weighed(); better(now, best)) {
             best = now;
             bestLimit = limit;
         }

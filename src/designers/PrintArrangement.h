@@ -366,8 +366,10 @@ private:
     };
     TFaceReading faceReading(TLayoutDocument& document);
     // On a lying envelope whose lines' rounds took room from the address lines that the sender's caps then
-    // held the sender below, the face is arranged again with fewer rounds, down to none, and kept where the
-    // least of its recipient's and sender's texts then reads larger, the addressee no smaller.
+    // held the sender below, or from the addressee, the face is arranged again with fewer rounds, down to
+    // none, and kept where the least of its recipient's and sender's texts then reads larger, the addressee
+    // no smaller; or, where the rounds took the addressee's room, where the addressee reads larger by more
+    // than that least and the recipient's lines' least lose, no floor or lead lost.
     void weighRounds(TLayoutDocument& document, const TMark& before, std::vector<TDrawRect*>& moved);
     // The least em in mm of the recipient's address lines that read at their floor or above; -1 for none.
     double addressLinesLeast(TLayoutDocument& document);

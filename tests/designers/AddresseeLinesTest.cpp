@@ -538,9 +538,12 @@ std::vector<TMemoryRow> LyingRecipients()
 // The lying envelopes' manual set, measured from the print: the care-of line takes from the person's name
 // only the room that lifts the address to its floor, and the name takes back the room the sender's band
 // leaves free beside it; the school's company line, wrapping over three lines, reads at about the size of
-// its one address line rather than leaving that line the band's room; a long e-mail address breaks onto a
-// further line in the free room after its contacts' rows and reads at the sender's floor; a person at the
-// school reads its company lines and title larger, its name no smaller, where the name finds room below it.
+// its one address line rather than leaving that line the band's room, except where lifting it so would take
+// the room of its 御中 line, read first, which would then lose more than the company line gains (洋形4号:
+// the company line keeps the size its share gives it, 0.7 of its address, the 御中 line a fifth larger); a
+// long e-mail address breaks onto a further line in the free room after its contacts' rows and reads at the
+// sender's floor; a person at the school reads its company lines and title larger, its name no smaller,
+// where the name finds room below it.
 TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
 {
     m_list.Rows = LyingRecipients();
@@ -552,13 +555,14 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
         int barcodePoints;
         double name;         // the least em the person's name reads at, in mm
         double companyShare; // the least the school's company line reads at, as a share of its address
+        double addressee;    // the least em the school's 御中 line reads at, in mm
         double schoolLines;  // the least the school's person's company lines read at, in mm
         double title;        // the largest, its title, in mm
         double schoolName;   // the least em its name reads at, in mm
     };
-    const Face faces[] = {{"長形4号", 0, 12.0, 0.85, 1.9, 4.0, 12.2},
-                          {"長形4号", 8, 6.9, 0.85, 0, 0, 0},
-                          {"洋形4号", 0, 14.0, 0.85, 2.2, 4.7, 15.5}};
+    const Face faces[] = {{"長形4号", 0, 12.0, 0.85, 4.4, 1.9, 4.0, 12.2},
+                          {"長形4号", 8, 6.9, 0.85, 4.4, 0, 0, 0},
+                          {"洋形4号", 0, 14.0, 0.7, 4.9, 2.2, 4.7, 15.5}};
     for (const Face& face : faces) {
         SCOPED_TRACE(std::string(face.paper) + " " + std::to_string(face.barcodePoints) + "pt");
         const std::unique_ptr<TLayoutDocument> d = NewFace(face.paper, 2, true, face.barcodePoints);
@@ -577,6 +581,8 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
                 address = std::max(address, EmRangeMm(*line).second);
         company = EmRangeMm(*d->Detailed().Corp[0]).first;
         EXPECT_GE(company, address * face.companyShare) << company << " mm beside " << address << " mm";
+        const double schoolAddressee = SmallestEmMm(*RecipientAddressee(*d));
+        EXPECT_GE(schoolAddressee, face.addressee) << "the school's 御中 line";
         // The school's person: its company lines below their floor and its title share their band with the
         // address, and take room from the name where the name takes it back from the free room below it (none
         // beside the 8 pt barcode's quiet zone).
@@ -598,7 +604,7 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
                 contacts = contacts < 0 ? em : std::min(contacts, em);
         EXPECT_GE(contacts, SenderFloorMm - 0.005) << "the contacts";
         std::cout << face.paper << " " << face.barcodePoints << "pt: name " << name << " mm, company " << company
-                  << " mm, address " << address << " mm, contacts " << contacts << " mm, the school's person "
+                  << " mm, address " << address << " mm, 御中 " << schoolAddressee << " mm, contacts " << contacts << " mm, the school's person "
                   << schoolName << " mm beside " << schoolLines << " to " << title << " mm\n";
         client->RestoreMerge();
     }
@@ -616,6 +622,10 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
     // reads larger than wrapped over three lines in the room the rounds give it. A firm's person whose title
     // stands beside its wrapped company line: the rounds take the title's room to lift the address lines past
     // that line, and the title's row takes the free room between it and the name back, the lines no smaller.
+    // A school or firm addressed by its department with 御中 keeps its line's room where the rounds would
+    // take it to lift the company lines and the face's least would gain less than the 御中 line, read first,
+    // would lose: the sender's least, the face's, stays as it is, or a company line below its floor gains a
+    // tenth where the 御中 line would lose a sixth.
     struct Generated
     {
         const char* paper;
@@ -629,7 +639,10 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
         {"長形4号", 190850632, 5, 8, 1.5, 7.15},  {"洋形4号", 860391247, 7, 0, 0, 5.9},
         {"長形3号", 824038503, 4, 0, 0, 4.7},    {"長形3号", 301722720, 3, 0, 1.7, 2.1},
         {"長形4号", 3617648369, 7, 0, 0, 5.2},   {"長形3号", 329292324, 7, 0, 0, 3.95},
-        {"長形3号", 451035160, 9, 0, 0, 6.45}};
+        {"長形3号", 451035160, 9, 0, 0, 6.45},  {"洋形4号", 1272700917, 2, 0, 0, 4.9},
+        {"長形3号", 1597534682, 2, 0, 0, 6.5},   {"長形4号", 1597534682, 2, 0, 0, 5.6},
+        {"洋形4号", 1597534682, 2, 0, 0, 6.5},   {"洋形4号", 1868980234, 3, 0, 0, 4.55},
+        {"洋形4号", 2414989652, 8, 0, 0, 4.55}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
                      std::to_string(g.record) + " " + std::to_string(g.barcodePoints) + "pt");
