@@ -692,21 +692,21 @@ TEST(BookCheck, AGlyphIsTheTextsThatHoldsItsColumnsRun)
         words.push_back({QString(QChar(u"２２７００４１"[i])), QRectF(43 + 9.6 * i, 543, 5.3, 5.3), 0});
     // Glyphs of the first FAX's size beside it further down, past a gap of three ems; and the address line
     // at a size of its own just under the second FAX.
-    column(QStringLiteral("２７"), 30, 460, 5.4, 0);
+    column(QStringLiteral("２７"), 30, 470, 5.4, 0);
     column(QStringLiteral("岩手"), 60, 450, 6.6, 0);
     const std::vector<QString> runs = ColumnRuns(words);
     ASSERT_EQ(runs.size(), words.size());
     const QString fax = QStringLiteral("ＦＡＸ０６ー２７４７ー３４４３");
-    for (size_t i = 0; i < 14; ++i) {
+    for (size_t i = 0; i < 15; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(runs[i], fax);
         EXPECT_EQ(FaceWords::RunOwner(CareOfPlace::Fold(runs[i]), t), std::make_optional(std::pair(3, 1)))
             << "the first FAX's";
     }
-    EXPECT_EQ(FaceWords::RunOwner(CareOfPlace::Fold(runs[14]), t), std::make_optional(std::pair(3, 2)));
+    EXPECT_EQ(FaceWords::RunOwner(CareOfPlace::Fold(runs[15]), t), std::make_optional(std::pair(3, 2)));
     EXPECT_EQ(FaceWords::WordOwners(QStringLiteral("4"), t), (std::vector<std::pair<int, int>>{{3, -1}, {4, 0}}))
         << "a glyph alone is the other FAX's and the postal code's too";
-    EXPECT_EQ(FaceWords::RunOwner(CareOfPlace::Fold(runs[28]), t), std::make_optional(std::pair(3, 0)));
+    EXPECT_EQ(FaceWords::RunOwner(CareOfPlace::Fold(runs[30]), t), std::make_optional(std::pair(3, 0)));
     for (size_t i = postal; i < postal + 7; ++i)
         EXPECT_TRUE(runs[i].isEmpty()) << "the postal code's digit " << i - postal;
     EXPECT_EQ(runs[postal + 7], QStringLiteral("２７")) << "a run of its own past the gap";
