@@ -983,7 +983,9 @@ private:
             double& most = largest[face->key][size_t(owner)];
             most = qMax(most, em);
         };
-        for (const PdfWord& word : pdf.words) {
+        const std::vector<QString> runs = ColumnRuns(pdf.words);
+        for (size_t w = 0; w < pdf.words.size(); ++w) {
+            const PdfWord& word = pdf.words[w];
             const QString text = Plain(word.text);
             if (text.isEmpty() || text == QStringLiteral("〒"))
                 continue;
@@ -996,6 +998,25 @@ private:
             if (const std::optional<size_t> piece = grid ? PieceOf(word.box.center(), *grid) : std::nullopt) {
                 from += *piece;
                 to = from + 1;
+            }
+            // A glyph of a column whose run one text alone holds is that text's, though other texts hold the
+            // glyph too (a FAX number whose digits the other FAX and the postal code print).
+            if (const QString run = Plain(runs[w]); !run.isEmpty()) {
+                const FaceTexts* runFace = nullptr;
+                std::pair<int, int> runOwner;
+                for (size_t i = from; i < faces.size() && i < to; ++i)
+                    if (const std::optional<std::pair<int, int>> o = FaceWords::RunOwner(run, faces[i])) {
+                        if (runFace) {
+                            runFace = nullptr;
+                            break;
+                        }
+                        runFace = &faces[i];
+                        runOwner = *o;
+                    }
+                if (runFace) {
+                    take(word, text, runFace, runOwner.first, runOwner.second);
+                    continue;
+                }
             }
             // A word that two kinds of one face hold alike waits for the words placed around it.
             const FaceTexts* shared = nullptr;

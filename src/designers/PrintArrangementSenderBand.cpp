@@ -306,7 +306,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         const double floor = std::min(SenderFloorMm, address);
         // Sizes across step by whole pixels of the frame's width; its length steps finer.
         const bool narrowed = capAcross(*contact, address, floor);
-        if (capAlong(*contact, address, floor) || narrowed)
+        if (capAlong(*contact, address, floor) || narrowed || widenTowards(document, *contact, address))
             AppendFrames(moved, {contact});
     }
     TPosRect* postal =
@@ -319,6 +319,47 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         m_cappedBelowName = nameEm;
     titleOntoNameLine(document, moved);
     closeTitleOnName(document, moved, ceiling);
+}
+
+bool TPrintArrangement::widenTowards(TLayoutDocument& document, TMetaRect& frame, double target)
+{
+    const double was = SmallestEmMm(frame);
+    if (was < 0 || was >= target - 0.005)
+        return false;
+    const TRect r = frame.GetDesignRect();
+    const bool acrossX = !frame.Horizontal();
+    const TSpan span = acrossOf(r, acrossX), along = alongOf(r, acrossX);
+    // The free room beside it within the face's margins; it comes no nearer to a frame that draws than it
+    // stands, nor than the band's gap.
+    qint32 low = FaceMargin;
+    qint32 high = (acrossX ? document.DesignSize.width() : document.DesignSize.height()) - FaceMargin;
+    for (const TDrawnFrame& other : drawnBeside(document, frame)) {
+        if (overlap(alongOf(other.Rect, acrossX), along) <= 0)
+            continue;
+        const TSpan o = acrossOf(other.Rect, acrossX);
+        if (o.to <= span.from)
+            low = std::max(low, o.to + std::min(BandGap, span.from - o.to));
+        else if (o.from >= span.to)
+            high = std::min(high, o.from - std::min(BandGap, o.from - span.to));
+        else
+            return false;
+    }
+    // Its size steps by whole printer pixels, which the frame's edges may fall between: a pixel or two more
+    // room on either side may read the step larger.
+    for (qint32 grow = 1; grow <= 2; ++grow)
+        for (const qint32 before : {grow, 0, grow / 2}) {
+            const TSpan wider{span.from - before, span.to + grow - before};
+            if (wider.from < low || wider.to > high)
+                continue;
+            frame.SetDesignRect(withAcross(r, acrossX, wider));
+            if (const auto [least, most] = EmRangeMm(frame); least > was + 0.005 && most <= target * 1.001) {
+                frame.SetDesignRect(r);
+                redesign(frame, withAcross(r, acrossX, wider));
+                return true;
+            }
+        }
+    frame.SetDesignRect(r);
+    return false;
 }
 
 void TPrintArrangement::shareContactLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)

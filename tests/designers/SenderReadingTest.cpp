@@ -861,6 +861,8 @@ namespace sender_reading {
 // stood (2.16, lifted to 2.37), is capped again under both: 1.74 mm under either alone.
 // Lines the 11 pt bars' quiet zone cut short are capped at the size they were designed at, not at what they
 // read once cut (1.65 mm): 1.61 mm so.
+// A URL stacked in a column of its own whose edges fall between the printer's pixels reads a step below the
+// address it is capped to (1.90 mm against 1.95) and takes a pixel of the free room beside it.
 TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
 {
     struct Generated
@@ -878,7 +880,8 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
                                    {"郵便はがき", 0, true, 3359933461, 5, 11, 1.69},
                                    {"長形3号", 0, true, 451035160, 2, 0, 2.10},
                                    {"長形4号", 0, true, 2214907361, 6, 0, 1.94},
-                                   {"長形4号", 0, true, 2820024977, 1, 11, 1.69}};
+                                   {"長形4号", 0, true, 2820024977, 1, 11, 1.69},
+                                   {"郵便はがき", 0, true, 250196755, 1, 0, 1.94}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + (g.manual ? " manual" : " automatic") + " book " +
                      std::to_string(g.seed) + " record " + std::to_string(g.record) + " " +

@@ -72,6 +72,18 @@ inline std::vector<std::pair<int, int>> WordOwners(const QString& word, const Te
     return owners;
 }
 
+// The one text that holds a column's run of glyphs, as its kind (0 to 3) and its place among the kind's; none
+// where no one text does. A telephone number is stored without the dashes the print sets in it.
+inline std::optional<std::pair<int, int>> RunOwner(const QString& run, const Texts& t)
+{
+    for (const QString& text : {run, QString(run).remove(u'-')}) {
+        const std::vector<std::pair<int, int>> owners = WordOwners(text, t);
+        if (owners.size() == 1 && owners.front().first < 4 && owners.front().second >= 0)
+            return owners.front();
+    }
+    return std::nullopt;
+}
+
 // Whether a reply face's addressee leads (1.1 times) the address and company lines beside it, by the ems of
 // the words it prints: a word that both the addressee's and the led texts hold is neither's. True where
 // either prints none.

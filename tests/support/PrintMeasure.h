@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -95,6 +96,62 @@ inline double WordEmMm(const PdfWord& word)
     const double side = word.text.toUcs4().size() == 1 ? qMax(word.box.width(), word.box.height())
                                                        : qMin(word.box.width(), word.box.height());
     return side * 25.4 / 72;
+}
+
+// The glyphs of a column of vertical writing, a word each (square boxes), standing one after another down the
+// column at one size, joined in their order: each word's run, empty where it stands alone. A blank within a
+// text (FAX and its number) stays within the run; a gap of more than two ems ends it.
+inline std::vector<QString> ColumnRuns(const std::vector<PdfWord>& words)
+{
+    std::vector<QString> runs(words.size());
+    const auto square = [](const QRectF& box) {
+        return box.height() > 0 && qAbs(box.width() - box.height()) < 0.25 * qMax(box.width(), box.height());
+    };
+    std::vector<size_t> glyphs;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (square(words[i].box))
+            glyphs.push_back(i);
+    std::stable_sort(glyphs.begin(), glyphs.end(), [&](size_t a, size_t b) {
+        return words[a].page != words[b].page ? words[a].page < words[b].page
+                                              : words[a].box.top() < words[b].box.top();
+    });
+    // Runs open on the page, each by its words; a glyph follows the run whose last glyph stands just above it.
+    std::vector<std::vector<size_t>> closed, open;
+    int page = -1;
+    for (const size_t i : glyphs) {
+        const QRectF& box = words[i].box;
+        if (words[i].page != page) {
+            closed.insert(closed.end(), open.begin(), open.end());
+            open.clear();
+            page = words[i].page;
+        }
+        const double em = box.height();
+        std::vector<size_t>* into = nullptr;
+        for (std::vector<size_t>& run : open) {
+            const QRectF& last = words[run.back()].box;
+            const double gap = box.top() - last.bottom();
+            if (qAbs(last.center().x() - box.center().x()) < 0.15 * em && qAbs(last.height() - em) < 0.02 * em &&
+                gap > -0.1 * em && gap < 2 * em) {
+                into = &run;
+                break;
+            }
+        }
+        if (into)
+            into->push_back(i);
+        else
+            open.push_back({i});
+    }
+    closed.insert(closed.end(), open.begin(), open.end());
+    for (const std::vector<size_t>& run : closed) {
+        if (run.size() < 2)
+            continue;
+        QString text;
+        for (const size_t i : run)
+            text += words[i].text;
+        for (const size_t i : run)
+            runs[i] = text;
+    }
+    return runs;
 }
 
 // The characters of a printed text, full-width and half-width forms as one (digits set across a column print

@@ -665,6 +665,55 @@ TEST(BookCheck, AWordIsTheOneTextsThatHoldsIt)
     }
 }
 
+// A vertical column prints a glyph a word: a glyph other texts hold too is the text's that alone holds its
+// column's run (長形4号 縦置き・縦書き: every glyph of FAX 06-2747-3443 is the other FAX's or the postal
+// code's, so the FAX was measured on neither build's face). Runs end at a gap of two ems and at another size;
+// a row of glyphs side by side makes none.
+TEST(BookCheck, AGlyphIsTheTextsThatHoldsItsColumnsRun)
+{
+    FaceWords::Texts t;
+    t.address = {"岩手県盛岡市中央通1丁目"};
+    t.sender = {"神奈川県横浜市青葉区上谷本町", "FAX0627473443", "FAX0642922830"};
+    t.postal = {"2270041"};
+    // Boxes in points, ems 5.4 pt a glyph down the column at 6 pt a step; the number after a blank.
+    std::vector<PdfWord> words;
+    const auto column = [&](const QString& glyphs, double x, double top, double em, int blankAfter) {
+        double y = top;
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            words.push_back({glyphs.mid(i, 1), QRectF(x, y, em, em), 0});
+            y += em * 1.11 + (i + 1 == blankAfter ? em * 1.11 : 0);
+        }
+    };
+    column(QStringLiteral("ＦＡＸ０６ー２７４７ー３４４３"), 30, 355, 5.4, 3);
+    column(QStringLiteral("ＦＡＸ０６ー４２９２ー２８３０"), 60, 355, 5.4, 3);
+    column(QStringLiteral("神奈川県横浜市青葉区上谷本町"), 88, 355, 5.5, 0);
+    const size_t postal = words.size();
+    for (int i = 0; i < 7; ++i)
+        words.push_back({QString(QChar(u"２２７００４１"[i])), QRectF(43 + 9.6 * i, 543, 5.3, 5.3), 0});
+    // Glyphs of the first FAX's size beside it further down, past a gap of three ems; and the address line
+    // at a size of its own just under the second FAX.
+    column(QStringLiteral("２７"), 30, 470, 5.4, 0);
+    column(QStringLiteral("岩手"), 60, 450, 6.6, 0);
+    const std::vector<QString> runs = ColumnRuns(words);
+    ASSERT_EQ(runs.size(), words.size());
+    const QString fax = QStringLiteral("ＦＡＸ０６ー２７４７ー３４４３");
+    for (size_t i = 0; i < 15; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runs[i], fax);
+        EXPECT_EQ(FaceWords::RunOwner(CareOfPlace::Fold(runs[i]), t), std::make_optional(std::pair(3, 1)))
+            << "the first FAX's";
+    }
+    EXPECT_EQ(FaceWords::RunOwner(CareOfPlace::Fold(runs[15]), t), std::make_optional(std::pair(3, 2)));
+    EXPECT_EQ(FaceWords::WordOwners(QStringLiteral("4"), t), (std::vector<std::pair<int, int>>{{3, -1}, {4, 0}}))
+        << "a glyph alone is the other FAX's and the postal code's too";
+    EXPECT_EQ(FaceWords::RunOwner(CareOfPlace::Fold(runs[30]), t), std::make_optional(std::pair(3, 0)));
+    for (size_t i = postal; i < postal + 7; ++i)
+        EXPECT_TRUE(runs[i].isEmpty()) << "the postal code's digit " << i - postal;
+    EXPECT_EQ(runs[postal + 7], QStringLiteral("２７")) << "a run of its own past the gap";
+    EXPECT_EQ(runs[postal + 9], QStringLiteral("岩手")) << "a size of its own";
+    EXPECT_EQ(FaceWords::RunOwner(QStringLiteral("27"), t), std::nullopt) << "the postal code holds it too";
+}
+
 // An addressee against another build's: smaller only past the noise of two identical prints, and then needed
 // by a promise only where this build's face holds it: its face without the barcode reads as small, it
 // stands at its lead over an address that grew, its least line is held with the lines it leads where the
