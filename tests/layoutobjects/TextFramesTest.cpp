@@ -1200,6 +1200,9 @@ TEST_F(TextFrames, AnAddressLineKeepsItsRenderingWhileItsGroupsCapStands)
         {"the member setting the cap longer text",
          [&] { address[1].SetLine(0, QString::fromUtf8("見本第二ビルディング十二階南棟東側二百一号室及び二百二号室")); },
          true},
+        // As many characters, narrower ones: measured by what they are, not by how many.
+        {"the member setting the cap as long a text of narrower characters",
+         [&] { address[1].SetLine(0, QStringLiteral("1-2-3 Mihon Bldg. 12F South 2")); }, true},
         // Its measures are kept by its text: the first text's are found again.
         {"the member setting the cap back to its first text",
          [&] { address[1].SetLine(0, QString::fromUtf8(lines[1])); }, true},
