@@ -1175,9 +1175,12 @@ TEST_F(TextFrames, AnAddressLineKeepsItsRenderingWhileItsGroupsCapStands)
         line->SetLineGroup(group);
     TAddressRect& first = address[0];
     const auto asACopy = [&first] {
+        // Read first: the copy's forced rendering forgets what the group's members kept.
+        const std::pair<double, double> read = first.EmRangeMm();
         std::unique_ptr<TDrawRect> copy = first.Clone();
         copy->UpdateImage(true);
         auto& fresh = static_cast<TMetaRect&>(*copy);
+        EXPECT_EQ(read, fresh.EmRangeMm());
         EXPECT_EQ(first.EmRangeMm(), fresh.EmRangeMm());
         first.UpdateImage(false);
         EXPECT_EQ(renderingDifference(first.Metafile(), fresh.Metafile()), "");
