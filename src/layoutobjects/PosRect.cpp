@@ -347,12 +347,27 @@ TAddressRect::TMeasureText TAddressRect::measureText(QPoint dpi) const
     return {m_lines, Font(), dpi, m_level, Horizontal(), UpsideDown(), m_sender, m_inBlock, m_verticalDigits};
 }
 
+namespace {
+
+// The kept text is mostly a copy sharing the frame's own: the same characters need no compare.
+bool sameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+} // namespace
+
 bool TAddressRect::readsText(const TMeasureText& text, QPoint dpi) const
 {
     // measureText(dpi) == text, compared in place: the flags first, the lines last.
+    const TFontSpec& font = Font();
     return m_level == text.Level && Horizontal() == text.Horizontal && UpsideDown() == text.UpsideDown &&
            m_sender == text.Sender && m_inBlock == text.InBlock && m_verticalDigits == text.VerticalDigits &&
-           dpi == text.Dpi && Font() == text.Font && m_lines == text.Lines;
+           dpi == text.Dpi && font.charset == text.Font.charset && font.size == text.Font.size &&
+           font.style == text.Font.style && font.escapement == text.Font.escapement &&
+           font.orientation == text.Font.orientation && font.width == text.Font.width &&
+           sameText(font.name, text.Font.name) && sameText(m_lines[0], text.Lines[0]) &&
+           sameText(m_lines[1], text.Lines[1]) && sameText(m_lines[2], text.Lines[2]);
 }
 
 TAddressRect::TMeasureSize TAddressRect::measureSize() const

@@ -1175,9 +1175,12 @@ TEST_F(TextFrames, AnAddressLineKeepsItsRenderingWhileItsGroupsCapStands)
         line->SetLineGroup(group);
     TAddressRect& first = address[0];
     const auto asACopy = [&first] {
+        // Read first: the copy's forced rendering forgets what the group's members kept.
+        const std::pair<double, double> read = first.EmRangeMm();
         std::unique_ptr<TDrawRect> copy = first.Clone();
         copy->UpdateImage(true);
         auto& fresh = static_cast<TMetaRect&>(*copy);
+        EXPECT_EQ(read, fresh.EmRangeMm());
         EXPECT_EQ(first.EmRangeMm(), fresh.EmRangeMm());
         first.UpdateImage(false);
         EXPECT_EQ(renderingDifference(first.Metafile(), fresh.Metafile()), "");
@@ -1200,6 +1203,9 @@ TEST_F(TextFrames, AnAddressLineKeepsItsRenderingWhileItsGroupsCapStands)
         {"the member setting the cap longer text",
          [&] { address[1].SetLine(0, QString::fromUtf8("見本第二ビルディング十二階南棟東側二百一号室及び二百二号室")); },
          true},
+        // As many characters, narrower ones: measured by what they are, not by how many.
+        {"the member setting the cap as long a text of narrower characters",
+         [&] { address[1].SetLine(0, QStringLiteral("1-2-3 Mihon Bldg. 12F South 2")); }, true},
         // Its measures are kept by its text: the first text's are found again.
         {"the member setting the cap back to its first text",
          [&] { address[1].SetLine(0, QString::fromUtf8(lines[1])); }, true},
