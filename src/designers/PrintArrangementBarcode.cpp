@@ -196,8 +196,9 @@ void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vect
     const auto ownRatios = m_ratios;
     const std::optional<TBandStart::TRatios> ownNameRatios = TBandStart::ratiosOf(name);
     const int crossings = senderCrossings(document);
-    // Answers false, with nothing searched, where the sender stands at that size as it does at this one. A
-    // larger size's places are kept by their own key, so that every size below it shares them.
+    // A larger size's zone bounds the search as well as its start: the band is searched there even where
+    // its designed places meet neither zone. A larger size's places are kept by their own key, so that
+    // every size below it shares them.
     const auto searchAt = [&](int index) {
         undo(base);
         restoreRatios(name);
@@ -214,7 +215,6 @@ void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vect
                 frame->SetDesignRect(*designed);
             }
         clearBarcode(document, moved, true);
-        const bool differs = index == size || m_designed.size() > base;
         if (index == size) {
             if (OwnSearchesPutBack() && started() == ownStart) {
                 CountOwnSearchPutBack();
@@ -234,20 +234,18 @@ void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vect
             } else {
                 searchSenderBand(document, moved);
             }
-        } else if (differs) {
+        } else {
             placeSenderBand(document, moved);
         }
         // Back to this size exactly where it stood.
         barcode->SetSizeIndex(size);
         barcode->SetDesignRect(place);
-        return differs;
     };
-    // The size whose places stand now, none after a search left out.
+    // The size whose places stand now.
     int bestSize = size, last = size;
     for (int larger = size + 1; larger <= largest; ++larger) {
-        last = searchAt(larger) ? larger : -1;
-        if (last < 0)
-            continue;
+        searchAt(larger);
+        last = larger;
         if (const double least = clearedSenderLeast(document, moved);
             least > best + 0.005 && senderCrossings(document) <= crossings) {
             best = least;

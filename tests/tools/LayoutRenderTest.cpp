@@ -5,6 +5,7 @@
 #include "layoutobjects/PaperFormat.h"
 #include "platform/TableEngine.h"
 #include "support/BookGenerator.h"
+#include "support/PdfWords.h"
 #include "support/PrintedBars.h"
 #include "support/TestFiles.h"
 #include "support/ToolRun.h"
@@ -442,6 +443,47 @@ TEST_F(LayoutRenderDocument, ReplyFaceShowsTheDefaultSenderWithItsBarcode)
         EXPECT_EQ(bars.data, shown.barcode);
     }
     EXPECT_GT(replies, 0);
+}
+
+// A generated book on the lying 長形4号 (automatic set) beside the 9 pt bars: the sender's band, whose designed
+// places meet no quiet zone, searched beside the 9 pt zone alone read smaller than beside the 10 pt one, so
+// the face took the 10 pt face for its sender and that face's smaller addressee (a firm's 店主 8.47 mm
+// against 8.89 with its own, 開発部 御中 8.47 against 8.64). Each page reads its least text no smaller than
+// with the larger bars, and its addressee as large as its own face sets it.
+TEST_F(LayoutRenderDocument, ABandBesideSmallerBarsTakesThePlacesFoundBesideLargerOnes)
+{
+    const BookGenerator::Book book = BookGenerator::Generate(1868980234, 10, 5);
+    TableSession::global().addPassword(TablePassword);
+    QString error;
+    ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+    // Each page's least and largest word, in mm, with the bars at that size.
+    const auto pages = [&](int points) {
+        const QString pdf = QStringLiteral("bars%1.pdf").arg(points);
+        const ToolRun r = render({"--new", "11", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--barcode",
+                                  QString::number(points), "--pdf", pdf});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        std::map<int, std::pair<double, double>> read;
+        for (const PdfWord& word : ReadPdfWords(m_dir.filePath(pdf)).words) {
+            const double mm = word.box.height() * 25.4 / 72;
+            auto [at, added] = read.try_emplace(word.page, mm, mm);
+            at->second = {std::min(at->second.first, mm), std::max(at->second.second, mm)};
+        }
+        return read;
+    };
+    const std::map<int, std::pair<double, double>> nine = pages(9);
+    ASSERT_EQ(nine.size(), 10u);
+    for (const int larger : {10, 11})
+        for (const auto& [page, read] : pages(larger)) {
+            SCOPED_TRACE("page " + std::to_string(page) + " against " + std::to_string(larger) + " pt");
+            ASSERT_TRUE(nine.count(page));
+            EXPECT_GE(nine.at(page).first, read.first - 0.01) << "the least text";
+        }
+    const std::pair<int, double> addressees[] = {{10, 8.85}, {3, 8.6}};
+    for (const auto& [record, mm] : addressees) {
+        SCOPED_TRACE("record " + std::to_string(record));
+        ASSERT_TRUE(nine.count(record - 1));
+        EXPECT_GE(nine.at(record - 1).second, mm) << "the addressee";
+    }
 }
 
 // A custom paper as the paper dialogs make it: a shipped paper with a size of its own, its presets rescaled.
