@@ -292,10 +292,10 @@ void TPrintArrangement::keepOwnSenderBand(TLayoutDocument& document,
     std::vector<std::pair<TNameRect*, TRatios>> ratiosBefore;
     using TNameRatios = std::vector<std::pair<TNameRect*, TRatios>>;
     for (const TNameRatios* list : std::initializer_list<const TNameRatios*>{&ratios, &m_ratios})
-        for (const auto& [name, kept] : *list)
-            if (inBand(name) && std::none_of(ratiosBefore.begin(), ratiosBefore.end(),
-                                             [&](const auto& r) { return r.first == name; }))
-                ratiosBefore.push_back({name, ratiosOf(*name)});
+        for (const auto& entry : *list)
+            if (inBand(entry.first) && std::none_of(ratiosBefore.begin(), ratiosBefore.end(),
+                                                    [&](const auto& r) { return r.first == entry.first; }))
+                ratiosBefore.push_back({entry.first, ratiosOf(*entry.first)});
     const TFaceLeast larger = faceLeast(document);
     const size_t belowFloor = FramesBelowFloor(document).size();
     const bool parted = SenderBlockParted(document);
