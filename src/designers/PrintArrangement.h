@@ -388,6 +388,14 @@ private:
     // arranged at each larger size, and where one reads larger (its smallest sender or recipient text, the
     // other no smaller) the face takes its places; the barcode keeps the size the print asked for.
     void keepSizes(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Where keepSizes took a larger size's face: the sender's band goes back to this face's own (its places
+    // and name ratios) where it then stands clear of every frame and of the quiet zone, reads larger, nothing
+    // reads smaller and no floor or reading order is lost; else the face stays as taken.
+    void keepOwnSenderBand(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, TRect>>& places,
+                           const std::vector<std::pair<TDrawRect*, TRect>>& designed,
+                           const std::vector<std::pair<TNameRect*, std::array<double, 3>>>& ratios,
+                           const std::vector<std::pair<TNameRect*, std::array<double, 3>>>& designedRatios,
+                           std::vector<TDrawRect*>& moved);
 
     std::vector<std::pair<TDrawRect*, TRect>> m_designed;
     // The company ratios of name frames as designed.

@@ -1,6 +1,7 @@
 // A smaller barcode, or none, never reads smaller than a larger one: the face arranged at every larger size.
 #include "designers/PrintArrangement.h"
 
+#include "designers/BandSpans.h"
 #include "designers/LabelArrangement.h"
 #include "designers/LayoutDocument.h"
 #include "designers/LayoutPrint.h"
@@ -237,6 +238,8 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
     // The larger zone holds this one; a frame its rounding leaves a pixel inside gives way.
     if (chosen != &here && shown && !document.LabelMode)
         clearBarcode(document, moved);
+    if (chosen != &here && !document.LabelMode)
+        keepOwnSenderBand(document, here.Places, here.Designed, here.Ratios, here.DesignedRatios, moved);
     // A face without the barcode that takes a larger size's face for its least texts keeps its own addressee:
     // the name grows back into the room the absent barcode leaves, where nothing then reads smaller than on
     // the larger size's face. A face that prints the barcode keeps the larger size's face as it stands, as
@@ -266,4 +269,96 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
         AppendFrames(moved, {name});
     else
         name->SetDesignRect(before);
+}
+
+void TPrintArrangement::keepOwnSenderBand(TLayoutDocument& document,
+                                          const std::vector<std::pair<TDrawRect*, TRect>>& places,
+                                          const std::vector<std::pair<TDrawRect*, TRect>>& designed,
+                                          const std::vector<std::pair<TNameRect*, std::array<double, 3>>>& ratios,
+                                          const std::vector<std::pair<TNameRect*, std::array<double, 3>>>& designedRatios,
+                                          std::vector<TDrawRect*>& moved)
+{
+    std::vector<TDrawRect*> band;
+    for (TMetaRect* frame : SenderBandFrames(document))
+        if (frame)
+            band.push_back(frame);
+    const auto inBand = [&](const TDrawRect* frame) {
+        return std::find(band.begin(), band.end(), frame) != band.end();
+    };
+    // The band as the larger size's face set it, to go back to.
+    std::vector<std::pair<TDrawRect*, TRect>> before;
+    for (TDrawRect* frame : band)
+        before.push_back({frame, frame->GetDesignRect()});
+    std::vector<std::pair<TNameRect*, TRatios>> ratiosBefore;
+    using TNameRatios = std::vector<std::pair<TNameRect*, TRatios>>;
+    for (const TNameRatios* list : std::initializer_list<const TNameRatios*>{&ratios, &m_ratios})
+        for (const auto& entry : *list)
+            if (inBand(entry.first) && std::none_of(ratiosBefore.begin(), ratiosBefore.end(),
+                                                    [&](const auto& r) { return r.first == entry.first; }))
+                ratiosBefore.push_back({entry.first, ratiosOf(*entry.first)});
+    const TFaceLeast larger = faceLeast(document);
+    const size_t belowFloor = FramesBelowFloor(document).size();
+    const bool parted = SenderBlockParted(document);
+
+    // This face's band: its own places, else as designed.
+    for (TDrawRect* frame : band) {
+        const auto own = std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.first == frame; });
+        const auto first =
+            std::find_if(m_designed.begin(), m_designed.end(), [&](const auto& d) { return d.first == frame; });
+        if (own != places.end())
+            frame->SetDesignRect(own->second);
+        else if (first != m_designed.end())
+            frame->SetDesignRect(first->second);
+    }
+    for (const auto& [name, kept] : m_ratios)
+        if (inBand(name)) {
+            name->SetCompanyRatio(kept[0]);
+            name->SetDepartmentRatio(kept[1]);
+            name->SetTitleRatio(kept[2]);
+        }
+    for (const auto& [name, kept] : ratios)
+        if (inBand(name)) {
+            name->SetCompanyRatio(kept[0]);
+            name->SetDepartmentRatio(kept[1]);
+            name->SetTitleRatio(kept[2]);
+        }
+
+    // It stands clear of every other frame that draws and of the quiet zone, reads no smaller anywhere and
+    // larger than the band it replaces, and the face keeps what it kept.
+    const auto draws = [&](TDrawRect* frame) {
+        auto* text = frame->AsText();
+        return placedOn(document, frame) && (!text || SmallestEmMm(*text) >= 0);
+    };
+    TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    const bool zone = barcode && placedOn(document, barcode);
+    bool clear = true;
+    for (TDrawRect* frame : band) {
+        if (!clear || !draws(frame))
+            continue;
+        if (zone && intersects(frame->GetDesignRect(), barcode->ClearRect()))
+            clear = false;
+        for (TDrawRect* other : document.Stacking)
+            if (clear && !inBand(other) && draws(other) && intersects(frame->GetDesignRect(), other->GetDesignRect()))
+                clear = false;
+    }
+    const TFaceLeast least = faceLeast(document);
+    if (clear && readsAsLarge(least, larger) && least.Sender > larger.Sender + SizeTolerance &&
+        FramesBelowFloor(document).size() <= belowFloor && (!SenderBlockParted(document) || parted)) {
+        for (const auto& entry : designed)
+            if (inBand(entry.first))
+                m_designed.push_back(entry);
+        for (const auto& entry : designedRatios)
+            if (inBand(entry.first) && std::none_of(m_ratios.begin(), m_ratios.end(),
+                                                    [&](const auto& r) { return r.first == entry.first; }))
+                m_ratios.push_back(entry);
+        AppendFrames(moved, band);
+        return;
+    }
+    for (const auto& [frame, rect] : before)
+        frame->SetDesignRect(rect);
+    for (const auto& [name, kept] : ratiosBefore) {
+        name->SetCompanyRatio(kept[0]);
+        name->SetDepartmentRatio(kept[1]);
+        name->SetTitleRatio(kept[2]);
+    }
 }

@@ -863,6 +863,8 @@ namespace sender_reading {
 // read once cut (1.65 mm): 1.61 mm so.
 // A URL stacked in a column of its own whose edges fall between the printer's pixels reads a step below the
 // address it is capped to (1.90 mm against 1.95) and takes a pixel of the free room beside it.
+// A face that takes a larger barcode's recipient for its title (9 pt, 2.96 mm against 2.92) keeps its own
+// band where that band stands clear beside it: 1.65 mm, not the 1.52 the 9 pt zone cuts it to.
 TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
 {
     struct Generated
@@ -881,7 +883,8 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
                                    {"長形3号", 0, true, 451035160, 2, 0, 2.10},
                                    {"長形4号", 0, true, 2214907361, 6, 0, 1.94},
                                    {"長形4号", 0, true, 2820024977, 1, 11, 1.69},
-                                   {"郵便はがき", 0, true, 250196755, 1, 0, 1.94}};
+                                   {"郵便はがき", 0, true, 250196755, 1, 0, 1.94},
+                                   {"洋形4号", 2, false, 451035160, 1, 8, 1.65}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + (g.manual ? " manual" : " automatic") + " book " +
                      std::to_string(g.seed) + " record " + std::to_string(g.record) + " " +
