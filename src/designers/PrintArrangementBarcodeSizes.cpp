@@ -82,6 +82,13 @@ TRatios ratiosOf(const TNameRect& name)
     return {name.CompanyRatio(), name.DepartmentRatio(), name.TitleRatio()};
 }
 
+void setRatios(TNameRect& name, const TRatios& ratios)
+{
+    name.SetCompanyRatio(ratios[0]);
+    name.SetDepartmentRatio(ratios[1]);
+    name.SetTitleRatio(ratios[2]);
+}
+
 // A face as an arrangement left it: what puts the design back (the rects before the first move, the
 // company ratios as designed, the lines it broke) and where it put the frames.
 struct TArrangedFace
@@ -217,9 +224,7 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
         AppendFrames(moved, {frame});
     }
     for (const auto& [name, ratios] : chosen->Ratios) {
-        name->SetCompanyRatio(ratios[0]);
-        name->SetDepartmentRatio(ratios[1]);
-        name->SetTitleRatio(ratios[2]);
+        setRatios(*name, ratios);
         AppendFrames(moved, {name});
     }
     for (TMetaRect* line : chosen->Broken) {
@@ -303,25 +308,15 @@ void TPrintArrangement::keepOwnSenderBand(TLayoutDocument& document,
     // This face's band: its own places, else as designed.
     for (TDrawRect* frame : band) {
         const auto own = std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.first == frame; });
-        const auto first =
-            std::find_if(m_designed.begin(), m_designed.end(), [&](const auto& d) { return d.first == frame; });
         if (own != places.end())
             frame->SetDesignRect(own->second);
-        else if (first != m_designed.end())
-            frame->SetDesignRect(first->second);
+        else if (const std::optional<TRect> first = rectBeforeMoves(frame))
+            frame->SetDesignRect(*first);
     }
-    for (const auto& [name, kept] : m_ratios)
-        if (inBand(name)) {
-            name->SetCompanyRatio(kept[0]);
-            name->SetDepartmentRatio(kept[1]);
-            name->SetTitleRatio(kept[2]);
-        }
-    for (const auto& [name, kept] : ratios)
-        if (inBand(name)) {
-            name->SetCompanyRatio(kept[0]);
-            name->SetDepartmentRatio(kept[1]);
-            name->SetTitleRatio(kept[2]);
-        }
+    for (const TNameRatios* list : std::initializer_list<const TNameRatios*>{&m_ratios, &ratios})
+        for (const auto& [name, kept] : *list)
+            if (inBand(name))
+                setRatios(*name, kept);
 
     // It stands clear of every other frame that draws and of the quiet zone, reads no smaller anywhere and
     // larger than the band it replaces, and the face keeps what it kept.
@@ -356,9 +351,6 @@ void TPrintArrangement::keepOwnSenderBand(TLayoutDocument& document,
     }
     for (const auto& [frame, rect] : before)
         frame->SetDesignRect(rect);
-    for (const auto& [name, kept] : ratiosBefore) {
-        name->SetCompanyRatio(kept[0]);
-        name->SetDepartmentRatio(kept[1]);
-        name->SetTitleRatio(kept[2]);
-    }
+    for (const auto& [name, kept] : ratiosBefore)
+        setRatios(*name, kept);
 }
