@@ -277,8 +277,9 @@ private:
     // The sender's lines read out of order (a contact before the department, contacts not in their items'
     // order) are set again in the order of their items, each line keeping its width.
     void orderSenderLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
-    // Where the sender's block reads apart, its frames are stacked a line each in reading order.
-    void keepSenderTogether(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Where the sender's block reads apart, its frames are stacked a line each in reading order; toContacts
+    // lets the block go down to contacts that cannot come up to it (the face's last resort).
+    void keepSenderTogether(TLayoutDocument& document, bool toContacts, std::vector<TDrawRect*>& moved);
     // Stacks the block's frames in rows over the address's length (with the contacts, over the sender's
     // whole length, the contacts after the name), from where the block starts to the nearest frame past it.
     // Answers the least em in mm it then reads, -1 where it does not fit or still reads apart.

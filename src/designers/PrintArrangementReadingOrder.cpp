@@ -1206,7 +1206,8 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
     return SenderBlockParted(document) ? -1 : now;
 }
 
-void TPrintArrangement::keepSenderTogether(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+void TPrintArrangement::keepSenderTogether(TLayoutDocument& document, bool toContacts,
+                                           std::vector<TDrawRect*>& moved)
 {
     // A lying envelope's sender stands in a wide band under the recipient, where side-by-side blocks part it;
     // the other faces keep their blocks as arranged.
@@ -1214,22 +1215,22 @@ void TPrintArrangement::keepSenderTogether(TLayoutDocument& document, std::vecto
         !SenderBlockParted(document))
         return;
     // Stacked under the address, the contacts following it, or the contacts stacked too: of those that keep
-    // the contacts with the block, the one that reads larger. Where none does, the block stacked under the
-    // address goes to the contacts; contacts left apart from the block count only where that fails too.
+    // the contacts with the block, the one that reads larger. Where none does and toContacts, the block
+    // stacked under the address goes to the contacts; contacts left apart count only where that fails too.
     const size_t base = m_designed.size();
     double best = -1;
     bool bestWithContacts = false, bestToContacts = false, bestTogether = false;
-    for (const auto& [withContacts, toContacts] : {std::pair{false, false}, {true, false}, {false, true}}) {
-        if (toContacts && bestTogether)
+    for (const auto& [withContacts, down] : {std::pair{false, false}, {true, false}, {false, true}}) {
+        if (down && (!toContacts || bestTogether))
             break;
         bool together = false;
-        const double least = stackSenderBlock(document, withContacts, toContacts, together, moved);
+        const double least = stackSenderBlock(document, withContacts, down, together, moved);
         undo(base);
         if (least > 0 &&
             ((together && !bestTogether) || (together == bestTogether && least > best + 0.005))) {
             best = least;
             bestWithContacts = withContacts;
-            bestToContacts = toContacts;
+            bestToContacts = down;
             bestTogether = together;
         }
     }

@@ -699,10 +699,6 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
     // beside the largest barcode those two come back to the block without the third.
     const BookGenerator::Book parted = BookGenerator::Generate(243911019, 10, 5);
     const BookGenerator::Recipient& partedRecord = parted.recipients[0];
-    // A foundation without a person whose block a band's stack spread over the face's height: stacked at its
-    // start, beside the recipient's address, its contacts could not follow it, so the block goes to them.
-    const BookGenerator::Book spread = BookGenerator::Generate(591097888, 10, 5);
-    const BookGenerator::Recipient& spreadRecord = spread.recipients[7];
     const Case cases[] = {
         {"firm with a person", FirmWithPersonRow(), {}},
         {"organisation with its office", OfficeWithoutPersonRow(), {}},
@@ -710,9 +706,9 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
         {"chairman with mobiles", ChairmanWithMobilesRow(), {}},
         {"school with its office", SchoolOfficeRow(), {}},
         {"book 441362722 record 5", BookGenerator::SenderOf(book, generated).row, {generated.row}},
-        {"book 243911019 record 1", BookGenerator::SenderOf(parted, partedRecord).row, {partedRecord.row},
-         "長形4号"},
-        {"book 591097888 record 8", BookGenerator::SenderOf(spread, spreadRecord).row, {spreadRecord.row},
+        {"book 243911019 record 1",
+         BookGenerator::SenderOf(parted, partedRecord).row,
+         {partedRecord.row},
          "長形4号"}};
     const std::vector<TMemoryRow> fixture = m_list.Rows;
     for (const Case& c : cases) {
