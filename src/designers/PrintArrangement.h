@@ -277,19 +277,22 @@ private:
     // The sender's lines read out of order (a contact before the department, contacts not in their items'
     // order) are set again in the order of their items, each line keeping its width.
     void orderSenderLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
-    // Where the sender's block reads apart, its frames are stacked a line each in reading order.
-    void keepSenderTogether(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // Where the sender's block reads apart, its frames are stacked a line each in reading order; toContacts
+    // lets the block go down to contacts that cannot come up to it (the face's last resort).
+    void keepSenderTogether(TLayoutDocument& document, bool toContacts, std::vector<TDrawRect*>& moved);
     // Stacks the block's frames in rows over the address's length (with the contacts, over the sender's
     // whole length, the contacts after the name), from where the block starts to the nearest frame past it.
     // Answers the least em in mm it then reads, -1 where it does not fit or still reads apart.
-    // contactsTogether tells whether the contacts then stand with the block.
-    double stackSenderBlock(TLayoutDocument& document, bool withContacts, bool& contactsTogether,
-                            std::vector<TDrawRect*>& moved);
+    // contactsTogether tells whether the contacts then stand with the block; toContacts lets the block go
+    // to contacts that cannot follow it.
+    double stackSenderBlock(TLayoutDocument& document, bool withContacts, bool toContacts,
+                            bool& contactsTogether, std::vector<TDrawRect*>& moved);
     // The contacts that kept their places while the block was stacked, where they now stand apart from it,
-    // move as one across to follow its last line. False where they stay apart.
+    // move as one across to follow its last line; where they cannot and toContacts, the block moves across
+    // to stand before their first. False where they stay apart.
     bool contactsFollowStack(TLayoutDocument& document, const std::vector<TMetaRect*>& stack,
                              const std::vector<TMetaRect*>& contacts, const std::vector<TRect>& others,
-                             std::vector<TDrawRect*>& moved);
+                             bool toContacts, std::vector<TDrawRect*>& moved);
     // A title that stands far from its name in the line before (a reply face's department row) takes the
     // start of the name's line, the name reading smaller where it must yet still leading the lines beside it.
     void titleByName(TLayoutDocument& document, std::vector<TDrawRect*>& moved);

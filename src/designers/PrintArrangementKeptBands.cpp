@@ -26,7 +26,7 @@ void TPrintArrangement::placeSenderBand(TLayoutDocument& document, std::vector<T
         started.push_back(frame->GetDesignRect());
     searchBesideBarcode(document, moved);
     // Kept together: the print's last step finds the band so and does no work for every record.
-    keepSenderTogether(document, moved);
+    keepSenderTogether(document, false, moved);
     keepSenderBand(document, key, started);
 }
 

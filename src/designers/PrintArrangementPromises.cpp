@@ -11,7 +11,7 @@ void TPrintArrangement::keepFacePromises(TLayoutDocument& document, std::vector<
         clearBarcode(document, moved);
     // The sender reads address, company, department, title, name and its contacts in order.
     restoreReadingOrder(document, moved);
-    keepSenderTogether(document, moved);
+    keepSenderTogether(document, true, moved);
     if (!document.LabelMode)
         regainName(document, moved);
 }

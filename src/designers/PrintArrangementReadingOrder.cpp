@@ -886,7 +886,8 @@ bool SenderBlockParted(TLayoutDocument& document)
 
 bool TPrintArrangement::contactsFollowStack(TLayoutDocument& document, const std::vector<TMetaRect*>& stack,
                                             const std::vector<TMetaRect*>& contacts,
-                                            const std::vector<TRect>& others, std::vector<TDrawRect*>& moved)
+                                            const std::vector<TRect>& others, bool toContacts,
+                                            std::vector<TDrawRect*>& moved)
 {
     struct TInked
     {
@@ -978,10 +979,33 @@ bool TPrintArrangement::contactsFollowStack(TLayoutDocument& document, const std
         }
         return true;
     }
-    return false;
+    // Where the contacts cannot come up to the block, the block goes down to them: its last line a line's
+    // step before their first, clear of the others' frames and of the contacts' texts.
+    if (!toContacts || follow >= 0)
+        return false;
+    const qint32 by = acrossX ? follow : -follow;
+    const qint32 dx = acrossX ? by : 0, dy = acrossX ? 0 : by;
+    for (const TInked& b : block) {
+        const TRect r = b.frame->GetDesignRect().Moved(dx, dy);
+        if (r.left < face.left || r.top < face.top || r.right > face.right || r.bottom > face.bottom)
+            return false;
+        const TRect ink = b.ink.runs.Moved(dx, dy);
+        const TRect spaced{ink.left - TextGap, ink.top - TextGap, ink.right + TextGap, ink.bottom + TextGap};
+        for (const TRect& o : others)
+            if (intersects(o, spaced))
+                return false;
+        for (const TInked& c : group)
+            if (intersects(spaced, c.ink.runs))
+                return false;
+    }
+    for (const TInked& b : block) {
+        redesign(*b.frame, b.frame->GetDesignRect().Moved(dx, dy));
+        AppendFrames(moved, {b.frame});
+    }
+    return true;
 }
 
-double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withContacts,
+double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withContacts, bool toContacts,
                                            bool& contactsTogether, std::vector<TDrawRect*>& moved)
 {
     // The block's frames that print, in reading order, and the contacts after them.
@@ -1167,7 +1191,8 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
         }
     }
     contactsTogether =
-        withContacts || contactsFollowStack(document, stack, contacts, othersBeside(document, band), moved);
+        withContacts ||
+        contactsFollowStack(document, stack, contacts, othersBeside(document, band), toContacts, moved);
     // Kept where every text still prints, none that read at the floor now below it, and the block reads
     // together.
     double now = -1;
@@ -1181,7 +1206,8 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
     return SenderBlockParted(document) ? -1 : now;
 }
 
-void TPrintArrangement::keepSenderTogether(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+void TPrintArrangement::keepSenderTogether(TLayoutDocument& document, bool toContacts,
+                                           std::vector<TDrawRect*>& moved)
 {
     // A lying envelope's sender stands in a wide band under the recipient, where side-by-side blocks part it;
     // the other faces keep their blocks as arranged.
@@ -1189,23 +1215,26 @@ void TPrintArrangement::keepSenderTogether(TLayoutDocument& document, std::vecto
         !SenderBlockParted(document))
         return;
     // Stacked under the address, the contacts following it, or the contacts stacked too: of those that keep
-    // the contacts with the block, the one that reads larger. Contacts left apart from the block count only
-    // where no arrangement keeps them with it.
+    // the contacts with the block, the one that reads larger. Where none does and toContacts, the block
+    // stacked under the address goes to the contacts; contacts left apart count only where that fails too.
     const size_t base = m_designed.size();
     double best = -1;
-    bool bestWithContacts = false, bestTogether = false;
-    for (const bool withContacts : {false, true}) {
+    bool bestWithContacts = false, bestToContacts = false, bestTogether = false;
+    for (const auto& [withContacts, down] : {std::pair{false, false}, {true, false}, {false, true}}) {
+        if (down && (!toContacts || bestTogether))
+            break;
         bool together = false;
-        const double least = stackSenderBlock(document, withContacts, together, moved);
+        const double least = stackSenderBlock(document, withContacts, down, together, moved);
         undo(base);
         if (least > 0 &&
             ((together && !bestTogether) || (together == bestTogether && least > best + 0.005))) {
             best = least;
             bestWithContacts = withContacts;
+            bestToContacts = down;
             bestTogether = together;
         }
     }
     bool together = false;
     if (best > 0)
-        stackSenderBlock(document, bestWithContacts, together, moved);
+        stackSenderBlock(document, bestWithContacts, bestToContacts, together, moved);
 }

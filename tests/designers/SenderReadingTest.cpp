@@ -706,7 +706,9 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
         {"chairman with mobiles", ChairmanWithMobilesRow(), {}},
         {"school with its office", SchoolOfficeRow(), {}},
         {"book 441362722 record 5", BookGenerator::SenderOf(book, generated).row, {generated.row}},
-        {"book 243911019 record 1", BookGenerator::SenderOf(parted, partedRecord).row, {partedRecord.row},
+        {"book 243911019 record 1",
+         BookGenerator::SenderOf(parted, partedRecord).row,
+         {partedRecord.row},
          "長形4号"}};
     const std::vector<TMemoryRow> fixture = m_list.Rows;
     for (const Case& c : cases) {

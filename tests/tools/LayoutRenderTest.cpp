@@ -486,6 +486,78 @@ TEST_F(LayoutRenderDocument, ABandBesideSmallerBarsTakesThePlacesFoundBesideLarg
     }
 }
 
+// A foundation without a person on the lying 長形4号 (manual set, 11 pt bars), whose band the search spread
+// over the face's height: stacked where its address starts, beside the recipient's address, its contacts
+// could not follow it and stood 38 mm below. Its block goes down to them instead; at every barcode choice the
+// nearest contact stands within four ems of the block, and every sender word reads at the floor or more.
+TEST_F(LayoutRenderDocument, ASpreadSendersBlockStandsWithItsContactsOnTheLyingEnvelope)
+{
+    const BookGenerator::Book book = BookGenerator::Generate(591097888, 10, 5);
+    TableSession::global().addPassword(TablePassword);
+    QString error;
+    ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+    const int page = 7;
+    const BookGenerator::Sender& sender = BookGenerator::SenderOf(book, book.recipients[size_t(page)]);
+    QString block =
+        sender.address.join(QString()) + sender.company + sender.department + sender.title + sender.name;
+    block.remove(u' ').remove(QChar(0x3000));
+    const QString contacts = sender.contacts.join(u'\n');
+    for (const char* barcode : {"off", "8", "9", "10", "11"}) {
+        SCOPED_TRACE(std::string("barcode ") + barcode);
+        QStringList args = {"--new",    "11",        "--manual", "--adrs",    "Adrs.DB",
+                            "--sender", "Sender.DB", "--pdf",    "spread.pdf"};
+        if (std::string(barcode) != "off")
+            args << "--barcode" << barcode;
+        const ToolRun r = render(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        // The words as lines of the block and of the contacts (the face writes across).
+        std::vector<QRectF> inBlock, listed;
+        const auto addTo = [](std::vector<QRectF>& lines, const QRectF& box) {
+            for (QRectF& line : lines)
+                if (std::abs(line.top() - box.top()) < 1) {
+                    line |= box;
+                    return;
+                }
+            lines.push_back(box);
+        };
+        for (const PdfWord& word : ReadPdfWords(m_dir.filePath("spread.pdf")).words) {
+            if (word.page != page)
+                continue;
+            if (word.text.size() >= 2 && block.contains(word.text))
+                addTo(inBlock, word.box);
+            else if (word.text.size() >= 4 && contacts.contains(word.text))
+                addTo(listed, word.box);
+            else
+                continue;
+            EXPECT_GE(word.box.height() * 25.4 / 72, 1.5 - 0.005) << word.text.toStdString();
+        }
+        ASSERT_FALSE(inBlock.empty());
+        ASSERT_FALSE(listed.empty());
+        const auto gapOf = [](const QRectF& a, const QRectF& b) {
+            return std::max({a.left() - b.right(), b.left() - a.right(), a.top() - b.bottom(),
+                             b.top() - a.bottom(), 0.0});
+        };
+        // Within four ems of the block, or half as much again as the block's own lines stand apart.
+        double spread = 0;
+        for (const QRectF& a : inBlock) {
+            double next = 1e9;
+            for (const QRectF& b : inBlock)
+                if (&a != &b)
+                    next = std::min(next, gapOf(a, b));
+            if (inBlock.size() > 1)
+                spread = std::max(spread, next);
+        }
+        double nearest = 1e9, reach = 0;
+        for (const QRectF& c : listed)
+            for (const QRectF& b : inBlock)
+                if (const double gap = gapOf(b, c); gap < nearest) {
+                    nearest = gap;
+                    reach = std::max(4 * std::max(b.height(), c.height()), 1.5 * spread);
+                }
+        EXPECT_LE(nearest, reach) << "the contacts stand " << nearest * 25.4 / 72 << " mm from the block";
+    }
+}
+
 // A custom paper as the paper dialogs make it: a shipped paper with a size of its own, its presets rescaled.
 TCustomPaperFormat CustomPaper(const TStandardFormats& standard, int source, int width, int height)
 {
