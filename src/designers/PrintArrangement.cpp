@@ -101,6 +101,12 @@ bool placedOn(TLayoutDocument& document, const TDrawRect* frame)
     return frame->Visible() && document.StackingIndex(frame) >= 0 && !frame->GetDesignRect().IsEmpty();
 }
 
+bool drawsOnFace(TLayoutDocument& document, TDrawRect* frame)
+{
+    auto* text = frame->AsText();
+    return placedOn(document, frame) && (!text || SmallestEmMm(*text) >= 0);
+}
+
 // The recipient's address and company lines of the shown frame set.
 std::vector<TMetaRect*> recipientLines(TLayoutDocument& document)
 {
@@ -182,6 +188,18 @@ void setWrap(TMetaRect& addressee, double mm)
         corp->SetWrapBelowMm(mm);
     else if (auto* name = dynamic_cast<TNameRect*>(&addressee))
         name->SetWrapBelowMm(mm);
+}
+
+TRatios ratiosOf(const TNameRect& name)
+{
+    return {name.CompanyRatio(), name.DepartmentRatio(), name.TitleRatio()};
+}
+
+void setRatios(TNameRect& name, const TRatios& ratios)
+{
+    name.SetCompanyRatio(ratios[0]);
+    name.SetDepartmentRatio(ratios[1]);
+    name.SetTitleRatio(ratios[2]);
 }
 
 double wrapOf(const TMetaRect& addressee)
@@ -361,9 +379,7 @@ void TPrintArrangement::restoreRatios(const TNameRect* only)
     std::erase_if(m_ratios, [&](const auto& designed) {
         if (only && designed.first != only)
             return false;
-        designed.first->SetCompanyRatio(designed.second[0]);
-        designed.first->SetDepartmentRatio(designed.second[1]);
-        designed.first->SetTitleRatio(designed.second[2]);
+        setRatios(*designed.first, designed.second);
         return true;
     });
 }
@@ -752,11 +768,8 @@ void TPrintArrangement::rollBack(const TMark& at, std::vector<TDrawRect*>& moved
 {
     undo(at.Designed);
     for (size_t i = m_ratios.size(); i-- > at.Ratios;) {
-        TNameRect* name = m_ratios[i].first;
-        name->SetCompanyRatio(m_ratios[i].second[0]);
-        name->SetDepartmentRatio(m_ratios[i].second[1]);
-        name->SetTitleRatio(m_ratios[i].second[2]);
-        AppendFrames(moved, {name});
+        setRatios(*m_ratios[i].first, m_ratios[i].second);
+        AppendFrames(moved, {m_ratios[i].first});
     }
     m_ratios.resize(at.Ratios);
     for (size_t i = at.Broken; i < m_broken.size(); ++i)

@@ -121,13 +121,9 @@ namespace {
 int senderCrossings(TLayoutDocument& document)
 {
     const std::vector<TMetaRect*> sender = SenderBandFrames(document);
-    const auto draws = [&](TDrawRect* frame) {
-        auto* text = frame->AsText();
-        return placedOn(document, frame) && (!text || SmallestEmMm(*text) >= 0);
-    };
     std::vector<TRect> senderRects, otherRects;
     for (TDrawRect* frame : document.Stacking)
-        if (draws(frame))
+        if (drawsOnFace(document, frame))
             (std::find(sender.begin(), sender.end(), frame) != sender.end() ? senderRects : otherRects)
                 .push_back(frame->GetDesignRect());
     int crossings = 0;
@@ -144,7 +140,7 @@ TPrintArrangement::TBandStart::ratiosOf(const TNameRect* name)
 {
     if (!name)
         return std::nullopt;
-    return TRatios{name->CompanyRatio(), name->DepartmentRatio(), name->TitleRatio()};
+    return PrintRooms::ratiosOf(*name);
 }
 
 TPrintArrangement::TBandStart TPrintArrangement::bandStart(TLayoutDocument& document,
@@ -226,9 +222,7 @@ void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vect
                     }
                 m_ratios = ownRatios;
                 if (ownNameRatios && TBandStart::ratiosOf(name) != ownNameRatios) {
-                    name->SetCompanyRatio((*ownNameRatios)[0]);
-                    name->SetDepartmentRatio((*ownNameRatios)[1]);
-                    name->SetTitleRatio((*ownNameRatios)[2]);
+                    setRatios(*name, *ownNameRatios);
                     AppendFrames(moved, {name});
                 }
             } else {

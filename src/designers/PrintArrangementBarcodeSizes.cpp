@@ -75,20 +75,6 @@ bool readsSmaller(const TFaceLeast& a, const TFaceLeast& b)
     return below(a.Sender, b.Sender) || below(a.Recipient, b.Recipient);
 }
 
-using TRatios = std::array<double, 3>;
-
-TRatios ratiosOf(const TNameRect& name)
-{
-    return {name.CompanyRatio(), name.DepartmentRatio(), name.TitleRatio()};
-}
-
-void setRatios(TNameRect& name, const TRatios& ratios)
-{
-    name.SetCompanyRatio(ratios[0]);
-    name.SetDepartmentRatio(ratios[1]);
-    name.SetTitleRatio(ratios[2]);
-}
-
 // A face as an arrangement left it: what puts the design back (the rects before the first move, the
 // company ratios as designed, the lines it broke) and where it put the frames.
 struct TArrangedFace
@@ -320,20 +306,17 @@ void TPrintArrangement::keepOwnSenderBand(TLayoutDocument& document,
 
     // It stands clear of every other frame that draws and of the quiet zone, reads no smaller anywhere and
     // larger than the band it replaces, and the face keeps what it kept.
-    const auto draws = [&](TDrawRect* frame) {
-        auto* text = frame->AsText();
-        return placedOn(document, frame) && (!text || SmallestEmMm(*text) >= 0);
-    };
     TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
     const bool zone = barcode && placedOn(document, barcode);
     bool clear = true;
     for (TDrawRect* frame : band) {
-        if (!clear || !draws(frame))
+        if (!clear || !drawsOnFace(document, frame))
             continue;
         if (zone && intersects(frame->GetDesignRect(), barcode->ClearRect()))
             clear = false;
         for (TDrawRect* other : document.Stacking)
-            if (clear && !inBand(other) && draws(other) && intersects(frame->GetDesignRect(), other->GetDesignRect()))
+            if (clear && !inBand(other) && drawsOnFace(document, other) &&
+                intersects(frame->GetDesignRect(), other->GetDesignRect()))
                 clear = false;
     }
     const TFaceLeast least = faceLeast(document);

@@ -46,10 +46,8 @@ bool TPrintArrangement::replaySenderBand(TLayoutDocument& document, const QByteA
     if (places->Ratios) {
         TNameRect* name =
             document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
-        m_ratios.push_back({name, {name->CompanyRatio(), name->DepartmentRatio(), name->TitleRatio()}});
-        name->SetCompanyRatio((*places->Ratios)[0]);
-        name->SetDepartmentRatio((*places->Ratios)[1]);
-        name->SetTitleRatio((*places->Ratios)[2]);
+        m_ratios.push_back({name, PrintRooms::ratiosOf(*name)});
+        PrintRooms::setRatios(*name, *places->Ratios);
         AppendFrames(moved, {name});
     }
     return true;
@@ -65,8 +63,7 @@ void TPrintArrangement::keepSenderBand(TLayoutDocument& document, const QByteArr
             places.Rects.push_back({i, set[i]->GetDesignRect()});
     TNameRect* name = document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
     if (std::any_of(m_ratios.begin(), m_ratios.end(), [&](const auto& kept) { return kept.first == name; }))
-        places.Ratios =
-            std::array<double, 3>{name->CompanyRatio(), name->DepartmentRatio(), name->TitleRatio()};
+        places.Ratios = PrintRooms::ratiosOf(*name);
     KeepSenderBand(key, std::move(places));
 }
 

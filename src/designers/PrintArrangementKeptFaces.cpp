@@ -132,9 +132,7 @@ bool TPrintArrangement::replayFace(TLayoutDocument& document, const QByteArray& 
         m_ratios.push_back({static_cast<TNameRect*>(frames[index]), ratios});
     for (const auto& [index, ratios] : face->Ratios) {
         auto* name = static_cast<TNameRect*>(frames[index]);
-        name->SetCompanyRatio(ratios[0]);
-        name->SetDepartmentRatio(ratios[1]);
-        name->SetTitleRatio(ratios[2]);
+        setRatios(*name, ratios);
         AppendFrames(moved, {name});
     }
     for (const size_t index : face->Broken) {
@@ -172,8 +170,7 @@ void TPrintArrangement::keepFace(TLayoutDocument& document, const QByteArray& ke
         face.DesignedRatios.push_back({*index, ratios});
         if (std::none_of(face.Ratios.begin(), face.Ratios.end(),
                          [&](const auto& kept) { return kept.first == *index; }))
-            face.Ratios.push_back(
-                {*index, {name->CompanyRatio(), name->DepartmentRatio(), name->TitleRatio()}});
+            face.Ratios.push_back({*index, ratiosOf(*name)});
     }
     for (TMetaRect* line : m_broken) {
         const std::optional<size_t> index = frameIndex(frames, line);

@@ -798,11 +798,10 @@ void TPrintArrangement::TBandShare::measureDesigned()
     // A company's lines in the name frame read at least at the share of the name the lines need beside it,
     // each keeping its place in the order of the ratios.
     if (name->NameKind() == NameKindCompany && !document.DetailedSet) {
-        const std::array<double, 3> ratios{name->CompanyRatio(), name->DepartmentRatio(), name->TitleRatio()};
+        const TRatios ratios = ratiosOf(*name);
         a.m_ratios.push_back({name, ratios});
-        name->SetCompanyRatio(std::max(ratios[0], LeastCompanyRatio));
-        name->SetDepartmentRatio(std::max(ratios[1], LeastCompanyRatio));
-        name->SetTitleRatio(std::max(ratios[2], LeastCompanyRatio));
+        setRatios(*name, {std::max(ratios[0], LeastCompanyRatio), std::max(ratios[1], LeastCompanyRatio),
+                          std::max(ratios[2], LeastCompanyRatio)});
         band.front().second = nameFrameUnits(*name);
     }
     // The lines get one text height; names that read smaller at that height than the address or the

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -17,6 +18,7 @@ class TAdditionRect;
 class TDrawRect;
 class TLayoutDocument;
 class TMetaRect;
+class TNameRect;
 
 namespace PrintRooms {
 
@@ -92,6 +94,8 @@ bool lyingEnvelope(const TLayoutDocument& document);
 double contactLinesAtFloor(TAdditionRect& contact);
 // Whether a frame takes part in the print: shown, in the stacking list and with a place.
 bool placedOn(TLayoutDocument& document, const TDrawRect* frame);
+// Placed and, for a text, drawing some of it.
+bool drawsOnFace(TLayoutDocument& document, TDrawRect* frame);
 // The recipient's address and company lines of the shown frame set.
 std::vector<TMetaRect*> recipientLines(TLayoutDocument& document);
 // The sender's names (its name frame and, in the detailed set, its company lines) and its lines (address and
@@ -140,5 +144,9 @@ void setBreak(TMetaRect& addressee, bool broken);
 // The size in mm below which an addressee's firm line breaks over further lines; 0 for its readable size.
 void setWrap(TMetaRect& addressee, double mm);
 double wrapOf(const TMetaRect& addressee);
+// A name's company, department and title ratios, read and set together.
+using TRatios = std::array<double, 3>;
+TRatios ratiosOf(const TNameRect& name);
+void setRatios(TNameRect& name, const TRatios& ratios);
 
 } // namespace PrintRooms
