@@ -948,35 +948,39 @@ bool TPrintArrangement::contactsFollowStack(TLayoutDocument& document, const std
         shifts.push_back({0, follow});
     shifts.push_back({columnFrom - groupAlong, follow});
     const TRect face{0, 0, document.DesignSize.width(), document.DesignSize.height()};
-    const auto clear = [&](qint32 dx, qint32 dy) {
-        for (const TInked& c : group) {
-            const TRect r = c.frame->GetDesignRect().Moved(dx, dy);
+    // The texts moved stay on the face and keep a gap from the others' frames and from the texts that stay.
+    const auto clear = [&](const std::vector<TInked>& moving, const std::vector<TInked>& staying, qint32 dx,
+                           qint32 dy) {
+        for (const TInked& m : moving) {
+            const TRect r = m.frame->GetDesignRect().Moved(dx, dy);
             if (r.left < face.left || r.top < face.top || r.right > face.right || r.bottom > face.bottom)
                 return false;
-            // Its text keeps a gap from the others' frames and from the block's texts.
-            const TRect ink = c.ink.runs.Moved(dx, dy);
+            const TRect ink = m.ink.runs.Moved(dx, dy);
             const TRect spaced{ink.left - TextGap, ink.top - TextGap, ink.right + TextGap,
                                ink.bottom + TextGap};
             for (const TRect& o : others)
                 if (intersects(o, spaced))
                     return false;
-            for (const TInked& b : block)
-                if (intersects(spaced, b.ink.runs))
+            for (const TInked& s : staying)
+                if (intersects(spaced, s.ink.runs))
                     return false;
         }
         return true;
+    };
+    const auto move = [&](const std::vector<TInked>& moving, qint32 dx, qint32 dy) {
+        for (const TInked& m : moving) {
+            redesign(*m.frame, m.frame->GetDesignRect().Moved(dx, dy));
+            AppendFrames(moved, {m.frame});
+        }
     };
     for (const auto& [along, across] : shifts) {
         if (along == 0 && across == 0)
             continue;
         const qint32 by = acrossX ? -across : across;
         const qint32 dx = acrossX ? by : along, dy = acrossX ? along : by;
-        if (!together(dx, dy) || !clear(dx, dy))
+        if (!together(dx, dy) || !clear(group, block, dx, dy))
             continue;
-        for (const TInked& c : group) {
-            redesign(*c.frame, c.frame->GetDesignRect().Moved(dx, dy));
-            AppendFrames(moved, {c.frame});
-        }
+        move(group, dx, dy);
         return true;
     }
     // Where the contacts cannot come up to the block, the block goes down to them: its last line a line's
@@ -985,23 +989,9 @@ bool TPrintArrangement::contactsFollowStack(TLayoutDocument& document, const std
         return false;
     const qint32 by = acrossX ? follow : -follow;
     const qint32 dx = acrossX ? by : 0, dy = acrossX ? 0 : by;
-    for (const TInked& b : block) {
-        const TRect r = b.frame->GetDesignRect().Moved(dx, dy);
-        if (r.left < face.left || r.top < face.top || r.right > face.right || r.bottom > face.bottom)
-            return false;
-        const TRect ink = b.ink.runs.Moved(dx, dy);
-        const TRect spaced{ink.left - TextGap, ink.top - TextGap, ink.right + TextGap, ink.bottom + TextGap};
-        for (const TRect& o : others)
-            if (intersects(o, spaced))
-                return false;
-        for (const TInked& c : group)
-            if (intersects(spaced, c.ink.runs))
-                return false;
-    }
-    for (const TInked& b : block) {
-        redesign(*b.frame, b.frame->GetDesignRect().Moved(dx, dy));
-        AppendFrames(moved, {b.frame});
-    }
+    if (!clear(block, group, dx, dy))
+        return false;
+    move(block, dx, dy);
     return true;
 }
 
