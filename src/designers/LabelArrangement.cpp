@@ -1001,7 +1001,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     }
     // A label that sets care-of words apart keeps its addressee as designed: where the search took room from
     // it, the other blocks share the room the addressee as designed leaves, at the largest least size they
-    // all read at there (the addressee takes what they leave).
+    // all read at there (the addressee takes what they leave), or a step smaller where the addressee gains
+    // more than the least loses.
     if (careOf && !bestWeights.empty() && addressee && !addresseeReadsAsDesigned()) {
         const auto named = std::ranges::find_if(blocks, &TBlock::named);
         std::vector<double> extents(blocks.size(), 0);
@@ -1053,20 +1054,15 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 best = score();
                 for (size_t b = 0; b < bestWeights.size(); ++b)
                     bestWeights[b] = blocks[b].weight;
-                // A least a few steps smaller, the addressee taking the room the others then leave, is kept
-                // where the least times the addressee's em grows by more than a rounding, as the trade weighs
-                // it without care-of words set apart.
-                double product = reading() * named->most;
-                for (int probe = 1; probe <= MaxTradeSteps; ++probe) {
-                    const double target = low / std::pow(SizeStep, probe);
-                    if (target < designedLeast * RecipientFloorMm + 0.005)
-                        break;
-                    if (shareAt(target) && reading() * named->most > product * TradeGain) {
-                        product = reading() * named->most;
-                        best = score();
-                        for (size_t b = 0; b < bestWeights.size(); ++b)
-                            bestWeights[b] = blocks[b].weight;
-                    }
+                // A least a step smaller, the addressee taking the room the others then leave, is kept where
+                // the least times the addressee's em grows by more than a rounding (the addressee's size steps
+                // coarser than the lines'), as the trade weighs it without care-of words set apart.
+                const double product = reading() * named->most, target = low / SizeStep;
+                if (target >= designedLeast * RecipientFloorMm + 0.005 && shareAt(target) &&
+                    reading() * named->most > product * TradeGain) {
+                    best = score();
+                    for (size_t b = 0; b < bestWeights.size(); ++b)
+                        bestWeights[b] = blocks[b].weight;
                 }
             }
             for (size_t b = 0; b < bestWeights.size(); ++b)
