@@ -761,7 +761,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // no smaller. postalHeld: the postal code's boxes read below the lines; they keep their size and the
     // least is the lines' (a line would come down to the boxes unweighed). lowest: the least below which no
     // step is traded; floor: a least tried past the steps where it is lower still (0: none).
-    const auto tradeLeastForAddressee = [&](double lowest, double floor, bool postalHeld) {
+    const auto tradeLeastForAddressee = [&](double lowest, double floor, bool postalHeld, bool lowestAlone) {
         const auto named = std::ranges::find_if(blocks, &TBlock::named);
         if (named == blocks.end() || !canReadLarger(*named))
             return;
@@ -773,6 +773,12 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             targets.push_back(least / std::pow(SizeStep, probe));
         if (targets.empty())
             return;
+        // lowestAlone: the lowest least alone, where it falls between two steps (the steps pass over it).
+        if (lowestAlone) {
+            if (int(targets.size()) > MaxTradeSteps || lowest >= targets.back() - 0.0025)
+                return;
+            targets = {lowest};
+        }
         // A share that lifted a least just short of its floor far past it may give the addressee its room
         // back: the floor is tried too where it is more than a step below the steps.
         if (floor > 0 && floor < targets.back() / SizeStep - 0.0025) {
@@ -984,12 +990,19 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         } else {
             toAddressee();
         }
-        if (!barcodePrints && !larger)
-            tradeLeastForAddressee(lowest, hairShort ? 1.0 : 0.0, postalHeld);
+        if (!barcodePrints && !larger) {
+            const std::vector<double> untraded = bestWeights;
+            tradeLeastForAddressee(lowest, hairShort ? 1.0 : 0.0, postalHeld, false);
+            // Where no step gains, the sharing's least that the steps pass over is tried: a step may read the
+            // lines as they read, and the next one below the least the sharing gives.
+            if (bestWeights == untraded)
+                tradeLeastForAddressee(lowest, 0.0, postalHeld, true);
+        }
     }
     // A label that sets care-of words apart keeps its addressee as designed: where the search took room from
     // it, the other blocks share the room the addressee as designed leaves, at the largest least size they
-    // all read at there (the addressee takes what they leave).
+    // all read at there (the addressee takes what they leave), or a step smaller where the addressee gains
+    // more than the least loses.
     if (careOf && !bestWeights.empty() && addressee && !addresseeReadsAsDesigned()) {
         const auto named = std::ranges::find_if(blocks, &TBlock::named);
         std::vector<double> extents(blocks.size(), 0);
@@ -1027,21 +1040,34 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 else
                     high = middle;
             }
-            fits(low);
-            for (size_t b = 0; b < blocks.size(); ++b)
-                if (blocks[b].weight > 0)
-                    blocks[b].weight = extents[b];
-            apply();
-            if (addresseeReadsAsDesigned() && reading() > designedLeast + 0.005 &&
-                score().second >= std::min(designedLead, NameLead) - 0.001) {
+            const auto shareAt = [&](double target) {
+                if (!fits(target))
+                    return false;
+                for (size_t b = 0; b < blocks.size(); ++b)
+                    if (blocks[b].weight > 0)
+                        blocks[b].weight = extents[b];
+                apply();
+                return addresseeReadsAsDesigned() && reading() > designedLeast + 0.005 &&
+                       score().second >= std::min(designedLead, NameLead) - 0.001;
+            };
+            if (shareAt(low)) {
                 best = score();
                 for (size_t b = 0; b < bestWeights.size(); ++b)
                     bestWeights[b] = blocks[b].weight;
-            } else {
-                for (size_t b = 0; b < bestWeights.size(); ++b)
-                    blocks[b].weight = bestWeights[b];
-                apply();
+                // A least a step smaller, the addressee taking the room the others then leave, is kept where
+                // the least times the addressee's em grows by more than a rounding (the addressee's size steps
+                // coarser than the lines'), as the trade weighs it without care-of words set apart.
+                const double product = reading() * named->most, target = low / SizeStep;
+                if (target >= designedLeast * RecipientFloorMm + 0.005 && shareAt(target) &&
+                    reading() * named->most > product * TradeGain) {
+                    best = score();
+                    for (size_t b = 0; b < bestWeights.size(); ++b)
+                        bestWeights[b] = blocks[b].weight;
+                }
             }
+            for (size_t b = 0; b < bestWeights.size(); ++b)
+                blocks[b].weight = bestWeights[b];
+            apply();
         }
     }
     // An addressee whose room across reaches beside a frame of the other writing (the postal code's boxes) is

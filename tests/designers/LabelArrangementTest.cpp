@@ -964,8 +964,10 @@ TEST_F(LabelArrangement, AFaceTakingALargerSizesFaceKeepsItsAddresseeBesideThePo
 // that first share already clears the floor and the lead, the rounds keep it and the addressee reads smaller
 // than the share from the fields as they hold them gives it. A household beside a care-of set apart after a
 // building in its field: four lines, which run a short first field onto the second (2.58 mm, a column of 21
-// characters) where they read larger as they stand (3.05 mm). By record, sheet and barcode size (-1 without):
-// the addressee's em at least, the least of the other lines at least.
+// characters) where they read larger as they stand (3.05 mm). Re-divided with the barcode, the addressee
+// kept as designed, a least a printer's pixel below the largest the others share reads the addressee a step
+// larger (7.45 -> 7.66 mm beside 3.43 -> 3.39). By record, sheet and barcode size (-1 without): the
+// addressee's em at least, the least of the other lines at least.
 TEST_F(LabelArrangement, CareOfWordsCountedApartLeaveTheAddresseeTheRoomTheFieldsShareGivesIt)
 {
     m_list.Rows.push_back(AtFieldLimitsWithCareOf(MemoryRow({{"RecNo", 40},
@@ -992,6 +994,16 @@ TEST_F(LabelArrangement, CareOfWordsCountedApartLeaveTheAddresseeTheRoomTheField
                                      {"Adrs1", "横浜市青葉区上谷本町"},
                                      {"Adrs2", "七丁目二十五番二十五号"},
                                      {"Adrs3", "ノースポートビル二十三階　受付センター気付　営業部"}}));
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 46},
+                                     {"PrivCorp", true},
+                                     {"NameKanji", "勅使河原 花子"},
+                                     {"Honor", "様"},
+                                     {"JointPrint", true},
+                                     {"Pos", "2520823"},
+                                     {"Tdfkn", "神奈川県"},
+                                     {"Adrs1", "藤沢市大字菖蒲沢字南割３２２番地"},
+                                     {"Adrs2", "設計タワー１８階"},
+                                     {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"}}));
     m_list.Rows.push_back(WithJoints(MemoryRow({{"RecNo", 45},
                                                 {"PrivCorp", true},
                                                 {"NameKanji", "髙木 一郎"},
@@ -1010,7 +1022,8 @@ TEST_F(LabelArrangement, CareOfWordsCountedApartLeaveTheAddresseeTheRoomTheField
     };
     for (const Case& c :
          {Case{40, "12面", -1, 5.0, 2.75}, Case{40, "10面", -1, 6.25, 2.96}, Case{41, "12面", 0, 7.6, 3.0},
-          Case{42, "21面", -1, 7.1, 3.68}, Case{42, "21面", 0, 5.75, 3.68}, Case{45, "21面", -1, 4.65, 3.0}}) {
+          Case{42, "21面", -1, 7.1, 3.68}, Case{42, "21面", 0, 5.75, 3.68}, Case{45, "21面", -1, 4.65, 3.0},
+          Case{46, "12面", 0, 7.65, 3.38}, Case{46, "12面", 1, 7.65, 3.33}}) {
         SCOPED_TRACE(testing::Message() << "record " << c.record << " " << c.sheet << " size " << c.size);
         std::unique_ptr<TLayoutDocument> document = Label(c.sheet, 1, false);
         ASSERT_TRUE(document);
@@ -1122,8 +1135,10 @@ TEST_F(LabelArrangement, TheLabelsLeastIsItsLinesAndAShareReadingAlikeLeavesTheA
 // the least it gives (9b86e39's), the addressee then taking the room the steps leave. A household of four
 // beside a care-of field, a firm addressed on its department beside a building and a care-of field, a firm's
 // person with a long company name, a firm's person whose title takes a line of its own, a household of four
-// on one short address line. By record, sheet, direction and set: the least of the other lines at least, the
-// addressee's em at least.
+// on one short address line. A household of four beside the address at its fields' limits (care-of words after
+// a firm's departments in one field): the sharing's least, a step and a part below the least the steps raise,
+// is itself tried (2.54 / names 4.74 where the steps' 2.62 left them 4.06). By record, sheet, direction and
+// set: the least of the other lines at least, the addressee's em at least.
 TEST_F(LabelArrangement, TheTradeKeepsTheLeastTheFieldsShareGives)
 {
     m_list.Rows.push_back(WithJoints(MemoryRow({{"RecNo", 45},
@@ -1173,6 +1188,8 @@ TEST_F(LabelArrangement, TheTradeKeepsTheLeastTheFieldsShareGives)
                                                 {"Tdfkn", "神奈川県"},
                                                 {"Adrs1", "藤沢市片瀬海岸９丁目１番２６号"}}),
                                      {"一郎", "小林 葵", "山本 大輔"}));
+    m_list.Rows.push_back(AtFieldLimitsWithCareOf(
+        WithJoints(MemoryRow({{"RecNo", 50}, {"PrivCorp", true}, {"NameKanji", "森 葵"}}), {"誠", "直子", "山﨑 結衣"})));
     struct Case
     {
         qint32 record;
@@ -1183,7 +1200,8 @@ TEST_F(LabelArrangement, TheTradeKeepsTheLeastTheFieldsShareGives)
     };
     for (const Case& c : {Case{45, "12面", 1, true, 3.30, 4.9}, Case{46, "10面", 1, true, 3.13, 8.3},
                           Case{47, "12面", 0, true, 3.17, 6.2}, Case{47, "10面", 1, true, 3.51, 9.2},
-                          Case{48, "21面", 0, true, 4.06, 6.6}, Case{49, "12面", 0, false, 4.19, 5.9}}) {
+                          Case{48, "21面", 0, true, 4.06, 6.6}, Case{49, "12面", 0, false, 4.19, 5.9},
+                          Case{50, "10面", 1, true, 2.53, 4.7}}) {
         SCOPED_TRACE(testing::Message() << "record " << c.record << " " << c.sheet << " direction "
                                         << c.direction << (c.manual ? " manual" : " automatic"));
         std::unique_ptr<TLayoutDocument> document = Label(c.sheet, c.direction, c.manual);
