@@ -373,7 +373,7 @@ std::vector<TAdditionRect*> printedContacts(TLayoutDocument& document)
                                                                     document.Detailed().Contacts.end())
                                       : std::vector<TAdditionRect*>(document.Simple().Contacts.begin(),
                                                                     document.Simple().Contacts.end()))
-        if (placedOn(document, contact) && SmallestEmMm(*contact) >= 0)
+        if (contact && placedOn(document, contact) && SmallestEmMm(*contact) >= 0)
             contacts.push_back(contact);
     return contacts;
 }
