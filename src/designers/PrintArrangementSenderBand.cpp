@@ -1329,33 +1329,6 @@ void TPrintArrangement::TBandShare::growToFloor()
     if (bestCut) {
         stack(*bestCut);
         CountGrowthRepeated(growAcross(a.m_designed.size()) == best);
-        // A horizontal band's rows, stacked at the floor's room, take the free room across beside them as far
-        // as its lines were designed to read, where the band then reads larger and stands alone.
-        const double target = std::max(designedLines, SenderFloorMm);
-        const double stacked = bandLeast();
-        if (!acrossX && stacked > 0 && stacked < target - 0.005) {
-            const size_t base = a.m_designed.size();
-            double most = stacked;
-            int bestScale = 0;
-            for (int scale = 1; scale <= 16; scale *= 2) {
-                a.undo(base);
-                const TGrowth growth = a.growBand(document, band, acrossX, target / stacked, scale);
-                if (growth == TGrowth::None)
-                    break;
-                shareRounds(a.m_designed.size());
-                if (const double now = bandLeast(); now > most + 0.005 && bandStandsAlone(document, band)) {
-                    most = now;
-                    bestScale = scale;
-                }
-                if (growth == TGrowth::AllRoom)
-                    break;
-            }
-            a.undo(base);
-            if (bestScale > 0) {
-                a.growBand(document, band, acrossX, target / stacked, bestScale);
-                shareRounds(a.m_designed.size());
-            }
-        }
     } else {
         band = entered;
         weights = enteredWeights;

@@ -884,10 +884,7 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
                                    {"長形4号", 0, true, 2214907361, 6, 0, 1.94},
                                    {"長形4号", 0, true, 2820024977, 1, 11, 1.69},
                                    {"郵便はがき", 0, true, 250196755, 1, 0, 1.94},
-                                   {"洋形4号", 2, false, 451035160, 1, 8, 1.65},
-                                   // Rows stacked at the floor's room take the free room across.
-                                   {"洋形4号", 2, true, 1627609925, 2, 0, 1.89},
-                                   {"洋形4号", 2, true, 1627609925, 2, 11, 1.81}};
+                                   {"洋形4号", 2, false, 451035160, 1, 8, 1.65}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + (g.manual ? " manual" : " automatic") + " book " +
                      std::to_string(g.seed) + " record " + std::to_string(g.record) + " " +
