@@ -211,6 +211,9 @@ private:
     // The sender's contacts standing one after another in one line of the band share its length by their
     // texts, in the same order, where the smaller of them then reads larger.
     void shareContactLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The sender's reading order restored; contacts it moved to another line then share the length the
+    // contacts stood over again, line by line, where the least of them then reads larger.
+    void orderSharedContacts(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Searches the sender band's places for the barcode's quiet zone as it stands; answers the least em in mm
     // the sender then reads once the zone is cleared.
     double searchSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);

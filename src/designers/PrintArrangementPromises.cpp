@@ -10,7 +10,7 @@ void TPrintArrangement::keepFacePromises(TLayoutDocument& document, std::vector<
     if (!document.LabelMode)
         clearBarcode(document, moved);
     // The sender reads address, company, department, title, name and its contacts in order.
-    restoreReadingOrder(document, moved);
+    orderSharedContacts(document, moved);
     keepSenderTogether(document, true, moved);
     if (!document.LabelMode)
         regainName(document, moved);

@@ -362,20 +362,27 @@ bool TPrintArrangement::widenTowards(TLayoutDocument& document, TMetaRect& frame
     return false;
 }
 
-void TPrintArrangement::shareContactLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+namespace {
+
+// The contacts that print, in their order.
+std::vector<TAdditionRect*> printedContacts(TLayoutDocument& document)
 {
-    // Contacts standing one after another in one line of the band (a column in vertical writing, a row in
-    // horizontal) divide its length as they were drawn, which may leave the one with the longer text reading
-    // smaller than the line's length allows: they share the length by their texts where the smaller of them
-    // then reads larger, in the same order.
     std::vector<TAdditionRect*> contacts;
     for (TAdditionRect* contact : document.DetailedSet
                                       ? std::vector<TAdditionRect*>(document.Detailed().Contacts.begin(),
                                                                     document.Detailed().Contacts.end())
                                       : std::vector<TAdditionRect*>(document.Simple().Contacts.begin(),
                                                                     document.Simple().Contacts.end()))
-        if (placedOn(document, contact) && SmallestEmMm(*contact) >= 0)
+        if (contact && placedOn(document, contact) && SmallestEmMm(*contact) >= 0)
             contacts.push_back(contact);
+    return contacts;
+}
+
+// The contacts by the lines of the band they stand in (a column in vertical writing, a row in horizontal),
+// each line's along in order.
+std::vector<std::vector<TAdditionRect*>> contactLines(const std::vector<TAdditionRect*>& contacts)
+{
+    std::vector<std::vector<TAdditionRect*>> lines;
     std::vector<bool> done(contacts.size(), false);
     for (size_t i = 0; i < contacts.size(); ++i) {
         if (done[i])
@@ -394,11 +401,34 @@ void TPrintArrangement::shareContactLines(TLayoutDocument& document, std::vector
                 line.push_back(contacts[j]);
             }
         }
-        if (line.size() < 2)
-            continue;
         std::sort(line.begin(), line.end(), [&](const TAdditionRect* a, const TAdditionRect* b) {
             return alongOf(a->GetDesignRect(), acrossX).from < alongOf(b->GetDesignRect(), acrossX).from;
         });
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// What a contact wants along: its heading and text at the sender's floor, a blank between, and its margins.
+double contactNeed(TAdditionRect& contact)
+{
+    const double em = SenderFloorMm * 96 / 25.4;
+    return 2 * FrameMargin + em * double(SplitCharacters(contact.Heading()).size() +
+                                         SplitCharacters(contact.Text()).size() + 1);
+}
+
+} // namespace
+
+void TPrintArrangement::shareContactLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // Contacts standing one after another in one line of the band (a column in vertical writing, a row in
+    // horizontal) divide its length as they were drawn, which may leave the one with the longer text reading
+    // smaller than the line's length allows: they share the length by their texts where the smaller of them
+    // then reads larger, in the same order.
+    for (const std::vector<TAdditionRect*>& line : contactLines(printedContacts(document))) {
+        if (line.size() < 2)
+            continue;
+        const bool acrossX = !line.front()->Horizontal();
         // One after another without overlapping, nothing else of the sender's between them.
         bool apart = false;
         for (size_t k = 1; k < line.size(); ++k)
@@ -408,12 +438,10 @@ void TPrintArrangement::shareContactLines(TLayoutDocument& document, std::vector
             continue;
         const TSpan along{alongOf(line.front()->GetDesignRect(), acrossX).from,
                           alongOf(line.back()->GetDesignRect(), acrossX).to};
-        const double em = SenderFloorMm * 96 / 25.4;
         std::vector<double> needs;
         double was = -1;
         for (TAdditionRect* contact : line) {
-            needs.push_back(2 * FrameMargin + em * double(SplitCharacters(contact->Heading()).size() +
-                                                          SplitCharacters(contact->Text()).size() + 1));
+            needs.push_back(contactNeed(*contact));
             const double least = SmallestEmMm(*contact);
             was = was < 0 ? least : std::min(was, least);
         }
@@ -437,6 +465,72 @@ void TPrintArrangement::shareContactLines(TLayoutDocument& document, std::vector
         for (TAdditionRect* contact : line)
             AppendFrames(moved, {contact});
     }
+}
+
+void TPrintArrangement::orderSharedContacts(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    const std::vector<TAdditionRect*> contacts = printedContacts(document);
+    std::vector<TRect> before;
+    double was = -1, most = -1;
+    for (TAdditionRect* contact : contacts) {
+        before.push_back(contact->GetDesignRect());
+        const auto [least, largest] = EmRangeMm(*contact);
+        was = was < 0 ? least : std::min(was, least);
+        most = std::max(most, largest);
+    }
+    restoreReadingOrder(document, moved);
+    // Contacts the order moved to another line leave the lengths as the sharing before divided them: each
+    // line's contacts share again the length the contacts stood over, in their order, each reading no
+    // larger than the largest read before; kept where the least of them reads larger, none stands on
+    // another's text and the band stands alone.
+    if (contacts.empty() || contacts.front()->Horizontal() != contacts.back()->Horizontal())
+        return;
+    const bool acrossX = !contacts.front()->Horizontal();
+    bool changedLine = false;
+    TSpan room = alongOf(before.front(), acrossX);
+    for (size_t i = 0; i < contacts.size(); ++i) {
+        const TRect now = contacts[i]->GetDesignRect();
+        const TSpan a = acrossOf(now, acrossX), b = acrossOf(before[i], acrossX);
+        changedLine = changedLine || a.from != b.from || a.to != b.to;
+        for (const TSpan along : {alongOf(now, acrossX), alongOf(before[i], acrossX)})
+            room = {std::min(room.from, along.from), std::max(room.to, along.to)};
+    }
+    if (!changedLine)
+        return;
+    const size_t start = m_designed.size();
+    for (const std::vector<TAdditionRect*>& line : contactLines(contacts)) {
+        std::vector<double> needs;
+        for (TAdditionRect* contact : line)
+            needs.push_back(contactNeed(*contact));
+        const std::vector<TSpan> spans = sharedAlong(room, needs);
+        for (size_t k = 0; k < line.size(); ++k) {
+            const TRect r = line[k]->GetDesignRect();
+            m_designed.push_back({line[k], r});
+            line[k]->SetDesignRect(rectOf(acrossX, acrossOf(r, acrossX), spans[k]));
+            capAlong(*line[k], most, SenderFloorMm);
+        }
+    }
+    double now = -1;
+    std::vector<std::pair<TDrawRect*, double>> group;
+    for (TAdditionRect* contact : contacts) {
+        const double least = SmallestEmMm(*contact);
+        now = now < 0 ? least : std::min(now, least);
+        group.push_back({contact, 1.0});
+    }
+    const auto inner = [](const TRect& r) {
+        return TRect{r.left + FrameMargin, r.top + FrameMargin, r.right - FrameMargin, r.bottom - FrameMargin};
+    };
+    bool standingOn = false;
+    for (size_t i = 0; i < contacts.size(); ++i)
+        for (size_t j = i + 1; j < contacts.size(); ++j)
+            standingOn = standingOn || intersects(inner(contacts[i]->GetDesignRect()),
+                                                  inner(contacts[j]->GetDesignRect()));
+    if (now < was + 0.005 || standingOn || !bandStandsAlone(document, group)) {
+        undo(start);
+        return;
+    }
+    for (TAdditionRect* contact : contacts)
+        AppendFrames(moved, {contact});
 }
 
 void TPrintArrangement::contactsToFloor(TLayoutDocument& document, std::vector<TDrawRect*>& moved)

@@ -558,6 +558,41 @@ TEST_F(LayoutRenderDocument, ASpreadSendersBlockStandsWithItsContactsOnTheLyingE
     }
 }
 
+// A generated book's family sender (TEL, 携帯, TEL) on the standing envelopes' manual set, whose contacts
+// stand two by two: the first line's two shared their length, then the reading order set 携帯 after the first
+// TEL and the second TEL on the next line, each keeping the length the share had left it (3.05 mm against
+// 3.26 on 長形3号). The contacts read in order, each line's sharing the length the contacts stood over.
+TEST_F(LayoutRenderDocument, ContactsTheReadingOrderMovesShareTheirLinesAgain)
+{
+    const BookGenerator::Book book = BookGenerator::Generate(3682705540, 10, 5);
+    TableSession::global().addPassword(TablePassword);
+    QString error;
+    ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+    const std::pair<int, double> papers[] = {{7, 3.25}, {10, 2.40}, {16, 2.83}};
+    for (const auto& [paper, least] : papers) {
+        SCOPED_TRACE("paper " + std::to_string(paper));
+        const ToolRun r = render({"--new", QString::number(paper), "--manual", "--adrs", "Adrs.DB", "--sender",
+                                  "Sender.DB", "--pdf", "contacts.pdf"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const PdfWords pdf = ReadPdfWords(m_dir.filePath(QStringLiteral("contacts.pdf")));
+        for (const int record : {4, 7}) {
+            SCOPED_TRACE("record " + std::to_string(record));
+            double smallest = 0;
+            std::map<QString, QRectF> at;
+            for (const PdfWord& word : pdf.words)
+                if (word.page == record - 1) {
+                    const double mm = word.box.height() * 25.4 / 72;
+                    smallest = smallest > 0 ? std::min(smallest, mm) : mm;
+                    at[word.text] = word.box;
+                }
+            EXPECT_GE(smallest, least) << "the page's least word";
+            const QString mobile = QStringLiteral("携帯"), second = QStringLiteral("０６－６４７５－６０８４");
+            ASSERT_TRUE(at.count(mobile) && at.count(second));
+            EXPECT_LT(at[mobile].center().y(), at[second].top()) << "携帯 reads before the second TEL";
+        }
+    }
+}
+
 // A custom paper as the paper dialogs make it: a shipped paper with a size of its own, its presets rescaled.
 TCustomPaperFormat CustomPaper(const TStandardFormats& standard, int source, int width, int height)
 {
