@@ -592,16 +592,20 @@ void TMetaRect::updateImage(const std::optional<QByteArray>& key)
         return;
     if (m_kept.Lists.size() >= KeptRenderings)
         m_kept.Lists.clear();
-    m_kept.Lists.insert(*key, m_metafile);
+    // The key may be a view of a stream: the one kept is a copy.
+    m_kept.Lists.insert(QByteArray(key->constData(), key->size()), m_metafile);
 }
 
 const TMetaRect::TTextMeasure& TMetaRect::measure()
 {
+    // Most keys written here find a measure kept: they are looked up as written, copied only to be kept.
+    TKeyStream out;
     std::optional<QByteArray> key;
     if (!m_valid) {
         if (m_measureKept)
             return *m_measure;
-        key = RenderKey();
+        if (WriteRenderKey(out))
+            key = out.View();
         if (key)
             if (const auto found = m_kept.Measures.constFind(*key); found != m_kept.Measures.cend()) {
                 m_measure = *found;
@@ -651,7 +655,7 @@ const TMetaRect::TTextMeasure& TMetaRect::measure()
     if (key && m_valid) {
         if (m_kept.Measures.size() >= KeptEmRanges)
             m_kept.Measures.clear();
-        m_kept.Measures.insert(*key, *m_measure);
+        m_kept.Measures.insert(QByteArray(key->constData(), key->size()), *m_measure);
     }
     return *m_measure;
 }
@@ -687,10 +691,15 @@ double EmOfItemMm(const TDisplayItem& item, const TDisplayList& list)
 std::optional<QByteArray> TMetaRect::RenderKey() const
 {
     TKeyStream out;
-    WriteRenderBase(out);
-    if (!WriteRenderContent(out))
+    if (!WriteRenderKey(out))
         return std::nullopt;
     return out.Bytes();
+}
+
+bool TMetaRect::WriteRenderKey(TKeyStream& out) const
+{
+    WriteRenderBase(out);
+    return WriteRenderContent(out);
 }
 
 void TMetaRect::WriteRenderBase(TKeyStream& out, bool withClip) const

@@ -75,6 +75,8 @@ public:
     // Everything the rendering reads, none where the frame keeps no renderings. The frame's place is not
     // part of it: a rendering is drawn from the frame's top left.
     std::optional<QByteArray> RenderKey() const;
+    // The same written on out; false, with what it wrote, where the frame keeps no renderings.
+    bool WriteRenderKey(TKeyStream& out) const;
     // How many renderings the frame keeps at most: a frame arranged record after record renders the same
     // text at the same few places each time.
     static constexpr int KeptRenderings = 256;
