@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 const TFontHeightTable FontHeightTable = {
@@ -566,6 +567,7 @@ void TMetaRect::UpdateImage(bool force)
 {
     if (force) {
         // Forced where something the key cannot tell changed: the renderings kept go with it.
+        Restamp();
         m_kept.Lists.clear();
         m_kept.Measures.clear();
         RenderMetafile();
@@ -686,6 +688,12 @@ double EmOfItemMm(const TDisplayItem& item, const TDisplayList& list)
     const double px =
         item.font.pixelSize() > 0 ? item.font.pixelSize() : item.font.pointSizeF() * list.DpiY() / 72;
     return px * item.transform.map(QLineF(0, 0, 0, 1)).length() * 25.4 / list.DpiY();
+}
+
+quint64 TMetaRect::NextStamp()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::optional<QByteArray> TMetaRect::RenderKey() const
