@@ -91,10 +91,8 @@ std::optional<QByteArray> arrangedFaceKey(TLayoutDocument& document)
         frame->SaveToStream(writer);
         out << design;
         if (auto* text = frame->AsText()) {
-            const std::optional<QByteArray> content = text->RenderKey();
-            if (!content)
+            if (!out.Nested([&](TKeyStream& content) { return text->WriteRenderKey(content); }))
                 return std::nullopt;
-            out << *content;
         } else if (const auto* barcode = frame->AsBarcode()) {
             out << barcode->SizeIndex();
             writeFaceRect(out, barcode->ClearRect());

@@ -944,12 +944,13 @@ std::optional<QByteArray> TPrintArrangement::TBandShare::membersKey(TKeyStream& 
     TRect whole = band.front().first->GetDesignRect();
     for (size_t i = 0; i < band.size(); ++i) {
         const TDrawRect* frame = band[i].first;
-        const std::optional<QByteArray> rendering = static_cast<const TMetaRect*>(frame)->RenderKey();
-        if (!rendering)
-            return std::nullopt;
         const TRect r = frame->GetDesignRect();
-        out << quintptr(frame) << frame->Visible() << r.left << r.top << r.right << r.bottom << *rendering
-            << (namesShares || i >= nameCount ? band[i].second : 0.0);
+        out << quintptr(frame) << frame->Visible() << r.left << r.top << r.right << r.bottom;
+        if (!out.Nested([&](TKeyStream& rendering) {
+                return static_cast<const TMetaRect*>(frame)->WriteRenderKey(rendering);
+            }))
+            return std::nullopt;
+        out << (namesShares || i >= nameCount ? band[i].second : 0.0);
         whole = united(whole, r);
     }
     // As share() reads the frames beside the band: every share of a search starts from the same places.

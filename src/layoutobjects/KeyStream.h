@@ -51,8 +51,38 @@ public:
         return m_spilled ? QByteArray(m_more.data(), qsizetype(m_more.size()))
                          : QByteArray(m_inline, qsizetype(m_size));
     }
+    // The bytes written so far, not copied: to look a key up with while the stream stands unchanged; a key
+    // kept is a copy (Bytes, or a QByteArray made from these).
+    QByteArray View() const
+    {
+        return m_spilled ? QByteArray::fromRawData(m_more.data(), qsizetype(m_more.size()))
+                         : QByteArray::fromRawData(m_inline, qsizetype(m_size));
+    }
+    // Writes what write writes as operator<< writes a QByteArray of those bytes (its length first), without
+    // the array; write answers false where it writes no key, and the stream is then left as it was.
+    template <typename F> bool Nested(F&& write)
+    {
+        const size_t at = size();
+        *this << qint64(0);
+        if (!write(*this)) {
+            truncate(at);
+            return false;
+        }
+        const qint64 length = qint64(size() - at - sizeof(qint64));
+        std::memcpy(data() + at, &length, sizeof length);
+        return true;
+    }
 
 private:
+    size_t size() const { return m_spilled ? m_more.size() : m_size; }
+    char* data() { return m_spilled ? m_more.data() : m_inline; }
+    void truncate(size_t to)
+    {
+        if (m_spilled)
+            m_more.resize(to);
+        else
+            m_size = to;
+    }
     // Keys are written for every measure an arrangement asks: most fit the buffer on the stack, written
     // without a call per field; a longer one goes on in a string.
     Q_ALWAYS_INLINE void put(const void* data, size_t size)

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 const TFontHeightTable FontHeightTable = {
@@ -566,6 +567,7 @@ void TMetaRect::UpdateImage(bool force)
 {
     if (force) {
         // Forced where something the key cannot tell changed: the renderings kept go with it.
+        Restamp();
         m_kept.Lists.clear();
         m_kept.Measures.clear();
         RenderMetafile();
@@ -592,16 +594,20 @@ void TMetaRect::updateImage(const std::optional<QByteArray>& key)
         return;
     if (m_kept.Lists.size() >= KeptRenderings)
         m_kept.Lists.clear();
-    m_kept.Lists.insert(*key, m_metafile);
+    // The key may be a view of a stream: the one kept is a copy.
+    m_kept.Lists.insert(QByteArray(key->constData(), key->size()), m_metafile);
 }
 
 const TMetaRect::TTextMeasure& TMetaRect::measure()
 {
+    // Most keys written here find a measure kept: they are looked up as written, copied only to be kept.
+    TKeyStream out;
     std::optional<QByteArray> key;
     if (!m_valid) {
         if (m_measureKept)
             return *m_measure;
-        key = RenderKey();
+        if (WriteRenderKey(out))
+            key = out.View();
         if (key)
             if (const auto found = m_kept.Measures.constFind(*key); found != m_kept.Measures.cend()) {
                 m_measure = *found;
@@ -651,7 +657,7 @@ const TMetaRect::TTextMeasure& TMetaRect::measure()
     if (key && m_valid) {
         if (m_kept.Measures.size() >= KeptEmRanges)
             m_kept.Measures.clear();
-        m_kept.Measures.insert(*key, *m_measure);
+        m_kept.Measures.insert(QByteArray(key->constData(), key->size()), *m_measure);
     }
     return *m_measure;
 }
@@ -684,13 +690,24 @@ double EmOfItemMm(const TDisplayItem& item, const TDisplayList& list)
     return px * item.transform.map(QLineF(0, 0, 0, 1)).length() * 25.4 / list.DpiY();
 }
 
+quint64 TMetaRect::NextStamp()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 std::optional<QByteArray> TMetaRect::RenderKey() const
 {
     TKeyStream out;
-    WriteRenderBase(out);
-    if (!WriteRenderContent(out))
+    if (!WriteRenderKey(out))
         return std::nullopt;
     return out.Bytes();
+}
+
+bool TMetaRect::WriteRenderKey(TKeyStream& out) const
+{
+    WriteRenderBase(out);
+    return WriteRenderContent(out);
 }
 
 void TMetaRect::WriteRenderBase(TKeyStream& out, bool withClip) const

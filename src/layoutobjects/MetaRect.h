@@ -75,6 +75,8 @@ public:
     // Everything the rendering reads, none where the frame keeps no renderings. The frame's place is not
     // part of it: a rendering is drawn from the frame's top left.
     std::optional<QByteArray> RenderKey() const;
+    // The same written on out; false, with what it wrote, where the frame keeps no renderings.
+    bool WriteRenderKey(TKeyStream& out) const;
     // How many renderings the frame keeps at most: a frame arranged record after record renders the same
     // text at the same few places each time.
     static constexpr int KeptRenderings = 256;
@@ -98,6 +100,9 @@ public:
     std::optional<TRect> InkBox();
 
     bool IsValid() const { return m_valid; }
+    // Another number after every change of what the frame renders by of its own (its size and fields): two
+    // reads of the same number read the frame alike.
+    quint64 Stamp() const { return m_stamp; }
     const TDisplayList& Metafile() const { return *m_metafile; }
     // The rendering itself, kept alive by a holder after the frame renders anew.
     std::shared_ptr<const TDisplayList> SharedMetafile() const { return m_metafile; }
@@ -121,14 +126,22 @@ protected:
     {
         m_valid = false;
         m_measureKept = false;
+        Restamp();
     }
+    // A field the frame renders by changed that marks nothing stale.
+    void Restamp() { m_stamp = NextStamp(); }
+    static quint64 NextStamp();
     // Writes what the frame's own rendering reads beyond the base's fields; false where it reads more than
     // the frame can write, and the frame keeps no renderings.
     virtual bool WriteRenderContent(TKeyStream&) const { return false; }
     // The base's part of the key: the frame's size and its clip from its top left, font, colour, heights and
     // the resolution; without the clip for what only measures the text.
     void WriteRenderBase(TKeyStream& out, bool withClip = true) const;
-    void SetBaseHeight(int height) { m_baseHeight = height; }
+    void SetBaseHeight(int height)
+    {
+        m_baseHeight = height;
+        Restamp();
+    }
 
     // The frame's font in the vertical or horizontal form, turned when the frame is upside down.
     TFontSpec FontForm(bool vertical) const;
@@ -177,6 +190,7 @@ private:
 
     std::shared_ptr<TDisplayList> m_metafile;
     TKeptRenderings m_kept;
+    quint64 m_stamp = NextStamp();
     // The measures of m_metafile, once taken.
     std::optional<TTextMeasure> m_measure;
     bool m_valid = false;

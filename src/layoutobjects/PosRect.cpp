@@ -432,14 +432,38 @@ int TAddressRect::keptMeasuredHeight(TCanvas* canvas, QPoint dpi)
 
 int TAddressRect::groupCap(TCanvas* canvas) const
 {
-    int cap = 0;
+    // Every member's key reads the cap: the group's first member keeps it while no member changed.
     const QPoint dpi = CurrentPrinterDpi();
+    TKeptCap* kept = m_group.empty() ? nullptr : &m_group.front()->m_keptCap;
+    const auto stands = [&] {
+        if (!kept->Read || kept->Dpi != dpi || kept->Members.size() != m_group.size())
+            return false;
+        for (size_t i = 0; i < m_group.size(); ++i)
+            if (kept->Members[i].first != m_group[i] || kept->Members[i].second != m_group[i]->Stamp() ||
+                kept->Shown[i] != m_group[i]->Visible())
+                return false;
+        return true;
+    };
+    if (kept && stands())
+        return kept->Cap;
+    int cap = 0;
     for (TAddressRect* member : m_group) {
         if (!member->Visible())
             continue;
         const int height = member->keptMeasuredHeight(canvas, dpi);
         if (height < 0)
             cap = cap == 0 ? height : qMax(cap, height);
+    }
+    if (kept) {
+        kept->Members.clear();
+        kept->Shown.clear();
+        for (const TAddressRect* member : m_group) {
+            kept->Members.push_back({member, member->Stamp()});
+            kept->Shown.push_back(member->Visible());
+        }
+        kept->Dpi = dpi;
+        kept->Cap = cap;
+        kept->Read = true;
     }
     return cap;
 }
@@ -449,8 +473,10 @@ void TAddressRect::UpdateImage(bool force)
     // Forced where something the keys cannot tell changed: the group's measures go with the renderings.
     if (force) {
         m_keptHeights.Forget();
-        for (TAddressRect* member : m_group)
+        for (TAddressRect* member : m_group) {
             member->m_keptHeights.Forget();
+            member->Restamp();
+        }
     }
     TMetaRect::UpdateImage(force);
 }
@@ -473,6 +499,7 @@ void TAddressRect::Clear()
 {
     TMetaRect::Clear();
     m_lines = {};
+    Restamp();
 }
 
 void TAddressRect::UpdateFontHeight()
@@ -488,12 +515,14 @@ void TAddressRect::Assign(const TDrawRect& source)
     TMetaRect::Assign(source);
     if (const auto* address = dynamic_cast<const TAddressRect*>(&source))
         m_level = address->m_level;
+    Restamp();
 }
 
 void TAddressRect::ReadFields(TFrameReader& stream)
 {
     TMetaRect::ReadFields(stream);
     m_level = LoadedFileVersion >= 500 ? stream.ReadInt32() : DefaultSizeLevel;
+    Restamp();
     // An address frame is always fitted to its rectangle.
     SetFixedFontSize(0);
 }

@@ -29,9 +29,17 @@ public:
     QString Text() const { return m_text; }
     void SetText(const QString& text);
     bool Sender() const { return m_sender; }
-    void SetSender(bool sender) { m_sender = sender; }
+    void SetSender(bool sender)
+    {
+        m_sender = sender;
+        Restamp();
+    }
     bool InBlock() const { return m_inBlock; }
-    void SetInBlock(bool inBlock) { m_inBlock = inBlock; }
+    void SetInBlock(bool inBlock)
+    {
+        m_inBlock = inBlock;
+        Restamp();
+    }
 
 protected:
     bool WriteRenderContent(TKeyStream& out) const override;
@@ -65,11 +73,23 @@ public:
     bool VerticalDigits() const { return m_verticalDigits; }
     void SetVerticalDigits(bool verticalDigits);
     bool Sender() const { return m_sender; }
-    void SetSender(bool sender) { m_sender = sender; }
+    void SetSender(bool sender)
+    {
+        m_sender = sender;
+        Restamp();
+    }
     int Level() const { return m_level; }
-    void SetLevel(int level) { m_level = level; }
+    void SetLevel(int level)
+    {
+        m_level = level;
+        Restamp();
+    }
     bool InBlock() const { return m_inBlock; }
-    void SetInBlock(bool inBlock) { m_inBlock = inBlock; }
+    void SetInBlock(bool inBlock)
+    {
+        m_inBlock = inBlock;
+        Restamp();
+    }
     // Frames that show one line each of the same address: every shown line takes the size of the line that
     // fits smallest in its own frame, so one address prints at one size.
     void SetLineGroup(std::vector<TAddressRect*> group);
@@ -159,6 +179,20 @@ private:
         }
     };
     TKeptHeights m_keptHeights;
+    // The group's cap as last read, kept by its first member for all of them: each member with its stamp and
+    // whether it showed, and the resolution. A copy of the frame starts without it.
+    struct TKeptCap
+    {
+        TKeptCap() = default;
+        TKeptCap(const TKeptCap&) {}
+        TKeptCap& operator=(const TKeptCap&) { return *this; }
+        std::vector<std::pair<const TAddressRect*, quint64>> Members;
+        std::vector<bool> Shown;
+        QPoint Dpi;
+        int Cap = 0;
+        bool Read = false;
+    };
+    mutable TKeptCap m_keptCap;
     static constexpr int KeptTexts = 16;
     static constexpr int KeptHeights = 4096;
 };

@@ -43,6 +43,14 @@ struct TDisplayItem
     QRectF source;
     double opacity = 1.0;
 
+    // Moved, not copied, as a list grows (a brush's copy does not throw).
+    TDisplayItem() = default;
+    TDisplayItem(const TDisplayItem&) = default;
+    TDisplayItem(TDisplayItem&&) noexcept = default;
+    TDisplayItem& operator=(const TDisplayItem&) = default;
+    TDisplayItem& operator=(TDisplayItem&&) noexcept = default;
+    ~TDisplayItem() = default;
+
     // The run's baseline start in device pixels of the recording.
     QPointF DevicePosition() const { return transform.map(position); }
 };

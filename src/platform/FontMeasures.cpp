@@ -94,13 +94,40 @@ double TFontMeasures::AverageCharWidth()
     return *m_averageCharWidth;
 }
 
+namespace {
+
+// A character measured by its glyph alone measures as the string of it shaped: one of the basic plane that
+// neither combines with nor formats another and is no control.
+bool measuredAlone(char32_t ch)
+{
+    if (ch > 0xFFFF)
+        return false;
+    switch (QChar::category(ch)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 double TFontMeasures::Advance(QStringView text)
 {
     if (const char32_t ch = OneCodePoint(text)) {
         const auto it = m_characterAdvances.constFind(ch);
         if (it != m_characterAdvances.cend())
             return *it;
-        const double advance = m_metrics.horizontalAdvance(text.toString());
+        // Shaping a string of one character costs several times its glyph's advance looked up.
+        const double advance = measuredAlone(ch) ? m_metrics.horizontalAdvance(QChar(char16_t(ch)))
+                                                 : m_metrics.horizontalAdvance(text.toString());
         keepBounded(m_characterAdvances, ch, advance);
         return advance;
     }

@@ -44,4 +44,31 @@ TEST(KeyStream, TextsKeepTheirBoundsAndANullTextDiffersFromAnEmptyOne)
     EXPECT_EQ(twoTexts(QStringLiteral("a"), QStringLiteral("bc")), twoTexts(QStringLiteral("a"), QStringLiteral("bc")));
 }
 
+TEST(KeyStream, AKeyWrittenNestedReadsAsItsBytesWrittenWhole)
+{
+    // A nested key is its length and bytes, as the key's bytes written as an array, wherever it starts and
+    // ends about the buffer on the stack; one that writes no key leaves the stream as it was. A view reads as
+    // the bytes.
+    for (const qsizetype before : {qsizetype(0), qsizetype(500), qsizetype(1200)}) {
+        for (const qsizetype length : {qsizetype(0), qsizetype(5), qsizetype(498), qsizetype(2000)}) {
+            SCOPED_TRACE(testing::Message() << before << " " << length);
+            const QByteArray inner = KeyOf(5, length, u'k', 6);
+            TKeyStream whole, nested;
+            whole << QString(before, u'p') << inner << 9;
+            nested << QString(before, u'p');
+            EXPECT_TRUE(nested.Nested([&](TKeyStream& out) {
+                out << 5 << QString(length, u'k') << quint8(7) << 6;
+                return true;
+            }));
+            EXPECT_FALSE(nested.Nested([&](TKeyStream& out) {
+                out << QString(length + 700, u'x');
+                return false;
+            }));
+            nested << 9;
+            EXPECT_EQ(nested.Bytes(), whole.Bytes());
+            EXPECT_EQ(nested.View(), whole.Bytes());
+        }
+    }
+}
+
 } // namespace

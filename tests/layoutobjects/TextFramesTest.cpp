@@ -1231,4 +1231,68 @@ TEST_F(TextFrames, AnAddressLineKeepsItsRenderingWhileItsGroupsCapStands)
     }
 }
 
+TEST_F(TextFrames, AnAddressGroupsKeptCapReadsAsOneReadAnewAfterEveryChange)
+{
+    // The group's cap is kept while no member changes: after each change of a member, a line's key (which
+    // holds the cap) reads as that of the same line in a fresh copy of the group, which reads the cap anew.
+    std::array<TAddressRect, 3> address;
+    std::vector<TAddressRect*> group;
+    const char* lines[] = {"石川県金沢市見本町一丁目２番３号", "見本第二ビルディング十二階南棟東側二百一号室",
+                           "北棟"};
+    for (int i = 0; i < 3; ++i) {
+        TAddressRect& line = address[size_t(i)];
+        line.SetSender(true);
+        line.SetDesignRect({200 - 30 * i, 20, 230 - 30 * i, 300});
+        line.SetLine(0, QString::fromUtf8(lines[i]));
+        line.UpdateFontHeight();
+        group.push_back(&line);
+    }
+    for (TAddressRect* line : group)
+        line->SetLineGroup(group);
+    const auto keysAnew = [&] {
+        std::vector<std::unique_ptr<TDrawRect>> copies;
+        std::vector<TAddressRect*> fresh;
+        for (TAddressRect& line : address) {
+            copies.push_back(line.Clone());
+            fresh.push_back(static_cast<TAddressRect*>(copies.back().get()));
+        }
+        for (TAddressRect* line : fresh)
+            line->SetLineGroup(fresh);
+        std::vector<std::optional<QByteArray>> keys;
+        for (TAddressRect* line : fresh)
+            keys.push_back(line->RenderKey());
+        return keys;
+    };
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"the member setting the cap shorter", [&] { address[1].SetDesignRect({170, 20, 200, 200}); }},
+        {"its text longer", [&] { address[1].SetLine(0, QString::fromUtf8("見本第二ビルディング十二階南棟東側二百一号室及び二百二号室")); }},
+        {"its text back", [&] { address[1].SetLine(0, QString::fromUtf8(lines[1])); }},
+        {"it hidden", [&] { address[1].SetVisible(false); }},
+        {"it shown", [&] { address[1].SetVisible(true); }},
+        {"another member narrower", [&] { address[2].SetDesignRect({140, 20, 150, 300}); }},
+        {"a member's level", [&] { address[1].SetLevel(9); }},
+        {"a member's heights", [&] { address[1].UpdateFontHeight(); }},
+        {"a member of the recipient", [&] { address[1].SetSender(false); }},
+        {"its heights", [&] { address[1].UpdateFontHeight(); }},
+        {"a member in the block", [&] { address[0].SetInBlock(true); address[0].UpdateFontHeight(); }},
+        {"a member's digits", [&] { address[0].SetLine(1, QString::fromUtf8("１２０５号")); address[0].SetVerticalDigits(true); }},
+        {"a member cleared", [&] { address[1].Clear(); }},
+        {"a member assigned", [&] { address[1].Assign(address[2]); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        for (TAddressRect& line : address)
+            line.RenderKey();
+        change.apply();
+        const std::vector<std::optional<QByteArray>> fresh = keysAnew();
+        for (size_t i = 0; i < address.size(); ++i)
+            EXPECT_EQ(address[i].RenderKey(), fresh[i]) << i;
+    }
+}
+
 } // namespace
