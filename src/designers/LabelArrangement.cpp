@@ -435,6 +435,15 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         });
     };
     std::vector<double> bestWeights;
+    // The best weights kept from the blocks, and the blocks given them back.
+    const auto keepWeights = [&] {
+        for (size_t b = 0; b < bestWeights.size(); ++b)
+            bestWeights[b] = blocks[b].weight;
+    };
+    const auto takeWeights = [&] {
+        for (size_t b = 0; b < bestWeights.size(); ++b)
+            blocks[b].weight = bestWeights[b];
+    };
     std::pair<double, double> best{-1, 0};
     bool bestLeadable = false;
     // Where a block's text of an extent would stand: the first and the last at the room's ends, the others
@@ -643,14 +652,12 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             }
         }
         if (!kept) {
-            for (size_t b = 0; b < bestWeights.size(); ++b)
-                blocks[b].weight = bestWeights[b];
+            takeWeights();
             apply();
             return false;
         }
         best = score();
-        for (size_t b = 0; b < bestWeights.size(); ++b)
-            bestWeights[b] = blocks[b].weight;
+        keepWeights();
         return true;
     };
     // The least times the addressee's em, 0 where no addressee draws.
@@ -750,8 +757,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         }
         careOfShare = !fields;
     }
-    for (size_t b = 0; b < bestWeights.size(); ++b)
-        blocks[b].weight = bestWeights[b];
+    takeWeights();
     apply();
     // The search raises the least a step at a time before the addressee takes the room left, and a step
     // that sets a block on a line more may cost the addressee more than the least gains. The least as it
@@ -863,16 +869,14 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 product = gain;
                 keptLeast = readingOf(postalHeld);
                 best = score();
-                for (size_t b = 0; b < bestWeights.size(); ++b)
-                    bestWeights[b] = blocks[b].weight;
+                keepWeights();
                 if (!canReadLarger(*named))
                     return;
             }
         }
         if (!applied)
             return;
-        for (size_t b = 0; b < bestWeights.size(); ++b)
-            blocks[b].weight = bestWeights[b];
+        takeWeights();
         apply();
     };
     // The title printed before the name takes from the room the name took, a pixel at a time, where it then
@@ -899,12 +903,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             if (blocks[t].least > titleLeast + 0.005) {
                 titleLeast = blocks[t].least;
                 best = score();
-                for (size_t b = 0; b < bestWeights.size(); ++b)
-                    bestWeights[b] = blocks[b].weight;
+                keepWeights();
             }
         }
-        for (size_t b = 0; b < bestWeights.size(); ++b)
-            blocks[b].weight = bestWeights[b];
+        takeWeights();
         apply();
     };
     // Whether the addressee's own lines read the least of the label.
@@ -965,8 +967,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 lines.push_back({block.least, block.most});
             bestWeights = unstepped;
             best = unsteppedBest;
-            for (size_t b = 0; b < bestWeights.size(); ++b)
-                blocks[b].weight = bestWeights[b];
+            takeWeights();
             apply();
             toAddressee();
             // Where both read the same least (the steps' lines down to where the addressee's were), the
@@ -983,8 +984,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             if (kept) {
                 bestWeights = stepped;
                 best = steppedBest;
-                for (size_t b = 0; b < bestWeights.size(); ++b)
-                    blocks[b].weight = bestWeights[b];
+                takeWeights();
                 apply();
             }
         } else {
@@ -1052,8 +1052,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             };
             if (shareAt(low)) {
                 best = score();
-                for (size_t b = 0; b < bestWeights.size(); ++b)
-                    bestWeights[b] = blocks[b].weight;
+                keepWeights();
                 // A least a step smaller, the addressee taking the room the others then leave, is kept where
                 // the least times the addressee's em grows by more than a rounding (the addressee's size steps
                 // coarser than the lines'), as the trade weighs it without care-of words set apart.
@@ -1061,12 +1060,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 if (target >= designedLeast * RecipientFloorMm + 0.005 && shareAt(target) &&
                     reading() * named->most > product * TradeGain) {
                     best = score();
-                    for (size_t b = 0; b < bestWeights.size(); ++b)
-                        bestWeights[b] = blocks[b].weight;
+                    keepWeights();
                 }
             }
-            for (size_t b = 0; b < bestWeights.size(); ++b)
-                blocks[b].weight = bestWeights[b];
+            takeWeights();
             apply();
         }
     }
