@@ -1154,25 +1154,32 @@ TEST_F(TextFrames, AFrameMovedWholeDrawsAndMeasuresAsRenderedWhereItStands)
     EXPECT_NE(contact.SharedMetafile(), clipped) << "the clip moved within the frame";
 }
 
-TEST_F(TextFrames, AnAddressLineKeepsItsRenderingWhileItsGroupsCapStands)
+// Three lines of a sender's address, standing side by side as one group.
+const char* const SenderAddressLines[] = {"石川県金沢市見本町一丁目２番３号",
+                                          "見本第二ビルディング十二階南棟東側二百一号室", "北棟"};
+
+void senderAddressGroup(std::array<TAddressRect, 3>& address)
 {
-    // A line of a group reads its group only through the size the group caps it at: another member's change
-    // that leaves the cap keeps the line's rendering; one that moves the cap, or hides the member that set it,
-    // renders the line anew, as a copy renders it.
-    std::array<TAddressRect, 3> address;
     std::vector<TAddressRect*> group;
-    const char* lines[] = {"石川県金沢市見本町一丁目２番３号", "見本第二ビルディング十二階南棟東側二百一号室",
-                           "北棟"};
     for (int i = 0; i < 3; ++i) {
         TAddressRect& line = address[size_t(i)];
         line.SetSender(true);
         line.SetDesignRect({200 - 30 * i, 20, 230 - 30 * i, 300});
-        line.SetLine(0, QString::fromUtf8(lines[i]));
+        line.SetLine(0, QString::fromUtf8(SenderAddressLines[i]));
         line.UpdateFontHeight();
         group.push_back(&line);
     }
     for (TAddressRect* line : group)
         line->SetLineGroup(group);
+}
+
+TEST_F(TextFrames, AnAddressLineKeepsItsRenderingWhileItsGroupsCapStands)
+{
+    // A line of a group reads its group only through the size the group caps it at: another member's change
+    // that leaves the cap keeps the line's rendering; one that moves the cap, or hides the member that set
+    // it, renders the line anew, as a copy renders it.
+    std::array<TAddressRect, 3> address;
+    senderAddressGroup(address);
     TAddressRect& first = address[0];
     const auto asACopy = [&first] {
         // Read first: the copy's forced rendering forgets what the group's members kept.
@@ -1197,18 +1204,33 @@ TEST_F(TextFrames, AnAddressLineKeepsItsRenderingWhileItsGroupsCapStands)
     };
     const Change changes[] = {
         // The short third line reads larger than the long second one, which sets the cap.
-        {"a member below the cap narrower", [&] { address[2].SetDesignRect({140, 20, 166, 300}); }, false},
-        {"a member below the cap moved", [&] { address[2].SetDesignRect({100, 60, 130, 340}); }, false},
-        {"the member setting the cap shorter", [&] { address[1].SetDesignRect({170, 20, 200, 200}); }, true},
+        {"a member below the cap narrower",
+         [&] {
+             address[2].SetDesignRect({140, 20, 166, 300});
+         },
+         false},
+        {"a member below the cap moved",
+         [&] {
+             address[2].SetDesignRect({100, 60, 130, 340});
+         },
+         false},
+        {"the member setting the cap shorter",
+         [&] {
+             address[1].SetDesignRect({170, 20, 200, 200});
+         },
+         true},
         {"the member setting the cap longer text",
-         [&] { address[1].SetLine(0, QString::fromUtf8("見本第二ビルディング十二階南棟東側二百一号室及び二百二号室")); },
+         [&] {
+             address[1].SetLine(
+                 0, QString::fromUtf8("見本第二ビルディング十二階南棟東側二百一号室及び二百二号室"));
+         },
          true},
         // As many characters, narrower ones: measured by what they are, not by how many.
         {"the member setting the cap as long a text of narrower characters",
          [&] { address[1].SetLine(0, QStringLiteral("1-2-3 Mihon Bldg. 12F South 2")); }, true},
         // Its measures are kept by its text: the first text's are found again.
         {"the member setting the cap back to its first text",
-         [&] { address[1].SetLine(0, QString::fromUtf8(lines[1])); }, true},
+         [&] { address[1].SetLine(0, QString::fromUtf8(SenderAddressLines[1])); }, true},
         // Hiding marks no frame stale: the arrangement sets the rects again after it.
         {"the member setting the cap hidden",
          [&] {
@@ -1236,19 +1258,7 @@ TEST_F(TextFrames, AnAddressGroupsKeptCapReadsAsOneReadAnewAfterEveryChange)
     // The group's cap is kept while no member changes: after each change of a member, a line's key (which
     // holds the cap) reads as that of the same line in a fresh copy of the group, which reads the cap anew.
     std::array<TAddressRect, 3> address;
-    std::vector<TAddressRect*> group;
-    const char* lines[] = {"石川県金沢市見本町一丁目２番３号", "見本第二ビルディング十二階南棟東側二百一号室",
-                           "北棟"};
-    for (int i = 0; i < 3; ++i) {
-        TAddressRect& line = address[size_t(i)];
-        line.SetSender(true);
-        line.SetDesignRect({200 - 30 * i, 20, 230 - 30 * i, 300});
-        line.SetLine(0, QString::fromUtf8(lines[i]));
-        line.UpdateFontHeight();
-        group.push_back(&line);
-    }
-    for (TAddressRect* line : group)
-        line->SetLineGroup(group);
+    senderAddressGroup(address);
     const auto keysAnew = [&] {
         std::vector<std::unique_ptr<TDrawRect>> copies;
         std::vector<TAddressRect*> fresh;
@@ -1269,18 +1279,36 @@ TEST_F(TextFrames, AnAddressGroupsKeptCapReadsAsOneReadAnewAfterEveryChange)
         std::function<void()> apply;
     };
     const Change changes[] = {
-        {"the member setting the cap shorter", [&] { address[1].SetDesignRect({170, 20, 200, 200}); }},
-        {"its text longer", [&] { address[1].SetLine(0, QString::fromUtf8("見本第二ビルディング十二階南棟東側二百一号室及び二百二号室")); }},
-        {"its text back", [&] { address[1].SetLine(0, QString::fromUtf8(lines[1])); }},
+        {"the member setting the cap shorter",
+         [&] {
+             address[1].SetDesignRect({170, 20, 200, 200});
+         }},
+        {"its text longer",
+         [&] {
+             address[1].SetLine(
+                 0, QString::fromUtf8("見本第二ビルディング十二階南棟東側二百一号室及び二百二号室"));
+         }},
+        {"its text back", [&] { address[1].SetLine(0, QString::fromUtf8(SenderAddressLines[1])); }},
         {"it hidden", [&] { address[1].SetVisible(false); }},
         {"it shown", [&] { address[1].SetVisible(true); }},
-        {"another member narrower", [&] { address[2].SetDesignRect({140, 20, 150, 300}); }},
+        {"another member narrower",
+         [&] {
+             address[2].SetDesignRect({140, 20, 150, 300});
+         }},
         {"a member's level", [&] { address[1].SetLevel(9); }},
         {"a member's heights", [&] { address[1].UpdateFontHeight(); }},
         {"a member of the recipient", [&] { address[1].SetSender(false); }},
         {"its heights", [&] { address[1].UpdateFontHeight(); }},
-        {"a member in the block", [&] { address[0].SetInBlock(true); address[0].UpdateFontHeight(); }},
-        {"a member's digits", [&] { address[0].SetLine(1, QString::fromUtf8("１２０５号")); address[0].SetVerticalDigits(true); }},
+        {"a member in the block",
+         [&] {
+             address[0].SetInBlock(true);
+             address[0].UpdateFontHeight();
+         }},
+        {"a member's digits",
+         [&] {
+             address[0].SetLine(1, QString::fromUtf8("１２０５号"));
+             address[0].SetVerticalDigits(true);
+         }},
         {"a member cleared", [&] { address[1].Clear(); }},
         {"a member assigned", [&] { address[1].Assign(address[2]); }},
     };
