@@ -537,18 +537,11 @@ void TPrintArrangement::contactsToFloor(TLayoutDocument& document, std::vector<T
 {
     std::vector<TAdditionRect*> contacts;
     std::vector<std::pair<TDrawRect*, double>> group;
-    const auto all = document.DetailedSet
-                         ? std::vector<TAdditionRect*>(document.Detailed().Contacts.begin(),
-                                                       document.Detailed().Contacts.end())
-                         : std::vector<TAdditionRect*>(document.Simple().Contacts.begin(),
-                                                       document.Simple().Contacts.end());
     double least = -1;
     bool wants = false;
     std::vector<double> was;
-    for (TAdditionRect* contact : all) {
-        const double em = placedOn(document, contact) ? SmallestEmMm(*contact) : -1;
-        if (em < 0)
-            continue;
+    for (TAdditionRect* contact : printedContacts(document)) {
+        const double em = SmallestEmMm(*contact);
         const double lines = contactLinesAtFloor(*contact);
         contacts.push_back(contact);
         group.push_back({contact, lines});
