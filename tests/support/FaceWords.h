@@ -44,7 +44,8 @@ struct Texts
 // The kinds that hold a word (0 address, 1 company, 2 addressee, 3 sender, 4 postal), each with the word's
 // text among its kind's, -1 where the word stands in more than one of them or runs over two. A word of
 // dashes alone tells no text: the print hyphenates telephone numbers, which are stored as digits, so a
-// contact's dash would otherwise be taken for the one text that holds a dash (a URL's).
+// contact's dash would otherwise be taken for the one text that holds a dash (a URL's); a number the print
+// hyphenated as one word (06-6475-6084) is the text's that holds its digits.
 inline std::vector<std::pair<int, int>> WordOwners(const QString& word, const Texts& t)
 {
     std::vector<std::pair<int, int>> owners;
@@ -69,6 +70,9 @@ inline std::vector<std::pair<int, int>> WordOwners(const QString& word, const Te
             }
         owners.push_back({i, text});
     }
+    if (owners.empty() && word.contains(u'-') && word.front().isDigit() && word.back().isDigit() &&
+        std::all_of(word.begin(), word.end(), [](QChar c) { return c == u'-' || c.isDigit(); }))
+        return WordOwners(QString(word).remove(u'-'), t);
     return owners;
 }
 

@@ -632,11 +632,12 @@ TEST(BookCheck, AWordBothKindsPrintIsTheNearestKinds)
 
 // A word is the text's that alone holds it; a dash alone is none's, since the print hyphenates the telephone
 // numbers that are stored as digits (郵便はがき 縦書き: the dashes of 携帯 090-5266-5175 were taken for the
-// URL's, so a face that leaves the URL out was read as printing it).
+// URL's, so a face that leaves the URL out was read as printing it); a number hyphenated as one word in a
+// line (TEL 06-6475-6084) is the contact's that holds its digits, an address's dashes its own.
 TEST(BookCheck, AWordIsTheOneTextsThatHoldsIt)
 {
     FaceWords::Texts t;
-    t.address = {"富山県富山市田尻西4丁目11番36号", "ソリューションズグランメゾン408号室"};
+    t.address = {"富山県富山市田尻西4-11-36", "ソリューションズグランメゾン408号室"};
     t.addressee = {"社会福祉法人駿河湾食品御中"};
     t.sender = {"宗教法人白鷺山慈眼院", "寺務所", "神奈川県藤沢市片瀬海岸9丁目23番38号", "携帯09052665175",
                 "TEL0311039957", "URLhttps://www.long-company-name.example.co.jp/"};
@@ -651,8 +652,12 @@ TEST(BookCheck, AWordIsTheOneTextsThatHoldsIt)
         {"携帯", {{3, 3}}},
         {"寺務所", {{3, 1}}},
         {"5", {{3, -1}}},
-        {"-", {{3, -1}}},
+        {"-", {{0, -1}, {3, -1}}},
         {"long-company", {{3, 5}}},
+        {"03-1103-9957", {{3, 4}}},
+        {"090-5266-5175", {{3, 3}}},
+        {"4-11-36", {{0, 0}}},
+        {"4-1103", {}},
         {"9", {{3, -1}, {4, 0}}},
         {"法人", {{2, 0}, {3, 0}}},
         {"県", {{0, 0}, {3, 2}}},
