@@ -1,6 +1,7 @@
 // What a face prints depends on the layout as it stands, the paper, the barcode choice and the records alone:
 // a barcode switched on and off again in the designer prints as a layout that never had it, and the sender
 // band kept from an earlier record arranges as a band searched anew, whatever changed in between.
+#include "designers/BandSpans.h"
 #include "designers/FloorCheck.h"
 #include "designers/LabelPrint.h"
 #include "designers/LayoutCommands.h"
@@ -8,6 +9,7 @@
 #include "designers/LayoutPrint.h"
 #include "designers/PrintArrangement.h"
 #include "layoutobjects/BarcodeRect.h"
+#include "layoutobjects/FigureRect.h"
 #include "layoutobjects/NameRect.h"
 #include "layoutobjects/PaperFormat.h"
 #include "layoutobjects/PrinterInfo.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace arranged_once {
 
@@ -383,6 +386,73 @@ TEST_F(ArrangedOnce, AKeptBandIsNotTakenWhereARecipientFrameReachesIntoItsRoom)
         ExpectSameWords(alone, afterFirst);
     }
     EXPECT_TRUE(searched) << "no record after another whose band stands elsewhere searched its own";
+}
+
+TEST_F(ArrangedOnce, AKeptBandIsNotTakenWhereAFrameMovesIntoTheRoomItGrewInto)
+{
+    // 長形4号 縦 without the barcode: the sender's band grows into the free room beside it (across, or along
+    // up the face). A figure of the layout first stands at the face's far side, clear of that room, then
+    // moves into the room: standing where it stops the growth, it leaves the band less room, and the band
+    // kept from the first face is not taken for the second, which arranges as with its band searched anew.
+    const BookGenerator::Book book = BookGenerator::Generate(20261215, 16, 1);
+    UseBook(book, true);
+    const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, true, 0);
+    ASSERT_TRUE(d);
+    TDrawRect* figure = d->AddFreeFrame(FreeFigure, std::make_unique<TFigureRect>());
+    const std::vector<TMetaRect*> sender = SenderBandFrames(*d);
+    const auto band = [&] {
+        std::optional<TRect> whole;
+        for (const TMetaRect* frame : sender)
+            if (frame->Visible() && !frame->GetDesignRect().IsEmpty())
+                whole = whole ? united(*whole, frame->GetDesignRect()) : frame->GetDesignRect();
+        return *whole;
+    };
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+    const auto arranged = [&](qint32 recNo, const TRect& at, bool forget) {
+        figure->SetDesignRect(at);
+        if (d->StackingIndex(figure) < 0)
+            d->InsertIntoStacking(figure, true);
+        if (forget)
+            ForgetSenderBands();
+        EXPECT_TRUE(client->MergeRecord(recNo));
+        const Places places = PlacesOf(*d);
+        const TRect grown = band();
+        client->RestoreMerge();
+        return std::pair{places, grown};
+    };
+    // A record whose band grows with the figure at the far side, and a place in the midst of the room it grew
+    // into, the band's width (or height) beside it.
+    const TRect designed = band();
+    const TRect far{d->DesignSize.width() - 12, d->DesignSize.height() - 12, d->DesignSize.width() - 4,
+                    d->DesignSize.height() - 4};
+    qint32 recNo = -1;
+    TRect grown, inRoom;
+    for (const TMemoryRow& row : m_list.Rows) {
+        grown = arranged(row.RecNo(), far, true).second;
+        const qint32 left = designed.left - grown.left, right = grown.right - designed.right,
+                     top = designed.top - grown.top, bottom = grown.bottom - designed.bottom;
+        const qint32 most = std::max({left, right, top, bottom});
+        if (most < 8)
+            continue;
+        const qint32 x = most == left ? (grown.left + designed.left) / 2 : (designed.right + grown.right) / 2;
+        const qint32 y = most == top ? (grown.top + designed.top) / 2 : (designed.bottom + grown.bottom) / 2;
+        inRoom = most == left || most == right ? TRect{x - 2, designed.top, x + 2, designed.bottom}
+                                               : TRect{designed.left, y - 2, designed.right, y + 2};
+        recNo = row.RecNo();
+        break;
+    }
+    ASSERT_GT(recNo, 0) << "no record's band grew into the room beside it";
+    SCOPED_TRACE("record " + std::to_string(recNo));
+    ForgetSenderBands();
+    arranged(recNo, far, false);
+    const TSenderBandCounts kept = SenderBandCounts();
+    const auto [movedIn, stopped] = arranged(recNo, inRoom, false);
+    EXPECT_GT(SenderBandCounts().Searched, kept.Searched);
+    const Places searched = arranged(recNo, inRoom, true).first;
+    EXPECT_EQ(movedIn, searched) << "after the far side's face " << Describe(movedIn) << "\nsearched "
+                                 << Describe(searched);
+    // The figure does stop the growth there: the band kept from the far side's face would not do.
+    EXPECT_NE(stopped, grown);
 }
 
 TEST_F(ArrangedOnce, ABandSearchedAtItsOwnSizeIsPutBackNotSearchedAgain)
