@@ -427,8 +427,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             return true;
         const double target = named->most / NameLead / 1.001;
         return std::all_of(blocks.begin(), blocks.end(), [&](const TBlock& block) {
-            if (block.name || block.weight <= 0 || block.most <= target * 1.001 ||
-                block.postal)
+            if (block.name || block.weight <= 0 || block.most <= target * 1.001 || block.postal)
                 return true;
             const bool crowded = block.least >= 0 && block.least < RecipientFloorMm - 0.005;
             return target >= (crowded ? SenderFloorMm : RecipientFloorMm);
@@ -582,8 +581,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 addresseeAt = b;
                 continue;
             }
-            // The addressee takes the room the others leave, so each keeps the extent found: the one it prints
-            // at, not one the halving stopped at above its text (a frame centres its text).
+            // The addressee takes the room the others leave, so each keeps the extent found: the one it
+            // prints at, not one the halving stopped at above its text (a frame centres its text).
             const qint32 extent = toAddressee ? printedExtent(block, readsFor(b), within[b])
                                               : leastExtent(block, readsFor(b), within[b]);
             extents[b] = extent;
@@ -707,20 +706,30 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     runRounds();
     // Whether the share kept started from care-of words counted as a line more than the fields hold.
     bool careOfShare = fieldStart != careOfStart;
+    const TBarcodeRect* barcode =
+        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    const bool barcodePrints = barcode && PrintRooms::placedOn(document, barcode);
     // Each round after the first share that scores best shrinks every block past its floor alike: the room
     // a care-of line's count gives the address while both clear their floor and the lead stays the
-    // address's. Where the care-of words count apart in an address frame of all its fields (the automatic
-    // set), the rounds from the fields as they hold them replace the share where they score better, or as
-    // well with the least times the addressee's em larger by more than a rounding, or within a rounding of
-    // it with the addressee larger by more than a step (the addressee leads where the two read alike).
-    if (!document.DetailedSet && fieldStart != careOfStart && !bestWeights.empty()) {
+    // address's. Where the care-of words count apart, the rounds from the fields as they hold them are run
+    // too. In an address frame of all its fields (the automatic set) they replace the share where they score
+    // better, or as well with the least times the addressee's em larger by more than a rounding, or within a
+    // rounding of it with the addressee larger by more than a step (the addressee leads where the two read
+    // alike). In the manual set, whose address lines are frames of their own, only where the barcode prints
+    // (the label then keeps the least its share reads at; without it the trade weighs the fields' least)
+    // and they read the least and the addressee's lines no smaller, one of them larger, the addressee
+    // leading as far.
+    // fieldsLeast: the least the fields' share reads at, and its lines' least with the postal code's boxes
+    // held (-1: not shared).
+    std::pair<double, double> fieldsLeast{-1, -1};
+    if (fieldStart != careOfStart && !bestWeights.empty()) {
         const std::pair<double, double> careOfBest = best;
         const bool careOfLeadable = bestLeadable;
         const std::vector<double> careOfWeights = bestWeights;
         for (size_t b = 0; b < blocks.size(); ++b)
             blocks[b].weight = careOfWeights[b];
         apply();
-        const double careOfProduct = product();
+        const double careOfProduct = product(), careOfReading = reading();
         const auto addresseeEm = [&] {
             for (const TBlock& block : blocks)
                 if (block.named())
@@ -728,6 +737,9 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             return 0.0;
         };
         const double careOfAddressee = addresseeEm();
+        std::vector<std::pair<double, double>> careOfLines;
+        for (const TBlock& block : blocks)
+            careOfLines.push_back({block.least, block.most});
         best = {-1, 0};
         bestLeadable = false;
         bestWeights.clear();
@@ -739,16 +751,28 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             for (size_t b = 0; b < blocks.size(); ++b)
                 blocks[b].weight = bestWeights[b];
             apply();
-            // As the rounds weigh a share.
-            const auto key = [&](bool leadable, std::pair<double, double> share) {
-                return larger ? std::pair{false, std::pair{share.second, share.first}}
-                              : std::pair{leadable, share};
-            };
-            const bool gains =
-                product() > careOfProduct * TradeGain ||
-                (product() * TradeGain >= careOfProduct && addresseeEm() > careOfAddressee * SizeStep);
-            fields = key(bestLeadable, best) > key(careOfLeadable, careOfBest) ||
-                     (key(bestLeadable, best) == key(careOfLeadable, careOfBest) && gains);
+            fieldsLeast = {reading(), readingOf(true)};
+            if (!document.DetailedSet) {
+                // As the rounds weigh a share.
+                const auto key = [&](bool leadable, std::pair<double, double> share) {
+                    return larger ? std::pair{false, std::pair{share.second, share.first}}
+                                  : std::pair{leadable, share};
+                };
+                const bool gains =
+                    product() > careOfProduct * TradeGain ||
+                    (product() * TradeGain >= careOfProduct && addresseeEm() > careOfAddressee * SizeStep);
+                fields = key(bestLeadable, best) > key(careOfLeadable, careOfBest) ||
+                         (key(bestLeadable, best) == key(careOfLeadable, careOfBest) && gains);
+            } else {
+                fields = barcodePrints && reading() >= careOfReading - 0.0025 &&
+                         addresseeEm() >= careOfAddressee - 0.005 &&
+                         (reading() > careOfReading + 0.0025 || addresseeEm() > careOfAddressee + 0.005) &&
+                         best.second >= careOfBest.second - 0.001 && (bestLeadable || !careOfLeadable);
+                for (size_t b = 0; b < blocks.size(); ++b)
+                    if (blocks[b].weight > 0 && addresseeLine(blocks[b]))
+                        fields = fields && blocks[b].least >= careOfLines[b].first - 0.005 &&
+                                 blocks[b].most >= careOfLines[b].second - 0.005;
+            }
         }
         if (!fields) {
             best = careOfBest;
@@ -766,8 +790,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // rounding (the addressee gains more than the least loses), the addressee leading as far and its lines
     // no smaller. postalHeld: the postal code's boxes read below the lines; they keep their size and the
     // least is the lines' (a line would come down to the boxes unweighed). lowest: the least below which no
-    // step is traded; floor: a least tried past the steps where it is lower still (0: none).
-    const auto tradeLeastForAddressee = [&](double lowest, double floor, bool postalHeld, bool lowestAlone) {
+    // step is traded; floor: a least tried past the steps where it is lower still (0: none); floorAlone:
+    // that least alone.
+    const auto tradeLeastForAddressee = [&](double lowest, double floor, bool postalHeld, bool lowestAlone,
+                                            bool floorAlone = false) {
         const auto named = std::ranges::find_if(blocks, &TBlock::named);
         if (named == blocks.end() || !canReadLarger(*named))
             return;
@@ -789,6 +815,12 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         // back: the floor is tried too where it is more than a step below the steps.
         if (floor > 0 && floor < targets.back() / SizeStep - 0.0025) {
             targets.push_back(floor);
+            lowest = floor;
+        }
+        if (floorAlone) {
+            if (floor <= 0 || floor >= least - 0.0025)
+                return;
+            targets = {floor};
             lowest = floor;
         }
         std::vector<std::pair<double, double>> now;
@@ -851,12 +883,13 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             // A probe after one kept replaces it where it gains more by a rounding, or reads a larger least
             // and gains no less: a least taken lower must buy the addressee more.
             const double gain = readingOf(postalHeld) * named->most;
-            bool kept = readingOf(postalHeld) >= lowest - 0.0025 && score().second >= lead - 0.001 &&
-                        gain > original * TradeGain &&
-                        (gain > product * TradeGain ||
-                         (readingOf(postalHeld) > keptLeast + 0.0025 && gain >= product)) &&
-                        named->least >= std::max(now[at].first - PrinterPixelMm, least * RecipientFloorMm) - 0.005 &&
-                        named->most > now[at].second + 0.005;
+            bool kept =
+                readingOf(postalHeld) >= lowest - 0.0025 && score().second >= lead - 0.001 &&
+                gain > original * TradeGain &&
+                (gain > product * TradeGain ||
+                 (readingOf(postalHeld) > keptLeast + 0.0025 && gain >= product)) &&
+                named->least >= std::max(now[at].first - PrinterPixelMm, least * RecipientFloorMm) - 0.005 &&
+                named->most > now[at].second + 0.005;
             for (size_t b = 0; b < blocks.size(); ++b)
                 if (b != at && blocks[b].weight > 0 && addresseeLine(blocks[b]))
                     kept = kept && blocks[b].least >= now[b].first - 0.005 &&
@@ -887,8 +920,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             return size_t(std::ranges::find_if(blocks, is) - blocks.begin());
         };
         const size_t n = find(&TBlock::named);
-        const size_t t =
-            find([&](const TBlock& block) { return block.frame == title && !block.name && block.weight > 0; });
+        const size_t t = find(
+            [&](const TBlock& block) { return block.frame == title && !block.name && block.weight > 0; });
         if (n == blocks.size() || t == blocks.size() || blocks[n].most <= nameBefore + 0.005)
             return;
         const double least = reading(), lead = score().second;
@@ -924,9 +957,6 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // reads larger with goes to the addressee: first where every other block reads as large as now, else
     // where each reads no smaller than the label's least, its title then taking what the name reads no
     // larger with; and a least a few steps smaller where the addressee gains more than the least loses.
-    const TBarcodeRect* barcode =
-        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
-    const bool barcodePrints = barcode && PrintRooms::placedOn(document, barcode);
     if (!bestWeights.empty() && reading() >= 1.0 - 0.0025) {
         // The trade takes no least below what the sharing gives it (the floor at least), but an ample one
         // a little where the sharing counted care-of words as a line more (shared from the fields as they
@@ -998,6 +1028,13 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             if (bestWeights == untraded)
                 tradeLeastForAddressee(lowest, 0.0, postalHeld, true);
         }
+        // Where the share kept counted care-of words as a line more, the least the share from the fields as
+        // they hold them reads at (not below the floor) is tried once where it is lower, with the barcode
+        // too: the room that line gave the address goes back to the addressee where the least times its em
+        // then grows by more than a rounding against the face as the trade leaves it.
+        const double fields = std::max(postalHeld ? fieldsLeast.second : fieldsLeast.first, 1.0);
+        if (!larger && careOfShare && fieldsLeast.first > 0)
+            tradeLeastForAddressee(fields, fields, postalHeld, false, true);
     }
     // A label that sets care-of words apart keeps its addressee as designed: where the search took room from
     // it, the other blocks share the room the addressee as designed leaves, at the largest least size they
@@ -1054,8 +1091,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 best = score();
                 keepWeights();
                 // A least a step smaller, the addressee taking the room the others then leave, is kept where
-                // the least times the addressee's em grows by more than a rounding (the addressee's size steps
-                // coarser than the lines'), as the trade weighs it without care-of words set apart.
+                // the least times the addressee's em grows by more than a rounding (the addressee's size
+                // steps coarser than the lines'), as the trade weighs it without care-of words set apart.
                 const double product = reading() * named->most, target = low / SizeStep;
                 if (target >= designedLeast * RecipientFloorMm + 0.005 && shareAt(target) &&
                     reading() * named->most > product * TradeGain) {
