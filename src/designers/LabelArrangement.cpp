@@ -720,7 +720,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // and they read the least and the addressee's lines no smaller, one of them larger, the addressee
     // leading as far.
     // fieldsLeast: the least the fields' share reads at, and its lines' least with the postal code's boxes
-    // held (-1: not shared).
+    // held, where it reads the least times the addressee's em larger than the care-of share by more than a
+    // rounding (the line more cost the addressee more than the least gained); -1: not.
     std::pair<double, double> fieldsLeast{-1, -1};
     if (fieldStart != careOfStart && !bestWeights.empty()) {
         const std::pair<double, double> careOfBest = best;
@@ -751,7 +752,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             for (size_t b = 0; b < blocks.size(); ++b)
                 blocks[b].weight = bestWeights[b];
             apply();
-            fieldsLeast = {reading(), readingOf(true)};
+            if (product() > careOfProduct * TradeGain)
+                fieldsLeast = {reading(), readingOf(true)};
             if (!document.DetailedSet) {
                 // As the rounds weigh a share.
                 const auto key = [&](bool leadable, std::pair<double, double> share) {
@@ -1028,10 +1030,11 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             if (bestWeights == untraded)
                 tradeLeastForAddressee(lowest, 0.0, postalHeld, true);
         }
-        // Where the share kept counted care-of words as a line more, the least the share from the fields as
-        // they hold them reads at (not below the floor) is tried once where it is lower, with the barcode
-        // too: the room that line gave the address goes back to the addressee where the least times its em
-        // then grows by more than a rounding against the face as the trade leaves it.
+        // Where the share kept counted care-of words as a line more and the share from the fields as they
+        // hold them read the least times the addressee's em larger, the least that share reads at (not below
+        // the floor) is tried once where it is lower, with the barcode too: the room the line gave the
+        // address goes back to the addressee where the least times its em then grows by more than a
+        // rounding against the face as the trade leaves it.
         const double fields = std::max(postalHeld ? fieldsLeast.second : fieldsLeast.first, 1.0);
         if (!larger && careOfShare && fieldsLeast.first > 0)
             tradeLeastForAddressee(fields, fields, postalHeld, false, true);
