@@ -211,7 +211,8 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
 }
 
 bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
-                  std::vector<TDrawRect*>& moved, bool larger, bool careOf, bool leadFirst)
+                  std::vector<TDrawRect*>& moved, bool larger, bool careOf, bool leadFirst,
+                  TLabelFieldsTrade* fieldsTrade)
 {
     if (document.LabelMode != LabelModeLabel || document.Paper.Kind != PaperLabel)
         return false;
@@ -1030,14 +1031,19 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             if (bestWeights == untraded)
                 tradeLeastForAddressee(lowest, 0.0, postalHeld, true);
         }
-        // Where the share kept counted care-of words as a line more and the share from the fields as they
-        // hold them read the least times the addressee's em larger, the least that share reads at (not below
-        // the floor) is tried once where it is lower, with the barcode too: the room the line gave the
-        // address goes back to the addressee where the least times its em then grows by more than a
-        // rounding against the face as the trade leaves it.
+        // Where the share kept counted care-of words as a line more, its least is ample and the share from
+        // the fields as they hold them read the least times the addressee's em larger, the least that share
+        // reads at (not below the floor) is tried once where it is lower, with the barcode too: the room the
+        // line gave the address goes back to the addressee where the least times its em then grows by more
+        // than a rounding against the face as the trade leaves it.
         const double fields = std::max(postalHeld ? fieldsLeast.second : fieldsLeast.first, 1.0);
-        if (!larger && careOfShare && fieldsLeast.first > 0)
+        if (!larger && careOfShare && shared >= AmpleLeast && fieldsLeast.first > 0 &&
+            (!fieldsTrade || fieldsTrade->Fields)) {
+            const std::vector<double> untraded = bestWeights;
             tradeLeastForAddressee(fields, fields, postalHeld, false, true);
+            if (fieldsTrade && bestWeights != untraded)
+                fieldsTrade->Taken = true;
+        }
     }
     // A label that sets care-of words apart keeps its addressee as designed: where the search took room from
     // it, the other blocks share the room the addressee as designed leaves, at the largest least size they
