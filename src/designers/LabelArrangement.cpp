@@ -716,14 +716,20 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // too. In an address frame of all its fields (the automatic set) they replace the share where they score
     // better, or as well with the least times the addressee's em larger by more than a rounding, or within a
     // rounding of it with the addressee larger by more than a step (the addressee leads where the two read
-    // alike). In the manual set, whose address lines are frames of their own, only where the barcode prints
-    // (the label then keeps the least its share reads at; without it the trade weighs the fields' least)
-    // and they read the least and the addressee's lines no smaller, one of them larger, the addressee
-    // leading as far.
+    // alike). In the manual set, whose address lines are frames of their own, the fields' share is weighed
+    // only where the barcode prints (the label then keeps the least its share reads at; without it the
+    // trade weighs the fields' least), once the addressee has taken its room in each.
     // fieldsLeast: the least the fields' share reads at, and its lines' least with the postal code's boxes
     // held, where it reads the least times the addressee's em larger than the care-of share by more than a
     // rounding (the line more cost the addressee more than the least gained); -1: not.
     std::pair<double, double> fieldsLeast{-1, -1};
+    // The manual set's fields' share with the barcode, weighed once the addressee has its room.
+    struct TShare
+    {
+        std::vector<double> weights;
+        std::pair<double, double> score;
+        bool leadable = false;
+    } fieldsShare;
     if (fieldStart != careOfStart && !bestWeights.empty()) {
         const std::pair<double, double> careOfBest = best;
         const bool careOfLeadable = bestLeadable;
@@ -731,7 +737,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         for (size_t b = 0; b < blocks.size(); ++b)
             blocks[b].weight = careOfWeights[b];
         apply();
-        const double careOfProduct = product(), careOfReading = reading();
+        const double careOfProduct = product();
         const auto addresseeEm = [&] {
             for (const TBlock& block : blocks)
                 if (block.named())
@@ -739,9 +745,6 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             return 0.0;
         };
         const double careOfAddressee = addresseeEm();
-        std::vector<std::pair<double, double>> careOfLines;
-        for (const TBlock& block : blocks)
-            careOfLines.push_back({block.least, block.most});
         best = {-1, 0};
         bestLeadable = false;
         bestWeights.clear();
@@ -767,14 +770,9 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 fields = key(bestLeadable, best) > key(careOfLeadable, careOfBest) ||
                          (key(bestLeadable, best) == key(careOfLeadable, careOfBest) && gains);
             } else {
-                fields = barcodePrints && reading() >= careOfReading - 0.0025 &&
-                         addresseeEm() >= careOfAddressee - 0.005 &&
-                         (reading() > careOfReading + 0.0025 || addresseeEm() > careOfAddressee + 0.005) &&
-                         best.second >= careOfBest.second - 0.001 && (bestLeadable || !careOfLeadable);
-                for (size_t b = 0; b < blocks.size(); ++b)
-                    if (blocks[b].weight > 0 && addresseeLine(blocks[b]))
-                        fields = fields && blocks[b].least >= careOfLines[b].first - 0.005 &&
-                                 blocks[b].most >= careOfLines[b].second - 0.005;
+                if (barcodePrints)
+                    fieldsShare = {bestWeights, best, bestLeadable};
+                fields = false;
             }
         }
         if (!fields) {
@@ -982,46 +980,86 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 stepTo(reading() * RecipientFloorMm, true);
             titleTakesFromName(nameBefore);
         };
-        // With the barcode, the steps' larger least is kept only where the addressee's lines then read no
-        // smaller than without them; at the same least, where they read larger.
-        const bool weighSteps = barcodePrints && addresseeReadsLeast();
-        const std::vector<double> unstepped = bestWeights;
-        const std::pair<double, double> unsteppedBest = best;
-        for (int step = 0; step < MaxSteps && (!barcodePrints || addresseeReadsLeast()); ++step)
-            if (!stepTo(reading() * RecipientFloorMm * SizeStep, false))
-                break;
-        if (weighSteps && bestWeights != unstepped) {
-            toAddressee();
-            const std::vector<double> stepped = bestWeights;
-            const std::pair<double, double> steppedBest = best;
-            const double steppedLeast = reading();
-            std::vector<std::pair<double, double>> lines;
+        // The steps, then the room to the addressee.
+        const auto stepThenGive = [&] {
+            // With the barcode, the steps' larger least is kept only where the addressee's lines then read no
+            // smaller than without them; at the same least, where they read larger.
+            const bool weighSteps = barcodePrints && addresseeReadsLeast();
+            const std::vector<double> unstepped = bestWeights;
+            const std::pair<double, double> unsteppedBest = best;
+            for (int step = 0; step < MaxSteps && (!barcodePrints || addresseeReadsLeast()); ++step)
+                if (!stepTo(reading() * RecipientFloorMm * SizeStep, false))
+                    break;
+            if (weighSteps && bestWeights != unstepped) {
+                toAddressee();
+                const std::vector<double> stepped = bestWeights;
+                const std::pair<double, double> steppedBest = best;
+                const double steppedLeast = reading();
+                std::vector<std::pair<double, double>> lines;
+                for (const TBlock& block : blocks)
+                    lines.push_back({block.least, block.most});
+                bestWeights = unstepped;
+                best = unsteppedBest;
+                takeWeights();
+                apply();
+                toAddressee();
+                // Where both read the same least (the steps' lines down to where the addressee's were), the
+                // addressee's lines reading larger tell them apart.
+                bool kept = steppedLeast >= reading() - 0.0025, gains = steppedLeast > reading() + 0.0025;
+                for (size_t b = 0; b < blocks.size(); ++b)
+                    if (blocks[b].weight > 0 && addresseeLine(blocks[b])) {
+                        kept = kept && lines[b].first >= blocks[b].least - 0.005 &&
+                               lines[b].second >= blocks[b].most - 0.005;
+                        gains = gains || lines[b].first > blocks[b].least + 0.005 ||
+                                lines[b].second > blocks[b].most + 0.005;
+                    }
+                kept = kept && gains;
+                if (kept) {
+                    bestWeights = stepped;
+                    best = steppedBest;
+                    takeWeights();
+                    apply();
+                }
+            } else {
+                toAddressee();
+            }
+        };
+        stepThenGive();
+        // The manual set's share from the fields as they hold them, with the barcode, taken through the same
+        // steps: kept where it then reads the least and the addressee's lines no smaller, one of them larger,
+        // the addressee leading as far.
+        if (!fieldsShare.weights.empty()) {
+            const std::vector<double> careOfWeights = bestWeights;
+            const std::pair<double, double> careOfBest = best;
+            const bool careOfLeadable = bestLeadable;
+            const double careOfReading = reading(), careOfLead = score().second;
+            std::vector<std::pair<double, double>> careOfLines;
             for (const TBlock& block : blocks)
-                lines.push_back({block.least, block.most});
-            bestWeights = unstepped;
-            best = unsteppedBest;
+                careOfLines.push_back({block.least, block.most});
+            bestWeights = fieldsShare.weights;
+            best = fieldsShare.score;
+            bestLeadable = fieldsShare.leadable;
             takeWeights();
             apply();
-            toAddressee();
-            // Where both read the same least (the steps' lines down to where the addressee's were), the
-            // addressee's lines reading larger tell them apart.
-            bool kept = steppedLeast >= reading() - 0.0025, gains = steppedLeast > reading() + 0.0025;
+            stepThenGive();
+            bool kept = reading() >= careOfReading - 0.0025 && score().second >= careOfLead - 0.001,
+                 gains = reading() > careOfReading + 0.0025;
             for (size_t b = 0; b < blocks.size(); ++b)
                 if (blocks[b].weight > 0 && addresseeLine(blocks[b])) {
-                    kept = kept && lines[b].first >= blocks[b].least - 0.005 &&
-                           lines[b].second >= blocks[b].most - 0.005;
-                    gains = gains || lines[b].first > blocks[b].least + 0.005 ||
-                            lines[b].second > blocks[b].most + 0.005;
+                    kept = kept && blocks[b].least >= careOfLines[b].first - 0.005 &&
+                           blocks[b].most >= careOfLines[b].second - 0.005;
+                    gains = gains || blocks[b].least > careOfLines[b].first + 0.005 ||
+                            blocks[b].most > careOfLines[b].second + 0.005;
                 }
-            kept = kept && gains;
-            if (kept) {
-                bestWeights = stepped;
-                best = steppedBest;
+            if (kept && gains) {
+                careOfShare = false;
+            } else {
+                bestWeights = careOfWeights;
+                best = careOfBest;
+                bestLeadable = careOfLeadable;
                 takeWeights();
                 apply();
             }
-        } else {
-            toAddressee();
         }
         if (!barcodePrints && !larger) {
             const std::vector<double> untraded = bestWeights;
