@@ -745,6 +745,17 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
                    {"Adrs1", "那覇市松島６丁目１９番１８号"},
                    {"Adrs2", "ひまわりサンシャインマンション　１３０５号室"},
                    {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"}}));
+    // A household of three beside a building and a firm's care-of on one field.
+    m_list.Rows.push_back(WithJoints(
+        MemoryRow({{"RecNo", 34},
+                   {"PrivCorp", true},
+                   {"NameKanji", "佐藤 陽翔"},
+                   {"Pos", "2520822"},
+                   {"Tdfkn", "神奈川県"},
+                   {"Adrs1", "藤沢市大字葛原字中島９０３番地"},
+                   {"Adrs2", "駿河湾ビジネスプラザ　１１０８号室"},
+                   {"Adrs3", "ノースゲートビルディング二十二階　株式会社なにわ企画　高橋　誠様方"}}),
+        {"左衛門之丞", "美智子"}));
     struct Case
     {
         const char* sheet;
@@ -799,9 +810,12 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         // barcode and with it (3.13 / 5.76 and 3.26 / 5.88 mm before, the older build 2.84 / 6.48 and 6.86).
         {"12面", 1, true, -1, 32, 2.84, 7.0, 7.0},
         {"10面", 1, true, 0, 32, 2.84, 7.4, 7.4},
-        // With the barcode the manual set keeps the fields' share where it reads the least and the addressee
-        // no smaller (2.24 mm before, the older build 2.41).
+        // With the barcode the manual set keeps the fields' share where, once the addressee has taken its
+        // room, it reads the least and the addressee no smaller (2.24 mm before, the older build 2.41).
         {"12面", 1, true, 0, 33, 2.41, 9.2, 9.2},
+        // Its share reads both larger only before the addressee takes its room: the care-of share is kept
+        // (2.50 / 3.77 mm where the shares were weighed as they stood).
+        {"12面", 1, true, 0, 34, 2.24, 4.2, 4.2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
