@@ -428,7 +428,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             return true;
         const double target = named->most / NameLead / 1.001;
         return std::all_of(blocks.begin(), blocks.end(), [&](const TBlock& block) {
-            if (block.name || block.weight <= 0 || block.most <= target * 1.001 || block.postal)
+            if (block.name || block.weight <= 0 || block.most <= target * 1.001 ||
+                block.postal)
                 return true;
             const bool crowded = block.least >= 0 && block.least < RecipientFloorMm - 0.005;
             return target >= (crowded ? SenderFloorMm : RecipientFloorMm);
@@ -582,8 +583,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 addresseeAt = b;
                 continue;
             }
-            // The addressee takes the room the others leave, so each keeps the extent found: the one it
-            // prints at, not one the halving stopped at above its text (a frame centres its text).
+            // The addressee takes the room the others leave, so each keeps the extent found: the one it prints
+            // at, not one the halving stopped at above its text (a frame centres its text).
             const qint32 extent = toAddressee ? printedExtent(block, readsFor(b), within[b])
                                               : leastExtent(block, readsFor(b), within[b]);
             extents[b] = extent;
@@ -884,13 +885,12 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             // A probe after one kept replaces it where it gains more by a rounding, or reads a larger least
             // and gains no less: a least taken lower must buy the addressee more.
             const double gain = readingOf(postalHeld) * named->most;
-            bool kept =
-                readingOf(postalHeld) >= lowest - 0.0025 && score().second >= lead - 0.001 &&
-                gain > original * TradeGain &&
-                (gain > product * TradeGain ||
-                 (readingOf(postalHeld) > keptLeast + 0.0025 && gain >= product)) &&
-                named->least >= std::max(now[at].first - PrinterPixelMm, least * RecipientFloorMm) - 0.005 &&
-                named->most > now[at].second + 0.005;
+            bool kept = readingOf(postalHeld) >= lowest - 0.0025 && score().second >= lead - 0.001 &&
+                        gain > original * TradeGain &&
+                        (gain > product * TradeGain ||
+                         (readingOf(postalHeld) > keptLeast + 0.0025 && gain >= product)) &&
+                        named->least >= std::max(now[at].first - PrinterPixelMm, least * RecipientFloorMm) - 0.005 &&
+                        named->most > now[at].second + 0.005;
             for (size_t b = 0; b < blocks.size(); ++b)
                 if (b != at && blocks[b].weight > 0 && addresseeLine(blocks[b]))
                     kept = kept && blocks[b].least >= now[b].first - 0.005 &&
@@ -921,8 +921,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             return size_t(std::ranges::find_if(blocks, is) - blocks.begin());
         };
         const size_t n = find(&TBlock::named);
-        const size_t t = find(
-            [&](const TBlock& block) { return block.frame == title && !block.name && block.weight > 0; });
+        const size_t t =
+            find([&](const TBlock& block) { return block.frame == title && !block.name && block.weight > 0; });
         if (n == blocks.size() || t == blocks.size() || blocks[n].most <= nameBefore + 0.005)
             return;
         const double least = reading(), lead = score().second;
@@ -1138,8 +1138,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 best = score();
                 keepWeights();
                 // A least a step smaller, the addressee taking the room the others then leave, is kept where
-                // the least times the addressee's em grows by more than a rounding (the addressee's size
-                // steps coarser than the lines'), as the trade weighs it without care-of words set apart.
+                // the least times the addressee's em grows by more than a rounding (the addressee's size steps
+                // coarser than the lines'), as the trade weighs it without care-of words set apart.
                 const double product = reading() * named->most, target = low / SizeStep;
                 if (target >= designedLeast * RecipientFloorMm + 0.005 && shareAt(target) &&
                     reading() * named->most > product * TradeGain) {
