@@ -211,7 +211,8 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
 }
 
 bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
-                  std::vector<TDrawRect*>& moved, bool larger, bool careOf, bool leadFirst)
+                  std::vector<TDrawRect*>& moved, bool larger, bool careOf, bool leadFirst,
+                  TLabelFieldsTrade* fieldsTrade)
 {
     if (document.LabelMode != LabelModeLabel || document.Paper.Kind != PaperLabel)
         return false;
@@ -707,13 +708,30 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     runRounds();
     // Whether the share kept started from care-of words counted as a line more than the fields hold.
     bool careOfShare = fieldStart != careOfStart;
+    const TBarcodeRect* barcode =
+        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    const bool barcodePrints = barcode && PrintRooms::placedOn(document, barcode);
     // Each round after the first share that scores best shrinks every block past its floor alike: the room
     // a care-of line's count gives the address while both clear their floor and the lead stays the
-    // address's. Where the care-of words count apart in an address frame of all its fields (the automatic
-    // set), the rounds from the fields as they hold them replace the share where they score better, or as
-    // well with the least times the addressee's em larger by more than a rounding, or within a rounding of
-    // it with the addressee larger by more than a step (the addressee leads where the two read alike).
-    if (!document.DetailedSet && fieldStart != careOfStart && !bestWeights.empty()) {
+    // address's. Where the care-of words count apart, the rounds from the fields as they hold them are run
+    // too. In an address frame of all its fields (the automatic set) they replace the share where they score
+    // better, or as well with the least times the addressee's em larger by more than a rounding, or within a
+    // rounding of it with the addressee larger by more than a step (the addressee leads where the two read
+    // alike). In the manual set, whose address lines are frames of their own, the fields' share is weighed
+    // only where the barcode prints (the label then keeps the least its share reads at; without it the
+    // trade weighs the fields' least), once the addressee has taken its room in each.
+    // fieldsLeast: the least the fields' share reads at, and its lines' least with the postal code's boxes
+    // held, where it reads the least times the addressee's em larger than the care-of share by more than a
+    // rounding (the line more cost the addressee more than the least gained); -1: not.
+    std::pair<double, double> fieldsLeast{-1, -1};
+    // The manual set's fields' share with the barcode, weighed once the addressee has its room.
+    struct TShare
+    {
+        std::vector<double> weights;
+        std::pair<double, double> score;
+        bool leadable = false;
+    } fieldsShare;
+    if (fieldStart != careOfStart && !bestWeights.empty()) {
         const std::pair<double, double> careOfBest = best;
         const bool careOfLeadable = bestLeadable;
         const std::vector<double> careOfWeights = bestWeights;
@@ -739,16 +757,24 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             for (size_t b = 0; b < blocks.size(); ++b)
                 blocks[b].weight = bestWeights[b];
             apply();
-            // As the rounds weigh a share.
-            const auto key = [&](bool leadable, std::pair<double, double> share) {
-                return larger ? std::pair{false, std::pair{share.second, share.first}}
-                              : std::pair{leadable, share};
-            };
-            const bool gains =
-                product() > careOfProduct * TradeGain ||
-                (product() * TradeGain >= careOfProduct && addresseeEm() > careOfAddressee * SizeStep);
-            fields = key(bestLeadable, best) > key(careOfLeadable, careOfBest) ||
-                     (key(bestLeadable, best) == key(careOfLeadable, careOfBest) && gains);
+            if (product() > careOfProduct * TradeGain)
+                fieldsLeast = {reading(), readingOf(true)};
+            if (!document.DetailedSet) {
+                // As the rounds weigh a share.
+                const auto key = [&](bool leadable, std::pair<double, double> share) {
+                    return larger ? std::pair{false, std::pair{share.second, share.first}}
+                                  : std::pair{leadable, share};
+                };
+                const bool gains =
+                    product() > careOfProduct * TradeGain ||
+                    (product() * TradeGain >= careOfProduct && addresseeEm() > careOfAddressee * SizeStep);
+                fields = key(bestLeadable, best) > key(careOfLeadable, careOfBest) ||
+                         (key(bestLeadable, best) == key(careOfLeadable, careOfBest) && gains);
+            } else {
+                if (barcodePrints)
+                    fieldsShare = {bestWeights, best, bestLeadable};
+                fields = false;
+            }
         }
         if (!fields) {
             best = careOfBest;
@@ -766,8 +792,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // rounding (the addressee gains more than the least loses), the addressee leading as far and its lines
     // no smaller. postalHeld: the postal code's boxes read below the lines; they keep their size and the
     // least is the lines' (a line would come down to the boxes unweighed). lowest: the least below which no
-    // step is traded; floor: a least tried past the steps where it is lower still (0: none).
-    const auto tradeLeastForAddressee = [&](double lowest, double floor, bool postalHeld, bool lowestAlone) {
+    // step is traded; floor: a least tried past the steps where it is lower still (0: none); floorAlone:
+    // that least alone.
+    const auto tradeLeastForAddressee = [&](double lowest, double floor, bool postalHeld, bool lowestAlone,
+                                            bool floorAlone = false) {
         const auto named = std::ranges::find_if(blocks, &TBlock::named);
         if (named == blocks.end() || !canReadLarger(*named))
             return;
@@ -789,6 +817,12 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         // back: the floor is tried too where it is more than a step below the steps.
         if (floor > 0 && floor < targets.back() / SizeStep - 0.0025) {
             targets.push_back(floor);
+            lowest = floor;
+        }
+        if (floorAlone) {
+            if (floor <= 0 || floor >= least - 0.0025)
+                return;
+            targets = {floor};
             lowest = floor;
         }
         std::vector<std::pair<double, double>> now;
@@ -924,9 +958,6 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // reads larger with goes to the addressee: first where every other block reads as large as now, else
     // where each reads no smaller than the label's least, its title then taking what the name reads no
     // larger with; and a least a few steps smaller where the addressee gains more than the least loses.
-    const TBarcodeRect* barcode =
-        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
-    const bool barcodePrints = barcode && PrintRooms::placedOn(document, barcode);
     if (!bestWeights.empty() && reading() >= 1.0 - 0.0025) {
         // The trade takes no least below what the sharing gives it (the floor at least), but an ample one
         // a little where the sharing counted care-of words as a line more (shared from the fields as they
@@ -949,46 +980,86 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 stepTo(reading() * RecipientFloorMm, true);
             titleTakesFromName(nameBefore);
         };
-        // With the barcode, the steps' larger least is kept only where the addressee's lines then read no
-        // smaller than without them; at the same least, where they read larger.
-        const bool weighSteps = barcodePrints && addresseeReadsLeast();
-        const std::vector<double> unstepped = bestWeights;
-        const std::pair<double, double> unsteppedBest = best;
-        for (int step = 0; step < MaxSteps && (!barcodePrints || addresseeReadsLeast()); ++step)
-            if (!stepTo(reading() * RecipientFloorMm * SizeStep, false))
-                break;
-        if (weighSteps && bestWeights != unstepped) {
-            toAddressee();
-            const std::vector<double> stepped = bestWeights;
-            const std::pair<double, double> steppedBest = best;
-            const double steppedLeast = reading();
-            std::vector<std::pair<double, double>> lines;
+        // The steps, then the room to the addressee.
+        const auto stepThenGive = [&] {
+            // With the barcode, the steps' larger least is kept only where the addressee's lines then read no
+            // smaller than without them; at the same least, where they read larger.
+            const bool weighSteps = barcodePrints && addresseeReadsLeast();
+            const std::vector<double> unstepped = bestWeights;
+            const std::pair<double, double> unsteppedBest = best;
+            for (int step = 0; step < MaxSteps && (!barcodePrints || addresseeReadsLeast()); ++step)
+                if (!stepTo(reading() * RecipientFloorMm * SizeStep, false))
+                    break;
+            if (weighSteps && bestWeights != unstepped) {
+                toAddressee();
+                const std::vector<double> stepped = bestWeights;
+                const std::pair<double, double> steppedBest = best;
+                const double steppedLeast = reading();
+                std::vector<std::pair<double, double>> lines;
+                for (const TBlock& block : blocks)
+                    lines.push_back({block.least, block.most});
+                bestWeights = unstepped;
+                best = unsteppedBest;
+                takeWeights();
+                apply();
+                toAddressee();
+                // Where both read the same least (the steps' lines down to where the addressee's were), the
+                // addressee's lines reading larger tell them apart.
+                bool kept = steppedLeast >= reading() - 0.0025, gains = steppedLeast > reading() + 0.0025;
+                for (size_t b = 0; b < blocks.size(); ++b)
+                    if (blocks[b].weight > 0 && addresseeLine(blocks[b])) {
+                        kept = kept && lines[b].first >= blocks[b].least - 0.005 &&
+                               lines[b].second >= blocks[b].most - 0.005;
+                        gains = gains || lines[b].first > blocks[b].least + 0.005 ||
+                                lines[b].second > blocks[b].most + 0.005;
+                    }
+                kept = kept && gains;
+                if (kept) {
+                    bestWeights = stepped;
+                    best = steppedBest;
+                    takeWeights();
+                    apply();
+                }
+            } else {
+                toAddressee();
+            }
+        };
+        stepThenGive();
+        // The manual set's share from the fields as they hold them, with the barcode, taken through the same
+        // steps: kept where it then reads the least and the addressee's lines no smaller, one of them larger,
+        // the addressee leading as far.
+        if (!fieldsShare.weights.empty()) {
+            const std::vector<double> careOfWeights = bestWeights;
+            const std::pair<double, double> careOfBest = best;
+            const bool careOfLeadable = bestLeadable;
+            const double careOfReading = reading(), careOfLead = score().second;
+            std::vector<std::pair<double, double>> careOfLines;
             for (const TBlock& block : blocks)
-                lines.push_back({block.least, block.most});
-            bestWeights = unstepped;
-            best = unsteppedBest;
+                careOfLines.push_back({block.least, block.most});
+            bestWeights = fieldsShare.weights;
+            best = fieldsShare.score;
+            bestLeadable = fieldsShare.leadable;
             takeWeights();
             apply();
-            toAddressee();
-            // Where both read the same least (the steps' lines down to where the addressee's were), the
-            // addressee's lines reading larger tell them apart.
-            bool kept = steppedLeast >= reading() - 0.0025, gains = steppedLeast > reading() + 0.0025;
+            stepThenGive();
+            bool kept = reading() >= careOfReading - 0.0025 && score().second >= careOfLead - 0.001,
+                 gains = reading() > careOfReading + 0.0025;
             for (size_t b = 0; b < blocks.size(); ++b)
                 if (blocks[b].weight > 0 && addresseeLine(blocks[b])) {
-                    kept = kept && lines[b].first >= blocks[b].least - 0.005 &&
-                           lines[b].second >= blocks[b].most - 0.005;
-                    gains = gains || lines[b].first > blocks[b].least + 0.005 ||
-                            lines[b].second > blocks[b].most + 0.005;
+                    kept = kept && blocks[b].least >= careOfLines[b].first - 0.005 &&
+                           blocks[b].most >= careOfLines[b].second - 0.005;
+                    gains = gains || blocks[b].least > careOfLines[b].first + 0.005 ||
+                            blocks[b].most > careOfLines[b].second + 0.005;
                 }
-            kept = kept && gains;
-            if (kept) {
-                bestWeights = stepped;
-                best = steppedBest;
+            if (kept && gains) {
+                careOfShare = false;
+            } else {
+                bestWeights = careOfWeights;
+                best = careOfBest;
+                bestLeadable = careOfLeadable;
                 takeWeights();
                 apply();
             }
-        } else {
-            toAddressee();
         }
         if (!barcodePrints && !larger) {
             const std::vector<double> untraded = bestWeights;
@@ -997,6 +1068,19 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             // lines as they read, and the next one below the least the sharing gives.
             if (bestWeights == untraded)
                 tradeLeastForAddressee(lowest, 0.0, postalHeld, true);
+        }
+        // Where the share kept counted care-of words as a line more, its least is ample and the share from
+        // the fields as they hold them read the least times the addressee's em larger, the least that share
+        // reads at (not below the floor) is tried once where it is lower, with the barcode too: the room the
+        // line gave the address goes back to the addressee where the least times its em then grows by more
+        // than a rounding against the face as the trade leaves it.
+        const double fields = std::max(postalHeld ? fieldsLeast.second : fieldsLeast.first, 1.0);
+        if (!larger && careOfShare && shared >= AmpleLeast && fieldsLeast.first > 0 &&
+            (!fieldsTrade || fieldsTrade->Fields)) {
+            const std::vector<double> untraded = bestWeights;
+            tradeLeastForAddressee(fields, fields, postalHeld, false, true);
+            if (fieldsTrade && bestWeights != untraded)
+                fieldsTrade->Taken = true;
         }
     }
     // A label that sets care-of words apart keeps its addressee as designed: where the search took room from

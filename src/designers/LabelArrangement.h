@@ -34,10 +34,17 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
 // then runs its other lines on to hold them) re-divided as larger does. Re-divided to read larger, such a
 // label keeps its addressee as designed: the other blocks share the room it leaves, at the largest least
 // size they all read at there. leadFirst: a share in which the addressee leads, or would once the lines
-// beside it step down to their floor, comes before one in which more reads at its floor.
+// beside it step down to their floor, comes before one in which more reads at its floor. fieldsTrade: where
+// given, whether the least the fields' share reads at may be traded for the addressee (Fields), and set where
+// it was (Taken).
+struct TLabelFieldsTrade
+{
+    bool Fields = true;
+    bool Taken = false;
+};
 bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
                   std::vector<TDrawRect*>& moved, bool larger = false, bool careOf = false,
-                  bool leadFirst = false);
+                  bool leadFirst = false, TLabelFieldsTrade* fieldsTrade = nullptr);
 // A label's addressee held to the length a frame of the other writing (the postal code's boxes) leaves beside
 // it takes instead the free room across beside that frame, at the room's whole length, where it reads larger
 // there, its least no smaller. Its rect before is added to designed; false when it did not move.

@@ -610,6 +610,7 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
             m_linesDesigned.push_back({line, SmallestEmMm(*line)});
     const TMark before = mark(document);
     m_roundsTaken = 0;
+    m_labelFieldsTrade.Taken = false;
     arrangeRecipient(document, moved);
     // The sender's band shares what the quiet zone leaves it. The lines beside the addressee take back the
     // room it finds beyond it once the face is weighed, so that the weighing compares the sender's bands alone.
@@ -797,8 +798,10 @@ void TPrintArrangement::arrangeRecipient(TLayoutDocument& document, std::vector<
         // sets care-of words apart (running its other lines on to hold them) and re-divided reads larger with
         // the addressee no smaller, with the barcode or without: a smaller size then keeps no smaller a face
         // than a larger one, as the sizes are weighed. Else the lines share their band.
-        if (!ArrangeLabel(document, m_designed, moved, m_labelLarger, false, m_labelLeadFirst) &&
-            !(!m_labelLarger && ArrangeLabel(document, m_designed, moved, false, true)) &&
+        if (!ArrangeLabel(document, m_designed, moved, m_labelLarger, false, m_labelLeadFirst,
+                          &m_labelFieldsTrade) &&
+            !(!m_labelLarger &&
+              ArrangeLabel(document, m_designed, moved, false, true, false, &m_labelFieldsTrade)) &&
             !ArrangeCard(document, m_designed, moved) && document.DetailedSet)
             shareRecipientLines(document, moved);
         // The barcode's quiet zone takes its room first, so that the lines kept below the name keep below the

@@ -190,11 +190,27 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
             chosen = kept.front();
             break;
         }
+    // A label that traded the least its fields' share reads at for the addressee and then reads smaller than
+    // a larger size's face is arranged again without that trade, and keeps that face where it reads no
+    // smaller than the larger size's, as its own.
+    TArrangedFace untraded;
+    if (chosen != &here && label && m_labelFieldsTrade.Taken) {
+        TPrintArrangement again;
+        again.m_atLargerSize = true;
+        again.m_labelLarger = m_labelLarger;
+        again.m_labelFieldsTrade.Fields = false;
+        again.Arrange(document);
+        untraded = taken(again, {});
+        again.Restore();
+        if (!readsSmaller(untraded.Least, chosen->Least))
+            chosen = &untraded;
+    }
+    const bool ownFace = chosen == &here || chosen == &untraded;
     // A label's room that a larger size's quiet zone cuts short reads smaller than its own: where its design
     // reads smaller than a larger size's face, it is first re-divided over its own room to read larger, and
     // keeps that where it reads no smaller than the larger size's.
     TArrangedFace own;
-    if (chosen != &here && label) {
+    if (!ownFace && label) {
         TPrintArrangement larger;
         larger.m_atLargerSize = true;
         larger.m_labelLarger = true;
@@ -236,7 +252,7 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
     // the larger size's face. A face that prints the barcode keeps the larger size's face as it stands, as
     // the smaller sizes weighed it.
     TMetaRect* name = RecipientAddressee(document);
-    if (shown || chosen == &here || here.Least.Addressee <= chosen->Least.Addressee + SizeTolerance ||
+    if (shown || ownFace || here.Least.Addressee <= chosen->Least.Addressee + SizeTolerance ||
         !placedOn(document, name))
         return;
     const TRect before = name->GetDesignRect();

@@ -724,6 +724,38 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
                                      {"Adrs1", "那覇市松島四丁目二番三十五号"},
                                      {"Adrs2", "中央タワー十七階　ノースゲートビルディング二十二階"},
                                      {"Adrs3", "株式会社なにわ企画　高橋　誠様方"}}));
+    // A household of three beside a care-of field after a long building line; a firm's department addressed
+    // with 御中 beside four address lines, the last the same care-of field.
+    m_list.Rows.push_back(WithJoints(
+        MemoryRow({{"RecNo", 32},
+                   {"PrivCorp", true},
+                   {"NameKanji", "宮﨑 一郎"},
+                   {"Pos", "9302224"},
+                   {"Tdfkn", "富山県"},
+                   {"Adrs1", "富山市大字田尻西字南割３４９番地"},
+                   {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"}}),
+        {"彩", "髙橋 恵理香"}));
+    m_list.Rows.push_back(
+        MemoryRow({{"RecNo", 33},
+                   {"PrivCorp", false},
+                   {"CorpKanji", "合同会社　ならびに機構運輸設計商事"},
+                   {"Dptmnt", "企画室"},
+                   {"Pos", "9020069"},
+                   {"Tdfkn", "沖縄県"},
+                   {"Adrs1", "那覇市松島６丁目１９番１８号"},
+                   {"Adrs2", "ひまわりサンシャインマンション　１３０５号室"},
+                   {"Adrs3", "神宮前メディカルスクエア東棟十二階一二〇五号室　山本建設株式会社気付"}}));
+    // A household of three beside a building and a firm's care-of on one field.
+    m_list.Rows.push_back(WithJoints(
+        MemoryRow({{"RecNo", 34},
+                   {"PrivCorp", true},
+                   {"NameKanji", "佐藤 陽翔"},
+                   {"Pos", "2520822"},
+                   {"Tdfkn", "神奈川県"},
+                   {"Adrs1", "藤沢市大字葛原字中島９０３番地"},
+                   {"Adrs2", "駿河湾ビジネスプラザ　１１０８号室"},
+                   {"Adrs3", "ノースゲートビルディング二十二階　株式会社なにわ企画　高橋　誠様方"}}),
+        {"左衛門之丞", "美智子"}));
     struct Case
     {
         const char* sheet;
@@ -773,6 +805,17 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         // The 御中 line keeps the extent it reads at beside the postal code's boxes while the steps raise the
         // address lines (2.62 mm without, the older build 2.84).
         {"24面", 1, true, -1, 31, 3.05, 5.2, 5.2},
+        // The share that counts the care-of words as a line more gives the address a column the addressee
+        // reads larger with: the least the fields' share reads at is tried for the addressee, without the
+        // barcode and with it (3.13 / 5.76 and 3.26 / 5.88 mm before, the older build 2.84 / 6.48 and 6.86).
+        {"12面", 1, true, -1, 32, 2.84, 7.0, 7.0},
+        {"10面", 1, true, 0, 32, 2.84, 7.4, 7.4},
+        // With the barcode the manual set keeps the fields' share where, once the addressee has taken its
+        // room, it reads the least and the addressee no smaller (2.24 mm before, the older build 2.41).
+        {"12面", 1, true, 0, 33, 2.41, 9.2, 9.2},
+        // Its share reads both larger only before the addressee takes its room: the care-of share is kept
+        // (2.50 / 3.77 mm where the shares were weighed as they stood).
+        {"12面", 1, true, 0, 34, 2.24, 4.2, 4.2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
