@@ -403,6 +403,22 @@ private:
                            const std::vector<std::pair<TNameRect*, std::array<double, 3>>>& designedRatios,
                            std::vector<TDrawRect*>& moved);
 
+    // Where keepSizes took a larger size's face for a face without the barcode: the recipient's frames go back
+    // to this face's own (places, company ratios, broken and wrapped lines), the larger size's quiet zone
+    // having cut their room, where they then stand clear of every other frame that draws, every text reads as
+    // large as on the face taken and the recipient's least or its addressee larger, no more frames fall below
+    // their floor and the addressee leads as it did. True where it kept them.
+    struct TOwnRecipient
+    {
+        const std::vector<std::pair<TDrawRect*, TRect>>& Places;
+        const std::vector<std::pair<TDrawRect*, TRect>>& Designed;
+        const std::vector<std::pair<TNameRect*, std::array<double, 3>>>& Ratios;
+        const std::vector<std::pair<TNameRect*, std::array<double, 3>>>& DesignedRatios;
+        const std::vector<TMetaRect*>& Broken;
+        const std::vector<std::pair<TMetaRect*, double>>& Wrapped;
+    };
+    bool keepOwnRecipient(TLayoutDocument& document, const TOwnRecipient& own, std::vector<TDrawRect*>& moved);
+
     std::vector<std::pair<TDrawRect*, TRect>> m_designed;
     // The company ratios of name frames as designed.
     std::vector<std::pair<TNameRect*, std::array<double, 3>>> m_ratios;
