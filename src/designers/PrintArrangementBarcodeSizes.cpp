@@ -20,6 +20,8 @@ namespace {
 
 // How much smaller a text may read and still count as reading as large, in mm.
 constexpr double SizeTolerance = 0.005;
+// How much larger the recipient's least times its addressee reads where the addressee gives room to it.
+constexpr double TradeGain = 1.01;
 
 // The least em in mm of the sender's texts (a label's additional items with them) and of the recipient's,
 // postal codes aside, as the face stands; -1 where none draws.
@@ -231,40 +233,47 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
         clearBarcode(document, moved);
     if (chosen != &here && !document.LabelMode)
         keepOwnSenderBand(document, here.Places, here.Designed, here.Ratios, here.DesignedRatios, moved);
-    // A face without the barcode that takes a larger size's face for its least texts keeps its own recipient
-    // where it can, else its own addressee: the name grows back into the room the absent barcode leaves,
-    // where nothing then reads smaller than on the larger size's face. A face that prints the barcode keeps
-    // the larger size's face as it stands, as the smaller sizes weighed it.
-    if (!shown && chosen != &here && !document.LabelMode &&
+    // A face without the barcode that takes a larger size's face for its least texts keeps its own addressee:
+    // the name grows back into the room the absent barcode leaves, where nothing then reads smaller than on
+    // the larger size's face; then its own recipient where that reads as large as the face so grown and
+    // larger somewhere. A face that prints the barcode keeps the larger size's face as it stands, as the
+    // smaller sizes weighed it.
+    if (shown || chosen == &here)
+        return;
+    const auto regrowName = [&] {
+        TMetaRect* name = RecipientAddressee(document);
+        if (here.Least.Addressee <= chosen->Least.Addressee + SizeTolerance || !placedOn(document, name))
+            return;
+        const TRect before = name->GetDesignRect();
+        const auto shortOf = [&] { return std::max(0.0, here.Least.Addressee - EmRangeMm(*name).second); };
+        const double wants = here.Least.Addressee / chosen->Least.Addressee;
+        // A label's addressee first takes the free room beside a frame of the other writing (the postal
+        // code's boxes) at the label's whole length, as the label's own face may set it.
+        bool grown = label && PlaceLabelAddresseeBeside(document, *name, m_designed);
+        if (shortOf() > 0)
+            grown = growByBestScale(
+                        [&](int scale) { return growNameAcross(document, *name, wants * 1.02, scale); },
+                        shortOf) ||
+                    grown;
+        if (shortOf() > 0)
+            grown = growByBestScale(
+                        [&](int scale) { return growNameAlong(document, *name, wants * 1.02, scale); },
+                        shortOf) ||
+                    grown;
+        if (!grown)
+            return;
+        const TFaceLeast least = faceLeast(document);
+        if (readsAsLarge(least, chosen->Least) && least.Addressee > chosen->Least.Addressee + SizeTolerance)
+            AppendFrames(moved, {name});
+        else
+            name->SetDesignRect(before);
+    };
+    regrowName();
+    if (!document.LabelMode)
         keepOwnRecipient(document,
-                         {here.Places, here.Designed, here.Ratios, here.DesignedRatios, here.Broken, here.Wrapped},
-                         moved))
-        return;
-    TMetaRect* name = RecipientAddressee(document);
-    if (shown || chosen == &here || here.Least.Addressee <= chosen->Least.Addressee + SizeTolerance ||
-        !placedOn(document, name))
-        return;
-    const TRect before = name->GetDesignRect();
-    const auto shortOf = [&] { return std::max(0.0, here.Least.Addressee - EmRangeMm(*name).second); };
-    const double wants = here.Least.Addressee / chosen->Least.Addressee;
-    // A label's addressee first takes the free room beside a frame of the other writing (the postal code's
-    // boxes) at the label's whole length, as the label's own face may set it.
-    bool grown = label && PlaceLabelAddresseeBeside(document, *name, m_designed);
-    if (shortOf() > 0)
-        grown = growByBestScale(
-                    [&](int scale) { return growNameAcross(document, *name, wants * 1.02, scale); }, shortOf) ||
-                grown;
-    if (shortOf() > 0)
-        grown = growByBestScale(
-                    [&](int scale) { return growNameAlong(document, *name, wants * 1.02, scale); }, shortOf) ||
-                grown;
-    if (!grown)
-        return;
-    const TFaceLeast least = faceLeast(document);
-    if (readsAsLarge(least, chosen->Least) && least.Addressee > chosen->Least.Addressee + SizeTolerance)
-        AppendFrames(moved, {name});
-    else
-        name->SetDesignRect(before);
+                         {here.Places, here.Designed, here.Ratios, here.DesignedRatios, here.Broken, here.Wrapped,
+                          chosen->Least.Addressee},
+                         moved);
 }
 
 void TPrintArrangement::keepOwnSenderBand(TLayoutDocument& document,
@@ -375,6 +384,10 @@ bool TPrintArrangement::keepOwnRecipient(TLayoutDocument& document, const TOwnRe
     for (TMetaRect* line : m_wrapped)
         wrappedBefore.push_back({line, wrapOf(*line)});
     const TFaceLeast taken = faceLeast(document);
+    std::vector<std::pair<TMetaRect*, std::pair<double, double>>> ems;
+    for (const auto& [frame, rect] : before)
+        if (TMetaRect* text = frame->AsText(); text && drawsOnFace(document, frame))
+            ems.push_back({text, EmRangeMm(*text)});
     const size_t belowFloor = FramesBelowFloor(document).size();
     const bool led = addresseeLeads(document);
     const bool parted = SenderBlockParted(document);
@@ -456,9 +469,30 @@ bool TPrintArrangement::keepOwnRecipient(TLayoutDocument& document, const TOwnRe
             }
         }
     }
+    // Each of the recipient's texts reads no smaller at either end of its sizes, and one larger; or the
+    // addressee's largest alone reads smaller, yet no smaller than on the larger size's face, where the
+    // recipient's least reads no smaller and gains more than the addressee loses.
+    TMetaRect* addressee = RecipientAddressee(document);
+    bool larger = false, asLarge = true, addresseeSmaller = false;
+    for (const auto& [text, em] : ems) {
+        const auto now = drawsOnFace(document, text) ? EmRangeMm(*text) : std::pair(-1.0, -1.0);
+        larger = larger || now.first > em.first + SizeTolerance || now.second > em.second + SizeTolerance;
+        // Its least, where that is another line than its largest (a firm's line in the name's frame), stays.
+        if (text == addressee && now.second < em.second - SizeTolerance &&
+            (now.first >= em.first - SizeTolerance || em.first >= em.second - SizeTolerance))
+            addresseeSmaller = true;
+        else
+            asLarge = asLarge && now.first >= em.first - SizeTolerance && now.second >= em.second - SizeTolerance;
+    }
     const TFaceLeast least = faceLeast(document);
-    if (clear && readsAsLarge(least, taken) &&
-        (least.Recipient > taken.Recipient + SizeTolerance || least.Addressee > taken.Addressee + SizeTolerance) &&
+    const bool traded = !addresseeSmaller ||
+                        (least.Addressee >= own.TakenAddressee - SizeTolerance &&
+                         least.Recipient >= taken.Recipient - SizeTolerance &&
+                         least.Recipient * least.Addressee > taken.Recipient * taken.Addressee * TradeGain);
+    // Every other text, the sender's with them, reads as large as it did.
+    TFaceLeast others = taken;
+    std::erase_if(others.Frames, [&](const auto& frame) { return frame.first == addressee; });
+    if (clear && asLarge && larger && traded && readsAsLarge(least, others) &&
         FramesBelowFloor(document).size() <= belowFloor && (addresseeLeads(document) || !led) &&
         (!SenderBlockParted(document) || parted)) {
         for (const auto& entry : own.Designed)
