@@ -404,6 +404,27 @@ private:
                            const std::vector<std::pair<TNameRect*, std::array<double, 3>>>& designedRatios,
                            std::vector<TDrawRect*>& moved);
 
+    // Where keepSizes took a larger size's face for a face without the barcode: the recipient's frames go back
+    // to this face's own (places, company ratios, broken and wrapped lines), the larger size's quiet zone
+    // having cut their room, where they then stand clear of every other frame that draws (a sender's line
+    // giving up the blank end it reaches into them with), every text reads as large as on the face taken, each
+    // of the recipient's at both ends of its sizes and one larger (or the addressee's largest smaller, though
+    // no smaller than before it grew back, where the recipient's least times it reads larger), no more frames
+    // fall below their floor and the addressee leads and the sender reads in order as they did. True where it
+    // kept them.
+    struct TOwnRecipient
+    {
+        const std::vector<std::pair<TDrawRect*, TRect>>& Places;
+        const std::vector<std::pair<TDrawRect*, TRect>>& Designed;
+        const std::vector<std::pair<TNameRect*, std::array<double, 3>>>& Ratios;
+        const std::vector<std::pair<TNameRect*, std::array<double, 3>>>& DesignedRatios;
+        const std::vector<TMetaRect*>& Broken;
+        const std::vector<std::pair<TMetaRect*, double>>& Wrapped;
+        // The addressee's largest em on the larger size's face, before it grew back.
+        double TakenAddressee;
+    };
+    bool keepOwnRecipient(TLayoutDocument& document, const TOwnRecipient& own, std::vector<TDrawRect*>& moved);
+
     std::vector<std::pair<TDrawRect*, TRect>> m_designed;
     // The company ratios of name frames as designed.
     std::vector<std::pair<TNameRect*, std::array<double, 3>>> m_ratios;

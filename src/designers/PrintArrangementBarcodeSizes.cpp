@@ -20,6 +20,8 @@ namespace {
 
 // How much smaller a text may read and still count as reading as large, in mm.
 constexpr double SizeTolerance = 0.005;
+// How much larger the recipient's least times its addressee reads where the addressee gives room to it.
+constexpr double TradeGain = 1.01;
 
 // The least em in mm of the sender's texts (a label's additional items with them) and of the recipient's,
 // postal codes aside, as the face stands; -1 where none draws.
@@ -249,33 +251,45 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
         keepOwnSenderBand(document, here.Places, here.Designed, here.Ratios, here.DesignedRatios, moved);
     // A face without the barcode that takes a larger size's face for its least texts keeps its own addressee:
     // the name grows back into the room the absent barcode leaves, where nothing then reads smaller than on
-    // the larger size's face. A face that prints the barcode keeps the larger size's face as it stands, as
-    // the smaller sizes weighed it.
-    TMetaRect* name = RecipientAddressee(document);
-    if (shown || ownFace || here.Least.Addressee <= chosen->Least.Addressee + SizeTolerance ||
-        !placedOn(document, name))
+    // the larger size's face; then its own recipient where that reads as large as the face so grown and
+    // larger somewhere. A face that prints the barcode keeps the larger size's face as it stands, as the
+    // smaller sizes weighed it.
+    if (shown || ownFace)
         return;
-    const TRect before = name->GetDesignRect();
-    const auto shortOf = [&] { return std::max(0.0, here.Least.Addressee - EmRangeMm(*name).second); };
-    const double wants = here.Least.Addressee / chosen->Least.Addressee;
-    // A label's addressee first takes the free room beside a frame of the other writing (the postal code's
-    // boxes) at the label's whole length, as the label's own face may set it.
-    bool grown = label && PlaceLabelAddresseeBeside(document, *name, m_designed);
-    if (shortOf() > 0)
-        grown = growByBestScale(
-                    [&](int scale) { return growNameAcross(document, *name, wants * 1.02, scale); }, shortOf) ||
-                grown;
-    if (shortOf() > 0)
-        grown = growByBestScale(
-                    [&](int scale) { return growNameAlong(document, *name, wants * 1.02, scale); }, shortOf) ||
-                grown;
-    if (!grown)
-        return;
-    const TFaceLeast least = faceLeast(document);
-    if (readsAsLarge(least, chosen->Least) && least.Addressee > chosen->Least.Addressee + SizeTolerance)
-        AppendFrames(moved, {name});
-    else
-        name->SetDesignRect(before);
+    const auto regrowName = [&] {
+        TMetaRect* name = RecipientAddressee(document);
+        if (here.Least.Addressee <= chosen->Least.Addressee + SizeTolerance || !placedOn(document, name))
+            return;
+        const TRect before = name->GetDesignRect();
+        const auto shortOf = [&] { return std::max(0.0, here.Least.Addressee - EmRangeMm(*name).second); };
+        const double wants = here.Least.Addressee / chosen->Least.Addressee;
+        // A label's addressee first takes the free room beside a frame of the other writing (the postal
+        // code's boxes) at the label's whole length, as the label's own face may set it.
+        bool grown = label && PlaceLabelAddresseeBeside(document, *name, m_designed);
+        if (shortOf() > 0)
+            grown = growByBestScale(
+                        [&](int scale) { return growNameAcross(document, *name, wants * 1.02, scale); },
+                        shortOf) ||
+                    grown;
+        if (shortOf() > 0)
+            grown = growByBestScale(
+                        [&](int scale) { return growNameAlong(document, *name, wants * 1.02, scale); },
+                        shortOf) ||
+                    grown;
+        if (!grown)
+            return;
+        const TFaceLeast least = faceLeast(document);
+        if (readsAsLarge(least, chosen->Least) && least.Addressee > chosen->Least.Addressee + SizeTolerance)
+            AppendFrames(moved, {name});
+        else
+            name->SetDesignRect(before);
+    };
+    regrowName();
+    if (!document.LabelMode)
+        keepOwnRecipient(document,
+                         {here.Places, here.Designed, here.Ratios, here.DesignedRatios, here.Broken, here.Wrapped,
+                          chosen->Least.Addressee},
+                         moved);
 }
 
 void TPrintArrangement::keepOwnSenderBand(TLayoutDocument& document,
@@ -352,4 +366,175 @@ void TPrintArrangement::keepOwnSenderBand(TLayoutDocument& document,
         frame->SetDesignRect(rect);
     for (const auto& [name, kept] : ratiosBefore)
         setRatios(*name, kept);
+}
+
+bool TPrintArrangement::keepOwnRecipient(TLayoutDocument& document, const TOwnRecipient& own,
+                                         std::vector<TDrawRect*>& moved)
+{
+    const auto recipient = [](const TDrawRect* frame) {
+        const quint8 kind = frame->GetKind();
+        return kind == KindRecipientPostal || kind == KindRecipientAddress || kind == KindRecipientName;
+    };
+    const auto ownPlace = [&](const TDrawRect* frame) {
+        const auto at =
+            std::find_if(own.Places.begin(), own.Places.end(), [&](const auto& p) { return p.first == frame; });
+        return at == own.Places.end() ? std::optional<TRect>() : std::optional<TRect>(at->second);
+    };
+    // The face as taken, to go back to.
+    std::vector<std::pair<TDrawRect*, TRect>> before;
+    for (TDrawRect* frame : document.CurrentSet())
+        if (recipient(frame))
+            before.push_back({frame, frame->GetDesignRect()});
+    // The recipient's names whose company ratios either face changed: this face's, else as designed.
+    std::vector<std::pair<TNameRect*, TRatios>> ratiosBefore, ratiosOwn;
+    using TNameRatios = std::vector<std::pair<TNameRect*, TRatios>>;
+    for (const TNameRatios* list : std::initializer_list<const TNameRatios*>{&own.Ratios, &m_ratios})
+        for (const auto& entry : *list)
+            if (recipient(entry.first) && std::none_of(ratiosBefore.begin(), ratiosBefore.end(),
+                                                       [&](const auto& r) { return r.first == entry.first; })) {
+                ratiosBefore.push_back({entry.first, ratiosOf(*entry.first)});
+                ratiosOwn.push_back(entry);
+            }
+    const std::vector<TMetaRect*> brokenBefore = m_broken;
+    std::vector<std::pair<TMetaRect*, double>> wrappedBefore;
+    for (TMetaRect* line : m_wrapped)
+        wrappedBefore.push_back({line, wrapOf(*line)});
+    const TFaceLeast taken = faceLeast(document);
+    std::vector<std::pair<TMetaRect*, std::pair<double, double>>> ems;
+    for (const auto& [frame, rect] : before)
+        if (TMetaRect* text = frame->AsText(); text && drawsOnFace(document, frame))
+            ems.push_back({text, EmRangeMm(*text)});
+    const size_t belowFloor = FramesBelowFloor(document).size();
+    const bool led = addresseeLeads(document);
+    const bool parted = SenderBlockParted(document);
+
+    // This face's own recipient: its places, else as designed, its company ratios, broken and wrapped lines.
+    for (const auto& [frame, rect] : before) {
+        if (const std::optional<TRect> place = ownPlace(frame))
+            frame->SetDesignRect(*place);
+        else if (const std::optional<TRect> first = rectBeforeMoves(frame))
+            frame->SetDesignRect(*first);
+    }
+    for (const auto& [name, ratios] : ratiosOwn)
+        setRatios(*name, ratios);
+    const auto setLines = [&](const std::vector<TMetaRect*>& broken,
+                              const std::vector<std::pair<TMetaRect*, double>>& wrapped) {
+        for (TMetaRect* line : m_broken)
+            setBreak(*line, false);
+        for (TMetaRect* line : m_wrapped)
+            setWrap(*line, 0);
+        m_broken = broken;
+        for (TMetaRect* line : m_broken)
+            setBreak(*line, true);
+        m_wrapped.clear();
+        for (const auto& [line, mm] : wrapped) {
+            setWrap(*line, mm);
+            m_wrapped.push_back(line);
+        }
+    };
+    setLines(own.Broken, own.Wrapped);
+
+    // A sender frame grown over the room the larger size's quiet zone left it may reach with the blank end
+    // of its line into the recipient's own place: it gives that length up where it then draws the same text
+    // as large. Anything else that meets the recipient keeps the face as taken.
+    const size_t start = m_designed.size();
+    const std::vector<TMetaRect*> band = SenderBandFrames(document);
+    const auto drawn = [](TMetaRect& frame) {
+        frame.UpdateImage(false);
+        QString text;
+        for (const TDisplayItem& item : frame.Metafile().Items())
+            if (item.kind == TDisplayItem::Text)
+                text += item.text;
+        return text;
+    };
+    const auto givesUp = [&](TMetaRect& frame, const TRect& place) {
+        if (std::find(band.begin(), band.end(), &frame) == band.end())
+            return false;
+        const bool acrossX = !frame.Horizontal();
+        const TRect r = frame.GetDesignRect();
+        TSpan along = alongOf(r, acrossX);
+        const TSpan theirs = alongOf(place, acrossX);
+        if (theirs.from > along.from)
+            along.to = std::min(along.to, theirs.from);
+        else if (theirs.to < along.to)
+            along.from = std::max(along.from, theirs.to);
+        if (along.to - along.from <= 2 * FrameMargin)
+            return false;
+        const std::pair<double, double> em = EmRangeMm(frame);
+        const QString text = drawn(frame);
+        m_designed.push_back({&frame, r});
+        frame.SetDesignRect(rectOf(acrossX, acrossOf(r, acrossX), along));
+        const std::pair<double, double> now = EmRangeMm(frame);
+        return now.first >= em.first - SizeTolerance && now.second >= em.second - SizeTolerance &&
+               drawn(frame) == text && !intersects(frame.GetDesignRect(), place);
+    };
+    bool clear = true;
+    for (TDrawRect* other : document.Stacking) {
+        if (!clear || recipient(other) || !drawsOnFace(document, other))
+            continue;
+        for (const auto& [frame, rect] : before) {
+            if (!drawsOnFace(document, frame))
+                continue;
+            const TRect place = frame->GetDesignRect();
+            const TBarcodeRect* barcode = other->AsBarcode();
+            if (!intersects(place, barcode ? barcode->ClearRect() : other->GetDesignRect()))
+                continue;
+            if (barcode || !other->AsText() || !givesUp(*other->AsText(), place)) {
+                clear = false;
+                break;
+            }
+        }
+    }
+    // Each of the recipient's texts reads no smaller at either end of its sizes, and one larger; or the
+    // addressee's largest alone reads smaller, yet no smaller than on the larger size's face, where the
+    // recipient's least reads no smaller and gains more than the addressee loses.
+    TMetaRect* addressee = RecipientAddressee(document);
+    bool larger = false, asLarge = true, addresseeSmaller = false;
+    for (const auto& [text, em] : ems) {
+        const auto now = drawsOnFace(document, text) ? EmRangeMm(*text) : std::pair(-1.0, -1.0);
+        larger = larger || now.first > em.first + SizeTolerance || now.second > em.second + SizeTolerance;
+        // Its least, where that is another line than its largest (a firm's line in the name's frame), stays.
+        if (text == addressee && now.second < em.second - SizeTolerance &&
+            (now.first >= em.first - SizeTolerance || em.first >= em.second - SizeTolerance))
+            addresseeSmaller = true;
+        else
+            asLarge = asLarge && now.first >= em.first - SizeTolerance && now.second >= em.second - SizeTolerance;
+    }
+    const TFaceLeast least = faceLeast(document);
+    const bool traded = !addresseeSmaller ||
+                        (least.Addressee >= own.TakenAddressee - SizeTolerance &&
+                         least.Recipient >= taken.Recipient - SizeTolerance &&
+                         least.Recipient * least.Addressee > taken.Recipient * taken.Addressee * TradeGain);
+    // Every other text, the sender's with them, reads as large as it did.
+    TFaceLeast others = taken;
+    std::erase_if(others.Frames, [&](const auto& frame) { return frame.first == addressee; });
+    if (clear && asLarge && larger && traded && readsAsLarge(least, others) &&
+        FramesBelowFloor(document).size() <= belowFloor && (addresseeLeads(document) || !led) &&
+        (!SenderBlockParted(document) || parted)) {
+        for (const auto& entry : own.Designed)
+            if (recipient(entry.first))
+                m_designed.push_back(entry);
+        for (const auto& entry : own.DesignedRatios)
+            if (recipient(entry.first) && std::none_of(m_ratios.begin(), m_ratios.end(),
+                                                       [&](const auto& r) { return r.first == entry.first; }))
+                m_ratios.push_back(entry);
+        for (const auto& [frame, rect] : before)
+            AppendFrames(moved, {frame});
+        for (const auto& [name, ratios] : ratiosOwn)
+            AppendFrames(moved, {name});
+        for (size_t i = start; i < m_designed.size(); ++i)
+            AppendFrames(moved, {m_designed[i].first});
+        for (TMetaRect* line : brokenBefore)
+            AppendFrames(moved, {line});
+        for (const auto& [line, mm] : wrappedBefore)
+            AppendFrames(moved, {line});
+        return true;
+    }
+    undo(start);
+    for (const auto& [frame, rect] : before)
+        frame->SetDesignRect(rect);
+    for (const auto& [name, kept] : ratiosBefore)
+        setRatios(*name, kept);
+    setLines(brokenBefore, wrappedBefore);
+    return false;
 }

@@ -625,7 +625,10 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
     // A school or firm addressed by its department with 御中 keeps its line's room where the rounds would
     // take it to lift the company lines and the face's least would gain less than the 御中 line, read first,
     // would lose: the sender's least, the face's, stays as it is, or a company line below its floor gains a
-    // tenth where the 御中 line would lose a sixth.
+    // tenth where the 御中 line would lose a sixth. A face without the barcode whose sender reads larger on
+    // the 8 pt face takes that face, and its recipient takes back its own places, which that size's quiet
+    // zone had cut short (a firm's person on 長形4号, whose sender's name line reached with its blank end
+    // under the name; a person at a firm with a department and a title on 洋形4号).
     struct Generated
     {
         const char* paper;
@@ -642,7 +645,8 @@ TEST_F(AddresseeLines, TheLyingEnvelopesKeepTheAddresseeLargeBesideItsLines)
         {"長形3号", 451035160, 9, 0, 0, 6.45},  {"洋形4号", 1272700917, 2, 0, 0, 4.9},
         {"長形3号", 1597534682, 2, 0, 0, 6.5},   {"長形4号", 1597534682, 2, 0, 0, 5.6},
         {"洋形4号", 1597534682, 2, 0, 0, 6.5},   {"洋形4号", 1868980234, 3, 0, 0, 4.55},
-        {"洋形4号", 2414989652, 8, 0, 0, 4.55}};
+        {"洋形4号", 2414989652, 8, 0, 0, 4.55},  {"長形4号", 3008918628, 1, 0, 1.69, 12.0},
+        {"洋形4号", 2093715513, 3, 0, 1.9, 5.7}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + " book " + std::to_string(g.seed) + " record " +
                      std::to_string(g.record) + " " + std::to_string(g.barcodePoints) + "pt");
