@@ -837,7 +837,53 @@ void TPrintArrangement::arrangeRecipient(TLayoutDocument& document, std::vector<
     pass();
 }
 
+namespace {
+
+// How far apart, in ems of the larger, two of the sender's block texts that follow one another may stand
+// once its stacked rows are grown: three quarters of a line's step, so that the block reads together
+// however its glyphs are measured.
+constexpr double GrownBlockReach = 1.5;
+
+} // namespace
+
 void TPrintArrangement::arrangeSenderWeighed(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    // The manual set's horizontal band on a lying envelope, stacked at the floor's room where it would read
+    // larger grown, is weighed again with its rows grown into the free room across: kept where the sender
+    // reads larger, none of its texts smaller, the recipient's texts no smaller, no more texts below their
+    // floor, the block's texts no further apart than GrownBlockReach or than they stood, and the block and
+    // its contacts reading together where they did.
+    const TMark before = mark(document);
+    m_stackedShort = false;
+    weighContactBreaks(document, moved);
+    if (!m_stackedShort || !document.DetailedSet || !lyingEnvelope(document))
+        return;
+    const TFaceReading stacked = faceReading(document);
+    const bool parted = SenderBlockParted(document), apart = SenderContactsApart(document);
+    const double spread = SenderBlockSpread(document);
+    const size_t below = FramesBelowFloor(document).size();
+    std::vector<std::pair<TMetaRect*, double>> texts;
+    for (TMetaRect* frame : SenderBandFrames(document))
+        if (const double em = placedOn(document, frame) ? SmallestEmMm(*frame) : -1; em > 0)
+            texts.push_back({frame, em});
+    rollBack(before, moved);
+    m_stackedGrown = true;
+    weighContactBreaks(document, moved);
+    m_stackedGrown = false;
+    const TFaceReading grown = faceReading(document);
+    const bool noneSmaller = std::all_of(texts.begin(), texts.end(), [&](const auto& text) {
+        return placedOn(document, text.first) && SmallestEmMm(*text.first) > text.second - 0.005;
+    });
+    if (noneSmaller && grown.Sender > stacked.Sender + 0.005 && grown.Recipient > stacked.Recipient - 0.005 &&
+        grown.Addressee > stacked.Addressee - 0.005 && (parted || !SenderBlockParted(document)) &&
+        SenderBlockSpread(document) < std::max(spread, GrownBlockReach) + 0.01 &&
+        (apart || !SenderContactsApart(document)) && FramesBelowFloor(document).size() <= below)
+        return;
+    rollBack(before, moved);
+    weighContactBreaks(document, moved);
+}
+
+void TPrintArrangement::weighContactBreaks(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     // A long e-mail address or URL broken to read at the floor keeps the band as it stands, where a band
     // grown for the contact on one line may read larger: both are weighed where a contact breaks, and the

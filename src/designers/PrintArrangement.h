@@ -70,6 +70,11 @@ TMetaRect* RecipientAddressee(TLayoutDocument& document);
 // Whether the sender's block (its address lines, company, department, title and name) reads apart: a text
 // that does not follow the one before it in its line or in the next, or stands beyond a line's step from it.
 bool SenderBlockParted(TLayoutDocument& document);
+// The widest gap between two of the sender's block texts that follow one another, in ems of the larger; 0
+// where fewer than two print.
+double SenderBlockSpread(TLayoutDocument& document);
+// Whether the sender's contacts that print stand apart from its block: none within a few ems of its texts.
+bool SenderContactsApart(TLayoutDocument& document);
 
 // The sender's frames of the shown set: its postal code, name, company lines, address lines and contacts.
 std::vector<TMetaRect*> SenderBandFrames(TLayoutDocument& document);
@@ -87,6 +92,8 @@ struct TSenderBandPlaces
 {
     std::vector<std::pair<size_t, TRect>> Rects;
     std::optional<std::array<double, 3>> Ratios;
+    // Stacked at the floor's room where grown into the free room across it would read larger.
+    bool StackedShort = false;
 };
 
 // The band's places by key, the latest few kept; safe to use from several threads.
@@ -348,9 +355,13 @@ private:
     // The last steps of Arrange but keepSizes: checks the face against what every print promises and
     // restores it.
     void keepFacePromises(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // weighContactBreaks, and again with a stacked band's rows grown into the free room across where the band
+    // was stacked short of its lines' designed size; the face kept where the sender reads larger and keeps
+    // the promises it kept.
+    void arrangeSenderWeighed(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // arrangeSender and keepFacePromises, the band weighed with long contacts broken and with them on one
     // line where a contact breaks; the face kept where the sender reads larger, the recipient no smaller.
-    void arrangeSenderWeighed(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    void weighContactBreaks(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Whether a contact that prints would read below the sender's floor on one line, as it stands.
     bool contactBreaks(TLayoutDocument& document);
     // Where the face stands, so that a weighing can go back to it.
@@ -449,6 +460,10 @@ private:
     bool m_atLargerSize = false;
     // The sender's band is weighed with each contact on one line (arrangeSenderWeighed).
     bool m_contactsOneLine = false;
+    // A horizontal band stacked at the floor's room takes the free room across (arrangeSenderWeighed), and
+    // whether a band placed since this was last cleared was stacked so and would read larger grown.
+    bool m_stackedGrown = false;
+    bool m_stackedShort = false;
     // The addressee's em in mm the sender's caps weigh against where it reads larger than as it stands (the
     // size it regains once the band is placed); -1 for as it stands.
     double m_capsNameEm = -1;

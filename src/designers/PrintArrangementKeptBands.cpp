@@ -15,19 +15,23 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 void TPrintArrangement::placeSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
-    const QByteArray key = SenderBandKey(document) + (m_contactsOneLine ? '1' : '0');
+    const QByteArray key =
+        SenderBandKey(document) + (m_contactsOneLine ? '1' : '0') + (m_stackedGrown ? '1' : '0');
     if (replaySenderBand(document, key, moved))
         return;
     std::vector<TRect> started;
     for (const TDrawRect* frame : document.CurrentSet())
         started.push_back(frame->GetDesignRect());
+    const bool stackedShort = std::exchange(m_stackedShort, false);
     searchBesideBarcode(document, moved);
     // Kept together: the print's last step finds the band so and does no work for every record.
     keepSenderTogether(document, false, moved);
     keepSenderBand(document, key, started);
+    m_stackedShort = m_stackedShort || stackedShort;
 }
 
 bool TPrintArrangement::replaySenderBand(TLayoutDocument& document, const QByteArray& key,
@@ -36,6 +40,7 @@ bool TPrintArrangement::replaySenderBand(TLayoutDocument& document, const QByteA
     const std::optional<TSenderBandPlaces> places = FindSenderBand(key);
     if (!places)
         return false;
+    m_stackedShort = m_stackedShort || places->StackedShort;
     const std::vector<TDrawRect*>& set = document.CurrentSet();
     for (const auto& [index, rect] : places->Rects) {
         TDrawRect* frame = set[index];
@@ -64,6 +69,7 @@ void TPrintArrangement::keepSenderBand(TLayoutDocument& document, const QByteArr
     TNameRect* name = document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
     if (std::any_of(m_ratios.begin(), m_ratios.end(), [&](const auto& kept) { return kept.first == name; }))
         places.Ratios = PrintRooms::ratiosOf(*name);
+    places.StackedShort = m_stackedShort;
     KeepSenderBand(key, std::move(places));
 }
 

@@ -884,6 +884,35 @@ bool SenderBlockParted(TLayoutDocument& document)
     return false;
 }
 
+double SenderBlockSpread(TLayoutDocument& document)
+{
+    const std::vector<TBlockText> texts = blockTexts(document);
+    double widest = 0;
+    for (size_t i = 1; i < texts.size(); ++i)
+        if (const double em = std::max(texts[i - 1].em, texts[i].em); em > 0)
+            widest = std::max(widest, gapOf(texts[i - 1].ink, texts[i].ink) / em);
+    return widest;
+}
+
+bool SenderContactsApart(TLayoutDocument& document)
+{
+    const std::vector<TBlockText> texts = blockTexts(document);
+    bool printed = false;
+    for (const TReadItem& item : senderReadItems(document)) {
+        if (item.rank <= 4)
+            continue;
+        const std::optional<TInk> ink = inksOf(*item.frame);
+        if (!ink)
+            continue;
+        printed = true;
+        const double em = EmRangeMm(*item.frame).second * PxPerMm;
+        for (const TBlockText& text : texts)
+            if (gapOf(ink->glyphs, text.ink) <= ContactReach * std::max(em, text.em))
+                return false;
+    }
+    return printed && !texts.empty();
+}
+
 bool TPrintArrangement::contactsFollowStack(TLayoutDocument& document, const std::vector<TMetaRect*>& stack,
                                             const std::vector<TMetaRect*>& contacts,
                                             const std::vector<TRect>& others, bool toContacts,

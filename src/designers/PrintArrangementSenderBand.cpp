@@ -649,6 +649,11 @@ public:
     // Shares the band, grown into free room along and across, or stacked in a part of its length, where it
     // reads below the floor.
     void growToFloor();
+    // A horizontal band's rows, stacked at the floor's room, take the free room across beside them as far as
+    // its lines were designed to read, where the band then reads larger and stands alone. The taller rows may
+    // part the block or leave its contacts apart: grown only where the face is weighed so
+    // (arrangeSenderWeighed), else only told that it would read larger.
+    void growStacked();
     // Sets the band's lines anew in columns around the quiet zone, at most as large as its lines were
     // designed; false, with nothing moved, where they do not fit.
     bool fold() { return a.foldBand(document, band, std::max(designedLines, SenderFloorMm), moved); }
@@ -1322,11 +1327,53 @@ void TPrintArrangement::TBandShare::growToFloor()
     if (bestCut) {
         stack(*bestCut);
         CountGrowthRepeated(growAcross(a.m_designed.size()) == best);
+        growStacked();
     } else {
         band = entered;
         weights = enteredWeights;
         CountGrowthRepeated(growFrom(start) == grown);
     }
+}
+
+void TPrintArrangement::TBandShare::growStacked()
+{
+    const double target = std::max(designedLines, SenderFloorMm);
+    const double stacked = bandLeast();
+    if (acrossX || !document.DetailedSet || stacked <= 0 || stacked >= target - 0.005)
+        return;
+    const size_t base = a.m_designed.size();
+    std::vector<double> units;
+    for (const auto& member : band)
+        units.push_back(member.second);
+    const auto unshared = [&] {
+        a.undo(base);
+        for (size_t i = 0; i < band.size(); ++i)
+            band[i].second = units[i];
+    };
+    double most = stacked;
+    int bestScale = 0;
+    for (int scale = 1; scale <= 16; scale *= 2) {
+        unshared();
+        const TGrowth growth = a.growBand(document, band, acrossX, target / stacked, scale);
+        if (growth == TGrowth::None)
+            break;
+        shareRounds(a.m_designed.size());
+        if (const double now = bandLeast(); now > most + 0.005 && bandStandsAlone(document, band)) {
+            most = now;
+            bestScale = scale;
+        }
+        if (growth == TGrowth::AllRoom)
+            break;
+    }
+    unshared();
+    if (bestScale == 0)
+        return;
+    if (!a.m_stackedGrown) {
+        a.m_stackedShort = true;
+        return;
+    }
+    a.growBand(document, band, acrossX, target / stacked, bestScale);
+    shareRounds(a.m_designed.size());
 }
 
 void TPrintArrangement::TBandShare::leadNames()

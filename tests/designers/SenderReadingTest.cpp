@@ -699,6 +699,9 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
     // beside the largest barcode those two come back to the block without the third.
     const BookGenerator::Book parted = BookGenerator::Generate(243911019, 10, 5);
     const BookGenerator::Recipient& partedRecord = parted.recipients[0];
+    // A firm's rows stacked at the floor's room and grown into the free room above them.
+    const BookGenerator::Book stacked = BookGenerator::Generate(1627609925, 10, 5);
+    const BookGenerator::Recipient& stackedRecord = stacked.recipients[1];
     const Case cases[] = {
         {"firm with a person", FirmWithPersonRow(), {}},
         {"organisation with its office", OfficeWithoutPersonRow(), {}},
@@ -709,7 +712,11 @@ TEST_F(SenderReading, TheSendersBlockStandsTogetherOnTheLyingEnvelopes)
         {"book 243911019 record 1",
          BookGenerator::SenderOf(parted, partedRecord).row,
          {partedRecord.row},
-         "長形4号"}};
+         "長形4号"},
+        {"book 1627609925 record 2",
+         BookGenerator::SenderOf(stacked, stackedRecord).row,
+         {stackedRecord.row},
+         "洋形4号"}};
     const std::vector<TMemoryRow> fixture = m_list.Rows;
     for (const Case& c : cases) {
         m_senders.Rows = {c.sender};
@@ -867,6 +874,8 @@ namespace sender_reading {
 // address it is capped to (1.90 mm against 1.95) and takes a pixel of the free room beside it.
 // A face that takes a larger barcode's recipient for its title (9 pt, 2.96 mm against 2.92) keeps its own
 // band where that band stands clear beside it: 1.65 mm, not the 1.52 the 9 pt zone cuts it to.
+// A firm's rows stacked at the floor's room on the lying 洋形4号 take the free room across above them where the
+// block and its contacts still read together: 1.65 mm stacked.
 TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
 {
     struct Generated
@@ -886,7 +895,10 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
                                    {"長形4号", 0, true, 2214907361, 6, 0, 1.94},
                                    {"長形4号", 0, true, 2820024977, 1, 11, 1.69},
                                    {"郵便はがき", 0, true, 250196755, 1, 0, 1.94},
-                                   {"洋形4号", 2, false, 451035160, 1, 8, 1.65}};
+                                   {"洋形4号", 2, false, 451035160, 1, 8, 1.65},
+                                   {"洋形4号", 2, true, 1627609925, 2, 0, 1.89},
+                                   {"洋形4号", 2, true, 1627609925, 2, 11, 1.81},
+                                   {"洋形4号", 2, true, 1309276870, 1, 8, 1.81}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + (g.manual ? " manual" : " automatic") + " book " +
                      std::to_string(g.seed) + " record " + std::to_string(g.record) + " " +
