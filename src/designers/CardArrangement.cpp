@@ -55,9 +55,26 @@ bool ArrangeCard(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TR
     const size_t before = designed.size();
     for (const TDividedText& text : shared)
         designed.push_back({text.Frame, text.Frame->GetDesignRect()});
-    if (room.IsEmpty() || DivideTexts(room, acrossX, shared, fixed) <= asDesigned) {
+    const auto putBack = [&] {
         for (size_t i = designed.size(); i-- > before;)
             designed[i].first->SetDesignRect(designed[i].second);
+    };
+    // The texts kept in place, narrowed to their order, and shared over the room: the one that reads better
+    // is kept, in place where both read alike. A frame given the room's whole length may set its lines anew
+    // smaller (an address that runs its lines on), so the share does not always read better.
+    const TTextScore inPlace = KeepTextsInOrder(acrossX, shared, fixed);
+    std::vector<TRect> kept;
+    for (const TDividedText& text : shared)
+        kept.push_back(text.Frame->GetDesignRect());
+    putBack();
+    TTextScore best = room.IsEmpty() ? TTextScore{-1, false, -1} : DivideTexts(room, acrossX, shared, fixed);
+    if (inPlace >= best) {
+        for (size_t i = 0; i < shared.size(); ++i)
+            shared[i].Frame->SetDesignRect(kept[i]);
+        best = inPlace;
+    }
+    if (best <= asDesigned) {
+        putBack();
         designed.resize(before);
         return false;
     }
