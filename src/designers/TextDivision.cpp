@@ -174,6 +174,15 @@ public:
         return scored();
     }
 
+    // The texts narrowed where they stand to keep their order, none moved.
+    TTextScore KeepInPlace()
+    {
+        for (TMember& m : m_members)
+            measureMember(m);
+        keepOrder();
+        return scored();
+    }
+
 private:
     TTextScore scored() const
     {
@@ -410,4 +419,10 @@ TTextScore DivideTexts(const TRect& room, bool acrossX, const std::vector<TDivid
                        const std::vector<TDividedText>& fixed)
 {
     return TDivision(room, acrossX, texts, fixed).Divide();
+}
+
+TTextScore KeepTextsInOrder(bool acrossX, const std::vector<TDividedText>& texts,
+                            const std::vector<TDividedText>& fixed)
+{
+    return TDivision(TRect{}, acrossX, texts, fixed).KeepInPlace();
 }

@@ -46,3 +46,8 @@ TRect RoomBeside(const TRect& room, const TRect& kept, bool acrossX);
 // only count in the score. Answers the score the texts are left at.
 TTextScore DivideTexts(const TRect& room, bool acrossX, const std::vector<TDividedText>& texts,
                        const std::vector<TDividedText>& fixed = {});
+
+// The texts kept in their designed places, each narrowed across about its middle to the order of sizes as
+// DivideTexts keeps it. Answers the score the texts are left at.
+TTextScore KeepTextsInOrder(bool acrossX, const std::vector<TDividedText>& texts,
+                            const std::vector<TDividedText>& fixed = {});
