@@ -718,7 +718,7 @@ private:
         } else if (leads) {
             for (const auto& [em, what] :
                  {std::pair(look.address, "address"), std::pair(look.company, "company line")})
-                if (em > 0 && em * 1.1 > look.addressee * 1.001)
+                if (em > 0 && !FaceWords::AddresseeLeads(look.addressee, em))
                     Broken(key, "leads",
                            "the addressee at " + Mm(look.addressee) + " beside the " + what + " at " +
                                Mm(em) + " (" + QString::number(look.addressee / em, 'f', 3).toStdString() +
@@ -1061,7 +1061,8 @@ private:
         }
         for (auto& [key, p] : out) {
             const std::array<double, 4>& most = largest[key];
-            p.leads = most[2] <= 0 || (most[2] >= 1.1 * most[0] - 0.01 && most[2] >= 1.1 * most[1] - 0.01);
+            p.leads = most[2] <= 0 || (FaceWords::AddresseeLeads(most[2], most[0]) &&
+                                       FaceWords::AddresseeLeads(most[2], most[1]));
             p.senderMost = most[3];
             p.ledMost = qMax(most[0], most[1]);
         }

@@ -341,8 +341,9 @@ private:
     // Shortens the frame along its lines, its start kept, so that its text reads no larger than target mm;
     // false, with nothing changed, where it would then read below floor mm.
     bool capAlong(TMetaRect& frame, double target, double floor);
-    // Widens a frame that reads below target by a pixel or two across into the free room beside it, where it
-    // then reads larger and no larger than target; true when it did.
+    // Widens a frame that reads below target by a pixel or two across into the free room beside it, or else
+    // narrows it by as much within its own room, where it then reads larger and no larger than target; true
+    // when it did.
     bool widenTowards(TLayoutDocument& document, TMetaRect& frame, double target);
     // Caps the frame across, or along where that reads larger and nothing that draws follows it in its row.
     bool capFinely(TLayoutDocument& document, TMetaRect& frame, double target, double floor);

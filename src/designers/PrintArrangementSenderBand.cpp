@@ -359,6 +359,20 @@ bool TPrintArrangement::widenTowards(TLayoutDocument& document, TMetaRect& frame
                 return true;
             }
         }
+    // A line its length holds back is fitted along from the size its width starts it at, in one step that
+    // drops to a whole pixel: a pixel or two less width may start it where that step lands a pixel larger.
+    for (qint32 shrink = 1; shrink <= 2; ++shrink)
+        for (const qint32 before : {shrink, 0, shrink / 2}) {
+            const TSpan narrower{span.from + before, span.to - shrink + before};
+            if (narrower.to - narrower.from <= 2 * FrameMargin)
+                continue;
+            frame.SetDesignRect(withAcross(r, acrossX, narrower));
+            if (const auto [least, most] = EmRangeMm(frame); least > was + 0.005 && most <= target * 1.001) {
+                frame.SetDesignRect(r);
+                redesign(frame, withAcross(r, acrossX, narrower));
+                return true;
+            }
+        }
     frame.SetDesignRect(r);
     return false;
 }

@@ -88,6 +88,14 @@ inline std::optional<std::pair<int, int>> RunOwner(const QString& run, const Tex
     return std::nullopt;
 }
 
+// Whether an addressee whose largest em is addressee mm leads lines whose largest is led mm (1.1 times) as a
+// print holds it: a thousandth's allowance, no more (the words' heights go by whole printer pixels, so a
+// pixel short of the lead reads a few thousandths short). True where the lines print nothing.
+inline bool AddresseeLeads(double addressee, double led)
+{
+    return led <= 0 || addressee * 1.001 >= 1.1 * led;
+}
+
 // Whether a reply face's addressee leads (1.1 times) the address and company lines beside it, by the ems of
 // the words it prints: a word that both the addressee's and the led texts hold is neither's. True where
 // either prints none.

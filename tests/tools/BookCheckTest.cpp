@@ -719,6 +719,30 @@ TEST(BookCheck, AGlyphIsTheTextsThatHoldsItsColumnsRun)
     EXPECT_EQ(FaceWords::RunOwner(QStringLiteral("27"), t), std::nullopt) << "the postal code holds it too";
 }
 
+// The lead as a print holds it, by whole printer pixels at 600 dpi: an addressee of 57 pixels beside lines of
+// 52 (1.096 times) falls short of it, though within a hundredth of a millimetre of 1.1 times the lines.
+TEST(BookCheck, AnAddresseeAPixelShortOfItsLeadDoesNotLead)
+{
+    const auto px = [](int pixels) { return pixels * 25.4 / 600; };
+    const struct
+    {
+        const char* what;
+        double addressee, led;
+        bool leads;
+    } cases[] = {
+        {"57 beside 52 pixels", px(57), px(52), false},
+        {"57 beside 51 pixels", px(57), px(51), true},
+        {"exactly 1.1 times", 2.42, 2.2, true},
+        {"within the thousandth's allowance", 2.4176, 2.2, true},
+        {"past it", 2.417, 2.2, false},
+        {"no lines", 2.4, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FaceWords::AddresseeLeads(c.addressee, c.led), c.leads);
+    }
+}
+
 // An addressee against another build's: smaller only past the noise of two identical prints, and then needed
 // by a promise only where this build's face holds it: its face without the barcode reads as small, it
 // stands at its lead over an address that grew, its least line is held with the lines it leads where the

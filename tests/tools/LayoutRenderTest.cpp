@@ -558,6 +558,35 @@ TEST_F(LayoutRenderDocument, ASpreadSendersBlockStandsWithItsContactsOnTheLyingE
     }
 }
 
+// A generated book on the standing postcard (automatic set) with the bars beside the sender: its e-mail line,
+// held back by its column's length, is fitted along in one step from the size its width starts it at, and
+// read 1.52 mm at the width the band's share gave it where a unit less reads 1.57 (a printer pixel larger),
+// as it reads without the bars. Each page of that sender reads its least word at the larger pixel.
+TEST_F(LayoutRenderDocument, AContactHeldByItsLengthTakesTheWidthItReadsAPixelLargerAt)
+{
+    const BookGenerator::Book book = BookGenerator::Generate(20261215, 10, 5);
+    TableSession::global().addPassword(TablePassword);
+    QString error;
+    ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+    for (const char* barcode : {"8", "11"}) {
+        SCOPED_TRACE(std::string("barcode ") + barcode);
+        const ToolRun r = render({"--new", "0", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--barcode",
+                                  barcode, "--pdf", "card.pdf"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        std::map<int, double> least;
+        for (const PdfWord& word : ReadPdfWords(m_dir.filePath("card.pdf")).words) {
+            const double mm = word.box.height() * 25.4 / 72;
+            auto [at, added] = least.try_emplace(word.page, mm);
+            at->second = std::min(at->second, mm);
+        }
+        for (const int record : {5, 6, 9}) {
+            SCOPED_TRACE("record " + std::to_string(record));
+            ASSERT_TRUE(least.count(record - 1));
+            EXPECT_GE(least.at(record - 1), 1.55) << "the page's least word";
+        }
+    }
+}
+
 // A generated book's family sender (TEL, 携帯, TEL) on the standing envelopes' manual set, whose contacts
 // stand two by two: the first line's two shared their length, then the reading order set 携帯 after the first
 // TEL and the second TEL on the next line, each keeping the length the share had left it (3.05 mm against
