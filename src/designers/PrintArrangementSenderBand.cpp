@@ -304,9 +304,8 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         if (address <= 0 || !placedOn(document, contact))
             continue;
         const double floor = std::min(SenderFloorMm, address);
-        // Sizes across step by whole pixels of the frame's width; its length steps finer, so that a contact
-        // capped across a step below the address is shortened instead where it then reads larger.
-        const bool narrowed = capFinely(document, *contact, address, floor);
+        // Sizes across step by whole pixels of the frame's width; its length steps finer.
+        const bool narrowed = capAcross(*contact, address, floor);
         if (capAlong(*contact, address, floor) || narrowed || widenTowards(document, *contact, address))
             AppendFrames(moved, {contact});
     }
