@@ -720,6 +720,19 @@ private:
     // Shares the band as its frames stand after the first base designed rects; still below the floor, the
     // band takes free room of the face beside it, as much as its lines need. Answers the least em it reads.
     double growAcross(size_t base);
+    // The scale (1 to 16) of a growth across by wanted that reads the band's least larger than least by more
+    // than margin, and most, where holds() then holds; 0 where none does. Tried until a growth takes all the
+    // room or reads enough; every try starts from the band's shares after the first base designed rects.
+    // units: the shares to start from.
+    int bestGrowth(size_t base, const std::vector<double>& units, double wanted, double least, double margin,
+                   double enough, const std::function<bool()>& holds);
+    std::vector<double> shares() const
+    {
+        std::vector<double> out;
+        for (const auto& member : band)
+            out.push_back(member.second);
+        return out;
+    }
     // The same; a vertical band still below the floor then also takes the free room along its lines, above it
     // on the face, as much as they need.
     double growFrom(size_t base);
@@ -1194,34 +1207,13 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
 {
     // The rounds leave the lines' shares where they end: every growth tried, and the share kept at last, starts
     // from the shares the band had here.
-    std::vector<double> units;
-    for (const auto& member : band)
-        units.push_back(member.second);
-    const auto unshared = [&] {
-        a.undo(base);
-        for (size_t i = 0; i < band.size(); ++i)
-            band[i].second = units[i];
-    };
+    const std::vector<double> units = shares();
     shareRounds(base);
     const double shared = bandLeast();
     if (shared < 0 || shared >= SenderFloorMm - 0.005)
         return shared;
-    double best = shared;
-    int bestScale = 0;
-    for (int scale = 1; scale <= 16; scale *= 2) {
-        unshared();
-        const TGrowth growth = a.growBand(document, band, acrossX, SenderFloorMm / shared, scale);
-        if (growth == TGrowth::None)
-            break;
-        shareRounds(a.m_designed.size());
-        if (const double now = bandLeast(); now > best + 0.001) {
-            best = now;
-            bestScale = scale;
-        }
-        if (best >= SenderFloorMm - 0.005 || growth == TGrowth::AllRoom)
-            break;
-    }
-    unshared();
+    const int bestScale = bestGrowth(base, units, SenderFloorMm / shared, shared, 0.001,
+                                     SenderFloorMm - 0.005, [] { return true; });
     if (bestScale > 0) {
         a.growBand(document, band, acrossX, SenderFloorMm / shared, bestScale);
         shareRounds(a.m_designed.size());
@@ -1231,15 +1223,37 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
     return bandLeast();
 }
 
+int TPrintArrangement::TBandShare::bestGrowth(size_t base, const std::vector<double>& units, double wanted,
+                                              double least, double margin, double enough,
+                                              const std::function<bool()>& holds)
+{
+    const auto unshared = [&] {
+        a.undo(base);
+        for (size_t i = 0; i < band.size(); ++i)
+            band[i].second = units[i];
+    };
+    double best = least;
+    int bestScale = 0;
+    for (int scale = 1; scale <= 16; scale *= 2) {
+        unshared();
+        const TGrowth growth = a.growBand(document, band, acrossX, wanted, scale);
+        if (growth == TGrowth::None)
+            break;
+        shareRounds(a.m_designed.size());
+        if (const double now = bandLeast(); now > best + margin && holds()) {
+            best = now;
+            bestScale = scale;
+        }
+        if (best >= enough || growth == TGrowth::AllRoom)
+            break;
+    }
+    unshared();
+    return bestScale;
+}
+
 double TPrintArrangement::TBandShare::growFrom(size_t base)
 {
-    const auto sharesNow = [&] {
-        std::vector<double> shares;
-        for (const auto& member : band)
-            shares.push_back(member.second);
-        return shares;
-    };
-    const std::vector<double> entered = sharesNow();
+    const std::vector<double> entered = shares();
     const double grown = growAcross(base);
     if (!acrossX || grown < 0 || grown >= SenderFloorMm - 0.005)
         return grown;
@@ -1274,7 +1288,7 @@ double TPrintArrangement::TBandShare::growFrom(size_t base)
                 break;
             a.undo(base);
             weights = unlengthened;
-            const std::vector<double> tried = sharesNow();
+            const std::vector<double> tried = shares();
             growth = lengthen(scale, recount);
             if (growth == TGrowth::None)
                 break;
@@ -1355,31 +1369,9 @@ void TPrintArrangement::TBandShare::growStacked()
     const double stacked = bandLeast();
     if (acrossX || !document.DetailedSet || stacked <= 0 || stacked >= target - 0.005)
         return;
-    const size_t base = a.m_designed.size();
-    std::vector<double> units;
-    for (const auto& member : band)
-        units.push_back(member.second);
-    const auto unshared = [&] {
-        a.undo(base);
-        for (size_t i = 0; i < band.size(); ++i)
-            band[i].second = units[i];
-    };
-    double most = stacked;
-    int bestScale = 0;
-    for (int scale = 1; scale <= 16; scale *= 2) {
-        unshared();
-        const TGrowth growth = a.growBand(document, band, acrossX, target / stacked, scale);
-        if (growth == TGrowth::None)
-            break;
-        shareRounds(a.m_designed.size());
-        if (const double now = bandLeast(); now > most + 0.005 && bandStandsAlone(document, band)) {
-            most = now;
-            bestScale = scale;
-        }
-        if (growth == TGrowth::AllRoom)
-            break;
-    }
-    unshared();
+    const int bestScale =
+        bestGrowth(a.m_designed.size(), shares(), target / stacked, stacked, 0.005,
+                   std::numeric_limits<double>::infinity(), [&] { return bandStandsAlone(document, band); });
     if (bestScale == 0)
         return;
     if (!a.m_stackedGrown) {
