@@ -980,6 +980,27 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 stepTo(reading() * RecipientFloorMm, true);
             titleTakesFromName(nameBefore);
         };
+        // Each block's least and most as they stand.
+        const auto blockLines = [&] {
+            std::vector<std::pair<double, double>> lines;
+            for (const TBlock& block : blocks)
+                lines.push_back({block.least, block.most});
+            return lines;
+        };
+        // Whether one arrangement (its least, its blocks' lines) reads another's least and the addressee's
+        // lines no smaller, and one of them larger.
+        const auto readsLarger = [&](double least, const std::vector<std::pair<double, double>>& lines,
+                                     double otherLeast, const std::vector<std::pair<double, double>>& other) {
+            bool kept = least >= otherLeast - 0.0025, gains = least > otherLeast + 0.0025;
+            for (size_t b = 0; b < blocks.size(); ++b)
+                if (blocks[b].weight > 0 && addresseeLine(blocks[b])) {
+                    kept = kept && lines[b].first >= other[b].first - 0.005 &&
+                           lines[b].second >= other[b].second - 0.005;
+                    gains = gains || lines[b].first > other[b].first + 0.005 ||
+                            lines[b].second > other[b].second + 0.005;
+                }
+            return kept && gains;
+        };
         // The steps, then the room to the addressee.
         const auto stepThenGive = [&] {
             // With the barcode, the steps' larger least is kept only where the addressee's lines then read no
@@ -995,9 +1016,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 const std::vector<double> stepped = bestWeights;
                 const std::pair<double, double> steppedBest = best;
                 const double steppedLeast = reading();
-                std::vector<std::pair<double, double>> lines;
-                for (const TBlock& block : blocks)
-                    lines.push_back({block.least, block.most});
+                const std::vector<std::pair<double, double>> lines = blockLines();
                 bestWeights = unstepped;
                 best = unsteppedBest;
                 takeWeights();
@@ -1005,16 +1024,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 toAddressee();
                 // Where both read the same least (the steps' lines down to where the addressee's were), the
                 // addressee's lines reading larger tell them apart.
-                bool kept = steppedLeast >= reading() - 0.0025, gains = steppedLeast > reading() + 0.0025;
-                for (size_t b = 0; b < blocks.size(); ++b)
-                    if (blocks[b].weight > 0 && addresseeLine(blocks[b])) {
-                        kept = kept && lines[b].first >= blocks[b].least - 0.005 &&
-                               lines[b].second >= blocks[b].most - 0.005;
-                        gains = gains || lines[b].first > blocks[b].least + 0.005 ||
-                                lines[b].second > blocks[b].most + 0.005;
-                    }
-                kept = kept && gains;
-                if (kept) {
+                if (readsLarger(steppedLeast, lines, reading(), blockLines())) {
                     bestWeights = stepped;
                     best = steppedBest;
                     takeWeights();
@@ -1033,25 +1043,15 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             const std::pair<double, double> careOfBest = best;
             const bool careOfLeadable = bestLeadable;
             const double careOfReading = reading(), careOfLead = score().second;
-            std::vector<std::pair<double, double>> careOfLines;
-            for (const TBlock& block : blocks)
-                careOfLines.push_back({block.least, block.most});
+            const std::vector<std::pair<double, double>> careOfLines = blockLines();
             bestWeights = fieldsShare.weights;
             best = fieldsShare.score;
             bestLeadable = fieldsShare.leadable;
             takeWeights();
             apply();
             stepThenGive();
-            bool kept = reading() >= careOfReading - 0.0025 && score().second >= careOfLead - 0.001,
-                 gains = reading() > careOfReading + 0.0025;
-            for (size_t b = 0; b < blocks.size(); ++b)
-                if (blocks[b].weight > 0 && addresseeLine(blocks[b])) {
-                    kept = kept && blocks[b].least >= careOfLines[b].first - 0.005 &&
-                           blocks[b].most >= careOfLines[b].second - 0.005;
-                    gains = gains || blocks[b].least > careOfLines[b].first + 0.005 ||
-                            blocks[b].most > careOfLines[b].second + 0.005;
-                }
-            if (kept && gains) {
+            if (score().second >= careOfLead - 0.001 &&
+                readsLarger(reading(), blockLines(), careOfReading, careOfLines)) {
                 careOfShare = false;
             } else {
                 bestWeights = careOfWeights;

@@ -344,35 +344,29 @@ bool TPrintArrangement::widenTowards(TLayoutDocument& document, TMetaRect& frame
         else
             return false;
     }
+    const auto readsLargerAt = [&](const TSpan across) {
+        frame.SetDesignRect(withAcross(r, acrossX, across));
+        const auto [least, most] = EmRangeMm(frame);
+        frame.SetDesignRect(r);
+        if (!(least > was + 0.005 && most <= target * 1.001))
+            return false;
+        redesign(frame, withAcross(r, acrossX, across));
+        return true;
+    };
     // Its size steps by whole printer pixels, which the frame's edges may fall between: a pixel or two more
-    // room on either side may read the step larger.
-    for (qint32 grow = 1; grow <= 2; ++grow)
-        for (const qint32 before : {grow, 0, grow / 2}) {
-            const TSpan wider{span.from - before, span.to + grow - before};
-            if (wider.from < low || wider.to > high)
-                continue;
-            frame.SetDesignRect(withAcross(r, acrossX, wider));
-            if (const auto [least, most] = EmRangeMm(frame); least > was + 0.005 && most <= target * 1.001) {
-                frame.SetDesignRect(r);
-                redesign(frame, withAcross(r, acrossX, wider));
-                return true;
+    // room on either side may read the step larger. A line its length holds back is fitted along from the
+    // size its width starts it at, in one step that drops to a whole pixel: a pixel or two less width may
+    // start it where that step lands a pixel larger.
+    for (const qint32 sign : {1, -1})
+        for (qint32 step = 1; step <= 2; ++step)
+            for (const qint32 before : {step, 0, step / 2}) {
+                const TSpan across{span.from - sign * before, span.to + sign * (step - before)};
+                if (sign > 0 ? across.from < low || across.to > high
+                             : across.to - across.from <= 2 * FrameMargin)
+                    continue;
+                if (readsLargerAt(across))
+                    return true;
             }
-        }
-    // A line its length holds back is fitted along from the size its width starts it at, in one step that
-    // drops to a whole pixel: a pixel or two less width may start it where that step lands a pixel larger.
-    for (qint32 shrink = 1; shrink <= 2; ++shrink)
-        for (const qint32 before : {shrink, 0, shrink / 2}) {
-            const TSpan narrower{span.from + before, span.to - shrink + before};
-            if (narrower.to - narrower.from <= 2 * FrameMargin)
-                continue;
-            frame.SetDesignRect(withAcross(r, acrossX, narrower));
-            if (const auto [least, most] = EmRangeMm(frame); least > was + 0.005 && most <= target * 1.001) {
-                frame.SetDesignRect(r);
-                redesign(frame, withAcross(r, acrossX, narrower));
-                return true;
-            }
-        }
-    frame.SetDesignRect(r);
     return false;
 }
 
