@@ -953,15 +953,17 @@ private:
         // Where each face's own address words stand, in points.
         std::map<const FaceTexts*, QRectF> addressArea;
         // Where a word of a face's text stands, in points, by face and kind, and by face and text.
-        std::map<const FaceTexts*, std::array<std::vector<QRectF>, 4>> placed;
-        std::map<std::pair<const FaceTexts*, std::pair<int, int>>, std::vector<QRectF>> placedText;
+        using Placed = std::vector<FaceWords::PlacedWord>;
+        std::map<const FaceTexts*, std::array<Placed, 4>> placed;
+        std::map<std::pair<const FaceTexts*, std::pair<int, int>>, Placed> placedText;
         std::vector<std::pair<const PdfWord*, const FaceTexts*>> waiting;
         const auto take = [&](const PdfWord& word, const QString& text, const FaceTexts* face, int owner,
                               int index) {
             const double em = WordEmMm(word);
-            placed[face][size_t(owner)].push_back(word.box);
+            const FaceWords::PlacedWord at = {word.box, em * 72 / 25.4};
+            placed[face][size_t(owner)].push_back(at);
             if (index >= 0)
-                placedText[{face, {owner, index}}].push_back(word.box);
+                placedText[{face, {owner, index}}].push_back(at);
             if (owner == 0 || (owner == 3 && face->address.isEmpty() &&
                                CareOfPlace::Fold(face->addressFields.join(QString())).contains(text))) {
                 const double margin = 2 * em * 72 / 25.4;
@@ -1048,7 +1050,7 @@ private:
         for (const auto& [word, face] : waiting) {
             const QString text = Plain(word->text);
             const std::vector<std::pair<int, int>> owners = FaceWords::WordOwners(text, *face);
-            std::vector<std::pair<int, std::vector<QRectF>>> near;
+            std::vector<std::pair<int, Placed>> near;
             for (const auto& [kind, index] : owners) {
                 const auto own = placedText.find({face, {kind, index}});
                 near.push_back(

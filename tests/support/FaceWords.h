@@ -159,10 +159,20 @@ inline double PartedBy(const std::vector<QRectF>& boxes, double reach)
     return parted;
 }
 
+// A word placed on a face as one kind's, and its em, in the unit of its box.
+struct PlacedWord
+{
+    QRectF box;
+    double em = 0;
+};
+
 // Of the kinds that hold a word alike (a department both the sender and the recipient print), the one whose
 // words placed on the face stand nearest it, nearer by more than an em than any other's; -1 where none does
-// or no kind has a word placed. Boxes in one unit, em in it too.
-inline int NearestKind(const QRectF& word, const std::vector<std::pair<int, std::vector<QRectF>>>& placed,
+// or no kind has a word placed. A gap counts in the placed word's ems (scaled to the word's): a text stands
+// among words of its own size, so an addressee's glyph two and a half ems from the rest of its name is the
+// name's, not a sender's line a sixth its size standing half as far (seven of the line's ems). Boxes in one
+// unit, em in it too.
+inline int NearestKind(const QRectF& word, const std::vector<std::pair<int, std::vector<PlacedWord>>>& placed,
                        double em)
 {
     const auto gap = [](const QRectF& a, const QRectF& b) {
@@ -172,9 +182,11 @@ inline int NearestKind(const QRectF& word, const std::vector<std::pair<int, std:
     };
     int kind = -1;
     double nearest = std::numeric_limits<double>::max(), next = nearest;
-    for (const auto& [k, boxes] : placed)
-        for (const QRectF& box : boxes) {
-            const double g = gap(word, box);
+    for (const auto& [k, words] : placed)
+        for (const PlacedWord& other : words) {
+            if (other.em <= 0)
+                continue;
+            const double g = gap(word, other.box) * em / other.em;
             if (g < nearest) {
                 if (k != kind)
                     next = nearest;

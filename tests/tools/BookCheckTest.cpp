@@ -602,9 +602,10 @@ TEST(BookCheck, SendersBlockPartedByItsWidestGap)
 TEST(BookCheck, AWordBothKindsPrintIsTheNearestKinds)
 {
     // The recipient's words about the top of the face, the sender's below; boxes in points, em 12 pt.
-    const std::vector<QRectF> recipient = {QRectF(300, 80, 200, 14), QRectF(300, 100, 150, 14)};
-    const std::vector<QRectF> sender = {QRectF(100, 530, 400, 13), QRectF(100, 550, 120, 13),
-                                        QRectF(470, 570, 150, 13)};
+    const std::vector<FaceWords::PlacedWord> recipient = {{QRectF(300, 80, 200, 14), 12},
+                                                          {QRectF(300, 100, 150, 14), 12}};
+    const std::vector<FaceWords::PlacedWord> sender = {
+        {QRectF(100, 530, 400, 13), 12}, {QRectF(100, 550, 120, 13), 12}, {QRectF(470, 570, 150, 13), 12}};
     const struct
     {
         const char* what;
@@ -621,13 +622,26 @@ TEST(BookCheck, AWordBothKindsPrintIsTheNearestKinds)
     }
     EXPECT_EQ(FaceWords::NearestKind(QRectF(0, 0, 10, 10), {{1, {}}, {3, {}}}, 12), -1) << "nothing placed";
     // 小林 of an addressee 小林大輔 and of a sender 小林直子, 67 pt each: by the rest of its own name the
-    // addressee's, by the kinds' nearest words the sender's address just below it.
+    // addressee's; by the kinds' words too, the sender's address just below it (11 pt) standing five of its
+    // ems away, the addressee's glyphs two and a half.
     const QRectF kobayashi(380, 327, 67, 67);
-    const std::vector<QRectF> addresseeName = {QRectF(608, 327, 67, 67), QRectF(706, 327, 67, 67)};
-    const std::vector<QRectF> senderName = {QRectF(168, 544, 13, 13), QRectF(188, 544, 13, 13)};
+    const std::vector<FaceWords::PlacedWord> addresseeName = {{QRectF(608, 327, 67, 67), 67},
+                                                              {QRectF(706, 327, 67, 67), 67}};
+    const std::vector<FaceWords::PlacedWord> senderName = {{QRectF(168, 544, 13, 13), 13},
+                                                           {QRectF(188, 544, 13, 13), 13}};
     EXPECT_EQ(FaceWords::NearestKind(kobayashi, {{2, addresseeName}, {3, senderName}}, 67), 2);
-    EXPECT_EQ(FaceWords::NearestKind(kobayashi, {{2, addresseeName}, {3, {QRectF(97, 454, 400, 11)}}}, 67),
-              3);
+    const std::vector<FaceWords::PlacedWord> senderAddress = {{QRectF(97, 454, 400, 11), 11}};
+    EXPECT_EQ(FaceWords::NearestKind(kobayashi, {{2, addresseeName}, {3, senderAddress}}, 67), 2);
+    // 9b86e39's 洋形4号 横置き face (seed 1309276870 record 4): 山 of the addressee 山本 健 (15.11 mm,
+    // a glyph a word) is also the sender's company 宗教法人 白鷺山 慈眼院, whose words (2.41 mm) stand
+    // 17.9 mm below it, the rest of its name (健) 37.8 mm along: taken for the sender's, it joined the
+    // sender's block, parted by 73 mm on the face, into one. Boxes in mm.
+    const QRectF yama(95.0, 46.6, 15.1, 15.1);
+    const std::vector<FaceWords::PlacedWord> ken = {{QRectF(147.9, 46.6, 15.1, 15.1), 15.11}};
+    const std::vector<FaceWords::PlacedWord> company = {{QRectF(119.3, 77.1, 9.7, 2.4), 2.41},
+                                                        {QRectF(131.4, 77.1, 7.2, 2.4), 2.41},
+                                                        {QRectF(141.1, 77.1, 7.2, 2.4), 2.41}};
+    EXPECT_EQ(FaceWords::NearestKind(yama, {{2, ken}, {3, company}}, 15.11), 2);
 }
 
 // A word is the text's that alone holds it; a dash alone is none's, since the print hyphenates the telephone
