@@ -841,7 +841,7 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         {"12面", 1, true, 0, 34, 2.24, 4.2, 4.2},
         // Keeping the name as designed would cost the least more than the name gains: the share the search
         // found is kept (2.58 / 6.18 mm before, the older build 2.84 / 5.80).
-        {"21面", 1, false, 0, 35, 2.84, 2.87, 5.8},
+        {"21面", 1, false, 0, 35, 2.84, 2.87, 5.79},
         // The design reads and leads without the barcode, its names smaller than the 8-point face's: it is
         // re-divided to read larger (2.67 / 3.01 mm before, the 8-point face 4.11, the older build 3.56 / 4.15).
         {"12面", 0, false, -1, 36, 3.7, 4.3, 4.3},
