@@ -1086,9 +1086,16 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // A label that sets care-of words apart keeps its addressee as designed: where the search took room from
     // it, the other blocks share the room the addressee as designed leaves, at the largest least size they
     // all read at there (the addressee takes what they leave), or a step smaller where the addressee gains
-    // more than the least loses.
+    // more than the least loses. Where keeping it costs a least short of ample more than the addressee gains
+    // (the search's share reads a larger least, the least times the addressee's em larger by more than a
+    // step, the addressee no more than the trade's steps below as designed), the search's share stays.
+    bool searchedKept = false;
     if (careOf && !bestWeights.empty() && addressee && !addresseeReadsAsDesigned()) {
         const auto named = std::ranges::find_if(blocks, &TBlock::named);
+        const std::vector<double> searched = bestWeights;
+        const std::pair<double, double> searchedBest = best;
+        const double searchedLeast = reading(), searchedProduct = product(),
+                     searchedAddressee = named == blocks.end() ? -1 : named->most;
         std::vector<double> extents(blocks.size(), 0);
         // Whether every block reads at target (mm at the recipient's floor's scale) beside the addressee as
         // designed; extents: the room each then takes.
@@ -1150,6 +1157,16 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             takeWeights();
             apply();
         }
+        if (addresseeReadsAsDesigned() && searchedLeast > reading() + 0.0025 && searchedLeast < AmpleLeast &&
+            searchedProduct > product() * SizeStep &&
+            searchedAddressee >= addresseeDesigned.second / std::pow(SizeStep, MaxTradeSteps) - 0.005 &&
+            searchedBest.second >= std::min(designedLead, NameLead) - 0.001) {
+            bestWeights = searched;
+            best = searchedBest;
+            takeWeights();
+            apply();
+            searchedKept = true;
+        }
     }
     // An addressee whose room across reaches beside a frame of the other writing (the postal code's boxes) is
     // held to the length left beside that frame; where its text reads larger over the room's whole length
@@ -1194,7 +1211,9 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // rounding, or up to its lead where the design left it just short of it.
     const bool leadsFurther = best.second > designedLead + 0.005 ||
                               (best.second >= NameLead - 0.001 && designedLead < NameLead - 0.001);
-    const auto addresseeKept = [&] { return addresseeDesigned.first < 0 || addresseeReadsAsDesigned(); };
+    const auto addresseeKept = [&] {
+        return addresseeDesigned.first < 0 || addresseeReadsAsDesigned() || searchedKept;
+    };
     const bool better = larger
                             ? best.first > designedLeast + 0.005 &&
                                   best.second >= std::min(designedLead, NameLead) - 0.001 && addresseeKept()

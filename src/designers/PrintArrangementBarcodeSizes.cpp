@@ -173,6 +173,19 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
     // label, its own room re-divided to read larger where that reads no smaller than it. This face then
     // keeps its own on the same terms.
     std::vector<const TArrangedFace*> kept(larger.size());
+    // Whether a face's addressee reads smaller than one a size above it keeps.
+    const auto addresseeBelow = [&](const TArrangedFace& face, size_t from) {
+        return face.Least.Addressee >= 0 &&
+               std::any_of(kept.begin() + std::ptrdiff_t(from), kept.end(), [&](const TArrangedFace* above) {
+                   return above->Least.Addressee > face.Least.Addressee + SizeTolerance;
+               });
+    };
+    // A label re-divided to read larger, kept where every text reads as large as on its own face and the
+    // addressee larger.
+    const auto largerThan = [](const TArrangedFace& reDivided, const TArrangedFace& face) {
+        return readsAsLarge(reDivided.Least, face.Least) &&
+               reDivided.Least.Addressee > face.Least.Addressee + SizeTolerance;
+    };
     for (size_t i = larger.size(); i-- > 0;) {
         kept[i] = &faces[i];
         for (size_t j = i + 1; j < larger.size(); ++j)
@@ -185,6 +198,11 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
                 }
                 break;
             }
+        if (kept[i] == &faces[i] && label && addresseeBelow(faces[i], i + 1)) {
+            faces.push_back(arrangedAt(larger[i], true));
+            if (largerThan(faces.back(), faces[i]))
+                kept[i] = &faces.back();
+        }
     }
     const TArrangedFace* chosen = &here;
     for (const TArrangedFace* face : kept)
@@ -210,16 +228,25 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
     const bool ownFace = chosen == &here || chosen == &untraded;
     // A label's room that a larger size's quiet zone cuts short reads smaller than its own: where its design
     // reads smaller than a larger size's face, it is first re-divided over its own room to read larger, and
-    // keeps that where it reads no smaller than the larger size's.
+    // keeps that where it reads no smaller than the larger size's. A label that keeps its own face with its
+    // addressee smaller than a larger size's (the design read and led, the larger size's re-divided) is
+    // re-divided too, as each larger size's print weighs its own.
     TArrangedFace own;
-    if (!ownFace && label) {
+    const auto reDivided = [&] {
         TPrintArrangement larger;
         larger.m_atLargerSize = true;
         larger.m_labelLarger = true;
         larger.Arrange(document);
         own = taken(larger, {});
         larger.Restore();
+    };
+    if (!ownFace && label) {
+        reDivided();
         if (!readsSmaller(own.Least, chosen->Least))
+            chosen = &own;
+    } else if (chosen == &here && label && !m_labelLarger && addresseeBelow(here, 0)) {
+        reDivided();
+        if (largerThan(own, here))
             chosen = &own;
     }
 

@@ -756,6 +756,29 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
                    {"Adrs2", "駿河湾ビジネスプラザ　１１０８号室"},
                    {"Adrs3", "ノースゲートビルディング二十二階　株式会社なにわ企画　高橋　誠様方"}}),
         {"左衛門之丞", "美智子"}));
+    // A firm's title beside an address whose care-of words stand apart, the label's design holding the name
+    // larger than the share the care-of words leave it; a household of four names beside a building and a
+    // care-of field, whose design reads and leads without the barcode.
+    m_list.Rows.push_back(MemoryRow({{"RecNo", 35},
+                                     {"PrivCorp", false},
+                                     {"CorpKanji", "丸正"},
+                                     {"Dptmnt", "東日本営業本部　経理部"},
+                                     {"Post", "事務局次長"},
+                                     {"NameKanji", "林 蒼"},
+                                     {"Pos", "2270041"},
+                                     {"Tdfkn", "神奈川県"},
+                                     {"Adrs1", "横浜市青葉区上谷本町"},
+                                     {"Adrs2", "５丁目２５番３３号"},
+                                     {"Adrs3", "ノースポートビル二十三階　受付センター気付　営業部"}}));
+    m_list.Rows.push_back(WithJoints(MemoryRow({{"RecNo", 36},
+                                                {"PrivCorp", true},
+                                                {"NameKanji", "髙木 太郎"},
+                                                {"Pos", "9390000"},
+                                                {"Tdfkn", "富山県"},
+                                                {"Adrs1", "富山市八尾町５丁目２番７号"},
+                                                {"Adrs2", "商事サンシャインマンション"},
+                                                {"Adrs3", "小林　千代之丞五郎太様方"}}),
+                                     {"@D842@DFB7@7530@0020@8475", "髙橋 湊", "山﨑 桜"}));
     struct Case
     {
         const char* sheet;
@@ -816,6 +839,12 @@ TEST_F(LabelArrangement, CareOfSetApartReadsAsLargeAsTheLabelsRoomAllows)
         // Its share reads both larger only before the addressee takes its room: the care-of share is kept
         // (2.50 / 3.77 mm where the shares were weighed as they stood).
         {"12面", 1, true, 0, 34, 2.24, 4.2, 4.2},
+        // Keeping the name as designed would cost the least more than the name gains: the share the search
+        // found is kept (2.58 / 6.18 mm before, the older build 2.84 / 5.80).
+        {"21面", 1, false, 0, 35, 2.84, 2.87, 5.79},
+        // The design reads and leads without the barcode, its names smaller than the 8-point face's: it is
+        // re-divided to read larger (2.67 / 3.01 mm before, the 8-point face 4.11, the older build 3.56 / 4.15).
+        {"12面", 0, false, -1, 36, 3.7, 4.3, 4.3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
