@@ -304,8 +304,13 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         if (address <= 0 || !placedOn(document, contact))
             continue;
         const double floor = std::min(SenderFloorMm, address);
-        // Sizes across step by whole pixels of the frame's width; its length steps finer.
-        const bool narrowed = capAcross(*contact, address, floor);
+        // Sizes across step by whole pixels of the frame's width; its length steps finer, so that a contact
+        // capped across a step below the address is shortened instead where it then reads larger. Rows grown
+        // into the free room keep the step across: a contact a step larger there would leave a face's own
+        // band reading smaller somewhere than a larger size's face, which it then gives way to
+        // (keepOwnSenderBand).
+        const bool narrowed = m_stackedGrown ? capAcross(*contact, address, floor)
+                                             : capFinely(document, *contact, address, floor);
         if (capAlong(*contact, address, floor) || narrowed || widenTowards(document, *contact, address))
             AppendFrames(moved, {contact});
     }

@@ -653,6 +653,32 @@ TEST_F(LayoutRenderDocument, AFoundationsCardKeepsItsLinesInPlaceWhereSharingSet
     EXPECT_GE(addressee, lines * 1.1) << "the addressee beside lines of " << lines << " mm";
 }
 
+// A firm's sender on the standing 長形4号 (manual set, 8 pt bars), its band set in columns below the quiet
+// zone: its TEL, capped to the address across, read a step of its column's width below it (1.69 mm against
+// 1.74). Shortened instead, it reads as large as the address.
+TEST_F(LayoutRenderDocument, AContactCappedToTheAddressReadsAsLargeAsIt)
+{
+    const BookGenerator::Book book = BookGenerator::Generate(2995263631, 10, 5);
+    TableSession::global().addPassword(TablePassword);
+    QString error;
+    ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+    const ToolRun r = render({"--new", "9", "--manual", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--barcode",
+                              "8", "--pdf", "band.pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // The band's columns stand left of the recipient's name, above the sender's postal code; a half-width
+    // digit set upright in a column is narrower than its em.
+    double least = 100;
+    int characters = 0;
+    for (const PdfWord& word : ReadPdfWords(m_dir.filePath("band.pdf")).words)
+        if (word.page == 0 && word.box.right() < 110 && word.box.top() > 330 && word.box.bottom() < 540 &&
+            word.box.width() * 25.4 / 72 > 1.2) {
+            least = std::min(least, word.box.width() * 25.4 / 72);
+            ++characters;
+        }
+    ASSERT_GT(characters, 40);
+    EXPECT_GE(least, 1.73) << "the band's least text";
+}
+
 // A custom paper as the paper dialogs make it: a shipped paper with a size of its own, its presets rescaled.
 TCustomPaperFormat CustomPaper(const TStandardFormats& standard, int source, int width, int height)
 {
