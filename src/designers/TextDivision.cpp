@@ -154,12 +154,16 @@ public:
         if (m_members.empty())
             return {0, false, 0};
         TTextScore best{-1, false, -1};
-        std::vector<double> bestWeights;
+        std::vector<double> bestWeights, bestRanked;
         for (int round = 0; round < MaxRounds; ++round) {
             apply();
             const TTextScore now = scored();
-            if (now > best) {
+            // Rounds that score alike (the least text held where it stands) differ in the texts above it: the
+            // one where they read larger, the least of them first.
+            std::vector<double> ranked = rankedLeasts();
+            if (now > best || (now == best && bestRanked < ranked)) {
                 best = now;
+                bestRanked = std::move(ranked);
                 bestWeights.clear();
                 for (const TMember& m : m_members)
                     bestWeights.push_back(m.weight);
@@ -184,6 +188,17 @@ public:
     }
 
 private:
+    // The members' least ems against their floors, the least first (a text that draws nothing at none).
+    std::vector<double> rankedLeasts() const
+    {
+        std::vector<double> ranked;
+        for (const TMember& m : m_members)
+            if (m.weight > 0)
+                ranked.push_back(std::max(m.least, 0.0) / m.text.FloorMm);
+        std::sort(ranked.begin(), ranked.end());
+        return ranked;
+    }
+
     TTextScore scored() const
     {
         std::vector<TMember> all = m_members;
