@@ -276,12 +276,13 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
         clearBarcode(document, moved);
     if (chosen != &here && !document.LabelMode)
         keepOwnSenderBand(document, here.Places, here.Designed, here.Ratios, here.DesignedRatios, moved);
-    // A face without the barcode that takes a larger size's face for its least texts keeps its own addressee:
-    // the name grows back into the room the absent barcode leaves, where nothing then reads smaller than on
-    // the larger size's face; then its own recipient where that reads as large as the face so grown and
-    // larger somewhere. A face that prints the barcode keeps the larger size's face as it stands, as the
-    // smaller sizes weighed it.
-    if (shown || ownFace)
+    // A face that takes a larger size's face for its least texts keeps its own addressee: the name grows back
+    // into the room the absent barcode, or its smaller quiet zone, leaves, where nothing then reads smaller
+    // than on the larger size's face. A face without the barcode then keeps its own recipient where that reads
+    // as large as the face so grown and larger somewhere; one that prints the barcode keeps the rest of the
+    // larger size's face as it stands, as the smaller sizes weighed it. A label's frames that print the
+    // barcode stay as the larger size cut them.
+    if (ownFace || (shown && document.LabelMode))
         return;
     const auto regrowName = [&] {
         TMetaRect* name = RecipientAddressee(document);
@@ -312,7 +313,7 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
             name->SetDesignRect(before);
     };
     regrowName();
-    if (!document.LabelMode)
+    if (!shown && !document.LabelMode)
         keepOwnRecipient(document,
                          {here.Places, here.Designed, here.Ratios, here.DesignedRatios, here.Broken, here.Wrapped,
                           chosen->Least.Addressee},

@@ -155,11 +155,15 @@ public:
             return {0, false, 0};
         TTextScore best{-1, false, -1};
         std::vector<double> bestWeights;
+        std::vector<std::pair<double, double>> bestEms;
         for (int round = 0; round < MaxRounds; ++round) {
             apply();
             const TTextScore now = scored();
-            if (now > best) {
+            // Rounds that score alike (the least text held where it stands) differ in the texts above it: a
+            // later one is kept where no text reads smaller and one reads larger.
+            if (now > best || (now == best && readLarger(bestEms))) {
                 best = now;
+                bestEms = ems();
                 bestWeights.clear();
                 for (const TMember& m : m_members)
                     bestWeights.push_back(m.weight);
@@ -184,6 +188,28 @@ public:
     }
 
 private:
+    // Whether the members read no smaller anywhere than at the ems given (each member's least and largest, in
+    // order) and larger somewhere.
+    bool readLarger(const std::vector<std::pair<double, double>>& than) const
+    {
+        bool larger = false;
+        for (size_t i = 0; i < m_members.size(); ++i) {
+            const TMember& m = m_members[i];
+            if (m.least < than[i].first - 0.001 || m.most < than[i].second - 0.001)
+                return false;
+            larger = larger || m.least > than[i].first + 0.001 || m.most > than[i].second + 0.001;
+        }
+        return larger;
+    }
+
+    std::vector<std::pair<double, double>> ems() const
+    {
+        std::vector<std::pair<double, double>> out;
+        for (const TMember& m : m_members)
+            out.push_back({m.least, m.most});
+        return out;
+    }
+
     TTextScore scored() const
     {
         std::vector<TMember> all = m_members;

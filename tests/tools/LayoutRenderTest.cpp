@@ -679,6 +679,53 @@ TEST_F(LayoutRenderDocument, AContactCappedToTheAddressReadsAsLargeAsIt)
     EXPECT_GE(least, 1.73) << "the band's least text";
 }
 
+// A household of three joint names on the lying 長形4号 (manual set) with the bars: the largest bars' quiet zone
+// leaves the name a narrower room, where it reads 3.47 mm, and its sender reads larger there, so each smaller
+// size takes that face. Its own zone leaves the name the room it reads 3.68 mm in, as without the bars: the
+// name grows back into it, and the sender reads as on the larger face.
+TEST_F(LayoutRenderDocument, ANameTakenFromALargerBarcodesFaceGrowsBackIntoItsOwnZonesRoom)
+{
+    load("Adrs.DB", "JointNamesAdrs.csv");
+    load("Sender.DB", "CompanySender.csv");
+    const auto least = [&](const QString& pdf, bool name) {
+        const QString names = QStringLiteral("山﨑恵理香美咲岡様");
+        double mm = 100;
+        for (const PdfWord& word : ReadPdfWords(m_dir.filePath(pdf)).words)
+            if ((word.box.left() > 400) == name && (!name || names.contains(word.text.left(1))))
+                mm = std::min(mm, word.box.height() * 25.4 / 72);
+        return mm;
+    };
+    const ToolRun r = render({"--new", "11", "--manual", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--barcode",
+                              "11", "--pdf", "11.pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const char* barcode : {"8", "9", "10"}) {
+        SCOPED_TRACE(std::string("barcode ") + barcode);
+        const QString pdf = QStringLiteral("%1.pdf").arg(barcode);
+        const ToolRun at = render({"--new", "11", "--manual", "--adrs", "Adrs.DB", "--sender", "Sender.DB",
+                                   "--barcode", barcode, "--pdf", pdf});
+        ASSERT_EQ(at.exitCode, 0) << at.err.toStdString();
+        EXPECT_GE(least(pdf, true), 3.68 - 0.01) << "the name";
+        EXPECT_GE(least(pdf, false), least("11.pdf", false) - 0.005) << "the rest of the face";
+    }
+}
+
+// A company's card with its person on the lying 91×55 mm cards (automatic set), shared anew over its room: the
+// rounds that hold the least text (the name frame's company lines) where it stands tie, and the first of them
+// left the address a design unit short of the share it reads a printer pixel larger in (2.54 mm against 2.58).
+TEST_F(LayoutRenderDocument, ACardsRoundsThatTieKeepTheOneItsAddressReadsLargerIn)
+{
+    load("Adrs.DB", "JointNamesAdrs.csv");
+    load("Sender.DB", "CompanySender.csv");
+    const ToolRun r =
+        render({"--new", "27", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--pdf", "card.pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    double least = 100;
+    for (const PdfWord& word : ReadPdfWords(m_dir.filePath("card.pdf")).words)
+        if (!word.text.contains(u'〒'))
+            least = std::min(least, word.box.height() * 25.4 / 72);
+    EXPECT_GE(least, 2.58 - 0.005) << "the card's least line";
+}
+
 // A custom paper as the paper dialogs make it: a shipped paper with a size of its own, its presets rescaled.
 TCustomPaperFormat CustomPaper(const TStandardFormats& standard, int source, int width, int height)
 {
