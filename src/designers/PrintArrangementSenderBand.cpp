@@ -305,14 +305,13 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
             continue;
         const double floor = std::min(SenderFloorMm, address);
         // Sizes across step by whole pixels of the frame's width, a unit of which may step several pixels
-        // past the cap where the frame sets its lines side by side; its length steps finer. A frame
+        // past the cap where the frame sets its lines side by side; its length steps finer. Such a frame
         // shortened as it stood that reads larger than narrowed, on no more lines, keeps its width.
         const TRect stood = contact->GetDesignRect();
         const bool narrowed = capAcross(*contact, address, floor);
-        if (narrowed) {
+        if (const int lines = narrowed ? SetLines(*contact, false) : 0; lines >= 2) {
             const TRect across = contact->GetDesignRect();
             const double acrossEm = SmallestEmMm(*contact);
-            const int lines = SetLines(*contact, false);
             contact->SetDesignRect(stood);
             if (!capAlong(*contact, address, floor) || SmallestEmMm(*contact) <= acrossEm + 0.005 ||
                 SetLines(*contact, false) > lines)
