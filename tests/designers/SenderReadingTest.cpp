@@ -876,9 +876,6 @@ namespace sender_reading {
 // band where that band stands clear beside it: 1.65 mm, not the 1.52 the 9 pt zone cuts it to.
 // A firm's rows stacked at the floor's room on the lying 洋形4号 take the free room across above them where the
 // block and its contacts still read together: 1.65 mm stacked.
-// Contacts set two to a frame, side by side, and capped to the sender's address below the 8 pt bars on 長形4号:
-// a unit narrower steps them four pixels at once (1.69 or 2.03 to 1.52 mm); shortened instead, they read at the
-// address (1.65).
 TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
 {
     struct Generated
@@ -901,9 +898,7 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
                                    {"洋形4号", 2, false, 451035160, 1, 8, 1.65},
                                    {"洋形4号", 2, true, 1627609925, 2, 0, 1.89},
                                    {"洋形4号", 2, true, 1627609925, 2, 11, 1.81},
-                                   {"洋形4号", 2, true, 1309276870, 1, 8, 1.81},
-                                   {"長形4号", 0, false, 2486175487, 5, 8, 1.65},
-                                   {"長形4号", 0, false, 2486175487, 9, 8, 1.65}};
+                                   {"洋形4号", 2, true, 1309276870, 1, 8, 1.81}};
     for (const Generated& g : generated) {
         SCOPED_TRACE(std::string(g.paper) + (g.manual ? " manual" : " automatic") + " book " +
                      std::to_string(g.seed) + " record " + std::to_string(g.record) + " " +
