@@ -121,6 +121,26 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
             chosen = other;
         }
     }
+    // A reply face's addressee is its sender's own line, with 行 for the one who replies to strike: weighed
+    // as one of the lines, it is kept so where it still leads them and they read larger.
+    if (!document.LabelMode && document.Paper.Count1 < 5)
+        for (size_t i = 0; i < band.size(); ++i) {
+            if (band[i].first != addressee || chosen[i] <= 0)
+                continue;
+            std::vector<double> plain = chosen;
+            plain[i] /= AddresseeLead * 1.02;
+            for (size_t k = 0; k < band.size(); ++k)
+                band[k].second = plain[k];
+            std::vector<TDrawRect*> changed;
+            const bool shared = share(document, band, changed);
+            const Least em = shared ? least() : Least{};
+            const bool leads = shared && addresseeLeads(document);
+            undo(before);
+            if (leads && larger(em, best)) {
+                best = em;
+                chosen = plain;
+            }
+        }
     // Kept only when the lines then read larger than as designed.
     if (!larger(best, designed))
         return;

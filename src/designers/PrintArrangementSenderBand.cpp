@@ -308,9 +308,20 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         // capped across a step below the address is shortened instead where it then reads larger. Rows grown
         // into the free room keep the step across: a contact a step larger there would leave a face's own
         // band reading smaller somewhere than a larger size's face, which it then gives way to
-        // (keepOwnSenderBand).
+        // (keepOwnSenderBand). A unit across may step several pixels past the cap where the frame sets its
+        // lines side by side: such a frame shortened as it stood that reads larger than narrowed, on no more
+        // lines, keeps its width.
+        const TRect stood = contact->GetDesignRect();
         const bool narrowed = m_stackedGrown ? capAcross(*contact, address, floor)
                                              : capFinely(document, *contact, address, floor);
+        if (const int lines = narrowed ? SetLines(*contact, false) : 0; lines >= 2) {
+            const TRect across = contact->GetDesignRect();
+            const double acrossEm = SmallestEmMm(*contact);
+            contact->SetDesignRect(stood);
+            if (!capAlong(*contact, address, floor) || SmallestEmMm(*contact) <= acrossEm + 0.005 ||
+                SetLines(*contact, false) > lines)
+                contact->SetDesignRect(across);
+        }
         if (capAlong(*contact, address, floor) || narrowed || widenTowards(document, *contact, address))
             AppendFrames(moved, {contact});
     }

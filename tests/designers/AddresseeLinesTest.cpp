@@ -919,7 +919,9 @@ TEST_F(AddresseeLines, ATitleTakesTheRoomANameHeldByItsLengthDoesNotReadIn)
 // A room number standing across its column (１３０５, two ems) holds its address line at half its room, and the
 // other address line, printed at the group's size, at that size too: where the lines shared their band, the
 // line that reads larger by itself gives the other the room it does not read in. The reply face's office (its
-// 事務局行 leading the lines) and a firm addressed by its department on a postcard, both vertical.
+// 事務局行 leading the lines) and a firm addressed by its department on a postcard, both vertical. Another office
+// (１４０２号室) whose 事務局行 weighed as the addressee took the lines' room: weighed as one of them it still
+// leads, and the lines read 2.46 mm, not 2.37.
 TEST_F(AddresseeLines, AnAddressLineWithItsNumberAcrossTakesTheRoomItsOtherLineDoesNotReadIn)
 {
     const TMemoryRow office = MemoryRow({{"RecNo", 4},
@@ -932,6 +934,10 @@ TEST_F(AddresseeLines, AnAddressLineWithItsNumberAcrossTakesTheRoomItsOtherLineD
                                          {"Tdfkn", "沖縄県"},
                                          {"Adrs1", "那覇市垣花町六丁目十六番八号"},
                                          {"Adrs2", "アドバンスト見本ビル　１３０５号室"}});
+    TMemoryRow workshop = office;
+    workshop.Fields["Pos"] = "9010146";
+    workshop.Fields["Adrs1"] = "那覇市大字具志字南割５５７番地";
+    workshop.Fields["Adrs2"] = "工房サンシャインマンション　１４０２号室";
     const TMemoryRow firm = MemoryRow({{"RecNo", 1},
                                        {"PrivCorp", false},
                                        {"CorpKanji", "合同会社　振興ならびにしまなみ"},
@@ -944,16 +950,20 @@ TEST_F(AddresseeLines, AnAddressLineWithItsNumberAcrossTakesTheRoomItsOtherLineD
     struct Face
     {
         const char* paper;
+        const TMemoryRow* sender;
         bool reply;
         double address; // the least em of the address lines, in mm
         double lines;   // the least em of the address and company lines, the addressee apart, in mm
     };
-    const Face faces[] = {{"往復はがき (返信面)", true, 2.5, 2.45}, {"郵便はがき", false, 3.0, 3.0}};
-    m_senders.Rows = {office};
+    const Face faces[] = {{"往復はがき (返信面)", &office, true, 2.5, 2.45},
+                          {"往復はがき (返信面)", &workshop, true, 2.45, 2.45},
+                          {"郵便はがき", &office, false, 3.0, 3.0}};
     m_senders.Default = 4;
     m_list.Rows = {firm};
     for (const Face& face : faces) {
-        SCOPED_TRACE(face.paper);
+        SCOPED_TRACE(std::string(face.paper) + " " +
+                     face.sender->Fields.value("Adrs2").toString().toStdString());
+        m_senders.Rows = {*face.sender};
         const std::unique_ptr<TLayoutDocument> d = NewFace(face.paper, 0, true);
         ASSERT_TRUE(d);
         const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);

@@ -587,6 +587,32 @@ TEST_F(LayoutRenderDocument, AContactHeldByItsLengthTakesTheWidthItReadsAPixelLa
     }
 }
 
+// A generated book on 長形4号 縦 (automatic set) with the 8 pt bars: the band stands below them, each contact
+// frame setting two contacts side by side (FAX and TEL, 携帯 and E-Mail), capped to the sender's address (1.65
+// mm). A unit narrower steps such a frame four printer pixels at once, to 1.52 mm; shortened instead it keeps
+// its width and reads at the address.
+TEST_F(LayoutRenderDocument, ContactsSetSideBySideAreShortenedToTheirCapRatherThanNarrowedPastIt)
+{
+    const BookGenerator::Book book = BookGenerator::Generate(2486175487, 10, 5);
+    TableSession::global().addPassword(TablePassword);
+    QString error;
+    ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+    const ToolRun r = render(
+        {"--new", "9", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--barcode", "8", "--pdf", "envelope.pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    std::map<int, double> least;
+    for (const PdfWord& word : ReadPdfWords(m_dir.filePath("envelope.pdf")).words) {
+        const double mm = word.box.height() * 25.4 / 72;
+        auto [at, added] = least.try_emplace(word.page, mm);
+        at->second = std::min(at->second, mm);
+    }
+    for (const int record : {5, 9}) {
+        SCOPED_TRACE("record " + std::to_string(record));
+        ASSERT_TRUE(least.count(record - 1));
+        EXPECT_GE(least.at(record - 1), 1.6) << "the page's least word";
+    }
+}
+
 // A generated book's family sender (TEL, 携帯, TEL) on the standing envelopes' manual set, whose contacts
 // stand two by two: the first line's two shared their length, then the reading order set 携帯 after the first
 // TEL and the second TEL on the next line, each keeping the length the share had left it (3.05 mm against
