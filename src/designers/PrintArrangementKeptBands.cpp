@@ -19,10 +19,16 @@
 
 void TPrintArrangement::placeSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
-    const QByteArray key =
-        SenderBandKey(document) + (m_contactsOneLine ? '1' : '0') + (m_stackedGrown ? '1' : '0');
+    const QByteArray bandKey = SenderBandKey(document) + (m_contactsOneLine ? '1' : '0');
+    const QByteArray key = bandKey + (m_stackedGrown ? '1' : '0');
     if (replaySenderBand(document, key, moved))
         return;
+    // Searched with the stacked rows grown, a band whose search without found none short (nor any search
+    // nested in it) goes the same way: that search's places are taken.
+    if (m_stackedGrown && UngrownBandsTaken() && replaySenderBand(document, bandKey + '0', moved, false)) {
+        CountUngrownBand();
+        return;
+    }
     std::vector<TRect> started;
     for (const TDrawRect* frame : document.CurrentSet())
         started.push_back(frame->GetDesignRect());
@@ -35,10 +41,10 @@ void TPrintArrangement::placeSenderBand(TLayoutDocument& document, std::vector<T
 }
 
 bool TPrintArrangement::replaySenderBand(TLayoutDocument& document, const QByteArray& key,
-                                         std::vector<TDrawRect*>& moved)
+                                         std::vector<TDrawRect*>& moved, bool shortToo)
 {
-    const std::optional<TSenderBandPlaces> places = FindSenderBand(key);
-    if (!places)
+    const std::optional<TSenderBandPlaces> places = FindSenderBand(key, shortToo);
+    if (!places || (!shortToo && places->StackedShort))
         return false;
     m_stackedShort = m_stackedShort || places->StackedShort;
     const std::vector<TDrawRect*>& set = document.CurrentSet();
@@ -329,12 +335,13 @@ QByteArray SenderBandKey(TLayoutDocument& document)
     return QCryptographicHash::hash(out.Bytes(), QCryptographicHash::Blake2b_256);
 }
 
-std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key)
+std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key, bool counted)
 {
     TKeptBands& kept = keptBands();
     const std::lock_guard lock(kept.Lock);
     std::optional<TSenderBandPlaces> places = kept.Places.Find(key);
-    ++(places ? kept.Counts.Found : kept.Counts.Searched);
+    if (counted)
+        ++(places ? kept.Counts.Found : kept.Counts.Searched);
     return places;
 }
 
@@ -481,6 +488,7 @@ private:
 
 constinit TBandShortcut ownSearchPutBack{&TSenderBandCounts::PutBack};
 constinit TBandShortcut alikeKeepingShared{&TSenderBandCounts::Alike};
+constinit TBandShortcut ungrownBandTaken{&TSenderBandCounts::Ungrown};
 
 } // namespace
 
@@ -512,4 +520,19 @@ bool AlikeKeepingsShared()
 void CountAlikeKeeping()
 {
     alikeKeepingShared.CountTaken();
+}
+
+void TakeUngrownBands(bool on)
+{
+    ungrownBandTaken.Switch(on);
+}
+
+bool UngrownBandsTaken()
+{
+    return ungrownBandTaken.On();
+}
+
+void CountUngrownBand()
+{
+    ungrownBandTaken.CountTaken();
 }
