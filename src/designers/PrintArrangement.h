@@ -258,9 +258,10 @@ private:
     // barcode and kept under its key first where none has been yet.
     void placeSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Puts the sender band's frames where the search for the same key put them; false where none has yet.
-    // Without shortToo, also false where that search found stacked rows short (and nothing counted as found).
-    bool replaySenderBand(TLayoutDocument& document, const QByteArray& key, std::vector<TDrawRect*>& moved,
-                          bool shortToo = true);
+    bool replaySenderBand(TLayoutDocument& document, const QByteArray& key, std::vector<TDrawRect*>& moved);
+    // Puts the sender band's frames at the places a search left them.
+    void putSenderBand(TLayoutDocument& document, const TSenderBandPlaces& places,
+                       std::vector<TDrawRect*>& moved);
     // Keeps under the key where the search put the band's frames, from their rects at its start.
     void keepSenderBand(TLayoutDocument& document, const QByteArray& key, const std::vector<TRect>& started);
     // How a sender band beside the barcode's quiet zone keeps out of it: across, only the frames reaching

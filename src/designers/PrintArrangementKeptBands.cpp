@@ -25,10 +25,14 @@ void TPrintArrangement::placeSenderBand(TLayoutDocument& document, std::vector<T
         return;
     // Searched with the stacked rows grown, a band whose search without found none short (nor any search
     // nested in it) goes the same way: that search's places are taken.
-    if (m_stackedGrown && UngrownBandsTaken() && replaySenderBand(document, bandKey + '0', moved, false)) {
-        CountUngrownBand();
-        return;
-    }
+    if (m_stackedGrown && UngrownBandsTaken())
+        if (const std::optional<TSenderBandPlaces> ungrown = FindSenderBand(bandKey + '0', false);
+            ungrown && !ungrown->StackedShort) {
+            CountUngrownBand();
+            KeepSenderBand(key, *ungrown);
+            putSenderBand(document, *ungrown, moved);
+            return;
+        }
     std::vector<TRect> started;
     for (const TDrawRect* frame : document.CurrentSet())
         started.push_back(frame->GetDesignRect());
@@ -41,27 +45,33 @@ void TPrintArrangement::placeSenderBand(TLayoutDocument& document, std::vector<T
 }
 
 bool TPrintArrangement::replaySenderBand(TLayoutDocument& document, const QByteArray& key,
-                                         std::vector<TDrawRect*>& moved, bool shortToo)
+                                         std::vector<TDrawRect*>& moved)
 {
-    const std::optional<TSenderBandPlaces> places = FindSenderBand(key, shortToo);
-    if (!places || (!shortToo && places->StackedShort))
+    const std::optional<TSenderBandPlaces> places = FindSenderBand(key);
+    if (!places)
         return false;
-    m_stackedShort = m_stackedShort || places->StackedShort;
+    putSenderBand(document, *places, moved);
+    return true;
+}
+
+void TPrintArrangement::putSenderBand(TLayoutDocument& document, const TSenderBandPlaces& places,
+                                      std::vector<TDrawRect*>& moved)
+{
+    m_stackedShort = m_stackedShort || places.StackedShort;
     const std::vector<TDrawRect*>& set = document.CurrentSet();
-    for (const auto& [index, rect] : places->Rects) {
+    for (const auto& [index, rect] : places.Rects) {
         TDrawRect* frame = set[index];
         m_designed.push_back({frame, frame->GetDesignRect()});
         frame->SetDesignRect(rect);
         AppendFrames(moved, {frame});
     }
-    if (places->Ratios) {
+    if (places.Ratios) {
         TNameRect* name =
             document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
         m_ratios.push_back({name, PrintRooms::ratiosOf(*name)});
-        PrintRooms::setRatios(*name, *places->Ratios);
+        PrintRooms::setRatios(*name, *places.Ratios);
         AppendFrames(moved, {name});
     }
-    return true;
 }
 
 void TPrintArrangement::keepSenderBand(TLayoutDocument& document, const QByteArray& key,
