@@ -96,8 +96,9 @@ struct TSenderBandPlaces
     bool StackedShort = false;
 };
 
-// The band's places by key, the latest few kept; safe to use from several threads.
-std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key);
+// The band's places by key, the latest few kept; safe to use from several threads. Counted as found or
+// searched unless looked up only to be taken in another's stead.
+std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key, bool counted = true);
 void KeepSenderBand(const QByteArray& key, TSenderBandPlaces places);
 // Forgets every kept band (tests compare a kept band with one searched anew) and the counts, the bands'
 // rounds and balances kept across arrangements, and the arranged faces kept, which hold bands too.
@@ -119,6 +120,9 @@ struct TSenderBandCounts
     // A band's rounds of sharing or its lines' balance answered by one made from the same members on another
     // face, size or record rather than made again.
     size_t SharesTaken = 0;
+    // A band searched with its stacked rows grown, taken as searched without where that search found no
+    // stacked rows to grow (TSenderBandPlaces::StackedShort): how often.
+    size_t Ungrown = 0;
     // A band's growth searched, then made again as the one weighed best: how often, and how often it then
     // read other than weighed.
     size_t GrowthsRepeated = 0;
@@ -134,6 +138,11 @@ void CountOwnSearchPutBack();
 void ShareAlikeKeepings(bool on);
 bool AlikeKeepingsShared();
 void CountAlikeKeeping();
+// Whether a band searched with its stacked rows grown takes the one searched without where that found none
+// to grow (the default), or is searched again; tests compare the two.
+void TakeUngrownBands(bool on);
+bool UngrownBandsTaken();
+void CountUngrownBand();
 void CountGrowthRepeated(bool asWeighed);
 // Whether a band's rounds and balance made on one face are taken on another from the same members (the
 // default) or made again; tests compare the two.
@@ -250,6 +259,9 @@ private:
     void placeSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Puts the sender band's frames where the search for the same key put them; false where none has yet.
     bool replaySenderBand(TLayoutDocument& document, const QByteArray& key, std::vector<TDrawRect*>& moved);
+    // Puts the sender band's frames at the places a search left them.
+    void putSenderBand(TLayoutDocument& document, const TSenderBandPlaces& places,
+                       std::vector<TDrawRect*>& moved);
     // Keeps under the key where the search put the band's frames, from their rects at its start.
     void keepSenderBand(TLayoutDocument& document, const QByteArray& key, const std::vector<TRect>& started);
     // How a sender band beside the barcode's quiet zone keeps out of it: across, only the frames reaching

@@ -19,10 +19,20 @@
 
 void TPrintArrangement::placeSenderBand(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
-    const QByteArray key =
-        SenderBandKey(document) + (m_contactsOneLine ? '1' : '0') + (m_stackedGrown ? '1' : '0');
+    const QByteArray bandKey = SenderBandKey(document) + (m_contactsOneLine ? '1' : '0');
+    const QByteArray key = bandKey + (m_stackedGrown ? '1' : '0');
     if (replaySenderBand(document, key, moved))
         return;
+    // Searched with the stacked rows grown, a band whose search without found none short (nor any search
+    // nested in it) goes the same way: that search's places are taken.
+    if (m_stackedGrown && UngrownBandsTaken())
+        if (const std::optional<TSenderBandPlaces> ungrown = FindSenderBand(bandKey + '0', false);
+            ungrown && !ungrown->StackedShort) {
+            CountUngrownBand();
+            KeepSenderBand(key, *ungrown);
+            putSenderBand(document, *ungrown, moved);
+            return;
+        }
     std::vector<TRect> started;
     for (const TDrawRect* frame : document.CurrentSet())
         started.push_back(frame->GetDesignRect());
@@ -40,22 +50,28 @@ bool TPrintArrangement::replaySenderBand(TLayoutDocument& document, const QByteA
     const std::optional<TSenderBandPlaces> places = FindSenderBand(key);
     if (!places)
         return false;
-    m_stackedShort = m_stackedShort || places->StackedShort;
+    putSenderBand(document, *places, moved);
+    return true;
+}
+
+void TPrintArrangement::putSenderBand(TLayoutDocument& document, const TSenderBandPlaces& places,
+                                      std::vector<TDrawRect*>& moved)
+{
+    m_stackedShort = m_stackedShort || places.StackedShort;
     const std::vector<TDrawRect*>& set = document.CurrentSet();
-    for (const auto& [index, rect] : places->Rects) {
+    for (const auto& [index, rect] : places.Rects) {
         TDrawRect* frame = set[index];
         m_designed.push_back({frame, frame->GetDesignRect()});
         frame->SetDesignRect(rect);
         AppendFrames(moved, {frame});
     }
-    if (places->Ratios) {
+    if (places.Ratios) {
         TNameRect* name =
             document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
         m_ratios.push_back({name, PrintRooms::ratiosOf(*name)});
-        PrintRooms::setRatios(*name, *places->Ratios);
+        PrintRooms::setRatios(*name, *places.Ratios);
         AppendFrames(moved, {name});
     }
-    return true;
 }
 
 void TPrintArrangement::keepSenderBand(TLayoutDocument& document, const QByteArray& key,
@@ -329,12 +345,13 @@ QByteArray SenderBandKey(TLayoutDocument& document)
     return QCryptographicHash::hash(out.Bytes(), QCryptographicHash::Blake2b_256);
 }
 
-std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key)
+std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key, bool counted)
 {
     TKeptBands& kept = keptBands();
     const std::lock_guard lock(kept.Lock);
     std::optional<TSenderBandPlaces> places = kept.Places.Find(key);
-    ++(places ? kept.Counts.Found : kept.Counts.Searched);
+    if (counted)
+        ++(places ? kept.Counts.Found : kept.Counts.Searched);
     return places;
 }
 
@@ -481,6 +498,7 @@ private:
 
 constinit TBandShortcut ownSearchPutBack{&TSenderBandCounts::PutBack};
 constinit TBandShortcut alikeKeepingShared{&TSenderBandCounts::Alike};
+constinit TBandShortcut ungrownBandTaken{&TSenderBandCounts::Ungrown};
 
 } // namespace
 
@@ -512,4 +530,19 @@ bool AlikeKeepingsShared()
 void CountAlikeKeeping()
 {
     alikeKeepingShared.CountTaken();
+}
+
+void TakeUngrownBands(bool on)
+{
+    ungrownBandTaken.Switch(on);
+}
+
+bool UngrownBandsTaken()
+{
+    return ungrownBandTaken.On();
+}
+
+void CountUngrownBand()
+{
+    ungrownBandTaken.CountTaken();
 }

@@ -500,6 +500,40 @@ TEST_F(ArrangedOnce, AKeepingThatSetsTheBandAsOneBeforeTakesItsShare)
     }
 }
 
+TEST_F(ArrangedOnce, ABandSearchedGrownTakesTheUngrownOneThatFoundNoRowsShort)
+{
+    // On the lying envelopes a face whose stacked rows would read larger grown is arranged again with them
+    // grown: a band searched then (beside a larger size's zone, or with the contacts on one line) whose
+    // search without growth found no rows short takes that search's places. Every record prints word for
+    // word as with each such band searched again.
+    const BookGenerator::Book book = BookGenerator::Generate(1627609925, 10, 5);
+    UseBook(book);
+    struct TakenAgain
+    {
+        ~TakenAgain() { TakeUngrownBands(true); }
+    } again;
+    TDataList recNos;
+    for (const TMemoryRow& row : m_list.Rows)
+        recNos.push_back(row.RecNo());
+    for (const int points : {0, 9}) {
+        SCOPED_TRACE("barcode " + std::to_string(points));
+        const std::unique_ptr<TLayoutDocument> d = NewFace("洋形4号", 2, true, points);
+        ASSERT_TRUE(d);
+        // Taken, the band's nested searches are not looked for either: no more bands searched than without.
+        ForgetSenderBands();
+        const std::vector<PdfWord> taken = PrintedWords(*d, m_dir.filePath(QStringLiteral("taken.pdf")), recNos);
+        const TSenderBandCounts withTaken = SenderBandCounts();
+        EXPECT_GT(withTaken.Ungrown, 0u);
+        ForgetSenderBands();
+        TakeUngrownBands(false);
+        const std::vector<PdfWord> made = PrintedWords(*d, m_dir.filePath(QStringLiteral("made.pdf")), recNos);
+        TakeUngrownBands(true);
+        EXPECT_EQ(SenderBandCounts().Ungrown, 0u);
+        EXPECT_GE(SenderBandCounts().Searched, withTaken.Searched);
+        ExpectSameWords(taken, made);
+    }
+}
+
 TEST_F(ArrangedOnce, ABandsRoundsTakenFromAnotherFacePrintAsMadeAgain)
 {
     // The band's rounds and its lines' balance made on one face are taken on another (the next record, a
