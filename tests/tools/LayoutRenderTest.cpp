@@ -185,13 +185,15 @@ protected:
                     {"load", table, QStringLiteral(TOVAREL_TEST_DATA_DIR "designers/") + csv}, m_dir.path());
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     }
-    // The generated book of a seed (10 records, 5 senders) as Adrs.DB and Sender.DB.
-    void writeBook(quint32 seed)
+    // The generated book of a seed (10 records, 5 senders) as Adrs.DB and Sender.DB, and into *written.
+    void writeBook(quint32 seed, BookGenerator::Book* written = nullptr)
     {
         const BookGenerator::Book book = BookGenerator::Generate(seed, 10, 5);
         TableSession::global().addPassword(TablePassword);
         QString error;
         ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+        if (written)
+            *written = book;
     }
     // The lying 91×55 mm card (automatic set) of a record and a sender of the test data, as card.pdf.
     void renderCard(const char* adrs, const char* sender)
@@ -506,7 +508,8 @@ TEST_F(LayoutRenderDocument, ABandBesideSmallerBarsTakesThePlacesFoundBesideLarg
 // nearest contact stands within four ems of the block, and every sender word reads at the floor or more.
 TEST_F(LayoutRenderDocument, ASpreadSendersBlockStandsWithItsContactsOnTheLyingEnvelope)
 {
-    ASSERT_NO_FATAL_FAILURE(writeBook(591097888));
+    BookGenerator::Book book;
+    ASSERT_NO_FATAL_FAILURE(writeBook(591097888, &book));
     const int page = 7;
     const BookGenerator::Sender& sender = BookGenerator::SenderOf(book, book.recipients[size_t(page)]);
     QString block =
