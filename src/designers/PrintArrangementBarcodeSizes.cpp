@@ -346,7 +346,8 @@ TPrintArrangement::ownFrames(const std::vector<TDrawRect*>& frames,
 void TPrintArrangement::setOwn(const TOwnFrames& frames,
                                const std::vector<std::pair<TDrawRect*, TRect>>& places) const
 {
-    for (const auto& [frame, rect] : frames.Taken) {
+    for (const auto& taken : frames.Taken) {
+        TDrawRect* frame = taken.first;
         const auto own =
             std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.first == frame; });
         if (own != places.end())
