@@ -448,6 +448,21 @@ private:
         double TakenAddressee;
     };
     bool keepOwnRecipient(TLayoutDocument& document, const TOwnRecipient& own, std::vector<TDrawRect*>& moved);
+    // Some frames of a face taken from a larger size's, to put back to this face's own: their places and the
+    // company ratios of their names as taken (to go back to), and the ratios this face gave them.
+    struct TOwnFrames
+    {
+        std::vector<std::pair<TDrawRect*, TRect>> Taken;
+        std::vector<std::pair<TNameRect*, std::array<double, 3>>> TakenRatios, OwnRatios;
+    };
+    TOwnFrames ownFrames(const std::vector<TDrawRect*>& frames,
+                         const std::vector<std::pair<TNameRect*, std::array<double, 3>>>& ratios) const;
+    // Sets the frames to this face's places, else as designed, and its ratios.
+    void setOwn(const TOwnFrames& frames, const std::vector<std::pair<TDrawRect*, TRect>>& places) const;
+    // Keeps them: their designed rects and ratios go back with the face's.
+    void keepOwnDesigned(const TOwnFrames& frames, const std::vector<std::pair<TDrawRect*, TRect>>& designed,
+                         const std::vector<std::pair<TNameRect*, std::array<double, 3>>>& designedRatios);
+    static void restoreTaken(const TOwnFrames& frames);
 
     std::vector<std::pair<TDrawRect*, TRect>> m_designed;
     // The company ratios of name frames as designed.

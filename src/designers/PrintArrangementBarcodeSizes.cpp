@@ -131,6 +131,19 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
 
     const TArrangedFace here = taken(*this, {});
     AppendFrames(moved, Restore());
+    // The face arranged again as it stands (labelLarger: a label re-divided over its own room to read larger;
+    // fieldsTrade: its fields' share may trade their least for the addressee).
+    const auto arrangedAgain = [&](bool labelLarger, bool fieldsTrade,
+                                   std::vector<std::pair<TDrawRect*, TRect>> cut) {
+        TPrintArrangement again;
+        again.m_atLargerSize = true;
+        again.m_labelLarger = labelLarger;
+        again.m_labelFieldsTrade.Fields = fieldsTrade;
+        again.Arrange(document);
+        TArrangedFace face = taken(again, std::move(cut));
+        again.Restore();
+        return face;
+    };
 
     // The face arranged at each larger size as a print at that size arranges it, from the design: the bars
     // centred where they stand, a label's frames giving up that size's quiet zone as its design would.
@@ -148,12 +161,7 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
             document.MakeRoomForBarcode([&cut](TDrawRect& frame) {
                 cut.push_back({&frame, frame.GetDesignRect()});
             });
-        TPrintArrangement at;
-        at.m_atLargerSize = true;
-        at.m_labelLarger = labelLarger;
-        at.Arrange(document);
-        TArrangedFace face = taken(at, cut);
-        at.Restore();
+        TArrangedFace face = arrangedAgain(labelLarger, true, cut);
         for (auto it = cut.rbegin(); it != cut.rend(); ++it)
             it->first->SetDesignRect(it->second);
         barcode->SetSizeIndex(size);
@@ -215,13 +223,7 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
     // smaller than the larger size's, as its own.
     TArrangedFace untraded;
     if (chosen != &here && label && m_labelFieldsTrade.Taken) {
-        TPrintArrangement again;
-        again.m_atLargerSize = true;
-        again.m_labelLarger = m_labelLarger;
-        again.m_labelFieldsTrade.Fields = false;
-        again.Arrange(document);
-        untraded = taken(again, {});
-        again.Restore();
+        untraded = arrangedAgain(m_labelLarger, false, {});
         if (!readsSmaller(untraded.Least, chosen->Least))
             chosen = &untraded;
     }
@@ -232,20 +234,12 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
     // addressee smaller than a larger size's (the design read and led, the larger size's re-divided) is
     // re-divided too, as each larger size's print weighs its own.
     TArrangedFace own;
-    const auto reDivided = [&] {
-        TPrintArrangement larger;
-        larger.m_atLargerSize = true;
-        larger.m_labelLarger = true;
-        larger.Arrange(document);
-        own = taken(larger, {});
-        larger.Restore();
-    };
     if (!ownFace && label) {
-        reDivided();
+        own = arrangedAgain(true, true, {});
         if (!readsSmaller(own.Least, chosen->Least))
             chosen = &own;
     } else if (chosen == &here && label && !m_labelLarger && addresseeBelow(here, 0)) {
-        reDivided();
+        own = arrangedAgain(true, true, {});
         if (largerThan(own, here))
             chosen = &own;
     }
@@ -320,6 +314,73 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
                          moved);
 }
 
+namespace {
+
+bool takes(const std::vector<std::pair<TDrawRect*, TRect>>& frames, const TDrawRect* frame)
+{
+    return std::any_of(frames.begin(), frames.end(), [&](const auto& entry) { return entry.first == frame; });
+}
+
+} // namespace
+
+TPrintArrangement::TOwnFrames
+TPrintArrangement::ownFrames(const std::vector<TDrawRect*>& frames,
+                             const std::vector<std::pair<TNameRect*, TRatios>>& ratios) const
+{
+    TOwnFrames own;
+    for (TDrawRect* frame : frames)
+        own.Taken.push_back({frame, frame->GetDesignRect()});
+    // This face's ratios, else as designed.
+    using TNameRatios = std::vector<std::pair<TNameRect*, TRatios>>;
+    for (const TNameRatios* list : std::initializer_list<const TNameRatios*>{&ratios, &m_ratios})
+        for (const auto& entry : *list)
+            if (takes(own.Taken, entry.first) &&
+                std::none_of(own.OwnRatios.begin(), own.OwnRatios.end(),
+                             [&](const auto& r) { return r.first == entry.first; })) {
+                own.TakenRatios.push_back({entry.first, ratiosOf(*entry.first)});
+                own.OwnRatios.push_back(entry);
+            }
+    return own;
+}
+
+void TPrintArrangement::setOwn(const TOwnFrames& frames,
+                               const std::vector<std::pair<TDrawRect*, TRect>>& places) const
+{
+    for (const auto& taken : frames.Taken) {
+        TDrawRect* frame = taken.first;
+        const auto own =
+            std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.first == frame; });
+        if (own != places.end())
+            frame->SetDesignRect(own->second);
+        else if (const std::optional<TRect> first = rectBeforeMoves(frame))
+            frame->SetDesignRect(*first);
+    }
+    for (const auto& [name, ratios] : frames.OwnRatios)
+        setRatios(*name, ratios);
+}
+
+void TPrintArrangement::keepOwnDesigned(const TOwnFrames& frames,
+                                        const std::vector<std::pair<TDrawRect*, TRect>>& designed,
+                                        const std::vector<std::pair<TNameRect*, TRatios>>& designedRatios)
+{
+    for (const auto& entry : designed)
+        if (takes(frames.Taken, entry.first))
+            m_designed.push_back(entry);
+    for (const auto& entry : designedRatios)
+        if (takes(frames.Taken, entry.first) &&
+            std::none_of(m_ratios.begin(), m_ratios.end(),
+                         [&](const auto& r) { return r.first == entry.first; }))
+            m_ratios.push_back(entry);
+}
+
+void TPrintArrangement::restoreTaken(const TOwnFrames& frames)
+{
+    for (const auto& [frame, rect] : frames.Taken)
+        frame->SetDesignRect(rect);
+    for (const auto& [name, ratios] : frames.TakenRatios)
+        setRatios(*name, ratios);
+}
+
 void TPrintArrangement::keepOwnSenderBand(TLayoutDocument& document,
                                           const std::vector<std::pair<TDrawRect*, TRect>>& places,
                                           const std::vector<std::pair<TDrawRect*, TRect>>& designed,
@@ -335,32 +396,13 @@ void TPrintArrangement::keepOwnSenderBand(TLayoutDocument& document,
         return std::find(band.begin(), band.end(), frame) != band.end();
     };
     // The band as the larger size's face set it, to go back to.
-    std::vector<std::pair<TDrawRect*, TRect>> before;
-    for (TDrawRect* frame : band)
-        before.push_back({frame, frame->GetDesignRect()});
-    std::vector<std::pair<TNameRect*, TRatios>> ratiosBefore;
-    using TNameRatios = std::vector<std::pair<TNameRect*, TRatios>>;
-    for (const TNameRatios* list : std::initializer_list<const TNameRatios*>{&ratios, &m_ratios})
-        for (const auto& entry : *list)
-            if (inBand(entry.first) && std::none_of(ratiosBefore.begin(), ratiosBefore.end(),
-                                                    [&](const auto& r) { return r.first == entry.first; }))
-                ratiosBefore.push_back({entry.first, ratiosOf(*entry.first)});
+    const TOwnFrames own = ownFrames(band, ratios);
     const TFaceLeast larger = faceLeast(document);
     const size_t belowFloor = FramesBelowFloor(document).size();
     const bool parted = SenderBlockParted(document);
 
     // This face's band: its own places, else as designed.
-    for (TDrawRect* frame : band) {
-        const auto own = std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.first == frame; });
-        if (own != places.end())
-            frame->SetDesignRect(own->second);
-        else if (const std::optional<TRect> first = rectBeforeMoves(frame))
-            frame->SetDesignRect(*first);
-    }
-    for (const TNameRatios* list : std::initializer_list<const TNameRatios*>{&m_ratios, &ratios})
-        for (const auto& [name, kept] : *list)
-            if (inBand(name))
-                setRatios(*name, kept);
+    setOwn(own, places);
 
     // It stands clear of every other frame that draws and of the quiet zone, reads no smaller anywhere and
     // larger than the band it replaces, and the face keeps what it kept.
@@ -380,20 +422,11 @@ void TPrintArrangement::keepOwnSenderBand(TLayoutDocument& document,
     const TFaceLeast least = faceLeast(document);
     if (clear && readsAsLarge(least, larger) && least.Sender > larger.Sender + SizeTolerance &&
         FramesBelowFloor(document).size() <= belowFloor && (!SenderBlockParted(document) || parted)) {
-        for (const auto& entry : designed)
-            if (inBand(entry.first))
-                m_designed.push_back(entry);
-        for (const auto& entry : designedRatios)
-            if (inBand(entry.first) && std::none_of(m_ratios.begin(), m_ratios.end(),
-                                                    [&](const auto& r) { return r.first == entry.first; }))
-                m_ratios.push_back(entry);
+        keepOwnDesigned(own, designed, designedRatios);
         AppendFrames(moved, band);
         return;
     }
-    for (const auto& [frame, rect] : before)
-        frame->SetDesignRect(rect);
-    for (const auto& [name, kept] : ratiosBefore)
-        setRatios(*name, kept);
+    restoreTaken(own);
 }
 
 bool TPrintArrangement::keepOwnRecipient(TLayoutDocument& document, const TOwnRecipient& own,
@@ -403,26 +436,13 @@ bool TPrintArrangement::keepOwnRecipient(TLayoutDocument& document, const TOwnRe
         const quint8 kind = frame->GetKind();
         return kind == KindRecipientPostal || kind == KindRecipientAddress || kind == KindRecipientName;
     };
-    const auto ownPlace = [&](const TDrawRect* frame) {
-        const auto at =
-            std::find_if(own.Places.begin(), own.Places.end(), [&](const auto& p) { return p.first == frame; });
-        return at == own.Places.end() ? std::optional<TRect>() : std::optional<TRect>(at->second);
-    };
     // The face as taken, to go back to.
-    std::vector<std::pair<TDrawRect*, TRect>> before;
+    std::vector<TDrawRect*> frames;
     for (TDrawRect* frame : document.CurrentSet())
         if (recipient(frame))
-            before.push_back({frame, frame->GetDesignRect()});
-    // The recipient's names whose company ratios either face changed: this face's, else as designed.
-    std::vector<std::pair<TNameRect*, TRatios>> ratiosBefore, ratiosOwn;
-    using TNameRatios = std::vector<std::pair<TNameRect*, TRatios>>;
-    for (const TNameRatios* list : std::initializer_list<const TNameRatios*>{&own.Ratios, &m_ratios})
-        for (const auto& entry : *list)
-            if (recipient(entry.first) && std::none_of(ratiosBefore.begin(), ratiosBefore.end(),
-                                                       [&](const auto& r) { return r.first == entry.first; })) {
-                ratiosBefore.push_back({entry.first, ratiosOf(*entry.first)});
-                ratiosOwn.push_back(entry);
-            }
+            frames.push_back(frame);
+    const TOwnFrames ownTaken = ownFrames(frames, own.Ratios);
+    const auto& before = ownTaken.Taken;
     const std::vector<TMetaRect*> brokenBefore = m_broken;
     std::vector<std::pair<TMetaRect*, double>> wrappedBefore;
     for (TMetaRect* line : m_wrapped)
@@ -437,14 +457,7 @@ bool TPrintArrangement::keepOwnRecipient(TLayoutDocument& document, const TOwnRe
     const bool parted = SenderBlockParted(document);
 
     // This face's own recipient: its places, else as designed, its company ratios, broken and wrapped lines.
-    for (const auto& [frame, rect] : before) {
-        if (const std::optional<TRect> place = ownPlace(frame))
-            frame->SetDesignRect(*place);
-        else if (const std::optional<TRect> first = rectBeforeMoves(frame))
-            frame->SetDesignRect(*first);
-    }
-    for (const auto& [name, ratios] : ratiosOwn)
-        setRatios(*name, ratios);
+    setOwn(ownTaken, own.Places);
     const auto setLines = [&](const std::vector<TMetaRect*>& broken,
                               const std::vector<std::pair<TMetaRect*, double>>& wrapped) {
         for (TMetaRect* line : m_broken)
@@ -539,16 +552,9 @@ bool TPrintArrangement::keepOwnRecipient(TLayoutDocument& document, const TOwnRe
     if (clear && asLarge && larger && traded && readsAsLarge(least, others) &&
         FramesBelowFloor(document).size() <= belowFloor && (addresseeLeads(document) || !led) &&
         (!SenderBlockParted(document) || parted)) {
-        for (const auto& entry : own.Designed)
-            if (recipient(entry.first))
-                m_designed.push_back(entry);
-        for (const auto& entry : own.DesignedRatios)
-            if (recipient(entry.first) && std::none_of(m_ratios.begin(), m_ratios.end(),
-                                                       [&](const auto& r) { return r.first == entry.first; }))
-                m_ratios.push_back(entry);
-        for (const auto& [frame, rect] : before)
-            AppendFrames(moved, {frame});
-        for (const auto& [name, ratios] : ratiosOwn)
+        keepOwnDesigned(ownTaken, own.Designed, own.DesignedRatios);
+        AppendFrames(moved, frames);
+        for (const auto& [name, ratios] : ownTaken.OwnRatios)
             AppendFrames(moved, {name});
         for (size_t i = start; i < m_designed.size(); ++i)
             AppendFrames(moved, {m_designed[i].first});
@@ -559,10 +565,7 @@ bool TPrintArrangement::keepOwnRecipient(TLayoutDocument& document, const TOwnRe
         return true;
     }
     undo(start);
-    for (const auto& [frame, rect] : before)
-        frame->SetDesignRect(rect);
-    for (const auto& [name, kept] : ratiosBefore)
-        setRatios(*name, kept);
+    restoreTaken(ownTaken);
     setLines(brokenBefore, wrappedBefore);
     return false;
 }
