@@ -814,6 +814,24 @@ private:
         // largest em among them.
         std::map<int, QRectF> senderBlock;
         double senderBlockEm = 0;
+        // On a face printed as shown that is not a reply face (a card): how many of the sender's texts, from
+        // the first, are its company lines and name, and how many more its address lines.
+        int cardNames = 0, cardAddress = 0;
+
+        // A card's names' least em and its address lines' largest (each line's least), 0 where none prints.
+        std::pair<double, double> CardNamesAndAddress() const
+        {
+            double names = 0, address = 0;
+            for (const auto& [text, em] : texts) {
+                if (text.first != 3 || text.second >= cardNames + cardAddress)
+                    continue;
+                if (text.second < cardNames)
+                    names = names > 0 ? qMin(names, em) : em;
+                else
+                    address = qMax(address, em);
+            }
+            return {names, address};
+        }
 
         // The widest gap (mm) that parts the sender's block into groups standing apart: its texts joined
         // where they stand within BlockReach ems of each other; 0 where the block stands together.
@@ -910,6 +928,8 @@ private:
             QStringList block = QStringList{s->company, s->department, s->title, s->name} + s->address;
             block.removeAll(QString());
             t.senderBlock = int(block.size());
+            t.senderNames = int(QStringList{s->company, s->department, s->title, s->name}.size()) -
+                            int(QStringList{s->company, s->department, s->title, s->name}.count(QString()));
             if (reply && !r) {
                 // The reply face's addressee: the name where one prints, else the firm's last company line.
                 QStringList lines = {Plain(s->company), Plain(s->department)};
@@ -971,6 +991,10 @@ private:
                 area = area.united(word.box.adjusted(-margin, -margin, margin, margin));
             }
             Printed& p = out[face->key];
+            if (face->key < 0 && face->replyAddressee.isEmpty() && face->address.isEmpty()) {
+                p.cardNames = face->senderNames;
+                p.cardAddress = face->senderBlock - face->senderNames;
+            }
             if (owner == 3 && !face->replyAddressee.isEmpty())
                 replyWords[face->key].push_back({text, em});
             if (index >= 0)
@@ -1234,6 +1258,11 @@ private:
                     if (needed.empty() && sender)
                         needed = FaceWords::SenderHeldByAddressee(mine.senderMost, mine.AddresseeLeast(theirs), b,
                                                                   theirs.senderMost, theirs.AddresseeLeast(mine));
+                    if (needed.empty() && sender && mine.cardNames > 0 && mine.cardAddress > 0) {
+                        const auto [myNames, myAddress] = mine.CardNamesAndAddress();
+                        const auto [theirNames, theirAddress] = theirs.CardNamesAndAddress();
+                        needed = FaceWords::AddressHeldByNames(myNames, myAddress, theirNames, theirAddress);
+                    }
                     // Reading order over size: the other build parts the sender's block, this one keeps it.
                     if (const double parted = theirs.BlockParted();
                         needed.empty() && sender && parted > 0 && mine.BlockParted() <= 0)

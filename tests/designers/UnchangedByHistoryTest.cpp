@@ -394,7 +394,7 @@ TEST_F(ArrangedOnce, AKeptBandIsNotTakenWhereAFrameMovesIntoTheRoomItGrewInto)
     // up the face). A figure of the layout first stands at the face's far side, clear of that room, then
     // moves into the room: standing where it stops the growth, it leaves the band less room, and the band
     // kept from the first face is not taken for the second, which arranges as with its band searched anew.
-    const BookGenerator::Book book = BookGenerator::Generate(20261215, 16, 1);
+    const BookGenerator::Book book = BookGenerator::Generate(1627609925, 16, 1);
     UseBook(book, true);
     const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, true, 0);
     ASSERT_TRUE(d);

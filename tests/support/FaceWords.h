@@ -36,6 +36,8 @@ struct Texts
     // How many of the sender's texts, from the first, are its block: company, department, title, name and
     // address; the rest are its joint names and contacts.
     int senderBlock = 0;
+    // How many of those, from the first, are its company lines and name (the address lines follow).
+    int senderNames = 0;
     // On a reply face, the sender's texts that are its addressee (its name, or a firm's last company line,
     // which 行 follows) and the address and company lines that addressee leads.
     QStringList replyAddressee, replyLed;
@@ -331,6 +333,18 @@ inline std::string SenderHeldByAddressee(double mySenderMost, double myAddressee
         return std::string();
     return "sender (below 0.85x the addressee, " + Mm(myAddressee) + ", where the other build's was " +
            Mm(theirAddressee) + ")";
+}
+
+// A card prints its names and company lines no smaller than its address lines. Where this build's address
+// (its largest line) stands at its names' least (within a pixel step) while the other build's reads above its
+// own names, that order needs the smaller address. Empty where it does not.
+inline std::string AddressHeldByNames(double myNames, double myAddress, double theirNames, double theirAddress)
+{
+    if (myNames <= 0 || myAddress <= 0 || theirNames <= 0 || theirAddress <= 0 ||
+        myAddress > myNames * 1.001 || !HeldBelow(myAddress, myNames) || theirAddress <= theirNames + 0.01)
+        return std::string();
+    return "order (the card's address no larger than its names, " + Mm(myNames) +
+           ", where the other build's reads " + Mm(theirAddress) + " beside " + Mm(theirNames) + ")";
 }
 
 } // namespace FaceWords

@@ -916,6 +916,33 @@ TEST(BookCheck, SenderHeldBelowTheAddressee)
     }
 }
 
+// A card's address smaller than the other build's is needed by the order of sizes only where it stands at its
+// names' least (within a pixel step) and the other build's address read above its own names.
+TEST(BookCheck, ACardsAddressHeldByItsNames)
+{
+    const std::string held =
+        "order (the card's address no larger than its names, 2.33 mm, where the other build's reads 3.26 mm "
+        "beside 2.33 mm)";
+    const struct
+    {
+        const char* what;
+        double myNames, myAddress, theirNames, theirAddress;
+        std::string needed;
+    } cases[] = {
+        // A4 10面 横置き・縦書き: the address run on into one column, 52 pixels beside company lines of 55.
+        {"a pixel step below the names, the other's address above its names", 2.33, 2.20, 2.33, 3.26, held},
+        {"at the names' size", 2.33, 2.33, 2.33, 3.26, held},
+        {"well below the names: something else made it smaller", 2.33, 1.80, 2.33, 3.26, ""},
+        {"above the names here", 2.33, 2.37, 2.33, 3.26, ""},
+        {"the other build's address no larger than its names", 2.33, 2.20, 2.46, 2.33, ""},
+        {"no address here", 2.33, 0, 2.33, 3.26, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FaceWords::AddressHeldByNames(c.myNames, c.myAddress, c.theirNames, c.theirAddress), c.needed);
+    }
+}
+
 // A text held at a bound stands below it by at most the step a frame narrowed across takes: a pixel of the
 // design, or 3 % of a bound large enough that 3 % is more.
 TEST(BookCheck, HeldBelowABoundByAPixelStep)

@@ -185,6 +185,25 @@ protected:
                     {"load", table, QStringLiteral(TOVAREL_TEST_DATA_DIR "designers/") + csv}, m_dir.path());
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     }
+    // The generated book of a seed (10 records, 5 senders) as Adrs.DB and Sender.DB, and into *written.
+    void writeBook(quint32 seed, BookGenerator::Book* written = nullptr)
+    {
+        const BookGenerator::Book book = BookGenerator::Generate(seed, 10, 5);
+        TableSession::global().addPassword(TablePassword);
+        QString error;
+        ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+        if (written)
+            *written = book;
+    }
+    // The lying 91×55 mm card (automatic set) of a record and a sender of the test data, as card.pdf.
+    void renderCard(const char* adrs, const char* sender)
+    {
+        load("Adrs.DB", adrs);
+        load("Sender.DB", sender);
+        const ToolRun r =
+            render({"--new", "27", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--pdf", "card.pdf"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
     QTemporaryDir m_dir;
     std::vector<std::tuple<const char*, bool, QByteArray>> m_env;
 };
@@ -452,10 +471,7 @@ TEST_F(LayoutRenderDocument, ReplyFaceShowsTheDefaultSenderWithItsBarcode)
 // with the larger bars, and its addressee as large as its own face sets it.
 TEST_F(LayoutRenderDocument, ABandBesideSmallerBarsTakesThePlacesFoundBesideLargerOnes)
 {
-    const BookGenerator::Book book = BookGenerator::Generate(1868980234, 10, 5);
-    TableSession::global().addPassword(TablePassword);
-    QString error;
-    ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(writeBook(1868980234));
     // Each page's least and largest word, in mm, with the bars at that size.
     const auto pages = [&](int points) {
         const QString pdf = QStringLiteral("bars%1.pdf").arg(points);
@@ -492,10 +508,8 @@ TEST_F(LayoutRenderDocument, ABandBesideSmallerBarsTakesThePlacesFoundBesideLarg
 // nearest contact stands within four ems of the block, and every sender word reads at the floor or more.
 TEST_F(LayoutRenderDocument, ASpreadSendersBlockStandsWithItsContactsOnTheLyingEnvelope)
 {
-    const BookGenerator::Book book = BookGenerator::Generate(591097888, 10, 5);
-    TableSession::global().addPassword(TablePassword);
-    QString error;
-    ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+    BookGenerator::Book book;
+    ASSERT_NO_FATAL_FAILURE(writeBook(591097888, &book));
     const int page = 7;
     const BookGenerator::Sender& sender = BookGenerator::SenderOf(book, book.recipients[size_t(page)]);
     QString block =
@@ -564,10 +578,7 @@ TEST_F(LayoutRenderDocument, ASpreadSendersBlockStandsWithItsContactsOnTheLyingE
 // as it reads without the bars. Each page of that sender reads its least word at the larger pixel.
 TEST_F(LayoutRenderDocument, AContactHeldByItsLengthTakesTheWidthItReadsAPixelLargerAt)
 {
-    const BookGenerator::Book book = BookGenerator::Generate(20261215, 10, 5);
-    TableSession::global().addPassword(TablePassword);
-    QString error;
-    ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(writeBook(20261215));
     for (const char* barcode : {"8", "11"}) {
         SCOPED_TRACE(std::string("barcode ") + barcode);
         const ToolRun r = render({"--new", "0", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--barcode",
@@ -593,10 +604,7 @@ TEST_F(LayoutRenderDocument, AContactHeldByItsLengthTakesTheWidthItReadsAPixelLa
 // its width and reads at the address.
 TEST_F(LayoutRenderDocument, ContactsSetSideBySideAreShortenedToTheirCapRatherThanNarrowedPastIt)
 {
-    const BookGenerator::Book book = BookGenerator::Generate(2486175487, 10, 5);
-    TableSession::global().addPassword(TablePassword);
-    QString error;
-    ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(writeBook(2486175487));
     const ToolRun r = render(
         {"--new", "9", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--barcode", "8", "--pdf", "envelope.pdf"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -619,10 +627,7 @@ TEST_F(LayoutRenderDocument, ContactsSetSideBySideAreShortenedToTheirCapRatherTh
 // 3.26 on 長形3号). The contacts read in order, each line's sharing the length the contacts stood over.
 TEST_F(LayoutRenderDocument, ContactsTheReadingOrderMovesShareTheirLinesAgain)
 {
-    const BookGenerator::Book book = BookGenerator::Generate(3682705540, 10, 5);
-    TableSession::global().addPassword(TablePassword);
-    QString error;
-    ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(writeBook(3682705540));
     const std::pair<int, double> papers[] = {{7, 3.25}, {10, 2.40}, {16, 2.83}};
     for (const auto& [paper, least] : papers) {
         SCOPED_TRACE("paper " + std::to_string(paper));
@@ -655,11 +660,7 @@ TEST_F(LayoutRenderDocument, ContactsTheReadingOrderMovesShareTheirLinesAgain)
 // 2.96 mm or more and the addressee leads them.
 TEST_F(LayoutRenderDocument, AFoundationsCardKeepsItsLinesInPlaceWhereSharingSetsThemSmaller)
 {
-    load("Adrs.DB", "Adrs.csv");
-    load("Sender.DB", "FoundationSender.csv");
-    const ToolRun r =
-        render({"--new", "27", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--pdf", "card.pdf"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(renderCard("Adrs.csv", "FoundationSender.csv"));
     const QString department = QStringLiteral("事務局");
     double lines = 0, least = 100, addressee = 100;
     for (const PdfWord& word : ReadPdfWords(m_dir.filePath("card.pdf")).words) {
@@ -684,10 +685,7 @@ TEST_F(LayoutRenderDocument, AFoundationsCardKeepsItsLinesInPlaceWhereSharingSet
 // 1.74). Shortened instead, it reads as large as the address.
 TEST_F(LayoutRenderDocument, AContactCappedToTheAddressReadsAsLargeAsIt)
 {
-    const BookGenerator::Book book = BookGenerator::Generate(2995263631, 10, 5);
-    TableSession::global().addPassword(TablePassword);
-    QString error;
-    ASSERT_TRUE(BookGenerator::WriteBook(book, m_dir.path(), &error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(writeBook(2995263631));
     const ToolRun r = render({"--new", "9", "--manual", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--barcode",
                               "8", "--pdf", "band.pdf"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -740,11 +738,7 @@ TEST_F(LayoutRenderDocument, ANameTakenFromALargerBarcodesFaceGrowsBackIntoItsOw
 // left the address a design unit short of the share it reads a printer pixel larger in (2.54 mm against 2.58).
 TEST_F(LayoutRenderDocument, ACardsRoundsThatTieKeepTheOneItsAddressReadsLargerIn)
 {
-    load("Adrs.DB", "JointNamesAdrs.csv");
-    load("Sender.DB", "CompanySender.csv");
-    const ToolRun r =
-        render({"--new", "27", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--pdf", "card.pdf"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_NO_FATAL_FAILURE(renderCard("JointNamesAdrs.csv", "CompanySender.csv"));
     double least = 100;
     for (const PdfWord& word : ReadPdfWords(m_dir.filePath("card.pdf")).words)
         if (!word.text.contains(u'〒'))
