@@ -41,31 +41,40 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     bool apart = false;
     // The least em of the lines as designed and as shared, then of the address lines alone (a line set
     // apart for its care-of words may read larger where a company line keeps the least), then the
-    // addressee's where it is one of the lines; -1 while none drew.
+    // addressee's where it is one of the lines, then each line's in the band's order; -1 while none drew.
     struct Least
     {
         double first = -1, second = -1, addressee = -1;
+        std::vector<double> each;
     };
     const auto least = [&] {
         Least em;
         const auto fold = [](double& at, double e) { at = at < 0 ? e : std::min(at, e); };
-        for (const auto& [frame, units] : band)
-            if (const double e = SmallestEmMm(*static_cast<TMetaRect*>(frame)); e >= 0) {
+        for (const auto& [frame, units] : band) {
+            const double e = SmallestEmMm(*static_cast<TMetaRect*>(frame));
+            em.each.push_back(e);
+            if (e >= 0) {
                 fold(em.first, e);
                 if (dynamic_cast<TAddressRect*>(frame))
                     fold(em.second, e);
                 if (frame == addressee)
                     em.addressee = e;
             }
+        }
         return em;
     };
-    // Larger by more than a rounding: the least first, the address lines' where the least is as large and
-    // the addressee no smaller (the least gains nothing by what the address takes from it).
+    // Larger by more than a rounding: the least first, the address lines' where the least is as large, the
+    // addressee no smaller (the least gains nothing by what the address takes from it) and no more lines
+    // read at the least (the address takes no room a title needs to read above it).
     const auto larger = [](const Least& a, const Least& b) {
         constexpr double Rounding = 0.001;
+        const auto atLeast = [](const Least& l) {
+            return std::count_if(l.each.begin(), l.each.end(),
+                                 [&](double e) { return e >= 0 && e < l.first + Rounding; });
+        };
         return a.first > b.first + Rounding ||
                (a.first > b.first - Rounding && a.second > b.second + Rounding &&
-                a.addressee > b.addressee - Rounding);
+                a.addressee > b.addressee - Rounding && atLeast(a) <= atLeast(b));
     };
     for (TMetaRect* frame : lines) {
         if (!placedOn(document, frame))

@@ -818,6 +818,26 @@ TEST_F(AddresseeLines, LinesWidenedIntoTheNameTakeBackTheRoomItGrewInto)
     }
 }
 
+// A generated firm's person on 長形3号 縦: its long company line, held by its length, keeps the least, and the
+// share that sets the title on one line would give the address room but set the title at that least. The
+// title keeps the lines it wants; the address still reads no smaller than that share's lines let it.
+TEST_F(AddresseeLines, TheAddressTakesNoRoomThatSetsTheTitleAtTheLeast)
+{
+    UseGeneratedRecord(1792899357, 2);
+    const std::unique_ptr<TLayoutDocument> d = NewFace("長形3号", 0, true);
+    ASSERT_TRUE(d);
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+    ASSERT_TRUE(client->MergeRecord(2));
+    double address = -1;
+    for (TAddressRect* line : d->Detailed().Address)
+        if (const double em = line->Visible() ? SmallestEmMm(*line) : -1; em >= 0)
+            address = address < 0 ? em : std::min(address, em);
+    EXPECT_GE(SmallestEmMm(*d->Detailed().Corp[2]), 3.2) << "the title";
+    EXPECT_GE(SmallestEmMm(*d->Detailed().Corp[1]), 8.3) << "the department";
+    EXPECT_GE(address, 2.9) << "the address";
+    client->RestoreMerge();
+}
+
 // A generated firm's person on 長形3号 lying with the 8 pt barcode: the title beside the company line wants
 // three lines at the floor, so its row takes most of the room the name gives, and the address lines below
 // their floor need more than their own em asks for. They reach the floor; the name gives no more than that.
