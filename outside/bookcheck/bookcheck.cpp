@@ -999,6 +999,11 @@ private:
                 replyWords[face->key].push_back({text, em});
             if (index >= 0)
                 least(p.texts[{owner, index}], em);
+            // A word that runs over texts of its kind (address lines read on into one) is each of theirs.
+            const QStringList* kinds[] = {&face->address, &face->company, &face->addressee, &face->sender};
+            for (const int over :
+                 index < 0 && owner < 4 ? FaceWords::RunOverTexts(text, *kinds[owner]) : std::vector<int>())
+                least(p.texts[{owner, over}], em);
             if (owner == 0)
                 least(p.addressLeast, em);
             if (owner == 3 && index >= 0 && index < face->senderBlock) {

@@ -155,18 +155,29 @@ public:
             return {0, false, 0};
         TTextScore best{-1, false, -1};
         std::vector<double> bestWeights;
-        std::vector<std::pair<double, double>> bestEms;
+        std::vector<std::pair<double, double>> bestEms, bestKept;
         for (int round = 0; round < MaxRounds; ++round) {
             apply();
             const TTextScore now = scored();
             // Rounds that score alike (the least text held where it stands) differ in the texts above it: a
-            // later one is kept where no text reads smaller and one reads larger.
-            if (now > best || (now == best && readLarger(bestEms))) {
+            // later one is kept where no text reads smaller and one reads larger, as shared and as printed,
+            // their order kept (an address line narrowed to the other's size may read a pixel step below it).
+            bool tieLarger = false;
+            if (now == best && readLarger(ems(), bestEms)) {
+                if (bestKept.empty())
+                    bestKept = keptEms(bestWeights);
+                const std::vector<double> weights = this->weights();
+                const std::vector<std::pair<double, double>> kept = keptEms(weights);
+                tieLarger = readLarger(kept, bestKept);
+                if (tieLarger)
+                    bestKept = kept;
+            }
+            if (now > best || tieLarger) {
+                if (now > best)
+                    bestKept.clear();
                 best = now;
                 bestEms = ems();
-                bestWeights.clear();
-                for (const TMember& m : m_members)
-                    bestWeights.push_back(m.weight);
+                bestWeights = weights();
             }
             if (!adjustWeights())
                 break;
@@ -188,18 +199,42 @@ public:
     }
 
 private:
-    // Whether the members read no smaller anywhere than at the ems given (each member's least and largest, in
-    // order) and larger somewhere.
-    bool readLarger(const std::vector<std::pair<double, double>>& than) const
+    // Whether members read no smaller anywhere at the ems given (each member's least and largest, in order)
+    // than at than, and larger somewhere.
+    static bool readLarger(const std::vector<std::pair<double, double>>& at,
+                           const std::vector<std::pair<double, double>>& than)
     {
         bool larger = false;
-        for (size_t i = 0; i < m_members.size(); ++i) {
-            const TMember& m = m_members[i];
-            if (m.least < than[i].first - 0.001 || m.most < than[i].second - 0.001)
+        for (size_t i = 0; i < at.size(); ++i) {
+            if (at[i].first < than[i].first - 0.001 || at[i].second < than[i].second - 0.001)
                 return false;
-            larger = larger || m.least > than[i].first + 0.001 || m.most > than[i].second + 0.001;
+            larger = larger || at[i].first > than[i].first + 0.001 || at[i].second > than[i].second + 0.001;
         }
         return larger;
+    }
+
+    std::vector<double> weights() const
+    {
+        std::vector<double> out;
+        for (const TMember& m : m_members)
+            out.push_back(m.weight);
+        return out;
+    }
+
+    // The ems the members print at shared by the weights given, their order kept; the members are left shared
+    // by their own weights as before.
+    std::vector<std::pair<double, double>> keptEms(const std::vector<double>& weights)
+    {
+        const std::vector<double> own = this->weights();
+        for (size_t i = 0; i < m_members.size(); ++i)
+            m_members[i].weight = weights[i];
+        apply();
+        keepOrder();
+        const std::vector<std::pair<double, double>> out = ems();
+        for (size_t i = 0; i < m_members.size(); ++i)
+            m_members[i].weight = own[i];
+        apply();
+        return out;
     }
 
     std::vector<std::pair<double, double>> ems() const

@@ -78,6 +78,30 @@ inline std::vector<std::pair<int, int>> WordOwners(const QString& word, const Te
     return owners;
 }
 
+// The texts of a kind that a word runs over where none of them holds it alone (an address whose lines the
+// print reads on into one line): those its one place in the kind's texts read on touches. Empty where one
+// text holds it, where it stands at more than one place, or nowhere.
+inline std::vector<int> RunOverTexts(const QString& word, const QStringList& texts)
+{
+    std::vector<int> over;
+    if (word.isEmpty() || std::any_of(texts.begin(), texts.end(), [&](const QString& one) {
+            return one.contains(word);
+        }))
+        return over;
+    const QString joined = texts.join(QString());
+    const qsizetype at = joined.indexOf(word);
+    if (at < 0 || joined.indexOf(word, at + 1) >= 0)
+        return over;
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < texts.size(); ++k) {
+        const qsizetype to = from + texts[k].size();
+        if (from < at + word.size() && to > at && to > from)
+            over.push_back(int(k));
+        from = to;
+    }
+    return over;
+}
+
 // The one text that holds a column's run of glyphs, as its kind (0 to 3) and its place among the kind's; none
 // where no one text does. A telephone number is stored without the dashes the print sets in it.
 inline std::optional<std::pair<int, int>> RunOwner(const QString& run, const Texts& t)

@@ -684,6 +684,41 @@ TEST(BookCheck, AWordIsTheOneTextsThatHoldsIt)
     }
 }
 
+// A word that runs over texts of one kind is each of theirs: a card's address whose two lines the print reads
+// on into one word (A4 10面 縦置き: 富山県富山市水橋大正町 and ３丁目２０番１２号, read as neither line's, so the
+// face was measured by its company lines alone, 3.13 mm against 3.64, where its address read 3.05 against
+// 2.79). A word one text holds, or one standing at two places of the texts read on, runs over none.
+TEST(BookCheck, AWordRunOverTextsOfAKindIsEachOfTheirs)
+{
+    const QStringList sender = {"特定非営利活動法人ふるさと里山ネットワーク", "事務局", "富山県富山市水橋大正町",
+                                "3丁目20番12号", "携帯09047820913", "携帯09017847002"};
+    const QStringList addressee = {"山本健", "様"};
+    const struct
+    {
+        const char* word;
+        const QStringList& texts;
+        std::vector<int> over;
+    } cases[] = {
+        {"富山県富山市水橋大正町3丁目20番12号", sender, {2, 3}},
+        {"大正町3丁目", sender, {2, 3}},
+        {"事務局富山県", sender, {1, 2}},
+        {"ネットワーク事務局富山県富山市水橋大正町3丁目", sender, {0, 1, 2, 3}},
+        {"特定非営利活動法人", sender, {}},
+        {"携帯", sender, {}},
+        {"7002", sender, {}},
+        {"号携帯", sender, {3, 4}},
+        {"0913携帯", sender, {4, 5}},
+        {"山本健様", addressee, {0, 1}},
+        {"健様", addressee, {0, 1}},
+        {"佐藤", addressee, {}},
+        {"", addressee, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(FaceWords::RunOverTexts(QString::fromUtf8(c.word), c.texts), c.over);
+    }
+}
+
 // A vertical column prints a glyph a word: a glyph other texts hold too is the text's that alone holds its
 // column's run (長形4号 縦置き・縦書き: every glyph of FAX 06-2747-3443 is the other FAX's or the postal
 // code's, so the FAX was measured on neither build's face). Runs end at a gap of two ems and at another size;

@@ -196,12 +196,12 @@ protected:
             *written = book;
     }
     // The lying 91×55 mm card (automatic set) of a record and a sender of the test data, as card.pdf.
-    void renderCard(const char* adrs, const char* sender)
+    void renderCard(const char* adrs, const char* sender, QStringList paper = {"--new", "27"})
     {
         load("Adrs.DB", adrs);
         load("Sender.DB", sender);
         const ToolRun r =
-            render({"--new", "27", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--pdf", "card.pdf"});
+            render(paper + QStringList{"--adrs", "Adrs.DB", "--sender", "Sender.DB", "--pdf", "card.pdf"});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     }
     QTemporaryDir m_dir;
@@ -744,6 +744,24 @@ TEST_F(LayoutRenderDocument, ACardsRoundsThatTieKeepTheOneItsAddressReadsLargerI
         if (!word.text.contains(u'〒'))
             least = std::min(least, word.box.height() * 25.4 / 72);
     EXPECT_GE(least, 2.58 - 0.005) << "the card's least line";
+}
+
+// A household's card on the lying, vertically written 91×55 mm cards (manual set): the rounds tie (the postal
+// code holds the least), and a later one left its two address lines a pixel apart; kept to one size, the larger
+// line narrowed a pixel step below the other, and the address read 3.77 mm where an earlier round's read 3.81
+// and 3.85.
+TEST_F(LayoutRenderDocument, ACardsRoundsThatTieAreWeighedWithTheirAddressAtOneSize)
+{
+    ASSERT_NO_FATAL_FAILURE(renderCard("Adrs.csv", "HouseholdSender.csv", {"--new", "28", "--manual"}));
+    double least = 100;
+    int words = 0;
+    for (const PdfWord& word : ReadPdfWords(m_dir.filePath("card.pdf")).words)
+        if (!word.text.contains(u'〒')) {
+            least = std::min(least, word.box.height() * 25.4 / 72);
+            ++words;
+        }
+    ASSERT_GT(words, 30);
+    EXPECT_GE(least, 3.85 - 0.005) << "the card's least line";
 }
 
 // A custom paper as the paper dialogs make it: a shipped paper with a size of its own, its presets rescaled.
