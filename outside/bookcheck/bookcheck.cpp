@@ -972,18 +972,14 @@ private:
         std::map<qint32, std::vector<std::pair<QString, double>>> replyWords;
         // Where each face's own address words stand, in points.
         std::map<const FaceTexts*, QRectF> addressArea;
-        // Where a word of a face's text stands, in points, by face and kind, and by face and text.
-        using Placed = std::vector<FaceWords::PlacedWord>;
-        std::map<const FaceTexts*, std::array<Placed, 4>> placed;
-        std::map<std::pair<const FaceTexts*, std::pair<int, int>>, Placed> placedText;
+        // The words taken as a face's, in points, by face and kind.
+        std::map<const FaceTexts*, std::array<std::vector<FaceWords::TakenWord>, 4>> placed;
         std::vector<std::pair<const PdfWord*, const FaceTexts*>> waiting;
         const auto take = [&](const PdfWord& word, const QString& text, const FaceTexts* face, int owner,
                               int index) {
             const double em = WordEmMm(word);
             const FaceWords::PlacedWord at = {word.box, em * 72 / 25.4};
-            placed[face][size_t(owner)].push_back(at);
-            if (index >= 0)
-                placedText[{face, {owner, index}}].push_back(at);
+            placed[face][size_t(owner)].push_back({text, index, at});
             if (owner == 0 || (owner == 3 && face->address.isEmpty() &&
                                CareOfPlace::Fold(face->addressFields.join(QString())).contains(text))) {
                 const double margin = 2 * em * 72 / 25.4;
@@ -1074,19 +1070,12 @@ private:
                 continue;
             take(word, text, face, owner, index);
         }
-        // Each waiting word is the kind's whose placed words stand nearest it: those of the text it stands in
-        // where they print (a name both print, 小林, beside the rest of its name), else the kind's.
+        // Each waiting word is the kind's whose placed words stand nearest it.
         for (const auto& [word, face] : waiting) {
             const QString text = Plain(word->text);
-            const std::vector<std::pair<int, int>> owners = FaceWords::WordOwners(text, *face);
-            std::vector<std::pair<int, Placed>> near;
-            for (const auto& [kind, index] : owners) {
-                const auto own = placedText.find({face, {kind, index}});
-                near.push_back(
-                    {kind, index >= 0 && own != placedText.end() ? own->second : placed[face][size_t(kind)]});
-            }
-            const int kind = FaceWords::NearestKind(word->box, near, WordEmMm(*word) * 72 / 25.4);
-            for (const auto& [k, index] : owners)
+            const int kind = FaceWords::OwningKind(text, word->box, WordEmMm(*word) * 72 / 25.4, *face,
+                                                   placed[face]);
+            for (const auto& [k, index] : FaceWords::WordOwners(text, *face))
                 if (k == kind)
                     take(*word, text, face, k, index);
         }

@@ -225,6 +225,42 @@ inline int NearestKind(const QRectF& word, const std::vector<std::pair<int, std:
     return kind >= 0 && next - nearest > em ? kind : -1;
 }
 
+// A word placed on a face as one kind's: its text, its place among the kind's texts (-1 where more than one
+// of them holds it) and where it stands.
+struct TakenWord
+{
+    QString text;
+    int index = -1;
+    PlacedWord at;
+};
+
+// Of the kinds that hold a word alike, the one whose placed words stand nearest it (NearestKind): for a kind
+// with one text that holds it, that text's words where they print (a name both print, 小林, beside the rest of
+// its name), else the kind's. A text's words are those taken as its own and those its kind took without a
+// text that it holds: a FAX's 9 stands among digits that its TEL holds too, not only by the letters FAX.
+inline int OwningKind(const QString& word, const QRectF& box, double em, const Texts& t,
+                      const std::array<std::vector<TakenWord>, 4>& placed)
+{
+    const QStringList* lists[] = {&t.address, &t.company, &t.addressee, &t.sender};
+    std::vector<std::pair<int, std::vector<PlacedWord>>> near;
+    for (const auto& [kind, index] : WordOwners(word, t)) {
+        if (kind >= 4)
+            continue;
+        std::vector<PlacedWord> own, all;
+        for (const TakenWord& w : placed[size_t(kind)]) {
+            all.push_back(w.at);
+            if (index < 0)
+                continue;
+            const QString& one = lists[kind]->at(index);
+            if (w.index == index ||
+                (w.index < 0 && (one.contains(w.text) || (one + QStringLiteral("行")).contains(w.text))))
+                own.push_back(w.at);
+        }
+        near.push_back({kind, own.empty() ? all : own});
+    }
+    return NearestKind(box, near, em);
+}
+
 // Two builds printing a face alike read the same ems; sizes step by whole pixels of the design (a pixel is
 // 1.6 % of a 16 mm name), so an addressee is smaller than another build's only past this share.
 constexpr double AddresseeNoise = 0.02;

@@ -644,6 +644,43 @@ TEST(BookCheck, AWordBothKindsPrintIsTheNearestKinds)
     EXPECT_EQ(FaceWords::NearestKind(yama, {{2, ken}, {3, company}}, 15.11), 2);
 }
 
+// A word both kinds hold waits for the words of its own text: those taken as the text's and those its kind took
+// without a text that the text holds (洋形4号 縦置き・縦書き, seed 3262293428 record 6: the 9 of the sender's
+// FAX 03-1234-5679, 2.12 mm, is the recipient's 7丁目19番 too; its column runs on from the TEL, so no one text
+// holds the run, and the digits beside it are the TEL's too: by the letters FAX alone, thirteen ems up the
+// column, the address ten of its ems away was nearer, and the recipient read 2.12 mm).
+TEST(BookCheck, AWaitingWordStandsAmongItsOwnTextsWords)
+{
+    FaceWords::Texts t;
+    t.address = {"東京都千代田区神田小川町", "7丁目19番32号マリン見本ビル304号室"};
+    t.sender = {"TEL0312345678", "FAX0312345679", "中島ビル", "大字中島122番地"};
+    t.postal = {"1010052"};
+    ASSERT_EQ(FaceWords::WordOwners(QStringLiteral("9"), t), (std::vector<std::pair<int, int>>{{0, 1}, {3, 1}}));
+    // Boxes in points as printed: the address at 14.76 pt, the contacts' column at 6.
+    const auto glyph = [](const char* text, int index, double x, double y, double w, double em) {
+        return FaceWords::TakenWord{QString::fromUtf8(text), index, {QRectF(x, y, w, em), em}};
+    };
+    const QRectF nine(71.58, 448.68, 6, 6);
+    const struct
+    {
+        const char* what;
+        const char* beside;
+        int kind;
+    } cases[] = {
+        {"beside the digits its FAX holds with the TEL", "7", 3},
+        {"beside words of the kind its FAX does not hold", "中島", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::array<std::vector<FaceWords::TakenWord>, 4> placed;
+        placed[0] = {glyph("304", 1, 226.56, 382.17, 22.26, 14.76), glyph("号", 1, 229.56, 414.57, 14.76, 14.76)};
+        placed[3] = {glyph("F", 1, 71.58, 350.28, 6, 6), glyph("A", 1, 71.58, 356.88, 6, 6),
+                     glyph("X", 1, 71.58, 363.48, 6, 6), glyph(c.beside, -1, 71.58, 435.48, 6, 6),
+                     glyph(c.beside, -1, 71.58, 442.08, 6, 6)};
+        EXPECT_EQ(FaceWords::OwningKind(QStringLiteral("9"), nine, 6, t, placed), c.kind);
+    }
+}
+
 // A word is the text's that alone holds it; a dash alone is none's, since the print hyphenates the telephone
 // numbers that are stored as digits (郵便はがき 縦書き: the dashes of 携帯 090-5266-5175 were taken for the
 // URL's, so a face that leaves the URL out was read as printing it); a number hyphenated as one word in a
