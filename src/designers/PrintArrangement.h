@@ -207,7 +207,9 @@ private:
     // designed, as far as the addressee takes the room back from the free room beyond it and reads no
     // smaller. Where widenIntoName gave the lines room (the least over their floor), they take it as far as
     // the addressee still leads them and their least times its largest em is no smaller than that widening
-    // left: the addressee gives room where the lines gain no less than it loses.
+    // left: the addressee gives room where the lines gain no less than it loses. Beside a title among the
+    // lines that reads smaller than the name, the room is read a step at a time, and a larger step than the
+    // least that lifts the lines is taken where no recipient text reads smaller by it.
     void regainLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Widens the recipient's addressee frame across into the free room beside it, so that its lines' part
     // grows by the factor scale times over where there is room; None, with nothing moved, when there is none.

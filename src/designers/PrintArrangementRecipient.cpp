@@ -865,6 +865,11 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
     // no smaller than the widening left them), still leading them.
     const std::pair<double, double> nameRange = EmRangeMm(*name);
     const double others = othersMostMm(document);
+    // The addressee's title among the lines, reading smaller than the name.
+    TMetaRect* title = document.DetailedSet ? document.Detailed().Corp[2] : nullptr;
+    if (title && (title == name || std::find(lines.begin(), lines.end(), title) == lines.end() ||
+                  SmallestEmMm(*title) >= nameRange.first - 0.005))
+        title = nullptr;
     // The pairs of the recipient's drawing lines whose frames meet.
     const auto meeting = [&] {
         std::vector<TRect> drawn;
@@ -921,6 +926,57 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
     const qint32 full = qint32(std::ceil((extent.to - extent.from) * (target / least - 1)));
     const size_t start = m_designed.size();
     double reads = -1;
+    if (title) {
+        // The title's row, shared with wrapped lines, reads by whole pixel steps of each, so what the lines
+        // read and the trade keeps do not grow with the room: every step up to full is read. The least that
+        // reads as large as the best kept (or the target), then a larger one where no recipient text reads
+        // smaller by it, the name and the title included, and one reads larger: room the name takes back from
+        // the free room beyond it.
+        const auto reading = [&] {
+            std::vector<double> ems;
+            for (TMetaRect* line : recipientLines(document))
+                ems.push_back(placedOn(document, line) ? SmallestEmMm(*line) : -1);
+            const auto [l, m] = EmRangeMm(*name);
+            ems.insert(ems.end(), {l, m});
+            return ems;
+        };
+        std::vector<std::pair<qint32, double>> keptAt;
+        double best = -1;
+        for (qint32 delta = 1; delta <= full; ++delta) {
+            if (tryDelta(delta, reads)) {
+                keptAt.push_back({delta, reads});
+                best = std::max(best, reads);
+            }
+            undo(start);
+        }
+        const auto first = std::find_if(keptAt.begin(), keptAt.end(), [&](const auto& k) {
+            return k.second >= std::min(best, target) - 0.005;
+        });
+        if (first == keptAt.end())
+            return;
+        qint32 chosen = first->first;
+        tryDelta(chosen, reads);
+        std::vector<double> at = reading();
+        undo(start);
+        for (auto k = first + 1; k != keptAt.end(); ++k) {
+            tryDelta(k->first, reads);
+            const std::vector<double> now = reading();
+            undo(start);
+            bool smaller = false, larger = false;
+            for (size_t i = 0; i < now.size(); ++i) {
+                smaller = smaller || now[i] < at[i] - 0.005;
+                larger = larger || now[i] > at[i] + 0.005;
+            }
+            if (!smaller && larger) {
+                chosen = k->first;
+                at = now;
+            }
+        }
+        tryDelta(chosen, reads);
+        for (size_t i = start; i < m_designed.size(); ++i)
+            AppendFrames(moved, {m_designed[i].first});
+        return;
+    }
     qint32 low = 0, high = full;
     while (low < high) {
         const qint32 middle = (low + high + 1) / 2;

@@ -838,6 +838,68 @@ TEST_F(AddresseeLines, TheAddressTakesNoRoomThatSetsTheTitleAtTheLeast)
     client->RestoreMerge();
 }
 
+// A person at a firm on 洋形4号 lying, its department and title in the row of its wrapped company line, which
+// ends at the name's edge: the row reads by whole pixel steps of both, so what the lines read does not grow
+// with the room the name gives them, nor does what the trade keeps. Beside the 8 pt barcode the lines take
+// the least room past the trade's uneven steps that lifts them to their size, and the title reads larger
+// with it; without the barcode the name grows back into the free room below whatever it gives, and the lines
+// and the title take more where nothing reads smaller by it.
+TEST_F(AddresseeLines, ATitlesRowBesideTheNameKeepsItsSizeAsTheLinesTakeRoom)
+{
+    m_list.Rows = {MemoryRow({{"RecNo", 1},
+                              {"PrivCorp", false},
+                              {"CorpKanji", "医療法人社団精機白鷺光栄アドバンスト物産北陸設計ソラノミドリ振興建設ミドリ"},
+                              {"Dptmnt", "寺務所"},
+                              {"Post", "主任"},
+                              {"NameKanji", "渡辺 恵理香"},
+                              {"Pos", "9000028"},
+                              {"Tdfkn", "沖縄県"},
+                              {"Adrs1", "那覇市垣花町３丁目３０番１７号"},
+                              {"Adrs2", "みちのくビジネスプラザ"},
+                              {"Adrs3", "中村　左衛門之丞様方"},
+                              {"Sender", 5}})};
+    m_senders.Rows = {MemoryRow({{"RecNo", 5},
+                                 {"Title", "団体"},
+                                 {"SelectInfo", 2},
+                                 {"NamePrint", true},
+                                 {"Corp", "機構研究所サイクリング商事合同会社"},
+                                 {"Dptmnt", "第一営業部"},
+                                 {"Pos", "1010054"},
+                                 {"Tdfkn", "東京都"},
+                                 {"Adrs1", "千代田区神田錦町５丁目２２番９号"},
+                                 {"Head1", "TEL"},
+                                 {"Addition1", "0354841147"},
+                                 {"AdditionPrint1", true},
+                                 {"Head2", "携帯"},
+                                 {"Addition2", "09019475934"},
+                                 {"AdditionPrint2", true},
+                                 {"Head3", "E-Mail"},
+                                 {"Addition3", "info@example.jp"},
+                                 {"AdditionPrint3", true}})};
+    m_senders.Default = 5;
+    for (const int barcodePoints : {0, 8}) {
+        SCOPED_TRACE(std::to_string(barcodePoints) + "pt");
+        const std::unique_ptr<TLayoutDocument> d = NewFace("洋形4号", 2, true, barcodePoints);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        ASSERT_TRUE(client->MergeRecord(1));
+        const TDetailedSet& s = d->Detailed();
+        double lines = -1;
+        for (TMetaRect* line : std::vector<TMetaRect*>{s.Address.begin(), s.Address.end()})
+            if (const double em = line->Visible() ? SmallestEmMm(*line) : -1; em >= 0)
+                lines = lines < 0 ? em : std::min(lines, em);
+        lines = std::min(lines, SmallestEmMm(*s.Corp[0]));
+        const double title = std::min(SmallestEmMm(*s.Corp[1]), SmallestEmMm(*s.Corp[2]));
+        const double name = EmRangeMm(*s.Name).second;
+        EXPECT_GE(lines, 2.58) << "the address and company lines";
+        EXPECT_GE(title, 5.5) << "the department and title";
+        EXPECT_GE(name, title * 1.1) << "the name leads its title";
+        std::cout << barcodePoints << "pt: lines " << lines << " mm, title " << title << " mm, name " << name
+                  << " mm\n";
+        client->RestoreMerge();
+    }
+}
+
 // A generated firm's person on 長形3号 lying with the 8 pt barcode: the title beside the company line wants
 // three lines at the floor, so its row takes most of the room the name gives, and the address lines below
 // their floor need more than their own em asks for. They reach the floor; the name gives no more than that.
