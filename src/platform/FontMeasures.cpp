@@ -5,7 +5,9 @@
 
 #include <QCache>
 #include <QCoreApplication>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QTextLayout>
 
 #include <atomic>
 
@@ -18,8 +20,12 @@ struct TKept
 {
     // QFont's hash and equality take every attribute that picks its faces and shapes.
     QCache<QFont, std::shared_ptr<TFontMeasures>> fonts{TFontMeasures::MaxKept};
+    // By the font at one pixel size: every size of a font shares its faces.
+    QHash<QFont, std::shared_ptr<TFontMeasures::TFaces>> faces;
     int generation = -1;
 };
+
+constexpr int FacesKept = 256;
 
 TKept& kept()
 {
@@ -39,6 +45,7 @@ void watchFonts()
     qAddPostRoutine([] {
         ++fontsGeneration;
         kept().fonts.clear();
+        kept().faces.clear();
     });
 }
 
@@ -57,6 +64,7 @@ std::shared_ptr<TFontMeasures> TFontMeasures::Of(const QFont& font)
     TKept& k = kept();
     if (k.generation != fontsGeneration) {
         k.fonts.clear();
+        k.faces.clear();
         k.generation = fontsGeneration;
     }
     // A size in points measures by the device it is drawn on, which QFont's equality leaves out.
@@ -80,28 +88,127 @@ int TFontMeasures::FontsGeneration()
     return fontsGeneration;
 }
 
-TFontMeasures::TFontMeasures(const QFont& font)
-    : m_font(font), m_metrics(m_font), m_ascent(m_metrics.ascent()), m_descent(m_metrics.descent())
+struct TFontMeasures::TFaces
 {
+    // A character's glyph in the face Qt takes it from; face -1 where the font itself measures it (no one
+    // glyph, or a glyph its shaping does not take from the face's character map).
+    struct TGlyph
+    {
+        int Face = -1;
+        quint32 Glyph = 0;
+    };
+
+    explicit TFaces(const QFont& font) : Font(font)
+    {
+        const QRawFont first = QRawFont::fromFont(font);
+        if (first.isValid())
+            Faces.push_back(first);
+    }
+
+    TGlyph Of(char32_t ch)
+    {
+        const auto it = Glyphs.constFind(ch);
+        if (it != Glyphs.cend())
+            return *it;
+        TGlyph glyph;
+        const QString text = QString::fromUcs4(&ch, 1);
+        QTextLayout layout(text, Font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() == 1 && runs.front().glyphIndexes().size() == 1) {
+            const QRawFont face = runs.front().rawFont();
+            const QList<quint32> mapped = face.isValid() ? face.glyphIndexesForString(text) : QList<quint32>();
+            if (mapped.size() == 1 && mapped.front() != 0 && mapped.front() == runs.front().glyphIndexes().front()) {
+                auto found = std::find(Faces.begin(), Faces.end(), face);
+                if (found == Faces.end())
+                    found = Faces.insert(Faces.end(), face);
+                glyph = {int(found - Faces.begin()), mapped.front()};
+            }
+        }
+        keepBounded(Glyphs, ch, glyph);
+        return glyph;
+    }
+
+    // At the size it was first asked.
+    QFont Font;
+    // The font's first face (as QRawFont::fromFont takes it), then the others characters were found in.
+    std::vector<QRawFont> Faces;
+    QHash<char32_t, TGlyph> Glyphs;
+};
+
+namespace {
+
+std::shared_ptr<TFontMeasures::TFaces> facesOf(const QFont& font)
+{
+    TKept& k = kept();
+    QFont key = font;
+    key.setPixelSize(1);
+    if (const auto found = k.faces.constFind(key); found != k.faces.cend())
+        return *found;
+    if (k.faces.size() >= FacesKept)
+        k.faces.clear();
+    auto faces = std::make_shared<TFontMeasures::TFaces>(font);
+    if (faces->Faces.empty())
+        faces = nullptr;
+    k.faces.insert(key, faces);
+    return faces;
+}
+
+} // namespace
+
+TFontMeasures::TFontMeasures(const QFont& font) : m_font(font)
+{
+    // A face cloned at this size measures as Qt's own face at it, without Qt's set-up of a face anew.
+    if (font.pixelSize() > 0) {
+        watchFonts();
+        if (kept().generation == fontsGeneration)
+            m_faces = facesOf(font);
+    }
+    if (const QRawFont* first = m_faces ? sizedFace(0) : nullptr) {
+        m_ascent = first->ascent();
+        m_descent = first->descent();
+    } else {
+        m_ascent = metrics().ascent();
+        m_descent = metrics().descent();
+    }
 }
 
 TFontMeasures::~TFontMeasures() = default;
 
+const QFontMetricsF& TFontMeasures::metrics()
+{
+    if (!m_metrics)
+        m_metrics.emplace(m_font);
+    return *m_metrics;
+}
+
+const QRawFont* TFontMeasures::sizedFace(int face)
+{
+    if (m_sizedFaces.size() <= size_t(face))
+        m_sizedFaces.resize(m_faces->Faces.size());
+    std::optional<QRawFont>& sized = m_sizedFaces[size_t(face)];
+    if (!sized) {
+        sized = m_faces->Faces[size_t(face)];
+        sized->setPixelSize(m_font.pixelSize());
+    }
+    return sized->isValid() && sized->pixelSize() == m_font.pixelSize() ? &*sized : nullptr;
+}
+
 double TFontMeasures::AverageCharWidth()
 {
     if (!m_averageCharWidth)
-        m_averageCharWidth = m_metrics.averageCharWidth();
+        m_averageCharWidth = metrics().averageCharWidth();
     return *m_averageCharWidth;
 }
 
 namespace {
 
-// A character measured by its glyph alone measures as the string of it shaped: one of the basic plane that
-// neither combines with nor formats another and is no control.
-bool measuredAlone(char32_t ch)
+// A character that neither combines with nor formats another and is no control: the string of it shaped
+// measures as its glyph.
+bool byGlyph(char32_t ch)
 {
-    if (ch > 0xFFFF)
-        return false;
     switch (QChar::category(ch)) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_SpacingCombining:
@@ -117,7 +224,21 @@ bool measuredAlone(char32_t ch)
     }
 }
 
+// A character measured by its glyph alone measures as the string of it shaped: one of the basic plane.
+bool measuredAlone(char32_t ch)
+{
+    return ch <= 0xFFFF && byGlyph(ch);
+}
+
 } // namespace
+
+const QRawFont* TFontMeasures::glyphFace(char32_t ch)
+{
+    if (!m_faces)
+        return nullptr;
+    const TFaces::TGlyph glyph = m_faces->Of(ch);
+    return glyph.Face < 0 ? nullptr : sizedFace(glyph.Face);
+}
 
 double TFontMeasures::Advance(QStringView text)
 {
@@ -126,8 +247,16 @@ double TFontMeasures::Advance(QStringView text)
         if (it != m_characterAdvances.cend())
             return *it;
         // Shaping a string of one character costs several times its glyph's advance looked up.
-        const double advance = measuredAlone(ch) ? m_metrics.horizontalAdvance(QChar(char16_t(ch)))
-                                                 : m_metrics.horizontalAdvance(text.toString());
+        double advance;
+        if (const QRawFont* face = byGlyph(ch) ? glyphFace(ch) : nullptr) {
+            const quint32 glyph = m_faces->Of(ch).Glyph;
+            QPointF glyphAdvance;
+            face->advancesForGlyphIndexes(&glyph, &glyphAdvance, 1);
+            advance = glyphAdvance.x();
+        } else {
+            advance = measuredAlone(ch) ? metrics().horizontalAdvance(QChar(char16_t(ch)))
+                                        : metrics().horizontalAdvance(text.toString());
+        }
         keepBounded(m_characterAdvances, ch, advance);
         return advance;
     }
@@ -135,7 +264,7 @@ double TFontMeasures::Advance(QStringView text)
     const auto it = m_advances.constFind(whole);
     if (it != m_advances.cend())
         return *it;
-    const double advance = m_metrics.horizontalAdvance(whole);
+    const double advance = metrics().horizontalAdvance(whole);
     keepBounded(m_advances, whole, advance);
     return advance;
 }
@@ -145,7 +274,18 @@ QRectF TFontMeasures::Ink(const QString& text)
     const auto it = m_inks.constFind(text);
     if (it != m_inks.cend())
         return *it;
-    const QRectF ink = m_metrics.tightBoundingRect(text);
+    const char32_t ch = OneCodePoint(text);
+    // A face made bold by Qt bounds its glyphs otherwise at the size it was loaded at than cloned.
+    const QRawFont* face = ch && byGlyph(ch) && !m_font.bold() ? glyphFace(ch) : nullptr;
+    QRectF ink;
+    if (face) {
+        // As Qt bounds a text's glyphs: their right and bottom edges reach at least to the pen's start.
+        const QRectF glyph = face->boundingRect(m_faces->Of(ch).Glyph);
+        ink = QRectF(glyph.x(), glyph.y(), std::max(0.0, glyph.x() + glyph.width()) - glyph.x(),
+                     std::max(0.0, glyph.y() + glyph.height()) - glyph.y());
+    } else {
+        ink = metrics().tightBoundingRect(text);
+    }
     keepBounded(m_inks, text, ink);
     return ink;
 }
@@ -160,7 +300,8 @@ const QRawFont& TFontMeasures::Raw()
 quint32 TFontMeasures::VerticalGlyph(char32_t ch)
 {
     if (!m_formsLooked) {
-        m_forms = TVerticalForms::Of(Raw());
+        const QRawFont* first = m_faces ? sizedFace(0) : nullptr;
+        m_forms = TVerticalForms::Of(first ? *first : Raw());
         m_formsLooked = true;
     }
     return m_forms ? m_forms->Glyph(ch) : 0;

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TVerticalForms;
 
@@ -61,9 +62,22 @@ public:
     // The font's first face at the font's size.
     const QRawFont& Raw();
 
+    // What the font's faces measure a character by at any size: found once per font, its size aside.
+    struct TFaces;
+
 private:
+    // Qt's measures of the font: loading its faces at a new size costs more than most measuring, so only
+    // what the faces found at another size cannot answer asks for them.
+    const QFontMetricsF& metrics();
+    // The face a character was found in (an index into m_faces' faces), at this font's size.
+    const QRawFont* sizedFace(int face);
+    // The face at this size that measures the character by its glyph; null where the font itself measures it.
+    const QRawFont* glyphFace(char32_t ch);
+
     QFont m_font;
-    QFontMetricsF m_metrics;
+    std::optional<QFontMetricsF> m_metrics;
+    std::shared_ptr<TFaces> m_faces;
+    std::vector<std::optional<QRawFont>> m_sizedFaces;
     double m_ascent;
     double m_descent;
     std::optional<double> m_averageCharWidth;

@@ -56,6 +56,68 @@ TEST_F(FontMeasuresTest, AnswersAsTheFontItselfDoes)
             }
 }
 
+// Every size of a font is measured by its faces as first found at another size, cloned to the size asked:
+// what they answer is what Qt's own faces loaded at that size answer, for characters of the first face and of
+// the faces behind it (髙 and 﨑 in the variant face, 𠮷 beyond the basic plane, Latin in a Latin face first).
+TEST_F(FontMeasuresTest, EverySizeAnswersAsTheFontLoadedAtThatSize)
+{
+    const QStringList texts = {
+        QStringLiteral("字"), QStringLiteral("髙"), QStringLiteral("﨑"),  QStringLiteral("𠮷"), QStringLiteral("ー"),
+        QStringLiteral("ぁ"), QStringLiteral("ッ"), QStringLiteral("〒"),  QStringLiteral("（"), QStringLiteral("、"),
+        QStringLiteral("－"), QStringLiteral("～"), QStringLiteral("①"),  QStringLiteral("㈱"), QStringLiteral("　"),
+        QStringLiteral("A"),  QStringLiteral("g"),  QStringLiteral("W"),   QStringLiteral("8"),  QStringLiteral("@"),
+        QStringLiteral(" "),  QStringLiteral("-"),  QStringLiteral("é"),   QStringLiteral("ｱ"),  QStringLiteral("\u0301"),
+        QStringLiteral("\t"), QStringLiteral("字\U000E0100"), QStringLiteral("Tel 03-1234")};
+    struct TCase
+    {
+        QString family;
+        std::vector<int> sizes;
+        bool bold = false, italic = false;
+        int stretch = 0;
+    };
+    std::vector<int> every;
+    for (int pixels = 40; pixels >= 1; --pixels)
+        every.push_back(pixels);
+    for (int pixels = 41; pixels <= 160; pixels += 7)
+        every.push_back(pixels);
+    const std::vector<int> some = {23, 1, 2, 5, 11, 17, 24, 50, 97, 200, 333, 1000};
+    const std::vector<TCase> cases = {
+        {QStringLiteral("IPAMincho"), every},
+        {QStringLiteral("IPAGothic"), some},
+        {FallbackFontFace, some},
+        {QStringLiteral("DejaVu Sans"), some},
+        {QStringLiteral("IPAMincho"), some, true},
+        {QStringLiteral("IPAGothic"), some, false, true},
+        {QStringLiteral("IPAMincho"), some, false, false, 150},
+    };
+    for (const TCase& c : cases)
+        for (const int pixels : c.sizes) {
+            QFont font = Font(c.family, pixels, c.bold);
+            font.setItalic(c.italic);
+            if (c.stretch)
+                font.setStretch(c.stretch);
+            SCOPED_TRACE(font.toString().toStdString());
+            const std::shared_ptr<TFontMeasures> measures = TFontMeasures::Of(font);
+            // Qt's answers from its own faces loaded at this size.
+            const QFont loaded = font;
+            const QFontMetricsF metrics(loaded);
+            EXPECT_EQ(measures->Ascent(), metrics.ascent());
+            EXPECT_EQ(measures->Descent(), metrics.descent());
+            for (const QString& text : texts) {
+                const char32_t ch = OneCodePoint(text);
+                // A character of the basic plane that stands alone is measured as Qt measures it alone.
+                const bool alone = ch && ch <= 0xFFFF && ch != U'\u0301' && ch != U'\t';
+                EXPECT_EQ(measures->Advance(text), alone ? metrics.horizontalAdvance(QChar(char16_t(ch)))
+                                                         : metrics.horizontalAdvance(text))
+                    << text.toStdString();
+                EXPECT_EQ(measures->Ink(text), metrics.tightBoundingRect(text)) << text.toStdString();
+            }
+            const QRawFont raw = QRawFont::fromFont(loaded);
+            for (const char32_t ch : {U'ー', U'（', U'、', U'「'})
+                EXPECT_EQ(measures->VerticalGlyph(ch), VerticalGlyph(raw, ch));
+        }
+}
+
 TEST_F(FontMeasuresTest, KeepsTheFontsLastUsedAndDropsThemWhenTheFontsChange)
 {
     const QFont first = Font(QStringLiteral("IPAMincho"), 20);
