@@ -43,6 +43,12 @@ struct Texts
     QStringList replyAddressee, replyLed;
 };
 
+// Whether one text holds a word: a reply face's addressee ends with 行.
+inline bool TextHolds(const QString& one, const QString& word)
+{
+    return one.contains(word) || (one + QStringLiteral("行")).contains(word);
+}
+
 // The kinds that hold a word (0 address, 1 company, 2 addressee, 3 sender, 4 postal), each with the word's
 // text among its kind's, -1 where the word stands in more than one of them or runs over two. A word of
 // dashes alone tells no text: the print hyphenates telephone numbers, which are stored as digits, so a
@@ -62,8 +68,7 @@ inline std::vector<std::pair<int, int>> WordOwners(const QString& word, const Te
             continue;
         int text = -1;
         for (qsizetype k = 0; k < lists[i]->size() && !dashes; ++k)
-            if (const QString& one = lists[i]->at(k);
-                one.contains(word) || (one + QStringLiteral("行")).contains(word)) {
+            if (TextHolds(lists[i]->at(k), word)) {
                 if (text >= 0) {
                     text = -1;
                     break;
@@ -251,9 +256,7 @@ inline int OwningKind(const QString& word, const QRectF& box, double em, const T
             all.push_back(w.at);
             if (index < 0)
                 continue;
-            const QString& one = lists[kind]->at(index);
-            if (w.index == index ||
-                (w.index < 0 && (one.contains(w.text) || (one + QStringLiteral("行")).contains(w.text))))
+            if (w.index == index || (w.index < 0 && TextHolds(lists[kind]->at(index), w.text)))
                 own.push_back(w.at);
         }
         near.push_back({kind, own.empty() ? all : own});
