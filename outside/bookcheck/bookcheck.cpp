@@ -1010,7 +1010,8 @@ private:
             double& most = largest[face->key][size_t(owner)];
             most = qMax(most, em);
         };
-        const std::vector<QString> runs = ColumnRuns(pdf.words);
+        std::vector<qsizetype> places;
+        const std::vector<QString> runs = ColumnRuns(pdf.words, &places);
         for (size_t w = 0; w < pdf.words.size(); ++w) {
             const PdfWord& word = pdf.words[w];
             const QString text = Plain(word.text);
@@ -1027,12 +1028,15 @@ private:
                 to = from + 1;
             }
             // A glyph of a column whose run one text alone holds is that text's, though other texts hold the
-            // glyph too (a FAX number whose digits the other FAX and the postal code print).
+            // glyph too (a FAX number whose digits the other FAX and the postal code print); so is a glyph of
+            // a run read on over texts of one kind that its place in the run falls in (a name under its
+            // title).
             if (const QString run = Plain(runs[w]); !run.isEmpty()) {
+                const qsizetype at = Plain(runs[w].left(places[w])).size();
                 const FaceTexts* runFace = nullptr;
                 std::pair<int, int> runOwner;
                 for (size_t i = from; i < faces.size() && i < to; ++i)
-                    if (const std::optional<std::pair<int, int>> o = FaceWords::RunOwner(run, faces[i])) {
+                    if (const std::optional<std::pair<int, int>> o = FaceWords::RunOwner(run, faces[i], at)) {
                         if (runFace) {
                             runFace = nullptr;
                             break;

@@ -108,13 +108,32 @@ inline std::vector<int> RunOverTexts(const QString& word, const QStringList& tex
 }
 
 // The one text that holds a column's run of glyphs, as its kind (0 to 3) and its place among the kind's; none
-// where no one text does. A telephone number is stored without the dashes the print sets in it.
-inline std::optional<std::pair<int, int>> RunOwner(const QString& run, const Texts& t)
+// where no one text does. A run that texts of one kind read on hold at one place (a title and the name under
+// it) is the text's that its glyph at `at` (its place in the run, in UTF-16 units) falls in. A telephone
+// number is stored without the dashes the print sets in it.
+inline std::optional<std::pair<int, int>> RunOwner(const QString& run, const Texts& t, qsizetype at = -1)
 {
-    for (const QString& text : {run, QString(run).remove(u'-')}) {
+    const QString undashed = QString(run).remove(u'-');
+    for (const QString& text : {run, undashed}) {
         const std::vector<std::pair<int, int>> owners = WordOwners(text, t);
         if (owners.size() == 1 && owners.front().first < 4 && owners.front().second >= 0)
             return owners.front();
+    }
+    const QStringList* lists[] = {&t.address, &t.company, &t.addressee, &t.sender};
+    for (const QString& text : {run, undashed}) {
+        const std::vector<std::pair<int, int>> owners = WordOwners(text, t);
+        if (at < 0 || at >= run.size() || owners.size() != 1 || owners.front().first >= 4)
+            continue;
+        const QStringList& texts = *lists[owners.front().first];
+        if (RunOverTexts(text, texts).empty())
+            continue;
+        // The glyph's place in the kind's texts read on; a dash the print set stands with what follows it.
+        const qsizetype place = texts.join(QString()).indexOf(text) + at -
+                                (text.size() < run.size() ? run.left(at).count(u'-') : 0);
+        qsizetype from = 0;
+        for (qsizetype k = 0; k < texts.size(); from += texts[k].size(), ++k)
+            if (place >= from && place < from + texts[k].size())
+                return std::pair(owners.front().first, int(k));
     }
     return std::nullopt;
 }

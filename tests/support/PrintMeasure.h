@@ -100,8 +100,10 @@ inline double WordEmMm(const PdfWord& word)
 
 // The glyphs of a column of vertical writing, a word each (square boxes), standing one after another down the
 // column at one size, joined in their order: each word's run, empty where it stands alone. A blank within a
-// text (FAX and its number) stays within the run; a gap of more than two ems ends it.
-inline std::vector<QString> ColumnRuns(const std::vector<PdfWord>& words)
+// text (FAX and its number) stays within the run; a gap of more than two ems ends it. places, where given:
+// each word's place in its run, in the run's UTF-16 units (a glyph outside the basic plane takes two).
+inline std::vector<QString> ColumnRuns(const std::vector<PdfWord>& words,
+                                       std::vector<qsizetype>* places = nullptr)
 {
     std::vector<QString> runs(words.size());
     const auto square = [](const QRectF& box) {
@@ -142,12 +144,17 @@ inline std::vector<QString> ColumnRuns(const std::vector<PdfWord>& words)
             open.push_back({i});
     }
     closed.insert(closed.end(), open.begin(), open.end());
+    if (places)
+        places->assign(words.size(), 0);
     for (const std::vector<size_t>& run : closed) {
         if (run.size() < 2)
             continue;
         QString text;
-        for (const size_t i : run)
+        for (const size_t i : run) {
+            if (places)
+                (*places)[i] = text.size();
             text += words[i].text;
+        }
         for (const size_t i : run)
             runs[i] = text;
     }

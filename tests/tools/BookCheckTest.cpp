@@ -805,6 +805,59 @@ TEST(BookCheck, AGlyphIsTheTextsThatHoldsItsColumnsRun)
     EXPECT_EQ(FaceWords::RunOwner(QStringLiteral("27"), t), std::nullopt) << "the postal code holds it too";
 }
 
+// A column's run that texts of one kind read on hold, where no one text does, gives each glyph the text its
+// place in the run falls in (郵便はがき 縦: the sender's 田 of 主任 田中 美咲 stands among the name's glyphs,
+// though the addressee 𠮷田 一郎's 田 at six times its size was nearer in its ems). 𠮷 takes two UTF-16
+// units, so the 様 after it is the honorific's; a dash the print set in a telephone number goes with the
+// number.
+TEST(BookCheck, AGlyphOfARunOverTextsOfAKindIsTheTextItsPlaceFallsIn)
+{
+    FaceWords::Texts t;
+    t.address = {"神奈川県足柄上郡山北町大字中川", "字南割671番地"};
+    t.addressee = {"𠮷田一郎", "様"};
+    t.sender = {"経理部", "主任", "田中美咲", "TEL0312345678", "FAX0312345679"};
+    t.postal = {"2580201"};
+    const struct
+    {
+        const char* glyphs;
+        double em;
+        // The kind and, per text in order, how many glyphs of the column it owns; kind -1: none.
+        int kind;
+        std::vector<std::pair<int, int>> texts;
+    } cases[] = {
+        {"主任田中美咲", 4.8, 3, {{1, 2}, {2, 4}}},
+        {"𠮷田一郎様", 30, 2, {{0, 4}, {1, 1}}},
+        {"ＴＥＬ０３ー１２３４ー５６７８ＦＡＸ０３ー１２３４ー５６７９", 4.6, 3, {{3, 15}, {4, 15}}},
+        {"中川字南割", 11.6, 0, {{0, 2}, {1, 3}}},
+        {"美咲様", 4.8, -1, {{-1, 3}}}, // read on over two kinds
+    };
+    ASSERT_EQ(FaceWords::WordOwners(QStringLiteral("田"), t),
+              (std::vector<std::pair<int, int>>{{2, 0}, {3, 2}}))
+        << "a glyph alone both kinds hold";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.glyphs);
+        std::vector<PdfWord> words;
+        double y = 50;
+        for (const char32_t g : QString::fromUtf8(c.glyphs).toUcs4()) {
+            words.push_back({QString::fromUcs4(&g, 1), QRectF(100, y, c.em, c.em), 0});
+            y += c.em * 1.11;
+        }
+        std::vector<qsizetype> places;
+        const std::vector<QString> runs = ColumnRuns(words, &places);
+        ASSERT_EQ(places.size(), words.size());
+        size_t i = 0;
+        for (const auto& [text, glyphs] : c.texts)
+            for (int k = 0; k < glyphs; ++k, ++i) {
+                SCOPED_TRACE(words[i].text.toStdString());
+                const QString run = CareOfPlace::Fold(runs[i]);
+                const qsizetype at = CareOfPlace::Fold(runs[i].left(places[i])).size();
+                EXPECT_EQ(FaceWords::RunOwner(run, t, at),
+                          c.kind < 0 ? std::nullopt : std::make_optional(std::pair(c.kind, text)));
+            }
+        EXPECT_EQ(i, words.size());
+    }
+}
+
 // The lead as a print holds it, by whole printer pixels at 600 dpi: an addressee of 57 pixels beside lines of
 // 52 (1.096 times) falls short of it, though within a hundredth of a millimetre of 1.1 times the lines.
 TEST(BookCheck, AnAddresseeAPixelShortOfItsLeadDoesNotLead)
