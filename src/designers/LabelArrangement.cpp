@@ -814,8 +814,13 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             targets = {lowest};
         }
         // A share that lifted a least just short of its floor far past it may give the addressee its room
-        // back: the floor is tried too where it is more than a step below the steps.
+        // back: the floor is tried too where it is more than a step below the steps, and kept only where the
+        // lines' least (the postal code's boxes apart) reads more than a step below them too: lines that read
+        // by printer pixels may read at the floor only a pixel below the steps, a step past the least they
+        // keep to, the room coming from the postal code's boxes.
+        double belowSteps = -1;
         if (floor > 0 && floor < targets.back() / SizeStep - 0.0025) {
+            belowSteps = targets.back() / SizeStep;
             targets.push_back(floor);
             lowest = floor;
         }
@@ -885,12 +890,14 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             // A probe after one kept replaces it where it gains more by a rounding, or reads a larger least
             // and gains no less: a least taken lower must buy the addressee more.
             const double gain = readingOf(postalHeld) * named->most;
-            bool kept = readingOf(postalHeld) >= lowest - 0.0025 && score().second >= lead - 0.001 &&
-                        gain > original * TradeGain &&
-                        (gain > product * TradeGain ||
-                         (readingOf(postalHeld) > keptLeast + 0.0025 && gain >= product)) &&
-                        named->least >= std::max(now[at].first - PrinterPixelMm, least * RecipientFloorMm) - 0.005 &&
-                        named->most > now[at].second + 0.005;
+            bool kept =
+                readingOf(postalHeld) >= lowest - 0.0025 &&
+                (target != floor || belowSteps < 0 || readingOf(true) < belowSteps - 0.0025) &&
+                score().second >= lead - 0.001 && gain > original * TradeGain &&
+                (gain > product * TradeGain ||
+                 (readingOf(postalHeld) > keptLeast + 0.0025 && gain >= product)) &&
+                named->least >= std::max(now[at].first - PrinterPixelMm, least * RecipientFloorMm) - 0.005 &&
+                named->most > now[at].second + 0.005;
             for (size_t b = 0; b < blocks.size(); ++b)
                 if (b != at && blocks[b].weight > 0 && addresseeLine(blocks[b]))
                     kept = kept && blocks[b].least >= now[b].first - 0.005 &&

@@ -1207,10 +1207,14 @@ TEST_F(LabelArrangement, TheLabelsLeastIsItsLinesAndAShareReadingAlikeLeavesTheA
 // the least it gives (9b86e39's), the addressee then taking the room the steps leave. A household of four
 // beside a care-of field, a firm addressed on its department beside a building and a care-of field, a firm's
 // person with a long company name, a firm's person whose title takes a line of its own, a household of four
-// on one short address line. A household of four beside the address at its fields' limits (care-of words after
-// a firm's departments in one field): the sharing's least, a step and a part below the least the steps raise,
-// is itself tried (2.54 / names 4.74 where the steps' 2.62 left them 4.06). By record, sheet, direction and
-// set: the least of the other lines at least, the addressee's em at least.
+// on one short address line. A household of four beside the address at its fields' limits (care-of words
+// after a firm's departments in one field): the sharing's least, a step and a part below the least the steps
+// raise, is itself tried (2.54 / names 4.74 where the steps' 2.62 left them 4.06). A household of four beside
+// three address lines designed a hair below the floor (24面 縦置き): the floor tried past the steps read the
+// lines a printer's pixel below the sharing's least (2.16 mm against 2.20) and the postal code below them
+// (2.12), for the names' 3.98; the trade keeps the lines' 2.20 and the postal code at them. By record, sheet,
+// direction and set: the least of the other lines (and the postal code's) at least, the addressee's em at
+// least.
 TEST_F(LabelArrangement, TheTradeKeepsTheLeastTheFieldsShareGives)
 {
     m_list.Rows.push_back(WithJoints(MemoryRow({{"RecNo", 45},
@@ -1262,6 +1266,16 @@ TEST_F(LabelArrangement, TheTradeKeepsTheLeastTheFieldsShareGives)
                                      {"一郎", "小林 葵", "山本 大輔"}));
     m_list.Rows.push_back(AtFieldLimitsWithCareOf(
         WithJoints(MemoryRow({{"RecNo", 50}, {"PrivCorp", true}, {"NameKanji", "森 葵"}}), {"誠", "直子", "山﨑 結衣"})));
+    m_list.Rows.push_back(
+        WithJoints(MemoryRow({{"RecNo", 51},
+                              {"PrivCorp", true},
+                              {"NameKanji", WideToHexText(QStringLiteral("𠮷田 左衛門之丞"))},
+                              {"Pos", "9000028"},
+                              {"Tdfkn", "沖縄県"},
+                              {"Adrs1", "那覇市垣花町"},
+                              {"Adrs2", "二丁目二十七番三十六号　サイクリングコーポ　７０１号室"},
+                              {"Adrs3", "サイクリングしまなみ独立行政法人気付"}}),
+                   {"慎之介", "花子", "健"}));
     struct Case
     {
         qint32 record;
@@ -1269,11 +1283,14 @@ TEST_F(LabelArrangement, TheTradeKeepsTheLeastTheFieldsShareGives)
         int direction;
         bool manual;
         double lines, addressee;
+        // Whether the postal code reads at the lines' least too.
+        bool postal = false;
     };
-    for (const Case& c : {Case{45, "12面", 1, true, 3.30, 4.9}, Case{46, "10面", 1, true, 3.13, 8.3},
-                          Case{47, "12面", 0, true, 3.17, 6.2}, Case{47, "10面", 1, true, 3.51, 9.2},
-                          Case{48, "21面", 0, true, 4.06, 6.6}, Case{49, "12面", 0, false, 4.19, 5.9},
-                          Case{50, "10面", 1, true, 2.53, 4.7}}) {
+    for (const Case& c :
+         {Case{45, "12面", 1, true, 3.30, 4.9}, Case{46, "10面", 1, true, 3.13, 8.3},
+          Case{47, "12面", 0, true, 3.17, 6.2}, Case{47, "10面", 1, true, 3.51, 9.2},
+          Case{48, "21面", 0, true, 4.06, 6.6}, Case{49, "12面", 0, false, 4.19, 5.9},
+          Case{50, "10面", 1, true, 2.53, 4.7}, Case{51, "24面", 0, true, 2.20, 3.75, true}}) {
         SCOPED_TRACE(testing::Message() << "record " << c.record << " " << c.sheet << " direction "
                                         << c.direction << (c.manual ? " manual" : " automatic"));
         std::unique_ptr<TLayoutDocument> document = Label(c.sheet, c.direction, c.manual);
@@ -1283,6 +1300,9 @@ TEST_F(LabelArrangement, TheTradeKeepsTheLeastTheFieldsShareGives)
         TMetaRect* addressee = RecipientAddressee(*document);
         EXPECT_GE(LeastOtherLineMm(*document, addressee), c.lines - 0.01);
         EXPECT_GE(EmRangeMm(*addressee).second, c.addressee);
+        for (TMetaRect* text : TextFrames(*document))
+            if (c.postal && dynamic_cast<TPosRect*>(text) && SmallestEmMm(*text) >= 0)
+                EXPECT_GE(SmallestEmMm(*text), c.lines - 0.01) << "the postal code";
         client->RestoreMerge();
     }
 }
