@@ -231,7 +231,9 @@ private:
     // texts, in the same order, where the smaller of them then reads larger.
     void shareContactLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // The sender's reading order restored; contacts it moved to another line then share the length the
-    // contacts stood over again, line by line, where the least of them then reads larger.
+    // contacts stood over again, line by line, where the least of them then reads larger and no more texts
+    // read out of order. A grid of contacts still read out of order, or that its lines shared again would
+    // set out of order, is divided at the same places in every line.
     void orderSharedContacts(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Searches the sender band's places for the barcode's quiet zone as it stands; answers the least em in mm
     // the sender then reads once the zone is cleared.

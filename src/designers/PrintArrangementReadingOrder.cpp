@@ -378,6 +378,12 @@ TRect startingAt(const TRect& r, const TRect& at, bool acrossX)
 
 } // namespace
 
+int PrintRooms::senderReadingBreaks(TLayoutDocument& document)
+{
+    const std::vector<TReadItem> items = senderReadItems(document);
+    return items.empty() ? 0 : readingBreaks(items, !items.front().frame->Horizontal());
+}
+
 void TPrintArrangement::restoreReadingOrder(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     orderSenderLines(document, moved);

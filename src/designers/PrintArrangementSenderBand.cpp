@@ -441,6 +441,38 @@ double contactNeed(TAdditionRect& contact)
                                          SplitCharacters(contact.Text()).size() + 1);
 }
 
+// The column of each contact of a grid's lines: the contacts of its fullest line stand one to a column, the
+// others each in the column its middle stands in; none where the lines are fewer than two, the columns fewer
+// than two, or two contacts of a line stand in one column.
+std::optional<std::vector<std::vector<size_t>>>
+gridColumns(const std::vector<std::vector<TAdditionRect*>>& lines, bool acrossX)
+{
+    if (lines.size() < 2)
+        return std::nullopt;
+    const auto fullest = std::max_element(lines.begin(), lines.end(),
+                                          [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    if (fullest->size() < 2)
+        return std::nullopt;
+    std::vector<TSpan> spans;
+    for (const TAdditionRect* contact : *fullest)
+        spans.push_back(alongOf(contact->GetDesignRect(), acrossX));
+    std::vector<std::vector<size_t>> columns;
+    for (const std::vector<TAdditionRect*>& line : lines) {
+        std::vector<size_t>& of = columns.emplace_back();
+        for (const TAdditionRect* contact : line) {
+            const TSpan along = alongOf(contact->GetDesignRect(), acrossX);
+            const qint32 middle = (along.from + along.to) / 2;
+            const auto in = std::find_if(spans.begin(), spans.end(), [middle](const TSpan& s) {
+                return s.from <= middle && middle < s.to;
+            });
+            if (in == spans.end() || (!of.empty() && size_t(in - spans.begin()) <= of.back()))
+                return std::nullopt;
+            of.push_back(size_t(in - spans.begin()));
+        }
+    }
+    return columns;
+}
+
 } // namespace
 
 void TPrintArrangement::shareContactLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -503,10 +535,6 @@ void TPrintArrangement::orderSharedContacts(TLayoutDocument& document, std::vect
         most = std::max(most, largest);
     }
     restoreReadingOrder(document, moved);
-    // Contacts the order moved to another line leave the lengths as the sharing before divided them: each
-    // line's contacts share again the length the contacts stood over, in their order, each reading no
-    // larger than the largest read before; kept where the least of them reads larger, none stands on
-    // another's text and the band stands alone.
     if (contacts.empty() || contacts.front()->Horizontal() != contacts.back()->Horizontal())
         return;
     const bool acrossX = !contacts.front()->Horizontal();
@@ -519,42 +547,98 @@ void TPrintArrangement::orderSharedContacts(TLayoutDocument& document, std::vect
         for (const TSpan along : {alongOf(now, acrossX), alongOf(before[i], acrossX)})
             room = {std::min(room.from, along.from), std::max(room.to, along.to)};
     }
-    if (!changedLine)
-        return;
-    const size_t start = m_designed.size();
-    for (const std::vector<TAdditionRect*>& line : contactLines(contacts)) {
-        std::vector<double> needs;
-        for (TAdditionRect* contact : line)
-            needs.push_back(contactNeed(*contact));
-        const std::vector<TSpan> spans = sharedAlong(room, needs);
-        for (size_t k = 0; k < line.size(); ++k) {
-            const TRect r = line[k]->GetDesignRect();
-            m_designed.push_back({line[k], r});
-            line[k]->SetDesignRect(rectOf(acrossX, acrossOf(r, acrossX), spans[k]));
-            capAlong(*line[k], most, SenderFloorMm);
-        }
-    }
-    double now = -1;
-    std::vector<std::pair<TDrawRect*, double>> group;
-    for (TAdditionRect* contact : contacts) {
-        const double least = SmallestEmMm(*contact);
-        now = now < 0 ? least : std::min(now, least);
-        group.push_back({contact, 1.0});
-    }
-    const auto inner = [](const TRect& r) {
-        return TRect{r.left + FrameMargin, r.top + FrameMargin, r.right - FrameMargin, r.bottom - FrameMargin};
+    const int ordered = senderReadingBreaks(document);
+    // The contacts shared again: the least of them, the sender's texts read out of order, and whether none
+    // stands on another's text and the band stands alone.
+    struct TShared
+    {
+        double Least;
+        int Breaks;
+        bool Clear;
     };
-    bool standingOn = false;
-    for (size_t i = 0; i < contacts.size(); ++i)
-        for (size_t j = i + 1; j < contacts.size(); ++j)
-            standingOn = standingOn || intersects(inner(contacts[i]->GetDesignRect()),
-                                                  inner(contacts[j]->GetDesignRect()));
-    if (now < was + 0.005 || standingOn || !bandStandsAlone(document, group)) {
+    const auto shared = [&] {
+        double now = -1;
+        std::vector<std::pair<TDrawRect*, double>> group;
+        for (TAdditionRect* contact : contacts) {
+            const double least = SmallestEmMm(*contact);
+            now = now < 0 ? least : std::min(now, least);
+            group.push_back({contact, 1.0});
+        }
+        const auto inner = [](const TRect& r) {
+            return TRect{r.left + FrameMargin, r.top + FrameMargin, r.right - FrameMargin,
+                         r.bottom - FrameMargin};
+        };
+        bool standingOn = false;
+        for (size_t i = 0; i < contacts.size(); ++i)
+            for (size_t j = i + 1; j < contacts.size(); ++j)
+                standingOn = standingOn || intersects(inner(contacts[i]->GetDesignRect()),
+                                                      inner(contacts[j]->GetDesignRect()));
+        return TShared{now, senderReadingBreaks(document), !standingOn && bandStandsAlone(document, group)};
+    };
+    const auto kept = [&] {
+        for (TAdditionRect* contact : contacts)
+            AppendFrames(moved, {contact});
+    };
+    // Contacts the order moved to another line leave the lengths as the sharing before divided them: each
+    // line's contacts share again the length the contacts stood over, in their order, each reading no
+    // larger than the largest read before; kept where the least of them reads larger and no more texts read
+    // out of order.
+    bool brokeOrder = false;
+    if (changedLine) {
+        const size_t start = m_designed.size();
+        for (const std::vector<TAdditionRect*>& line : contactLines(contacts)) {
+            std::vector<double> needs;
+            for (TAdditionRect* contact : line)
+                needs.push_back(contactNeed(*contact));
+            const std::vector<TSpan> spans = sharedAlong(room, needs);
+            for (size_t k = 0; k < line.size(); ++k) {
+                const TRect r = line[k]->GetDesignRect();
+                m_designed.push_back({line[k], r});
+                line[k]->SetDesignRect(rectOf(acrossX, acrossOf(r, acrossX), spans[k]));
+                capAlong(*line[k], most, SenderFloorMm);
+            }
+        }
+        const TShared s = shared();
+        if (s.Clear && s.Least >= was + 0.005 && s.Breaks <= ordered) {
+            kept();
+            return;
+        }
+        brokeOrder = s.Clear && s.Least >= was + 0.005;
         undo(start);
+    }
+    // Contacts standing as a grid that read out of order across its lines (a line shared apart from the
+    // others reaches past a column's end), or would once their lines shared again, divide every line at the
+    // same places: each column the length its longest contact asks for. Kept where fewer texts read out of
+    // order, or, in place of lines shared again that would, no more and the least of them reads larger.
+    if (ordered == 0 && !brokeOrder)
+        return;
+    const std::vector<std::vector<TAdditionRect*>> lines = contactLines(contacts);
+    const std::optional<std::vector<std::vector<size_t>>> columns = gridColumns(lines, acrossX);
+    if (!columns)
+        return;
+    std::vector<double> needs;
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (size_t k = 0; k < lines[i].size(); ++k) {
+            const size_t column = (*columns)[i][k];
+            needs.resize(std::max(needs.size(), column + 1), 0.0);
+            needs[column] = std::max(needs[column], contactNeed(*lines[i][k]));
+        }
+    const std::vector<TSpan> spans = sharedAlong(room, needs);
+    const size_t start = m_designed.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (size_t k = 0; k < lines[i].size(); ++k) {
+            TAdditionRect* contact = lines[i][k];
+            const TRect r = contact->GetDesignRect();
+            m_designed.push_back({contact, r});
+            contact->SetDesignRect(rectOf(acrossX, acrossOf(r, acrossX), spans[(*columns)[i][k]]));
+            capAlong(*contact, most, SenderFloorMm);
+        }
+    const TShared s = shared();
+    if (s.Clear && (s.Breaks < ordered || (brokeOrder && s.Breaks <= ordered && s.Least >= was + 0.005))) {
+        kept();
         return;
     }
-    for (TAdditionRect* contact : contacts)
-        AppendFrames(moved, {contact});
+    undo(start);
 }
 
 void TPrintArrangement::contactsToFloor(TLayoutDocument& document, std::vector<TDrawRect*>& moved)

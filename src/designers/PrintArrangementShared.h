@@ -125,6 +125,8 @@ qint32 drawnInto(qint32 at, TSpan from, TSpan into);
 std::vector<TSpan> sharedAlong(TSpan along, const std::vector<double>& needs);
 // Whether no other frame that draws stands where the band's text frames stand.
 bool bandStandsAlone(TLayoutDocument& document, const TBand& band);
+// Pairs of the sender's texts read out of order, by where their frames stand.
+int senderReadingBreaks(TLayoutDocument& document);
 // A frame that draws on the face: its rect (a barcode's quiet zone in place of its frame), whether it is
 // text, whether a barcode.
 struct TDrawnFrame

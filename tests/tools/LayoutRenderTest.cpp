@@ -653,6 +653,55 @@ TEST_F(LayoutRenderDocument, ContactsTheReadingOrderMovesShareTheirLinesAgain)
     }
 }
 
+// A generated book's firm sender (two e-mails, a URL, a FAX) on 長形3号 横置き and 角形2号 縦置き (manual
+// set), its contacts set as a grid read by columns: the e-mails in the first, the URL and the FAX in the
+// second. A row shared by its texts alone, or both rows each by their own once the order moved the band, set
+// the URL's column start before the second e-mail's column ends, so that the URL read before it. Every row is
+// divided at the same places, by each column's longest contact, and the contacts read as large as before.
+TEST_F(LayoutRenderDocument, ContactsOfAGridShareTheirRowsAtTheSamePlaces)
+{
+    ASSERT_NO_FATAL_FAILURE(writeBook(234636764));
+    struct Face
+    {
+        int paper;
+        std::vector<int> records;
+        double least;
+    };
+    const Face faces[] = {{8, {6}, 2.15}, {13, {2, 6}, 2.23}};
+    for (const Face& face : faces) {
+        SCOPED_TRACE("paper " + std::to_string(face.paper));
+        const ToolRun r = render({"--new", QString::number(face.paper), "--manual", "--adrs", "Adrs.DB",
+                                  "--sender", "Sender.DB", "--pdf", "grid.pdf"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const PdfWords pdf = ReadPdfWords(m_dir.filePath(QStringLiteral("grid.pdf")));
+        for (const int record : face.records) {
+            SCOPED_TRACE("record " + std::to_string(record));
+            double smallest = 0;
+            std::vector<QRectF> mails, urls;
+            for (const PdfWord& word : pdf.words)
+                if (word.page == record - 1) {
+                    const double mm = word.box.height() * 25.4 / 72;
+                    smallest = smallest > 0 ? std::min(smallest, mm) : mm;
+                    if (word.text.contains(u'@'))
+                        mails.push_back(word.box);
+                    else if (word.text.startsWith(QStringLiteral("https://")))
+                        urls.push_back(word.box);
+                }
+            EXPECT_GE(smallest, face.least) << "the page's least word";
+            ASSERT_EQ(mails.size(), 2U);
+            ASSERT_EQ(urls.size(), 1U);
+            const QRectF& url = urls.front();
+            for (const QRectF& mail : mails) {
+                // In one row further along, or in a later row where their columns overlap.
+                if (std::abs(url.center().y() - mail.center().y()) < url.height() / 2)
+                    EXPECT_GT(url.left(), mail.left());
+                else if (url.left() < mail.right() && mail.left() < url.right())
+                    EXPECT_GT(url.top(), mail.top()) << "the URL reads before an e-mail it follows";
+            }
+        }
+    }
+}
+
 // A foundation without a person on the lying 91×55 mm cards (automatic set): its name frame's company line read
 // a little below its address as designed, so the card was shared anew over its room, where the address at
 // the room's whole width ran its lines on smaller and the name frame's 事務局 took the rest (the address and
