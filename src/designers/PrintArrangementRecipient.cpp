@@ -932,9 +932,11 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
         // reads as large as the best kept (or the target), then a larger one where no recipient text reads
         // smaller by it, the name and the title included, and one reads larger: room the name takes back from
         // the free room beyond it.
+        const std::vector<TMetaRect*> all = recipientLines(document);
+        const size_t titleAt = size_t(std::find(all.begin(), all.end(), title) - all.begin());
         const auto reading = [&] {
             std::vector<double> ems;
-            for (TMetaRect* line : recipientLines(document))
+            for (TMetaRect* line : all)
                 ems.push_back(placedOn(document, line) ? SmallestEmMm(*line) : -1);
             const auto [l, m] = EmRangeMm(*name);
             ems.insert(ems.end(), {l, m});
@@ -962,12 +964,21 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
             tryDelta(k->first, reads);
             const std::vector<double> now = reading();
             undo(start);
-            bool smaller = false, larger = false;
+            bool smaller = false, larger = false, linesSmaller = false;
             for (size_t i = 0; i < now.size(); ++i) {
                 smaller = smaller || now[i] < at[i] - 0.005;
                 larger = larger || now[i] > at[i] + 0.005;
+                linesSmaller = linesSmaller || (i < all.size() && now[i] < at[i] - 0.005);
             }
-            if (!smaller && larger) {
+            // Where the name trades its room with the lines and no room lifts their least to its target, the
+            // room that lifts it no further lifts the title's row: the name gives its title a step by the
+            // trade's measure (the title's em times the name's no smaller).
+            const size_t n = all.size();
+            const bool toTitle = m_nameWidened && best < target - 0.005 && !linesSmaller &&
+                                 now[titleAt] > at[titleAt] + 0.005 &&
+                                 now[titleAt] * now[n] >= at[titleAt] * at[n] - 0.005 &&
+                                 now[titleAt] * now[n + 1] >= at[titleAt] * at[n + 1] - 0.005;
+            if ((!smaller && larger) || toTitle) {
                 chosen = k->first;
                 at = now;
             }

@@ -843,7 +843,9 @@ TEST_F(AddresseeLines, TheAddressTakesNoRoomThatSetsTheTitleAtTheLeast)
 // with the room the name gives them, nor does what the trade keeps. Beside the 8 pt barcode the lines take
 // the least room past the trade's uneven steps that lifts them to their size, and the title reads larger
 // with it; without the barcode the name grows back into the free room below whatever it gives, and the lines
-// and the title take more where nothing reads smaller by it.
+// and the title take more where nothing reads smaller by it. Beside the 11 pt barcode, and for a generated
+// person of the same kind beside the 8 pt one, the room that lifts the lines no further gives the title its
+// step, the name a step smaller by it (the title gaining more than the name loses).
 TEST_F(AddresseeLines, ATitlesRowBesideTheNameKeepsItsSizeAsTheLinesTakeRoom)
 {
     m_list.Rows = {MemoryRow({{"RecNo", 1},
@@ -877,12 +879,22 @@ TEST_F(AddresseeLines, ATitlesRowBesideTheNameKeepsItsSizeAsTheLinesTakeRoom)
                                  {"Addition3", "info@example.jp"},
                                  {"AdditionPrint3", true}})};
     m_senders.Default = 5;
-    for (const int barcodePoints : {0, 8}) {
-        SCOPED_TRACE(std::to_string(barcodePoints) + "pt");
-        const std::unique_ptr<TLayoutDocument> d = NewFace("洋形4号", 2, true, barcodePoints);
+    // A generated firm's person of the same kind, its department and title in the row.
+    struct Face
+    {
+        quint32 seed; // 0: the record written out above
+        int record, barcodePoints;
+    };
+    const Face faces[] = {{0, 1, 0}, {0, 1, 8}, {0, 1, 11}, {2093715513, 3, 8}};
+    for (const Face& face : faces) {
+        SCOPED_TRACE("book " + std::to_string(face.seed) + " record " + std::to_string(face.record) + " " +
+                     std::to_string(face.barcodePoints) + "pt");
+        if (face.seed != 0)
+            UseGeneratedRecord(face.seed, face.record);
+        const std::unique_ptr<TLayoutDocument> d = NewFace("洋形4号", 2, true, face.barcodePoints);
         ASSERT_TRUE(d);
         const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
-        ASSERT_TRUE(client->MergeRecord(1));
+        ASSERT_TRUE(client->MergeRecord(face.record));
         const TDetailedSet& s = d->Detailed();
         double lines = -1;
         for (TMetaRect* line : std::vector<TMetaRect*>{s.Address.begin(), s.Address.end()})
@@ -894,8 +906,8 @@ TEST_F(AddresseeLines, ATitlesRowBesideTheNameKeepsItsSizeAsTheLinesTakeRoom)
         EXPECT_GE(lines, 2.58) << "the address and company lines";
         EXPECT_GE(title, 5.5) << "the department and title";
         EXPECT_GE(name, title * 1.1) << "the name leads its title";
-        std::cout << barcodePoints << "pt: lines " << lines << " mm, title " << title << " mm, name " << name
-                  << " mm\n";
+        std::cout << "book " << face.seed << " record " << face.record << " " << face.barcodePoints
+                  << "pt: lines " << lines << " mm, title " << title << " mm, name " << name << " mm\n";
         client->RestoreMerge();
     }
 }
