@@ -50,7 +50,7 @@ double nameFrameUnits(const TNameRect& name)
         {name.GetCorpLine(0), name.DepartmentRatio()},
         {name.GetCorpLine(1), name.DepartmentRatio()},
         // A short title stands on the name's line.
-        {SplitCharacters(title).size() > 6 ? title : QString(), name.TitleRatio()}};
+        {CharacterCount(title) > 6 ? title : QString(), name.TitleRatio()}};
     for (const auto& [text, ratio] : items)
         if (!text.isEmpty())
             units += ratio * (text.contains(QChar(0x3000)) ? 2 : 1) + 1 / 8.0;
@@ -437,8 +437,8 @@ std::vector<std::vector<TAdditionRect*>> contactLines(const std::vector<TAdditio
 double contactNeed(TAdditionRect& contact)
 {
     const double em = SenderFloorMm * 96 / 25.4;
-    return 2 * FrameMargin + em * double(SplitCharacters(contact.Heading()).size() +
-                                         SplitCharacters(contact.Text()).size() + 1);
+    return 2 * FrameMargin +
+           em * double(CharacterCount(contact.Heading()) + CharacterCount(contact.Text()) + 1);
 }
 
 } // namespace
