@@ -968,7 +968,7 @@ void TPrintArrangement::TBandShare::writePlaces(TKeyStream& out) const
     out << quint64(document.Stacking.size());
     for (const TDrawRect* frame : document.Stacking) {
         const TRect r = frame->GetDesignRect();
-        out << quintptr(frame) << frame->Visible() << r.left << r.top << r.right << r.bottom;
+        out.Fields(quintptr(frame), frame->Visible(), r.left, r.top, r.right, r.bottom);
     }
     out << name->CompanyRatio() << name->DepartmentRatio() << name->TitleRatio();
     out << quint64(band.size()) << quint64(nameCount);
@@ -980,7 +980,7 @@ std::optional<QByteArray> TPrintArrangement::TBandShare::membersKey(TKeyStream& 
     for (size_t i = 0; i < band.size(); ++i) {
         const TDrawRect* frame = band[i].first;
         const TRect r = frame->GetDesignRect();
-        out << quintptr(frame) << frame->Visible() << r.left << r.top << r.right << r.bottom;
+        out.Fields(quintptr(frame), frame->Visible(), r.left, r.top, r.right, r.bottom);
         if (!out.Nested([&](TKeyStream& rendering) {
                 return static_cast<const TMetaRect*>(frame)->WriteRenderKey(rendering);
             }))

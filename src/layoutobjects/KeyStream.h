@@ -39,6 +39,16 @@ public:
         put(bytes.constData(), size_t(bytes.size()));
         return *this;
     }
+    // Writes the fields as operator<< one after the other would, with the room for all asked once.
+    template <typename... T>
+    requires((std::is_arithmetic_v<T> || std::is_enum_v<T>)&&...) TKeyStream& Fields(T... values)
+    {
+        constexpr size_t size = (sizeof(T) + ...);
+        if (size > m_capacity - m_size) [[unlikely]]
+            grow(size);
+        ((std::memcpy(m_data + m_size, &values, sizeof values), m_size += sizeof values), ...);
+        return *this;
+    }
     TKeyStream& operator<<(QPoint point) { return *this << point.x() << point.y(); }
     TKeyStream& operator<<(QSize size) { return *this << size.width() << size.height(); }
 
