@@ -71,4 +71,22 @@ TEST(KeyStream, AKeyWrittenNestedReadsAsItsBytesWrittenWhole)
     }
 }
 
+TEST(KeyStream, FieldsWrittenTogetherReadAsWrittenOneByOne)
+{
+    // Whether the fields fit the buffer on the stack, end at its end or run past it, and on a stream gone
+    // past it already.
+    for (const qsizetype before :
+         {qsizetype(0), qsizetype(500), qsizetype(502), qsizetype(503), qsizetype(1200)}) {
+        SCOPED_TRACE(before);
+        TKeyStream together, apart;
+        together << QString(before, u'p');
+        apart << QString(before, u'p');
+        together.Fields(quint8(3), 41, qint64(-5), true, 2.5, quint32(9));
+        apart << quint8(3) << 41 << qint64(-5) << true << 2.5 << quint32(9);
+        together << 7;
+        apart << 7;
+        EXPECT_EQ(together.Bytes(), apart.Bytes());
+    }
+}
+
 } // namespace
