@@ -73,10 +73,10 @@ TEST(KeyStream, AKeyWrittenNestedReadsAsItsBytesWrittenWhole)
 
 TEST(KeyStream, FieldsWrittenTogetherReadAsWrittenOneByOne)
 {
-    // Whether the fields fit the buffer on the stack, end at its end or run past it, and on a stream gone
-    // past it already.
+    // The text takes 8 + 2 × before bytes, the fields 26: they fit the buffer on the stack (494), end at its
+    // end (495) or run past it (496), and go on a stream gone past it already (1200).
     for (const qsizetype before :
-         {qsizetype(0), qsizetype(500), qsizetype(502), qsizetype(503), qsizetype(1200)}) {
+         {qsizetype(0), qsizetype(494), qsizetype(495), qsizetype(496), qsizetype(1200)}) {
         SCOPED_TRACE(before);
         TKeyStream together, apart;
         together << QString(before, u'p');
