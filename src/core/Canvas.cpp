@@ -102,6 +102,13 @@ QStringList SplitCharacters(const QString& text)
     return chars;
 }
 
+qsizetype CharacterCount(const QString& text)
+{
+    qsizetype count = 0;
+    forEachCharacter(text, [&count](QStringView) { ++count; });
+    return count;
+}
+
 namespace {
 
 bool fullWidth(const QString& ch)

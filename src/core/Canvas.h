@@ -53,6 +53,8 @@ quint32 QColorToColorRef(const QColor& color);
 bool IsVariationSelector(char32_t c);
 // The characters of a text, a surrogate pair kept whole and a variation selector kept with its character.
 QStringList SplitCharacters(const QString& text);
+// How many characters SplitCharacters cuts the text into, without cutting them out.
+qsizetype CharacterCount(const QString& text);
 // True for a character that takes two bytes in CP932 (or, without a CP932 form, a wide East Asian one).
 bool IsFullWidthCharacter(const QString& ch);
 

@@ -130,7 +130,7 @@ double wantedUnits(TMetaRect* frame, qint32 length, bool careOfLines = true)
 {
     const double em = RecipientFloorMm * Headroom * 96 / 25.4;
     const auto lines = [&](const QString& text) {
-        const qsizetype n = SplitCharacters(text).size();
+        const qsizetype n = CharacterCount(text);
         return n == 0 ? 0.0 : std::max(1.0, std::ceil(n * em / std::max(1, length - 2 * FrameMargin)));
     };
     if (auto* postal = dynamic_cast<TPosRect*>(frame))

@@ -30,7 +30,7 @@ int wantedLines(const TMetaRect& frame, const QString& text, double floorMm)
     const double em = floorMm * 1.2 * 96 / 25.4;
     if (along <= 0)
         return 1;
-    return std::clamp(int(std::ceil(SplitCharacters(text).size() * em / along)), 1, 4);
+    return std::clamp(int(std::ceil(CharacterCount(text) * em / along)), 1, 4);
 }
 
 // The lines a contact frame wants: none empty, two when its two items are too long for one line at the

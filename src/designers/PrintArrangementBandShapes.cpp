@@ -490,7 +490,7 @@ void TPrintArrangement::shareCompanyColumn(const std::vector<std::pair<TDrawRect
     const double em = SenderFloorMm * 1.2 * 96 / 25.4;
     std::vector<double> needs;
     for (const TCorpRect* corp : column)
-        needs.push_back(2 * FrameMargin + em * double(SplitCharacters(corp->Text()).size()));
+        needs.push_back(2 * FrameMargin + em * double(CharacterCount(corp->Text())));
     const std::vector<TSpan> spans = sharedAlong(along, needs);
     for (size_t i = 0; i < column.size(); ++i) {
         const TRect r = column[i]->GetDesignRect();

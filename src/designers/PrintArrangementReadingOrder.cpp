@@ -249,7 +249,7 @@ void TPrintArrangement::titleBeforeName(TLayoutDocument& document, std::vector<T
     for (const TCorpRect* corp : column) {
         const TSpan a = alongOf(corp->GetDesignRect(), acrossX);
         along = {std::min(along.from, a.from), std::max(along.to, a.to)};
-        needs.push_back(double(SplitCharacters(corp->Text()).size()));
+        needs.push_back(double(CharacterCount(corp->Text())));
     }
     const std::vector<TSpan> spans = sharedAlong(along, needs);
     for (size_t i = 0; i < column.size(); ++i)
@@ -257,8 +257,8 @@ void TPrintArrangement::titleBeforeName(TLayoutDocument& document, std::vector<T
     // The title takes what its line needs at the column's width, as long as the name keeps as much; else the
     // two share the column by their characters, the name's counting a quarter more so that it leads.
     const double em = std::max(1, nameAcross.to - nameAcross.from - 2 * FrameMargin);
-    const double titleChars = double(SplitCharacters(title->Text()).size());
-    const double nameChars = double(SplitCharacters(name->Name()).size());
+    const double titleChars = double(CharacterCount(title->Text()));
+    const double nameChars = double(CharacterCount(name->Name()));
     const qint32 length = nameAlong.to - nameAlong.from;
     const double titleNeed = 2 * FrameMargin + titleChars * em, nameNeed = 2 * FrameMargin + nameChars * em;
     const qint32 titleLength =

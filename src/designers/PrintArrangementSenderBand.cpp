@@ -50,7 +50,7 @@ double nameFrameUnits(const TNameRect& name)
         {name.GetCorpLine(0), name.DepartmentRatio()},
         {name.GetCorpLine(1), name.DepartmentRatio()},
         // A short title stands on the name's line.
-        {SplitCharacters(title).size() > 6 ? title : QString(), name.TitleRatio()}};
+        {CharacterCount(title) > 6 ? title : QString(), name.TitleRatio()}};
     for (const auto& [text, ratio] : items)
         if (!text.isEmpty())
             units += ratio * (text.contains(QChar(0x3000)) ? 2 : 1) + 1 / 8.0;
@@ -437,8 +437,8 @@ std::vector<std::vector<TAdditionRect*>> contactLines(const std::vector<TAdditio
 double contactNeed(TAdditionRect& contact)
 {
     const double em = SenderFloorMm * 96 / 25.4;
-    return 2 * FrameMargin + em * double(SplitCharacters(contact.Heading()).size() +
-                                         SplitCharacters(contact.Text()).size() + 1);
+    return 2 * FrameMargin +
+           em * double(CharacterCount(contact.Heading()) + CharacterCount(contact.Text()) + 1);
 }
 
 // The column of each contact of a grid's lines: the contacts of its fullest line stand one to a column, the
@@ -1052,7 +1052,7 @@ void TPrintArrangement::TBandShare::writePlaces(TKeyStream& out) const
     out << quint64(document.Stacking.size());
     for (const TDrawRect* frame : document.Stacking) {
         const TRect r = frame->GetDesignRect();
-        out << quintptr(frame) << frame->Visible() << r.left << r.top << r.right << r.bottom;
+        out.Fields(quintptr(frame), frame->Visible(), r.left, r.top, r.right, r.bottom);
     }
     out << name->CompanyRatio() << name->DepartmentRatio() << name->TitleRatio();
     out << quint64(band.size()) << quint64(nameCount);
@@ -1064,7 +1064,7 @@ std::optional<QByteArray> TPrintArrangement::TBandShare::membersKey(TKeyStream& 
     for (size_t i = 0; i < band.size(); ++i) {
         const TDrawRect* frame = band[i].first;
         const TRect r = frame->GetDesignRect();
-        out << quintptr(frame) << frame->Visible() << r.left << r.top << r.right << r.bottom;
+        out.Fields(quintptr(frame), frame->Visible(), r.left, r.top, r.right, r.bottom);
         if (!out.Nested([&](TKeyStream& rendering) {
                 return static_cast<const TMetaRect*>(frame)->WriteRenderKey(rendering);
             }))

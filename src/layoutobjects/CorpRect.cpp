@@ -24,7 +24,7 @@ std::vector<QStringList> BlankBreaks(const QString& text, int most)
     // The characters of the first i words.
     std::vector<qsizetype> before(size_t(n + 1), 0);
     for (qsizetype i = 0; i < n; ++i)
-        before[size_t(i + 1)] = before[size_t(i)] + SplitCharacters(words[i]).size();
+        before[size_t(i + 1)] = before[size_t(i)] + CharacterCount(words[i]);
     const auto length = [&](qsizetype from, qsizetype to) {
         return before[size_t(to)] - before[size_t(from)] + (blanks ? to - from - 1 : 0);
     };
@@ -243,7 +243,7 @@ void TCorpRect::RenderContent(TCanvas& canvas, int w, int h)
         for (int lines = 2; !atBlanks && lines <= MaxCorpLines; ++lines) {
             qsizetype longest = 0;
             for (qsizetype i = 1; i < wrapped.size(); ++i)
-                if (SplitCharacters(wrapped[i]).size() > SplitCharacters(wrapped[longest]).size())
+                if (CharacterCount(wrapped[i]) > CharacterCount(wrapped[longest]))
                     longest = i;
             const auto broken = BreakNearMiddle(wrapped[longest], true);
             if (!broken)

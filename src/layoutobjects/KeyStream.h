@@ -7,8 +7,9 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
-#include <string>
+#include <memory>
 #include <type_traits>
 
 class TKeyStream
@@ -22,12 +23,7 @@ public:
         requires(std::is_arithmetic_v<T> || std::is_enum_v<T>)
     TKeyStream& operator<<(T value)
     {
-        if (!m_spilled && sizeof value <= sizeof m_inline - m_size) {
-            std::memcpy(m_inline + m_size, &value, sizeof value);
-            m_size += sizeof value;
-        } else {
-            spill(&value, sizeof value);
-        }
+        put(&value, sizeof value);
         return *this;
     }
     // Length first, so that no two lists of texts run together the same way; a null text apart from "".
@@ -43,69 +39,61 @@ public:
         put(bytes.constData(), size_t(bytes.size()));
         return *this;
     }
+    // Writes the fields as operator<< one after the other would, with the room for all asked once.
+    template <typename... T>
+    requires((std::is_arithmetic_v<T> || std::is_enum_v<T>)&&...) TKeyStream& Fields(T... values)
+    {
+        constexpr size_t size = (sizeof(T) + ...);
+        if (size > m_capacity - m_size) [[unlikely]]
+            grow(size);
+        ((std::memcpy(m_data + m_size, &values, sizeof values), m_size += sizeof values), ...);
+        return *this;
+    }
     TKeyStream& operator<<(QPoint point) { return *this << point.x() << point.y(); }
     TKeyStream& operator<<(QSize size) { return *this << size.width() << size.height(); }
 
-    QByteArray Bytes() const
-    {
-        return m_spilled ? QByteArray(m_more.data(), qsizetype(m_more.size()))
-                         : QByteArray(m_inline, qsizetype(m_size));
-    }
+    QByteArray Bytes() const { return QByteArray(m_data, qsizetype(m_size)); }
     // The bytes written so far, not copied: to look a key up with while the stream stands unchanged; a key
     // kept is a copy (Bytes, or a QByteArray made from these).
-    QByteArray View() const
-    {
-        return m_spilled ? QByteArray::fromRawData(m_more.data(), qsizetype(m_more.size()))
-                         : QByteArray::fromRawData(m_inline, qsizetype(m_size));
-    }
+    QByteArray View() const { return QByteArray::fromRawData(m_data, qsizetype(m_size)); }
     // Writes what write writes as operator<< writes a QByteArray of those bytes (its length first), without
     // the array; write answers false where it writes no key, and the stream is then left as it was.
     template <typename F> bool Nested(F&& write)
     {
-        const size_t at = size();
+        const size_t at = m_size;
         *this << qint64(0);
         if (!write(*this)) {
-            truncate(at);
+            m_size = at;
             return false;
         }
-        const qint64 length = qint64(size() - at - sizeof(qint64));
-        std::memcpy(data() + at, &length, sizeof length);
+        const qint64 length = qint64(m_size - at - sizeof(qint64));
+        std::memcpy(m_data + at, &length, sizeof length);
         return true;
     }
 
 private:
-    size_t size() const { return m_spilled ? m_more.size() : m_size; }
-    char* data() { return m_spilled ? m_more.data() : m_inline; }
-    void truncate(size_t to)
-    {
-        if (m_spilled)
-            m_more.resize(to);
-        else
-            m_size = to;
-    }
-    // Keys are written for every measure an arrangement asks: most fit the buffer on the stack, written
-    // without a call per field; a longer one goes on in a string.
+    // Keys are written for every measure an arrangement asks: most fit the buffer on the stack; a longer one
+    // goes on in a buffer of its own, written the same way, field by field without a call.
     Q_ALWAYS_INLINE void put(const void* data, size_t size)
     {
-        if (!m_spilled && size <= sizeof m_inline - m_size) {
-            std::memcpy(m_inline + m_size, data, size);
-            m_size += size;
-            return;
-        }
-        spill(data, size);
+        if (size > m_capacity - m_size) [[unlikely]]
+            grow(size);
+        std::memcpy(m_data + m_size, data, size);
+        m_size += size;
     }
-    Q_NEVER_INLINE void spill(const void* data, size_t size)
+    Q_NEVER_INLINE void grow(size_t size)
     {
-        if (!m_spilled) {
-            m_more.reserve(2 * sizeof m_inline + size);
-            m_more.assign(m_inline, m_size);
-            m_spilled = true;
-        }
-        m_more.append(static_cast<const char*>(data), size);
+        const size_t capacity = std::max(2 * m_capacity, m_size + size);
+        std::unique_ptr<char[]> more(new char[capacity]);
+        std::memcpy(more.get(), m_data, m_size);
+        m_more = std::move(more);
+        m_data = m_more.get();
+        m_capacity = capacity;
     }
 
     char m_inline[1024];
+    char* m_data = m_inline;
     size_t m_size = 0;
-    bool m_spilled = false;
-    std::string m_more;
+    size_t m_capacity = sizeof m_inline;
+    std::unique_ptr<char[]> m_more;
 };

@@ -715,19 +715,20 @@ void TMetaRect::WriteRenderBase(TKeyStream& out, bool withClip) const
     // A rendering stands at the frame's top left: the same size and clip render alike wherever the frame
     // stands, so that an arrangement trying the frame at many places renders each size once.
     const TRect r = GetDesignRect();
-    out << GetKind() << r.Width() << r.Height();
+    out.Fields(GetKind(), r.Width(), r.Height());
     if (withClip) {
         qint64 clip = 0;
         if (ClipSide() == ClipLeftOf || ClipSide() == ClipRightOf)
             clip = qint64(ClipPos()) - r.left;
         else if (ClipSide() != ClipNone)
             clip = qint64(ClipPos()) - r.top;
-        out << ClipSide() << clip;
+        out.Fields(ClipSide(), clip);
     }
-    out << CurrentPrinterDpi();
-    out << m_font.name << m_font.charset << m_font.size << m_font.style << m_font.escapement
-        << m_font.orientation << m_font.width << m_color << m_baseHeight << m_scaledHeight << m_horizontal
-        << m_upsideDown << m_fixedSizeIndex;
+    const QPoint dpi = CurrentPrinterDpi();
+    out.Fields(dpi.x(), dpi.y());
+    out << m_font.name;
+    out.Fields(m_font.charset, m_font.size, m_font.style, m_font.escapement, m_font.orientation, m_font.width,
+               m_color, m_baseHeight, m_scaledHeight, m_horizontal, m_upsideDown, m_fixedSizeIndex);
 }
 
 void TMetaRect::RenderMetafile()

@@ -16,7 +16,7 @@ const QChar WideSpace(0x3000);
 
 int characterCount(const QString& text)
 {
-    return int(SplitCharacters(text).size());
+    return int(CharacterCount(text));
 }
 
 // The most wraps the company lines of a name frame take before they shrink instead.

@@ -22,7 +22,7 @@ constexpr int MaxAddressBreaks = 6;
 
 int characterCount(const QString& text)
 {
-    return int(SplitCharacters(text).size());
+    return int(CharacterCount(text));
 }
 
 // The 4-design-pixel margin of the address layouts, in canvas pixels.
@@ -675,7 +675,7 @@ std::vector<TAddressRect::TWrappedLine> TAddressRect::wrapLongest(const std::vec
     for (int i = 0; i < int(lines.size()); ++i) {
         if (careOfWhole && beginsCareOf(lines[size_t(i)].text))
             continue;
-        const qsizetype n = SplitCharacters(lines[size_t(i)].text).size();
+        const qsizetype n = CharacterCount(lines[size_t(i)].text);
         if (n > most) {
             most = n;
             longest = i;

@@ -487,7 +487,7 @@ QStringList TWordRect::layoutLines(TCanvas& canvas, int s, int l) const
             if (excess > d) {
                 d = excess;
                 worst = i;
-                worstCanBreak = SplitCharacters(out.back()).size() > 1;
+                worstCanBreak = CharacterCount(out.back()) > 1;
             }
         }
         if (d <= 0)

@@ -99,6 +99,11 @@ TEST_F(CanvasTest, AVariationSelectorStaysWithItsCharacter)
     EXPECT_EQ(SplitCharacters(text), (QStringList{QString::fromUtf8("葛\U000E0100"), QString::fromUtf8("𠮷"),
                                                   QString::fromUtf8("﨑")}));
     EXPECT_EQ(SplitCharacters(QString::fromUtf8("\U000E0100a")).size(), 2); // nothing to attach to
+    // The count alone: as many as the cut, a lone surrogate, a pair cut in two and selectors in a row too.
+    for (const QString& each : {QString(), text, QString::fromUtf8("\U000E0100a"),
+                                QString(QChar(0xD842)) + u'a', QString::fromUtf8("a") + QChar(0xDFB7),
+                                QString::fromUtf8("葛\uFE00\U000E0100x"), QStringLiteral("東京都")})
+        EXPECT_EQ(CharacterCount(each), SplitCharacters(each).size()) << each.size();
     const auto& items = record(TFontSpec{}, -50, [&](TCanvas& c) { c.ExtTextOut(0, 0, text, {60, 60, 60}); });
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].text, QString::fromUtf8("葛\U000E0100"));

@@ -71,4 +71,22 @@ TEST(KeyStream, AKeyWrittenNestedReadsAsItsBytesWrittenWhole)
     }
 }
 
+TEST(KeyStream, FieldsWrittenTogetherReadAsWrittenOneByOne)
+{
+    // The text takes 8 + 2 × before bytes, the fields 26: they fit the buffer on the stack (494), end at its
+    // end (495) or run past it (496), and go on a stream gone past it already (1200).
+    for (const qsizetype before :
+         {qsizetype(0), qsizetype(494), qsizetype(495), qsizetype(496), qsizetype(1200)}) {
+        SCOPED_TRACE(before);
+        TKeyStream together, apart;
+        together << QString(before, u'p');
+        apart << QString(before, u'p');
+        together.Fields(quint8(3), 41, qint64(-5), true, 2.5, quint32(9));
+        apart << quint8(3) << 41 << qint64(-5) << true << 2.5 << quint32(9);
+        together << 7;
+        apart << 7;
+        EXPECT_EQ(together.Bytes(), apart.Bytes());
+    }
+}
+
 } // namespace
