@@ -773,7 +773,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             } else {
                 if (barcodePrints)
                     fieldsShare = {bestWeights, best, bestLeadable};
-                fields = false;
+                // A care-of share that leaves a block below its floor gives way to a fields' share that
+                // reads a larger least: the steps that weigh the fields' share run only once it is cleared.
+                fields = careOfBest.first < 1.0 - 0.0025 && best.first > careOfBest.first + 0.0025 &&
+                         (larger || std::pair{bestLeadable, best} > std::pair{careOfLeadable, careOfBest});
             }
         }
         if (!fields) {

@@ -1307,4 +1307,32 @@ TEST_F(LabelArrangement, TheTradeKeepsTheLeastTheFieldsShareGives)
     }
 }
 
+// The manual set without the barcode: a household of five whose care-of words, counted as a line of their
+// own, leave the name below its floor however the rounds share the label, while the fields as they hold them
+// share it with every line at its floor. The fields' share is kept, and the trade then gives the name its
+// room.
+TEST_F(LabelArrangement, ACareOfShareBelowTheFloorGivesWayToTheFieldsShare)
+{
+    m_list.Rows.push_back(
+        WithJoints(MemoryRow({{"RecNo", 52},
+                              {"PrivCorp", true},
+                              {"NameKanji", "岡 美智子"},
+                              {"Pos", "2270041"},
+                              {"Tdfkn", "神奈川県"},
+                              {"Adrs1", "横浜市青葉区上谷本町"},
+                              {"Adrs2", "７丁目２５番７号　駿河湾ビジネスプラザ　１２０３号室"},
+                              {"Adrs3", "ノースポートビル二十三階　受付センター気付　営業部"}}),
+                   {"山本 恵理香", "東 翔太", "中村 桜", "美智子"}));
+    std::unique_ptr<TLayoutDocument> document = Label("24面", 1, true);
+    ASSERT_TRUE(document);
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+    ASSERT_TRUE(client->MergeRecord(52));
+    TMetaRect* addressee = RecipientAddressee(*document);
+    const double name = EmRangeMm(*addressee).first, lines = LeastOtherLineMm(*document, addressee);
+    EXPECT_GE(name, 2.0);
+    EXPECT_GE(lines, 2.0);
+    EXPECT_GE(name, lines * 1.1 * 0.999) << "the name leads";
+    client->RestoreMerge();
+}
+
 } // namespace
