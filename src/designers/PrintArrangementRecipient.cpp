@@ -942,28 +942,31 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
             ems.insert(ems.end(), {l, m});
             return ems;
         };
-        std::vector<std::pair<qint32, double>> keptAt;
+        // Each kept step: its room, what the lines read, and every recipient text's em there.
+        struct TKeptStep
+        {
+            qint32 Delta;
+            double Reads;
+            std::vector<double> Ems;
+        };
+        std::vector<TKeptStep> keptAt;
         double best = -1;
         for (qint32 delta = 1; delta <= full; ++delta) {
             if (tryDelta(delta, reads)) {
-                keptAt.push_back({delta, reads});
+                keptAt.push_back({delta, reads, reading()});
                 best = std::max(best, reads);
             }
             undo(start);
         }
-        const auto first = std::find_if(keptAt.begin(), keptAt.end(), [&](const auto& k) {
-            return k.second >= std::min(best, target) - 0.005;
+        const auto first = std::find_if(keptAt.begin(), keptAt.end(), [&](const TKeptStep& k) {
+            return k.Reads >= std::min(best, target) - 0.005;
         });
         if (first == keptAt.end())
             return;
-        qint32 chosen = first->first;
-        tryDelta(chosen, reads);
-        std::vector<double> at = reading();
-        undo(start);
+        qint32 chosen = first->Delta;
+        std::vector<double> at = first->Ems;
         for (auto k = first + 1; k != keptAt.end(); ++k) {
-            tryDelta(k->first, reads);
-            const std::vector<double> now = reading();
-            undo(start);
+            const std::vector<double>& now = k->Ems;
             bool smaller = false, larger = false, linesSmaller = false;
             for (size_t i = 0; i < now.size(); ++i) {
                 smaller = smaller || now[i] < at[i] - 0.005;
@@ -979,7 +982,7 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
                                  now[titleAt] * now[n] >= at[titleAt] * at[n] - 0.005 &&
                                  now[titleAt] * now[n + 1] >= at[titleAt] * at[n + 1] - 0.005;
             if ((!smaller && larger) || toTitle) {
-                chosen = k->first;
+                chosen = k->Delta;
                 at = now;
             }
         }
