@@ -638,16 +638,38 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
         if ((m_senderBelowAddress || belowName) && m_cappedBelowAddress > 0 &&
             address > m_cappedBelowAddress + 0.005) {
             const TFaceReading first = faceReading(document);
+            std::optional<TRect> firstBand;
+            for (TMetaRect* frame : SenderBandFrames(document))
+                if (placedOn(document, frame) && SmallestEmMm(*frame) >= 0)
+                    firstBand =
+                        firstBand ? united(*firstBand, frame->GetDesignRect()) : frame->GetDesignRect();
             rollBack(recipientArranged, moved);
             m_capsAddressEm = address;
             m_capsNameEm = belowName ? name : -1;
             arranged();
             m_capsAddressEm = -1;
             m_capsNameEm = -1;
-            const TFaceReading again = faceReading(document);
-            if (again.Sender <= first.Sender + 0.005 || again.Recipient < first.Recipient - 0.005 ||
-                again.Addressee < first.Addressee - 0.005 || addressLinesLeast(document) < address - 0.005 ||
-                (belowName && EmRangeMm(*addressee).second < name - 0.005)) {
+            const auto refused = [&] {
+                const TFaceReading again = faceReading(document);
+                return again.Sender <= first.Sender + 0.005 || again.Recipient < first.Recipient - 0.005 ||
+                       again.Addressee < first.Addressee - 0.005 ||
+                       addressLinesLeast(document) < address - 0.005 ||
+                       (belowName && EmRangeMm(*addressee).second < name - 0.005);
+            };
+            // A redo whose sender reads larger but takes room the recipient's texts had is arranged once more
+            // with the sender's frames held across within the band the first arrangement left, and kept on
+            // the same terms.
+            if (refused() && faceReading(document).Sender > first.Sender + 0.005 && firstBand) {
+                rollBack(recipientArranged, moved);
+                m_capsAddressEm = address;
+                m_capsNameEm = belowName ? name : -1;
+                m_senderHeld = firstBand;
+                arranged();
+                m_capsAddressEm = -1;
+                m_capsNameEm = -1;
+                m_senderHeld.reset();
+            }
+            if (refused()) {
                 rollBack(recipientArranged, moved);
                 arranged();
             }

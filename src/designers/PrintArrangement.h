@@ -546,6 +546,8 @@ private:
     // least they weigh against where those lines read larger once the face is arranged (-1: as they stand).
     double m_cappedBelowAddress = -1;
     double m_capsAddressEm = -1;
+    // The rect the sender's frames are held within across before their caps (arrangeFace); none else.
+    std::optional<TRect> m_senderHeld;
     // Re-divides a label wherever that reads larger, not only where its design reads too small (keepSizes).
     bool m_labelLarger = false;
     // Shares a label's room where its addressee can lead first (arrangeFace).

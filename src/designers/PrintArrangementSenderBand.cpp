@@ -253,6 +253,21 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     m_rounds.clear();
     contactsToFloor(document, moved);
     shareContactLines(document, moved);
+    // Across, within the band an earlier arrangement of the face left (arrangeFace).
+    if (m_senderHeld)
+        for (TMetaRect* frame : SenderBandFrames(document)) {
+            if (!placedOn(document, frame))
+                continue;
+            const bool acrossX = !frame->Horizontal();
+            const TRect r = frame->GetDesignRect();
+            const TSpan span = acrossOf(r, acrossX), held = acrossOf(*m_senderHeld, acrossX);
+            const TSpan within{std::max(span.from, held.from), std::min(span.to, held.to)};
+            if (within.to - within.from > 2 * FrameMargin &&
+                (within.from != span.from || within.to != span.to)) {
+                redesign(*frame, withAcross(r, acrossX, within));
+                AppendFrames(moved, {frame});
+            }
+        }
     // No sender text reads as large as the recipient's: the lines, then the names (no smaller than the lines
     // then), keep clearly below the recipient's name and below an address that reads at all; the postal
     // code no larger than the name.

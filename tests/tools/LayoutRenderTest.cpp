@@ -752,6 +752,36 @@ TEST_F(LayoutRenderDocument, AContactCappedToTheAddressReadsAsLargeAsIt)
     EXPECT_GE(least, 1.73) << "the band's least text";
 }
 
+// A generated book's firm sender on 長形3号 縦置き (manual set), record 4: capped under the recipient's
+// address before the address lines grow (contacts 1.65 mm), and arranged again under them as they then read,
+// where the sender's address column kept two pixels the addressee regains beside it as capped (15.11 mm,
+// not 14.61). Held within the band it first took, the sender reads 1.90 mm and the addressee keeps its size.
+TEST_F(LayoutRenderDocument, ASenderArrangedAgainUnderTheGrownAddressKeepsWithinItsFirstBand)
+{
+    ASSERT_NO_FATAL_FAILURE(writeBook(234636764));
+    const ToolRun r =
+        render({"--new", "6", "--manual", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--pdf", "band.pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // The band's columns stand left of the recipient's name, below its top; a half-width digit set upright in
+    // a column is narrower than its em. The name's characters are the page's widest.
+    double least = 100, addressee = 100;
+    int characters = 0;
+    for (const PdfWord& word : ReadPdfWords(m_dir.filePath("band.pdf")).words) {
+        if (word.page != 3)
+            continue;
+        const double mm = word.box.width() * 25.4 / 72;
+        if (mm > 10)
+            addressee = std::min(addressee, mm);
+        else if (word.box.right() < 145 && word.box.top() > 300 && word.box.bottom() < 600 && mm > 1.2) {
+            least = std::min(least, mm);
+            ++characters;
+        }
+    }
+    ASSERT_GT(characters, 40);
+    EXPECT_GE(least, 1.90) << "the sender's least text";
+    EXPECT_GE(addressee, 15.10) << "the addressee";
+}
+
 // A household of three joint names on the lying 長形4号 (manual set) with the bars: the largest bars' quiet zone
 // leaves the name a narrower room, where it reads 3.47 mm, and its sender reads larger there, so each smaller
 // size takes that face. Its own zone leaves the name the room it reads 3.68 mm in, as without the bars: the
