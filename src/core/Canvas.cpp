@@ -3,6 +3,7 @@
 
 #include "core/AppSub.h"
 #include "core/FontSub.h"
+#include "core/TextAnswers.h"
 #include "platform/Cp932.h"
 #include "platform/DisplayList.h"
 #include "platform/FontMeasures.h"
@@ -96,10 +97,13 @@ template <typename Each> void forEachCharacter(const QString& text, const Each& 
 
 QStringList SplitCharacters(const QString& text)
 {
-    QStringList chars;
-    chars.reserve(text.size());
-    forEachCharacter(text, [&chars](QStringView ch) { chars << ch.toString(); });
-    return chars;
+    thread_local TTextAnswers<QString, QStringList> kept;
+    return kept.Get(text, [&] {
+        QStringList chars;
+        chars.reserve(text.size());
+        forEachCharacter(text, [&chars](QStringView ch) { chars << ch.toString(); });
+        return chars;
+    });
 }
 
 qsizetype CharacterCount(const QString& text)

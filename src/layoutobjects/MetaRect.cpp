@@ -2,6 +2,7 @@
 #include "layoutobjects/MetaRect.h"
 
 #include "core/AppSub.h"
+#include "core/TextAnswers.h"
 #include "layoutobjects/KeyStream.h"
 #include "platform/FontMeasures.h"
 #include "platform/Printers.h"
@@ -48,9 +49,29 @@ int LevelHeight(const std::array<int, 5>& row, int level)
     return row[size_t(qBound(1, level, 5) - 1)];
 }
 
+namespace {
+
+// A text with the share it breaks near and whether its words stay whole, as BreakNear reads them.
+struct TBreakAsked
+{
+    QString Text;
+    double Share = 0;
+    bool Words = false;
+    bool operator==(const TBreakAsked&) const = default;
+    friend size_t qHash(const TBreakAsked& asked, size_t seed = 0)
+    {
+        return qHashMulti(seed, asked.Text, asked.Share, asked.Words);
+    }
+};
+
+using TBreak = std::optional<std::pair<QString, QString>>;
+
+} // namespace
+
 QString ShiftJisForm(const QString& text)
 {
-    return ToWide(ToAnsi(text));
+    thread_local TTextAnswers<QString, QString> kept;
+    return kept.Get(text, [&] { return ToWide(ToAnsi(text)); });
 }
 
 int MeasuredWidth(const TCanvas& canvas, const QString& text)
@@ -336,7 +357,28 @@ std::vector<bool> addressEdges(const QStringList& chars)
 
 } // namespace
 
-std::optional<std::pair<QString, QString>> BreakNear(const QString& text, double share, bool words)
+namespace {
+
+TBreak breakNear(const QString& text, double share, bool words);
+TBreak breakAddressLine(const QString& text);
+
+} // namespace
+
+TBreak BreakNear(const QString& text, double share, bool words)
+{
+    thread_local TTextAnswers<TBreakAsked, TBreak> kept;
+    return kept.Get({text, share, words}, [&] { return breakNear(text, share, words); });
+}
+
+TBreak BreakAddressLine(const QString& text)
+{
+    thread_local TTextAnswers<QString, TBreak> kept;
+    return kept.Get(text, [&] { return breakAddressLine(text); });
+}
+
+namespace {
+
+TBreak breakNear(const QString& text, double share, bool words)
 {
     const QStringList chars = SplitCharacters(text);
     const qsizetype n = chars.size();
@@ -394,6 +436,8 @@ std::optional<std::pair<QString, QString>> BreakNear(const QString& text, double
     return std::nullopt;
 }
 
+} // namespace
+
 QStringList WordParts(const QString& text)
 {
     const QStringList chars = SplitCharacters(text);
@@ -413,7 +457,9 @@ std::vector<bool> AddressWordEdges(const QString& text)
     return addressEdges(SplitCharacters(text));
 }
 
-std::optional<std::pair<QString, QString>> BreakAddressLine(const QString& text)
+namespace {
+
+TBreak breakAddressLine(const QString& text)
 {
     const QStringList chars = SplitCharacters(text);
     const qsizetype n = chars.size();
@@ -444,6 +490,8 @@ std::optional<std::pair<QString, QString>> BreakAddressLine(const QString& text)
         }
     return std::nullopt;
 }
+
+} // namespace
 
 std::optional<std::pair<QString, QString>> BreakNearMiddle(const QString& text, bool words)
 {

@@ -602,6 +602,9 @@ bool TDisplayList::recordText(QPainter& painter, const QPointF& position, const 
         font.overline() || font.strikeOut() || font.capitalization() != QFont::MixedCase ||
         std::abs(position.x()) > 1e6)
         return false;
+    // A rendering mostly draws a text a character at a time: the list grows by many items at once.
+    if (list->m_items.capacity() == 0)
+        list->m_items.reserve(16);
     TDisplayItem& item = list->m_items.emplace_back();
     item.kind = TDisplayItem::Text;
     item.transform = painter.combinedTransform();

@@ -125,6 +125,41 @@ TEST(BreakBetweenWords, OrganisationNames)
     }
 }
 
+// The breaks, CP932 forms and character splits are kept by what they read: the same text asked with another
+// share or words kept whole answers as asked, and every answer stays the same once the kept ones are
+// forgotten (more texts asked than are kept).
+TEST(BreakBetweenWords, KeptAnswersReadEveryArgument)
+{
+    const QString name = QStringLiteral("国立伝統工芸技術振興センター");
+    const QString address = QStringLiteral("横浜市青葉区あざみ野南二丁目三番");
+    const QString wide = QStringLiteral("髙﨑 𠮷野家 ①");
+    using TBreak = std::optional<std::pair<QString, QString>>;
+    const auto asked = [&] {
+        return std::tuple{BreakNear(name, 0.5, false), BreakNear(name, 0.5, true),
+                          BreakNear(name, 0.25, true), BreakAddressLine(address),
+                          SplitCharacters(wide),       ShiftJisForm(wide)};
+    };
+    const auto first = asked();
+    EXPECT_EQ(std::get<0>(first),
+              (TBreak{{QStringLiteral("国立伝統工芸技"), QStringLiteral("術振興センター")}}));
+    EXPECT_EQ(std::get<1>(first),
+              (TBreak{{QStringLiteral("国立伝統工芸技術"), QStringLiteral("振興センター")}}));
+    EXPECT_EQ(std::get<2>(first),
+              (TBreak{{QStringLiteral("国立"), QStringLiteral("伝統工芸技術振興センター")}}));
+    EXPECT_EQ(std::get<3>(first),
+              (TBreak{{QStringLiteral("横浜市青葉区"), QStringLiteral("あざみ野南二丁目三番")}}));
+    EXPECT_EQ(std::get<4>(first).size(), 8);
+    EXPECT_EQ(std::get<5>(first), QStringLiteral("髙﨑 ?野家 ①"));
+    for (int i = 0; i < 5000; ++i) {
+        const QString other = name + QString::number(i);
+        BreakNear(other, 0.5, true);
+        BreakAddressLine(other);
+        SplitCharacters(other);
+        ShiftJisForm(other);
+    }
+    EXPECT_EQ(asked(), first);
+}
+
 // An address line breaks at a blank or between its words nearest its middle, a number with its unit; none
 // where it has no such place (the frame then cuts it near its middle).
 TEST(BreakBetweenWords, AddressLines)
