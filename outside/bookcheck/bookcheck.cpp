@@ -639,7 +639,7 @@ public:
                 const std::optional<TLabelGrid> grid = MakePrintClient(*document)->Grid(96, 96);
                 const TAddressRect* address =
                     document->DetailedSet ? document->Detailed().Address[0] : document->Simple().Address;
-                PrintAgainst(paper, manual, choice, merges, withSender, reply,
+                PrintAgainst(paper, manual, choice, merges, withSender, reply, label,
                              merges && grid && grid->Faces() > 0 ? grid : std::nullopt,
                              address && !address->Horizontal(), printed);
             }
@@ -950,9 +950,9 @@ private:
     }
 
     // The faces of a printed PDF measured: the faces in print order, perPage of them a page; vertical: the
-    // address is written in columns.
+    // address is written in columns; label: a sheet of labels, whose recipient's postal code is measured.
     static PrintedFaces Measure(const PdfWords& pdf, const std::vector<FaceTexts>& faces, size_t perPage,
-                                bool vertical, const std::optional<TLabelGrid>& grid)
+                                bool vertical, const std::optional<TLabelGrid>& grid, bool label)
     {
         PrintedFaces out;
         const auto least = [](double& at, double em) { at = at > 0 ? qMin(at, em) : em; };
@@ -1053,7 +1053,7 @@ private:
             size_t sharing = 0;
             for (size_t i = from; i < faces.size() && i < to; ++i) {
                 if (const std::optional<std::pair<int, int>> o =
-                        FaceWords::MeasuredAs(text, faces[i], grid.has_value())) {
+                        FaceWords::MeasuredAs(text, faces[i], label)) {
                     if (face) {
                         face = nullptr;
                         break;
@@ -1117,9 +1117,9 @@ private:
     }
 
     // The cell printed by both builds, measured face by face; kept by choice for the comparison after the
-    // paper's last choice. reply: each sender prints once, alone in its table.
+    // paper's last choice. reply: each sender prints once, alone in its table; label: a sheet of labels.
     void PrintAgainst(int paper, bool manual, int choice, bool merges, bool withSender, bool reply,
-                      const std::optional<TLabelGrid>& grid, bool vertical,
+                      bool label, const std::optional<TLabelGrid>& grid, bool vertical,
                       std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
     {
         const size_t perPage = grid ? size_t(grid->Faces()) : 1;
@@ -1165,7 +1165,7 @@ private:
                     Broken(faces.front().key, "text", error.toStdString());
                     return;
                 }
-                both[b] = Measure(ReadPdfWordsOf(pdf, &error), faces, perPage, vertical, grid);
+                both[b] = Measure(ReadPdfWordsOf(pdf, &error), faces, perPage, vertical, grid, label);
                 QFile::remove(pdf);
             }
             for (auto& [key, p] : both[0])
