@@ -639,7 +639,7 @@ public:
                 const std::optional<TLabelGrid> grid = MakePrintClient(*document)->Grid(96, 96);
                 const TAddressRect* address =
                     document->DetailedSet ? document->Detailed().Address[0] : document->Simple().Address;
-                PrintAgainst(paper, manual, choice, merges, withSender, reply,
+                PrintAgainst(paper, manual, choice, merges, withSender, reply, label,
                              merges && grid && grid->Faces() > 0 ? grid : std::nullopt,
                              address && !address->Horizontal(), printed);
             }
@@ -793,9 +793,9 @@ private:
     }
 
     // The smallest em of each of a face's texts as a build prints them from the book files, by whose text
-    // (0 address, 1 company, 2 addressee, 3 sender) and its place among them, and whether the addressee
-    // leads. Texts that only one of the builds prints (a build showing contacts the other leaves out) are
-    // compared with nothing.
+    // (0 address, 1 company, 2 addressee, 3 sender; 4 a label's postal code, the recipient's) and its place
+    // among them, and whether the addressee leads. Texts that only one of the builds prints (a build showing
+    // contacts the other leaves out) are compared with nothing.
     struct Printed
     {
         std::map<std::pair<int, int>, double> texts;
@@ -916,6 +916,7 @@ private:
                     t.addressee << Plain(text);
             FaceWords::FirmAddressee(t);
             t.postal << Plain(r->row.Fields.value(QStringLiteral("Pos")).toString());
+            t.recipientPostal = t.postal.front();
             t.careOf = r->careOf;
             t.addressFields = AddressFields(r->row);
         } else if (s) {
@@ -948,22 +949,10 @@ private:
         return t;
     }
 
-    // Whose a word is: 0 address, 1 company, 2 addressee, 3 sender; -1 where it could be more than one or is
-    // none (postal codes, 行, a word that runs over two texts of different kinds). *text is the word's text
-    // among its kind's, -1 where the word stands in more than one of them or runs over two.
-    static int WordOwner(const QString& word, const FaceTexts& t, int* text)
-    {
-        const std::vector<std::pair<int, int>> owners = FaceWords::WordOwners(word, t);
-        if (owners.size() != 1 || owners.front().first >= 4)
-            return -1;
-        *text = owners.front().second;
-        return owners.front().first;
-    }
-
     // The faces of a printed PDF measured: the faces in print order, perPage of them a page; vertical: the
-    // address is written in columns.
+    // address is written in columns; label: a sheet of labels, whose recipient's postal code is measured.
     static PrintedFaces Measure(const PdfWords& pdf, const std::vector<FaceTexts>& faces, size_t perPage,
-                                bool vertical, const std::optional<TLabelGrid>& grid)
+                                bool vertical, const std::optional<TLabelGrid>& grid, bool label)
     {
         PrintedFaces out;
         const auto least = [](double& at, double em) { at = at > 0 ? qMin(at, em) : em; };
@@ -978,6 +967,11 @@ private:
         const auto take = [&](const PdfWord& word, const QString& text, const FaceTexts* face, int owner,
                               int index) {
             const double em = WordEmMm(word);
+            // A label's postal code counts with the recipient's texts and stands among none of them.
+            if (owner == 4) {
+                least(out[face->key].texts[{owner, index}], em);
+                return;
+            }
             const FaceWords::PlacedWord at = {word.box, em * 72 / 25.4};
             placed[face][size_t(owner)].push_back({text, index, at});
             if (owner == 0 || (owner == 3 && face->address.isEmpty() &&
@@ -1010,8 +1004,10 @@ private:
             double& most = largest[face->key][size_t(owner)];
             most = qMax(most, em);
         };
-        std::vector<qsizetype> places;
-        const std::vector<QString> runs = ColumnRuns(pdf.words, &places);
+        // Runs of glyphs down the columns and along the rows, each glyph's place in its run.
+        std::vector<qsizetype> columnPlaces, rowPlaces;
+        const std::vector<QString> columns = ColumnRuns(pdf.words, &columnPlaces);
+        const std::vector<QString> rows = RowRuns(pdf.words, &rowPlaces);
         for (size_t w = 0; w < pdf.words.size(); ++w) {
             const PdfWord& word = pdf.words[w];
             const QString text = Plain(word.text);
@@ -1027,42 +1023,45 @@ private:
                 from += *piece;
                 to = from + 1;
             }
-            // A glyph of a column whose run one text alone holds is that text's, though other texts hold the
-            // glyph too (a FAX number whose digits the other FAX and the postal code print); so is a glyph of
-            // a run read on over texts of one kind that its place in the run falls in (a name under its
-            // title).
-            if (const QString run = Plain(runs[w]); !run.isEmpty()) {
-                const qsizetype at = Plain(runs[w].left(places[w])).size();
+            // A glyph of a column (else a row) whose run one text alone holds is that text's, though other
+            // texts hold the glyph too (a FAX number whose digits the other FAX and the postal code print);
+            // so is a glyph of a run read on over texts of one kind that its place in the run falls in (a
+            // name under its title).
+            const auto runOwner = [&](const QString& printed, qsizetype place) {
+                const QString run = Plain(printed);
+                const qsizetype at = Plain(printed.left(place)).size();
                 const FaceTexts* runFace = nullptr;
-                std::pair<int, int> runOwner;
-                for (size_t i = from; i < faces.size() && i < to; ++i)
+                std::pair<int, int> owns;
+                for (size_t i = from; !run.isEmpty() && i < faces.size() && i < to; ++i)
                     if (const std::optional<std::pair<int, int>> o = FaceWords::RunOwner(run, faces[i], at)) {
-                        if (runFace) {
-                            runFace = nullptr;
-                            break;
-                        }
+                        if (runFace)
+                            return std::pair<const FaceTexts*, std::pair<int, int>>();
                         runFace = &faces[i];
-                        runOwner = *o;
+                        owns = *o;
                     }
-                if (runFace) {
-                    take(word, text, runFace, runOwner.first, runOwner.second);
-                    continue;
-                }
+                return std::pair(runFace, owns);
+            };
+            auto [runFace, runOwns] = runOwner(columns[w], columnPlaces[w]);
+            if (!runFace)
+                std::tie(runFace, runOwns) = runOwner(rows[w], rowPlaces[w]);
+            if (runFace) {
+                take(word, text, runFace, runOwns.first, runOwns.second);
+                continue;
             }
             // A word that two kinds of one face hold alike waits for the words placed around it.
             const FaceTexts* shared = nullptr;
             size_t sharing = 0;
             for (size_t i = from; i < faces.size() && i < to; ++i) {
-                int at = -1;
-                if (const int o = WordOwner(text, faces[i], &at); o >= 0) {
+                if (const std::optional<std::pair<int, int>> o =
+                        FaceWords::MeasuredAs(text, faces[i], label)) {
                     if (face) {
                         face = nullptr;
                         break;
                     }
                     face = &faces[i];
-                    owner = o;
-                    index = at;
-                } else if (const std::vector<std::pair<int, int>> owners = FaceWords::WordOwners(text, faces[i]);
+                    std::tie(owner, index) = *o;
+                } else if (const std::vector<std::pair<int, int>> owners =
+                               FaceWords::WordOwners(text, faces[i]);
                            owners.size() > 1) {
                     shared = owners.back().first < 4 ? &faces[i] : nullptr;
                     ++sharing;
@@ -1118,9 +1117,9 @@ private:
     }
 
     // The cell printed by both builds, measured face by face; kept by choice for the comparison after the
-    // paper's last choice. reply: each sender prints once, alone in its table.
+    // paper's last choice. reply: each sender prints once, alone in its table; label: a sheet of labels.
     void PrintAgainst(int paper, bool manual, int choice, bool merges, bool withSender, bool reply,
-                      const std::optional<TLabelGrid>& grid, bool vertical,
+                      bool label, const std::optional<TLabelGrid>& grid, bool vertical,
                       std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed)
     {
         const size_t perPage = grid ? size_t(grid->Faces()) : 1;
@@ -1166,7 +1165,7 @@ private:
                     Broken(faces.front().key, "text", error.toStdString());
                     return;
                 }
-                both[b] = Measure(ReadPdfWordsOf(pdf, &error), faces, perPage, vertical, grid);
+                both[b] = Measure(ReadPdfWordsOf(pdf, &error), faces, perPage, vertical, grid, label);
                 QFile::remove(pdf);
             }
             for (auto& [key, p] : both[0])

@@ -31,6 +31,8 @@ struct Texts
     qint32 key = 0;
     QStringList address, company, addressee, sender, postal;
     QString careOf;
+    // The recipient's postal code, the first of postal; empty where it has none.
+    QString recipientPostal;
     // The recipient's address fields as stored, blanks and all (the prefecture with the first line).
     QStringList addressFields;
     // How many of the sender's texts, from the first, are its block: company, department, title, name and
@@ -83,6 +85,23 @@ inline std::vector<std::pair<int, int>> WordOwners(const QString& word, const Te
     return owners;
 }
 
+// The text a word is measured as, by its kind (0 address, 1 company, 2 addressee, 3 sender) and its place
+// among the kind's: the one kind that holds it, its place -1 where more than one of the kind's texts hold it
+// or it runs over two. On a label (label: the face is a sheet's piece) the recipient's postal code is
+// measured too, as (4, 0): the arrangement sizes it as a line. None where the word could be more than one
+// kind's or is none's (another postal code, 行, a word run over two texts of different kinds).
+inline std::optional<std::pair<int, int>> MeasuredAs(const QString& word, const Texts& t, bool label)
+{
+    const std::vector<std::pair<int, int>> owners = WordOwners(word, t);
+    if (owners.size() != 1)
+        return std::nullopt;
+    if (owners.front().first < 4)
+        return owners.front();
+    if (label && owners.front().second == 0 && !t.recipientPostal.isEmpty())
+        return owners.front();
+    return std::nullopt;
+}
+
 // The texts of a kind that a word runs over where none of them holds it alone (an address whose lines the
 // print reads on into one line): those its one place in the kind's texts read on touches. Empty where one
 // text holds it, where it stands at more than one place, or nowhere.
@@ -113,15 +132,16 @@ inline std::vector<int> RunOverTexts(const QString& word, const QStringList& tex
 // number is stored without the dashes the print sets in it.
 inline std::optional<std::pair<int, int>> RunOwner(const QString& run, const Texts& t, qsizetype at = -1)
 {
+    // The run as printed and without its dashes, each read once.
     const QString undashed = QString(run).remove(u'-');
-    for (const QString& text : {run, undashed}) {
-        const std::vector<std::pair<int, int>> owners = WordOwners(text, t);
+    const std::vector<std::pair<int, int>> owners = WordOwners(run, t);
+    const std::pair<QString, std::vector<std::pair<int, int>>> read[] = {
+        {run, owners}, {undashed, undashed.size() < run.size() ? WordOwners(undashed, t) : owners}};
+    for (const auto& [text, owners] : read)
         if (owners.size() == 1 && owners.front().first < 4 && owners.front().second >= 0)
             return owners.front();
-    }
     const QStringList* lists[] = {&t.address, &t.company, &t.addressee, &t.sender};
-    for (const QString& text : {run, undashed}) {
-        const std::vector<std::pair<int, int>> owners = WordOwners(text, t);
+    for (const auto& [text, owners] : read) {
         if (at < 0 || at >= run.size() || owners.size() != 1 || owners.front().first >= 4)
             continue;
         const QStringList& texts = *lists[owners.front().first];

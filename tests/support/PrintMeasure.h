@@ -98,26 +98,38 @@ inline double WordEmMm(const PdfWord& word)
     return side * 25.4 / 72;
 }
 
-// The glyphs of a column of vertical writing, a word each (square boxes), standing one after another down the
-// column at one size, joined in their order: each word's run, empty where it stands alone. A blank within a
-// text (FAX and its number) stays within the run; a gap of more than two ems ends it. places, where given:
-// each word's place in its run, in the run's UTF-16 units (a glyph outside the basic plane takes two).
-inline std::vector<QString> ColumnRuns(const std::vector<PdfWord>& words,
-                                       std::vector<qsizetype>* places = nullptr)
+// The glyphs of a line of single glyphs, a word each (square boxes), standing one after another at one size
+// down a column of vertical writing (columns) or along a row, joined in their order: each word's run, empty
+// where it stands alone. A blank within a text (FAX and its number) stays within the run; a gap of more than
+// two ems ends it. A number set across a column (a word as tall as the column's em, wider than tall and no
+// wider than two ems) stands in its column's run after a glyph or before one. places, where given: each
+// word's place in its run, in the run's UTF-16 units (a glyph outside the basic plane takes two).
+inline std::vector<QString> GlyphRuns(const std::vector<PdfWord>& words, bool columns,
+                                      std::vector<qsizetype>* places = nullptr)
 {
     std::vector<QString> runs(words.size());
     const auto square = [](const QRectF& box) {
         return box.height() > 0 && qAbs(box.width() - box.height()) < 0.25 * qMax(box.width(), box.height());
     };
+    const auto across = [&](const QRectF& box) {
+        return columns && !square(box) && box.height() > 0 && box.width() > box.height() &&
+               box.width() <= 2 * box.height();
+    };
+    // Along the line and across it.
+    const auto from = [&](const QRectF& box) { return columns ? box.top() : box.left(); };
+    const auto to = [&](const QRectF& box) { return columns ? box.bottom() : box.right(); };
+    const auto middle = [&](const QRectF& box) { return columns ? box.center().x() : box.center().y(); };
+    const auto em = [&](const QRectF& box) { return columns ? box.height() : box.width(); };
     std::vector<size_t> glyphs;
     for (size_t i = 0; i < words.size(); ++i)
-        if (square(words[i].box))
+        if (square(words[i].box) || across(words[i].box))
             glyphs.push_back(i);
     std::stable_sort(glyphs.begin(), glyphs.end(), [&](size_t a, size_t b) {
         return words[a].page != words[b].page ? words[a].page < words[b].page
-                                              : words[a].box.top() < words[b].box.top();
+                                              : from(words[a].box) < from(words[b].box);
     });
-    // Runs open on the page, each by its words; a glyph follows the run whose last glyph stands just above it.
+    // Runs open on the page, each by its words; a glyph follows the run whose last glyph stands just before
+    // it. Two numbers across a column do not follow each other.
     std::vector<std::vector<size_t>> closed, open;
     int page = -1;
     for (const size_t i : glyphs) {
@@ -127,13 +139,13 @@ inline std::vector<QString> ColumnRuns(const std::vector<PdfWord>& words,
             open.clear();
             page = words[i].page;
         }
-        const double em = box.height();
+        const double size = columns ? box.height() : box.width();
         std::vector<size_t>* into = nullptr;
         for (std::vector<size_t>& run : open) {
             const QRectF& last = words[run.back()].box;
-            const double gap = box.top() - last.bottom();
-            if (qAbs(last.center().x() - box.center().x()) < 0.15 * em && qAbs(last.height() - em) < 0.02 * em &&
-                gap > -0.1 * em && gap < 2 * em) {
+            const double gap = from(box) - to(last);
+            if (qAbs(middle(last) - middle(box)) < 0.15 * size && qAbs(em(last) - size) < 0.02 * size &&
+                gap > -0.1 * size && gap < 2 * size && !(across(last) && across(box))) {
                 into = &run;
                 break;
             }
@@ -159,6 +171,20 @@ inline std::vector<QString> ColumnRuns(const std::vector<PdfWord>& words,
             runs[i] = text;
     }
     return runs;
+}
+
+// The runs of glyphs down the columns of vertical writing (GlyphRuns).
+inline std::vector<QString> ColumnRuns(const std::vector<PdfWord>& words,
+                                       std::vector<qsizetype>* places = nullptr)
+{
+    return GlyphRuns(words, true, places);
+}
+
+// The runs of glyphs along rows (GlyphRuns): a name drawn glyph by glyph across.
+inline std::vector<QString> RowRuns(const std::vector<PdfWord>& words,
+                                    std::vector<qsizetype>* places = nullptr)
+{
+    return GlyphRuns(words, false, places);
 }
 
 // The characters of a printed text, full-width and half-width forms as one (digits set across a column print

@@ -858,6 +858,139 @@ TEST(BookCheck, AGlyphOfARunOverTextsOfAKindIsTheTextItsPlaceFallsIn)
     }
 }
 
+// A name drawn glyph by glyph along a row is a run as a column's glyphs are (長形4号 横置き・横書き: the
+// sender's 店主 鈴 木 花 子 one row under its company, whose 花 and 子 the addressee 森 花 子 様 holds too,
+// went to the addressee at a sixth of its size). The addressee's row reads on over its name and 様; the
+// postal code's row of digits is no text's; a column stacked of rows' glyphs makes no run a text holds.
+TEST(BookCheck, AGlyphOfARowIsTheTextItsPlaceInTheRowsRunFallsIn)
+{
+    FaceWords::Texts t;
+    t.address = {"富山県富山市大字西塩野字南割302番地", "振興レジデンス"};
+    t.company = {"丸正", "開発部"};
+    t.addressee = {"院長", "森花子", "様"};
+    t.sender = {"屋号工房堂", "店主", "鈴木花子", "富山県富山市西塩野8丁目11番29号"};
+    t.postal = {"9392244", "9392244"};
+    // Boxes in points as the print sets them: left, top, em; a word a glyph.
+    std::vector<PdfWord> words;
+    const auto row = [&](const QString& glyphs, std::vector<double> lefts, double top, double em) {
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            words.push_back({glyphs.mid(i, 1), QRectF(lefts[size_t(i)], top, em, em), 0});
+    };
+    row(QStringLiteral("９３９２２４４"), {213.24, 233.04, 252.84, 274.44, 293.76, 313.08, 332.40}, 39.73,
+        11.04);
+    row(QStringLiteral("森花子様"), {235.56, 303.72, 354.84, 411.72}, 116.29, 34.08);
+    words.push_back({QStringLiteral("店主"), QRectF(270, 180.77, 10.8, 5.4), 0});
+    row(QStringLiteral("鈴木花子"), {284.28, 292.32, 303.12, 311.16}, 180.77, 5.4);
+    // The same name at the same size a row further down, glyph under glyph.
+    row(QStringLiteral("鈴木花子"), {284.28, 292.32, 303.12, 311.16}, 186.77, 5.4);
+    ASSERT_EQ(FaceWords::WordOwners(QStringLiteral("子"), t),
+              (std::vector<std::pair<int, int>>{{2, 1}, {3, 2}}))
+        << "a glyph alone both kinds hold";
+    std::vector<qsizetype> places;
+    const std::vector<QString> runs = RowRuns(words, &places);
+    const std::vector<QString> columns = ColumnRuns(words);
+    ASSERT_EQ(runs.size(), words.size());
+    const std::optional<std::pair<int, int>> none, name = std::pair(2, 1), honorific = std::pair(2, 2),
+                                                   sender = std::pair(3, 2);
+    const std::vector<std::optional<std::pair<int, int>>> owners = {
+        none,      none, none,   none,   none,   none,   none,   name,   name,   name,
+        honorific, none, sender, sender, sender, sender, sender, sender, sender, sender};
+    ASSERT_EQ(owners.size(), words.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+        SCOPED_TRACE(std::to_string(i) + " " + words[i].text.toStdString());
+        const QString run = CareOfPlace::Fold(runs[i]);
+        EXPECT_EQ(FaceWords::RunOwner(run, t, CareOfPlace::Fold(runs[i].left(places[i])).size()), owners[i]);
+        EXPECT_EQ(FaceWords::RunOwner(CareOfPlace::Fold(columns[i]), t), std::nullopt)
+            << columns[i].toStdString();
+    }
+    EXPECT_EQ(runs[0], QStringLiteral("９３９２２４４"));
+    EXPECT_TRUE(runs[11].isEmpty()) << "a word of two glyphs stands in no run";
+}
+
+// A number set across a column stands in its column's run (長形4号 縦置き・縦書き: the sender's address
+// 神奈川県藤沢市大字葛原字中島212番地 lies in the recipient's town; without its 212 the run was no text's,
+// its glyphs waited and went to the recipient's address at a third of its size). Two numbers do not follow
+// each other, and a word wider than two ems stands in no column.
+TEST(BookCheck, ANumberAcrossAColumnStandsInItsRun)
+{
+    FaceWords::Texts t;
+    t.address = {"神奈川県藤沢市大字菖蒲沢字南割833番地", "振興ビジネスプラザ"};
+    t.addressee = {"𠮷川恵理香", "様"};
+    t.sender = {"丸髙精機株式会社", "代表取締役社長", "長谷部喜代治郎",
+                "神奈川県藤沢市大字葛原字中島212番地"};
+    t.postal = {"2520823", "2520822"};
+    std::vector<PdfWord> words;
+    // Glyphs down a column at x, their em a step; a number across it where the text has one.
+    const auto column = [&](const QString& text, double x, double top, double em, double step) {
+        double y = top;
+        for (const QString& part : text.split(u' ')) {
+            const bool number = part.front().isDigit();
+            for (qsizetype i = 0; i < (number ? 1 : part.size()); ++i, y += step) {
+                const QString word = number ? part : part.mid(i, 1);
+                const double width = number ? em * 0.5 * part.size() : em;
+                words.push_back({word, QRectF(x + (em - width) / 2, y, width, em), 0});
+            }
+        }
+    };
+    column(QStringLiteral("神奈川県藤沢市大字菖蒲沢字南割 833 番地"), 214.92, 107.30, 14.16, 15.6);
+    const size_t sender = words.size();
+    column(QStringLiteral("神奈川県藤沢市大字葛原字中島 212 番地"), 97.50, 343.51, 4.56, 4.92);
+    const size_t others = words.size();
+    // Words of two glyphs of a row under one another.
+    words.push_back({QStringLiteral("屋号"), QRectF(30, 100, 10.8, 5.4), 0});
+    words.push_back({QStringLiteral("店主"), QRectF(30, 106, 10.8, 5.4), 0});
+    column(QStringLiteral("中島 12345 番地"), 60, 100, 4.56, 4.92);
+    std::vector<qsizetype> places;
+    const std::vector<QString> runs = ColumnRuns(words, &places);
+    for (size_t i = 0; i < others; ++i) {
+        SCOPED_TRACE(words[i].text.toStdString());
+        const QString run = CareOfPlace::Fold(runs[i]);
+        EXPECT_EQ(FaceWords::RunOwner(run, t, CareOfPlace::Fold(runs[i].left(places[i])).size()),
+                  std::make_optional(i < sender ? std::pair(0, 0) : std::pair(3, 3)))
+            << run.toStdString();
+    }
+    EXPECT_TRUE(runs[others].isEmpty() && runs[others + 1].isEmpty()) << "a row's words under one another";
+    EXPECT_EQ(runs[others + 2], QStringLiteral("中島番地"))
+        << "five digits across: the run reads on past them";
+}
+
+// A label's arrangement sizes the recipient's postal code as a line: on a sheet's piece it is measured with
+// the recipient's texts, elsewhere it is none's. Another face's or the sender's postal code is none's, as is
+// a code both hold.
+TEST(BookCheck, ALabelsPostalCodeIsMeasuredAsTheRecipients)
+{
+    FaceWords::Texts t;
+    t.address = {"富山県富山市大字西塩野", "字中島百四十一番地"};
+    t.company = {"学校法人運輸"};
+    t.addressee = {"御中"};
+    t.sender = {"神奈川県横浜市青葉区上谷本町"};
+    t.postal = {"9392244", "2270041"};
+    t.recipientPostal = t.postal.front();
+    FaceWords::Texts senderOnly = t; // the recipient without a postal code: the sender's comes first
+    senderOnly.postal = {"2270041"};
+    senderOnly.recipientPostal.clear();
+    FaceWords::Texts same = t;
+    same.postal = {"9392244", "9392244"};
+    using Owner = std::optional<std::pair<int, int>>;
+    const struct
+    {
+        const char* word;
+        const FaceWords::Texts& texts;
+        bool label;
+        Owner owner;
+    } cases[] = {
+        {"939-2244", t, true, std::pair(4, 0)}, {"939-2244", t, false, std::nullopt},
+        {"227-0041", t, true, std::nullopt},    {"227-0041", senderOnly, true, std::nullopt},
+        {"939-2244", same, true, std::nullopt}, {"9392244", t, true, std::pair(4, 0)},
+        {"富山県", t, true, std::pair(0, 0)},   {"運輸", t, false, std::pair(1, 0)},
+        {"県", t, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + (c.label ? " on a label" : ""));
+        EXPECT_EQ(FaceWords::MeasuredAs(QString::fromUtf8(c.word), c.texts, c.label), c.owner);
+    }
+}
+
 // The lead as a print holds it, by whole printer pixels at 600 dpi: an addressee of 57 pixels beside lines of
 // 52 (1.096 times) falls short of it, though within a hundredth of a millimetre of 1.1 times the lines.
 TEST(BookCheck, AnAddresseeAPixelShortOfItsLeadDoesNotLead)
