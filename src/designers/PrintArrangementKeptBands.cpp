@@ -430,6 +430,16 @@ void TPrintArrangement::keepSharedRounds(const QByteArray& key, const TSharedRou
     keepShare(key, answer);
 }
 
+std::optional<TPrintArrangement::TGrownAcross> TPrintArrangement::findGrownAcross(const QByteArray& key)
+{
+    return findShare<TGrownAcross>(key);
+}
+
+void TPrintArrangement::keepGrownAcross(const QByteArray& key, const TGrownAcross& answer)
+{
+    keepShare(key, answer);
+}
+
 void KeepBandShares(bool on)
 {
     bandSharesKept = on;
@@ -444,6 +454,7 @@ void TPrintArrangement::ForgetBandShares()
 {
     forgetShares<TBalancedLines>();
     forgetShares<TSharedRounds>();
+    forgetShares<TGrownAcross>();
 }
 
 void ForgetSenderBands()
