@@ -120,6 +120,9 @@ struct TSenderBandCounts
     // A band's rounds of sharing or its lines' balance answered by one made from the same members on another
     // face, size or record rather than made again.
     size_t SharesTaken = 0;
+    // A band's growth across answered by one made from the same members beside the same frames on another
+    // face, size or record rather than made again.
+    size_t GrowthsTaken = 0;
     // A band searched with its stacked rows grown, taken as searched without where that search found no
     // stacked rows to grow (TSenderBandPlaces::StackedShort): how often.
     size_t Ungrown = 0;
