@@ -120,6 +120,9 @@ struct TSenderBandCounts
     // A band's rounds of sharing or its lines' balance answered by one made from the same members on another
     // face, size or record rather than made again.
     size_t SharesTaken = 0;
+    // A band's growth across answered by one made from the same members beside the same frames on another
+    // face, size or record rather than made again.
+    size_t GrowthsTaken = 0;
     // A band searched with its stacked rows grown, taken as searched without where that search found no
     // stacked rows to grow (TSenderBandPlaces::StackedShort): how often.
     size_t Ungrown = 0;
@@ -521,6 +524,14 @@ private:
         std::vector<TDrawRect*> Moved;
     };
     std::map<QByteArray, TSharedRounds> m_rounds;
+    // The band's growths across answered while it is searched, by the rounds' inputs: the least the band then
+    // reads and the growth's places, shares and moved frames; kept and forgotten with m_balanced.
+    struct TGrownAcross
+    {
+        double Least = -1;
+        TSharedRounds Rounds;
+    };
+    std::map<QByteArray, TGrownAcross> m_grown;
     // The same answers kept across arrangements by what they read of the band's members alone (the latest
     // few, safe to use from several threads): a band searched on the next record, at another barcode size or
     // in the other weighing shares its members from the same places again.
@@ -528,6 +539,8 @@ private:
     static void keepBalancedLines(const QByteArray& key, const TBalancedLines& answer);
     static std::optional<TSharedRounds> findSharedRounds(const QByteArray& key);
     static void keepSharedRounds(const QByteArray& key, const TSharedRounds& answer);
+    static std::optional<TGrownAcross> findGrownAcross(const QByteArray& key);
+    static void keepGrownAcross(const QByteArray& key, const TGrownAcross& answer);
     // The lines' rounds on a lying envelope leave the addressee's share as it is (arrangeRecipient).
     bool m_addresseeOutOfRounds = false;
     // The lines' rounds moved the addressee's share.

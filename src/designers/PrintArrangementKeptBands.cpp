@@ -376,7 +376,9 @@ template <typename T> TKeptShares<T>& keptShares()
     return kept;
 }
 
-template <typename T> std::optional<T> findShare(const QByteArray& key)
+template <typename T>
+std::optional<T> findShare(const QByteArray& key,
+                           size_t TSenderBandCounts::*taken = &TSenderBandCounts::SharesTaken)
 {
     TKeptShares<T>& kept = keptShares<T>();
     std::optional<T> found;
@@ -387,7 +389,7 @@ template <typename T> std::optional<T> findShare(const QByteArray& key)
     if (found) {
         TKeptBands& bands = keptBands();
         const std::lock_guard lock(bands.Lock);
-        ++bands.Counts.SharesTaken;
+        ++(bands.Counts.*taken);
     }
     return found;
 }
@@ -430,6 +432,16 @@ void TPrintArrangement::keepSharedRounds(const QByteArray& key, const TSharedRou
     keepShare(key, answer);
 }
 
+std::optional<TPrintArrangement::TGrownAcross> TPrintArrangement::findGrownAcross(const QByteArray& key)
+{
+    return findShare<TGrownAcross>(key, &TSenderBandCounts::GrowthsTaken);
+}
+
+void TPrintArrangement::keepGrownAcross(const QByteArray& key, const TGrownAcross& answer)
+{
+    keepShare(key, answer);
+}
+
 void KeepBandShares(bool on)
 {
     bandSharesKept = on;
@@ -444,6 +456,7 @@ void TPrintArrangement::ForgetBandShares()
 {
     forgetShares<TBalancedLines>();
     forgetShares<TSharedRounds>();
+    forgetShares<TGrownAcross>();
 }
 
 void ForgetSenderBands()

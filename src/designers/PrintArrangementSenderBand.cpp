@@ -248,9 +248,11 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     // leave it, never on the rest of the record: searched once for what they depend on, then replayed.
     m_balanced.clear();
     m_rounds.clear();
+    m_grown.clear();
     placeSenderBand(document, moved);
     m_balanced.clear();
     m_rounds.clear();
+    m_grown.clear();
     contactsToFloor(document, moved);
     shareContactLines(document, moved);
     // Across, within the band an earlier arrangement of the face left (arrangeFace).
@@ -829,6 +831,8 @@ private:
     // Shares the band as its frames stand after the first base designed rects; still below the floor, the
     // band takes free room of the face beside it, as much as its lines need. Answers the least em it reads.
     double growAcross(size_t base);
+    // The same, the growth searched rather than taken from those kept.
+    double growAcrossAnew(size_t base);
     // The scale (1 to 16) of a growth across by wanted that reads the band's least larger than least by more
     // than margin, and most, where holds() then holds; 0 where none does. Tried until a growth takes all the
     // room or reads enough; every try starts from the band's shares after the first base designed rects.
@@ -1314,6 +1318,90 @@ void TPrintArrangement::TBandShare::shareRoundsAnew(size_t base)
 
 double TPrintArrangement::TBandShare::growAcross(size_t base)
 {
+    // As the rounds: an answer kept holds only from where the band stands. The growth reads besides the
+    // rounds' inputs the frames beside the band, their places among every frame's, and the quiet zone.
+    if (a.m_designed.size() != base)
+        return growAcrossAnew(base);
+    TKeyStream out;
+    writePlaces(out);
+    for (size_t i = 0; i < band.size(); ++i)
+        out << quintptr(band[i].first) << band[i].second << (i < nameCount ? weights[i] : 0.0) << kept[i];
+    out << lead << document.DetailedSet << acrossX;
+    const TBarcodeRect* barcode =
+        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    if (barcode) {
+        const TRect clear = barcode->ClearRect();
+        out.Fields(barcode->SizeIndex(), clear.left, clear.top, clear.right, clear.bottom);
+    }
+    const QByteArray key = out.Bytes();
+    const auto taken = [&](const TGrownAcross& answer) {
+        for (size_t i = 0; i < band.size(); ++i)
+            band[i].second = answer.Rounds.Units[i];
+        for (size_t i = 0; i < answer.Rounds.Designed.size(); ++i) {
+            a.m_designed.push_back(answer.Rounds.Designed[i]);
+            answer.Rounds.Designed[i].first->SetDesignRect(answer.Rounds.Placed[i]);
+        }
+        AppendFrames(moved, answer.Rounds.Moved);
+        return answer.Least;
+    };
+    if (const auto found = a.m_grown.find(key); found != a.m_grown.end())
+        return taken(found->second);
+    // Across arrangements: what the rounds read of the members, and of the frames beside the band what its
+    // growths and shares read. Every growth and share keeps the band's length, so that a frame meets the
+    // band only where it stands along it; one that draws there bounds its growth by where it stands across
+    // (the barcode by its quiet zone) or, standing in it, stops it.
+    std::optional<QByteArray> shared;
+    if (BandSharesKept()) {
+        TKeyStream members;
+        members << quint8('g');
+        for (size_t i = 0; i < band.size(); ++i)
+            members << (i < nameCount ? weights[i] : 0.0) << kept[i];
+        members << lead << name->CompanyRatio() << name->DepartmentRatio() << name->TitleRatio()
+                << document.DesignSize;
+        TRect whole = band.front().first->GetDesignRect();
+        for (const auto& member : band)
+            whole = united(whole, member.first->GetDesignRect());
+        const TSpan along = alongOf(whole, acrossX);
+        for (TDrawRect* other : document.Stacking) {
+            if (!other->Visible() || std::any_of(band.begin(), band.end(),
+                                                 [&](const auto& member) { return member.first == other; }))
+                continue;
+            const TBarcodeRect* zone = other->AsBarcode();
+            const TRect d = other->GetDesignRect(), r = zone ? zone->ClearRect() : d;
+            const TSpan dAlong = alongOf(d, acrossX);
+            const bool bounds = !d.IsEmpty() && overlap(alongOf(r, acrossX), along) > 0;
+            const bool meets = dAlong.from < along.to && along.from < dAlong.to;
+            if (!bounds && !meets)
+                continue;
+            if (auto* text = other->AsText(); text && SmallestEmMm(*text) < 0)
+                continue;
+            const TSpan rAcross = acrossOf(r, acrossX), dAcross = acrossOf(d, acrossX);
+            members.Fields(zone != nullptr, bounds, meets, rAcross.from, rAcross.to, dAcross.from,
+                           dAcross.to);
+        }
+        members << quint8(0);
+        shared = membersKey(members, true);
+    }
+    if (shared)
+        if (const std::optional<TGrownAcross> found = findGrownAcross(*shared)) {
+            a.m_grown.emplace(key, *found);
+            return taken(*found);
+        }
+    TGrownAcross answer;
+    answer.Rounds.Moved = movedApart(moved, [&] { answer.Least = growAcrossAnew(base); });
+    for (const auto& member : band)
+        answer.Rounds.Units.push_back(member.second);
+    answer.Rounds.Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
+    for (const auto& entry : answer.Rounds.Designed)
+        answer.Rounds.Placed.push_back(entry.first->GetDesignRect());
+    if (shared)
+        keepGrownAcross(*shared, answer);
+    a.m_grown.emplace(key, std::move(answer));
+    return a.m_grown.at(key).Least;
+}
+
+double TPrintArrangement::TBandShare::growAcrossAnew(size_t base)
+{
     // The rounds leave the lines' shares where they end: every growth tried, and the share kept at last, starts
     // from the shares the band had here.
     const std::vector<double> units = shares();
@@ -1353,7 +1441,7 @@ int TPrintArrangement::TBandShare::bestGrowth(size_t base, const std::vector<dou
             best = now;
             bestScale = scale;
         }
-        if (best >= enough || growth == TGrowth::AllRoom)
+        if ((bestScale > 0 && best >= enough) || growth == TGrowth::AllRoom)
             break;
     }
     unshared();
@@ -1478,9 +1566,11 @@ void TPrintArrangement::TBandShare::growStacked()
     const double stacked = bandLeast();
     if (acrossX || !document.DetailedSet || stacked <= 0 || stacked >= target - 0.005)
         return;
-    const int bestScale =
-        bestGrowth(a.m_designed.size(), shares(), target / stacked, stacked, 0.005,
-                   std::numeric_limits<double>::infinity(), [&] { return bandStandsAlone(document, band); });
+    // Not grown, the search only tells whether some growth reads larger: the first that does answers it.
+    const double enough =
+        a.m_stackedGrown ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+    const int bestScale = bestGrowth(a.m_designed.size(), shares(), target / stacked, stacked, 0.005, enough,
+                                     [&] { return bandStandsAlone(document, band); });
     if (bestScale == 0)
         return;
     if (!a.m_stackedGrown) {

@@ -561,6 +561,35 @@ TEST_F(ArrangedOnce, ABandsRoundsTakenFromAnotherFacePrintAsMadeAgain)
     }
 }
 
+TEST_F(ArrangedOnce, ABandsGrowthTakenFromAnotherFacePrintsAsMadeAgain)
+{
+    // The band's growth across made on one face is taken on another (the next record, a larger size's
+    // arrangement, the other weighing) where its members stand alike and the frames beside the band bound it
+    // alike, though they stand elsewhere along or beyond it: every record prints word for word as with each
+    // growth made again. 長形4号 横置き stacks its band in a part of its length and grows it there, beside
+    // recipient lines that stand elsewhere on each record; 長形4号 縦 grows along its lines too.
+    const BookGenerator::Book book = BookGenerator::Generate(20261215, 10, 5);
+    UseBook(book);
+    struct KeptAgain
+    {
+        ~KeptAgain() { KeepBandShares(true); }
+    } again;
+    TDataList recNos;
+    for (const TMemoryRow& row : m_list.Rows)
+        recNos.push_back(row.RecNo());
+    const struct
+    {
+        int orientation, points;
+    } faces[] = {{2, 0}, {2, 8}, {0, 0}};
+    for (const auto& face : faces) {
+        SCOPED_TRACE("長形4号 " + std::to_string(face.orientation) + " barcode " +
+                     std::to_string(face.points));
+        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", face.orientation, true, face.points);
+        ASSERT_TRUE(d);
+        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, KeepBandShares, &TSenderBandCounts::GrowthsTaken);
+    }
+}
+
 TEST_F(ArrangedOnce, ABandsGrowthKeptAtLastReadsAsTheOneWeighedBest)
 {
     // The band's growth tries every scale, each from the shares the try before it left, and then makes the
