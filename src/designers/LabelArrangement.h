@@ -35,9 +35,8 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
 // label keeps its addressee as designed: the other blocks share the room it leaves, at the largest least
 // size they all read at there, unless that costs the least more than the addressee gains. leadFirst: a
 // share in which the addressee leads, or would once the lines beside it step down to their floor, comes
-// before one in which more reads at its floor. fieldsTrade: where given, whether the label's least (without
-// the barcode) or the one the fields' share reads at may be traded for the addressee (Fields), and set where
-// it was (Taken).
+// before one in which more reads at its floor. fieldsTrade: where given, whether the least the fields' share
+// reads at may be traded for the addressee (Fields), and set where it was (Taken).
 struct TLabelFieldsTrade
 {
     bool Fields = true;

@@ -218,9 +218,9 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
             chosen = kept.front();
             break;
         }
-    // A label that traded its least (or the one its fields' share reads at) for the addressee and then reads
-    // smaller than a larger size's face is arranged again without that trade, and keeps that face where it
-    // reads no smaller than the larger size's, as its own.
+    // A label that traded the least its fields' share reads at for the addressee and then reads smaller than
+    // a larger size's face is arranged again without that trade, and keeps that face where it reads no
+    // smaller than the larger size's, as its own.
     TArrangedFace untraded;
     if (chosen != &here && label && m_labelFieldsTrade.Taken) {
         untraded = arrangedAgain(m_labelLarger, false, {});
