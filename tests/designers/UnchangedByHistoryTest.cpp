@@ -77,6 +77,16 @@ protected:
     {
         return NewFace(paperName, direction, manual);
     }
+
+    struct ManualFace
+    {
+        const char* paper;
+        int orientation, points;
+    };
+    // Every record of the book prints alike with the band shares kept across faces and with each made again.
+    void ExpectKeptSharesPrintAsMadeAgain(const BookGenerator::Book& book,
+                                          std::initializer_list<ManualFace> faces,
+                                          size_t TSenderBandCounts::*count);
 };
 
 // The printed words of a print of every record, in the order pdftotext reads them.
@@ -130,6 +140,27 @@ void ExpectShortcutPrintsAsMadeAgain(TLayoutDocument& document, const QTemporary
     EXPECT_EQ(SenderBandCounts().*count, 0u);
     EXPECT_EQ(SenderBandCounts().Searched, withTaken.Searched);
     ExpectSameWords(taken, made);
+}
+
+void ArrangedOnce::ExpectKeptSharesPrintAsMadeAgain(const BookGenerator::Book& book,
+                                                    std::initializer_list<ManualFace> faces,
+                                                    size_t TSenderBandCounts::*count)
+{
+    UseBook(book);
+    struct KeptAgain
+    {
+        ~KeptAgain() { KeepBandShares(true); }
+    } again;
+    TDataList recNos;
+    for (const TMemoryRow& row : m_list.Rows)
+        recNos.push_back(row.RecNo());
+    for (const ManualFace& face : faces) {
+        SCOPED_TRACE(std::string(face.paper) + " " + std::to_string(face.orientation) + " barcode " +
+                     std::to_string(face.points));
+        const std::unique_ptr<TLayoutDocument> d = NewFace(face.paper, face.orientation, true, face.points);
+        ASSERT_TRUE(d);
+        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, KeepBandShares, count);
+    }
 }
 
 // The places of the shown set's frames and the sender name's company ratios as the arrangement leaves them.
@@ -539,26 +570,13 @@ TEST_F(ArrangedOnce, ABandsRoundsTakenFromAnotherFacePrintAsMadeAgain)
     // The band's rounds and its lines' balance made on one face are taken on another (the next record, a
     // larger size's arrangement, the other weighing) where the members stand alike: every record prints word
     // for word as with each made again, on upright faces of several papers with the barcode off and shown.
-    const BookGenerator::Book book = BookGenerator::Generate(20261215, 8, 3);
-    UseBook(book);
-    struct KeptAgain
-    {
-        ~KeptAgain() { KeepBandShares(true); }
-    } again;
-    TDataList recNos;
-    for (const TMemoryRow& row : m_list.Rows)
-        recNos.push_back(row.RecNo());
-    const struct
-    {
-        const char* paper;
-        int points;
-    } faces[] = {{"長形4号", 0}, {"長形4号", 8}, {"郵便はがき", 0}, {"郵便はがき", 11}, {"洋形4号", 0}};
-    for (const auto& face : faces) {
-        SCOPED_TRACE(std::string(face.paper) + " barcode " + std::to_string(face.points));
-        const std::unique_ptr<TLayoutDocument> d = NewFace(face.paper, 0, true, face.points);
-        ASSERT_TRUE(d);
-        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, KeepBandShares, &TSenderBandCounts::SharesTaken);
-    }
+    ExpectKeptSharesPrintAsMadeAgain(BookGenerator::Generate(20261215, 8, 3),
+                                     {{"長形4号", 0, 0},
+                                      {"長形4号", 0, 8},
+                                      {"郵便はがき", 0, 0},
+                                      {"郵便はがき", 0, 11},
+                                      {"洋形4号", 0, 0}},
+                                     &TSenderBandCounts::SharesTaken);
 }
 
 TEST_F(ArrangedOnce, ABandsGrowthTakenFromAnotherFacePrintsAsMadeAgain)
@@ -568,26 +586,9 @@ TEST_F(ArrangedOnce, ABandsGrowthTakenFromAnotherFacePrintsAsMadeAgain)
     // alike, though they stand elsewhere along or beyond it: every record prints word for word as with each
     // growth made again. 長形4号 横置き stacks its band in a part of its length and grows it there, beside
     // recipient lines that stand elsewhere on each record; 長形4号 縦 grows along its lines too.
-    const BookGenerator::Book book = BookGenerator::Generate(20261215, 10, 5);
-    UseBook(book);
-    struct KeptAgain
-    {
-        ~KeptAgain() { KeepBandShares(true); }
-    } again;
-    TDataList recNos;
-    for (const TMemoryRow& row : m_list.Rows)
-        recNos.push_back(row.RecNo());
-    const struct
-    {
-        int orientation, points;
-    } faces[] = {{2, 0}, {2, 8}, {0, 0}};
-    for (const auto& face : faces) {
-        SCOPED_TRACE("長形4号 " + std::to_string(face.orientation) + " barcode " +
-                     std::to_string(face.points));
-        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", face.orientation, true, face.points);
-        ASSERT_TRUE(d);
-        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, KeepBandShares, &TSenderBandCounts::GrowthsTaken);
-    }
+    ExpectKeptSharesPrintAsMadeAgain(BookGenerator::Generate(20261215, 10, 5),
+                                     {{"長形4号", 2, 0}, {"長形4号", 2, 8}, {"長形4号", 0, 0}},
+                                     &TSenderBandCounts::GrowthsTaken);
 }
 
 TEST_F(ArrangedOnce, ABandsGrowthKeptAtLastReadsAsTheOneWeighedBest)
