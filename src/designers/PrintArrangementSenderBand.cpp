@@ -181,11 +181,10 @@ bool TPrintArrangement::capFinely(TLayoutDocument& document, TMetaRect& frame, d
 {
     // Sizes across step by whole pixels of the frame's width, so that a line capped across may read a step
     // below its target. A line its length holds back shrinks with its length, which steps finer: shortened
-    // instead where nothing that draws follows it closely in its row (no gap opens before the next text; one
-    // a band's gap or more further along, as the sender's postal code below its columns, has a gap before it
-    // already) and it then reads larger, no larger than the target, on the lines it had (as large as its
-    // length alone allows), and none of its texts reads smaller than capped across (a name frame's company
-    // line, longer than the department that holds it back, shrinks with the length first).
+    // instead where nothing that draws follows it in its row (no gap opens before the next text) and it then
+    // reads larger, no larger than the target, on the lines it had (as large as its length alone allows), and
+    // none of its texts reads smaller than capped across (a name frame's company line, longer than the
+    // department that holds it back, shrinks with the length first).
     const TRect r = frame.GetDesignRect();
     const double was = EmRangeMm(frame).second;
     if (!capAcross(frame, target, floor))
@@ -197,8 +196,7 @@ bool TPrintArrangement::capFinely(TLayoutDocument& document, TMetaRect& frame, d
     const TSpan own = acrossOf(r, acrossX), along = alongOf(r, acrossX);
     for (const TDrawnFrame& other : drawnBeside(document, frame))
         if (overlap(acrossOf(other.Rect, acrossX), own) > 0 &&
-            alongOf(other.Rect, acrossX).from >= along.to - FrameMargin &&
-            alongOf(other.Rect, acrossX).from < along.to + BandGap)
+            alongOf(other.Rect, acrossX).from >= along.to - FrameMargin)
             return true;
     const qint32 full = along.to - along.from - 2 * FrameMargin;
     const auto shortened = [&](qint32 text) {
