@@ -781,6 +781,8 @@ void TMetaRect::WriteRenderBase(TKeyStream& out, bool withClip) const
 
 void TMetaRect::RenderMetafile()
 {
+    // A frame rendered again mostly draws as many runs as last time: its list has room for them at the first.
+    const size_t lastItems = m_metafile ? m_metafile->Items().size() : 0;
     m_metafile = std::make_shared<TDisplayList>();
     forgetMeasure();
     const TRect design = GetDesignRect();
@@ -791,6 +793,7 @@ void TMetaRect::RenderMetafile()
     const int h = int(RoundHalfAway(design.Height() * double(dpi.y()) / 96));
     const int side = qMax(w, h);
     auto list = std::make_shared<TDisplayList>(QSize(side, side), dpi.x(), dpi.y());
+    list->Reserve(lastItems);
     {
         QPainter painter(list.get());
         if (ClipSide() != ClipNone) {

@@ -605,16 +605,9 @@ bool TDisplayList::recordText(QPainter& painter, const QPointF& position, const 
     // A rendering mostly draws a text a character at a time: the list grows by many items at once.
     if (list->m_items.capacity() == 0)
         list->m_items.reserve(16);
-    TDisplayItem& item = list->m_items.emplace_back();
-    item.kind = TDisplayItem::Text;
-    item.transform = painter.combinedTransform();
-    item.pen = painter.pen();
-    item.brush = painter.brush();
-    item.opacity = painter.opacity();
-    item.font = font;
-    item.text = text;
     // QPainter sets the run's start in 1/64 pixels, cut toward zero.
-    item.position = QPointF(int(position.x() * 64) / 64.0, position.y());
+    list->m_items.emplace_back(painter.combinedTransform(), painter.pen(), painter.brush(), painter.opacity(),
+                               font, text, QPointF(int(position.x() * 64) / 64.0, position.y()));
     return true;
 }
 

@@ -45,6 +45,13 @@ struct TDisplayItem
 
     // Moved, not copied, as a list grows (a brush's copy does not throw).
     TDisplayItem() = default;
+    // A text run, its painter's state taken as it stands.
+    TDisplayItem(const QTransform& transform, const QPen& pen, const QBrush& brush, double opacity,
+                 const QFont& font, const QString& text, const QPointF& position)
+        : kind(Text), transform(transform), pen(pen), brush(brush), font(font), text(text),
+          position(position), opacity(opacity)
+    {
+    }
     TDisplayItem(const TDisplayItem&) = default;
     TDisplayItem(TDisplayItem&&) noexcept = default;
     TDisplayItem& operator=(const TDisplayItem&) = default;
@@ -69,6 +76,8 @@ public:
     int DpiY() const { return m_dpiY; }
     bool IsEmpty() const { return m_items.empty(); }
     const std::vector<TDisplayItem>& Items() const { return m_items; }
+    // Room for count items before the list grows.
+    void Reserve(size_t count) { m_items.reserve(count); }
     // Empties the list and sets a new size; no painter may be active on it.
     void Reset(QSize size, int dpiX, int dpiY);
 
