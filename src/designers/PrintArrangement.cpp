@@ -643,33 +643,34 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
                 if (placedOn(document, frame) && SmallestEmMm(*frame) >= 0)
                     firstBand =
                         firstBand ? united(*firstBand, frame->GetDesignRect()) : frame->GetDesignRect();
-            rollBack(recipientArranged, moved);
-            m_capsAddressEm = address;
-            m_capsNameEm = belowName ? name : -1;
-            arranged();
-            m_capsAddressEm = -1;
-            m_capsNameEm = -1;
-            const auto refused = [&] {
-                const TFaceReading again = faceReading(document);
+            // Arranged again capped under the address (and the name) as they now read, the sender's frames
+            // held across within held where there is one.
+            const auto redo = [&](const std::optional<TRect>& held) {
+                rollBack(recipientArranged, moved);
+                m_capsAddressEm = address;
+                m_capsNameEm = belowName ? name : -1;
+                m_senderHeld = held;
+                arranged();
+                m_capsAddressEm = -1;
+                m_capsNameEm = -1;
+                m_senderHeld.reset();
+            };
+            const auto refused = [&](const TFaceReading& again) {
                 return again.Sender <= first.Sender + 0.005 || again.Recipient < first.Recipient - 0.005 ||
                        again.Addressee < first.Addressee - 0.005 ||
                        addressLinesLeast(document) < address - 0.005 ||
                        (belowName && EmRangeMm(*addressee).second < name - 0.005);
             };
+            redo(std::nullopt);
+            TFaceReading again = faceReading(document);
             // A redo whose sender reads larger but takes room the recipient's texts had is arranged once more
             // with the sender's frames held across within the band the first arrangement left, and kept on
             // the same terms.
-            if (refused() && faceReading(document).Sender > first.Sender + 0.005 && firstBand) {
-                rollBack(recipientArranged, moved);
-                m_capsAddressEm = address;
-                m_capsNameEm = belowName ? name : -1;
-                m_senderHeld = firstBand;
-                arranged();
-                m_capsAddressEm = -1;
-                m_capsNameEm = -1;
-                m_senderHeld.reset();
+            if (refused(again) && again.Sender > first.Sender + 0.005 && firstBand) {
+                redo(firstBand);
+                again = faceReading(document);
             }
-            if (refused()) {
+            if (refused(again)) {
                 rollBack(recipientArranged, moved);
                 arranged();
             }
