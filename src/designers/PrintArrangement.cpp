@@ -616,63 +616,94 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
     // room it finds beyond it once the face is weighed, so that the weighing compares the sender's bands alone.
     if (!document.LabelMode) {
         const TMark recipientArranged = mark(document);
+        bool pastFar = false;
         const auto arranged = [&] {
+            m_shortenPastFar = pastFar && !m_senderHeld;
             arrangeSenderWeighed(document, moved);
             regainLines(document, moved);
             weighRounds(document, before, moved);
             if (document.DetailedSet)
                 balanceAddressLines(document, moved);
+            m_shortenPastFar = false;
         };
-        arranged();
-        // The lines' later steps may lift the address past what the sender's caps weighed against: the band is
-        // arranged again under the address as it then reads, and kept where the sender reads larger, the
-        // recipient's texts no smaller and the address no smaller than it was weighed. A sender held below an
-        // addressee that grew while the band was weighed, where the cap under the address as it then stood
-        // held it as soon as the addressee's was lifted, is arranged again under both as they now read, and
-        // kept on the same terms with the addressee no smaller than that.
-        const double address = addressLinesLeast(document);
-        TMetaRect* addressee = RecipientAddressee(document);
-        const double name = placedOn(document, addressee) ? EmRangeMm(*addressee).second : -1;
-        const bool belowName =
-            !m_senderBelowAddress && m_cappedBelowName > 0 && name > m_cappedBelowName + 0.005;
-        if ((m_senderBelowAddress || belowName) && m_cappedBelowAddress > 0 &&
-            address > m_cappedBelowAddress + 0.005) {
-            const TFaceReading first = faceReading(document);
-            std::optional<TRect> firstBand;
-            for (TMetaRect* frame : SenderBandFrames(document))
-                if (placedOn(document, frame) && SmallestEmMm(*frame) >= 0)
-                    firstBand =
-                        firstBand ? united(*firstBand, frame->GetDesignRect()) : frame->GetDesignRect();
-            // Arranged again capped under the address (and the name) as they now read, the sender's frames
-            // held across within held where there is one.
-            const auto redo = [&](const std::optional<TRect>& held) {
-                rollBack(recipientArranged, moved);
-                m_capsAddressEm = address;
-                m_capsNameEm = belowName ? name : -1;
-                m_senderHeld = held;
-                arranged();
-                m_capsAddressEm = -1;
-                m_capsNameEm = -1;
-                m_senderHeld.reset();
-            };
-            const auto refused = [&](const TFaceReading& again) {
-                return again.Sender <= first.Sender + 0.005 || again.Recipient < first.Recipient - 0.005 ||
-                       again.Addressee < first.Addressee - 0.005 ||
-                       addressLinesLeast(document) < address - 0.005 ||
-                       (belowName && EmRangeMm(*addressee).second < name - 0.005);
-            };
-            redo(std::nullopt);
-            TFaceReading again = faceReading(document);
-            // A redo whose sender reads larger but takes room the recipient's texts had is arranged once more
-            // with the sender's frames held across within the band the first arrangement left, and kept on
-            // the same terms.
-            if (refused(again) && again.Sender > first.Sender + 0.005 && firstBand) {
-                redo(firstBand);
-                again = faceReading(document);
+        const auto senderFace = [&] {
+            arranged();
+            // The lines' later steps may lift the address past what the sender's caps weighed against: the
+            // band is arranged again under the address as it then reads, and kept where the sender reads
+            // larger, the recipient's texts no smaller and the address no smaller than it was weighed. A
+            // sender held below an addressee that grew while the band was weighed, where the cap under the
+            // address as it then stood held it as soon as the addressee's was lifted, is arranged again under
+            // both as they now read, and kept on the same terms with the addressee no smaller than that.
+            const double address = addressLinesLeast(document);
+            TMetaRect* addressee = RecipientAddressee(document);
+            const double name = placedOn(document, addressee) ? EmRangeMm(*addressee).second : -1;
+            const bool belowName =
+                !m_senderBelowAddress && m_cappedBelowName > 0 && name > m_cappedBelowName + 0.005;
+            if ((m_senderBelowAddress || belowName) && m_cappedBelowAddress > 0 &&
+                address > m_cappedBelowAddress + 0.005) {
+                const TFaceReading first = faceReading(document);
+                std::optional<TRect> firstBand;
+                for (TMetaRect* frame : SenderBandFrames(document))
+                    if (placedOn(document, frame) && SmallestEmMm(*frame) >= 0)
+                        firstBand =
+                            firstBand ? united(*firstBand, frame->GetDesignRect()) : frame->GetDesignRect();
+                // Arranged again capped under the address (and the name) as they now read, the sender's
+                // frames held across within held where there is one.
+                const auto redo = [&](const std::optional<TRect>& held) {
+                    rollBack(recipientArranged, moved);
+                    m_capsAddressEm = address;
+                    m_capsNameEm = belowName ? name : -1;
+                    m_senderHeld = held;
+                    arranged();
+                    m_capsAddressEm = -1;
+                    m_capsNameEm = -1;
+                    m_senderHeld.reset();
+                };
+                const auto refused = [&](const TFaceReading& again) {
+                    return again.Sender <= first.Sender + 0.005 ||
+                           again.Recipient < first.Recipient - 0.005 ||
+                           again.Addressee < first.Addressee - 0.005 ||
+                           addressLinesLeast(document) < address - 0.005 ||
+                           (belowName && EmRangeMm(*addressee).second < name - 0.005);
+                };
+                redo(std::nullopt);
+                TFaceReading again = faceReading(document);
+                // A redo whose sender reads larger but takes room the recipient's texts had is arranged once
+                // more with the sender's frames held across within the band the first arrangement left, and
+                // kept on the same terms.
+                if (refused(again) && again.Sender > first.Sender + 0.005 && firstBand) {
+                    redo(firstBand);
+                    again = faceReading(document);
+                }
+                if (refused(again)) {
+                    rollBack(recipientArranged, moved);
+                    arranged();
+                }
             }
-            if (refused(again)) {
+        };
+        // A sender line held narrowed by a text far along its row is weighed shortened past it too, kept
+        // where the sender then reads larger and none of the recipient's texts smaller: shortened, the line
+        // keeps the width across the recipient's texts may take back from it narrowed.
+        m_heldByFarFollower = false;
+        senderFace();
+        if (m_heldByFarFollower) {
+            std::vector<TMetaRect*> texts = recipientLines(document);
+            texts.push_back(RecipientAddressee(document));
+            std::vector<double> ems;
+            for (TMetaRect* text : texts)
+                ems.push_back(placedOn(document, text) ? SmallestEmMm(*text) : -1);
+            const double sender = senderLeastMm(document);
+            rollBack(recipientArranged, moved);
+            pastFar = true;
+            senderFace();
+            pastFar = false;
+            bool kept = senderLeastMm(document) > sender + 0.005;
+            for (size_t i = 0; kept && i < texts.size(); ++i)
+                kept =
+                    ems[i] < 0 || (placedOn(document, texts[i]) && SmallestEmMm(*texts[i]) > ems[i] - 0.005);
+            if (!kept) {
                 rollBack(recipientArranged, moved);
-                arranged();
+                senderFace();
             }
         }
     } else {

@@ -561,6 +561,10 @@ private:
     double m_capsAddressEm = -1;
     // The rect the sender's frames are held within across before their caps (arrangeFace); none else.
     std::optional<TRect> m_senderHeld;
+    // capFinely shortens a line past a text a band's gap or more further along its row (arrangeFace weighs
+    // the face so), and whether such a text held a line narrowed since this was last cleared.
+    bool m_shortenPastFar = false;
+    bool m_heldByFarFollower = false;
     // Re-divides a label wherever that reads larger, not only where its design reads too small (keepSizes).
     bool m_labelLarger = false;
     // Shares a label's room where its addressee can lead first (arrangeFace).

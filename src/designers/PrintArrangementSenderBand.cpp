@@ -184,7 +184,10 @@ bool TPrintArrangement::capFinely(TLayoutDocument& document, TMetaRect& frame, d
     // instead where nothing that draws follows it in its row (no gap opens before the next text) and it then
     // reads larger, no larger than the target, on the lines it had (as large as its length alone allows), and
     // none of its texts reads smaller than capped across (a name frame's company line, longer than the
-    // department that holds it back, shrinks with the length first).
+    // department that holds it back, shrinks with the length first). A text a band's gap or more further
+    // along (the sender's postal code below its columns) has a gap before it already: the line is shortened
+    // past it where the face is weighed so (m_shortenPastFar; shortened, the line keeps the width across that
+    // narrowed it would give the recipient's texts), else noted (m_heldByFarFollower).
     const TRect r = frame.GetDesignRect();
     const double was = EmRangeMm(frame).second;
     if (!capAcross(frame, target, floor))
@@ -194,10 +197,22 @@ bool TPrintArrangement::capFinely(TLayoutDocument& document, TMetaRect& frame, d
     const TRect narrowed = frame.GetDesignRect();
     const bool acrossX = !frame.Horizontal();
     const TSpan own = acrossOf(r, acrossX), along = alongOf(r, acrossX);
+    bool farFollower = false;
     for (const TDrawnFrame& other : drawnBeside(document, frame))
         if (overlap(acrossOf(other.Rect, acrossX), own) > 0 &&
-            alongOf(other.Rect, acrossX).from >= along.to - FrameMargin)
-            return true;
+            alongOf(other.Rect, acrossX).from >= along.to - FrameMargin) {
+            if (alongOf(other.Rect, acrossX).from < along.to + BandGap)
+                return true;
+            farFollower = true;
+        }
+    const auto shorten = [&](const TRect& to) {
+        if (farFollower && !m_shortenPastFar) {
+            m_heldByFarFollower = true;
+            frame.SetDesignRect(narrowed);
+        } else
+            redesign(frame, to);
+        return true;
+    };
     const qint32 full = along.to - along.from - 2 * FrameMargin;
     const auto shortened = [&](qint32 text) {
         const TSpan kept{along.from, along.from + text + 2 * FrameMargin};
@@ -214,10 +229,8 @@ bool TPrintArrangement::capFinely(TLayoutDocument& document, TMetaRect& frame, d
             break;
     }
     if (em > across + 0.005 && em <= target * 1.001 && em >= floor - 0.005 &&
-        SmallestEmMm(frame) >= least - 0.005 && em <= was * text / full * 1.02 + 0.005) {
-        redesign(frame, shortened(text));
-        return true;
-    }
+        SmallestEmMm(frame) >= least - 0.005 && em <= was * text / full * 1.02 + 0.005)
+        return shorten(shortened(text));
     // A line whose length does not hold it back yet reads no smaller until its length does: the longest length
     // at which it reads no larger than the target, where its text keeps the lines it had.
     frame.SetDesignRect(r);
@@ -234,10 +247,8 @@ bool TPrintArrangement::capFinely(TLayoutDocument& document, TMetaRect& frame, d
     frame.SetDesignRect(shortened(text));
     em = EmRangeMm(frame).second;
     if (text < full && em > across + 0.005 && em <= target * 1.001 && em >= floor - 0.005 &&
-        SmallestEmMm(frame) >= least - 0.005 && linesAcross(frame) < lines + 0.5) {
-        redesign(frame, shortened(text));
-        return true;
-    }
+        SmallestEmMm(frame) >= least - 0.005 && linesAcross(frame) < lines + 0.5)
+        return shorten(shortened(text));
     frame.SetDesignRect(narrowed);
     return true;
 }

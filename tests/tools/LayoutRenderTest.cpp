@@ -782,6 +782,36 @@ TEST_F(LayoutRenderDocument, ASenderArrangedAgainUnderTheGrownAddressKeepsWithin
     EXPECT_GE(addressee, 15.10) << "the addressee";
 }
 
+// A generated book's postcard (manual set), record 4: the addressee set small by its care-of line caps the
+// sender at 1.72 mm, and the sender's address, narrowed a whole pixel across below its names' 1.69, read 1.52
+// (its contacts, capped to it, alike), as the sender's postal code stood further along its column. Shortened
+// instead, it reads as its names, and its TEL 1.65; the recipient's texts keep their sizes.
+TEST_F(LayoutRenderDocument, AColumnWithTheSendersPostalCodeFurtherAlongIsShortenedToItsCap)
+{
+    ASSERT_NO_FATAL_FAILURE(writeBook(4061728395));
+    const ToolRun r =
+        render({"--new", "0", "--manual", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--pdf", "band.pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // The band's columns stand left of the recipient's, above the sender's postal code; a half-width digit
+    // set upright in a column is narrower than its em. The recipient's lines stand right of them, below the
+    // postal code's boxes.
+    double least = 100, recipient = 100;
+    int characters = 0;
+    for (const PdfWord& word : ReadPdfWords(m_dir.filePath("band.pdf")).words) {
+        const double mm = word.box.width() * 25.4 / 72;
+        if (word.page != 3 || mm < 1.2)
+            continue;
+        if (word.box.right() < 125 && word.box.top() > 190 && word.box.bottom() < 300) {
+            least = std::min(least, mm);
+            ++characters;
+        } else if (word.box.left() > 185 && word.box.top() > 70)
+            recipient = std::min(recipient, mm);
+    }
+    ASSERT_GT(characters, 30);
+    EXPECT_GE(least, 1.65 - 0.005) << "the sender's least text";
+    EXPECT_GE(recipient, 1.74 - 0.005) << "the recipient's least text";
+}
+
 // A household of three joint names on the lying 長形4号 (manual set) with the bars: the largest bars' quiet zone
 // leaves the name a narrower room, where it reads 3.47 mm, and its sender reads larger there, so each smaller
 // size takes that face. Its own zone leaves the name the room it reads 3.68 mm in, as without the bars: the
