@@ -1071,13 +1071,15 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 apply();
             }
         }
-        if (!barcodePrints && !larger) {
+        if (!barcodePrints && !larger && (!fieldsTrade || fieldsTrade->Least)) {
             const std::vector<double> untraded = bestWeights;
             tradeLeastForAddressee(lowest, hairShort ? 1.0 : 0.0, postalHeld, false);
             // Where no step gains, the sharing's least that the steps pass over is tried: a step may read the
             // lines as they read, and the next one below the least the sharing gives.
             if (bestWeights == untraded)
                 tradeLeastForAddressee(lowest, 0.0, postalHeld, true);
+            if (fieldsTrade && bestWeights != untraded)
+                fieldsTrade->LeastTaken = true;
         }
         // Where the share kept counted care-of words as a line more, its least is ample and the share from
         // the fields as they hold them read the least times the addressee's em larger, the least that share

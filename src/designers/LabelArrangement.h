@@ -36,11 +36,14 @@ TRect LabelTextRoom(TLayoutDocument& document, const std::vector<TMetaRect*>& te
 // size they all read at there, unless that costs the least more than the addressee gains. leadFirst: a
 // share in which the addressee leads, or would once the lines beside it step down to their floor, comes
 // before one in which more reads at its floor. fieldsTrade: where given, whether the least the fields' share
-// reads at may be traded for the addressee (Fields), and set where it was (Taken).
+// reads at may be traded for the addressee (Fields), and set where it was (Taken); likewise the label's own
+// least without the barcode (Least, LeastTaken).
 struct TLabelFieldsTrade
 {
     bool Fields = true;
     bool Taken = false;
+    bool Least = true;
+    bool LeastTaken = false;
 };
 bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, TRect>>& designed,
                   std::vector<TDrawRect*>& moved, bool larger = false, bool careOf = false,

@@ -611,6 +611,7 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
     const TMark before = mark(document);
     m_roundsTaken = 0;
     m_labelFieldsTrade.Taken = false;
+    m_labelFieldsTrade.LeastTaken = false;
     arrangeRecipient(document, moved);
     // The sender's band shares what the quiet zone leaves it. The lines beside the addressee take back the
     // room it finds beyond it once the face is weighed, so that the weighing compares the sender's bands alone.

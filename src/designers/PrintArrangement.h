@@ -569,7 +569,8 @@ private:
     bool m_labelLarger = false;
     // Shares a label's room where its addressee can lead first (arrangeFace).
     bool m_labelLeadFirst = false;
-    // Whether a label may trade the least its fields' share reads at for the addressee, and whether it did
-    // (keepSizes arranges the face again without it where it then reads smaller than a larger size's).
+    // Whether a label may trade the least its fields' share reads at, or its own, for the addressee, and
+    // whether it did (keepSizes arranges the face again without it where it then reads smaller than a larger
+    // size's).
     TLabelFieldsTrade m_labelFieldsTrade;
 };

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 using namespace PrintRooms;
 
@@ -88,6 +89,8 @@ struct TArrangedFace
     std::vector<std::pair<TDrawRect*, TRect>> Places;
     std::vector<std::pair<TNameRect*, TRatios>> Ratios;
     TFaceLeast Least;
+    // Whether a label traded its own least for the addressee.
+    bool LeastTraded = false;
 };
 
 } // namespace
@@ -119,6 +122,7 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
         for (TMetaRect* line : a.m_wrapped)
             face.Wrapped.push_back({line, wrapOf(*line)});
         face.Least = faceLeast(document);
+        face.LeastTraded = a.m_labelFieldsTrade.LeastTaken;
         return face;
     };
     // The sizes the paper offers above the one printed; every one of them where the barcode does not print.
@@ -132,13 +136,14 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
     const TArrangedFace here = taken(*this, {});
     AppendFrames(moved, Restore());
     // The face arranged again as it stands (labelLarger: a label re-divided over its own room to read larger;
-    // fieldsTrade: its fields' share may trade their least for the addressee).
-    const auto arrangedAgain = [&](bool labelLarger, bool fieldsTrade,
+    // fieldsTrade: its fields' share may trade their least for the addressee; leastTrade: the label its own).
+    const auto arrangedAgain = [&](bool labelLarger, bool fieldsTrade, bool leastTrade,
                                    std::vector<std::pair<TDrawRect*, TRect>> cut) {
         TPrintArrangement again;
         again.m_atLargerSize = true;
         again.m_labelLarger = labelLarger;
         again.m_labelFieldsTrade.Fields = fieldsTrade;
+        again.m_labelFieldsTrade.Least = leastTrade;
         again.Arrange(document);
         TArrangedFace face = taken(again, std::move(cut));
         again.Restore();
@@ -161,7 +166,7 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
             document.MakeRoomForBarcode([&cut](TDrawRect& frame) {
                 cut.push_back({&frame, frame.GetDesignRect()});
             });
-        TArrangedFace face = arrangedAgain(labelLarger, true, cut);
+        TArrangedFace face = arrangedAgain(labelLarger, true, true, cut);
         for (auto it = cut.rbegin(); it != cut.rend(); ++it)
             it->first->SetDesignRect(it->second);
         barcode->SetSizeIndex(size);
@@ -218,73 +223,18 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
             chosen = kept.front();
             break;
         }
-    // A label that traded the least its fields' share reads at for the addressee and then reads smaller than
-    // a larger size's face is arranged again without that trade, and keeps that face where it reads no
-    // smaller than the larger size's, as its own.
-    TArrangedFace untraded;
-    if (chosen != &here && label && m_labelFieldsTrade.Taken) {
-        untraded = arrangedAgain(m_labelLarger, false, {});
-        if (!readsSmaller(untraded.Least, chosen->Least))
-            chosen = &untraded;
-    }
-    const bool ownFace = chosen == &here || chosen == &untraded;
-    // A label's room that a larger size's quiet zone cuts short reads smaller than its own: where its design
-    // reads smaller than a larger size's face, it is first re-divided over its own room to read larger, and
-    // keeps that where it reads no smaller than the larger size's. A label that keeps its own face with its
-    // addressee smaller than a larger size's (the design read and led, the larger size's re-divided) is
-    // re-divided too, as each larger size's print weighs its own.
-    TArrangedFace own;
-    if (!ownFace && label) {
-        own = arrangedAgain(true, true, {});
-        if (!readsSmaller(own.Least, chosen->Least))
-            chosen = &own;
-    } else if (chosen == &here && label && !m_labelLarger && addresseeBelow(here, 0)) {
-        own = arrangedAgain(true, true, {});
-        if (largerThan(own, here))
-            chosen = &own;
-    }
-
-    for (const auto& [frame, rect] : chosen->Places) {
-        frame->SetDesignRect(rect);
-        AppendFrames(moved, {frame});
-    }
-    for (const auto& [name, ratios] : chosen->Ratios) {
-        setRatios(*name, ratios);
-        AppendFrames(moved, {name});
-    }
-    for (TMetaRect* line : chosen->Broken) {
-        setBreak(*line, true);
-        AppendFrames(moved, {line});
-    }
-    m_wrapped.clear();
-    for (const auto& [line, mm] : chosen->Wrapped) {
-        setWrap(*line, mm);
-        m_wrapped.push_back(line);
-        AppendFrames(moved, {line});
-    }
-    m_designed = chosen->Designed;
-    m_ratios = chosen->DesignedRatios;
-    m_broken = chosen->Broken;
-    // The larger zone holds this one; a frame its rounding leaves a pixel inside gives way.
-    if (chosen != &here && shown && !document.LabelMode)
-        clearBarcode(document, moved);
-    if (chosen != &here && !document.LabelMode)
-        keepOwnSenderBand(document, here.Places, here.Designed, here.Ratios, here.DesignedRatios, moved);
     // A face that takes a larger size's face for its least texts keeps its own addressee: the name grows back
     // into the room the absent barcode, or its smaller quiet zone, leaves, where nothing then reads smaller
-    // than on the larger size's face. A face without the barcode then keeps its own recipient where that reads
-    // as large as the face so grown and larger somewhere; one that prints the barcode keeps the rest of the
-    // larger size's face as it stands, as the smaller sizes weighed it. A label's frames that print the
-    // barcode stay as the larger size cut them.
-    if (ownFace || (shown && document.LabelMode))
-        return;
-    const auto regrowName = [&] {
+    // than on the larger size's face. A label's frames that print the barcode stay as the larger size cut
+    // them.
+    const auto regrowName = [&](const TArrangedFace& face) {
         TMetaRect* name = RecipientAddressee(document);
-        if (here.Least.Addressee <= chosen->Least.Addressee + SizeTolerance || !placedOn(document, name))
+        if ((shown && document.LabelMode) || here.Least.Addressee <= face.Least.Addressee + SizeTolerance ||
+            !placedOn(document, name))
             return;
         const TRect before = name->GetDesignRect();
         const auto shortOf = [&] { return std::max(0.0, here.Least.Addressee - EmRangeMm(*name).second); };
-        const double wants = here.Least.Addressee / chosen->Least.Addressee;
+        const double wants = here.Least.Addressee / face.Least.Addressee;
         // A label's addressee first takes the free room beside a frame of the other writing (the postal
         // code's boxes) at the label's whole length, as the label's own face may set it.
         bool grown = label && PlaceLabelAddresseeBeside(document, *name, m_designed);
@@ -301,12 +251,99 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
         if (!grown)
             return;
         const TFaceLeast least = faceLeast(document);
-        if (readsAsLarge(least, chosen->Least) && least.Addressee > chosen->Least.Addressee + SizeTolerance)
+        if (readsAsLarge(least, face.Least) && least.Addressee > face.Least.Addressee + SizeTolerance)
             AppendFrames(moved, {name});
         else
             name->SetDesignRect(before);
     };
-    regrowName();
+    const auto put = [&](const TArrangedFace& face) {
+        for (const auto& [frame, rect] : face.Places) {
+            frame->SetDesignRect(rect);
+            AppendFrames(moved, {frame});
+        }
+        for (const auto& [name, ratios] : face.Ratios) {
+            setRatios(*name, ratios);
+            AppendFrames(moved, {name});
+        }
+        for (TMetaRect* line : face.Broken) {
+            setBreak(*line, true);
+            AppendFrames(moved, {line});
+        }
+        m_wrapped.clear();
+        for (const auto& [line, mm] : face.Wrapped) {
+            setWrap(*line, mm);
+            m_wrapped.push_back(line);
+            AppendFrames(moved, {line});
+        }
+        m_designed = face.Designed;
+        m_ratios = face.DesignedRatios;
+        m_broken = face.Broken;
+    };
+    // A label's face as it prints where kept for a larger size's: its addressee grown back.
+    const auto grownLeast = [&](const TArrangedFace& face) {
+        put(face);
+        regrowName(face);
+        const TFaceLeast least = faceLeast(document);
+        AppendFrames(moved, Restore());
+        return least;
+    };
+    // A label keeps a face of its own over a larger size's only where it reads no smaller than that face
+    // grown back, its addressee included.
+    const TArrangedFace* largerFace = chosen;
+    std::optional<TFaceLeast> largerGrown;
+    const auto asLargeAsGrown = [&](const TFaceLeast& least) {
+        if (!largerGrown)
+            largerGrown = grownLeast(*largerFace);
+        return !readsSmaller(least, *largerGrown) &&
+               least.Addressee >= largerGrown->Addressee - SizeTolerance;
+    };
+    // A label that traded the least its fields' share reads at for the addressee and then reads smaller than
+    // a larger size's face is arranged again without that trade, and then, where it traded its own least
+    // too, without either; it keeps the first such face that reads no smaller, as its own.
+    TArrangedFace untraded;
+    const auto keepsUntraded = [&] {
+        return !readsSmaller(untraded.Least, chosen->Least) && asLargeAsGrown(untraded.Least);
+    };
+    if (chosen != &here && label && m_labelFieldsTrade.Taken) {
+        untraded = arrangedAgain(m_labelLarger, false, true, {});
+        if (keepsUntraded())
+            chosen = &untraded;
+    }
+    if (chosen != &here && chosen != &untraded && label &&
+        (here.LeastTraded || (m_labelFieldsTrade.Taken && untraded.LeastTraded))) {
+        untraded = arrangedAgain(m_labelLarger, false, false, {});
+        if (keepsUntraded())
+            chosen = &untraded;
+    }
+    const bool ownFace = chosen == &here || chosen == &untraded;
+    // A label's room that a larger size's quiet zone cuts short reads smaller than its own: where its design
+    // reads smaller than a larger size's face, it is first re-divided over its own room to read larger, and
+    // keeps that where it reads no smaller than the larger size's, each grown back. A label that keeps its
+    // own face with its addressee smaller than a larger size's (the design read and led, the larger size's
+    // re-divided) is re-divided too, as each larger size's print weighs its own.
+    TArrangedFace own;
+    if (!ownFace && label) {
+        own = arrangedAgain(true, true, true, {});
+        if (!readsSmaller(own.Least, chosen->Least) && asLargeAsGrown(grownLeast(own)))
+            chosen = &own;
+    } else if (chosen == &here && label && !m_labelLarger && addresseeBelow(here, 0)) {
+        own = arrangedAgain(true, true, true, {});
+        if (largerThan(own, here))
+            chosen = &own;
+    }
+
+    put(*chosen);
+    // The larger zone holds this one; a frame its rounding leaves a pixel inside gives way.
+    if (chosen != &here && shown && !document.LabelMode)
+        clearBarcode(document, moved);
+    if (chosen != &here && !document.LabelMode)
+        keepOwnSenderBand(document, here.Places, here.Designed, here.Ratios, here.DesignedRatios, moved);
+    // A face without the barcode then keeps its own recipient where that reads as large as the face so grown
+    // and larger somewhere; one that prints the barcode keeps the rest of the larger size's face as it
+    // stands, as the smaller sizes weighed it.
+    if (ownFace)
+        return;
+    regrowName(*chosen);
     if (!shown && !document.LabelMode)
         keepOwnRecipient(document,
                          {here.Places, here.Designed, here.Ratios, here.DesignedRatios, here.Broken, here.Wrapped,

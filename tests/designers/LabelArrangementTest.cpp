@@ -1335,4 +1335,32 @@ TEST_F(LabelArrangement, ACareOfShareBelowTheFloorGivesWayToTheFieldsShare)
     client->RestoreMerge();
 }
 
+// 12面 横置き automatic without the barcode: a household of three beside a care-of in its third field. The
+// trade probes the floor for the addressee, and the lines then read below the larger sizes' faces; the face
+// is arranged again without the trade (names 5.88 mm, lines 2.29 mm), not as the larger sizes' own room
+// re-divided with the addressee smaller (3.89 mm).
+TEST_F(LabelArrangement, AFaceReadingSmallerThanALargerSizesForItsTradeDropsTheTrade)
+{
+    m_list.Rows.push_back(
+        WithJoints(MemoryRow({{"RecNo", 53},
+                              {"PrivCorp", true},
+                              {"NameKanji", "渡辺 湊"},
+                              {"Honor", "先生"},
+                              {"Pos", "2270041"},
+                              {"Tdfkn", "神奈川県"},
+                              {"Adrs1", "横浜市青葉区上谷本町"},
+                              {"Adrs2", "七丁目四番十三号　建設サンシャインマンション　３０１号室"},
+                              {"Adrs3", "小鳥遊　千代之丞五郎太様方"}}),
+                   {"山﨑 大輔", "慎之介"}));
+    std::unique_ptr<TLayoutDocument> document = Label("12面", 1, false);
+    ASSERT_TRUE(document);
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+    ASSERT_TRUE(client->MergeRecord(53));
+    TMetaRect* addressee = RecipientAddressee(*document);
+    EXPECT_GE(EmRangeMm(*addressee).second, 5.5);
+    EXPECT_GE(LeastOtherLineMm(*document, addressee), 2.28);
+    ExpectLegible(*document, 2.0);
+    client->RestoreMerge();
+}
+
 } // namespace
