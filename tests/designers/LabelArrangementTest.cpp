@@ -950,9 +950,8 @@ TEST_F(LabelArrangement, CareOfLineFollowsTheLineBeforeAsTheAddresssLinesDo)
             EXPECT_LE(gap(1), gap(0) + em / 4)
                 << "the lines " << gap(0) << " px apart, the care-of " << gap(1);
             bool vertical = false;
-            EXPECT_EQ(CareOfPlace::Check(CareOfPlace::AddressPieces(*document, vertical), vertical,
-                                         QString::fromUtf8(BuildingCareOf)),
-                      "");
+            const std::vector<CareOfPlace::Piece> pieces = CareOfPlace::AddressPieces(*document, vertical);
+            EXPECT_EQ(CareOfPlace::Check(pieces, vertical, QString::fromUtf8(BuildingCareOf)), "");
             client->RestoreMerge();
             ++sheets;
         }
@@ -1154,9 +1153,8 @@ TEST_F(LabelArrangement, CareOfWordsWrapOnlyWhereOneLineCannotHoldThem)
         const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
         ASSERT_TRUE(client->MergeRecord(c.record.number));
         bool vertical = false;
-        EXPECT_EQ(CareOfPlace::Check(CareOfPlace::AddressPieces(*document, vertical), vertical,
-                                     QString::fromUtf8(c.record.careOf)),
-                  "");
+        const std::vector<CareOfPlace::Piece> pieces = CareOfPlace::AddressPieces(*document, vertical);
+        EXPECT_EQ(CareOfPlace::Check(pieces, vertical, QString::fromUtf8(c.record.careOf)), "");
         ExpectLegible(*document);
     }
 }
