@@ -16,6 +16,7 @@
 #include "layoutobjects/PaperFormat.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Printers.h"
+#include "support/BookGenerator.h"
 #include "support/CareOfPlace.h"
 #include "support/DesignerFolders.h"
 #include "support/FrameRecords.h"
@@ -1333,6 +1334,44 @@ TEST_F(LabelArrangement, ACareOfShareBelowTheFloorGivesWayToTheFieldsShare)
     EXPECT_GE(lines, 2.0);
     EXPECT_GE(name, lines * 1.1 * 0.999) << "the name leads";
     client->RestoreMerge();
+}
+
+// Generated books' firms addressed without a person, on one line at the label's whole length: the fields'
+// share sets it exactly 1.1 times the address's largest line (2.328 mm against 2.117), a lead the arithmetic
+// reads a rounding short. The lines keep their share rather than a step down (2.07 mm). By seed, record,
+// sheet, direction and set: the least of the other lines at least, the addressee leading them.
+TEST_F(LabelArrangement, AnAddresseeLeadingByExactlyItsLeadKeepsTheLinesBesideIt)
+{
+    struct Case
+    {
+        quint32 seed;
+        qint32 record;
+        const char* sheet;
+        int direction;
+        bool manual;
+    };
+    for (const Case& c : {Case{2909090909, 7, "24面", 0, false}, Case{371826201, 8, "12面", 1, true},
+                          Case{371826201, 8, "10面", 1, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << c.seed << " record " << c.record << " " << c.sheet << " direction "
+                     << c.direction << (c.manual ? " manual" : " automatic"));
+        const BookGenerator::Book book = BookGenerator::Generate(c.seed, 10, 5);
+        m_list.Rows.clear();
+        for (const BookGenerator::Recipient& r : book.recipients)
+            m_list.Rows.push_back(r.row);
+        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, c.direction, c.manual);
+        ASSERT_TRUE(document);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(c.record));
+        TMetaRect* addressee = RecipientAddressee(*document);
+        double beside = 0;
+        for (TMetaRect* text : TextFrames(*document))
+            if (text != addressee && !dynamic_cast<TPosRect*>(text))
+                beside = std::max(beside, EmRangeMm(*text).second);
+        EXPECT_GE(LeastOtherLineMm(*document, addressee), 2.11);
+        EXPECT_GE(EmRangeMm(*addressee).second * 1.001, beside * 1.1) << "the addressee leads";
+        client->RestoreMerge();
+    }
 }
 
 } // namespace
