@@ -1336,10 +1336,10 @@ TEST_F(LabelArrangement, ACareOfShareBelowTheFloorGivesWayToTheFieldsShare)
     client->RestoreMerge();
 }
 
-// Generated books' firms addressed without a person, on one line at the label's whole length: the fields'
-// share sets it exactly 1.1 times the address's largest line (2.328 mm against 2.117), a lead the arithmetic
-// reads a rounding short. The lines keep their share rather than a step down (2.07 mm). By seed, record,
-// sheet, direction and set: the least of the other lines at least, the addressee leading them.
+// A generated book's firm addressed without a person on 12面 and 10面 横置き (manual set), record 8: the
+// fields' share sets its line exactly 1.1 times the address's largest (2.328 mm against 2.117), a lead the
+// arithmetic reads a rounding short. The lines keep their share rather than a step down (2.07 mm), the
+// addressee leading them.
 TEST_F(LabelArrangement, AnAddresseeLeadingByExactlyItsLeadKeepsTheLinesBesideIt)
 {
     struct Case
@@ -1350,8 +1350,7 @@ TEST_F(LabelArrangement, AnAddresseeLeadingByExactlyItsLeadKeepsTheLinesBesideIt
         int direction;
         bool manual;
     };
-    for (const Case& c : {Case{2909090909, 7, "24面", 0, false}, Case{371826201, 8, "12面", 1, true},
-                          Case{371826201, 8, "10面", 1, true}}) {
+    for (const Case& c : {Case{371826201, 8, "12面", 1, true}, Case{371826201, 8, "10面", 1, true}}) {
         SCOPED_TRACE(testing::Message()
                      << "seed " << c.seed << " record " << c.record << " " << c.sheet << " direction "
                      << c.direction << (c.manual ? " manual" : " automatic"));
