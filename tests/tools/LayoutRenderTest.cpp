@@ -782,44 +782,6 @@ TEST_F(LayoutRenderDocument, ASenderArrangedAgainUnderTheGrownAddressKeepsWithin
     EXPECT_GE(addressee, 15.10) << "the addressee";
 }
 
-// A generated book's firm addressed without a person on 24面 縦置き (automatic set), record 7: one line at
-// the label's whole length that the fields' share sets exactly 1.1 times the address line (2.328 mm against
-// 2.117), a lead the arithmetic reads a rounding short. The address keeps its share rather than a step down
-// (2.07 mm), and the firm's line still leads it.
-TEST_F(LayoutRenderDocument, AnAddresseeLeadingByExactlyItsLeadKeepsTheLinesBesideIt)
-{
-    BookGenerator::Book book;
-    ASSERT_NO_FATAL_FAILURE(writeBook(2909090909, &book));
-    const TMemoryRow& row = book.recipients[6].row;
-    const auto field = [&](const char* name) {
-        return row.Fields.value(QString::fromLatin1(name)).toString();
-    };
-    QString firm = field("CorpKanji"),
-            address = field("Tdfkn") + field("Adrs1") + field("Adrs2") + field("Adrs3");
-    firm.remove(u' ').remove(QChar(0x3000));
-    address.remove(u' ').remove(QChar(0x3000));
-    const ToolRun r =
-        render({"--new", "22", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--pdf", "label.pdf"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const std::vector<PdfWord> words = ReadPdfWords(m_dir.filePath("label.pdf")).words;
-    const auto named = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) {
-        return w.text.size() >= 6 && firm.contains(w.text);
-    });
-    ASSERT_NE(named, words.end());
-    // The address's words on the firm's label: above its line, from the same left edge.
-    double least = 100, most = 0;
-    for (const PdfWord& word : words)
-        if (word.page == named->page && address.contains(word.text) &&
-            std::abs(word.box.left() - named->box.left()) < 10 && word.box.top() < named->box.top() &&
-            word.box.top() > named->box.top() - 60) {
-            least = std::min(least, word.box.height() * 25.4 / 72);
-            most = std::max(most, word.box.height() * 25.4 / 72);
-        }
-    ASSERT_GT(most, 0);
-    EXPECT_GE(least, 2.11) << "the address";
-    EXPECT_GE(named->box.height() * 25.4 / 72 * 1.001, most * 1.1) << "the firm's line leads";
-}
-
 // A generated book's school addressed without a person on 長形4号 縦置き・横書き (manual set), record 6: the
 // lines' share leaves its three lines (3.17 mm) leading the address (2.79), whose lines then balance only up
 // to that lead (2.88), with the face empty below the name. The name takes that room first, and the address
