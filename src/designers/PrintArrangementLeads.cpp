@@ -109,10 +109,11 @@ void TPrintArrangement::keepAddresseeLead(TLayoutDocument& document, std::vector
     TMetaRect* addressee = RecipientAddressee(document);
     if (!placedOn(document, addressee))
         return;
-    // How far the addressee is short of its lead, 0 once it leads: a rounding short reads as not leading.
+    // How far the addressee is short of its lead, 0 once it leads within a thousandth (as `addresseeLeads`
+    // reads it): a lead of exactly 1.1 reads a rounding short.
     const auto shortOf = [&] {
         const double most = EmRangeMm(*addressee).second, beside = besideMostMm(document, addressee);
-        return most <= 0 || beside <= 0 ? 0.0 : std::max(0.0, beside * AddresseeLead - most);
+        return most <= 0 || beside <= 0 ? 0.0 : std::max(0.0, beside * AddresseeLead - most * 1.001);
     };
     if (shortOf() <= 0)
         return;

@@ -271,10 +271,9 @@ void TPrintArrangement::balanceAddressLines(TLayoutDocument& document, std::vect
         return;
     }
     // The addressee keeps its lead over them.
-    double bound = -1;
-    if (TMetaRect* addressee = RecipientAddressee(document);
-        placedOn(document, addressee) && dynamic_cast<TAddressRect*>(addressee) == nullptr)
-        bound = EmRangeMm(*addressee).second / AddresseeLead / 1.001;
+    TMetaRect* addressee = RecipientAddressee(document);
+    const bool leads = placedOn(document, addressee) && dynamic_cast<TAddressRect*>(addressee) == nullptr;
+    const auto boundOf = [&] { return leads ? EmRangeMm(*addressee).second / AddresseeLead / 1.001 : -1.0; };
     std::vector<TRect> rects;
     for (TAddressRect* line : lines)
         rects.push_back(line->GetDesignRect());
@@ -290,57 +289,82 @@ void TPrintArrangement::balanceAddressLines(TLayoutDocument& document, std::vect
         line.SetLineGroup(group);
         return std::max(em, 0.0);
     };
-    std::vector<qint32> extents;
-    std::vector<double> ems;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const TSpan a = acrossOf(rects[i], acrossX);
-        extents.push_back(a.to - a.from);
-        ems.push_back(own(i, extents.back()));
-    }
-    // The line that holds the group takes room from the one that reads largest by itself, as far as it then
-    // reads larger and no further than the two read alike (or the addressee's lead allows).
-    bool changed = false;
-    for (size_t round = 0; round < lines.size(); ++round) {
-        const size_t holder = size_t(std::min_element(ems.begin(), ems.end()) - ems.begin());
-        const size_t donor = size_t(std::max_element(ems.begin(), ems.end()) - ems.begin());
-        const double least = ems[holder];
-        const qint32 most = extents[donor] - 4 * FrameMargin;
-        if (ems[donor] <= least + 0.005 || most <= 0 || (bound > 0 && least >= bound - 0.005) ||
-            own(holder, extents[holder] + most) <= least + 0.005)
-            break;
-        // The largest move at which the holder still reads below the donor, then the better of it and the
-        // next, then the least move that reads as large.
-        qint32 low = 0, high = most;
-        while (low < high) {
-            const qint32 middle = (low + high + 1) / 2;
-            if (own(holder, extents[holder] + middle) < own(donor, extents[donor] - middle))
-                low = middle;
-            else
-                high = middle - 1;
+    // The lines' extents across balanced under a bound (none: -1), and the least a line then reads by itself;
+    // nullopt where nothing changes.
+    const auto balanced = [&](double bound) -> std::optional<std::pair<std::vector<qint32>, double>> {
+        std::vector<qint32> extents;
+        std::vector<double> ems;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const TSpan a = acrossOf(rects[i], acrossX);
+            extents.push_back(a.to - a.from);
+            ems.push_back(own(i, extents.back()));
         }
-        const auto reads = [&](qint32 k) {
-            const double em = std::min(own(holder, extents[holder] + k), own(donor, extents[donor] - k));
-            return bound > 0 ? std::min(em, bound) : em;
-        };
-        const double best = std::max(reads(low), low < most ? reads(low + 1) : 0.0);
-        if (best <= least + 0.005)
-            break;
-        qint32 from = 1, to = std::min(low + 1, most);
-        while (from < to) {
-            const qint32 middle = (from + to) / 2;
-            if (reads(middle) >= best - 0.005)
-                to = middle;
-            else
-                from = middle + 1;
+        // The line that holds the group takes room from the one that reads largest by itself, as far as it
+        // then reads larger and no further than the two read alike (or the addressee's lead allows).
+        bool changed = false;
+        for (size_t round = 0; round < lines.size(); ++round) {
+            const size_t holder = size_t(std::min_element(ems.begin(), ems.end()) - ems.begin());
+            const size_t donor = size_t(std::max_element(ems.begin(), ems.end()) - ems.begin());
+            const double least = ems[holder];
+            const qint32 most = extents[donor] - 4 * FrameMargin;
+            if (ems[donor] <= least + 0.005 || most <= 0 || (bound > 0 && least >= bound - 0.005) ||
+                own(holder, extents[holder] + most) <= least + 0.005)
+                break;
+            // The largest move at which the holder still reads below the donor, then the better of it and the
+            // next, then the least move that reads as large.
+            qint32 low = 0, high = most;
+            while (low < high) {
+                const qint32 middle = (low + high + 1) / 2;
+                if (own(holder, extents[holder] + middle) < own(donor, extents[donor] - middle))
+                    low = middle;
+                else
+                    high = middle - 1;
+            }
+            const auto reads = [&](qint32 k) {
+                const double em = std::min(own(holder, extents[holder] + k), own(donor, extents[donor] - k));
+                return bound > 0 ? std::min(em, bound) : em;
+            };
+            const double best = std::max(reads(low), low < most ? reads(low + 1) : 0.0);
+            if (best <= least + 0.005)
+                break;
+            qint32 from = 1, to = std::min(low + 1, most);
+            while (from < to) {
+                const qint32 middle = (from + to) / 2;
+                if (reads(middle) >= best - 0.005)
+                    to = middle;
+                else
+                    from = middle + 1;
+            }
+            extents[holder] += from;
+            extents[donor] -= from;
+            ems[holder] = own(holder, extents[holder]);
+            ems[donor] = own(donor, extents[donor]);
+            changed = true;
         }
-        extents[holder] += from;
-        extents[donor] -= from;
-        ems[holder] = own(holder, extents[holder]);
-        ems[donor] = own(donor, extents[donor]);
-        changed = true;
-    }
-    if (!changed)
+        if (!changed)
+            return std::nullopt;
+        return std::pair(extents, *std::min_element(ems.begin(), ems.end()));
+    };
+    double bound = boundOf();
+    // Where the addressee's lead holds the lines below what they balance to, the addressee takes the free
+    // room beside it first, as far as it then leads them so, and they balance under its new lead.
+    if (bound > 0)
+        if (const auto free = balanced(-1); free && free->second > bound + 0.005) {
+            const double wanted = free->second * AddresseeLead, most = EmRangeMm(*addressee).second;
+            const auto shortOf = [&] { return std::max(0.0, wanted - EmRangeMm(*addressee).second * 1.001); };
+            if (growByBestScale(
+                    [&](int scale) {
+                        return growNameAcross(document, *addressee, wanted / most * 1.02, scale);
+                    },
+                    shortOf)) {
+                AppendFrames(moved, {addressee});
+                bound = boundOf();
+            }
+        }
+    const auto result = balanced(bound);
+    if (!result)
         return;
+    const std::vector<qint32>& extents = result->first;
     const auto groupEm = [&] { return SmallestEmMm(*lines.front()); };
     const double before = groupEm();
     const size_t start = m_designed.size();

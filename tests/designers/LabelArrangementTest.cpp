@@ -16,6 +16,7 @@
 #include "layoutobjects/PaperFormat.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Printers.h"
+#include "support/BookGenerator.h"
 #include "support/CareOfPlace.h"
 #include "support/DesignerFolders.h"
 #include "support/FrameRecords.h"
@@ -1359,6 +1360,43 @@ TEST_F(LabelArrangement, AFaceReadingSmallerThanALargerSizesForItsTradeDropsTheT
     EXPECT_GE(LeastOtherLineMm(*document, addressee), 2.28);
     ExpectLegible(*document, 2.0);
     client->RestoreMerge();
+}
+
+// A generated book's firm addressed without a person on 12面 and 10面 横置き (manual set), record 8: the
+// fields' share sets its line exactly 1.1 times the address's largest (2.328 mm against 2.117), a lead the
+// arithmetic reads a rounding short. The lines keep their share rather than a step down (2.07 mm), the
+// addressee leading them.
+TEST_F(LabelArrangement, AnAddresseeLeadingByExactlyItsLeadKeepsTheLinesBesideIt)
+{
+    struct Case
+    {
+        quint32 seed;
+        qint32 record;
+        const char* sheet;
+        int direction;
+        bool manual;
+    };
+    for (const Case& c : {Case{371826201, 8, "12面", 1, true}, Case{371826201, 8, "10面", 1, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << c.seed << " record " << c.record << " " << c.sheet << " direction "
+                     << c.direction << (c.manual ? " manual" : " automatic"));
+        const BookGenerator::Book book = BookGenerator::Generate(c.seed, 10, 5);
+        m_list.Rows.clear();
+        for (const BookGenerator::Recipient& r : book.recipients)
+            m_list.Rows.push_back(r.row);
+        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, c.direction, c.manual);
+        ASSERT_TRUE(document);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(c.record));
+        TMetaRect* addressee = RecipientAddressee(*document);
+        double beside = 0;
+        for (TMetaRect* text : TextFrames(*document))
+            if (text != addressee && !dynamic_cast<TPosRect*>(text))
+                beside = std::max(beside, EmRangeMm(*text).second);
+        EXPECT_GE(LeastOtherLineMm(*document, addressee), 2.11);
+        EXPECT_GE(EmRangeMm(*addressee).second * 1.001, beside * 1.1) << "the addressee leads";
+        client->RestoreMerge();
+    }
 }
 
 } // namespace

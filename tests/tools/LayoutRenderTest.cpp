@@ -812,6 +812,43 @@ TEST_F(LayoutRenderDocument, AColumnWithTheSendersPostalCodeFurtherAlongIsShorte
     EXPECT_GE(recipient, 1.74 - 0.005) << "the recipient's least text";
 }
 
+// A generated book's school addressed without a person on 長形4号 縦置き・横書き (manual set), record 6: the
+// lines' share leaves its three lines (3.17 mm) leading the address (2.79), whose lines then balance only up
+// to that lead (2.88), with the face empty below the name. The name takes that room first, and the address
+// balances under its new lead: neither reads smaller than 9b86e39 printed them (3.34 and 2.92 mm).
+TEST_F(LayoutRenderDocument, AnAddressBalancedUpToTheNamesLeadLetsTheNameGrowFirst)
+{
+    BookGenerator::Book book;
+    ASSERT_NO_FATAL_FAILURE(writeBook(1551200255, &book));
+    const int page = 5;
+    const TMemoryRow& row = book.recipients[size_t(page)].row;
+    const auto field = [&](const char* name) {
+        return row.Fields.value(QString::fromLatin1(name)).toString();
+    };
+    QString name = field("CorpKanji") + QStringLiteral("御中");
+    QString address = field("Tdfkn") + field("Adrs1") + field("Adrs2") + field("Adrs3");
+    name.remove(u' ').remove(QChar(0x3000));
+    address.remove(u' ').remove(QChar(0x3000));
+    const ToolRun r = render(
+        {"--new", "10", "--manual", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--pdf", "lead.pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    double inName = 100, inAddress = 100;
+    for (const PdfWord& word : ReadPdfWords(m_dir.filePath("lead.pdf")).words) {
+        if (word.page != page || word.text.size() < 2 || word.box.top() > 350)
+            continue;
+        const double mm = word.box.height() * 25.4 / 72;
+        if (name.contains(word.text))
+            inName = std::min(inName, mm);
+        else if (address.contains(word.text))
+            inAddress = std::min(inAddress, mm);
+    }
+    ASSERT_LT(inName, 100);
+    ASSERT_LT(inAddress, 100);
+    EXPECT_GE(inName, 3.34) << "the name";
+    EXPECT_GE(inAddress, 2.92) << "the address";
+    EXPECT_GE(inName * 1.001, inAddress * 1.1) << "the name leads";
+}
+
 // A household of three joint names on the lying 長形4号 (manual set) with the bars: the largest bars' quiet zone
 // leaves the name a narrower room, where it reads 3.47 mm, and its sender reads larger there, so each smaller
 // size takes that face. Its own zone leaves the name the room it reads 3.68 mm in, as without the bars: the
