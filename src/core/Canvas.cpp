@@ -30,6 +30,12 @@ const QString SmallKana = QStringLiteral("ぁぃぅぇぉっゃゅょゎァィ�
 
 constexpr int SystemColorFlag = 0x80000000;
 
+// Whether a character drawn in a column stands in one of the lists above: all of one code unit.
+bool listed(const QString& list, const QString& ch)
+{
+    return ch.size() == 1 && list.contains(ch[0]);
+}
+
 } // namespace
 
 QColor ColorRefToQColor(quint32 colorRef)
@@ -152,6 +158,7 @@ TCanvas::TCanvas(QPainter* painter, int dpiX, int dpiY) : m_painter(painter), m_
 void TCanvas::SetFont(const TFontSpec& font)
 {
     m_font = font;
+    m_vertical = font.name.startsWith(u'@');
     m_height = -int(RoundHalfAway(font.size * double(m_dpiY) / 72.0));
     m_dirty = true;
 }
@@ -159,6 +166,7 @@ void TCanvas::SetFont(const TFontSpec& font)
 void TCanvas::SetFontKeepHeight(const TFontSpec& font)
 {
     m_font = font;
+    m_vertical = font.name.startsWith(u'@');
     m_dirty = true;
 }
 
@@ -230,10 +238,8 @@ int TCanvas::PixelSize(const TFontSpec& font, int height, int dpiY)
     return pixelSizeOf(height > 0 ? unsizedFont(font) : QFont(), height, dpiY);
 }
 
-void TCanvas::refresh() const
+void TCanvas::refreshAnew() const
 {
-    if (!m_dirty)
-        return;
     std::vector<TRefreshed>& kept = refreshedFonts();
     const int generation = TFontMeasures::FontsGeneration();
     if (!kept.empty() && kept.front().Generation != generation)
@@ -249,6 +255,7 @@ void TCanvas::refresh() const
         m_qfont = m_measures->Font();
         m_widthScale = seen.WidthScale;
         m_dirty = false;
+        measured();
         // The ones met most often move to the front.
         if (i > 0)
             std::swap(kept[i], kept[i - 1]);
@@ -262,6 +269,7 @@ void TCanvas::refresh() const
     m_qfont = m_measures->Font();
     m_widthScale = 1.0;
     m_dirty = false;
+    measured();
     if (m_font.width > 0) {
         const double natural = m_measures->AverageCharWidth();
         if (natural > 0)
@@ -287,16 +295,22 @@ double TCanvas::widthScale() const
     return m_widthScale;
 }
 
+void TCanvas::measured() const
+{
+    m_ascent = int(RoundHalfAway(m_measures->Ascent()));
+    m_cellHeight = m_ascent + int(RoundHalfAway(m_measures->Descent()));
+}
+
 int TCanvas::Ascent() const
 {
     refresh();
-    return int(RoundHalfAway(m_measures->Ascent()));
+    return m_ascent;
 }
 
 int TCanvas::TextHeight() const
 {
     refresh();
-    return int(RoundHalfAway(m_measures->Ascent())) + int(RoundHalfAway(m_measures->Descent()));
+    return m_cellHeight;
 }
 
 int TCanvas::Advance(const QString& ch) const
@@ -433,24 +447,24 @@ void TCanvas::drawUpright(const QString& ch, int top)
     // The face's own vertical form stands as it is; only characters without one are turned or moved.
     if (drawVerticalForm(ch, glyphOrigin))
         return;
-    if (TurnInCell.contains(ch)) {
+    if (listed(TurnInCell, ch)) {
         p.translate(cellCentre);
         p.rotate(90);
         p.translate(-cellCentre);
         TDisplayList::DrawText(p, glyphOrigin, ch);
-    } else if (TurnAboutInk.contains(ch)) {
+    } else if (listed(TurnAboutInk, ch)) {
         const QPointF ink = glyphOrigin + m_measures->Ink(ch).center();
         p.translate(cellCentre);
         p.rotate(90);
         p.translate(-ink);
         TDisplayList::DrawText(p, glyphOrigin, ch);
-    } else if (MoveUpRight.contains(ch)) {
+    } else if (listed(MoveUpRight, ch)) {
         // Mirror the ink box through the middle of the cell, without turning the mark.
         const QRectF ink = m_measures->Ink(ch).translated(glyphOrigin);
         const double dx = (-cell - ink.right()) - ink.left();
         const double dy = (2.0 * top + cell - ink.bottom()) - ink.top();
         TDisplayList::DrawText(p, glyphOrigin + QPointF(dx, dy), ch);
-    } else if (SmallKana.contains(ch)) {
+    } else if (listed(SmallKana, ch)) {
         TDisplayList::DrawText(p, glyphOrigin + QPointF(cell / 10.0, -cell / 10.0), ch);
     } else {
         TDisplayList::DrawText(p, glyphOrigin, ch);

@@ -84,7 +84,7 @@ public:
     void SetColor(const QColor& color) { m_color = color; }
     QColor Color() const { return m_color; }
     // A face name that begins with "@" lays text out downwards.
-    bool IsVertical() const { return m_font.name.startsWith(u'@'); }
+    bool IsVertical() const { return m_vertical; }
     // In a column, upright characters narrowed across it about their middle (1: their own width); their
     // height and advance down the column stay.
     void SetUprightWidth(double factor) { m_uprightWidth = factor; }
@@ -117,12 +117,20 @@ private:
     bool drawVerticalForm(const QString& ch, const QPointF& glyphOrigin);
     double widthScale() const;
     int advance(QStringView ch) const;
-    void refresh() const;
+    // Measured at every character: only a changed font or height looks its measures up.
+    void refresh() const
+    {
+        if (m_dirty)
+            refreshAnew();
+    }
+    void refreshAnew() const;
+    void measured() const;
 
     QPainter* m_painter;
     int m_dpiX;
     int m_dpiY;
     TFontSpec m_font;
+    bool m_vertical = false;
     int m_height = 0;
     QColor m_color = Qt::black;
 
@@ -130,6 +138,9 @@ private:
     mutable QFont m_qfont;
     mutable std::shared_ptr<TFontMeasures> m_measures;
     mutable double m_widthScale = 1.0;
+    // The measures' ascent and descent rounded.
+    mutable int m_ascent = 0;
+    mutable int m_cellHeight = 0;
     double m_uprightWidth = 1.0;
 };
 

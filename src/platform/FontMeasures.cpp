@@ -240,12 +240,34 @@ const QRawFont* TFontMeasures::glyphFace(char32_t ch)
     return glyph.Face < 0 ? nullptr : sizedFace(glyph.Face);
 }
 
+void TFontMeasures::TCharacterAdvances::Insert(char32_t ch, double advance)
+{
+    if (Count >= MaxTexts) {
+        Slots.clear();
+        Count = 0;
+    }
+    if (2 * size_t(Count + 1) > Slots.size()) {
+        std::vector<std::pair<char32_t, double>> old(std::max<size_t>(64, 2 * Slots.size()));
+        old.swap(Slots);
+        Count = 0;
+        for (const auto& [each, value] : old)
+            if (each != 0)
+                Insert(each, value);
+    }
+    const size_t mask = Slots.size() - 1;
+    size_t i = slot(ch, mask);
+    while (Slots[i].first != 0 && Slots[i].first != ch)
+        i = (i + 1) & mask;
+    if (Slots[i].first == 0)
+        ++Count;
+    Slots[i] = {ch, advance};
+}
+
 double TFontMeasures::Advance(QStringView text)
 {
     if (const char32_t ch = OneCodePoint(text)) {
-        const auto it = m_characterAdvances.constFind(ch);
-        if (it != m_characterAdvances.cend())
-            return *it;
+        if (const double* found = m_characterAdvances.Find(ch))
+            return *found;
         // Shaping a string of one character costs several times its glyph's advance looked up.
         double advance;
         if (const QRawFont* face = byGlyph(ch) ? glyphFace(ch) : nullptr) {
@@ -257,7 +279,7 @@ double TFontMeasures::Advance(QStringView text)
             advance = measuredAlone(ch) ? metrics().horizontalAdvance(QChar(char16_t(ch)))
                                         : metrics().horizontalAdvance(text.toString());
         }
-        keepBounded(m_characterAdvances, ch, advance);
+        m_characterAdvances.Insert(ch, advance);
         return advance;
     }
     const QString whole = text.toString();

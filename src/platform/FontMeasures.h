@@ -81,7 +81,34 @@ private:
     double m_ascent;
     double m_descent;
     std::optional<double> m_averageCharWidth;
-    QHash<char32_t, double> m_characterAdvances; // of one code point, the most asked
+    // The advances of one code point, the most asked: open addressing by the code point (0 a free slot),
+    // half full at most, started again past MaxTexts.
+    struct TCharacterAdvances
+    {
+        std::vector<std::pair<char32_t, double>> Slots;
+        int Count = 0;
+
+        const double* Find(char32_t ch) const
+        {
+            if (Slots.empty())
+                return nullptr;
+            const size_t mask = Slots.size() - 1;
+            for (size_t i = slot(ch, mask);; i = (i + 1) & mask) {
+                if (Slots[i].first == ch)
+                    return &Slots[i].second;
+                if (Slots[i].first == 0)
+                    return nullptr;
+            }
+        }
+        void Insert(char32_t ch, double advance);
+
+    private:
+        static size_t slot(char32_t ch, size_t mask)
+        {
+            return size_t((quint32(ch) * 2654435761u) >> 8) & mask;
+        }
+    };
+    TCharacterAdvances m_characterAdvances;
     QHash<QString, double> m_advances;
     QHash<QString, QRectF> m_inks;
     std::optional<QRawFont> m_raw;
