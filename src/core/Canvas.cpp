@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -56,11 +58,6 @@ QColor ColorRefToQColor(quint32 colorRef)
 quint32 QColorToColorRef(const QColor& color)
 {
     return quint32(color.red()) | (quint32(color.green()) << 8) | (quint32(color.blue()) << 16);
-}
-
-bool IsVariationSelector(char32_t c)
-{
-    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
 }
 
 namespace {
@@ -136,11 +133,15 @@ bool isFullWidth(QStringView ch)
     // Asked of every character drawn or measured in a column; the answers of the basic plane are kept.
     if (ch.size() != 1)
         return fullWidth(ch.toString());
-    thread_local std::vector<quint8> known(0x10000, 0); // 0 not asked yet, 1 no, 2 yes
-    quint8& answer = known[ch[0].unicode()];
-    if (answer == 0)
-        answer = fullWidth(ch.toString()) ? 2 : 1;
-    return answer == 2;
+    // 0 not asked yet, 1 no, 2 yes: every thread finds the same answer.
+    static std::atomic<quint8> known[0x10000];
+    std::atomic<quint8>& answer = known[ch[0].unicode()];
+    quint8 found = answer.load(std::memory_order_relaxed);
+    if (found == 0) {
+        found = fullWidth(ch.toString()) ? 2 : 1;
+        answer.store(found, std::memory_order_relaxed);
+    }
+    return found == 2;
 }
 
 } // namespace
@@ -330,8 +331,28 @@ int TCanvas::advance(QStringView ch) const
 
 int TCanvas::TextWidth(const QString& text) const
 {
+    refresh();
+    // Fitting measures the same lines again at the size it has come to: the last few answers are kept by all
+    // an advance reads (the measures, which give the cell height too, the width factor and the direction).
+    struct TKeptWidth
+    {
+        std::shared_ptr<TFontMeasures> Measures;
+        double WidthScale = 1.0;
+        bool Vertical = false;
+        QString Text;
+        int Width = 0;
+    };
+    constexpr size_t KeptWidths = 8;
+    thread_local std::array<TKeptWidth, KeptWidths> kept;
+    thread_local size_t next = 0;
+    for (const TKeptWidth& each : kept)
+        if (each.Measures == m_measures && each.WidthScale == m_widthScale && each.Vertical == m_vertical &&
+            each.Text.size() == text.size() && each.Text == text)
+            return each.Width;
     int width = 0;
     forEachCharacter(text, [&](QStringView ch) { width += advance(ch); });
+    kept[next] = {m_measures, m_widthScale, m_vertical, text, width};
+    next = (next + 1) % KeptWidths;
     return width;
 }
 

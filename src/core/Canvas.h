@@ -50,7 +50,10 @@ QColor ColorRefToQColor(quint32 colorRef);
 quint32 QColorToColorRef(const QColor& color);
 
 // U+FE00..FE0F and the ideographic variation selectors U+E0100..E01EF.
-bool IsVariationSelector(char32_t c);
+inline bool IsVariationSelector(char32_t c)
+{
+    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
 // The characters of a text, a surrogate pair kept whole and a variation selector kept with its character.
 QStringList SplitCharacters(const QString& text);
 // How many characters SplitCharacters cuts the text into, without cutting them out.

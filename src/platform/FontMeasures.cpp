@@ -475,29 +475,6 @@ const QRawFont* TFontMeasures::glyphFace(char32_t ch)
     return glyph.Face < 0 ? nullptr : sizedFace(glyph.Face);
 }
 
-void TFontMeasures::TCharacterAdvances::Insert(char32_t ch, double advance)
-{
-    if (Count >= MaxTexts) {
-        Slots.clear();
-        Count = 0;
-    }
-    if (2 * size_t(Count + 1) > Slots.size()) {
-        std::vector<std::pair<char32_t, double>> old(std::max<size_t>(64, 2 * Slots.size()));
-        old.swap(Slots);
-        Count = 0;
-        for (const auto& [each, value] : old)
-            if (each != 0)
-                Insert(each, value);
-    }
-    const size_t mask = Slots.size() - 1;
-    size_t i = slot(ch, mask);
-    while (Slots[i].first != 0 && Slots[i].first != ch)
-        i = (i + 1) & mask;
-    if (Slots[i].first == 0)
-        ++Count;
-    Slots[i] = {ch, advance};
-}
-
 double TFontMeasures::Advance(QStringView text)
 {
     if (const char32_t ch = OneCodePoint(text)) {
@@ -536,10 +513,13 @@ double TFontMeasures::Advance(QStringView text)
 
 QRectF TFontMeasures::Ink(const QString& text)
 {
-    const auto it = m_inks.constFind(text);
-    if (it != m_inks.cend())
-        return *it;
     const char32_t ch = OneCodePoint(text);
+    if (ch) {
+        if (const QRectF* found = m_characterInks.Find(ch))
+            return *found;
+    } else if (const auto it = m_inks.constFind(text); it != m_inks.cend()) {
+        return *it;
+    }
     // A face made bold by Qt bounds its glyphs otherwise at the size it was loaded at than cloned.
     const QRawFont* face = ch && byGlyph(ch) && !m_font.bold() ? glyphFace(ch) : nullptr;
     QRectF ink;
@@ -555,7 +535,10 @@ QRectF TFontMeasures::Ink(const QString& text)
     } else {
         ink = metrics().tightBoundingRect(text);
     }
-    keepBounded(m_inks, text, ink);
+    if (ch)
+        m_characterInks.Insert(ch, ink);
+    else
+        keepBounded(m_inks, text, ink);
     return ink;
 }
 
