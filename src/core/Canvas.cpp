@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -29,6 +31,12 @@ const QString MoveUpRight = QStringLiteral("、。，．");
 const QString SmallKana = QStringLiteral("ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ");
 
 constexpr int SystemColorFlag = 0x80000000;
+
+// Whether a character drawn in a column stands in one of the lists above: all of one code unit.
+bool listed(const QString& list, const QString& ch)
+{
+    return ch.size() == 1 && list.contains(ch[0]);
+}
 
 } // namespace
 
@@ -50,11 +58,6 @@ QColor ColorRefToQColor(quint32 colorRef)
 quint32 QColorToColorRef(const QColor& color)
 {
     return quint32(color.red()) | (quint32(color.green()) << 8) | (quint32(color.blue()) << 16);
-}
-
-bool IsVariationSelector(char32_t c)
-{
-    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
 }
 
 namespace {
@@ -130,11 +133,15 @@ bool isFullWidth(QStringView ch)
     // Asked of every character drawn or measured in a column; the answers of the basic plane are kept.
     if (ch.size() != 1)
         return fullWidth(ch.toString());
-    thread_local std::vector<quint8> known(0x10000, 0); // 0 not asked yet, 1 no, 2 yes
-    quint8& answer = known[ch[0].unicode()];
-    if (answer == 0)
-        answer = fullWidth(ch.toString()) ? 2 : 1;
-    return answer == 2;
+    // 0 not asked yet, 1 no, 2 yes: every thread finds the same answer.
+    static std::atomic<quint8> known[0x10000];
+    std::atomic<quint8>& answer = known[ch[0].unicode()];
+    quint8 found = answer.load(std::memory_order_relaxed);
+    if (found == 0) {
+        found = fullWidth(ch.toString()) ? 2 : 1;
+        answer.store(found, std::memory_order_relaxed);
+    }
+    return found == 2;
 }
 
 } // namespace
@@ -152,6 +159,7 @@ TCanvas::TCanvas(QPainter* painter, int dpiX, int dpiY) : m_painter(painter), m_
 void TCanvas::SetFont(const TFontSpec& font)
 {
     m_font = font;
+    m_vertical = font.name.startsWith(u'@');
     m_height = -int(RoundHalfAway(font.size * double(m_dpiY) / 72.0));
     m_dirty = true;
 }
@@ -159,6 +167,7 @@ void TCanvas::SetFont(const TFontSpec& font)
 void TCanvas::SetFontKeepHeight(const TFontSpec& font)
 {
     m_font = font;
+    m_vertical = font.name.startsWith(u'@');
     m_dirty = true;
 }
 
@@ -230,10 +239,8 @@ int TCanvas::PixelSize(const TFontSpec& font, int height, int dpiY)
     return pixelSizeOf(height > 0 ? unsizedFont(font) : QFont(), height, dpiY);
 }
 
-void TCanvas::refresh() const
+void TCanvas::refreshAnew() const
 {
-    if (!m_dirty)
-        return;
     std::vector<TRefreshed>& kept = refreshedFonts();
     const int generation = TFontMeasures::FontsGeneration();
     if (!kept.empty() && kept.front().Generation != generation)
@@ -249,6 +256,7 @@ void TCanvas::refresh() const
         m_qfont = m_measures->Font();
         m_widthScale = seen.WidthScale;
         m_dirty = false;
+        measured();
         // The ones met most often move to the front.
         if (i > 0)
             std::swap(kept[i], kept[i - 1]);
@@ -262,6 +270,7 @@ void TCanvas::refresh() const
     m_qfont = m_measures->Font();
     m_widthScale = 1.0;
     m_dirty = false;
+    measured();
     if (m_font.width > 0) {
         const double natural = m_measures->AverageCharWidth();
         if (natural > 0)
@@ -287,16 +296,22 @@ double TCanvas::widthScale() const
     return m_widthScale;
 }
 
+void TCanvas::measured() const
+{
+    m_ascent = int(RoundHalfAway(m_measures->Ascent()));
+    m_cellHeight = m_ascent + int(RoundHalfAway(m_measures->Descent()));
+}
+
 int TCanvas::Ascent() const
 {
     refresh();
-    return int(RoundHalfAway(m_measures->Ascent()));
+    return m_ascent;
 }
 
 int TCanvas::TextHeight() const
 {
     refresh();
-    return int(RoundHalfAway(m_measures->Ascent())) + int(RoundHalfAway(m_measures->Descent()));
+    return m_cellHeight;
 }
 
 int TCanvas::Advance(const QString& ch) const
@@ -316,8 +331,28 @@ int TCanvas::advance(QStringView ch) const
 
 int TCanvas::TextWidth(const QString& text) const
 {
+    refresh();
+    // Fitting measures the same lines again at the size it has come to: the last few answers are kept by all
+    // an advance reads (the measures, which give the cell height too, the width factor and the direction).
+    struct TKeptWidth
+    {
+        std::shared_ptr<TFontMeasures> Measures;
+        double WidthScale = 1.0;
+        bool Vertical = false;
+        QString Text;
+        int Width = 0;
+    };
+    constexpr size_t KeptWidths = 8;
+    thread_local std::array<TKeptWidth, KeptWidths> kept;
+    thread_local size_t next = 0;
+    for (const TKeptWidth& each : kept)
+        if (each.Measures == m_measures && each.WidthScale == m_widthScale && each.Vertical == m_vertical &&
+            each.Text.size() == text.size() && each.Text == text)
+            return each.Width;
     int width = 0;
     forEachCharacter(text, [&](QStringView ch) { width += advance(ch); });
+    kept[next] = {m_measures, m_widthScale, m_vertical, text, width};
+    next = (next + 1) % KeptWidths;
     return width;
 }
 
@@ -433,24 +468,24 @@ void TCanvas::drawUpright(const QString& ch, int top)
     // The face's own vertical form stands as it is; only characters without one are turned or moved.
     if (drawVerticalForm(ch, glyphOrigin))
         return;
-    if (TurnInCell.contains(ch)) {
+    if (listed(TurnInCell, ch)) {
         p.translate(cellCentre);
         p.rotate(90);
         p.translate(-cellCentre);
         TDisplayList::DrawText(p, glyphOrigin, ch);
-    } else if (TurnAboutInk.contains(ch)) {
+    } else if (listed(TurnAboutInk, ch)) {
         const QPointF ink = glyphOrigin + m_measures->Ink(ch).center();
         p.translate(cellCentre);
         p.rotate(90);
         p.translate(-ink);
         TDisplayList::DrawText(p, glyphOrigin, ch);
-    } else if (MoveUpRight.contains(ch)) {
+    } else if (listed(MoveUpRight, ch)) {
         // Mirror the ink box through the middle of the cell, without turning the mark.
         const QRectF ink = m_measures->Ink(ch).translated(glyphOrigin);
         const double dx = (-cell - ink.right()) - ink.left();
         const double dy = (2.0 * top + cell - ink.bottom()) - ink.top();
         TDisplayList::DrawText(p, glyphOrigin + QPointF(dx, dy), ch);
-    } else if (SmallKana.contains(ch)) {
+    } else if (listed(SmallKana, ch)) {
         TDisplayList::DrawText(p, glyphOrigin + QPointF(cell / 10.0, -cell / 10.0), ch);
     } else {
         TDisplayList::DrawText(p, glyphOrigin, ch);

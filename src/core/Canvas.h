@@ -50,7 +50,10 @@ QColor ColorRefToQColor(quint32 colorRef);
 quint32 QColorToColorRef(const QColor& color);
 
 // U+FE00..FE0F and the ideographic variation selectors U+E0100..E01EF.
-bool IsVariationSelector(char32_t c);
+inline bool IsVariationSelector(char32_t c)
+{
+    return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
 // The characters of a text, a surrogate pair kept whole and a variation selector kept with its character.
 QStringList SplitCharacters(const QString& text);
 // How many characters SplitCharacters cuts the text into, without cutting them out.
@@ -84,7 +87,7 @@ public:
     void SetColor(const QColor& color) { m_color = color; }
     QColor Color() const { return m_color; }
     // A face name that begins with "@" lays text out downwards.
-    bool IsVertical() const { return m_font.name.startsWith(u'@'); }
+    bool IsVertical() const { return m_vertical; }
     // In a column, upright characters narrowed across it about their middle (1: their own width); their
     // height and advance down the column stay.
     void SetUprightWidth(double factor) { m_uprightWidth = factor; }
@@ -117,12 +120,20 @@ private:
     bool drawVerticalForm(const QString& ch, const QPointF& glyphOrigin);
     double widthScale() const;
     int advance(QStringView ch) const;
-    void refresh() const;
+    // Measured at every character: only a changed font or height looks its measures up.
+    void refresh() const
+    {
+        if (m_dirty)
+            refreshAnew();
+    }
+    void refreshAnew() const;
+    void measured() const;
 
     QPainter* m_painter;
     int m_dpiX;
     int m_dpiY;
     TFontSpec m_font;
+    bool m_vertical = false;
     int m_height = 0;
     QColor m_color = Qt::black;
 
@@ -130,6 +141,9 @@ private:
     mutable QFont m_qfont;
     mutable std::shared_ptr<TFontMeasures> m_measures;
     mutable double m_widthScale = 1.0;
+    // The measures' ascent and descent rounded.
+    mutable int m_ascent = 0;
+    mutable int m_cellHeight = 0;
     double m_uprightWidth = 1.0;
 };
 

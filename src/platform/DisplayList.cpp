@@ -355,7 +355,9 @@ void TDisplayList::prepareReplay(const QTransform& linear) const
             const QList<quint32> indexes =
                 !vertical.isEmpty() ? vertical : raw.glyphIndexesForString(item.text);
             if (!indexes.contains(0u)) {
-                const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes);
+                // Only a glyph another follows in the item moves the pen: a lone glyph's advance is not read.
+                const QList<QPointF> advances =
+                    indexes.size() > 1 ? raw.advancesForGlyphIndexes(indexes) : QList<QPointF>();
                 const QStringList chars = characters(item.text);
                 RunBuilder& main = builders.front();
                 for (qsizetype g = 0; g < indexes.size(); ++g) {

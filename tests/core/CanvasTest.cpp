@@ -151,6 +151,39 @@ TEST_F(CanvasTest, VerticalWriting)
     EXPECT_FALSE(items[0].verticalForms);
 }
 
+// A text's width kept from an earlier measuring is the one of the font, width factor and direction it was
+// measured with: the same face at one size, narrowed or set in a column, shares its measures.
+TEST_F(CanvasTest, AKeptWidthReadsTheSizeWidthFactorAndDirection)
+{
+    TCanvas c(nullptr, 600, 600);
+    TFontSpec plain;
+    c.SetFont(plain);
+    c.SetFontHeight(-100);
+    TFontSpec narrow = plain;
+    narrow.width = QFontMetrics(c.QtFont()).averageCharWidth() / 2;
+    TFontSpec vertical = plain;
+    MakeVerticalFont(vertical);
+    const QString text = QStringLiteral("東京A1");
+    struct TCase
+    {
+        const TFontSpec* font;
+        int height;
+    };
+    const std::vector<TCase> cases = {{&plain, -100}, {&narrow, -100}, {&vertical, -100}, {&plain, -60}};
+    // Each measured after every other, both ways round.
+    for (int round = 0; round < 2; ++round)
+        for (size_t k = 0; k < cases.size(); ++k) {
+            const TCase& one = cases[round == 0 ? k : cases.size() - 1 - k];
+            c.SetFont(*one.font);
+            c.SetFontHeight(one.height);
+            int sum = 0;
+            for (const QString ch : {QStringLiteral("東"), QStringLiteral("京"), QStringLiteral("A"),
+                                     QStringLiteral("1")})
+                sum += c.Advance(ch);
+            EXPECT_EQ(c.TextWidth(text), sum) << round << " " << k;
+        }
+}
+
 // The pixel size answered for a height without a canvas is the one a canvas sets for it: a character
 // height's own, a cell height's by the face (a vertical face and a width factor alike), 12 pt for none, and
 // 1 at least.

@@ -62,12 +62,18 @@ TEST_F(FontMeasuresTest, AnswersAsTheFontItselfDoes)
 TEST_F(FontMeasuresTest, EverySizeAnswersAsTheFontLoadedAtThatSize)
 {
     const QStringList texts = {
-        QStringLiteral("字"), QStringLiteral("髙"), QStringLiteral("﨑"),  QStringLiteral("𠮷"), QStringLiteral("ー"),
-        QStringLiteral("ぁ"), QStringLiteral("ッ"), QStringLiteral("〒"),  QStringLiteral("（"), QStringLiteral("、"),
-        QStringLiteral("－"), QStringLiteral("～"), QStringLiteral("①"),  QStringLiteral("㈱"), QStringLiteral("　"),
-        QStringLiteral("A"),  QStringLiteral("g"),  QStringLiteral("W"),   QStringLiteral("8"),  QStringLiteral("@"),
-        QStringLiteral(" "),  QStringLiteral("-"),  QStringLiteral("é"),   QStringLiteral("ｱ"),  QStringLiteral("\u0301"),
-        QStringLiteral("\t"), QStringLiteral("字\U000E0100"), QStringLiteral("Tel 03-1234")};
+        QStringLiteral("字"),          QStringLiteral("髙"), QStringLiteral("﨑"),
+        QStringLiteral("𠮷"),          QStringLiteral("ー"), QStringLiteral("ぁ"),
+        QStringLiteral("ッ"),          QStringLiteral("〒"), QStringLiteral("（"),
+        QStringLiteral("、"),          QStringLiteral("－"), QStringLiteral("～"),
+        QStringLiteral("①"),           QStringLiteral("㈱"), QStringLiteral("　"),
+        QStringLiteral("A"),           QStringLiteral("g"),  QStringLiteral("W"),
+        QStringLiteral("8"),           QStringLiteral("@"),  QStringLiteral(" "),
+        QStringLiteral("-"),           QStringLiteral("é"),  QStringLiteral("ｱ"),
+        QStringLiteral("\u0301"),      QStringLiteral("\t"), QStringLiteral("字\U000E0100"),
+        QStringLiteral("Tel 03-1234"), QStringLiteral("i"),  QStringLiteral("m"),
+        QStringLiteral("1"),           QStringLiteral("."),  QStringLiteral("ﾞ"),
+        QStringLiteral("・"),          QStringLiteral("〇"), QStringLiteral("〜")};
     struct TCase
     {
         QString family;
@@ -81,9 +87,14 @@ TEST_F(FontMeasuresTest, EverySizeAnswersAsTheFontLoadedAtThatSize)
     for (int pixels = 41; pixels <= 160; pixels += 7)
         every.push_back(pixels);
     const std::vector<int> some = {23, 1, 2, 5, 11, 17, 24, 50, 97, 200, 333, 1000};
+    // Found large first, then sizes whose advances pass 512 px and more.
+    const std::vector<int> large = {700, 3, 13, 31, 77, 511, 512, 513, 1024, 2049, 4099};
     const std::vector<TCase> cases = {
         {QStringLiteral("IPAMincho"), every},
         {QStringLiteral("IPAGothic"), some},
+        // Proportional: advances and ink boxes of every width, scaled from the face's design at each size.
+        {QStringLiteral("IPAPGothic"), every},
+        {QStringLiteral("IPAPMincho"), large},
         {FallbackFontFace, some},
         {QStringLiteral("DejaVu Sans"), some},
         {QStringLiteral("IPAMincho"), some, true},
