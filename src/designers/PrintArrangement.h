@@ -205,6 +205,9 @@ private:
     // The addressee's title that the lying envelope's rounds left smaller than its share gave it takes the
     // free room between its row and the name, where it then reads larger and nothing reads smaller.
     void regainTitle(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The addressee's title's row takes the free room between it and the name (titleRowToName), kept where
+    // the title then reads larger, no line nor the name smaller and the name still leading.
+    void titleRowTakesRoom(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // The recipient's lines beside the addressee, reading smaller than designed where they shared their band
     // with a line below its floor, take room from the addressee's edge towards them up to reading as
     // designed, as far as the addressee takes the room back from the free room beyond it and reads no

@@ -33,6 +33,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     // they share their band by the lines each wants, an empty one giving its room up.
     const std::vector<TMetaRect*> lines = recipientLines(document);
     const TMetaRect* addressee = RecipientAddressee(document);
+    TMetaRect* title = document.Detailed().Corp[2];
     std::vector<std::pair<TDrawRect*, double>> band;
     // Each frame's lines: as many as it wants at the floor, or one; a line that wraps may read smaller than
     // one that keeps to its length with the room of both.
@@ -41,10 +42,11 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     bool apart = false;
     // The least em of the lines as designed and as shared, then of the address lines alone (a line set
     // apart for its care-of words may read larger where a company line keeps the least), then the
-    // addressee's where it is one of the lines, then each line's in the band's order; -1 while none drew.
+    // addressee's where it is one of the lines, then its title's, then each line's in the band's order; -1
+    // while none drew.
     struct Least
     {
-        double first = -1, second = -1, addressee = -1;
+        double first = -1, second = -1, addressee = -1, title = -1;
         std::vector<double> each;
     };
     const auto least = [&] {
@@ -59,13 +61,15 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
                     fold(em.second, e);
                 if (frame == addressee)
                     em.addressee = e;
+                else if (frame == title)
+                    em.title = e;
             }
         }
         return em;
     };
     // Larger by more than a rounding: the least first, the address lines' where the least is as large, the
-    // addressee no smaller (the least gains nothing by what the address takes from it) and no more lines
-    // read at the least (the address takes no room a title needs to read above it).
+    // addressee and its title no smaller (the least gains nothing by what the address takes from them) and no
+    // more lines read at the least (the address takes no room a title needs to read above it).
     const auto larger = [](const Least& a, const Least& b) {
         constexpr double Rounding = 0.001;
         const auto atLeast = [](const Least& l) {
@@ -74,7 +78,8 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         };
         return a.first > b.first + Rounding ||
                (a.first > b.first - Rounding && a.second > b.second + Rounding &&
-                a.addressee > b.addressee - Rounding && atLeast(a) <= atLeast(b));
+                a.addressee > b.addressee - Rounding && a.title > b.title - Rounding &&
+                atLeast(a) <= atLeast(b));
     };
     for (TMetaRect* frame : lines) {
         if (!placedOn(document, frame))
@@ -195,7 +200,6 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     std::vector<double> at = lyingEnvelope(document) ? ems(chosen) : std::vector<double>{};
     double atAddressee = addresseeEm;
     // The addressee's title as the share left it before the rounds, where it is one of the lines.
-    TMetaRect* title = document.Detailed().Corp[2];
     double titleShared = -1;
     for (size_t i = 0; i < at.size(); ++i)
         if (band[i].first == title && title != addressee)
@@ -783,8 +787,18 @@ void TPrintArrangement::regainTitle(TLayoutDocument& document, std::vector<TDraw
     if (m_titleBeforeRounds < 0 || !document.DetailedSet || !placedOn(document, name))
         return;
     TMetaRect* title = document.Detailed().Corp[2];
-    const std::optional<bool> before = title ? titleBesideName(document, *name, *title) : std::nullopt;
-    if (!before || SmallestEmMm(*title) >= m_titleBeforeRounds - 0.005)
+    if (title && SmallestEmMm(*title) < m_titleBeforeRounds - 0.005)
+        titleRowTakesRoom(document, moved);
+}
+
+void TPrintArrangement::titleRowTakesRoom(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
+{
+    TMetaRect* name = RecipientAddressee(document);
+    TMetaRect* title = document.DetailedSet ? document.Detailed().Corp[2] : nullptr;
+    if (!title || !placedOn(document, name))
+        return;
+    const std::optional<bool> before = titleBesideName(document, *name, *title);
+    if (!before)
         return;
     const double was = SmallestEmMm(*title);
     const std::pair<double, double> nameRange = EmRangeMm(*name);
@@ -810,8 +824,14 @@ void TPrintArrangement::regainName(TLayoutDocument& document, std::vector<TDrawR
     if (document.IsCardMode() || m_addresseeDesigned <= 0 || !placedOn(document, name))
         return;
     const double most = EmRangeMm(*name).second;
-    if (most <= 0 || most >= m_addresseeDesigned - 0.005)
+    if (most <= 0)
         return;
+    // A name that reads as designed has nothing to take back; its title's row still takes the free room
+    // between it and the name, as it does beside a name that grows back.
+    if (most >= m_addresseeDesigned - 0.005) {
+        titleRowTakesRoom(document, moved);
+        return;
+    }
     const auto shortOf = [&] { return std::max(0.0, m_addresseeDesigned - EmRangeMm(*name).second); };
     const auto grow = [&] {
         return growByBestScale(

@@ -912,6 +912,32 @@ TEST_F(AddresseeLines, ATitlesRowBesideTheNameKeepsItsSizeAsTheLinesTakeRoom)
     }
 }
 
+// A generated school's person on 長形4号 lying, the department and title in the row of its company line,
+// wrapped over two lines, above the name: the share gives the row the company's two lines where the address
+// would gain only by taking the title's room, and the row then takes the free room down to the name whether
+// the name grew back to its size (beside the barcode) or reads as designed (without it).
+TEST_F(AddresseeLines, ATitlesRowAboveTheNameReadsAsLargeWithoutTheBarcode)
+{
+    UseGeneratedRecord(483909547, 6);
+    double titles[2] = {-1, -1};
+    for (const int barcodePoints : {0, 8}) {
+        SCOPED_TRACE(std::to_string(barcodePoints) + "pt");
+        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 2, true, barcodePoints);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        ASSERT_TRUE(client->MergeRecord(6));
+        const TDetailedSet& s = d->Detailed();
+        const double title = std::min(SmallestEmMm(*s.Corp[1]), SmallestEmMm(*s.Corp[2]));
+        titles[barcodePoints ? 1 : 0] = title;
+        EXPECT_GE(title, 8.17) << "the department and title";
+        EXPECT_GE(EmRangeMm(*s.Name).second, title * 1.1) << "the name leads its title";
+        std::cout << "長形4号 book 483909547 record 6 " << barcodePoints << "pt: title " << title
+                  << " mm, name " << EmRangeMm(*s.Name).second << " mm\n";
+        client->RestoreMerge();
+    }
+    EXPECT_GE(titles[0], titles[1] - 0.005) << "without the barcode against the 8 pt face";
+}
+
 // A generated firm's person on 長形3号 lying with the 8 pt barcode: the title beside the company line wants
 // three lines at the floor, so its row takes most of the room the name gives, and the address lines below
 // their floor need more than their own em asks for. They reach the floor; the name gives no more than that.
