@@ -729,6 +729,26 @@ TEST_F(LayoutRenderDocument, AFoundationsCardKeepsItsLinesInPlaceWhereSharingSet
     EXPECT_GE(addressee, lines * 1.1) << "the addressee beside lines of " << lines << " mm";
 }
 
+// The least width in mm of a page's words that `take` accepts (their box in points, their width in mm),
+// and how many it took. A character set upright in a column is as wide as its em.
+struct LeastWidth
+{
+    double Mm = 100;
+    int Words = 0;
+};
+template <class Take> LeastWidth LeastWordWidth(const PdfWords& pdf, int page, Take take)
+{
+    LeastWidth least;
+    for (const PdfWord& word : pdf.words) {
+        const double mm = word.box.width() * 25.4 / 72;
+        if (word.page == page && take(word.box, mm)) {
+            least.Mm = std::min(least.Mm, mm);
+            ++least.Words;
+        }
+    }
+    return least;
+}
+
 // A firm's sender on the standing 長形4号 (manual set, 8 pt bars), its band set in columns below the quiet
 // zone: its TEL, capped to the address across, read a step of its column's width below it (1.69 mm against
 // 1.74). Shortened instead, it reads as large as the address.
@@ -740,16 +760,12 @@ TEST_F(LayoutRenderDocument, AContactCappedToTheAddressReadsAsLargeAsIt)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // The band's columns stand left of the recipient's name, above the sender's postal code; a half-width
     // digit set upright in a column is narrower than its em.
-    double least = 100;
-    int characters = 0;
-    for (const PdfWord& word : ReadPdfWords(m_dir.filePath("band.pdf")).words)
-        if (word.page == 0 && word.box.right() < 110 && word.box.top() > 330 && word.box.bottom() < 540 &&
-            word.box.width() * 25.4 / 72 > 1.2) {
-            least = std::min(least, word.box.width() * 25.4 / 72);
-            ++characters;
-        }
-    ASSERT_GT(characters, 40);
-    EXPECT_GE(least, 1.73) << "the band's least text";
+    const LeastWidth band =
+        LeastWordWidth(ReadPdfWords(m_dir.filePath("band.pdf")), 0, [](QRectF box, double mm) {
+            return box.right() < 110 && box.top() > 330 && box.bottom() < 540 && mm > 1.2;
+        });
+    ASSERT_GT(band.Words, 40);
+    EXPECT_GE(band.Mm, 1.73) << "the band's least text";
 }
 
 // A generated book's firm sender on 長形3号 縦置き (manual set), record 4: capped under the recipient's
@@ -764,22 +780,14 @@ TEST_F(LayoutRenderDocument, ASenderArrangedAgainUnderTheGrownAddressKeepsWithin
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // The band's columns stand left of the recipient's name, below its top; a half-width digit set upright in
     // a column is narrower than its em. The name's characters are the page's widest.
-    double least = 100, addressee = 100;
-    int characters = 0;
-    for (const PdfWord& word : ReadPdfWords(m_dir.filePath("band.pdf")).words) {
-        if (word.page != 3)
-            continue;
-        const double mm = word.box.width() * 25.4 / 72;
-        if (mm > 10)
-            addressee = std::min(addressee, mm);
-        else if (word.box.right() < 145 && word.box.top() > 300 && word.box.bottom() < 600 && mm > 1.2) {
-            least = std::min(least, mm);
-            ++characters;
-        }
-    }
-    ASSERT_GT(characters, 40);
-    EXPECT_GE(least, 1.90) << "the sender's least text";
-    EXPECT_GE(addressee, 15.10) << "the addressee";
+    const PdfWords pdf = ReadPdfWords(m_dir.filePath("band.pdf"));
+    const LeastWidth band = LeastWordWidth(pdf, 3, [](QRectF box, double mm) {
+        return box.right() < 145 && box.top() > 300 && box.bottom() < 600 && mm > 1.2 && mm <= 10;
+    });
+    const LeastWidth addressee = LeastWordWidth(pdf, 3, [](QRectF, double mm) { return mm > 10; });
+    ASSERT_GT(band.Words, 40);
+    EXPECT_GE(band.Mm, 1.90) << "the sender's least text";
+    EXPECT_GE(addressee.Mm, 15.10) << "the addressee";
 }
 
 // A generated book's postcard (manual set), record 4: the addressee set small by its care-of line caps the
@@ -795,21 +803,15 @@ TEST_F(LayoutRenderDocument, AColumnWithTheSendersPostalCodeFurtherAlongIsShorte
     // The band's columns stand left of the recipient's, above the sender's postal code; a half-width digit
     // set upright in a column is narrower than its em. The recipient's lines stand right of them, below the
     // postal code's boxes.
-    double least = 100, recipient = 100;
-    int characters = 0;
-    for (const PdfWord& word : ReadPdfWords(m_dir.filePath("band.pdf")).words) {
-        const double mm = word.box.width() * 25.4 / 72;
-        if (word.page != 3 || mm < 1.2)
-            continue;
-        if (word.box.right() < 125 && word.box.top() > 190 && word.box.bottom() < 300) {
-            least = std::min(least, mm);
-            ++characters;
-        } else if (word.box.left() > 185 && word.box.top() > 70)
-            recipient = std::min(recipient, mm);
-    }
-    ASSERT_GT(characters, 30);
-    EXPECT_GE(least, 1.65 - 0.005) << "the sender's least text";
-    EXPECT_GE(recipient, 1.74 - 0.005) << "the recipient's least text";
+    const PdfWords pdf = ReadPdfWords(m_dir.filePath("band.pdf"));
+    const LeastWidth band = LeastWordWidth(pdf, 3, [](QRectF box, double mm) {
+        return box.right() < 125 && box.top() > 190 && box.bottom() < 300 && mm >= 1.2;
+    });
+    const LeastWidth recipient = LeastWordWidth(
+        pdf, 3, [](QRectF box, double mm) { return box.left() > 185 && box.top() > 70 && mm >= 1.2; });
+    ASSERT_GT(band.Words, 30);
+    EXPECT_GE(band.Mm, 1.65 - 0.005) << "the sender's least text";
+    EXPECT_GE(recipient.Mm, 1.74 - 0.005) << "the recipient's least text";
 }
 
 // A generated book's school addressed without a person on 長形4号 縦置き・横書き (manual set), record 6: the
