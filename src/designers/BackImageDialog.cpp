@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int PreviewSide = 315;
+constexpr int BackPreviewSide = 315;
 
 QRadioButton* radio(QWidget* parent, const char* name, const QString& caption)
 {
@@ -81,7 +81,7 @@ TBackImageDialog::TBackImageDialog(QWidget* owner, TImageToolLink* link) : QDial
     auto* preview = Named<QFrame>(this, "pnlPreview");
     preview->setFrameShape(QFrame::Panel);
     preview->setFrameShadow(QFrame::Sunken);
-    preview->setFixedSize(PreviewSide, PreviewSide);
+    preview->setFixedSize(BackPreviewSide, BackPreviewSide);
     preview->setAcceptDrops(true);
     preview->installEventFilter(this);
     pnlPreview = preview;

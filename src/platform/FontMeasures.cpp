@@ -1,6 +1,7 @@
 // The measures of the fonts in use, kept most recently used first and dropped when the system's fonts change.
 #include "platform/FontMeasures.h"
 
+#include "platform/FontDesign.h"
 #include "platform/VerticalForms.h"
 
 #include <QCache>
@@ -89,115 +90,6 @@ int TFontMeasures::FontsGeneration()
     return fontsGeneration;
 }
 
-namespace {
-
-quint32 bigEndian16(const QByteArray& table, qsizetype at)
-{
-    return at >= 0 && at + 2 <= table.size() ? quint32(uchar(table[at])) << 8 | uchar(table[at + 1]) : 0;
-}
-
-quint32 bigEndian32(const QByteArray& table, qsizetype at)
-{
-    return bigEndian16(table, at) << 16 | bigEndian16(table, at + 2);
-}
-
-int signed16(const QByteArray& table, qsizetype at)
-{
-    return int(qint16(quint16(bigEndian16(table, at))));
-}
-
-// FreeType's scale of a face's units to 16.16 at a whole pixel size asked in 26.6 at 72 dpi (FT_DivFix).
-qint64 emScale(int pixels, quint32 perEm)
-{
-    return ((qint64(pixels) << 22) + qint64(perEm >> 1)) / qint64(perEm);
-}
-
-// FreeType's FT_MulFix, rounding as it does.
-qint64 mulFix(qint64 a, qint64 b)
-{
-    const qint64 ab = a * b;
-    return (ab + 0x8000 - (ab < 0 ? 1 : 0)) >> 16;
-}
-
-// What a face's glyphs advance by in its design, where FreeType measures them so for Qt: TrueType outlines
-// (maxp 1.0), no variations, no bitmaps of their own, asked unhinted and unstretched.
-struct TDesign
-{
-    quint32 PerEm = 0;
-    int Metrics = 0; // the long horizontal metrics
-    bool LongOffsets = false;
-    QByteArray Hmtx, Loca, Glyf;
-
-    static std::optional<TDesign> Of(const QRawFont& face, const QFont& font)
-    {
-        const int stretch = font.stretch();
-        if (font.hintingPreference() != QFont::PreferNoHinting || (stretch != 0 && stretch != 100))
-            return std::nullopt;
-        const QByteArray head = face.fontTable("head");
-        const QByteArray hhea = face.fontTable("hhea");
-        if (head.size() < 54 || hhea.size() < 36 || bigEndian32(face.fontTable("maxp"), 0) != 0x00010000 ||
-            !face.fontTable("fvar").isEmpty() || !face.fontTable("EBLC").isEmpty() ||
-            !face.fontTable("CBLC").isEmpty() || !face.fontTable("sbix").isEmpty() ||
-            !face.fontTable("bloc").isEmpty())
-            return std::nullopt;
-        TDesign design;
-        design.PerEm = bigEndian16(head, 18);
-        design.Metrics = int(bigEndian16(hhea, 34));
-        design.LongOffsets = signed16(head, 50) == 1;
-        design.Hmtx = face.fontTable("hmtx");
-        design.Loca = face.fontTable("loca");
-        design.Glyf = face.fontTable("glyf");
-        if (design.PerEm == 0 || design.Metrics <= 0 || design.Hmtx.size() < 4 * qsizetype(design.Metrics))
-            return std::nullopt;
-        return design;
-    }
-
-    // The glyph's advance in the face's units: the last long metric's for every glyph after them.
-    quint32 Units(quint32 glyph) const
-    {
-        return bigEndian16(Hmtx, 4 * qsizetype(std::min(glyph, quint32(Metrics - 1))));
-    }
-
-    // The glyph's left side bearing: the bearings of the glyphs after the long metrics follow them.
-    int Bearing(quint32 glyph) const
-    {
-        if (glyph < quint32(Metrics))
-            return signed16(Hmtx, 4 * qsizetype(glyph) + 2);
-        return signed16(Hmtx, 4 * qsizetype(Metrics) + 2 * qsizetype(glyph - quint32(Metrics)));
-    }
-
-    // Where the glyph's outline data stands in glyf (start == end: no contours); nullopt where it cannot be
-    // read.
-    std::optional<std::pair<qsizetype, qsizetype>> GlyphData(quint32 glyph) const
-    {
-        const qsizetype at = qsizetype(glyph);
-        const qsizetype start =
-            LongOffsets ? qsizetype(bigEndian32(Loca, 4 * at)) : 2 * qsizetype(bigEndian16(Loca, 2 * at));
-        const qsizetype end = LongOffsets ? qsizetype(bigEndian32(Loca, 4 * at + 4))
-                                          : 2 * qsizetype(bigEndian16(Loca, 2 * at + 2));
-        const qsizetype entries = Loca.size() / (LongOffsets ? 4 : 2);
-        if (at + 1 >= entries || end < start || end > Glyf.size())
-            return std::nullopt;
-        return std::pair{start, end};
-    }
-
-    // The advance as FreeType scales it unhinted at a whole pixel size (its scale FT_DivFix of the size in
-    // 26.6 by the units per em, the advance FT_MulDiv by the scale over 64, in 16.16) and Qt keeps it (in
-    // 26.6); empty past what that holds.
-    std::optional<double> Scaled(quint32 units, int pixels) const
-    {
-        if (pixels <= 0 || pixels > 32767)
-            return std::nullopt;
-        const quint64 scale = quint64(emScale(pixels, PerEm));
-        const quint64 linear = (quint64(units) * scale + 32) / 64;
-        if ((linear >> 10) > quint64(std::numeric_limits<int>::max()))
-            return std::nullopt;
-        return double(linear >> 10) / 64.0;
-    }
-};
-
-} // namespace
-
 struct TFontMeasures::TFaces
 {
     // A character's glyph in the face Qt takes it from; face -1 where the font itself measures it (no one
@@ -208,10 +100,9 @@ struct TFontMeasures::TFaces
         quint32 Glyph = 0;
         // The advance in the face's units where it scales as Qt measures the glyph, -1 where not.
         int Units = -1;
-        // Where the outline's box scales as Qt bounds the glyph: the extremes of its points (control points
-        // too) and its origin, which its bearing sets, in the face's units.
+        // Where the outline's box scales as Qt bounds the glyph.
         bool Outlined = false;
-        int Origin = 0, XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+        TFontDesign::TOutline Outline;
     };
 
     explicit TFaces(const QFont& font) : Font(font)
@@ -252,9 +143,9 @@ struct TFontMeasures::TFaces
     }
 
     // The face's design, where its glyphs' advances scale from it.
-    const TDesign* Design(int face) const
+    const TFontDesign* Design(int face) const
     {
-        const std::optional<std::optional<TDesign>>& design = Designs[size_t(face)];
+        const std::optional<std::optional<TFontDesign>>& design = Designs[size_t(face)];
         return design && *design ? &**design : nullptr;
     }
 
@@ -263,7 +154,7 @@ struct TFontMeasures::TFaces
     // The font's first face (as QRawFont::fromFont takes it), then the others characters were found in.
     std::vector<QRawFont> Faces;
     // Each face's design, read when a glyph of it is first found.
-    std::vector<std::optional<std::optional<TDesign>>> Designs;
+    std::vector<std::optional<std::optional<TFontDesign>>> Designs;
     QHash<char32_t, TGlyph> Glyphs;
 
 private:
@@ -272,104 +163,26 @@ private:
     void designed(TGlyph& glyph)
     {
         const QRawFont& face = Faces[size_t(glyph.Face)];
-        std::optional<std::optional<TDesign>>& design = Designs[size_t(glyph.Face)];
+        std::optional<std::optional<TFontDesign>>& design = Designs[size_t(glyph.Face)];
         if (!design)
-            design = TDesign::Of(face, Font);
+            design = TFontDesign::Of(face, Font);
         const int pixels = int(face.pixelSize());
         if (!*design || pixels != face.pixelSize())
             return;
-        const TDesign& d = **design;
-        const quint32 units = d.Units(glyph.Glyph);
-        QPointF asked;
-        face.advancesForGlyphIndexes(&glyph.Glyph, &asked, 1);
-        if (asked == QPointF(d.Scaled(units, pixels).value_or(-1), 0))
-            glyph.Units = int(units);
+        const TFontDesign& d = **design;
+        if (const std::optional<quint32> units = d.Advance(glyph.Glyph)) {
+            QPointF asked;
+            face.advancesForGlyphIndexes(&glyph.Glyph, &asked, 1);
+            if (asked == QPointF(d.Scaled(*units, pixels).value_or(-1), 0))
+                glyph.Units = int(*units);
+        }
         // A face made bold or slanted by Qt bounds its glyphs otherwise.
-        if (Font.bold() || Font.style() != QFont::StyleNormal || !outline(d, glyph))
+        if (Font.bold() || Font.style() != QFont::StyleNormal)
             return;
-        glyph.Outlined = InkBox(glyph, d.PerEm, pixels) == face.boundingRect(glyph.Glyph);
-    }
-
-    // The extremes of a simple glyph's points and its origin, where FreeType puts its outline unhinted:
-    // false for a composite glyph or one that cannot be read.
-    static bool outline(const TDesign& d, TGlyph& glyph)
-    {
-        const auto data = d.GlyphData(glyph.Glyph);
-        if (!data)
-            return false;
-        const qsizetype start = data->first, end = data->second;
-        if (start == end) {
-            // No contours: no points, an empty box at the origin.
-            glyph.Origin = glyph.XMin = glyph.XMax = glyph.YMin = glyph.YMax = 0;
-            return true;
+        if (const std::optional<TFontDesign::TOutline> outline = d.Outline(glyph.Glyph)) {
+            glyph.Outline = *outline;
+            glyph.Outlined = d.InkBox(*outline, pixels) == face.boundingRect(glyph.Glyph);
         }
-        const QByteArray& g = d.Glyf;
-        if (end - start < 10)
-            return false;
-        const int contours = signed16(g, start);
-        if (contours <= 0)
-            return false;
-        glyph.Origin = signed16(g, start + 2) - d.Bearing(glyph.Glyph);
-        qsizetype at = start + 10;
-        const int points = int(bigEndian16(g, at + 2 * (contours - 1))) + 1;
-        at += 2 * contours;
-        at += 2 + qsizetype(bigEndian16(g, at));
-        if (at > end)
-            return false;
-        std::vector<uchar> flags;
-        flags.reserve(size_t(points));
-        while (int(flags.size()) < points) {
-            if (at >= end)
-                return false;
-            const uchar flag = uchar(g[at++]);
-            int repeat = 1;
-            if (flag & 0x08) {
-                if (at >= end)
-                    return false;
-                repeat += uchar(g[at++]);
-            }
-            for (; repeat > 0 && int(flags.size()) < points; --repeat)
-                flags.push_back(flag);
-        }
-        // Each axis's coordinates in turn: a byte with its sign in the flag, or the same as before, or a
-        // word.
-        const auto extremes = [&](uchar shortBit, uchar sameBit, int& least, int& most) {
-            int value = 0;
-            least = std::numeric_limits<int>::max();
-            most = std::numeric_limits<int>::min();
-            for (const uchar flag : flags) {
-                if (flag & shortBit) {
-                    if (at + 1 > end)
-                        return false;
-                    const int delta = uchar(g[at++]);
-                    value += flag & sameBit ? delta : -delta;
-                } else if (!(flag & sameBit)) {
-                    if (at + 2 > end)
-                        return false;
-                    value += signed16(g, at);
-                    at += 2;
-                }
-                least = std::min(least, value);
-                most = std::max(most, value);
-            }
-            return true;
-        };
-        return extremes(0x02, 0x10, glyph.XMin, glyph.XMax) && extremes(0x04, 0x20, glyph.YMin, glyph.YMax);
-    }
-
-public:
-    // The glyph's box in whole pixels at a size, as Qt bounds the outline FreeType scales (its points scaled,
-    // then moved by the scaled origin).
-    static QRectF InkBox(const TGlyph& glyph, quint32 perEm, int pixels)
-    {
-        const qint64 scale = emScale(pixels, perEm);
-        const qint64 origin = mulFix(glyph.Origin, scale);
-        const qint64 left = (mulFix(glyph.XMin, scale) - origin) & -64;
-        const qint64 right = (mulFix(glyph.XMax, scale) - origin + 63) & -64;
-        const qint64 top = (mulFix(glyph.YMax, scale) + 63) & -64;
-        const qint64 bottom = mulFix(glyph.YMin, scale) & -64;
-        return QRectF(double(left >> 6), double(-(top >> 6)), double((right - left) >> 6),
-                      double((top - bottom) >> 6));
     }
 };
 
@@ -485,7 +298,7 @@ double TFontMeasures::Advance(QStringView text)
         if (const QRawFont* face = byGlyph(ch) ? glyphFace(ch) : nullptr) {
             // Loading the glyph at a new size costs more than scaling the advance its face is designed with.
             const TFaces::TGlyph glyph = m_faces->Of(ch);
-            const TDesign* design = glyph.Units >= 0 ? m_faces->Design(glyph.Face) : nullptr;
+            const TFontDesign* design = glyph.Units >= 0 ? m_faces->Design(glyph.Face) : nullptr;
             const std::optional<double> scaled =
                 design ? design->Scaled(quint32(glyph.Units), m_font.pixelSize()) : std::nullopt;
             if (scaled) {
@@ -526,9 +339,10 @@ QRectF TFontMeasures::Ink(const QString& text)
     if (face) {
         // The outline's box scaled where the design gives it, without loading the glyph at this size.
         const TFaces::TGlyph glyph = m_faces->Of(ch);
-        const TDesign* design = glyph.Outlined ? m_faces->Design(glyph.Face) : nullptr;
-        const QRectF box = design ? TFaces::InkBox(glyph, design->PerEm, m_font.pixelSize())
-                                  : face->boundingRect(glyph.Glyph);
+        const TFontDesign* design = glyph.Outlined ? m_faces->Design(glyph.Face) : nullptr;
+        const std::optional<QRectF> designed =
+            design ? design->InkBox(glyph.Outline, m_font.pixelSize()) : std::nullopt;
+        const QRectF box = designed ? *designed : face->boundingRect(glyph.Glyph);
         // As Qt bounds a text's glyphs: their right and bottom edges reach at least to the pen's start.
         ink = QRectF(box.x(), box.y(), std::max(0.0, box.x() + box.width()) - box.x(),
                      std::max(0.0, box.y() + box.height()) - box.y());
