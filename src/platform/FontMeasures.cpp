@@ -58,6 +58,16 @@ template <typename K, typename T> void keepBounded(QHash<K, T>& hash, const K& k
     hash.insert(key, value);
 }
 
+// Room for a print's characters at once rather than grown from none.
+template <typename T> void keepBounded(std::unordered_map<char32_t, T>& map, char32_t key, const T& value)
+{
+    if (map.size() >= size_t(TFontMeasures::MaxTexts))
+        map.clear();
+    if (map.empty())
+        map.reserve(64);
+    map.insert_or_assign(key, value);
+}
+
 } // namespace
 
 std::shared_ptr<TFontMeasures> TFontMeasures::Of(const QFont& font)
@@ -291,8 +301,8 @@ const QRawFont* TFontMeasures::glyphFace(char32_t ch)
 double TFontMeasures::Advance(QStringView text)
 {
     if (const char32_t ch = OneCodePoint(text)) {
-        if (const double* found = m_characterAdvances.Find(ch))
-            return *found;
+        if (const auto found = m_characterAdvances.find(ch); found != m_characterAdvances.end())
+            return found->second;
         // Shaping a string of one character costs several times its glyph's advance looked up.
         double advance;
         if (const QRawFont* face = byGlyph(ch) ? glyphFace(ch) : nullptr) {
@@ -312,7 +322,7 @@ double TFontMeasures::Advance(QStringView text)
             advance = measuredAlone(ch) ? metrics().horizontalAdvance(QChar(char16_t(ch)))
                                         : metrics().horizontalAdvance(text.toString());
         }
-        m_characterAdvances.Insert(ch, advance);
+        keepBounded(m_characterAdvances, ch, advance);
         return advance;
     }
     const QString whole = text.toString();
@@ -328,8 +338,8 @@ QRectF TFontMeasures::Ink(const QString& text)
 {
     const char32_t ch = OneCodePoint(text);
     if (ch) {
-        if (const QRectF* found = m_characterInks.Find(ch))
-            return *found;
+        if (const auto found = m_characterInks.find(ch); found != m_characterInks.end())
+            return found->second;
     } else if (const auto it = m_inks.constFind(text); it != m_inks.cend()) {
         return *it;
     }
@@ -350,7 +360,7 @@ QRectF TFontMeasures::Ink(const QString& text)
         ink = metrics().tightBoundingRect(text);
     }
     if (ch)
-        m_characterInks.Insert(ch, ink);
+        keepBounded(m_characterInks, ch, ink);
     else
         keepBounded(m_inks, text, ink);
     return ink;

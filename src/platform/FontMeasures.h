@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class TVerticalForms;
@@ -81,57 +82,9 @@ private:
     double m_ascent;
     double m_descent;
     std::optional<double> m_averageCharWidth;
-    // What one code point measures, the most asked: open addressing by the code point (0 a free slot), half
-    // full at most, started again past MaxTexts.
-    template <typename T> struct TByCodePoint
-    {
-        std::vector<std::pair<char32_t, T>> Slots;
-        int Count = 0;
-
-        const T* Find(char32_t ch) const
-        {
-            if (Slots.empty())
-                return nullptr;
-            const size_t mask = Slots.size() - 1;
-            for (size_t i = slot(ch, mask);; i = (i + 1) & mask) {
-                if (Slots[i].first == ch)
-                    return &Slots[i].second;
-                if (Slots[i].first == 0)
-                    return nullptr;
-            }
-        }
-
-        void Insert(char32_t ch, const T& value)
-        {
-            if (Count >= MaxTexts) {
-                Slots.clear();
-                Count = 0;
-            }
-            if (2 * size_t(Count + 1) > Slots.size()) {
-                std::vector<std::pair<char32_t, T>> old(std::max<size_t>(64, 2 * Slots.size()));
-                old.swap(Slots);
-                Count = 0;
-                for (const auto& [each, kept] : old)
-                    if (each != 0)
-                        Insert(each, kept);
-            }
-            const size_t mask = Slots.size() - 1;
-            size_t i = slot(ch, mask);
-            while (Slots[i].first != 0 && Slots[i].first != ch)
-                i = (i + 1) & mask;
-            if (Slots[i].first == 0)
-                ++Count;
-            Slots[i] = {ch, value};
-        }
-
-    private:
-        static size_t slot(char32_t ch, size_t mask)
-        {
-            return size_t((quint32(ch) * 2654435761u) >> 8) & mask;
-        }
-    };
-    TByCodePoint<double> m_characterAdvances;
-    TByCodePoint<QRectF> m_characterInks;
+    // What one code point measures, the most asked.
+    std::unordered_map<char32_t, double> m_characterAdvances;
+    std::unordered_map<char32_t, QRectF> m_characterInks;
     QHash<QString, double> m_advances;
     QHash<QString, QRectF> m_inks;
     std::optional<QRawFont> m_raw;
