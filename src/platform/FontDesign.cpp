@@ -61,7 +61,6 @@ std::optional<TFontDesign> TFontDesign::Of(const QRawFont& face, const QFont& fo
 
 std::optional<TFontDesign> TFontDesign::Read(TTables tables)
 {
-    // The units per em a face may have, and the two forms of loca.
     if (!holds(tables.Head, 0, 54) || !holds(tables.Hhea, 0, 36) || !holds(tables.Maxp, 0, 32) ||
         u32At(tables.Maxp, 0) != 0x00010000)
         return std::nullopt;
@@ -71,6 +70,7 @@ std::optional<TFontDesign> TFontDesign::Read(TTables tables)
     design.m_longOffsets = locaFormat == 1;
     design.m_metrics = int(u16At(tables.Hhea, 34));
     design.m_glyphs = int(u16At(tables.Maxp, 4));
+    // The units per em a face may have, and the two forms of loca.
     if (design.m_perEm < 16 || design.m_perEm > 16384 || (locaFormat != 0 && locaFormat != 1) ||
         design.m_metrics <= 0 || design.m_glyphs <= 0 || !holds(tables.Hmtx, 0, 4 * qint64(design.m_metrics)))
         return std::nullopt;
