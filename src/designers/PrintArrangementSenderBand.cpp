@@ -858,7 +858,7 @@ private:
         return out;
     }
     // The same; a vertical band still below the floor then also takes the free room along its lines, above it
-    // on the face, as much as they need.
+    // on the face, as much as they need (weighed with its contacts on one line, as long as it reads larger).
     double growFrom(size_t base);
 
     TPrintArrangement& a;
@@ -1507,7 +1507,10 @@ double TPrintArrangement::TBandShare::growFrom(size_t base)
                 bestShares = tried;
             }
         }
-        if (growth == TGrowth::None || best >= SenderFloorMm - 0.005 || growth == TGrowth::AllRoom)
+        // Weighed with its contacts on one line, the band is kept only where it reads larger than with them
+        // broken, which holds them at the floor: it grows on while it reads larger.
+        if (growth == TGrowth::None || (best >= SenderFloorMm - 0.005 && !a.m_contactsOneLine) ||
+            growth == TGrowth::AllRoom)
             break;
     }
     a.undo(base);

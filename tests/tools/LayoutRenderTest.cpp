@@ -814,6 +814,43 @@ TEST_F(LayoutRenderDocument, AColumnWithTheSendersPostalCodeFurtherAlongIsShorte
     EXPECT_GE(recipient.Mm, 1.74 - 0.005) << "the recipient's least text";
 }
 
+// A generated book's postcard (manual set), records 2, 3 and 8: the sender's URL, too long for its column at
+// the floor, broke onto two at 1.52 mm, and weighed on one line the band lengthened along only until it read
+// at the floor, as large as broken, so the band kept its place. Lengthened on, the URL reads on one column
+// and the band at 1.61 mm, as 9b86e39 printed it; the recipient's texts keep their sizes.
+TEST_F(LayoutRenderDocument, ABandWeighedWithItsUrlOnOneLineGrowsOnPastTheFloor)
+{
+    ASSERT_NO_FATAL_FAILURE(writeBook(740914045));
+    const ToolRun r =
+        render({"--new", "0", "--manual", "--adrs", "Adrs.DB", "--sender", "Sender.DB", "--pdf", "band.pdf"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // The band's columns stand left of the recipient's, above the sender's postal code; a half-width digit
+    // set upright in a column is narrower than its em.
+    const PdfWords pdf = ReadPdfWords(m_dir.filePath("band.pdf"));
+    const struct
+    {
+        int Page;
+        double Recipient;
+    } cases[] = {{1, 1.778}, {2, 2.159}, {7, 2.201}};
+    for (const auto& c : cases) {
+        const LeastWidth band = LeastWordWidth(pdf, c.Page, [](QRectF box, double mm) {
+            return box.right() < 125 && box.top() > 100 && box.bottom() < 330 && mm >= 1.2;
+        });
+        const LeastWidth recipient = LeastWordWidth(pdf, c.Page, [](QRectF box, double mm) {
+            return box.left() > 185 && box.top() > 70 && mm >= 1.2;
+        });
+        ASSERT_GT(band.Words, 40) << "page " << c.Page;
+        EXPECT_GE(band.Mm, 1.609 - 0.005) << "the sender's least text, page " << c.Page;
+        EXPECT_GE(recipient.Mm, c.Recipient - 0.005) << "the recipient's least text, page " << c.Page;
+        EXPECT_TRUE(std::any_of(pdf.words.begin(), pdf.words.end(),
+                                [&](const PdfWord& word) {
+                                    return word.page == c.Page &&
+                                           word.text.contains(QStringLiteral("example.jp/company"));
+                                }))
+            << "the URL on one column, page " << c.Page;
+    }
+}
+
 // A generated book's school addressed without a person on 長形4号 縦置き・横書き (manual set), record 6: the
 // lines' share leaves its three lines (3.17 mm) leading the address (2.79), whose lines then balance only up
 // to that lead (2.88), with the face empty below the name. The name takes that room first, and the address
