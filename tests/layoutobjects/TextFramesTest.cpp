@@ -1314,7 +1314,9 @@ TEST_F(TextFrames, AKnownMeasureReadsTheFrameAsItStands)
     first.SetDesignRect(wide);
     const TMetaRect::TTextMeasure atWide = measured(first);
     ASSERT_NE(atNarrow, atWide);
-    // Its rendering stands: a measure taken is not the frame's.
+    // Its rendering made, a measure taken is not the frame's.
+    first.UpdateImage(false);
+    ASSERT_TRUE(first.IsValid());
     first.TakeMeasure(atNarrow);
     EXPECT_EQ(measured(first), atWide);
     first.SetDesignRect(narrow);
