@@ -4,6 +4,7 @@
 
 #include "core/Canvas.h"
 #include "designers/LabelArrangement.h"
+#include "layoutobjects/MetaRect.h"
 
 #include <QByteArray>
 
@@ -525,6 +526,9 @@ private:
         std::vector<std::pair<TDrawRect*, TRect>> Designed;
         std::vector<TRect> Placed;
         std::vector<TDrawRect*> Moved;
+        // What the members read as the rounds left them, where they were measured then: a member the answer
+        // puts back there renders by the same key.
+        std::vector<std::pair<TMetaRect*, TMetaRect::TTextMeasure>> Measured;
     };
     std::map<QByteArray, TSharedRounds> m_rounds;
     // The band's growths across answered while it is searched, by the rounds' inputs: the least the band then

@@ -256,6 +256,11 @@ void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pa
     before = std::min(std::max(0, designed.from - low), grow - after);
     const TSpan across{designed.from - before, designed.to + after};
     const auto rank = [](const TDrawRect* frame) {
+        // The sender's frames tell their class by their kind, but for its names and company lines.
+        if (frame->GetKind() == KindSenderAddress)
+            return 0;
+        if (frame->GetKind() == KindAddition)
+            return 3;
         if (dynamic_cast<const TAddressRect*>(frame))
             return 0;
         if (dynamic_cast<const TCorpRect*>(frame))

@@ -818,6 +818,21 @@ private:
         return em < 0 && band[i].second > 0 ? DroppedMm : em;
     }
     double bandLeast() const;
+    // The members' measures known as the band stands, kept with an answer that leaves it so. An address line
+    // whose group reaches past the band renders by lines the answers' keys do not read, and is left out.
+    std::vector<std::pair<TMetaRect*, TMetaRect::TTextMeasure>> measured() const;
+    // Whether every line of the address's group is a member: what the line reads of its group is then read
+    // by the answers' keys.
+    bool groupInBand(const TAddressRect& address) const
+    {
+        return std::all_of(address.LineGroup().begin(), address.LineGroup().end(),
+                           [&](const TAddressRect* line) {
+                               return std::any_of(band.begin(), band.end(),
+                                                  [&](const auto& member) { return member.first == line; });
+                           });
+    }
+    // Takes the answer's rects, shares, moved frames and measures.
+    void take(const TSharedRounds& answer);
     // The least em of the names and the largest of the lines, -1 and 0 while none draws.
     double namesLeast() const;
     double linesMost() const;
@@ -1007,6 +1022,32 @@ double TPrintArrangement::TBandShare::bandLeast() const
     return least;
 }
 
+std::vector<std::pair<TMetaRect*, TMetaRect::TTextMeasure>> TPrintArrangement::TBandShare::measured() const
+{
+    std::vector<std::pair<TMetaRect*, TMetaRect::TTextMeasure>> out;
+    for (const auto& member : band) {
+        auto* frame = static_cast<TMetaRect*>(member.first);
+        if (const auto* address = dynamic_cast<const TAddressRect*>(frame); address && !groupInBand(*address))
+            continue;
+        if (const std::optional<TMetaRect::TTextMeasure> known = frame->KnownMeasure())
+            out.push_back({frame, *known});
+    }
+    return out;
+}
+
+void TPrintArrangement::TBandShare::take(const TSharedRounds& answer)
+{
+    for (size_t i = 0; i < band.size(); ++i)
+        band[i].second = answer.Units[i];
+    for (size_t i = 0; i < answer.Designed.size(); ++i) {
+        a.m_designed.push_back(answer.Designed[i]);
+        answer.Designed[i].first->SetDesignRect(answer.Placed[i]);
+    }
+    for (const auto& [frame, measure] : answer.Measured)
+        frame->TakeMeasure(measure);
+    AppendFrames(moved, answer.Moved);
+}
+
 double TPrintArrangement::TBandShare::namesLeast() const
 {
     double least = -1;
@@ -1105,9 +1146,8 @@ std::optional<QByteArray> TPrintArrangement::TBandShare::membersKey(TKeyStream& 
     // As share() reads the frames beside the band: every share of a search starts from the same places.
     bool standsIn = false;
     for (TDrawRect* other : document.Stacking) {
-        if (!other->Visible() ||
-            std::any_of(band.begin(), band.end(), [&](const auto& member) { return member.first == other; }) ||
-            !intersects(other->GetDesignRect(), whole))
+        if (!other->Visible() || !intersects(other->GetDesignRect(), whole) ||
+            std::any_of(band.begin(), band.end(), [&](const auto& member) { return member.first == other; }))
             continue;
         if (auto* text = other->AsText(); text && SmallestEmMm(*text) < 0)
             continue;
@@ -1228,18 +1268,10 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base)
     for (size_t i = 0; i < band.size(); ++i)
         out << quintptr(band[i].first) << (i < nameCount ? weights[i] : band[i].second) << kept[i];
     out << lead << document.DetailedSet << acrossX;
-    const QByteArray key = out.Bytes();
-    const auto taken = [&](const TSharedRounds& answer) {
-        for (size_t i = 0; i < band.size(); ++i)
-            band[i].second = answer.Units[i];
-        for (size_t i = 0; i < answer.Designed.size(); ++i) {
-            a.m_designed.push_back(answer.Designed[i]);
-            answer.Designed[i].first->SetDesignRect(answer.Placed[i]);
-        }
-        AppendFrames(moved, answer.Moved);
-    };
+    // Looked up as written; copied only to be kept.
+    const QByteArray key = out.View();
     if (const auto found = a.m_rounds.find(key); found != a.m_rounds.end()) {
-        taken(found->second);
+        take(found->second);
         return;
     }
     // The names' shares start from their weights; the rounds read the name's company ratios and the
@@ -1255,8 +1287,8 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base)
     }
     if (shared)
         if (const std::optional<TSharedRounds> found = findSharedRounds(*shared)) {
-            taken(*found);
-            a.m_rounds.emplace(key, *found);
+            take(*found);
+            a.m_rounds.emplace(out.Bytes(), std::move(*found));
             return;
         }
     TSharedRounds answer;
@@ -1266,9 +1298,10 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base)
     answer.Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
     for (const auto& entry : answer.Designed)
         answer.Placed.push_back(entry.first->GetDesignRect());
+    answer.Measured = measured();
     if (shared)
         keepSharedRounds(*shared, answer);
-    a.m_rounds.emplace(key, std::move(answer));
+    a.m_rounds.emplace(out.Bytes(), std::move(answer));
 }
 
 void TPrintArrangement::TBandShare::shareRoundsAnew(size_t base)
@@ -1344,15 +1377,10 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
         const TRect clear = barcode->ClearRect();
         out.Fields(barcode->SizeIndex(), clear.left, clear.top, clear.right, clear.bottom);
     }
-    const QByteArray key = out.Bytes();
+    // Looked up as written; copied only to be kept.
+    const QByteArray key = out.View();
     const auto taken = [&](const TGrownAcross& answer) {
-        for (size_t i = 0; i < band.size(); ++i)
-            band[i].second = answer.Rounds.Units[i];
-        for (size_t i = 0; i < answer.Rounds.Designed.size(); ++i) {
-            a.m_designed.push_back(answer.Rounds.Designed[i]);
-            answer.Rounds.Designed[i].first->SetDesignRect(answer.Rounds.Placed[i]);
-        }
-        AppendFrames(moved, answer.Rounds.Moved);
+        take(answer.Rounds);
         return answer.Least;
     };
     if (const auto found = a.m_grown.find(key); found != a.m_grown.end())
@@ -1395,8 +1423,9 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
     }
     if (shared)
         if (const std::optional<TGrownAcross> found = findGrownAcross(*shared)) {
-            a.m_grown.emplace(key, *found);
-            return taken(*found);
+            const double least = taken(*found);
+            a.m_grown.emplace(out.Bytes(), std::move(*found));
+            return least;
         }
     TGrownAcross answer;
     answer.Rounds.Moved = movedApart(moved, [&] { answer.Least = growAcrossAnew(base); });
@@ -1405,10 +1434,12 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
     answer.Rounds.Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
     for (const auto& entry : answer.Rounds.Designed)
         answer.Rounds.Placed.push_back(entry.first->GetDesignRect());
+    answer.Rounds.Measured = measured();
     if (shared)
         keepGrownAcross(*shared, answer);
-    a.m_grown.emplace(key, std::move(answer));
-    return a.m_grown.at(key).Least;
+    const double least = answer.Least;
+    a.m_grown.emplace(out.Bytes(), std::move(answer));
+    return least;
 }
 
 double TPrintArrangement::TBandShare::growAcrossAnew(size_t base)

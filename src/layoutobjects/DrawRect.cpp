@@ -50,6 +50,11 @@ void TDrawRect::SetZoom(double zoom)
 void TDrawRect::SetDesignRect(const TRect& rect)
 {
     m_designRect = rect;
+    // Unzoomed, as the arrangements move frames again and again: every corner rounds to itself.
+    if (m_zoom == 1) {
+        m_screenRect = rect;
+        return;
+    }
     m_screenRect = {RoundHalfAway32(rect.left * m_zoom), RoundHalfAway32(rect.top * m_zoom),
                     RoundHalfAway32(rect.right * m_zoom), RoundHalfAway32(rect.bottom * m_zoom)};
 }

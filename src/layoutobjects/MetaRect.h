@@ -99,6 +99,29 @@ public:
     // box), as TextBox.
     std::optional<TRect> InkBox();
 
+    // What EmRangeMm, TextBox and InkBox read of the frame where it stands.
+    struct TTextMeasure
+    {
+        std::pair<double, double> Em{-1, -1};
+        std::optional<TRect> Box;
+        std::optional<TRect> Ink;
+        bool operator==(const TTextMeasure&) const = default;
+    };
+    // The measures of the frame as it stands where they are known without measuring; none else.
+    std::optional<TTextMeasure> KnownMeasure() const
+    {
+        return (m_valid || m_measureKept) && m_measure ? m_measure : std::nullopt;
+    }
+    // Takes the measures read of the frame where it stood as it stands now, by the same rendering (a kept
+    // answer that put it here), instead of looking them up again; the rendering is made when it is drawn.
+    void TakeMeasure(const TTextMeasure& measure)
+    {
+        if (m_valid)
+            return;
+        m_measure = measure;
+        m_measureKept = true;
+    }
+
     bool IsValid() const { return m_valid; }
     // Another number after every change of what the frame renders by of its own (its size and fields): two
     // reads of the same number read the frame alike.
@@ -163,12 +186,6 @@ protected:
                                const QList<int>& advances) const;
 
 private:
-    struct TTextMeasure
-    {
-        std::pair<double, double> Em{-1, -1};
-        std::optional<TRect> Box;
-        std::optional<TRect> Ink;
-    };
     // The em range and the text's boxes where the frame stands, kept by the rendering's key.
     const TTextMeasure& measure();
     void forgetMeasure()

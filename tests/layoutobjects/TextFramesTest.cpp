@@ -1253,6 +1253,82 @@ TEST_F(TextFrames, AnAddressLineKeepsItsRenderingWhileItsGroupsCapStands)
     }
 }
 
+TEST_F(TextFrames, AKnownMeasureReadsTheFrameAsItStands)
+{
+    // A frame's measure is known without measuring only while it stands as it was measured: after each change
+    // of what it renders by (its size, its text, its level, another line of its group) none is known until
+    // it is measured again, and that reads as a fresh copy's. One taken for where it stands (a kept answer
+    // put it there) is answered as measured until the next change; a frame whose rendering stands keeps its
+    // own.
+    std::array<TAddressRect, 3> address;
+    senderAddressGroup(address);
+    TAddressRect& first = address[0];
+    const auto measured = [](TMetaRect& frame) {
+        return TMetaRect::TTextMeasure{frame.EmRangeMm(), frame.TextBox(), frame.InkBox()};
+    };
+    const auto asACopy = [&] {
+        std::unique_ptr<TDrawRect> copy = first.Clone();
+        copy->UpdateImage(true);
+        return measured(static_cast<TMetaRect&>(*copy));
+    };
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"narrower",
+         [&] {
+             first.SetDesignRect({205, 20, 230, 300});
+         }},
+        {"moved",
+         [&] {
+             first.SetDesignRect({105, 60, 130, 340});
+         }},
+        {"its text", [&] { first.SetLine(0, QString::fromUtf8(SenderAddressLines[1])); }},
+        {"its level",
+         [&] {
+             first.SetLevel(9);
+             first.UpdateFontHeight();
+         }},
+        // The second line's cap holds the first line's size.
+        {"the line setting the cap shorter",
+         [&] {
+             address[1].SetDesignRect({170, 20, 200, 120});
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const TMetaRect::TTextMeasure before = measured(first);
+        EXPECT_EQ(first.KnownMeasure(), before);
+        change.apply();
+        EXPECT_FALSE(first.KnownMeasure());
+        const TMetaRect::TTextMeasure now = measured(first);
+        EXPECT_EQ(now, asACopy());
+        EXPECT_EQ(first.KnownMeasure(), now);
+    }
+
+    const TRect wide = first.GetDesignRect(), narrow{wide.left + 8, wide.top, wide.right, wide.bottom};
+    first.SetDesignRect(narrow);
+    const TMetaRect::TTextMeasure atNarrow = asACopy();
+    first.SetDesignRect(wide);
+    const TMetaRect::TTextMeasure atWide = measured(first);
+    ASSERT_NE(atNarrow, atWide);
+    // Its rendering made, a measure taken is not the frame's.
+    first.UpdateImage(false);
+    ASSERT_TRUE(first.IsValid());
+    first.TakeMeasure(atNarrow);
+    EXPECT_EQ(measured(first), atWide);
+    first.SetDesignRect(narrow);
+    first.TakeMeasure(atNarrow);
+    EXPECT_EQ(first.KnownMeasure(), atNarrow);
+    EXPECT_EQ(measured(first), atNarrow);
+    EXPECT_FALSE(first.IsValid());
+    first.SetDesignRect(wide);
+    EXPECT_FALSE(first.KnownMeasure());
+    EXPECT_EQ(measured(first), atWide);
+}
+
 TEST_F(TextFrames, AnAddressGroupsKeptCapReadsAsOneReadAnewAfterEveryChange)
 {
     // The group's cap is kept while no member changes: after each change of a member, a line's key (which
