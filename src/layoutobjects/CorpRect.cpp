@@ -4,6 +4,7 @@
 #include "core/AppSub.h"
 #include "layoutobjects/KeyStream.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -430,24 +431,38 @@ qsizetype contactBreak(const QString& text)
     return best;
 }
 
+// A printed line: its text, after the room of lead when it continues the item above it.
+struct Line
+{
+    QString lead;
+    QString text;
+};
+
+// The items a contact prints, each after its heading.
+std::vector<Line> contactItems(const QString& heading, const QString& text, const QString& followingHeading,
+                               const QString& followingText)
+{
+    std::vector<Line> items;
+    for (const auto& [head, body] : {std::pair(heading, text), std::pair(followingHeading, followingText)}) {
+        const QString shown = ShiftJisForm(body);
+        if (!shown.isEmpty())
+            items.push_back({head.isEmpty() ? QString() : ShiftJisForm(head) + QStringLiteral("  "), shown});
+    }
+    return items;
+}
+
+// Two items on one line, a wide space apart.
+Line joinedItems(const std::vector<Line>& items)
+{
+    return {QString(),
+            items[0].lead + items[0].text + QStringLiteral("　　") + items[1].lead + items[1].text};
+}
+
 } // namespace
 
 void TAdditionRect::RenderContent(TCanvas& canvas, int w, int h)
 {
-    // A printed line: its text, after the room of lead when it continues the item above it.
-    struct Line
-    {
-        QString lead;
-        QString text;
-    };
-    std::vector<Line> items;
-    for (const auto& [heading, text] :
-         {std::pair(m_heading, m_text), std::pair(m_followingHeading, m_followingText)}) {
-        const QString shown = ShiftJisForm(text);
-        if (!shown.isEmpty())
-            items.push_back(
-                {heading.isEmpty() ? QString() : ShiftJisForm(heading) + QStringLiteral("  "), shown});
-    }
+    const std::vector<Line> items = contactItems(m_heading, m_text, m_followingHeading, m_followingText);
     const TLineArea area(canvas, w, h, !Horizontal());
     if (items.empty() || area.IsEmpty())
         return;
@@ -470,9 +485,7 @@ void TAdditionRect::RenderContent(TCanvas& canvas, int w, int h)
     const auto belowFloor = [&] { return -canvas.FontHeight() < SenderFloorMm * canvas.DpiY() / 25.4; };
     std::vector<std::pair<Line, bool>> lines;
     if (items.size() == 2)
-        lines.push_back({{QString(), items[0].lead + items[0].text + QStringLiteral("　　") + items[1].lead +
-                                         items[1].text},
-                         false});
+        lines.push_back({joinedItems(items), false});
     else
         lines.push_back({items[0], false});
     if (!fit(lines))
@@ -522,4 +535,97 @@ void TAdditionRect::RenderContent(TCanvas& canvas, int w, int h)
                                         : area.At(along, (area.l - k * TH) / 2 + area.my + i * TH);
         PlaceText(canvas, at.x(), at.y(), text);
     }
+}
+
+std::optional<double> TAdditionRect::LeastEmCapAcrossMm() const
+{
+    // The rendering fits the prepared height to the room across (the lines' cell heights), then to the length
+    // along (the widest line's whole-pixel advances), each only down: the item prints at most at the largest
+    // height that fitting reaches from any room across. One item takes one line; two take one line or a line
+    // each.
+    const QPoint dpi = CurrentPrinterDpi();
+    const bool vertical = !Horizontal();
+    // A width factor stretches a column's upright characters' em: not bounded.
+    if (dpi.x() <= 0 || dpi.y() <= 0 || (vertical && FontForm(true).width != 0))
+        return std::nullopt;
+    const TRect design = GetDesignRect();
+    const int along = int(RoundHalfAway((vertical ? design.Height() : design.Width()) *
+                                        double(vertical ? dpi.y() : dpi.x()) / 96));
+    // Kept by what the rendering reads but the extent across.
+    const TFontSpec& font = Font();
+    TKeyStream key;
+    key << m_heading << m_text << m_followingHeading << m_followingText << font.name;
+    key.Fields(font.charset, font.size, font.style, font.escapement, font.orientation, font.width,
+               Horizontal(), UpsideDown(), RenderHeightAt(dpi.y()), m_breaksLong, dpi.x(), dpi.y(), along);
+    thread_local QHash<QByteArray, std::optional<double>> kept;
+    if (const auto found = kept.constFind(key.View()); found != kept.cend())
+        return *found;
+    const std::optional<double> cap = [&]() -> std::optional<double> {
+        const std::vector<Line> items = contactItems(m_heading, m_text, m_followingHeading, m_followingText);
+        if (items.empty())
+            return std::nullopt;
+        std::vector<std::vector<Line>> layouts;
+        if (items.size() == 2)
+            layouts = {{joinedItems(items)}, items};
+        else
+            layouts = {items};
+        if (m_breaksLong)
+            for (const auto& lines : layouts)
+                for (const Line& line : lines)
+                    if (contactBreak(line.text) > 0)
+                        return std::nullopt;
+        TCanvas canvas(nullptr, dpi.x(), dpi.y());
+        PrepareFont(canvas, vertical);
+        const int prepared = canvas.FontHeight();
+        const TLineArea area(canvas, vertical ? 1 : along, vertical ? along : 1, vertical);
+        if (prepared >= 0 || area.s <= 0)
+            return std::nullopt;
+        // The largest pixel size printed; 0 while none is.
+        int most = 0;
+        for (const auto& lines : layouts) {
+            // A layout's widest line at each height, kept whatever its length.
+            const TFontSpec form = canvas.Font();
+            TKeyStream widthsKey;
+            widthsKey << form.name;
+            widthsKey.Fields(form.charset, form.size, form.style, form.escapement, form.orientation,
+                             form.width, prepared, dpi.x(), dpi.y());
+            for (const Line& line : lines)
+                widthsKey << line.lead << line.text;
+            thread_local QHash<QByteArray, std::vector<int>> widths;
+            if (widths.size() >= 1024)
+                widths.clear();
+            std::vector<int>& widest = widths[widthsKey.Bytes()];
+            widest.resize(size_t(-prepared) + 1, -1);
+            canvas.SetFontHeight(prepared);
+            const int needed = int(lines.size()) * canvas.TextHeight();
+            int last = 0;
+            // Every room across from the lines' whole height down: the heights the first fit reaches shrink
+            // with it, and the second fit never grows one.
+            for (int room = std::max(needed, 1); room >= 1; --room) {
+                canvas.SetFontHeight(prepared);
+                if (!FitFontHeight(canvas, room, needed, false) || -canvas.FontHeight() <= most)
+                    break;
+                const int height = canvas.FontHeight();
+                if (height == last)
+                    continue;
+                last = height;
+                int& width = widest[size_t(-height)];
+                if (width < 0) {
+                    width = 0;
+                    for (const Line& line : lines)
+                        width = qMax(width, canvas.TextWidth(line.lead + line.text));
+                }
+                if (FitFontHeight(canvas, area.s, width, false))
+                    most = std::max(most, -canvas.FontHeight());
+            }
+        }
+        if (most == 0)
+            return std::nullopt;
+        // A run's em is its pixel size wherever it is turned; a hair over it for the turn's rounding.
+        return emMmAt(-most, dpi.y()).value_or(0) * (1 + 1e-9);
+    }();
+    if (kept.size() >= 4096)
+        kept.clear();
+    kept.insert(key.Bytes(), cap);
+    return cap;
 }
