@@ -541,8 +541,8 @@ std::optional<double> TAdditionRect::LeastEmCapAcrossMm() const
 {
     // The rendering fits the prepared height to the room across (the lines' cell heights), then to the length
     // along (the widest line's whole-pixel advances), each only down: the item prints at most at the largest
-    // height that fitting reaches from any room across. One item takes one line; two take one line or a line
-    // each.
+    // height that fitting reaches from any room across. One item takes one line; two take one line, or a line
+    // each where that line reads below the floor and a line each reads larger.
     const QPoint dpi = CurrentPrinterDpi();
     const bool vertical = !Horizontal();
     // A width factor stretches a column's upright characters' em: not bounded.
@@ -580,44 +580,56 @@ std::optional<double> TAdditionRect::LeastEmCapAcrossMm() const
         const TLineArea area(canvas, vertical ? 1 : along, vertical ? along : 1, vertical);
         if (prepared >= 0 || area.s <= 0)
             return std::nullopt;
-        // The largest pixel size printed; 0 while none is.
-        int most = 0;
+        // Each layout's widest line at each height, kept whatever the length.
+        thread_local QHash<QByteArray, std::vector<int>> widths;
+        if (widths.size() >= 1024)
+            widths.clear();
+        std::vector<QByteArray> keys;
+        std::vector<int> needed;
         for (const auto& lines : layouts) {
-            // A layout's widest line at each height, kept whatever its length.
-            const TFontSpec form = canvas.Font();
+            const TFontSpec& form = canvas.Font();
             TKeyStream widthsKey;
             widthsKey << form.name;
             widthsKey.Fields(form.charset, form.size, form.style, form.escapement, form.orientation,
                              form.width, prepared, dpi.x(), dpi.y());
             for (const Line& line : lines)
                 widthsKey << line.lead << line.text;
-            thread_local QHash<QByteArray, std::vector<int>> widths;
-            if (widths.size() >= 1024)
-                widths.clear();
-            std::vector<int>& widest = widths[widthsKey.Bytes()];
-            widest.resize(size_t(-prepared) + 1, -1);
+            keys.push_back(widthsKey.Bytes());
+            widths[keys.back()].resize(size_t(-prepared) + 1, -1);
             canvas.SetFontHeight(prepared);
-            const int needed = int(lines.size()) * canvas.TextHeight();
-            int last = 0;
-            // Every room across from the lines' whole height down: the heights the first fit reaches shrink
-            // with it, and the second fit never grows one.
-            for (int room = std::max(needed, 1); room >= 1; --room) {
-                canvas.SetFontHeight(prepared);
-                if (!FitFontHeight(canvas, room, needed, false) || -canvas.FontHeight() <= most)
-                    break;
-                const int height = canvas.FontHeight();
-                if (height == last)
-                    continue;
-                last = height;
-                int& width = widest[size_t(-height)];
-                if (width < 0) {
-                    width = 0;
-                    for (const Line& line : lines)
-                        width = qMax(width, canvas.TextWidth(line.lead + line.text));
-                }
-                if (FitFontHeight(canvas, area.s, width, false))
-                    most = std::max(most, -canvas.FontHeight());
+            needed.push_back(int(lines.size()) * canvas.TextHeight());
+        }
+        // A layout fitted in a room across: the height the first fit reaches and the one printed, 0 where a
+        // fit fails.
+        const auto fitted = [&](size_t k, int room) -> std::pair<int, int> {
+            canvas.SetFontHeight(prepared);
+            if (!FitFontHeight(canvas, room, needed[k], false))
+                return {0, 0};
+            const int first = canvas.FontHeight();
+            int& width = widths[keys[k]][size_t(-first)];
+            if (width < 0) {
+                width = 0;
+                for (const Line& line : layouts[k])
+                    width = qMax(width, canvas.TextWidth(line.lead + line.text));
             }
+            if (!FitFontHeight(canvas, area.s, width, false))
+                return {first, 0};
+            return {first, canvas.FontHeight()};
+        };
+        // Every room across from the lines' whole height down, as the rendering weighs it; the first fit's
+        // heights shrink with the room and the second never grows one, so the search stops where neither
+        // layout's first fit reaches above the largest found.
+        int most = 0;
+        for (int room = std::max(*std::max_element(needed.begin(), needed.end()), 1); room >= 1; --room) {
+            const auto [oneFirst, one] = fitted(0, room);
+            const auto [eachFirst, each] = layouts.size() > 1 ? fitted(1, room) : std::pair(0, 0);
+            if (-oneFirst <= most && -eachFirst <= most)
+                break;
+            if (one == 0)
+                continue;
+            // Two items take a line each where one line reads below the floor and that reads larger.
+            const bool below = -one < SenderFloorMm * dpi.y() / 25.4;
+            most = std::max(most, below && each != 0 && each < one ? -each : -one);
         }
         if (most == 0)
             return std::nullopt;
