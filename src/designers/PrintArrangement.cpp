@@ -409,18 +409,18 @@ std::vector<TDrawRect*> TPrintArrangement::Restore()
     return moved;
 }
 
-bool TPrintArrangement::share(TLayoutDocument& document,
-                              const std::vector<std::pair<TDrawRect*, double>>& band,
-                              std::vector<TDrawRect*>& moved)
+std::optional<std::vector<TRect>>
+TPrintArrangement::sharedRects(TLayoutDocument& document,
+                               const std::vector<std::pair<TDrawRect*, double>>& band)
 {
     // Lines stand side by side along x in vertical writing.
     const bool acrossX = !static_cast<const TMetaRect*>(band.front().first)->Horizontal();
     std::vector<TBandFrame> frames;
     for (const auto& [frame, units] : band)
         frames.push_back({frame->GetDesignRect(), units});
-    const std::optional<std::vector<TRect>> shared = ShareBand(frames, acrossX, FrameMargin);
+    std::optional<std::vector<TRect>> shared = ShareBand(frames, acrossX, FrameMargin);
     if (!shared)
-        return false;
+        return std::nullopt;
     // The band must be these frames' alone: no other frame stands in it, but a text frame with nothing to
     // print for this record.
     TRect whole = frames.front().Rect;
@@ -434,12 +434,23 @@ bool TPrintArrangement::share(TLayoutDocument& document,
             continue;
         if (auto* text = other->AsText(); text && SmallestEmMm(*text) < 0)
             continue;
-        return false;
+        return std::nullopt;
     }
+    return shared;
+}
+
+bool TPrintArrangement::share(TLayoutDocument& document,
+                              const std::vector<std::pair<TDrawRect*, double>>& band,
+                              std::vector<TDrawRect*>& moved)
+{
+    const std::optional<std::vector<TRect>> shared = sharedRects(document, band);
+    if (!shared)
+        return false;
     for (size_t i = 0; i < band.size(); ++i) {
-        if ((*shared)[i] == frames[i].Rect)
+        const TRect r = band[i].first->GetDesignRect();
+        if ((*shared)[i] == r)
             continue;
-        m_designed.push_back({band[i].first, frames[i].Rect});
+        m_designed.push_back({band[i].first, r});
         band[i].first->SetDesignRect((*shared)[i]);
         AppendFrames(moved, {band[i].first});
     }

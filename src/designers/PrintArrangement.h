@@ -178,6 +178,9 @@ private:
     // theirs alone or cannot be shared.
     bool share(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band,
                std::vector<TDrawRect*>& moved);
+    // The rects share gives the frames as they stand, none where it cannot share them.
+    static std::optional<std::vector<TRect>>
+    sharedRects(TLayoutDocument& document, const std::vector<std::pair<TDrawRect*, double>>& band);
     // The recipient's lines share their band where one reads below its floor; anew: wherever they then read
     // larger than as they stand.
     void shareRecipientLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved, bool anew = false);

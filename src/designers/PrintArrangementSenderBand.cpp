@@ -833,6 +833,17 @@ private:
     }
     // Takes the answer's rects, shares, moved frames and measures.
     void take(const TSharedRounds& answer);
+
+    // Whether no share of the band as it stands, grown or shared across only, can read its least above
+    // least: a member keeps its length along in every such share and its renderer bounds what it reads there
+    // (a frame that draws nothing reads DroppedMm).
+    bool capped(double least) const;
+    // Whether moved holds every frame of the band: a share of it then moves no other.
+    bool movedAll() const;
+    // Where the rounds' first share of the band as it stands (the names at their weights) moves every frame
+    // that moved does not hold yet, or cannot share it, adds those to moved as the rounds would and answers
+    // true: no later share moves another.
+    bool movedAsShared();
     // The least em of the names and the largest of the lines, -1 and 0 while none draws.
     double namesLeast() const;
     double linesMost() const;
@@ -1046,6 +1057,45 @@ void TPrintArrangement::TBandShare::take(const TSharedRounds& answer)
     for (const auto& [frame, measure] : answer.Measured)
         frame->TakeMeasure(measure);
     AppendFrames(moved, answer.Moved);
+
+bool TPrintArrangement::TBandShare::capped(double least) const
+{
+    if (least < DroppedMm)
+        return false;
+    for (size_t i = 0; i < band.size(); ++i) {
+        // The rounds start the names' shares from their weights; a share of none reads nothing.
+        const auto* text = static_cast<const TMetaRect*>(band[i].first);
+        if ((i < nameCount ? weights[i] : band[i].second) <= 0 || text->Horizontal() == acrossX)
+            continue;
+        if (const std::optional<double> cap = text->LeastEmCapAcrossMm(); cap && *cap <= least)
+            return true;
+    }
+    return false;
+}
+
+bool TPrintArrangement::TBandShare::movedAll() const
+{
+    return std::all_of(band.begin(), band.end(), [&](const auto& member) {
+        return std::find(moved.begin(), moved.end(), member.first) != moved.end();
+    });
+}
+
+bool TPrintArrangement::TBandShare::movedAsShared()
+{
+    std::vector<std::pair<TDrawRect*, double>> first = band;
+    for (size_t i = 0; i < nameCount; ++i)
+        first[i].second = weights[i];
+    const std::optional<std::vector<TRect>> rects = TPrintArrangement::sharedRects(document, first);
+    std::vector<TDrawRect*> shared;
+    for (size_t i = 0; rects && i < band.size(); ++i) {
+        if (std::find(moved.begin(), moved.end(), band[i].first) != moved.end())
+            continue;
+        if ((*rects)[i] == band[i].first->GetDesignRect())
+            return false;
+        shared.push_back(band[i].first);
+    }
+    AppendFrames(moved, shared);
+    return true;
 }
 
 double TPrintArrangement::TBandShare::namesLeast() const
@@ -1473,15 +1523,21 @@ int TPrintArrangement::TBandShare::bestGrowth(size_t base, const std::vector<dou
     };
     double best = least;
     int bestScale = 0;
+    // Every growth keeps each member's length along: where a member holds the band to no more than the least
+    // at any, a growth is made only for the frames its rounds would move.
+    unshared();
+    const bool lost = capped(least + margin);
     for (int scale = 1; scale <= 16; scale *= 2) {
         unshared();
         const TGrowth growth = a.growBand(document, band, acrossX, wanted, scale);
         if (growth == TGrowth::None)
             break;
-        shareRounds(a.m_designed.size());
-        if (const double now = bandLeast(); now > best + margin && holds()) {
-            best = now;
-            bestScale = scale;
+        if (!lost || !movedAsShared()) {
+            shareRounds(a.m_designed.size());
+            if (const double now = bandLeast(); now > best + margin && holds()) {
+                best = now;
+                bestScale = scale;
+            }
         }
         if ((bestScale > 0 && best >= enough) || growth == TGrowth::AllRoom)
             break;
@@ -1531,6 +1587,9 @@ double TPrintArrangement::TBandShare::growFrom(size_t base)
             growth = lengthen(scale, recount);
             if (growth == TGrowth::None)
                 break;
+            // Grown across only, a band a member holds to no more than the best reads no more.
+            if (movedAll() && capped(best + 0.005))
+                continue;
             if (const double now = growAcross(a.m_designed.size()); now > best + 0.005) {
                 best = now;
                 bestScale = scale;
@@ -1584,7 +1643,10 @@ void TPrintArrangement::TBandShare::growToFloor()
     std::optional<TSpan> bestCut;
     for (const TSpan& cut : bandCuts(document, band, acrossX)) {
         stack(cut);
-        // A stacked band has its part of the length already: it grows across only.
+        // A stacked band has its part of the length already: it grows across only, and a member may hold it
+        // to no more than the best.
+        if (movedAll() && capped(best + 0.005))
+            continue;
         const double now = growAcross(a.m_designed.size());
         if (now > best + 0.005 && bandStandsAlone(document, band)) {
             best = now;

@@ -4,6 +4,7 @@
 #include "core/AppSub.h"
 #include "layoutobjects/KeyStream.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -430,24 +431,38 @@ qsizetype contactBreak(const QString& text)
     return best;
 }
 
+// A printed line: its text, after the room of lead when it continues the item above it.
+struct Line
+{
+    QString lead;
+    QString text;
+};
+
+// The items a contact prints, each after its heading.
+std::vector<Line> contactItems(const QString& heading, const QString& text, const QString& followingHeading,
+                               const QString& followingText)
+{
+    std::vector<Line> items;
+    for (const auto& [head, body] : {std::pair(heading, text), std::pair(followingHeading, followingText)}) {
+        const QString shown = ShiftJisForm(body);
+        if (!shown.isEmpty())
+            items.push_back({head.isEmpty() ? QString() : ShiftJisForm(head) + QStringLiteral("  "), shown});
+    }
+    return items;
+}
+
+// Two items on one line, a wide space apart.
+Line joinedItems(const std::vector<Line>& items)
+{
+    return {QString(),
+            items[0].lead + items[0].text + QStringLiteral("　　") + items[1].lead + items[1].text};
+}
+
 } // namespace
 
 void TAdditionRect::RenderContent(TCanvas& canvas, int w, int h)
 {
-    // A printed line: its text, after the room of lead when it continues the item above it.
-    struct Line
-    {
-        QString lead;
-        QString text;
-    };
-    std::vector<Line> items;
-    for (const auto& [heading, text] :
-         {std::pair(m_heading, m_text), std::pair(m_followingHeading, m_followingText)}) {
-        const QString shown = ShiftJisForm(text);
-        if (!shown.isEmpty())
-            items.push_back(
-                {heading.isEmpty() ? QString() : ShiftJisForm(heading) + QStringLiteral("  "), shown});
-    }
+    const std::vector<Line> items = contactItems(m_heading, m_text, m_followingHeading, m_followingText);
     const TLineArea area(canvas, w, h, !Horizontal());
     if (items.empty() || area.IsEmpty())
         return;
@@ -470,9 +485,7 @@ void TAdditionRect::RenderContent(TCanvas& canvas, int w, int h)
     const auto belowFloor = [&] { return -canvas.FontHeight() < SenderFloorMm * canvas.DpiY() / 25.4; };
     std::vector<std::pair<Line, bool>> lines;
     if (items.size() == 2)
-        lines.push_back({{QString(), items[0].lead + items[0].text + QStringLiteral("　　") + items[1].lead +
-                                         items[1].text},
-                         false});
+        lines.push_back({joinedItems(items), false});
     else
         lines.push_back({items[0], false});
     if (!fit(lines))
@@ -522,4 +535,109 @@ void TAdditionRect::RenderContent(TCanvas& canvas, int w, int h)
                                         : area.At(along, (area.l - k * TH) / 2 + area.my + i * TH);
         PlaceText(canvas, at.x(), at.y(), text);
     }
+}
+
+std::optional<double> TAdditionRect::LeastEmCapAcrossMm() const
+{
+    // The rendering fits the prepared height to the room across (the lines' cell heights), then to the length
+    // along (the widest line's whole-pixel advances), each only down: the item prints at most at the largest
+    // height that fitting reaches from any room across. One item takes one line; two take one line, or a line
+    // each where that line reads below the floor and a line each reads larger.
+    const QPoint dpi = CurrentPrinterDpi();
+    const bool vertical = !Horizontal();
+    // A width factor stretches a column's upright characters' em: not bounded.
+    if (dpi.x() <= 0 || dpi.y() <= 0 || (vertical && FontForm(true).width != 0))
+        return std::nullopt;
+    const TRect design = GetDesignRect();
+    const int along = int(RoundHalfAway((vertical ? design.Height() : design.Width()) *
+                                        double(vertical ? dpi.y() : dpi.x()) / 96));
+    // Kept by what the rendering reads but the extent across.
+    const TFontSpec& font = Font();
+    TKeyStream key;
+    key << m_heading << m_text << m_followingHeading << m_followingText << font.name;
+    key.Fields(font.charset, font.size, font.style, font.escapement, font.orientation, font.width,
+               Horizontal(), UpsideDown(), RenderHeightAt(dpi.y()), m_breaksLong, dpi.x(), dpi.y(), along);
+    thread_local QHash<QByteArray, std::optional<double>> kept;
+    if (const auto found = kept.constFind(key.View()); found != kept.cend())
+        return *found;
+    const std::optional<double> cap = [&]() -> std::optional<double> {
+        const std::vector<Line> items = contactItems(m_heading, m_text, m_followingHeading, m_followingText);
+        if (items.empty())
+            return std::nullopt;
+        std::vector<std::vector<Line>> layouts;
+        if (items.size() == 2)
+            layouts = {{joinedItems(items)}, items};
+        else
+            layouts = {items};
+        if (m_breaksLong)
+            for (const auto& lines : layouts)
+                for (const Line& line : lines)
+                    if (contactBreak(line.text) > 0)
+                        return std::nullopt;
+        TCanvas canvas(nullptr, dpi.x(), dpi.y());
+        PrepareFont(canvas, vertical);
+        const int prepared = canvas.FontHeight();
+        const TLineArea area(canvas, vertical ? 1 : along, vertical ? along : 1, vertical);
+        if (prepared >= 0 || area.s <= 0)
+            return std::nullopt;
+        // Each layout's widest line at each height, kept whatever the length.
+        thread_local QHash<QByteArray, std::vector<int>> widths;
+        if (widths.size() >= 1024)
+            widths.clear();
+        std::vector<QByteArray> keys;
+        std::vector<int> needed;
+        for (const auto& lines : layouts) {
+            const TFontSpec& form = canvas.Font();
+            TKeyStream widthsKey;
+            widthsKey << form.name;
+            widthsKey.Fields(form.charset, form.size, form.style, form.escapement, form.orientation,
+                             form.width, prepared, dpi.x(), dpi.y());
+            for (const Line& line : lines)
+                widthsKey << line.lead << line.text;
+            keys.push_back(widthsKey.Bytes());
+            widths[keys.back()].resize(size_t(-prepared) + 1, -1);
+            canvas.SetFontHeight(prepared);
+            needed.push_back(int(lines.size()) * canvas.TextHeight());
+        }
+        // A layout fitted in a room across: the height the first fit reaches and the one printed, 0 where a
+        // fit fails.
+        const auto fitted = [&](size_t k, int room) -> std::pair<int, int> {
+            canvas.SetFontHeight(prepared);
+            if (!FitFontHeight(canvas, room, needed[k], false))
+                return {0, 0};
+            const int first = canvas.FontHeight();
+            int& width = widths[keys[k]][size_t(-first)];
+            if (width < 0) {
+                width = 0;
+                for (const Line& line : layouts[k])
+                    width = qMax(width, canvas.TextWidth(line.lead + line.text));
+            }
+            if (!FitFontHeight(canvas, area.s, width, false))
+                return {first, 0};
+            return {first, canvas.FontHeight()};
+        };
+        // Every room across from the lines' whole height down, as the rendering weighs it; the first fit's
+        // heights shrink with the room and the second never grows one, so the search stops where neither
+        // layout's first fit reaches above the largest found.
+        int most = 0;
+        for (int room = std::max(*std::max_element(needed.begin(), needed.end()), 1); room >= 1; --room) {
+            const auto [oneFirst, one] = fitted(0, room);
+            const auto [eachFirst, each] = layouts.size() > 1 ? fitted(1, room) : std::pair(0, 0);
+            if (-oneFirst <= most && -eachFirst <= most)
+                break;
+            if (one == 0)
+                continue;
+            // Two items take a line each where one line reads below the floor and that reads larger.
+            const bool below = -one < SenderFloorMm * dpi.y() / 25.4;
+            most = std::max(most, below && each != 0 && each < one ? -each : -one);
+        }
+        if (most == 0)
+            return std::nullopt;
+        // A run's em is its pixel size wherever it is turned; a hair over it for the turn's rounding.
+        return emMmAt(-most, dpi.y()).value_or(0) * (1 + 1e-9);
+    }();
+    if (kept.size() >= 4096)
+        kept.clear();
+    kept.insert(key.Bytes(), cap);
+    return cap;
 }

@@ -89,6 +89,8 @@ public:
     // highest is a damaged record.
     void ReadKind(TFrameReader& stream, quint8 highest = AdditionSenderContact4);
     void WriteKind(TFrameWriter& stream) const;
+    // Bounded where the item cannot break: breaks off, or no line with a place to break.
+    std::optional<double> LeastEmCapAcrossMm() const override;
 
 protected:
     bool WriteRenderContent(TKeyStream& out) const override;

@@ -91,6 +91,8 @@ public:
     // The most the least em in mm of the text the frame draws (EmRangeMm's first) can read wherever it stands
     // at the current printer's resolution, as its renderer bounds it; none where it answers no bound.
     virtual std::optional<double> LeastEmCapMm() const { return std::nullopt; }
+    // The same, the frame's length along its lines kept as it stands and its extent across them any.
+    virtual std::optional<double> LeastEmCapAcrossMm() const { return LeastEmCapMm(); }
     // The box of the text runs the frame draws where it stands (ascent to descent, pen start to advance), in
     // whole design pixels from the frame's top left that hold it; none where it draws no text. Kept beside
     // the em range.

@@ -1114,6 +1114,73 @@ TEST_F(TextFrames, AFrameKeepsItsRenderingsOverTheSizesABandSearchTries)
     asACopy(contact);
 }
 
+TEST_F(TextFrames, AContactsCapAtItsLengthBoundsWhatItReadsAtEveryRoomAcross)
+{
+    // The most a contact's least em can read at its length along, whatever its room across: never less than
+    // it reads at any room, and read at some room where every room is one a frame can have (a printer's pixel
+    // per design pixel). None where it may break onto further lines or sets a column at a width factor.
+    struct Case
+    {
+        const char* what;
+        bool horizontal;
+        const char* heading;
+        const char* text;
+        const char* following; // a second item, headed FAX
+        bool breaks;
+        int width;  // the font's character width, 0 for its own
+        bool bound; // whether it answers a cap
+    };
+    const Case cases[] = {
+        {"a telephone number in a row", true, "TEL", "076-123-4567", "", true, 0, true},
+        {"a telephone number in a column", false, "TEL", "076-123-4567", "", true, 0, true},
+        {"two numbers in a row", true, "TEL", "076-123-4567", "076-765-4321", true, 0, true},
+        {"two numbers in a column", false, "TEL", "076-123-4567", "076-765-4321", true, 0, true},
+        {"an e-mail address kept on its line", true, "", "yamada.taro@mihon-shoji.example.jp", "", false, 0,
+         true},
+        {"an e-mail address in a column kept on its line", false, "E-mail", "taro@mihon.example.jp", "",
+         false, 0, true},
+        {"a row at a width factor", true, "TEL", "076-123-4567", "", true, 7, true},
+        {"an e-mail address that may break", true, "", "yamada.taro@mihon-shoji.example.jp", "", true, 0,
+         false},
+        {"a column at a width factor", false, "TEL", "076-123-4567", "", true, 7, false},
+    };
+    for (const int dpi : {96, 600}) {
+        const TScopedPrinter printer(dpi);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(dpi) + " dpi");
+            TAdditionRect contact;
+            contact.SetHorizontal(c.horizontal);
+            contact.SetHeading(QString::fromUtf8(c.heading));
+            contact.SetText(QString::fromUtf8(c.text));
+            if (*c.following)
+                contact.SetFollowing(QStringLiteral("FAX"), QString::fromUtf8(c.following));
+            contact.SetBreaksLong(c.breaks);
+            TFontSpec font = contact.Font();
+            font.width = c.width;
+            contact.SetFont(font, contact.FontColor());
+            for (const int length : {40, 75, 120, 200, 330}) {
+                const auto at = [&](int across) {
+                    return c.horizontal ? TRect{0, 0, length, across} : TRect{0, 0, across, length};
+                };
+                contact.SetDesignRect(at(30));
+                const std::optional<double> cap = contact.LeastEmCapAcrossMm();
+                ASSERT_EQ(cap.has_value(), c.bound) << length;
+                if (!cap)
+                    continue;
+                double largest = -1;
+                for (int across = 1; across <= 90; ++across) {
+                    contact.SetDesignRect(at(across));
+                    const double least = contact.EmRangeMm().first;
+                    EXPECT_LE(least, *cap) << length << " x " << across;
+                    largest = std::max(largest, least);
+                }
+                if (dpi == 96)
+                    EXPECT_NEAR(largest, *cap, 1e-6) << length;
+            }
+        }
+    }
+}
+
 TEST_F(TextFrames, AFrameMovedWholeDrawsAndMeasuresAsRenderedWhereItStands)
 {
     // A rendering stands at the frame's top left: moved without changing its size, a frame keeps the rendering
