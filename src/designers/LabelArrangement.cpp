@@ -1180,6 +1180,73 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             searchedKept = true;
         }
     }
+    // The room across an addressee gave up beside a frame of the other writing (placed: its rect before; the
+    // part it keeps stands at the room's end) goes to the blocks before it, shared as they stand, the most of
+    // it at which the addressee still leads as far and its lines read no smaller: kept where their least
+    // then reads larger. Without the barcode only: with it, the least it weighed is what the smaller sizes
+    // keep.
+    const auto shareGivenUp = [&](TBlock& named, const TRect& placed) {
+        const auto filled = [](const TBlock& b) { return b.weight > 0; };
+        const TRect kept = named.frame->GetDesignRect();
+        const TSpan was = acrossOf(placed, acrossX), now = acrossOf(kept, acrossX);
+        if (&*std::find_if(blocks.rbegin(), blocks.rend(), filled) != &named ||
+            (acrossX ? now.from != was.from : now.to != was.to))
+            return;
+        std::vector<double> extents(blocks.size(), 0);
+        double others = 0;
+        int count = 0;
+        for (size_t b = 0; b < blocks.size(); ++b)
+            if (blocks[b].weight > 0) {
+                ++count;
+                const TSpan s = acrossOf(blocks[b].frame->GetDesignRect(), acrossX);
+                extents[b] = std::max(0, s.to - s.from - 2 * FrameMargin);
+                if (&blocks[b] != &named)
+                    others += extents[b];
+            }
+        const double rest = double(across.to - across.from) - double(TextGap) * (count - 1);
+        const qint32 freed = qint32(rest - extents[size_t(&named - blocks.data())] - others);
+        if (others <= 0 || freed <= 0)
+            return;
+        const double least = reading(), lead = score().second;
+        std::vector<std::pair<double, double>> before;
+        std::vector<double> weights;
+        for (const TBlock& block : blocks) {
+            before.push_back({block.least, block.most});
+            weights.push_back(block.weight);
+        }
+        // The blocks before the addressee take `more` of the room it gave up.
+        const auto shareMore = [&](qint32 more) {
+            for (size_t b = 0; b < blocks.size(); ++b)
+                if (blocks[b].weight > 0)
+                    blocks[b].weight =
+                        &blocks[b] == &named ? rest - (others + more) : extents[b] * (others + more) / others;
+            apply();
+            named.frame->SetDesignRect(kept);
+            measure(named);
+            bool leads = score().second >= lead - 0.001;
+            for (size_t b = 0; b < blocks.size(); ++b)
+                if (blocks[b].weight > 0 && addresseeLine(blocks[b]))
+                    leads = leads && blocks[b].least >= before[b].first - 0.005 &&
+                            blocks[b].most >= before[b].second - 0.005;
+            return leads;
+        };
+        qint32 low = 0, high = freed;
+        while (low < high) {
+            const qint32 middle = (low + high + 1) / 2;
+            if (shareMore(middle))
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        if (low > 0 && shareMore(low) && reading() > least + 0.0025)
+            return;
+        for (size_t b = 0; b < blocks.size(); ++b)
+            blocks[b].weight = weights[b];
+        apply();
+        named.frame->SetDesignRect(kept);
+        for (TBlock& block : blocks)
+            measure(block);
+    };
     // An addressee whose room across reaches beside a frame of the other writing (the postal code's boxes) is
     // held to the length left beside that frame; where its text reads larger over the room's whole length
     // (a long line that its share's width cannot help), it gives up the part across beside that frame.
@@ -1216,6 +1283,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             }
             block.frame->SetDesignRect(bestRect);
             measure(block);
+            if (bestRect != placed && !barcodePrints)
+                shareGivenUp(block, placed);
         }
         best = score();
     }

@@ -330,6 +330,11 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
         own = arrangedAgain(true, true, true, {});
         if (largerThan(own, here))
             chosen = &own;
+        // Else the face a larger size keeps where it reads every text as large and the addressee larger,
+        // the smallest such size's.
+        for (size_t i = 0; chosen == &here && i < kept.size(); ++i)
+            if (largerThan(*kept[i], here))
+                chosen = kept[i];
     }
 
     put(*chosen);

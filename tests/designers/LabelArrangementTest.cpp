@@ -1399,4 +1399,43 @@ TEST_F(LabelArrangement, AnAddresseeLeadingByExactlyItsLeadKeepsTheLinesBesideIt
     }
 }
 
+// Generated books' labels (横置き). 12面 manual without the barcode, record 8 (a firm's line with 御中): the
+// addressee gives up its room beside the postal code's boxes for the label's length, and the lines take it at
+// its lead (2.37 mm against 2.16). 21面 automatic without the barcode, record 6 of another book (a firm's
+// line with 御中): its lines so taken read as large as the 8-point face's, whose addressee reads larger (3.43
+// mm against 2.71); the face keeps that one.
+TEST_F(LabelArrangement, TheLinesTakeTheRoomTheAddresseeGivesUpBesideThePostalCode)
+{
+    struct Case
+    {
+        quint32 seed;
+        qint32 record;
+        const char* sheet;
+        bool manual;
+        double lines, addressee;
+    };
+    for (const Case& c :
+         {Case{1006598091, 8, "12面", true, 2.37, 2.62}, Case{2718281828, 6, "21面", false, 2.37, 3.4}}) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed << " record " << c.record << " " << c.sheet
+                                        << (c.manual ? " manual" : " automatic"));
+        const BookGenerator::Book book = BookGenerator::Generate(c.seed, 10, 5);
+        m_list.Rows.clear();
+        for (const BookGenerator::Recipient& r : book.recipients)
+            m_list.Rows.push_back(r.row);
+        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, 1, c.manual);
+        ASSERT_TRUE(document);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+        ASSERT_TRUE(client->MergeRecord(c.record));
+        TMetaRect* addressee = RecipientAddressee(*document);
+        double beside = 0;
+        for (TMetaRect* text : TextFrames(*document))
+            if (text != addressee && !dynamic_cast<TPosRect*>(text))
+                beside = std::max(beside, EmRangeMm(*text).second);
+        EXPECT_GE(LeastOtherLineMm(*document, addressee), c.lines);
+        EXPECT_GE(EmRangeMm(*addressee).second, c.addressee);
+        EXPECT_GE(EmRangeMm(*addressee).second * 1.001, beside * 1.1) << "the addressee leads";
+        client->RestoreMerge();
+    }
+}
+
 } // namespace
