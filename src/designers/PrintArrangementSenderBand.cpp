@@ -1057,6 +1057,7 @@ void TPrintArrangement::TBandShare::take(const TSharedRounds& answer)
     for (const auto& [frame, measure] : answer.Measured)
         frame->TakeMeasure(measure);
     AppendFrames(moved, answer.Moved);
+}
 
 bool TPrintArrangement::TBandShare::capped(double least) const
 {
