@@ -218,23 +218,29 @@ inline Address MakeAddress(Dice& dice, bool representative)
                  Number(go, kanji) + QStringLiteral("号");
         a.number = QStringLiteral("%1-%2-%3").arg(chome).arg(ban).arg(go);
     }
+    // Each draw is a statement of its own: the order of operands is the compiler's, and a seed must make one
+    // book.
+    const auto buildingName = [&dice] {
+        const QString kind = dice.pick(Buildings);
+        return dice.pick(NameParts) + kind;
+    };
     QString building;
     switch (dice(4)) {
     case 0: {
         const int floor = 2 + dice(30);
-        building = dice.pick(NameParts) + dice.pick(Buildings) + Number(floor, kanji) + QStringLiteral("階");
+        building = buildingName() + Number(floor, kanji) + QStringLiteral("階");
         a.number += QStringLiteral("-%1").arg(floor);
         break;
     }
     case 1: {
-        const int room = (1 + dice(15)) * 100 + 1 + dice(9);
-        building = dice.pick(NameParts) + dice.pick(Buildings) + QStringLiteral("　") + Number(room, false) +
-                   QStringLiteral("号室");
+        const int hundreds = 1 + dice(15);
+        const int room = hundreds * 100 + 1 + dice(9);
+        building = buildingName() + QStringLiteral("　") + Number(room, false) + QStringLiteral("号室");
         a.number += QStringLiteral("-%1").arg(room);
         break;
     }
     case 2:
-        building = dice.pick(NameParts) + dice.pick(Buildings);
+        building = buildingName();
         break;
     default:
         break;
