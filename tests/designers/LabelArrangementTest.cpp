@@ -29,6 +29,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -115,6 +116,15 @@ protected:
         ADD_FAILURE() << "no sheet " << prefix;
         return nullptr;
     }
+
+    // A generated book's record merged on a label sheet: the addressee's largest em, the least em of the
+    // other lines and their largest (mm); nothing where the label or the record cannot be made.
+    struct MergedLabel
+    {
+        double Addressee = 0, Lines = 0, Beside = 0;
+    };
+    std::optional<MergedLabel> mergeGenerated(quint32 seed, qint32 record, const char* sheet, int direction,
+                                              bool manual);
 
     TDesignerFolders m_folders;
     TStandardFormats m_formats;
@@ -1362,6 +1372,32 @@ TEST_F(LabelArrangement, AFaceReadingSmallerThanALargerSizesForItsTradeDropsTheT
     client->RestoreMerge();
 }
 
+std::optional<LabelArrangement::MergedLabel>
+LabelArrangement::mergeGenerated(quint32 seed, qint32 record, const char* sheet, int direction, bool manual)
+{
+    const BookGenerator::Book book = BookGenerator::Generate(seed, 10, 5);
+    m_list.Rows.clear();
+    for (const BookGenerator::Recipient& r : book.recipients)
+        m_list.Rows.push_back(r.row);
+    std::unique_ptr<TLayoutDocument> document = Label(sheet, direction, manual);
+    if (!document)
+        return std::nullopt;
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
+    if (!client->MergeRecord(record)) {
+        ADD_FAILURE() << "record " << record << " does not merge";
+        return std::nullopt;
+    }
+    TMetaRect* addressee = RecipientAddressee(*document);
+    MergedLabel face;
+    for (TMetaRect* text : TextFrames(*document))
+        if (text != addressee && !dynamic_cast<TPosRect*>(text))
+            face.Beside = std::max(face.Beside, EmRangeMm(*text).second);
+    face.Lines = LeastOtherLineMm(*document, addressee);
+    face.Addressee = EmRangeMm(*addressee).second;
+    client->RestoreMerge();
+    return face;
+}
+
 // A generated book's firm addressed without a person on 12面 and 10面 横置き (manual set), record 8: the
 // fields' share sets its line exactly 1.1 times the address's largest (2.328 mm against 2.117), a lead the
 // arithmetic reads a rounding short. The lines keep their share rather than a step down (2.07 mm), the
@@ -1380,22 +1416,11 @@ TEST_F(LabelArrangement, AnAddresseeLeadingByExactlyItsLeadKeepsTheLinesBesideIt
         SCOPED_TRACE(testing::Message()
                      << "seed " << c.seed << " record " << c.record << " " << c.sheet << " direction "
                      << c.direction << (c.manual ? " manual" : " automatic"));
-        const BookGenerator::Book book = BookGenerator::Generate(c.seed, 10, 5);
-        m_list.Rows.clear();
-        for (const BookGenerator::Recipient& r : book.recipients)
-            m_list.Rows.push_back(r.row);
-        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, c.direction, c.manual);
-        ASSERT_TRUE(document);
-        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
-        ASSERT_TRUE(client->MergeRecord(c.record));
-        TMetaRect* addressee = RecipientAddressee(*document);
-        double beside = 0;
-        for (TMetaRect* text : TextFrames(*document))
-            if (text != addressee && !dynamic_cast<TPosRect*>(text))
-                beside = std::max(beside, EmRangeMm(*text).second);
-        EXPECT_GE(LeastOtherLineMm(*document, addressee), 2.11);
-        EXPECT_GE(EmRangeMm(*addressee).second * 1.001, beside * 1.1) << "the addressee leads";
-        client->RestoreMerge();
+        const std::optional<MergedLabel> face =
+            mergeGenerated(c.seed, c.record, c.sheet, c.direction, c.manual);
+        ASSERT_TRUE(face);
+        EXPECT_GE(face->Lines, 2.11);
+        EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
     }
 }
 
@@ -1418,23 +1443,11 @@ TEST_F(LabelArrangement, TheLinesTakeTheRoomTheAddresseeGivesUpBesideThePostalCo
          {Case{1006598091, 8, "12面", true, 2.37, 2.62}, Case{2718281828, 6, "21面", false, 2.37, 3.4}}) {
         SCOPED_TRACE(testing::Message() << "seed " << c.seed << " record " << c.record << " " << c.sheet
                                         << (c.manual ? " manual" : " automatic"));
-        const BookGenerator::Book book = BookGenerator::Generate(c.seed, 10, 5);
-        m_list.Rows.clear();
-        for (const BookGenerator::Recipient& r : book.recipients)
-            m_list.Rows.push_back(r.row);
-        std::unique_ptr<TLayoutDocument> document = Label(c.sheet, 1, c.manual);
-        ASSERT_TRUE(document);
-        const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
-        ASSERT_TRUE(client->MergeRecord(c.record));
-        TMetaRect* addressee = RecipientAddressee(*document);
-        double beside = 0;
-        for (TMetaRect* text : TextFrames(*document))
-            if (text != addressee && !dynamic_cast<TPosRect*>(text))
-                beside = std::max(beside, EmRangeMm(*text).second);
-        EXPECT_GE(LeastOtherLineMm(*document, addressee), c.lines);
-        EXPECT_GE(EmRangeMm(*addressee).second, c.addressee);
-        EXPECT_GE(EmRangeMm(*addressee).second * 1.001, beside * 1.1) << "the addressee leads";
-        client->RestoreMerge();
+        const std::optional<MergedLabel> face = mergeGenerated(c.seed, c.record, c.sheet, 1, c.manual);
+        ASSERT_TRUE(face);
+        EXPECT_GE(face->Lines, c.lines);
+        EXPECT_GE(face->Addressee, c.addressee);
+        EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
     }
 }
 
