@@ -475,13 +475,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             high = within;
         else if (!readsAt(block, high, reads))
             low = high = -1;
-        while (low < high) {
-            const qint32 middle = (low + high) / 2;
-            if (readsAt(block, middle, reads))
-                high = middle;
-            else
-                low = middle + 1;
-        }
+        low =
+            PrintRooms::LeastHolding(low, high, [&](qint32 middle) { return readsAt(block, middle, reads); });
         block.frame->SetDesignRect(designedRect);
         measure(block);
         return low;
@@ -600,18 +595,15 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             const std::pair<double, double> was = now[addresseeAt];
             const TRect designedRect = block.frame->GetDesignRect();
             const TSpan placed = acrossOf(designedRect, acrossX);
-            qint32 low = std::clamp(placed.to - placed.from - 2 * FrameMargin, 1, rest - total),
-                   high = rest - total;
-            while (low < high) {
-                const qint32 middle = (low + high + 1) / 2;
-                placeText(*block.frame, textAt(block, middle));
-                measure(block);
-                if (block.least >= std::max(was.first - PrinterPixelMm, least * RecipientFloorMm) - 0.005 &&
-                    block.most >= was.second - 0.005)
-                    low = middle;
-                else
-                    high = middle - 1;
-            }
+            const qint32 low = PrintRooms::LargestHolding(
+                std::clamp(placed.to - placed.from - 2 * FrameMargin, 1, rest - total), rest - total,
+                [&](qint32 middle) {
+                    placeText(*block.frame, textAt(block, middle));
+                    measure(block);
+                    return block.least >=
+                               std::max(was.first - PrinterPixelMm, least * RecipientFloorMm) - 0.005 &&
+                           block.most >= was.second - 0.005;
+                });
             block.frame->SetDesignRect(designedRect);
             measure(block);
             extents[addresseeAt] = low;
@@ -1230,14 +1222,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                             blocks[b].most >= before[b].second - 0.005;
             return leads;
         };
-        qint32 low = 0, high = freed;
-        while (low < high) {
-            const qint32 middle = (low + high + 1) / 2;
-            if (shareMore(middle))
-                low = middle;
-            else
-                high = middle - 1;
-        }
+        const qint32 low = PrintRooms::LargestHolding(0, freed, shareMore);
         if (low > 0 && shareMore(low) && reading() > least + 0.0025)
             return;
         for (size_t b = 0; b < blocks.size(); ++b)

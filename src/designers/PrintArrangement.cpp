@@ -252,17 +252,11 @@ std::pair<double, double> EmRangeMm(TMetaRect& frame)
 template <typename RectOf>
 qint32 LargestExtentWithin(TMetaRect& frame, qint32 full, double target, const RectOf& rectOf)
 {
-    qint32 low = 2 * FrameMargin + 1, high = full;
-    while (low < high) {
-        const qint32 middle = (low + high + 1) / 2;
+    return LargestHolding(2 * FrameMargin + 1, full, [&](qint32 middle) {
         frame.SetDesignRect(rectOf(middle));
         const double at = EmRangeMm(frame).second;
-        if (at > 0 && at > target * 1.001)
-            high = middle - 1;
-        else
-            low = middle;
-    }
-    return low;
+        return !(at > 0 && at > target * 1.001);
+    });
 }
 
 double SmallestEmMm(TMetaRect& frame)

@@ -343,15 +343,11 @@ bool TPrintArrangement::foldBand(TLayoutDocument& document,
         };
         item.em = probe(AmpleLength);
         // The shortest length at which it still reads that large.
-        qint32 low = 2 * FrameMargin + 1, high = AmpleLength;
-        while (item.em > 0 && low < high) {
-            const qint32 middle = (low + high) / 2;
-            if (probe(middle) >= item.em * 0.995)
-                high = middle;
-            else
-                low = middle + 1;
-        }
-        item.along = low - 2 * FrameMargin;
+        const qint32 shortest =
+            item.em > 0 ? LeastHolding(2 * FrameMargin + 1, AmpleLength,
+                                       [&](qint32 middle) { return probe(middle) >= item.em * 0.995; })
+                        : 2 * FrameMargin + 1;
+        item.along = shortest - 2 * FrameMargin;
         item.frame->SetDesignRect(r);
         item.frame->UpdateImage(false);
         if (item.em <= 0)

@@ -71,17 +71,11 @@ bool TPrintArrangement::titleOntoLine(TLayoutDocument& document, TNameRect* name
             frame.SetDesignRect(rectOf(acrossX, nameAcross, {nameAlong.from, nameAlong.from + length}));
             return SmallestEmMm(frame) >= least - 0.005 && SetLines(frame, false) <= lines;
         };
-        qint32 low = 2 * FrameMargin + 1, high = longest;
-        const bool holds = at(high);
-        while (holds && low < high) {
-            const qint32 middle = (low + high) / 2;
-            if (at(middle))
-                high = middle;
-            else
-                low = middle + 1;
-        }
+        std::optional<qint32> found;
+        if (at(longest))
+            found = LeastHolding(std::min(2 * FrameMargin + 1, longest), longest, at);
         frame.SetDesignRect(kept);
-        return holds ? std::optional(high) : std::nullopt;
+        return found;
     };
     // The title may need more than a name's line shortened to its text: it is sought over the whole line.
     const std::optional<qint32> titleLength =
@@ -139,17 +133,13 @@ void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<
     const auto shortened = [&](qint32 length) {
         return rectOf(acrossX, acrossOf(t, acrossX), {titleAlong.from, titleAlong.from + length});
     };
-    qint32 low = 2 * FrameMargin + 1, high = titleAlong.to - titleAlong.from;
-    while (low < high) {
-        const qint32 middle = (low + high) / 2;
+    const qint32 whole = titleAlong.to - titleAlong.from;
+    const qint32 length = LeastHolding(std::min(2 * FrameMargin + 1, whole), whole, [&](qint32 middle) {
         title->SetDesignRect(shortened(middle));
-        if (SmallestEmMm(*title) >= em - 0.005)
-            high = middle;
-        else
-            low = middle + 1;
-    }
+        return SmallestEmMm(*title) >= em - 0.005;
+    });
     title->SetDesignRect(t);
-    const qint32 cut = titleAlong.from + high;
+    const qint32 cut = titleAlong.from + length;
     if (cut - FrameMargin >= nameAlong.from)
         return;
     // A name its length holds back reads larger in the longer line: it keeps its end where it then reads
@@ -164,18 +154,9 @@ void TPrintArrangement::closeTitleOnName(TLayoutDocument& document, std::vector<
         return em <= bound;
     };
     qint32 end = nameAlong.to;
-    if (most > 0 && !reads(end)) {
-        qint32 from = start + own;
-        for (qint32 to = end - 1; from < to;) {
-            const qint32 middle = (from + to + 1) / 2;
-            if (reads(middle))
-                from = middle;
-            else
-                to = middle - 1;
-        }
-        end = from;
-    }
-    const std::pair<TDrawRect*, TRect> places[] = {{title, shortened(high)},
+    if (most > 0 && !reads(end))
+        end = LargestHolding(start + own, end - 1, reads);
+    const std::pair<TDrawRect*, TRect> places[] = {{title, shortened(length)},
                                                    {name, rectOf(acrossX, nameAcross, {start, end})}};
     for (const auto& place : places) {
         redesign(*place.first, place.second);

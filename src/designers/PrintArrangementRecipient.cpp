@@ -316,14 +316,9 @@ void TPrintArrangement::balanceAddressLines(TLayoutDocument& document, std::vect
                 break;
             // The largest move at which the holder still reads below the donor, then the better of it and the
             // next, then the least move that reads as large.
-            qint32 low = 0, high = most;
-            while (low < high) {
-                const qint32 middle = (low + high + 1) / 2;
-                if (own(holder, extents[holder] + middle) < own(donor, extents[donor] - middle))
-                    low = middle;
-                else
-                    high = middle - 1;
-            }
+            const qint32 low = LargestHolding(0, most, [&](qint32 middle) {
+                return own(holder, extents[holder] + middle) < own(donor, extents[donor] - middle);
+            });
             const auto reads = [&](qint32 k) {
                 const double em = std::min(own(holder, extents[holder] + k), own(donor, extents[donor] - k));
                 return bound > 0 ? std::min(em, bound) : em;
@@ -331,14 +326,8 @@ void TPrintArrangement::balanceAddressLines(TLayoutDocument& document, std::vect
             const double best = std::max(reads(low), low < most ? reads(low + 1) : 0.0);
             if (best <= least + 0.005)
                 break;
-            qint32 from = 1, to = std::min(low + 1, most);
-            while (from < to) {
-                const qint32 middle = (from + to) / 2;
-                if (reads(middle) >= best - 0.005)
-                    to = middle;
-                else
-                    from = middle + 1;
-            }
+            const qint32 from = LeastHolding(1, std::min(low + 1, most),
+                                             [&](qint32 middle) { return reads(middle) >= best - 0.005; });
             extents[holder] += from;
             extents[donor] -= from;
             ems[holder] = own(holder, extents[holder]);
@@ -508,15 +497,10 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
     const size_t start = m_designed.size();
     double reads = -1;
     if (tryDelta(full, reads) && reads >= target - 0.005) {
-        qint32 low = 1, high = full;
-        while (low < high) {
+        const qint32 high = LeastHolding(std::min(1, full), full, [&](qint32 middle) {
             undo(start);
-            const qint32 middle = (low + high) / 2;
-            if (tryDelta(middle, reads) && reads >= target - 0.005)
-                high = middle;
-            else
-                low = middle + 1;
-        }
+            return tryDelta(middle, reads) && reads >= target - 0.005;
+        });
         undo(start);
         bool atHigh = tryDelta(high, reads);
         // A name its length holds back reads as large in less room: the lines take the most of that room, up
@@ -528,14 +512,8 @@ void TPrintArrangement::widenIntoName(TLayoutDocument& document, std::vector<TDr
             const auto [l, m] = EmRangeMm(*name);
             return kept && l >= nameWas.first - 0.005 && m >= nameWas.second - 0.005;
         };
-        if (qint32 from = high, to = full; from < to) {
-            while (from < to) {
-                const qint32 middle = (from + to + 1) / 2;
-                if (asLarge(middle))
-                    from = middle;
-                else
-                    to = middle - 1;
-            }
+        if (high < full) {
+            const qint32 from = LargestHolding(high, full, asLarge);
             undo(start);
             if (from > high && tryDelta(from, reads) && reads > atLeast + 0.005) {
                 keepWidened();
@@ -1035,29 +1013,21 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
             AppendFrames(moved, {m_designed[i].first});
         return;
     }
-    qint32 low = 0, high = full;
-    while (low < high) {
-        const qint32 middle = (low + high + 1) / 2;
-        if (tryDelta(middle, reads))
-            low = middle;
-        else
-            high = middle - 1;
+    const qint32 low = LargestHolding(0, full, [&](qint32 middle) {
+        const bool holds = tryDelta(middle, reads);
         undo(start);
-    }
+        return holds;
+    });
     if (low <= 0 || !tryDelta(low, reads))
         return;
     const double best = reads;
     undo(start);
-    qint32 from = 1, to = low;
-    while (from < to) {
-        const qint32 middle = (from + to) / 2;
-        if (tryDelta(middle, reads) && reads >= std::min(best, target) - 0.005)
-            to = middle;
-        else
-            from = middle + 1;
+    const qint32 leastDelta = LeastHolding(1, low, [&](qint32 middle) {
+        const bool holds = tryDelta(middle, reads) && reads >= std::min(best, target) - 0.005;
         undo(start);
-    }
-    tryDelta(to, reads);
+        return holds;
+    });
+    tryDelta(leastDelta, reads);
     for (size_t i = start; i < m_designed.size(); ++i)
         AppendFrames(moved, {m_designed[i].first});
 }

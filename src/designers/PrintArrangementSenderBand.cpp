@@ -235,15 +235,11 @@ bool TPrintArrangement::capFinely(TLayoutDocument& document, TMetaRect& frame, d
     // at which it reads no larger than the target, where its text keeps the lines it had.
     frame.SetDesignRect(r);
     const double lines = linesAcross(frame);
-    text = full;
-    for (qint32 low = 1; low < text;) {
-        const qint32 middle = (low + text + 1) / 2;
+    text = LargestHolding(std::min(1, full), full, [&](qint32 middle) {
         frame.SetDesignRect(shortened(middle));
-        if (const double at = EmRangeMm(frame).second; at > 0 && at > target * 1.001)
-            text = middle - 1;
-        else
-            low = middle;
-    }
+        const double at = EmRangeMm(frame).second;
+        return !(at > 0 && at > target * 1.001);
+    });
     frame.SetDesignRect(shortened(text));
     em = EmRangeMm(frame).second;
     if (text < full && em > across + 0.005 && em <= target * 1.001 && em >= floor - 0.005 &&

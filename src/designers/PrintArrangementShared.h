@@ -56,6 +56,34 @@ private:
     std::deque<QByteArray> m_order; // oldest first
 };
 
+// The largest step in [low, high] at which holds(step), low taken to hold and every step past the first
+// that fails failing too.
+template <typename Holds> qint32 LargestHolding(qint32 low, qint32 high, Holds&& holds)
+{
+    while (low < high) {
+        const qint32 middle = (low + high + 1) / 2;
+        if (holds(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+// The least step in [low, high] at which holds(step), high taken to hold and every step before the first
+// that holds failing too.
+template <typename Holds> qint32 LeastHolding(qint32 low, qint32 high, Holds&& holds)
+{
+    while (low < high) {
+        const qint32 middle = (low + high) / 2;
+        if (holds(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
 // The recipient's addressee reads at least this much larger than any other recipient text but its postal
 // code.
 inline constexpr double AddresseeLead = 1.1;
