@@ -709,9 +709,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // too. In an address frame of all its fields (the automatic set) they replace the share where they score
     // better, or as well with the least times the addressee's em larger by more than a rounding, or within a
     // rounding of it with the addressee larger by more than a step (the addressee leads where the two read
-    // alike). In the manual set, whose address lines are frames of their own, the fields' share is weighed
-    // only where the barcode prints (the label then keeps the least its share reads at; without it the
-    // trade weighs the fields' least), once the addressee has taken its room in each.
+    // alike), or no smaller with the least larger by more than a step. In the manual set, whose address lines
+    // are frames of their own, the fields' share is weighed only where the barcode prints (the label then
+    // keeps the least its share reads at; without it the trade weighs the fields' least), once the addressee
+    // has taken its room in each.
     // fieldsLeast: the least the fields' share reads at, and its lines' least with the postal code's boxes
     // held, where it reads the least times the addressee's em larger than the care-of share by more than a
     // rounding (the line more cost the addressee more than the least gained); -1: not.
@@ -737,7 +738,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                     return block.most;
             return 0.0;
         };
-        const double careOfAddressee = addresseeEm();
+        const double careOfAddressee = addresseeEm(), careOfReading = reading();
         best = {-1, 0};
         bestLeadable = false;
         bestWeights.clear();
@@ -759,7 +760,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 };
                 const bool gains =
                     product() > careOfProduct * TradeGain ||
-                    (product() * TradeGain >= careOfProduct && addresseeEm() > careOfAddressee * SizeStep);
+                    (product() * TradeGain >= careOfProduct && addresseeEm() > careOfAddressee * SizeStep) ||
+                    (product() >= careOfProduct && reading() > careOfReading * SizeStep);
                 fields = key(bestLeadable, best) > key(careOfLeadable, careOfBest) ||
                          (key(bestLeadable, best) == key(careOfLeadable, careOfBest) && gains);
             } else {

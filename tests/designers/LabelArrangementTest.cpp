@@ -118,13 +118,14 @@ protected:
     }
 
     // A generated book's record merged on a label sheet: the addressee's largest em, the least em of the
-    // other lines and their largest (mm); nothing where the label or the record cannot be made.
+    // other lines and their largest (mm), with the barcode of a size index shown (-1: none); nothing where
+    // the label or the record cannot be made.
     struct MergedLabel
     {
         double Addressee = 0, Lines = 0, Beside = 0;
     };
     std::optional<MergedLabel> mergeGenerated(quint32 seed, qint32 record, const char* sheet, int direction,
-                                              bool manual);
+                                              bool manual, int barcode = -1);
 
     TDesignerFolders m_folders;
     TStandardFormats m_formats;
@@ -1372,8 +1373,10 @@ TEST_F(LabelArrangement, AFaceReadingSmallerThanALargerSizesForItsTradeDropsTheT
     client->RestoreMerge();
 }
 
-std::optional<LabelArrangement::MergedLabel>
-LabelArrangement::mergeGenerated(quint32 seed, qint32 record, const char* sheet, int direction, bool manual)
+std::optional<LabelArrangement::MergedLabel> LabelArrangement::mergeGenerated(quint32 seed, qint32 record,
+                                                                              const char* sheet,
+                                                                              int direction, bool manual,
+                                                                              int barcode)
 {
     const BookGenerator::Book book = BookGenerator::Generate(seed, 10, 5);
     m_list.Rows.clear();
@@ -1382,6 +1385,10 @@ LabelArrangement::mergeGenerated(quint32 seed, qint32 record, const char* sheet,
     std::unique_ptr<TLayoutDocument> document = Label(sheet, direction, manual);
     if (!document)
         return std::nullopt;
+    if (barcode >= 0 && !ShowPaperBarcode(*document, barcode)) {
+        ADD_FAILURE() << "the barcode does not show";
+        return std::nullopt;
+    }
     const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
     if (!client->MergeRecord(record)) {
         ADD_FAILURE() << "record " << record << " does not merge";
@@ -1449,6 +1456,18 @@ TEST_F(LabelArrangement, TheLinesTakeTheRoomTheAddresseeGivesUpBesideThePostalCo
         EXPECT_GE(face->Addressee, c.addressee);
         EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
     }
+}
+
+// 21面 横置き automatic with the 8-point barcode, a generated book's record 6 (a name with four joint names
+// beside an address whose third field ends in a care-of and a department): the share from the fields as they
+// hold them reads the lines a step larger (2.24 mm against 2.16) and the least times the addressee's em no
+// smaller, within a rounding of the care-of share's; the face takes it.
+TEST_F(LabelArrangement, ALeastAStepLargerWithinARoundingTakesTheFieldsShare)
+{
+    const std::optional<MergedLabel> face = mergeGenerated(62498420, 6, "21面", 1, false, 0);
+    ASSERT_TRUE(face);
+    EXPECT_GE(face->Lines, 2.22);
+    EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
 }
 
 } // namespace
