@@ -976,6 +976,13 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         const double lowest = shared < AmpleLeast || !careOfShare
                                   ? shared
                                   : std::max(AmpleLeast, shared / std::pow(SizeStep, AmpleTradeSteps));
+        // Whether the postal code's boxes across the label read below a least (mm at the floor's scale).
+        const auto postalBelow = [&](double least) {
+            return std::any_of(texts.begin(), texts.end(), [&](TMetaRect* text) {
+                const double em = dynamic_cast<TPosRect*>(text) && crosses(text) ? SmallestEmMm(*text) : -1;
+                return em > 0 && em < least * RecipientFloorMm - 0.005;
+            });
+        };
         // The room goes to the addressee after the steps; nameBefore: the name as the steps leave it.
         const auto toAddressee = [&] {
             const auto named = std::ranges::find_if(blocks, &TBlock::named);
@@ -1074,6 +1081,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 tradeLeastForAddressee(lowest, 0.0, postalHeld, true);
             if (fieldsTrade && bestWeights != untraded)
                 fieldsTrade->LeastTaken = true;
+        } else if (barcodePrints && !larger && postalBelow(lowest)) {
+            // With the barcode, the trade runs where the postal code's boxes across the label read below the
+            // least it may take: the label's least text stays theirs.
+            tradeLeastForAddressee(lowest, 0.0, postalHeld, false);
         }
         // Where the share kept counted care-of words as a line more, its least is ample and the share from
         // the fields as they hold them read the least times the addressee's em larger, the least that share
@@ -1094,7 +1105,9 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // all read at there (the addressee takes what they leave), or a step smaller where the addressee gains
     // more than the least loses. Where keeping it costs a least short of ample more than the addressee gains
     // (the search's share reads a larger least, the least times the addressee's em larger by more than a
-    // step, the addressee no more than the trade's steps below as designed), the search's share stays.
+    // step, the addressee no more than the trade's steps below as designed), the search's share stays. An
+    // ample least is not given up for it to one short of ample past the trade's steps below the search's: the
+    // search's share is traded down to those steps instead, the addressee taking the room the others leave.
     bool searchedKept = false;
     if (careOf && !bestWeights.empty() && addressee && !addresseeReadsAsDesigned()) {
         const auto named = std::ranges::find_if(blocks, &TBlock::named);
@@ -1172,6 +1185,23 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             takeWeights();
             apply();
             searchedKept = true;
+        } else if (const double traded = searchedLeast / std::pow(SizeStep, MaxTradeSteps);
+                   addresseeReadsAsDesigned() && searchedLeast >= AmpleLeast &&
+                   reading() < std::min(traded, AmpleLeast) - 0.0025) {
+            const std::vector<double> designedWeights = bestWeights;
+            const std::pair<double, double> designedBest = best;
+            bestWeights = searched;
+            best = searchedBest;
+            takeWeights();
+            apply();
+            tradeLeastForAddressee(traded, 0.0, reading() < readingOf(true) - 0.0025, false);
+            searchedKept = bestWeights != searched;
+            if (!searchedKept) {
+                bestWeights = designedWeights;
+                best = designedBest;
+                takeWeights();
+                apply();
+            }
         }
     }
     // The room across an addressee gave up beside a frame of the other writing (placed: its rect before; the

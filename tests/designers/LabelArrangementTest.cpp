@@ -117,9 +117,9 @@ protected:
         return nullptr;
     }
 
-    // A generated book's record merged on a label sheet: the addressee's largest em, the least em of the
-    // other lines and their largest (mm), with the barcode of a size index shown (-1: none); nothing where
-    // the label or the record cannot be made.
+    // A generated book's record merged on a label sheet, with the barcode at a size index (-1 without): the
+    // addressee's largest em, the least em of the other lines and their largest (mm); nothing where the label
+    // or the record cannot be made.
     struct MergedLabel
     {
         double Addressee = 0, Lines = 0, Beside = 0;
@@ -1386,7 +1386,7 @@ std::optional<LabelArrangement::MergedLabel> LabelArrangement::mergeGenerated(qu
     if (!document)
         return std::nullopt;
     if (barcode >= 0 && !ShowPaperBarcode(*document, barcode)) {
-        ADD_FAILURE() << "the barcode does not show";
+        ADD_FAILURE() << "no barcode of size index " << barcode;
         return std::nullopt;
     }
     const std::unique_ptr<TPrintClient> client = MakePrintClient(*document);
@@ -1468,6 +1468,39 @@ TEST_F(LabelArrangement, ALeastAStepLargerWithinARoundingTakesTheFieldsShare)
     ASSERT_TRUE(face);
     EXPECT_GE(face->Lines, 2.22);
     EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
+}
+
+// 12面 横置き automatic with the barcode, record 5 of a generated book (課長 beside a firm's line, an address
+// ending in a care-of 気付): kept beside the addressee as designed (8.26 mm beside the quiet zone), the
+// address would come down from the search's 3.09 mm to 2.37. The least is held at the trade's steps below the
+// search's instead, the addressee taking the room left: 2.88 mm, the addressee 7.15 at 8 points, 6.98 at 9
+// and 10.
+TEST_F(LabelArrangement, AnAmpleLeastGivesNoMoreThanTheTradesStepsForTheAddresseeAsDesigned)
+{
+    for (const int barcode : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "barcode size index " << barcode);
+        const std::optional<MergedLabel> face = mergeGenerated(419769242, 5, "12面", 1, false, barcode);
+        ASSERT_TRUE(face);
+        EXPECT_GE(face->Lines, 2.87);
+        EXPECT_GE(face->Addressee, 6.9);
+        EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
+    }
+}
+
+// 10面 横置き manual with the barcode, the same record: the lines share the label at 3.43 mm, the firm's line
+// 3.60, the addressee 6.48, the postal code's boxes (3.22 mm) the least text on the label. With the barcode
+// the label trades no least for the addressee, but where the boxes read below the least the trade may take
+// the label's least stays theirs: the trade runs, the addressee 9.23 mm, the lines above the boxes.
+TEST_F(LabelArrangement, WithTheBarcodeTheTradeRunsWhereThePostalCodeReadsTheLeastThroughout)
+{
+    for (const int barcode : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "barcode size index " << barcode);
+        const std::optional<MergedLabel> face = mergeGenerated(419769242, 5, "10面", 1, true, barcode);
+        ASSERT_TRUE(face);
+        EXPECT_GE(face->Lines, 3.25);
+        EXPECT_GE(face->Addressee, 7.45);
+        EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
+    }
 }
 
 } // namespace
