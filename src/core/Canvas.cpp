@@ -210,24 +210,42 @@ int pixelSizeOf(const QFont& unsized, int height, int dpiY)
     return int(std::clamp<qint64>(pixels, 1, 32767));
 }
 
-// What a canvas's font and height came to, kept for the last few a thread's canvases set: fitting text sets
-// the same sizes again and again, each time a new Qt font to look up. The measures are only watched: those the
-// kept fonts let go (the system's fonts changed, or the program ends) are looked up again.
-struct TRefreshed
+// What a canvas's font and height came to, kept for those a thread's canvases set: fitting text sets the same
+// sizes again and again, in many frames and rooms, each time a new Qt font to look up. The measures are only
+// watched: those the kept fonts let go (the system's fonts changed, or the program ends) are looked up again.
+struct TRefreshedKey
 {
     TFontSpec Font;
     int Height = 0;
     int DpiY = 0;
-    int Generation = 0;
+    bool operator==(const TRefreshedKey&) const = default;
+    // A thread sets few faces: the name's length tells them apart enough, and is not read character by
+    // character at every size.
+    friend size_t qHash(const TRefreshedKey& key, size_t seed = 0)
+    {
+        return qHashMulti(seed, key.Font.name.size(), key.Font.charset, key.Font.size, key.Font.style,
+                          key.Font.escapement, key.Font.orientation, key.Font.width, key.Height, key.DpiY);
+    }
+};
+
+struct TRefreshed
+{
     std::weak_ptr<TFontMeasures> Measures;
     double WidthScale = 1.0;
 };
 
-constexpr size_t RefreshedKept = 64;
+// As many as the measures kept; all go at once past that.
+constexpr qsizetype RefreshedKept = TFontMeasures::MaxKept;
 
-std::vector<TRefreshed>& refreshedFonts()
+struct TRefreshedFonts
 {
-    thread_local std::vector<TRefreshed> kept;
+    int Generation = 0;
+    QHash<TRefreshedKey, TRefreshed> Fonts;
+};
+
+TRefreshedFonts& refreshedFonts()
+{
+    thread_local TRefreshedFonts kept;
     return kept;
 }
 
@@ -241,27 +259,22 @@ int TCanvas::PixelSize(const TFontSpec& font, int height, int dpiY)
 
 void TCanvas::refreshAnew() const
 {
-    std::vector<TRefreshed>& kept = refreshedFonts();
+    TRefreshedFonts& kept = refreshedFonts();
     const int generation = TFontMeasures::FontsGeneration();
-    if (!kept.empty() && kept.front().Generation != generation)
-        kept.clear();
-    for (size_t i = 0; i < kept.size(); ++i) {
-        TRefreshed& seen = kept[i];
-        if (seen.Height != m_height || seen.DpiY != m_dpiY || !(seen.Font == m_font))
-            continue;
-        std::shared_ptr<TFontMeasures> measures = seen.Measures.lock();
-        if (!measures)
-            break;
-        m_measures = std::move(measures);
-        m_qfont = m_measures->Font();
-        m_widthScale = seen.WidthScale;
-        m_dirty = false;
-        measured();
-        // The ones met most often move to the front.
-        if (i > 0)
-            std::swap(kept[i], kept[i - 1]);
-        return;
+    if (kept.Generation != generation) {
+        kept.Fonts.clear();
+        kept.Generation = generation;
     }
+    TRefreshedKey key{m_font, m_height, m_dpiY};
+    if (const auto found = kept.Fonts.constFind(key); found != kept.Fonts.cend())
+        if (std::shared_ptr<TFontMeasures> measures = found->Measures.lock()) {
+            m_measures = std::move(measures);
+            m_qfont = m_measures->Font();
+            m_widthScale = found->WidthScale;
+            m_dirty = false;
+            measured();
+            return;
+        }
     m_qfont = unsizedFont(m_font);
     m_qfont.setPixelSize(pixelSizeOf(m_qfont, m_height, m_dpiY));
     // Fitting text tries the same few sizes again and again: their measures are kept, and drawing with the
@@ -276,12 +289,9 @@ void TCanvas::refreshAnew() const
         if (natural > 0)
             m_widthScale = m_font.width / natural;
     }
-    std::erase_if(kept, [&](const TRefreshed& seen) {
-        return seen.Height == m_height && seen.DpiY == m_dpiY && seen.Font == m_font;
-    });
-    if (kept.size() >= RefreshedKept)
-        kept.pop_back();
-    kept.insert(kept.begin(), {m_font, m_height, m_dpiY, generation, m_measures, m_widthScale});
+    if (kept.Fonts.size() >= RefreshedKept && !kept.Fonts.contains(key))
+        kept.Fonts.clear();
+    kept.Fonts.insert(std::move(key), {m_measures, m_widthScale});
 }
 
 const QFont& TCanvas::QtFont() const
@@ -329,11 +339,30 @@ int TCanvas::advance(QStringView ch) const
     return int(RoundHalfAway(m_measures->Advance(ch) * m_widthScale));
 }
 
+namespace {
+
+// What a text's width reads: its measures (which give the cell height too), the width factor and the
+// direction.
+struct TWidthKey
+{
+    const TFontMeasures* Measures = nullptr;
+    double WidthScale = 1.0;
+    bool Vertical = false;
+    QString Text;
+    bool operator==(const TWidthKey&) const = default;
+    friend size_t qHash(const TWidthKey& key, size_t seed = 0)
+    {
+        return qHashMulti(seed, quintptr(key.Measures), key.WidthScale, key.Vertical, key.Text);
+    }
+};
+
+} // namespace
+
 int TCanvas::TextWidth(const QString& text) const
 {
     refresh();
     // Fitting measures the same lines again at the size it has come to: the last few answers are kept by all
-    // an advance reads (the measures, which give the cell height too, the width factor and the direction).
+    // an advance reads.
     struct TKeptWidth
     {
         std::shared_ptr<TFontMeasures> Measures;
@@ -349,8 +378,25 @@ int TCanvas::TextWidth(const QString& text) const
         if (each.Measures == m_measures && each.WidthScale == m_widthScale && each.Vertical == m_vertical &&
             each.Text.size() == text.size() && each.Text == text)
             return each.Width;
+    // Beyond those, a search's renderings fit the same texts to the same few sizes in many frames and rooms:
+    // every answer is kept, its measures held so that no other measures take their place, and all go at once
+    // past a bound.
+    constexpr qsizetype KeptTexts = 16384, HeldMeasures = 256;
+    thread_local QHash<TWidthKey, int> widths;
+    thread_local QHash<const TFontMeasures*, std::shared_ptr<TFontMeasures>> held;
+    TWidthKey key{m_measures.get(), m_widthScale, m_vertical, text};
     int width = 0;
-    forEachCharacter(text, [&](QStringView ch) { width += advance(ch); });
+    if (const auto found = widths.constFind(key); found != widths.cend()) {
+        width = *found;
+    } else {
+        forEachCharacter(text, [&](QStringView ch) { width += advance(ch); });
+        if (widths.size() >= KeptTexts || (held.size() >= HeldMeasures && !held.contains(key.Measures))) {
+            widths.clear();
+            held.clear();
+        }
+        held.insert(key.Measures, m_measures);
+        widths.insert(std::move(key), width);
+    }
     kept[next] = {m_measures, m_widthScale, m_vertical, text, width};
     next = (next + 1) % KeptWidths;
     return width;

@@ -646,37 +646,43 @@ void TMetaRect::updateImage(const std::optional<QByteArray>& key)
     m_kept.Lists.insert(QByteArray(key->constData(), key->size()), m_metafile);
 }
 
-const TMetaRect::TTextMeasure& TMetaRect::measure()
+const TMetaRect::TTextMeasure& TMetaRect::measure(bool boxes)
 {
     // Most keys written here find a measure kept: they are looked up as written, copied only to be kept.
     TKeyStream out;
     std::optional<QByteArray> key;
     if (!m_valid) {
-        if (m_measureKept)
+        if (m_measureKept && (!boxes || m_measure->Boxed))
             return *m_measure;
         if (WriteRenderKey(out))
             key = out.View();
         if (key)
-            if (const auto found = m_kept.Measures.constFind(*key); found != m_kept.Measures.cend()) {
+            if (const auto found = m_kept.Measures.constFind(*key);
+                found != m_kept.Measures.cend() && (!boxes || found->Boxed)) {
                 m_measure = *found;
                 m_measureKept = true;
                 return *m_measure;
             }
         updateImage(key);
     }
-    if (!m_measure) {
+    if (!m_measure || (boxes && !m_measure->Boxed)) {
         const TDisplayList& list = *m_metafile;
         TTextMeasure measure;
+        measure.Boxed = boxes;
         std::optional<QRectF> box, ink;
         // A rendering's runs mostly share one font: its measures are looked up once for them.
         const QFont* lastFont = nullptr;
         std::shared_ptr<TFontMeasures> metrics;
         for (const TDisplayItem& item : list.Items()) {
-            if (item.kind != TDisplayItem::Text || item.text.trimmed().isEmpty())
+            // A run of spaces alone reads nothing (as trimmed() would leave it empty).
+            if (item.kind != TDisplayItem::Text ||
+                std::all_of(item.text.cbegin(), item.text.cend(), [](QChar c) { return c.isSpace(); }))
                 continue;
             const double mm = EmOfItemMm(item, list);
             measure.Em.first = measure.Em.first < 0 ? mm : std::min(measure.Em.first, mm);
             measure.Em.second = std::max(measure.Em.second, mm);
+            if (!boxes)
+                continue;
             if (!lastFont || item.font != *lastFont) {
                 metrics = TFontMeasures::Of(item.font);
                 lastFont = &item.font;
@@ -714,21 +720,21 @@ std::pair<double, double> TMetaRect::EmRangeMm()
 {
     if (GetDesignRect().IsEmpty())
         return {-1, -1};
-    return measure().Em;
+    return measure(false).Em;
 }
 
 std::optional<TRect> TMetaRect::TextBox()
 {
     if (GetDesignRect().IsEmpty())
         return std::nullopt;
-    return measure().Box;
+    return measure(true).Box;
 }
 
 std::optional<TRect> TMetaRect::InkBox()
 {
     if (GetDesignRect().IsEmpty())
         return std::nullopt;
-    return measure().Ink;
+    return measure(true).Ink;
 }
 
 double EmOfItemMm(const TDisplayItem& item, const TDisplayList& list)

@@ -107,7 +107,13 @@ public:
         std::pair<double, double> Em{-1, -1};
         std::optional<TRect> Box;
         std::optional<TRect> Ink;
-        bool operator==(const TTextMeasure&) const = default;
+        // Whether Box and Ink were read: a search mostly asks the em alone, and they are read when first
+        // asked.
+        bool Boxed = false;
+        bool operator==(const TTextMeasure& other) const
+        {
+            return Em == other.Em && Box == other.Box && Ink == other.Ink;
+        }
     };
     // The measures of the frame as it stands where they are known without measuring; none else.
     std::optional<TTextMeasure> KnownMeasure() const
@@ -189,7 +195,8 @@ protected:
 
 private:
     // The em range and the text's boxes where the frame stands, kept by the rendering's key.
-    const TTextMeasure& measure();
+    // boxes: Box and Ink read besides the em.
+    const TTextMeasure& measure(bool boxes);
     void forgetMeasure()
     {
         m_measure.reset();

@@ -1331,7 +1331,7 @@ TEST_F(TextFrames, AKnownMeasureReadsTheFrameAsItStands)
     senderAddressGroup(address);
     TAddressRect& first = address[0];
     const auto measured = [](TMetaRect& frame) {
-        return TMetaRect::TTextMeasure{frame.EmRangeMm(), frame.TextBox(), frame.InkBox()};
+        return TMetaRect::TTextMeasure{frame.EmRangeMm(), frame.TextBox(), frame.InkBox(), true};
     };
     const auto asACopy = [&] {
         std::unique_ptr<TDrawRect> copy = first.Clone();
@@ -1394,6 +1394,56 @@ TEST_F(TextFrames, AKnownMeasureReadsTheFrameAsItStands)
     first.SetDesignRect(wide);
     EXPECT_FALSE(first.KnownMeasure());
     EXPECT_EQ(measured(first), atWide);
+}
+
+TEST_F(TextFrames, BoxesAskedAfterTheEmAloneReadAsAFreshCopys)
+{
+    // A search mostly asks a frame's em alone: its text and ink boxes are read when first asked, and read as
+    // a fresh copy's whether the em was read off the rendering, found kept by the frame's key or taken from a
+    // kept answer.
+    std::array<TAddressRect, 3> address;
+    senderAddressGroup(address);
+    TAddressRect& first = address[0];
+    const auto asACopy = [&] {
+        std::unique_ptr<TDrawRect> copy = first.Clone();
+        copy->UpdateImage(true);
+        auto& frame = static_cast<TMetaRect&>(*copy);
+        return TMetaRect::TTextMeasure{frame.EmRangeMm(), frame.TextBox(), frame.InkBox(), true};
+    };
+    const auto boxes = [&] {
+        const TMetaRect::TTextMeasure now{first.EmRangeMm(), first.TextBox(), first.InkBox(), true};
+        EXPECT_TRUE(now.Box && now.Ink);
+        EXPECT_EQ(now, asACopy());
+    };
+    const TRect wide = first.GetDesignRect(), narrow{wide.left + 8, wide.top, wide.right, wide.bottom};
+    {
+        SCOPED_TRACE("read off the rendering");
+        first.EmRangeMm();
+        ASSERT_TRUE(first.IsValid());
+        boxes();
+    }
+    first.SetDesignRect(narrow);
+    first.EmRangeMm();
+    const std::optional<TMetaRect::TTextMeasure> emAlone = first.KnownMeasure();
+    ASSERT_TRUE(emAlone);
+    first.SetDesignRect(wide);
+    first.EmRangeMm();
+    {
+        SCOPED_TRACE("found kept");
+        first.SetDesignRect(narrow);
+        first.EmRangeMm();
+        ASSERT_FALSE(first.IsValid());
+        boxes();
+    }
+    first.SetDesignRect(wide);
+    first.EmRangeMm();
+    {
+        SCOPED_TRACE("taken");
+        first.SetDesignRect(narrow);
+        first.TakeMeasure(*emAlone);
+        EXPECT_EQ(first.KnownMeasure(), emAlone);
+        boxes();
+    }
 }
 
 TEST_F(TextFrames, AnAddressGroupsKeptCapReadsAsOneReadAnewAfterEveryChange)
