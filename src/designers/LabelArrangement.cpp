@@ -262,6 +262,15 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     };
     if (designedLeast < 0 || (!larger && designedLeast >= 1.0 - 0.0025 && designedLead >= NameLead - 0.001))
         return false;
+    // Every text's least em against its floor, smallest first; one that draws nothing reads at none.
+    const auto sortedLeasts = [&] {
+        std::vector<double> ems;
+        for (TMetaRect* text : texts)
+            ems.push_back(std::max(SmallestEmMm(*text), 0.0) / floorOf(*text));
+        std::ranges::sort(ems);
+        return ems;
+    };
+    const std::vector<double> designedLeasts = sortedLeasts();
 
     TRect room = LabelTextRoom(document, texts, acrossX);
     TSpan along = alongOf(room, acrossX);
@@ -1309,11 +1318,31 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // rounding, or up to its lead where the design left it just short of it.
     const bool leadsFurther = best.second > designedLead + 0.005 ||
                               (best.second >= NameLead - 0.001 && designedLead < NameLead - 0.001);
+    // The addressee reads larger than designed, its least line no smaller than the label's least as designed
+    // (a company line beside the name may give its room to the lines the label reads least).
+    const auto addresseeLarger = [&] {
+        if (!addressee)
+            return false;
+        const auto [least, most] = EmRangeMm(*addressee);
+        return most > addresseeMost + 0.005 && least >= designedLeast * RecipientFloorMm - 0.005;
+    };
     const auto addresseeKept = [&] {
-        return addresseeDesigned.first < 0 || addresseeReadsAsDesigned() || searchedKept;
+        return addresseeDesigned.first < 0 || addresseeReadsAsDesigned() || searchedKept || addresseeLarger();
+    };
+    // Where the least reads as designed, the texts above it weigh: the first that reads otherwise reads
+    // larger, the addressee no smaller.
+    const auto restReadsLarger = [&] {
+        if (addressee && EmRangeMm(*addressee).second < addresseeMost - 0.005)
+            return false;
+        const std::vector<double> now = sortedLeasts();
+        for (size_t i = 0; i < now.size() && i < designedLeasts.size(); ++i)
+            if (std::abs(now[i] - designedLeasts[i]) > 0.0025)
+                return now[i] > designedLeasts[i];
+        return false;
     };
     const bool better = larger
-                            ? best.first > designedLeast + 0.005 &&
+                            ? (best.first > designedLeast + 0.005 ||
+                               (best.first >= designedLeast - 0.0025 && restReadsLarger())) &&
                                   best.second >= std::min(designedLead, NameLead) - 0.001 && addresseeKept()
                             : best.first > designedLeast + 0.005 ||
                                   (best.first >= std::min(designedLeast, 1.0) - 0.0025 && leadsFurther);

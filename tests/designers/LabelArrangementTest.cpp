@@ -117,12 +117,12 @@ protected:
         return nullptr;
     }
 
-    // A generated book's record merged on a label sheet, with the barcode at a size index (-1 without): the
-    // addressee's largest em, the least em of the other lines and their largest (mm); nothing where the label
-    // or the record cannot be made.
+    // A generated book's record merged on a label sheet (barcode: the size index, -1 without): the
+    // addressee's largest em, the least em of the other lines and their largest, the least em of every line,
+    // the addressee's too (mm); nothing where the label or the record cannot be made.
     struct MergedLabel
     {
-        double Addressee = 0, Lines = 0, Beside = 0;
+        double Addressee = 0, Lines = 0, Beside = 0, Least = 0;
     };
     std::optional<MergedLabel> mergeGenerated(quint32 seed, qint32 record, const char* sheet, int direction,
                                               bool manual, int barcode = -1);
@@ -1401,6 +1401,7 @@ std::optional<LabelArrangement::MergedLabel> LabelArrangement::mergeGenerated(qu
             face.Beside = std::max(face.Beside, EmRangeMm(*text).second);
     face.Lines = LeastOtherLineMm(*document, addressee);
     face.Addressee = EmRangeMm(*addressee).second;
+    face.Least = std::min(face.Lines, EmRangeMm(*addressee).first);
     client->RestoreMerge();
     return face;
 }
@@ -1499,6 +1500,30 @@ TEST_F(LabelArrangement, WithTheBarcodeTheTradeRunsWhereThePostalCodeReadsTheLea
         ASSERT_TRUE(face);
         EXPECT_GE(face->Lines, 3.25);
         EXPECT_GE(face->Addressee, 7.45);
+        EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
+    }
+}
+
+// A generated book's firm (21面 横置き, automatic, record 2: a long company line and a department with 御中
+// in the name's frame, the address at its fields' limits ending 山本建設株式会社気付). Its design reads the
+// address at 2.16 mm, the company 2.41, the addressee 3.47; the label re-divided for its care-of words reads
+// the company a step smaller but no smaller than that least: without the barcode the least 2.37, the address
+// 3.05, the addressee 4.15; with the 8-point barcode the least as designed (the company 2.16) with the
+// address 3.30 and the addressee 3.73. Each keeps the re-divided face.
+TEST_F(LabelArrangement, ALeastReadingAsDesignedKeepsTheShareReadingTheRestLarger)
+{
+    struct Case
+    {
+        int barcode;
+        double least, lines, addressee;
+    };
+    for (const Case& c : {Case{-1, 2.35, 3.0, 4.1}, Case{0, 2.15, 3.25, 3.7}}) {
+        SCOPED_TRACE(testing::Message() << "barcode size " << c.barcode);
+        const std::optional<MergedLabel> face = mergeGenerated(507719051, 2, "21面", 1, false, c.barcode);
+        ASSERT_TRUE(face);
+        EXPECT_GE(face->Least, c.least);
+        EXPECT_GE(face->Lines, c.lines);
+        EXPECT_GE(face->Addressee, c.addressee);
         EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
     }
 }
