@@ -67,19 +67,25 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         }
         return em;
     };
-    // Larger by more than a rounding: the least first, the address lines' where the least is as large, the
-    // addressee and its title no smaller (the least gains nothing by what the address takes from them) and no
-    // more lines read at the least (the address takes no room a title needs to read above it).
+    // Larger by more than a rounding: the least first, the address lines' where the least is as large, then
+    // the addressee's title where those are as large too; the addressee no smaller (the least gains nothing
+    // by what the address takes from it), its title no smaller unless the address lines gain by a tenth more
+    // than it gives up (a title kept at its size holds them no lower than they would read), and no more lines
+    // read at the least (the address takes no room a title needs to read above it).
     const auto larger = [](const Least& a, const Least& b) {
         constexpr double Rounding = 0.001;
         const auto atLeast = [](const Least& l) {
             return std::count_if(l.each.begin(), l.each.end(),
                                  [&](double e) { return e >= 0 && e < l.first + Rounding; });
         };
+        const bool titleGives =
+            a.title > b.title - Rounding ||
+            (a.title > 0 && b.second > 0 && a.second * a.title > 1.1 * b.second * b.title);
         return a.first > b.first + Rounding ||
-               (a.first > b.first - Rounding && a.second > b.second + Rounding &&
-                a.addressee > b.addressee - Rounding && a.title > b.title - Rounding &&
-                atLeast(a) <= atLeast(b));
+               (a.first > b.first - Rounding && a.addressee > b.addressee - Rounding &&
+                atLeast(a) <= atLeast(b) &&
+                ((a.second > b.second + Rounding && titleGives) ||
+                 (a.second > b.second - Rounding && a.title > b.title + Rounding)));
     };
     for (TMetaRect* frame : lines) {
         if (!placedOn(document, frame))

@@ -938,6 +938,39 @@ TEST_F(AddresseeLines, ATitlesRowAboveTheNameReadsAsLargeWithoutTheBarcode)
     EXPECT_GE(titles[0], titles[1] - 0.005) << "without the barcode against the 8 pt face";
 }
 
+// A generated firm's person on 洋形4号 縦置き・横書き: the long company line keeps the least either way, and
+// sharing the band lifts the address lines by two fifths for a twentieth of the title above the name, which
+// still reads well above them. The address lines take the room, and the sender, kept below them, with them.
+TEST_F(AddresseeLines, ATitleGivesTheAddressLinesRoomThatLiftsThemFarMoreThanItLoses)
+{
+    UseGeneratedRecord(736665800, 5);
+    const std::unique_ptr<TLayoutDocument> d = NewFace("洋形4号", 1, true);
+    ASSERT_TRUE(d);
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+    ASSERT_TRUE(client->MergeRecord(5));
+    const TDetailedSet& s = d->Detailed();
+    const auto leastOf = [](const auto& frames) {
+        double least = -1;
+        for (TMetaRect* frame : frames)
+            if (const double em = frame->Visible() ? SmallestEmMm(*frame) : -1; em >= 0)
+                least = least < 0 ? em : std::min(least, em);
+        return least;
+    };
+    std::vector<TMetaRect*> sender{s.SenderName};
+    sender.insert(sender.end(), s.SenderAddress.begin(), s.SenderAddress.end());
+    sender.insert(sender.end(), s.SenderCorp.begin(), s.SenderCorp.end());
+    sender.insert(sender.end(), s.Contacts.begin(), s.Contacts.end());
+    const double address = leastOf(s.Address), title = SmallestEmMm(*s.Corp[2]);
+    const double senderLeast = leastOf(sender);
+    EXPECT_GE(address, 3.2) << "the address lines";
+    EXPECT_GE(senderLeast, 2.45) << "the sender";
+    EXPECT_GE(title, address * 1.1) << "the title above the address lines";
+    EXPECT_GE(EmRangeMm(*s.Name).second, title * 1.1) << "the name leads its title";
+    std::cout << "洋形4号 book 736665800 record 5: address " << address << " mm, title " << title
+              << " mm, sender " << senderLeast << " mm\n";
+    client->RestoreMerge();
+}
+
 // A generated firm's person on 長形3号 lying with the 8 pt barcode: the title beside the company line wants
 // three lines at the floor, so its row takes most of the room the name gives, and the address lines below
 // their floor need more than their own em asks for. They reach the floor; the name gives no more than that.
