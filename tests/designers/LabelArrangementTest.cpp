@@ -126,6 +126,14 @@ protected:
     };
     std::optional<MergedLabel> mergeGenerated(quint32 seed, qint32 record, const char* sheet, int direction,
                                               bool manual, int barcode = -1);
+    // The merged face reads its lines and its addressee at least this large (mm), the addressee leading.
+    static void expectReads(const std::optional<MergedLabel>& face, double lines, double addressee)
+    {
+        ASSERT_TRUE(face);
+        EXPECT_GE(face->Lines, lines);
+        EXPECT_GE(face->Addressee, addressee);
+        EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
+    }
 
     TDesignerFolders m_folders;
     TStandardFormats m_formats;
@@ -1451,11 +1459,7 @@ TEST_F(LabelArrangement, TheLinesTakeTheRoomTheAddresseeGivesUpBesideThePostalCo
          {Case{1006598091, 8, "12面", true, 2.37, 2.62}, Case{2718281828, 6, "21面", false, 2.37, 3.4}}) {
         SCOPED_TRACE(testing::Message() << "seed " << c.seed << " record " << c.record << " " << c.sheet
                                         << (c.manual ? " manual" : " automatic"));
-        const std::optional<MergedLabel> face = mergeGenerated(c.seed, c.record, c.sheet, 1, c.manual);
-        ASSERT_TRUE(face);
-        EXPECT_GE(face->Lines, c.lines);
-        EXPECT_GE(face->Addressee, c.addressee);
-        EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
+        expectReads(mergeGenerated(c.seed, c.record, c.sheet, 1, c.manual), c.lines, c.addressee);
     }
 }
 
@@ -1465,10 +1469,7 @@ TEST_F(LabelArrangement, TheLinesTakeTheRoomTheAddresseeGivesUpBesideThePostalCo
 // smaller, within a rounding of the care-of share's; the face takes it.
 TEST_F(LabelArrangement, ALeastAStepLargerWithinARoundingTakesTheFieldsShare)
 {
-    const std::optional<MergedLabel> face = mergeGenerated(62498420, 6, "21面", 1, false, 0);
-    ASSERT_TRUE(face);
-    EXPECT_GE(face->Lines, 2.22);
-    EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
+    expectReads(mergeGenerated(62498420, 6, "21面", 1, false, 0), 2.22, 0);
 }
 
 // 12面 横置き automatic with the barcode, record 5 of a generated book (課長 beside a firm's line, an address
@@ -1480,11 +1481,7 @@ TEST_F(LabelArrangement, AnAmpleLeastGivesNoMoreThanTheTradesStepsForTheAddresse
 {
     for (const int barcode : {0, 1, 2}) {
         SCOPED_TRACE(testing::Message() << "barcode size index " << barcode);
-        const std::optional<MergedLabel> face = mergeGenerated(419769242, 5, "12面", 1, false, barcode);
-        ASSERT_TRUE(face);
-        EXPECT_GE(face->Lines, 2.87);
-        EXPECT_GE(face->Addressee, 6.9);
-        EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
+        expectReads(mergeGenerated(419769242, 5, "12面", 1, false, barcode), 2.87, 6.9);
     }
 }
 
@@ -1496,11 +1493,7 @@ TEST_F(LabelArrangement, WithTheBarcodeTheTradeRunsWhereThePostalCodeReadsTheLea
 {
     for (const int barcode : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "barcode size index " << barcode);
-        const std::optional<MergedLabel> face = mergeGenerated(419769242, 5, "10面", 1, true, barcode);
-        ASSERT_TRUE(face);
-        EXPECT_GE(face->Lines, 3.25);
-        EXPECT_GE(face->Addressee, 7.45);
-        EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
+        expectReads(mergeGenerated(419769242, 5, "10面", 1, true, barcode), 3.25, 7.45);
     }
 }
 
