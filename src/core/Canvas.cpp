@@ -361,26 +361,9 @@ struct TWidthKey
 int TCanvas::TextWidth(const QString& text) const
 {
     refresh();
-    // Fitting measures the same lines again at the size it has come to: the last few answers are kept by all
-    // an advance reads.
-    struct TKeptWidth
-    {
-        std::shared_ptr<TFontMeasures> Measures;
-        double WidthScale = 1.0;
-        bool Vertical = false;
-        QString Text;
-        int Width = 0;
-    };
-    constexpr size_t KeptWidths = 8;
-    thread_local std::array<TKeptWidth, KeptWidths> kept;
-    thread_local size_t next = 0;
-    for (const TKeptWidth& each : kept)
-        if (each.Measures == m_measures && each.WidthScale == m_widthScale && each.Vertical == m_vertical &&
-            each.Text.size() == text.size() && each.Text == text)
-            return each.Width;
-    // Beyond those, a search's renderings fit the same texts to the same few sizes in many frames and rooms:
-    // every answer is kept, its measures held so that no other measures take their place, and all go at once
-    // past a bound.
+    // Fitting measures the same texts again and again at the same few sizes, in many frames and rooms: every
+    // answer is kept by all an advance reads, its measures held so that no other measures take their place,
+    // and all go at once past a bound.
     constexpr qsizetype KeptTexts = 16384, HeldMeasures = 256;
     thread_local QHash<TWidthKey, int> widths;
     thread_local QHash<const TFontMeasures*, std::shared_ptr<TFontMeasures>> held;
@@ -397,8 +380,6 @@ int TCanvas::TextWidth(const QString& text) const
         held.insert(key.Measures, m_measures);
         widths.insert(std::move(key), width);
     }
-    kept[next] = {m_measures, m_widthScale, m_vertical, text, width};
-    next = (next + 1) % KeptWidths;
     return width;
 }
 
