@@ -33,6 +33,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -1210,22 +1211,10 @@ private:
                     }
                     // This build reads the face as with a larger barcode where the other read it smaller than
                     // its own face with that barcode.
-                    if (needed.empty()) {
-                        std::vector<FaceWords::LargerLeasts> larger;
-                        for (const auto& [size, other] : printed) {
-                            const auto there = other.first.find(key), theirsThere = other.second.find(key);
-                            if (size <= choice || there == other.first.end() || theirsThere == other.second.end())
-                                continue;
-                            const Printed& m = there->second;
-                            const Printed& t = theirsThere->second;
-                            larger.push_back({name(size), m.Least(sender, theirs),
-                                              {mine.Least(false, m), mine.Least(true, m)},
-                                              {m.Least(false, mine), m.Least(true, mine)},
-                                              {theirs.Least(false, t), theirs.Least(true, t)},
-                                              {t.Least(false, theirs), t.Least(true, theirs)}});
-                        }
-                        needed = FaceWords::SmallerAsALargerFace(a, larger);
-                    }
+                    if (needed.empty())
+                        needed = FaceWords::SmallerAsALargerFace(
+                            a, LargerLeasts(printed, choice, key, mine, theirs,
+                                            [&](const Printed& m) { return m.Least(sender, theirs); }));
                     if (needed.empty() && what == std::string("recipient") && !theirs.leads && mine.leads)
                         needed = "leads (the addressee did not lead)";
                     // A reply face's addressee is the sender's.
@@ -1287,6 +1276,30 @@ private:
         }
     }
 
+    // Each face with a larger barcode than choice that both builds print: this build's em there of the text
+    // compared (textOf), and both builds' least recipient and sender texts here and there.
+    static std::vector<FaceWords::LargerLeasts>
+    LargerLeasts(const std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed, int choice, qint32 key,
+                 const Printed& mine, const Printed& theirs,
+                 const std::function<double(const Printed&)>& textOf)
+    {
+        std::vector<FaceWords::LargerLeasts> larger;
+        for (const auto& [size, other] : printed) {
+            const auto there = other.first.find(key), theirsThere = other.second.find(key);
+            if (size <= choice || there == other.first.end() || theirsThere == other.second.end())
+                continue;
+            const Printed& m = there->second;
+            const Printed& t = theirsThere->second;
+            larger.push_back({std::to_string(BarcodeSizes[size_t(size)]),
+                              textOf(m),
+                              {mine.Least(false, m), mine.Least(true, m)},
+                              {m.Least(false, mine), m.Least(true, mine)},
+                              {theirs.Least(false, t), theirs.Least(true, t)},
+                              {t.Least(false, theirs), t.Least(true, theirs)}});
+        }
+        return larger;
+    }
+
     // The face's addressee against the other build's (its smallest text may fall while the address keeps the
     // least of the face): a SMALLER line past the measuring noise.
     void CompareAddressee(const std::map<int, std::pair<PrintedFaces, PrintedFaces>>& printed, int choice,
@@ -1325,11 +1338,16 @@ private:
                 larger.push_back({std::to_string(BarcodeSizes[size_t(bigger)]),
                                   a->second.Least(false, b->second), b->second.Least(false, a->second)});
         }
-        const std::optional<std::string> needed =
+        std::optional<std::string> needed =
             FaceWords::AddresseeSmaller(here, look(theirs, mine), earlier,
                                         {mine.Least(false, theirs), theirs.Least(false, mine)}, larger);
         if (!needed)
             return;
+        // As a larger barcode's face, where the other build read a text here below its own face there.
+        if (needed->empty())
+            needed = FaceWords::SmallerAsALargerFace(
+                here.em, LargerLeasts(printed, choice, key, mine, theirs,
+                                      [&](const Printed& m) { return m.AddresseeLeast(theirs); }));
         ++m_smaller;
         if (!needed->empty())
             ++m_smallerNeeded;
