@@ -156,6 +156,7 @@ public:
         TTextScore best{-1, false, -1};
         std::vector<double> bestWeights;
         std::vector<std::pair<double, double>> bestEms, bestKept;
+        std::vector<std::pair<std::vector<double>, TKept>> outOfOrder;
         for (int round = 0; round < MaxRounds; ++round) {
             apply();
             const TTextScore now = scored();
@@ -179,8 +180,24 @@ public:
                 bestEms = ems();
                 bestWeights = weights();
             }
+            // A round whose lines read a little larger than the names scores out of order, yet prints in
+            // order once they are narrowed to them: weighed as it prints too.
+            if (!std::get<1>(now)) {
+                const std::vector<double> weights = this->weights();
+                outOfOrder.push_back({weights, keptReading(weights)});
+            }
             if (!adjustWeights())
                 break;
+        }
+        // Such a round is kept where, as printed, it reads no worse than the best round and no text smaller,
+        // one larger.
+        if (!outOfOrder.empty()) {
+            TKept chosen = keptReading(bestWeights);
+            for (const auto& [weights, kept] : outOfOrder)
+                if (kept.Score >= chosen.Score && readLarger(kept.Ems, chosen.Ems)) {
+                    chosen = kept;
+                    bestWeights = weights;
+                }
         }
         for (size_t i = 0; i < m_members.size(); ++i)
             m_members[i].weight = bestWeights[i];
@@ -221,20 +238,31 @@ private:
         return out;
     }
 
-    // The ems the members print at shared by the weights given, their order kept; the members are left shared
-    // by their own weights as before.
-    std::vector<std::pair<double, double>> keptEms(const std::vector<double>& weights)
+    struct TKept
+    {
+        TTextScore Score;
+        std::vector<std::pair<double, double>> Ems;
+    };
+
+    // The score and ems the members print at shared by the weights given, their order kept; the members are
+    // left shared by their own weights as before.
+    TKept keptReading(const std::vector<double>& weights)
     {
         const std::vector<double> own = this->weights();
         for (size_t i = 0; i < m_members.size(); ++i)
             m_members[i].weight = weights[i];
         apply();
         keepOrder();
-        const std::vector<std::pair<double, double>> out = ems();
+        TKept out{scored(), ems()};
         for (size_t i = 0; i < m_members.size(); ++i)
             m_members[i].weight = own[i];
         apply();
         return out;
+    }
+
+    std::vector<std::pair<double, double>> keptEms(const std::vector<double>& weights)
+    {
+        return keptReading(weights).Ems;
     }
 
     std::vector<std::pair<double, double>> ems() const

@@ -949,6 +949,30 @@ TEST_F(LayoutRenderDocument, ACardsRoundsThatTieAreWeighedWithTheirAddressAtOneS
     EXPECT_GE(least, 3.85 - 0.005) << "the card's least line";
 }
 
+// A foundation's chair on the lying 91×55 mm cards (automatic set), shared anew over its room: the rounds
+// that leave the address a little above the company lines score out of order, and the first in order left it
+// at 2.58 mm. Narrowed to the company lines, an earlier round's address prints at 2.96 with nothing smaller.
+TEST_F(LayoutRenderDocument, ACardsRoundOutOfOrderIsWeighedNarrowedToItsOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(renderCard("Adrs.csv", "ChairSender.csv"));
+    const QString name = QStringLiteral("吉川恵理香");
+    double least = 100, lines = 0, person = 100;
+    for (const PdfWord& word : ReadPdfWords(m_dir.filePath("card.pdf")).words) {
+        const double mm = word.box.height() * 25.4 / 72;
+        if (word.text.contains(u'〒'))
+            continue;
+        if (name.contains(word.text)) {
+            person = std::min(person, mm);
+        } else {
+            least = std::min(least, mm);
+            lines = std::max(lines, mm);
+        }
+    }
+    ASSERT_LT(person, 100);
+    EXPECT_GE(least, 2.96 - 0.01) << "the address, company and title";
+    EXPECT_GE(person, lines * 1.1) << "the name beside lines of " << lines << " mm";
+}
+
 // A custom paper as the paper dialogs make it: a shipped paper with a size of its own, its presets rescaled.
 TCustomPaperFormat CustomPaper(const TStandardFormats& standard, int source, int width, int height)
 {
