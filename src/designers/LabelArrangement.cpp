@@ -596,6 +596,9 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         }
         if (total < 0 || total > rest || (toAddressee && (addresseeAt == blocks.size() || total == rest)))
             return false;
+        // The extents found, and the addressee's as it stands.
+        const std::vector<double> found = extents;
+        qint32 addresseeNow = 0;
         if (toAddressee) {
             // The addressee's lines may set anew with more room (a company line beside the name): it takes
             // the most of the room left at which they read no smaller (but for a printer's pixel, above the
@@ -604,9 +607,9 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             const std::pair<double, double> was = now[addresseeAt];
             const TRect designedRect = block.frame->GetDesignRect();
             const TSpan placed = acrossOf(designedRect, acrossX);
-            const qint32 low = PrintRooms::LargestHolding(
-                std::clamp(placed.to - placed.from - 2 * FrameMargin, 1, rest - total), rest - total,
-                [&](qint32 middle) {
+            addresseeNow = std::clamp(placed.to - placed.from - 2 * FrameMargin, 1, rest - total);
+            const qint32 low =
+                PrintRooms::LargestHolding(addresseeNow, rest - total, [&](qint32 middle) {
                     placeText(*block.frame, textAt(block, middle));
                     measure(block);
                     return block.least >=
@@ -652,6 +655,28 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 apply();
                 kept = keeps();
             }
+        }
+        // A block the others' extents set further across may come beside a frame of the other writing (the
+        // postal code's boxes) and read smaller there, at a shorter length, than where its extent was found:
+        // the addressee then takes the most of the room left at which the step keeps, every other block
+        // (target 0) reading as large as now, the others sharing the rest as they do. A block's size steps by
+        // printer pixels as it moves, so each extent is tried, the largest first.
+        if (!kept && toAddressee && total > 0) {
+            const auto shareWith = [&](qint32 extent) {
+                for (size_t b = 0; b < blocks.size(); ++b)
+                    if (blocks[b].weight > 0)
+                        blocks[b].weight =
+                            b == addresseeAt ? extent : found[b] * double(rest - extent) / total;
+                apply();
+                bool holds = keeps();
+                for (size_t b = 0; target <= 0 && b < blocks.size(); ++b)
+                    if (b != addresseeAt && blocks[b].weight > 0)
+                        holds = holds && blocks[b].least >= now[b].first - 0.005 &&
+                                blocks[b].most >= now[b].second - 0.005;
+                return holds;
+            };
+            for (qint32 extent = qint32(extents[addresseeAt]) - 1; !kept && extent > addresseeNow; --extent)
+                kept = shareWith(extent);
         }
         if (!kept) {
             takeWeights();

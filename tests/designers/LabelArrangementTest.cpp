@@ -1497,6 +1497,24 @@ TEST_F(LabelArrangement, WithTheBarcodeTheTradeRunsWhereThePostalCodeReadsTheLea
     }
 }
 
+// 10面 横置き manual with the barcode, record 3 of a generated book (事務局次長 of a school's long company
+// line, the address at its fields' limits ending 総合受付窓口気付): the address lines read 2.54 mm below the
+// postal code's boxes with room to spare. Given up to the addressee at once, that room sets the company line
+// across beside the boxes, at a shorter length (2.46 mm), and the addressee kept 4.78 mm (4.57 at 9 and 10
+// points). It takes the most of it at which the company line stays clear of them.
+TEST_F(LabelArrangement, TheAddresseesRoomLeavesTheLinesBeforeItClearOfThePostalCode)
+{
+    struct Case
+    {
+        int barcode;
+        double addressee;
+    };
+    for (const Case& c : {Case{0, 5.45}, Case{1, 5.25}, Case{2, 5.25}}) {
+        SCOPED_TRACE(testing::Message() << "barcode size index " << c.barcode);
+        expectReads(mergeGenerated(288116378, 3, "10面", 1, true, c.barcode), 2.53, c.addressee);
+    }
+}
+
 // A generated book's firm (21面 横置き, automatic, record 2: a long company line and a department with 御中
 // in the name's frame, the address at its fields' limits ending 山本建設株式会社気付). Its design reads the
 // address at 2.16 mm, the company 2.41, the addressee 3.47; the label re-divided for its care-of words reads
