@@ -618,6 +618,7 @@ void TPrintArrangement::arrangeFace(TLayoutDocument& document, std::vector<TDraw
     m_labelFieldsTrade.Taken = false;
     m_labelFieldsTrade.LeastTaken = false;
     arrangeRecipient(document, moved);
+    m_firstPassRead = recipientRead();
     // The sender's band shares what the quiet zone leaves it. The lines beside the addressee take back the
     // room it finds beyond it once the face is weighed, so that the weighing compares the sender's bands alone.
     if (!document.LabelMode) {
@@ -782,8 +783,20 @@ void TPrintArrangement::weighRounds(TLayoutDocument& document, const TMark& befo
         regainLines(document, moved);
         m_roundsLimit = -1;
     };
+    // The face weighed best is put back rather than arranged again. The face as it stands reads as one
+    // arranged anew with every round only where the recipient's pass it read is the face's first.
+    struct TBest
+    {
+        TSenderArranged Face;
+        TRecipientRead Recipient;
+        bool StackedShort = false;
+    };
+    const auto bestNow = [&] { return TBest{senderArranged(document), recipientRead(), m_stackedShort}; };
     const int taken = m_roundsTaken;
     TWeighed best = weighed();
+    std::optional<TBest> bestFace;
+    if (recipientRead() == m_firstPassRead)
+        bestFace = bestNow();
     int bestLimit = taken, last = taken;
     for (int limit = taken - 1; limit >= 0; --limit) {
         arranged(limit);
@@ -791,10 +804,27 @@ void TPrintArrangement::weighRounds(TLayoutDocument& document, const TMark& befo
         if (const TWeighed now = weighed(); better(now, best)) {
             best = now;
             bestLimit = limit;
+            bestFace = bestNow();
         }
     }
-    if (bestLimit != last)
+    if (bestLimit == last)
+        return;
+    if (!bestFace || !WeighedFacesPutBack()) {
         arranged(bestLimit == taken ? -1 : bestLimit);
+        return;
+    }
+    CountWeighedFacePutBack();
+    rollBack(before, moved);
+    putBack(bestFace->Face, moved);
+    m_roundsMovedAddressee = bestFace->Recipient.RoundsMovedAddressee;
+    m_nameWidened = bestFace->Recipient.NameWidened;
+    m_titleBeforeRounds = bestFace->Recipient.TitleBeforeRounds;
+    m_stackedShort = bestFace->StackedShort;
+}
+
+TPrintArrangement::TRecipientRead TPrintArrangement::recipientRead() const
+{
+    return {m_roundsMovedAddressee, m_nameWidened, m_titleBeforeRounds};
 }
 
 bool TPrintArrangement::addresseeLeads(TLayoutDocument& document)
@@ -823,6 +853,51 @@ TPrintArrangement::TMark TPrintArrangement::mark(TLayoutDocument& document) cons
     for (TDrawRect* frame : document.CurrentSet())
         at.Places.push_back({frame, frame->GetDesignRect()});
     return at;
+}
+
+TPrintArrangement::TSenderArranged TPrintArrangement::senderArranged(TLayoutDocument& document) const
+{
+    TSenderArranged at;
+    for (TDrawRect* frame : document.CurrentSet())
+        at.Places.push_back({frame, frame->GetDesignRect()});
+    at.Designed = m_designed;
+    at.Ratios = m_ratios;
+    for (const auto& entry : m_ratios)
+        at.RatiosSet.push_back({entry.first, ratiosOf(*entry.first)});
+    at.Broken = m_broken;
+    for (TMetaRect* line : m_wrapped)
+        at.Wrapped.push_back({line, wrapOf(*line)});
+    at.CappedBelowName = m_cappedBelowName;
+    at.CappedBelowAddress = m_cappedBelowAddress;
+    at.SenderBelowAddress = m_senderBelowAddress;
+    return at;
+}
+
+void TPrintArrangement::putBack(const TSenderArranged& arranged, std::vector<TDrawRect*>& moved)
+{
+    for (const auto& [frame, rect] : arranged.Places)
+        if (frame->GetDesignRect() != rect) {
+            frame->SetDesignRect(rect);
+            AppendFrames(moved, {frame});
+        }
+    m_designed = arranged.Designed;
+    for (const auto& [name, ratios] : arranged.RatiosSet)
+        if (ratiosOf(*name) != ratios) {
+            setRatios(*name, ratios);
+            AppendFrames(moved, {name});
+        }
+    m_ratios = arranged.Ratios;
+    for (TMetaRect* line : arranged.Broken)
+        setBreak(*line, true);
+    m_broken = arranged.Broken;
+    m_wrapped.clear();
+    for (const auto& [line, mm] : arranged.Wrapped) {
+        setWrap(*line, mm);
+        m_wrapped.push_back(line);
+    }
+    m_cappedBelowName = arranged.CappedBelowName;
+    m_cappedBelowAddress = arranged.CappedBelowAddress;
+    m_senderBelowAddress = arranged.SenderBelowAddress;
 }
 
 void TPrintArrangement::rollBack(const TMark& at, std::vector<TDrawRect*>& moved)
@@ -926,6 +1001,7 @@ void TPrintArrangement::arrangeSenderWeighed(TLayoutDocument& document, std::vec
     for (TMetaRect* frame : SenderBandFrames(document))
         if (const double em = placedOn(document, frame) ? SmallestEmMm(*frame) : -1; em > 0)
             texts.push_back({frame, em});
+    const TSenderArranged stackedFace = senderArranged(document);
     rollBack(before, moved);
     m_stackedGrown = true;
     weighContactBreaks(document, moved);
@@ -940,7 +1016,12 @@ void TPrintArrangement::arrangeSenderWeighed(TLayoutDocument& document, std::vec
         (apart || !SenderContactsApart(document)) && FramesBelowFloor(document).size() <= below)
         return;
     rollBack(before, moved);
-    weighContactBreaks(document, moved);
+    if (!WeighedFacesPutBack()) {
+        weighContactBreaks(document, moved);
+        return;
+    }
+    CountWeighedFacePutBack();
+    putBack(stackedFace, moved);
 }
 
 void TPrintArrangement::weighContactBreaks(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -966,6 +1047,7 @@ void TPrintArrangement::weighContactBreaks(TLayoutDocument& document, std::vecto
         if (now <= weighed + 0.005)
             return;
         const TFaceReading first = faceReading(document);
+        const TSenderArranged firstFace = senderArranged(document);
         back();
         const double caps = m_capsNameEm;
         m_capsNameEm = now;
@@ -976,12 +1058,18 @@ void TPrintArrangement::weighContactBreaks(TLayoutDocument& document, std::vecto
             again.Addressee > first.Addressee - 0.005 && EmRangeMm(*addressee).second >= now)
             return;
         back();
-        arrangedOnce();
+        if (!WeighedFacesPutBack()) {
+            arrangedOnce();
+            return;
+        }
+        CountWeighedFacePutBack();
+        putBack(firstFace, moved);
     };
     arranged();
     if (!contactBreaks(document))
         return;
     const TFaceReading asBroken = faceReading(document);
+    const TSenderArranged brokenFace = senderArranged(document);
     back();
     m_contactsOneLine = true;
     arranged();
@@ -991,7 +1079,12 @@ void TPrintArrangement::weighContactBreaks(TLayoutDocument& document, std::vecto
         oneLine.Addressee > asBroken.Addressee - 0.005)
         return;
     back();
-    arranged();
+    if (!WeighedFacesPutBack()) {
+        arranged();
+        return;
+    }
+    CountWeighedFacePutBack();
+    putBack(brokenFace, moved);
 }
 
 bool TPrintArrangement::contactBreaks(TLayoutDocument& document)

@@ -131,6 +131,9 @@ struct TSenderBandCounts
     // read other than weighed.
     size_t GrowthsRepeated = 0;
     size_t GrowthsOffWeighed = 0;
+    // A weighing of the face's arrangements that kept one it read before: how often that one was put back
+    // rather than arranged again.
+    size_t WeighedPutBack = 0;
 };
 TSenderBandCounts SenderBandCounts();
 // Whether such a band's places are put back (the default) or searched again; tests compare the two.
@@ -148,6 +151,11 @@ void TakeUngrownBands(bool on);
 bool UngrownBandsTaken();
 void CountUngrownBand();
 void CountGrowthRepeated(bool asWeighed);
+// Whether a weighing puts back the arrangement it keeps (the default) or arranges it again; tests compare the
+// two.
+void PutBackWeighedFaces(bool on);
+bool WeighedFacesPutBack();
+void CountWeighedFacePutBack();
 // Whether a band's rounds and balance made on one face are taken on another from the same members (the
 // default) or made again; tests compare the two.
 void KeepBandShares(bool on);
@@ -398,6 +406,21 @@ private:
         size_t Designed = 0, Ratios = 0, Broken = 0, Wrapped = 0;
     };
     TMark mark(TLayoutDocument& document) const;
+    // What the sender's arrangement left on the face: every frame's place, the lists that put the design back
+    // with the company ratios, breaks and wraps they hold as it left them, and what its caps weighed against.
+    // A weighing that keeps an arrangement it read before puts it back rather than arranging it again.
+    struct TSenderArranged
+    {
+        std::vector<std::pair<TDrawRect*, TRect>> Places, Designed;
+        std::vector<std::pair<TNameRect*, std::array<double, 3>>> Ratios, RatiosSet;
+        std::vector<TMetaRect*> Broken;
+        std::vector<std::pair<TMetaRect*, double>> Wrapped;
+        double CappedBelowName = -1, CappedBelowAddress = -1;
+        bool SenderBelowAddress = false;
+    };
+    TSenderArranged senderArranged(TLayoutDocument& document) const;
+    // Puts such an arrangement back on the face rolled back to where it started from.
+    void putBack(const TSenderArranged& arranged, std::vector<TDrawRect*>& moved);
     // The rect a frame stood at before the arrangement first moved it; nullopt where it has not moved it.
     std::optional<TRect> rectBeforeMoves(const TDrawRect* frame) const;
     // Whether the recipient's addressee leads the address and company lines beside it (true without one).
@@ -496,8 +519,20 @@ private:
     struct TWidened
     {
         double Name = -1, Lines = -1;
+        bool operator==(const TWidened&) const = default;
     };
     std::optional<TWidened> m_nameWidened;
+    // What the recipient's pass leaves for the steps after it to read; and as the face's first pass left it,
+    // which every pass from the design without a limit to its rounds leaves alike (weighRounds).
+    struct TRecipientRead
+    {
+        bool RoundsMovedAddressee = false;
+        std::optional<TWidened> NameWidened;
+        double TitleBeforeRounds = -1;
+        bool operator==(const TRecipientRead&) const = default;
+    };
+    TRecipientRead recipientRead() const;
+    TRecipientRead m_firstPassRead;
     // Arranges the face at a larger size for keepSizes, which it then leaves out.
     bool m_atLargerSize = false;
     // The sender's band is weighed with each contact on one line (arrangeSenderWeighed).

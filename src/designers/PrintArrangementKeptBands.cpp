@@ -512,6 +512,7 @@ private:
 constinit TBandShortcut ownSearchPutBack{&TSenderBandCounts::PutBack};
 constinit TBandShortcut alikeKeepingShared{&TSenderBandCounts::Alike};
 constinit TBandShortcut ungrownBandTaken{&TSenderBandCounts::Ungrown};
+constinit TBandShortcut weighedFacePutBack{&TSenderBandCounts::WeighedPutBack};
 
 } // namespace
 
@@ -558,4 +559,19 @@ bool UngrownBandsTaken()
 void CountUngrownBand()
 {
     ungrownBandTaken.CountTaken();
+}
+
+void PutBackWeighedFaces(bool on)
+{
+    weighedFacePutBack.Switch(on);
+}
+
+bool WeighedFacesPutBack()
+{
+    return weighedFacePutBack.On();
+}
+
+void CountWeighedFacePutBack()
+{
+    weighedFacePutBack.CountTaken();
 }

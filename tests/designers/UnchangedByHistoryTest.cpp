@@ -565,6 +565,32 @@ TEST_F(ArrangedOnce, ABandSearchedGrownTakesTheUngrownOneThatFoundNoRowsShort)
     }
 }
 
+TEST_F(ArrangedOnce, AWeighedArrangementPutBackPrintsAsArrangedAgain)
+{
+    // On the lying envelopes the manual set weighs the sender's band with its long contacts broken and on one
+    // line, with its stacked rows grown and not, and the face with fewer rounds of its recipient's lines: the
+    // arrangement a weighing keeps is put back as it was weighed, not arranged again. Every record prints
+    // word for word as with each arranged again, without the barcode and with it.
+    const BookGenerator::Book book = BookGenerator::Generate(1627609925, 10, 5);
+    UseBook(book);
+    struct PutBackAgain
+    {
+        ~PutBackAgain() { PutBackWeighedFaces(true); }
+    } again;
+    TDataList recNos;
+    for (const TMemoryRow& row : m_list.Rows)
+        recNos.push_back(row.RecNo());
+    for (const ManualFace& face :
+         {ManualFace{"長形4号", 2, 0}, ManualFace{"長形4号", 2, 8}, ManualFace{"洋形4号", 2, 0}}) {
+        SCOPED_TRACE(std::string(face.paper) + " " + std::to_string(face.orientation) + " barcode " +
+                     std::to_string(face.points));
+        const std::unique_ptr<TLayoutDocument> d = NewFace(face.paper, face.orientation, true, face.points);
+        ASSERT_TRUE(d);
+        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, PutBackWeighedFaces,
+                                        &TSenderBandCounts::WeighedPutBack);
+    }
+}
+
 TEST_F(ArrangedOnce, ABandsRoundsTakenFromAnotherFacePrintAsMadeAgain)
 {
     // The band's rounds and its lines' balance made on one face are taken on another (the next record, a
