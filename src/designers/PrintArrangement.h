@@ -245,6 +245,11 @@ private:
     // across after their rows (then before them) where the rows lack it; kept where the least reads larger
     // and none reads smaller than it did, or than the sender's address where that is smaller.
     void contactsToFloor(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // The sender's contacts take the room across beside them that the caps on its names and lines freed,
+    // where the least of them then reads larger and none smaller.
+    void contactsTakeCappedRoom(TLayoutDocument& document,
+                                const std::vector<std::pair<TDrawRect*, TRect>>& uncapped,
+                                std::vector<TDrawRect*>& moved);
     // The sender's contacts standing one after another in one line of the band share its length by their
     // texts, in the same order, where the smaller of them then reads larger.
     void shareContactLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);

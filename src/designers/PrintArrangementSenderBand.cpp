@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 using namespace PrintRooms;
 
@@ -297,6 +298,11 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     // The bound holds without capAcross's allowance of a thousandth.
     ceiling /= 1.001;
     const auto [names, lines] = senderFrames(document);
+    std::vector<std::pair<TDrawRect*, TRect>> uncapped;
+    for (const std::vector<TMetaRect*>* frames : {&names, &lines})
+        for (TMetaRect* frame : *frames)
+            if (placedOn(document, frame))
+                uncapped.push_back({frame, frame->GetDesignRect()});
     bool cappedText = false;
     for (TMetaRect* frame : names)
         if (placedOn(document, frame) && capFinely(document, *frame, ceiling, SenderFloorMm)) {
@@ -313,6 +319,8 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
         }
     capped = cappedText;
     m_senderBelowAddress = cappedText && belowAddress;
+    if (cappedText)
+        contactsTakeCappedRoom(document, uncapped, moved);
     // The address reads no smaller than the contacts below it; where it reads below its floor, as only
     // where the notice tells, the contacts come down to it.
     std::vector<TMetaRect*> addresses, contacts;
@@ -498,6 +506,86 @@ gridColumns(const std::vector<std::vector<TAdditionRect*>>& lines, bool acrossX)
 }
 
 } // namespace
+
+void TPrintArrangement::contactsTakeCappedRoom(TLayoutDocument& document,
+                                               const std::vector<std::pair<TDrawRect*, TRect>>& uncapped,
+                                               std::vector<TDrawRect*>& moved)
+{
+    const std::vector<TAdditionRect*> contacts = printedContacts(document);
+    if (contacts.empty())
+        return;
+    const bool acrossX = !contacts.front()->Horizontal();
+    TRect joint = contacts.front()->GetDesignRect();
+    for (const TAdditionRect* contact : contacts) {
+        if (contact->Horizontal() == acrossX)
+            return;
+        joint = united(joint, contact->GetDesignRect());
+    }
+    const TSpan span = acrossOf(joint, acrossX), along = alongOf(joint, acrossX);
+    // The gaps to the nearest frames that draw beside the contacts along their length, on each side across,
+    // with the frames where they stand and where they stood before the caps; none where one stands across
+    // the contacts.
+    const auto isContact = [&](const TDrawRect* frame) {
+        return std::find(contacts.begin(), contacts.end(), frame) != contacts.end();
+    };
+    qint32 nowBefore = span.from - FaceMargin,
+           nowAfter =
+               (acrossX ? document.DesignSize.width() : document.DesignSize.height()) - FaceMargin - span.to;
+    qint32 wasBefore = nowBefore, wasAfter = nowAfter;
+    for (TDrawRect* frame : document.Stacking) {
+        if (isContact(frame) || !drawsOnFace(document, frame))
+            continue;
+        const TBarcodeRect* barcode = frame->AsBarcode();
+        const TRect now = barcode ? barcode->ClearRect() : frame->GetDesignRect();
+        const auto first = std::find_if(uncapped.begin(), uncapped.end(),
+                                        [&](const auto& entry) { return entry.first == frame; });
+        const TRect was = first == uncapped.end() ? now : first->second;
+        for (const auto& [rect, before, after] :
+             {std::tuple{now, &nowBefore, &nowAfter}, std::tuple{was, &wasBefore, &wasAfter}}) {
+            if (overlap(alongOf(rect, acrossX), along) <= 0)
+                continue;
+            const TSpan o = acrossOf(rect, acrossX);
+            if (o.to <= span.from)
+                *before = std::min(*before, span.from - o.to);
+            else if (o.from >= span.to)
+                *after = std::min(*after, o.from - span.to);
+            else
+                return;
+        }
+    }
+    const qint32 roomBefore = std::max(0, nowBefore - std::max(0, wasBefore)),
+                 roomAfter = std::max(0, nowAfter - std::max(0, wasAfter));
+    if (roomBefore + roomAfter <= 0)
+        return;
+    // Each contact keeps its share of the contacts' extent across.
+    const TSpan into{span.from - roomBefore, span.to + roomAfter};
+    std::vector<double> ems;
+    std::vector<TRect> rects;
+    double least = -1;
+    for (TAdditionRect* contact : contacts) {
+        ems.push_back(SmallestEmMm(*contact));
+        least = least < 0 ? ems.back() : std::min(least, ems.back());
+        rects.push_back(contact->GetDesignRect());
+        const TSpan a = acrossOf(rects.back(), acrossX);
+        contact->SetDesignRect(
+            withAcross(rects.back(), acrossX, {drawnInto(a.from, span, into), drawnInto(a.to, span, into)}));
+    }
+    double grown = -1;
+    bool smaller = false;
+    for (size_t i = 0; i < contacts.size(); ++i) {
+        const double em = SmallestEmMm(*contacts[i]);
+        smaller = smaller || em < ems[i] - 0.005;
+        grown = grown < 0 ? em : std::min(grown, em);
+    }
+    for (size_t i = 0; i < contacts.size(); ++i) {
+        const TRect to = contacts[i]->GetDesignRect();
+        contacts[i]->SetDesignRect(rects[i]);
+        if (!smaller && grown > least + 0.005) {
+            redesign(*contacts[i], to);
+            AppendFrames(moved, {contacts[i]});
+        }
+    }
+}
 
 void TPrintArrangement::shareContactLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {

@@ -756,7 +756,9 @@ PrintedPart PrintedSender(TLayoutDocument& d, bool contacts)
 // and reads no smaller than the previous release printed it (長形4号 縦 beside 9 pt, book 441362722's first
 // record, 1.90 mm, where columns at the floor's room read 1.52 mm); a horizontal band's rows keep to the
 // floor's room, so that its contacts stay within three ems of the block (長形4号 横置き beside 10 pt, records
-// 5, 6 and 10, whose contacts stood 27 mm from the name and address).
+// 5, 6 and 10, whose contacts stood 27 mm from the name and address); contacts beside the 8 pt barcode take
+// the room across the caps free on the names and address beside them (洋形4号 縦, book 2907869837's second
+// record, whose contacts read 1.65 mm where the previous release printed 1.78).
 TEST_F(ArrangedFace, SenderBandsOfGeneratedBooksReadAsTheirRoomAllows)
 {
     ASSERT_EQ(
@@ -771,6 +773,7 @@ TEST_F(ArrangedFace, SenderBandsOfGeneratedBooksReadAsTheirRoomAllows)
     } rows[] = {
         {441362722, {"長形4号", 0, true, 9, "generated", true}, {1}, 1.90},
         {441362722, {"長形4号", 2, true, 10, "generated", true}, {5, 6, 10}, SenderFloorMm},
+        {2907869837, {"洋形4号", 0, false, 8, "generated", true}, {2}, 1.778},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(FaceName(row.face) + " seed " + std::to_string(row.seed));
