@@ -156,6 +156,11 @@ TCanvas::TCanvas(QPainter* painter, int dpiX, int dpiY) : m_painter(painter), m_
     SetFont(m_font);
 }
 
+TCanvas::TCanvas(TTextEms& ems, int dpiX, int dpiY) : TCanvas(nullptr, dpiX, dpiY)
+{
+    m_ems = &ems;
+}
+
 void TCanvas::SetFont(const TFontSpec& font)
 {
     m_font = font;
@@ -413,8 +418,13 @@ void TCanvas::TextOut(int x, int y, const QString& text)
 void TCanvas::ExtTextOut(int x, int y, const QString& text, const QList<int>& advances,
                          const std::optional<QRect>& clip)
 {
-    if (!m_painter)
+    if (!m_painter && !m_ems)
         return;
+    // A clipped run takes QPainter's own way into a recording.
+    if (!m_painter && clip) {
+        m_ems->Unread = true;
+        return;
+    }
     const QStringList chars = SplitCharacters(text);
     QList<int> positions;
     positions.reserve(chars.size());
@@ -432,115 +442,187 @@ void TCanvas::ExtTextOut(int x, int y, const QString& text, const QList<int>& ad
         m_painter->restore();
 }
 
+namespace {
+
+// A run's characters drawn by a painter.
+class TPainterRun
+{
+public:
+    explicit TPainterRun(QPainter& painter) : m_painter(painter) {}
+    QTransform transform() const { return m_painter.transform(); }
+    void setTransform(const QTransform& transform) { m_painter.setTransform(transform); }
+    void translate(const QPointF& by) { m_painter.translate(by); }
+    void rotate(double degrees) { m_painter.rotate(degrees); }
+    void setFont(const QFont& font) { m_painter.setFont(font); }
+    void text(const QPointF& at, const QString& ch) { TDisplayList::DrawText(m_painter, at, ch); }
+    // The character's own vertical form, the glyph of the measures' face.
+    void verticalForm(const QPointF& at, const QString& ch, TFontMeasures& measures, quint32 glyph)
+    {
+        // A recording keeps the character and notes its form, so that the printed text still reads as it.
+        if (auto* list = dynamic_cast<TDisplayList*>(m_painter.device())) {
+            const size_t before = list->Items().size();
+            TDisplayList::DrawText(m_painter, at, ch);
+            list->MarkVerticalForms(before);
+            return;
+        }
+        QGlyphRun run;
+        run.setRawFont(measures.Raw());
+        run.setGlyphIndexes({glyph});
+        run.setPositions({QPointF(0, 0)});
+        m_painter.drawGlyphRun(at, run);
+    }
+
+private:
+    QPainter& m_painter;
+};
+
+// A run's characters read as a recording of them would read, with nothing drawn: the transforms are the
+// ones a painter of a recording's own takes (from none), set by the same steps.
+class TEmRun
+{
+public:
+    TEmRun(TTextEms& ems, const QFont& font, int dpiY) : m_ems(ems), m_font(font), m_dpiY(dpiY)
+    {
+        // A size in points reads as the recording's device resolves it.
+        if (font.pixelSize() <= 0)
+            m_ems.Unread = true;
+    }
+    QTransform transform() const { return m_world; }
+    void setTransform(const QTransform& transform) { m_world = transform; }
+    void translate(const QPointF& by) { m_world.translate(by.x(), by.y()); }
+    void rotate(double degrees) { m_world.rotate(degrees); }
+    // Only a character with a variation selector takes another font, and it takes QPainter's own way.
+    void setFont(const QFont&) { m_ems.Unread = true; }
+    void text(const QPointF& at, const QString& ch)
+    {
+        if (m_ems.Unread)
+            return;
+        if (!TDisplayList::KeepsAsItStands(m_font, at, ch)) {
+            m_ems.Unread = true;
+            return;
+        }
+        if (std::all_of(ch.cbegin(), ch.cend(), [](QChar c) { return c.isSpace(); }))
+            return;
+        const double mm = EmOfRunMm(m_font, m_world, m_dpiY);
+        auto& [least, most] = m_ems.Em;
+        least = least < 0 ? mm : std::min(least, mm);
+        most = std::max(most, mm);
+    }
+    void verticalForm(const QPointF& at, const QString& ch, TFontMeasures&, quint32) { text(at, ch); }
+
+private:
+    TTextEms& m_ems;
+    const QFont& m_font;
+    int m_dpiY;
+    QTransform m_world;
+};
+
+} // namespace
+
 void TCanvas::drawRun(int x, int y, const QStringList& chars, const QList<int>& positions)
 {
-    if (!m_painter || chars.isEmpty())
+    if ((!m_painter && !m_ems) || chars.isEmpty())
         return;
     refresh();
+    const int escapement = IsVertical() ? m_font.escapement - 2700 : m_font.escapement;
+    if (!m_painter) {
+        TEmRun run(*m_ems, m_qfont, m_dpiY);
+        run.translate(QPointF(x, y));
+        if (escapement % 3600 != 0)
+            run.rotate(-escapement / 10.0);
+        setRun(run, chars, positions);
+        return;
+    }
     QPainter& p = *m_painter;
     p.save();
     p.setFont(m_qfont);
     p.setPen(m_color);
     p.setBrush(Qt::NoBrush);
-    const int escapement = IsVertical() ? m_font.escapement - 2700 : m_font.escapement;
     p.translate(x, y);
     if (escapement % 3600 != 0)
         p.rotate(-escapement / 10.0);
-    const QTransform origin = p.transform();
+    TPainterRun run(p);
+    setRun(run, chars, positions);
+    p.restore();
+}
+
+template <typename Run> void TCanvas::setRun(Run& run, const QStringList& chars, const QList<int>& positions)
+{
+    const QTransform origin = run.transform();
     const double ascent = Ascent();
     // A character with a variation selector takes its form from the face that holds the variants.
-    QFont variantFont = m_qfont;
-    variantFont.setFamilies(QStringList{VariantFontFace} + m_qfont.families());
+    std::optional<QFont> variantFont;
     // The painter takes a font anew only where it changes: setting one resolves it against the device.
     bool variant = false;
     for (qsizetype i = 0; i < chars.size(); ++i) {
         const QString& ch = chars[i];
         const int pos = positions[i];
         if (const bool selector = !ch.isEmpty() && IsVariationSelector(lastCodePoint(ch)); selector != variant) {
-            p.setFont(selector ? variantFont : m_qfont);
+            if (selector && !variantFont) {
+                variantFont = m_qfont;
+                variantFont->setFamilies(QStringList{VariantFontFace} + m_qfont.families());
+            }
+            run.setFont(selector ? *variantFont : m_qfont);
             variant = selector;
         }
         if (!IsVertical()) {
             QTransform t = QTransform::fromTranslate(pos, 0);
             if (m_widthScale != 1.0)
                 t = QTransform::fromScale(m_widthScale, 1.0) * t;
-            p.setTransform(t * origin);
-            TDisplayList::DrawText(p, QPointF(0, ascent), ch);
+            run.setTransform(t * origin);
+            run.text(QPointF(0, ascent), ch);
         } else if (IsFullWidthCharacter(ch)) {
             // Stretched down the column from the top of its cell, narrowed across about its middle.
             const double across = m_uprightWidth;
-            p.setTransform(QTransform(across, 0, 0, m_widthScale, -TextHeight() / 2.0 * (1 - across),
-                                      pos * (1 - m_widthScale)) *
-                           origin);
-            drawUpright(ch, pos);
+            run.setTransform(QTransform(across, 0, 0, m_widthScale, -TextHeight() / 2.0 * (1 - across),
+                                        pos * (1 - m_widthScale)) *
+                             origin);
+            setUpright(run, ch, pos);
         } else {
             // A half-width character lies on its side, its top towards the right edge of the column.
-            p.setTransform(QTransform::fromScale(m_widthScale, 1.0) * QTransform().rotate(90) *
-                           QTransform::fromTranslate(0, pos) * origin);
-            TDisplayList::DrawText(p, QPointF(0, ascent), ch);
+            run.setTransform(QTransform::fromScale(m_widthScale, 1.0) * QTransform().rotate(90) *
+                             QTransform::fromTranslate(0, pos) * origin);
+            run.text(QPointF(0, ascent), ch);
         }
     }
-    p.restore();
 }
 
 // One full-width character in its cell of a column whose right edge is at x = 0.
-void TCanvas::drawUpright(const QString& ch, int top)
+template <typename Run> void TCanvas::setUpright(Run& run, const QString& ch, int top)
 {
-    QPainter& p = *m_painter;
     const double cell = TextHeight();
     const double ascent = Ascent();
     const double advance = m_measures->Advance(ch);
     const QPointF glyphOrigin(-cell + (cell - advance) / 2.0, top + ascent);
     const QPointF cellCentre(-cell / 2.0, top + cell / 2.0);
     // The face's own vertical form stands as it is; only characters without one are turned or moved.
-    if (drawVerticalForm(ch, glyphOrigin))
-        return;
+    if (const char32_t code = OneCodePoint(ch); code != 0)
+        if (const quint32 glyph = m_measures->VerticalGlyph(code); glyph != 0) {
+            run.verticalForm(glyphOrigin, ch, *m_measures, glyph);
+            return;
+        }
     if (listed(TurnInCell, ch)) {
-        p.translate(cellCentre);
-        p.rotate(90);
-        p.translate(-cellCentre);
-        TDisplayList::DrawText(p, glyphOrigin, ch);
+        run.translate(cellCentre);
+        run.rotate(90);
+        run.translate(-cellCentre);
+        run.text(glyphOrigin, ch);
     } else if (listed(TurnAboutInk, ch)) {
         const QPointF ink = glyphOrigin + m_measures->Ink(ch).center();
-        p.translate(cellCentre);
-        p.rotate(90);
-        p.translate(-ink);
-        TDisplayList::DrawText(p, glyphOrigin, ch);
+        run.translate(cellCentre);
+        run.rotate(90);
+        run.translate(-ink);
+        run.text(glyphOrigin, ch);
     } else if (listed(MoveUpRight, ch)) {
         // Mirror the ink box through the middle of the cell, without turning the mark.
         const QRectF ink = m_measures->Ink(ch).translated(glyphOrigin);
         const double dx = (-cell - ink.right()) - ink.left();
         const double dy = (2.0 * top + cell - ink.bottom()) - ink.top();
-        TDisplayList::DrawText(p, glyphOrigin + QPointF(dx, dy), ch);
+        run.text(glyphOrigin + QPointF(dx, dy), ch);
     } else if (listed(SmallKana, ch)) {
-        TDisplayList::DrawText(p, glyphOrigin + QPointF(cell / 10.0, -cell / 10.0), ch);
+        run.text(glyphOrigin + QPointF(cell / 10.0, -cell / 10.0), ch);
     } else {
-        TDisplayList::DrawText(p, glyphOrigin, ch);
+        run.text(glyphOrigin, ch);
     }
-}
-
-bool TCanvas::drawVerticalForm(const QString& ch, const QPointF& glyphOrigin)
-{
-    const char32_t code = OneCodePoint(ch);
-    if (code == 0)
-        return false;
-    const quint32 glyph = m_measures->VerticalGlyph(code);
-    if (glyph == 0)
-        return false;
-    QPainter& p = *m_painter;
-    // A recording keeps the character and notes its form, so that the printed text still reads as it.
-    if (auto* list = dynamic_cast<TDisplayList*>(p.device())) {
-        const size_t before = list->Items().size();
-        TDisplayList::DrawText(p, glyphOrigin, ch);
-        list->MarkVerticalForms(before);
-        return true;
-    }
-    QGlyphRun run;
-    run.setRawFont(m_measures->Raw());
-    run.setGlyphIndexes({glyph});
-    run.setPositions({QPointF(0, 0)});
-    p.drawGlyphRun(glyphOrigin, run);
-    return true;
 }
 
 bool ExtTextOutCompat(TCanvas& canvas, int x, int y, int options, const QRect* clip, const QString& text,

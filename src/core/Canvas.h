@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QPainter;
 class TFontMeasures;
@@ -61,12 +62,23 @@ qsizetype CharacterCount(const QString& text);
 // True for a character that takes two bytes in CP932 (or, without a CP932 form, a wide East Asian one).
 bool IsFullWidthCharacter(const QString& ch);
 
+// What a canvas that draws nothing reads of the text it is given to draw: the least and the largest em in mm
+// of its characters as a recording of them reads them (a blank reads nothing); Unread where a character
+// would be drawn some way only a recording reads.
+struct TTextEms
+{
+    std::pair<double, double> Em{-1, -1};
+    bool Unread = false;
+};
+
 // A painter together with the current font the way the layouts see it. The painter may be null: the canvas
 // then measures only.
 class TCanvas
 {
 public:
     TCanvas(QPainter* painter, int dpiX, int dpiY);
+    // A canvas without a painter that reads the ems of the text drawn on it into ems.
+    TCanvas(TTextEms& ems, int dpiX, int dpiY);
 
     QPainter* Painter() const { return m_painter; }
     int DpiX() const { return m_dpiX; }
@@ -115,9 +127,9 @@ public:
 
 private:
     void drawRun(int x, int y, const QStringList& chars, const QList<int>& positions);
-    void drawUpright(const QString& ch, int top);
-    // Draws the character's own vertical form at the glyph origin; false where the face has none.
-    bool drawVerticalForm(const QString& ch, const QPointF& glyphOrigin);
+    // Sets the characters on a run: a painter or the ems read.
+    template <typename Run> void setRun(Run& run, const QStringList& chars, const QList<int>& positions);
+    template <typename Run> void setUpright(Run& run, const QString& ch, int top);
     double widthScale() const;
     int advance(QStringView ch) const;
     // Measured at every character: only a changed font or height looks its measures up.
@@ -130,6 +142,7 @@ private:
     void measured() const;
 
     QPainter* m_painter;
+    TTextEms* m_ems = nullptr;
     int m_dpiX;
     int m_dpiY;
     TFontSpec m_font;

@@ -663,6 +663,14 @@ const TMetaRect::TTextMeasure& TMetaRect::measure(bool boxes)
                 m_measureKept = true;
                 return *m_measure;
             }
+        // The em alone reads the text as it would be drawn, without drawing it.
+        if (!boxes && key)
+            if (const std::optional<std::pair<double, double>> em = undrawnEmRange()) {
+                m_measure = TTextMeasure{*em};
+                m_measureKept = true;
+                keepMeasure(*key);
+                return *m_measure;
+            }
         updateImage(key);
     }
     if (!m_measure || (boxes && !m_measure->Boxed)) {
@@ -708,12 +716,42 @@ const TMetaRect::TTextMeasure& TMetaRect::measure(bool boxes)
         }
         m_measure = measure;
     }
-    if (key && m_valid) {
-        if (m_kept.Measures.size() >= KeptEmRanges)
-            m_kept.Measures.clear();
-        m_kept.Measures.insert(QByteArray(key->constData(), key->size()), *m_measure);
-    }
+    if (key && m_valid)
+        keepMeasure(*key);
     return *m_measure;
+}
+
+void TMetaRect::keepMeasure(const QByteArray& key)
+{
+    if (m_kept.Measures.size() >= KeptEmRanges)
+        m_kept.Measures.clear();
+    // The key may be a view of a stream: the one kept is a copy.
+    m_kept.Measures.insert(QByteArray(key.constData(), key.size()), *m_measure);
+}
+
+QSize TMetaRect::renderSize() const
+{
+    const TRect design = GetDesignRect();
+    const QPoint dpi = CurrentPrinterDpi();
+    return {int(RoundHalfAway(design.Width() * double(dpi.x()) / 96)),
+            int(RoundHalfAway(design.Height() * double(dpi.y()) / 96))};
+}
+
+std::optional<std::pair<double, double>> TMetaRect::undrawnEmRange()
+{
+    // A clip takes the painter's own way of drawing text.
+    if (GetDesignRect().IsEmpty() || ClipSide() != ClipNone)
+        return std::nullopt;
+    const QPoint dpi = CurrentPrinterDpi();
+    const QSize area = renderSize();
+    TTextEms ems;
+    TCanvas canvas(ems, dpi.x(), dpi.y());
+    canvas.SetColor(ColorRefToQColor(m_color));
+    m_renderArea = area;
+    RenderContent(canvas, area.width(), area.height());
+    if (ems.Unread)
+        return std::nullopt;
+    return ems.Em;
 }
 
 std::pair<double, double> TMetaRect::EmRangeMm()
@@ -739,9 +777,7 @@ std::optional<TRect> TMetaRect::InkBox()
 
 double EmOfItemMm(const TDisplayItem& item, const TDisplayList& list)
 {
-    const double px =
-        item.font.pixelSize() > 0 ? item.font.pixelSize() : item.font.pointSizeF() * list.DpiY() / 72;
-    return px * item.transform.map(QLineF(0, 0, 0, 1)).length() * 25.4 / list.DpiY();
+    return EmOfRunMm(item.font, item.transform, list.DpiY());
 }
 
 quint64 TMetaRect::NextStamp()
@@ -795,8 +831,8 @@ void TMetaRect::RenderMetafile()
     if (design.IsEmpty())
         return;
     const QPoint dpi = CurrentPrinterDpi();
-    const int w = int(RoundHalfAway(design.Width() * double(dpi.x()) / 96));
-    const int h = int(RoundHalfAway(design.Height() * double(dpi.y()) / 96));
+    const QSize area = renderSize();
+    const int w = area.width(), h = area.height();
     const int side = qMax(w, h);
     auto list = std::make_shared<TDisplayList>(QSize(side, side), dpi.x(), dpi.y());
     list->Reserve(lastItems);

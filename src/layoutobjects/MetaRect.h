@@ -197,6 +197,14 @@ private:
     // The em range and the text's boxes where the frame stands, kept by the rendering's key.
     // boxes: Box and Ink read besides the em.
     const TTextMeasure& measure(bool boxes);
+    // Keeps m_measure under the key.
+    void keepMeasure(const QByteArray& key);
+    // A rendering's size in printer pixels.
+    QSize renderSize() const;
+    // The em range of the text the frame draws where it stands, read off its rendering's steps without
+    // drawing; none where the rendering alone reads it. Only a frame with a render key draws through its
+    // canvas alone.
+    std::optional<std::pair<double, double>> undrawnEmRange();
     void forgetMeasure()
     {
         m_measure.reset();

@@ -561,12 +561,8 @@ QString TDisplayList::AllText() const
     return text;
 }
 
-bool TDisplayList::recordText(QPainter& painter, const QPointF& position, const QString& text)
+bool TDisplayList::plainCharacter(const QString& text)
 {
-    auto* list = dynamic_cast<TDisplayList*>(painter.device());
-    if (!list || !list->m_engine || painter.paintEngine() != list->m_engine.get())
-        return false;
-    // One plain character, drawn as it is: QPainter would shape it only to hand the same character on.
     const char32_t c = OneCodePoint(text);
     if (c == 0)
         return false;
@@ -592,17 +588,36 @@ bool TDisplayList::recordText(QPainter& painter, const QPointF& position, const 
     case QChar::DirCS:
     case QChar::DirON:
     case QChar::DirWS:
-        break;
+        return true;
     default:
         return false;
     }
+}
+
+bool TDisplayList::plainRun(const QFont& font, const QPointF& position)
+{
+    return !font.underline() && !font.overline() && !font.strikeOut() &&
+           font.capitalization() == QFont::MixedCase && !(std::abs(position.x()) > 1e6);
+}
+
+bool TDisplayList::KeepsAsItStands(const QFont& font, const QPointF& position, const QString& text)
+{
+    return plainCharacter(text) && plainRun(font, position);
+}
+
+bool TDisplayList::recordText(QPainter& painter, const QPointF& position, const QString& text)
+{
+    auto* list = dynamic_cast<TDisplayList*>(painter.device());
+    if (!list || !list->m_engine || painter.paintEngine() != list->m_engine.get())
+        return false;
+    // One plain character, drawn as it is: QPainter would shape it only to hand the same character on.
+    if (!plainCharacter(text))
+        return false;
     if (painter.pen().style() == Qt::NoPen)
         return true; // QPainter draws no text without a pen
     // Clips, an opaque background and decorations take QPainter's own way.
     const QFont& font = painter.font();
-    if (painter.hasClipping() || painter.backgroundMode() == Qt::OpaqueMode || font.underline() ||
-        font.overline() || font.strikeOut() || font.capitalization() != QFont::MixedCase ||
-        std::abs(position.x()) > 1e6)
+    if (painter.hasClipping() || painter.backgroundMode() == Qt::OpaqueMode || !plainRun(font, position))
         return false;
     // A rendering mostly draws a text a character at a time: the list grows by many items at once.
     if (list->m_items.capacity() == 0)
@@ -617,6 +632,12 @@ void TDisplayList::DrawText(QPainter& painter, const QPointF& position, const QS
 {
     if (!recordText(painter, position, text))
         painter.drawText(position, text);
+}
+
+double EmOfRunMm(const QFont& font, const QTransform& transform, int dpiY)
+{
+    const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpiY / 72;
+    return px * transform.map(QLineF(0, 0, 0, 1)).length() * 25.4 / dpiY;
 }
 
 void TDisplayList::MarkVerticalForms(size_t from)

@@ -93,6 +93,9 @@ public:
     // Draws text as QPainter::drawText(position, text) does. Into a recording, one plain character is kept
     // as the painter would hand it on, without laying it out.
     static void DrawText(QPainter& painter, const QPointF& position, const QString& text);
+    // Whether DrawText keeps text drawn with a font at a position as it stands, one item, where the painter
+    // draws with a pen, without a clip or an opaque background.
+    static bool KeepsAsItStands(const QFont& font, const QPointF& position, const QString& text);
 
     QPaintEngine* paintEngine() const override;
 
@@ -105,6 +108,10 @@ private:
     void replay(QPainter& painter, const QTransform& base, TGlyphUse* use = nullptr) const;
     static void drawItem(QPainter& painter, const TDisplayItem& item, std::optional<QFont>& savedFont);
     static bool recordText(QPainter& painter, const QPointF& position, const QString& text);
+    // One code point that QPainter would hand on as it is.
+    static bool plainCharacter(const QString& text);
+    // A font without decorations, a position within QPainter's reach.
+    static bool plainRun(const QFont& font, const QPointF& position);
     QSize m_size;
     int m_dpiX;
     int m_dpiY;
@@ -113,6 +120,9 @@ private:
     // How the items were last prepared for replay (for one scale and turn of the target).
     mutable std::unique_ptr<TReplayPlan> m_replay;
 };
+
+// The em in mm of a text run drawn with a font through a transform on a device of a vertical resolution.
+double EmOfRunMm(const QFont& font, const QTransform& transform, int dpiY);
 
 struct TReplayOp
 {

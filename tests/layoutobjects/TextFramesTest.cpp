@@ -1399,8 +1399,8 @@ TEST_F(TextFrames, AKnownMeasureReadsTheFrameAsItStands)
 TEST_F(TextFrames, BoxesAskedAfterTheEmAloneReadAsAFreshCopys)
 {
     // A search mostly asks a frame's em alone: its text and ink boxes are read when first asked, and read as
-    // a fresh copy's whether the em was read off the rendering, found kept by the frame's key or taken from a
-    // kept answer.
+    // a fresh copy's whether the em was read without drawing, off the rendering, found kept by the frame's
+    // key or taken from a kept answer.
     std::array<TAddressRect, 3> address;
     senderAddressGroup(address);
     TAddressRect& first = address[0];
@@ -1417,9 +1417,16 @@ TEST_F(TextFrames, BoxesAskedAfterTheEmAloneReadAsAFreshCopys)
     };
     const TRect wide = first.GetDesignRect(), narrow{wide.left + 8, wide.top, wide.right, wide.bottom};
     {
-        SCOPED_TRACE("read off the rendering");
+        SCOPED_TRACE("read without drawing");
         first.EmRangeMm();
-        ASSERT_TRUE(first.IsValid());
+        ASSERT_FALSE(first.IsValid());
+        boxes();
+    }
+    {
+        SCOPED_TRACE("read off the rendering");
+        first.SetDesignRect({wide.left, wide.top, wide.right, wide.bottom - 40});
+        first.UpdateImage(false);
+        first.EmRangeMm();
         boxes();
     }
     first.SetDesignRect(narrow);
@@ -1443,6 +1450,69 @@ TEST_F(TextFrames, BoxesAskedAfterTheEmAloneReadAsAFreshCopys)
         first.TakeMeasure(*emAlone);
         EXPECT_EQ(first.KnownMeasure(), emAlone);
         boxes();
+    }
+}
+
+TEST_F(TextFrames, TheEmReadWithoutDrawingIsTheRenderingsOwn)
+{
+    // A frame's em alone is read by laying its text out without drawing it; it reads, to the last bit, as
+    // the em read off the frame's rendering: columns with their turned, moved and narrowed characters, a
+    // width factor, a line that wraps, a character beyond the basic plane, a row turned upside down. A
+    // character with a variation selector is read off the rendering.
+    std::array<TAddressRect, 2> columns;
+    for (TAddressRect& column : columns) {
+        column.SetSender(true);
+        column.SetDesignRect({0, 0, 26, 260});
+        column.SetLine(0, QString::fromUtf8("東京都千代田区霞が関一丁目２－３（見本ビル）「北棟」"));
+        column.SetLine(1, QString::fromUtf8("キャッスル・ハイツ〈南〉、５０１号室→ぁ"));
+        column.UpdateFontHeight();
+    }
+    // At a width factor the characters a column turns (＜＞, without vertical forms) read another em.
+    columns[1].SetLine(0, QString::fromUtf8("東京都千代田区霞が関一丁目＜北棟＞"));
+    columns[1].SetLine(1, QString());
+    TFontSpec wide = columns[1].Font();
+    wide.width = 9;
+    columns[1].SetFont(wide, 0);
+    TNameRect person;
+    person.SetNameKind(NameKindPerson);
+    person.SetName(QString::fromUtf8("𠮷田 太郎"));
+    person.SetHonorific(QString::fromUtf8("（先生）"));
+    person.SetDesignRect({0, 0, 60, 300});
+    TCorpRect upsideDown;
+    upsideDown.SetHorizontal(true);
+    upsideDown.SetUpsideDown(true);
+    upsideDown.SetText(QString::fromUtf8("株式会社𠮷野家具 第二営業部"));
+    upsideDown.SetHonorific(QString::fromUtf8("御中"));
+    upsideDown.SetDesignRect({0, 0, 200, 30});
+    TAdditionRect contact;
+    contact.SetHeading(QStringLiteral("E-mail"));
+    contact.SetText(QStringLiteral("yamada.taro@mihon-shoji.example.jp"));
+    contact.SetBreaksLong(true);
+    contact.SetDesignRect({0, 0, 40, 120});
+    TCorpRect selector;
+    selector.SetText(QString::fromUtf8("葛\U000E0100飾商事"));
+    selector.SetDesignRect({0, 0, 30, 200});
+    const struct
+    {
+        const char* what;
+        TMetaRect* frame;
+        bool drawn; // read off the rendering
+    } cases[] = {{"an address in a column", &columns[0], false},
+                 {"at a width factor", &columns[1], false},
+                 {"a name with a narrowed honorific", &person, false},
+                 {"a row upside down", &upsideDown, false},
+                 {"a contact that wraps", &contact, false},
+                 {"a variation selector", &selector, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TDrawRect> laidOut = c.frame->Clone(), rendered = c.frame->Clone();
+        auto& undrawn = static_cast<TMetaRect&>(*laidOut);
+        auto& drawn = static_cast<TMetaRect&>(*rendered);
+        const std::pair<double, double> em = undrawn.EmRangeMm();
+        EXPECT_EQ(undrawn.IsValid(), c.drawn);
+        drawn.UpdateImage(true);
+        EXPECT_GT(em.first, 0);
+        EXPECT_EQ(em, drawn.EmRangeMm());
     }
 }
 
