@@ -151,9 +151,7 @@ void ArrangedOnce::ExpectKeptSharesPrintAsMadeAgain(const BookGenerator::Book& b
     {
         ~KeptAgain() { KeepBandShares(true); }
     } again;
-    TDataList recNos;
-    for (const TMemoryRow& row : m_list.Rows)
-        recNos.push_back(row.RecNo());
+    const TDataList recNos = ListedRecNos();
     for (const ManualFace& face : faces) {
         SCOPED_TRACE(std::string(face.paper) + " " + std::to_string(face.orientation) + " barcode " +
                      std::to_string(face.points));
@@ -497,9 +495,7 @@ TEST_F(ArrangedOnce, ABandSearchedAtItsOwnSizeIsPutBackNotSearchedAgain)
     {
         ~PutBackAgain() { PutBackOwnSearches(true); }
     } again;
-    TDataList recNos;
-    for (const TMemoryRow& row : m_list.Rows)
-        recNos.push_back(row.RecNo());
+    const TDataList recNos = ListedRecNos();
     for (const int points : {0, 8}) {
         SCOPED_TRACE("barcode " + std::to_string(points));
         const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, true, points);
@@ -519,9 +515,7 @@ TEST_F(ArrangedOnce, AKeepingThatSetsTheBandAsOneBeforeTakesItsShare)
     {
         ~ShareAgain() { ShareAlikeKeepings(true); }
     } again;
-    TDataList recNos;
-    for (const TMemoryRow& row : m_list.Rows)
-        recNos.push_back(row.RecNo());
+    const TDataList recNos = ListedRecNos();
     // 長形4号 横置き: the band's length past the zone is mostly the length it has, kept out of the zone.
     for (const int points : {0, 8}) {
         SCOPED_TRACE("barcode " + std::to_string(points));
@@ -543,9 +537,7 @@ TEST_F(ArrangedOnce, ABandSearchedGrownTakesTheUngrownOneThatFoundNoRowsShort)
     {
         ~TakenAgain() { TakeUngrownBands(true); }
     } again;
-    TDataList recNos;
-    for (const TMemoryRow& row : m_list.Rows)
-        recNos.push_back(row.RecNo());
+    const TDataList recNos = ListedRecNos();
     for (const int points : {0, 9}) {
         SCOPED_TRACE("barcode " + std::to_string(points));
         const std::unique_ptr<TLayoutDocument> d = NewFace("洋形4号", 2, true, points);
@@ -577,9 +569,7 @@ TEST_F(ArrangedOnce, AWeighedArrangementPutBackPrintsAsArrangedAgain)
     {
         ~PutBackAgain() { PutBackWeighedFaces(true); }
     } again;
-    TDataList recNos;
-    for (const TMemoryRow& row : m_list.Rows)
-        recNos.push_back(row.RecNo());
+    const TDataList recNos = ListedRecNos();
     for (const ManualFace& face :
          {ManualFace{"長形4号", 2, 0}, ManualFace{"長形4号", 2, 8}, ManualFace{"洋形4号", 2, 0}}) {
         SCOPED_TRACE(std::string(face.paper) + " " + std::to_string(face.orientation) + " barcode " +
@@ -624,9 +614,7 @@ TEST_F(ArrangedOnce, ABandsGrowthKeptAtLastReadsAsTheOneWeighedBest)
     // weighed, on upright faces where the band grows along its lines and stacks in a part of its length.
     const BookGenerator::Book book = BookGenerator::Generate(20261215, 8, 3);
     UseBook(book);
-    TDataList recNos;
-    for (const TMemoryRow& row : m_list.Rows)
-        recNos.push_back(row.RecNo());
+    const TDataList recNos = ListedRecNos();
     for (const char* paper : {"郵便はがき", "長形4号"}) {
         SCOPED_TRACE(paper);
         const std::unique_ptr<TLayoutDocument> d = NewFace(paper, 0, true, 0);

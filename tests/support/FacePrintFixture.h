@@ -47,6 +47,14 @@ protected:
                 m_senders.Rows.push_back(s.row);
         m_senders.Default = firstSenderOnly ? m_senders.Rows.front().RecNo() : book.defaultSender;
     }
+    // The address book's record numbers in its order.
+    TDataList ListedRecNos() const
+    {
+        TDataList recNos;
+        for (const TMemoryRow& row : m_list.Rows)
+            recNos.push_back(row.RecNo());
+        return recNos;
+    }
     // One record of a generated book alone in the address book, written by its own sender alone.
     void UseGeneratedRecord(quint32 seed, int record)
     {
