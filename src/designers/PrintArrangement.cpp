@@ -900,6 +900,15 @@ void TPrintArrangement::putBack(const TSenderArranged& arranged, std::vector<TDr
     m_senderBelowAddress = arranged.SenderBelowAddress;
 }
 
+bool TPrintArrangement::putBackKept(const TSenderArranged& arranged, std::vector<TDrawRect*>& moved)
+{
+    if (!WeighedFacesPutBack())
+        return false;
+    CountWeighedFacePutBack();
+    putBack(arranged, moved);
+    return true;
+}
+
 void TPrintArrangement::rollBack(const TMark& at, std::vector<TDrawRect*>& moved)
 {
     undo(at.Designed);
@@ -1016,12 +1025,8 @@ void TPrintArrangement::arrangeSenderWeighed(TLayoutDocument& document, std::vec
         (apart || !SenderContactsApart(document)) && FramesBelowFloor(document).size() <= below)
         return;
     rollBack(before, moved);
-    if (!WeighedFacesPutBack()) {
+    if (!putBackKept(stackedFace, moved))
         weighContactBreaks(document, moved);
-        return;
-    }
-    CountWeighedFacePutBack();
-    putBack(stackedFace, moved);
 }
 
 void TPrintArrangement::weighContactBreaks(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -1058,12 +1063,8 @@ void TPrintArrangement::weighContactBreaks(TLayoutDocument& document, std::vecto
             again.Addressee > first.Addressee - 0.005 && EmRangeMm(*addressee).second >= now)
             return;
         back();
-        if (!WeighedFacesPutBack()) {
+        if (!putBackKept(firstFace, moved))
             arrangedOnce();
-            return;
-        }
-        CountWeighedFacePutBack();
-        putBack(firstFace, moved);
     };
     arranged();
     if (!contactBreaks(document))
@@ -1079,12 +1080,8 @@ void TPrintArrangement::weighContactBreaks(TLayoutDocument& document, std::vecto
         oneLine.Addressee > asBroken.Addressee - 0.005)
         return;
     back();
-    if (!WeighedFacesPutBack()) {
+    if (!putBackKept(brokenFace, moved))
         arranged();
-        return;
-    }
-    CountWeighedFacePutBack();
-    putBack(brokenFace, moved);
 }
 
 bool TPrintArrangement::contactBreaks(TLayoutDocument& document)

@@ -426,6 +426,9 @@ private:
     TSenderArranged senderArranged(TLayoutDocument& document) const;
     // Puts such an arrangement back on the face rolled back to where it started from.
     void putBack(const TSenderArranged& arranged, std::vector<TDrawRect*>& moved);
+    // Puts a weighing's kept arrangement back where weighings put theirs back (counted); false where they
+    // arrange it again instead.
+    bool putBackKept(const TSenderArranged& arranged, std::vector<TDrawRect*>& moved);
     // The rect a frame stood at before the arrangement first moved it; nullopt where it has not moved it.
     std::optional<TRect> rectBeforeMoves(const TDrawRect* frame) const;
     // Whether the recipient's addressee leads the address and company lines beside it (true without one).
