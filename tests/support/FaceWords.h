@@ -279,9 +279,11 @@ struct TakenWord
 };
 
 // Of the kinds that hold a word alike, the one whose placed words stand nearest it (NearestKind): for a kind
-// with one text that holds it, that text's words where they print (a name both print, 小林, beside the rest of
-// its name), else the kind's. A text's words are those taken as its own and those its kind took without a
+// with one text that holds it, that text's words where they print (a name both print, 小林, beside the rest
+// of its name), else the kind's. A text's words are those taken as its own and those its kind took without a
 // text that it holds: a FAX's 9 stands among digits that its TEL holds too, not only by the letters FAX.
+// A recipient's kind with no word placed (a company line that is the shared word alone) stands among the
+// recipient's other words.
 inline int OwningKind(const QString& word, const QRectF& box, double em, const Texts& t,
                       const std::array<std::vector<TakenWord>, 4>& placed)
 {
@@ -298,6 +300,10 @@ inline int OwningKind(const QString& word, const QRectF& box, double em, const T
             if (w.index == index || (w.index < 0 && TextHolds(lists[kind]->at(index), w.text)))
                 own.push_back(w.at);
         }
+        if (all.empty() && kind < 3)
+            for (int other = 0; other < 3; ++other)
+                for (const TakenWord& w : placed[size_t(other)])
+                    all.push_back(w.at);
         near.push_back({kind, own.empty() ? all : own});
     }
     return NearestKind(box, near, em);

@@ -681,6 +681,41 @@ TEST(BookCheck, AWaitingWordStandsAmongItsOwnTextsWords)
     }
 }
 
+// A recipient's company that is the shared word alone has no word of its own placed: it stands among the
+// recipient's words (長形4号 横置き manual, seed 240552932 record 4: the recipient's 特定非営利活動法人, 1.65
+// mm under its address lines, is the first word of the sender's 特定非営利活動法人 ふるさと里山ネットワーク
+// too; weighed against the sender's words alone it was the sender's, whose least then read 1.65 for
+// its 1.69).
+TEST(BookCheck, ARecipientsTextOfTheSharedWordAloneStandsAmongTheRecipientsWords)
+{
+    FaceWords::Texts t;
+    t.address = {"富山県富山市今木町1丁目15番8号", "マリンレジデンス",
+                 "神宮前メディカルスクエア東棟十二階一二〇五号室"};
+    t.company = {"特定非営利活動法人"};
+    t.addressee = {"事務局次長様"};
+    t.sender = {"特定非営利活動法人ふるさと里山ネットワーク", "事務局", "東京都千代田区神田小川町"};
+    ASSERT_EQ(FaceWords::WordOwners(QStringLiteral("特定非営利活動法人"), t),
+              (std::vector<std::pair<int, int>>{{1, 0}, {3, 0}}));
+    // Boxes in points as printed.
+    const auto word = [](const char* text, int index, double x, double y, double w, double em) {
+        return FaceWords::TakenWord{QString::fromUtf8(text), index, {QRectF(x, y, w, em), em}};
+    };
+    std::array<std::vector<FaceWords::TakenWord>, 4> placed;
+    placed[0] = {word("マリンレジデンス", 1, 213.7, 74.6, 34.6, 4.31),
+                 word("神宮前メディカルスクエア東棟十二階一二〇五号室", 2, 213.7, 85.9, 99.4, 4.31)};
+    placed[2] = {word("事務局次長", -1, 492.7, 102.8, 39.6, 7.92)};
+    placed[3] = {word("ふるさと里山ネットワーク", 0, 111.1, 163.0, 60.5, 5.04),
+                 word("事務局", 1, 60.7, 175.0, 14.8, 4.92)};
+    EXPECT_EQ(FaceWords::OwningKind(QStringLiteral("特定非営利活動法人"), QRectF(235.6, 102.7, 42.1, 4.68),
+                                    4.68, t, placed),
+              1)
+        << "under the recipient's address lines";
+    EXPECT_EQ(FaceWords::OwningKind(QStringLiteral("特定非営利活動法人"), QRectF(60.7, 163.0, 45.4, 5.04),
+                                    5.04, t, placed),
+              3)
+        << "beside the rest of the sender's company";
+}
+
 // A word is the text's that alone holds it; a dash alone is none's, since the print hyphenates the telephone
 // numbers that are stored as digits (郵便はがき 縦書き: the dashes of 携帯 090-5266-5175 were taken for the
 // URL's, so a face that leaves the URL out was read as printing it); a number hyphenated as one word in a
