@@ -1229,6 +1229,15 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             takeWeights();
             apply();
             tradeLeastForAddressee(traded, 0.0, reading() < readingOf(true) - 0.0025, false);
+            // Where the postal code's boxes across the label read below the steps' least, the face's least
+            // text stays theirs: the trade goes on from where it stopped, down to them and not below ample.
+            double boxes = -1;
+            for (TMetaRect* text : texts)
+                if (dynamic_cast<TPosRect*>(text) && crosses(text) && SmallestEmMm(*text) > 0)
+                    boxes = SmallestEmMm(*text) / RecipientFloorMm;
+            if (bestWeights != searched && boxes > 0 && boxes < traded - 0.0025)
+                tradeLeastForAddressee(std::max(boxes, AmpleLeast), 0.0, reading() < readingOf(true) - 0.0025,
+                                       false);
             searchedKept = bestWeights != searched;
             if (!searchedKept) {
                 bestWeights = designedWeights;

@@ -1485,6 +1485,16 @@ TEST_F(LabelArrangement, AnAmpleLeastGivesNoMoreThanTheTradesStepsForTheAddresse
     }
 }
 
+// 12面 横置き automatic without the barcode, record 4 of a generated book (事務局次長 of a long company line,
+// the address ending 山本建設株式会社気付): the search reads the lines 4.11 mm, the addressee as designed
+// would leave them 2.92, below the postal code's boxes (3.22). Traded down its four steps the lines read 3.81
+// and the addressee 6.77; the boxes still read the face's least there, so the trade goes on down towards
+// them.
+TEST_F(LabelArrangement, TheTradeGoesOnWhereThePostalCodeStillReadsTheLeast)
+{
+    expectReads(mergeGenerated(240552932, 4, "12面", 1, false), 3.3, 7.3);
+}
+
 // 10面 横置き manual with the barcode, the same record: the lines share the label at 3.43 mm, the firm's line
 // 3.60, the addressee 6.48, the postal code's boxes (3.22 mm) the least text on the label. With the barcode
 // the label trades no least for the addressee, but where the boxes read below the least the trade may take
