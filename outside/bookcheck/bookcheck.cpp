@@ -45,6 +45,8 @@ using BookGenerator::Book;
 
 constexpr double RecipientFloor = 2.0;
 constexpr double SmallFloor = 1.5; // the sender's texts and the additional items
+// A label's least recipient line with room to spare, times its floor.
+constexpr double AmpleLeast = 1.5;
 // How much smaller than the recipient's address the sender's texts read at most.
 constexpr double SenderBelowAddress = 0.97;
 // How far, in ems of the title, its glyphs may stand from its name's.
@@ -609,6 +611,7 @@ public:
         const TPaperFormat& format = m_formats.Formats[size_t(paper)];
         m_paper = paper;
         m_paperName = PaperName(format);
+        m_label = format.Kind == PaperLabel;
         m_set = manual ? "manual" : "automatic";
         m_careOfKept.clear();
         // The least ems by choice, by record (or by sender where the face prints as shown).
@@ -1338,9 +1341,10 @@ private:
                 larger.push_back({std::to_string(BarcodeSizes[size_t(bigger)]),
                                   a->second.Least(false, b->second), b->second.Least(false, a->second)});
         }
-        std::optional<std::string> needed =
-            FaceWords::AddresseeSmaller(here, look(theirs, mine), earlier,
-                                        {mine.Least(false, theirs), theirs.Least(false, mine)}, larger);
+        // A label keeps its least line ample (room to spare) rather than trade it below for the addressee.
+        std::optional<std::string> needed = FaceWords::AddresseeSmaller(
+            here, look(theirs, mine), earlier, {mine.Least(false, theirs), theirs.Least(false, mine)}, larger,
+            m_label ? AmpleLeast * RecipientFloor : 0);
         if (!needed)
             return;
         // As a larger barcode's face, where the other build read a text here below its own face there.
@@ -1530,6 +1534,7 @@ private:
     QString m_jobs;
     TStandardFormats m_formats;
     int m_paper = 0;
+    bool m_label = false;
     std::string m_paperName, m_set, m_choice;
     int m_compared = 0, m_smaller = 0, m_smallerNeeded = 0;
     // By barcode choice and record: whether this build's frames keep the record's care-of on a line of its

@@ -340,12 +340,15 @@ struct LargerFace
 // than its own face with that barcode (a smaller barcode, or none, reads no smaller than a larger one); the
 // address grew and the addressee stands at its lead over it; the addressee leads where the other build's
 // did not, and its least line (a title) stands no larger than the lines it leads, held with them; this
-// build sets the care-of on a line of its own where the other does not; or its least recipient line reads
-// larger than the other's by more than the addressee lost, the addressee leading.
+// build sets the care-of on a line of its own where the other does not; its least recipient line reads
+// larger than the other's by more than the addressee lost, the addressee leading; or (a label, ample: the
+// least line a label keeps as room to spare, 0 elsewhere) its least recipient line stands at or above ample
+// where the other's stood short of it, larger past the noise, the addressee leading.
 inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const Addressee& theirs,
                                                    const std::vector<std::pair<std::string, double>>& earlier,
                                                    std::pair<double, double> least = {},
-                                                   const std::vector<LargerFace>& larger = {})
+                                                   const std::vector<LargerFace>& larger = {},
+                                                   double ample = 0)
 {
     if (mine.em <= 0 || theirs.em <= 0 || mine.em >= theirs.em * (1 - AddresseeNoise))
         return std::nullopt;
@@ -381,6 +384,10 @@ inline std::optional<std::string> AddresseeSmaller(const Addressee& mine, const 
         here * mine.em >= there * theirs.em)
         return "legible (the least recipient line " + Mm(here) + " against " + Mm(there) +
                ", the addressee leading)";
+    if (ample > 0 && mine.leads && there > 0 && here >= ample - 0.01 && there < ample - 0.01 &&
+        here > there * (1 + AddresseeNoise))
+        return "legible (the least recipient line " + Mm(here) + ", ample, against " + Mm(there) +
+               " short of " + Mm(ample) + ", the addressee leading)";
     return std::string();
 }
 

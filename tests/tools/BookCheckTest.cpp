@@ -1148,6 +1148,38 @@ TEST(BookCheck, AddresseeSmallerForALargerBarcodesLeastLine)
     }
 }
 
+// 12面 横置き with 8 pt: this build's label keeps its least line ample (3.05 mm, the floor 2 mm) where the
+// other build traded it to 2.96 mm for an addressee of 5.76 mm against this one's 5.50 (the least times the
+// addressee 1.6 % smaller).
+TEST(BookCheck, AddresseeSmallerForALabelsAmpleLeastLine)
+{
+    const struct
+    {
+        const char* what;
+        std::pair<double, double> least;
+        double ample;
+        bool leads;
+        std::string needed;
+    } cases[] = {
+        {"ample here, short of it there",
+         {3.05, 2.96},
+         3.0,
+         true,
+         "legible (the least recipient line 3.05 mm, ample, against 2.96 mm short of 3.00 mm, the addressee "
+         "leading)"},
+        {"not a label", {3.05, 2.96}, 0, true, ""},
+        {"both short of ample", {2.99, 2.90}, 3.0, true, ""},
+        {"both ample", {3.10, 3.05}, 3.0, true, ""},
+        {"the addressee not leading", {3.05, 2.96}, 3.0, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaceWords::Addressee mine{5.50, 3.05};
+        mine.leads = c.leads;
+        EXPECT_EQ(FaceWords::AddresseeSmaller(mine, {5.76, 2.96}, {}, c.least, {}, c.ample), c.needed);
+    }
+}
+
 // 洋形4号 横置き with 8 pt: this build's face reads as with 9 pt (recipient 5.21 mm, sender 1.52 mm); the other
 // build's read its recipient 5.12 mm, below its own 9 pt face's 5.21, and its sender 1.65 mm.
 TEST(BookCheck, SmallerTextAsALargerBarcodesFace)
