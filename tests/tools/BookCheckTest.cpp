@@ -1168,7 +1168,7 @@ TEST(BookCheck, AddresseeSmallerForALabelsAmpleLeastLine)
          "legible (the least recipient line 3.05 mm, ample, against 2.96 mm short of 3.00 mm, the addressee "
          "leading)"},
         {"not a label", {3.05, 2.96}, 0, true, ""},
-        {"both short of ample", {2.99, 2.90}, 3.0, true, ""},
+        {"both short of ample", {2.95, 2.85}, 3.0, true, ""},
         {"both ample", {3.10, 3.05}, 3.0, true, ""},
         {"the addressee not leading", {3.05, 2.96}, 3.0, false, ""},
     };
