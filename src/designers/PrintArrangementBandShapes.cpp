@@ -26,9 +26,11 @@ TRect contentOf(const std::vector<std::pair<TDrawRect*, double>>& band)
     return whole.value_or(band.front().first->GetDesignRect());
 }
 
-// The frames that draw beside a band on the face, with the barcode's quiet zone in place of its frame.
+// The frames that draw beside a band on the face, with the barcode's quiet zone in place of its frame; those
+// in stood read at the rects given there instead of where they stand.
 std::vector<TRect> othersBeside(TLayoutDocument& document,
-                                const std::vector<std::pair<TDrawRect*, double>>& band)
+                                const std::vector<std::pair<TDrawRect*, double>>& band,
+                                const std::vector<std::pair<TDrawRect*, TRect>>& stood)
 {
     std::vector<TRect> others;
     for (TDrawRect* other : document.Stacking) {
@@ -37,8 +39,12 @@ std::vector<TRect> othersBeside(TLayoutDocument& document,
             continue;
         if (auto* text = other->AsText(); text && SmallestEmMm(*text) < 0)
             continue;
+        const auto was =
+            std::find_if(stood.begin(), stood.end(), [&](const auto& entry) { return entry.first == other; });
         const auto* barcode = other->AsBarcode();
-        others.push_back(barcode ? barcode->ClearRect() : other->GetDesignRect());
+        others.push_back(was != stood.end() ? was->second
+                         : barcode          ? barcode->ClearRect()
+                                            : other->GetDesignRect());
     }
     return others;
 }

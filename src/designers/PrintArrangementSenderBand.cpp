@@ -14,7 +14,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <tuple>
 
 using namespace PrintRooms;
 
@@ -522,39 +521,21 @@ void TPrintArrangement::contactsTakeCappedRoom(TLayoutDocument& document,
         joint = united(joint, contact->GetDesignRect());
     }
     const TSpan span = acrossOf(joint, acrossX), along = alongOf(joint, acrossX);
-    // The gaps to the nearest frames that draw beside the contacts along their length, on each side across,
-    // with the frames where they stand and where they stood before the caps; none where one stands across
-    // the contacts.
-    const auto isContact = [&](const TDrawRect* frame) {
-        return std::find(contacts.begin(), contacts.end(), frame) != contacts.end();
-    };
-    qint32 nowBefore = span.from - FaceMargin,
-           nowAfter =
-               (acrossX ? document.DesignSize.width() : document.DesignSize.height()) - FaceMargin - span.to;
-    qint32 wasBefore = nowBefore, wasAfter = nowAfter;
-    for (TDrawRect* frame : document.Stacking) {
-        if (isContact(frame) || !drawsOnFace(document, frame))
-            continue;
-        const TBarcodeRect* barcode = frame->AsBarcode();
-        const TRect now = barcode ? barcode->ClearRect() : frame->GetDesignRect();
-        const auto first = std::find_if(uncapped.begin(), uncapped.end(),
-                                        [&](const auto& entry) { return entry.first == frame; });
-        const TRect was = first == uncapped.end() ? now : first->second;
-        for (const auto& [rect, before, after] :
-             {std::tuple{now, &nowBefore, &nowAfter}, std::tuple{was, &wasBefore, &wasAfter}}) {
-            if (overlap(alongOf(rect, acrossX), along) <= 0)
-                continue;
-            const TSpan o = acrossOf(rect, acrossX);
-            if (o.to <= span.from)
-                *before = std::min(*before, span.from - o.to);
-            else if (o.from >= span.to)
-                *after = std::min(*after, o.from - span.to);
-            else
-                return;
-        }
-    }
-    const qint32 roomBefore = std::max(0, nowBefore - std::max(0, wasBefore)),
-                 roomAfter = std::max(0, nowAfter - std::max(0, wasAfter));
+    // The room across beside the contacts along their length, as the frames stand and as they stood before
+    // the caps; none where one stands across the contacts. The room freed is taken up to the frames and the
+    // paper's margin themselves, so the bounds and the contacts' own edges stand a gap out.
+    TBand band;
+    for (TAdditionRect* contact : contacts)
+        band.push_back({contact, 1.0});
+    const qint32 extent = acrossX ? document.DesignSize.width() : document.DesignSize.height();
+    const TSpan bounds{FaceMargin + BandGap, extent - FaceMargin - BandGap};
+    const std::optional<TSpan> now = freeAcross(othersBeside(document, band), acrossX, span, along, bounds);
+    const std::optional<TSpan> was =
+        freeAcross(othersBeside(document, band, uncapped), acrossX, span, along, bounds);
+    if (!now || !was)
+        return;
+    const qint32 roomBefore = std::max(0, std::min(was->from, span.from + BandGap) - now->from),
+                 roomAfter = std::max(0, now->to - std::max(was->to, span.to - BandGap));
     if (roomBefore + roomAfter <= 0)
         return;
     // Each contact keeps its share of the contacts' extent across.

@@ -136,8 +136,10 @@ double senderLeastMm(TLayoutDocument& document);
 
 // The frames of a band that hold text, and the least rect holding them.
 TRect contentOf(const TBand& band);
-// The frames that draw beside a band on the face, with the barcode's quiet zone in place of its frame.
-std::vector<TRect> othersBeside(TLayoutDocument& document, const TBand& band);
+// The frames that draw beside a band on the face, with the barcode's quiet zone in place of its frame; those
+// in stood read at the rects given there instead of where they stand.
+std::vector<TRect> othersBeside(TLayoutDocument& document, const TBand& band,
+                                const std::vector<std::pair<TDrawRect*, TRect>>& stood = {});
 // The room across a band, within bounds, that the frames beside it along its length leave free, a gap from
 // each; none where one of them stands across the band itself.
 std::optional<TSpan> freeAcross(const std::vector<TRect>& others, bool acrossX, TSpan across, TSpan along,
