@@ -569,11 +569,10 @@ std::optional<double> TAdditionRect::LeastEmCapAcrossMm() const
             layouts = {{joinedItems(items)}, items};
         else
             layouts = {items};
-        if (m_breaksLong)
-            for (const auto& lines : layouts)
-                for (const Line& line : lines)
-                    if (contactBreak(line.text) > 0)
-                        return std::nullopt;
+        bool breaks = false;
+        for (const auto& lines : layouts)
+            for (const Line& line : lines)
+                breaks = breaks || (m_breaksLong && contactBreak(line.text) > 0);
         TCanvas canvas(nullptr, dpi.x(), dpi.y());
         PrepareFont(canvas, vertical);
         const int prepared = canvas.FontHeight();
@@ -599,6 +598,10 @@ std::optional<double> TAdditionRect::LeastEmCapAcrossMm() const
             canvas.SetFontHeight(prepared);
             needed.push_back(int(lines.size()) * canvas.TextHeight());
         }
+        // No key is added past here: each layout's widths stay where they are.
+        std::vector<std::vector<int>*> byHeight;
+        for (const QByteArray& k : keys)
+            byHeight.push_back(&widths[k]);
         // A layout fitted in a room across: the height the first fit reaches and the one printed, 0 where a
         // fit fails.
         const auto fitted = [&](size_t k, int room) -> std::pair<int, int> {
@@ -606,7 +609,7 @@ std::optional<double> TAdditionRect::LeastEmCapAcrossMm() const
             if (!FitFontHeight(canvas, room, needed[k], false))
                 return {0, 0};
             const int first = canvas.FontHeight();
-            int& width = widths[keys[k]][size_t(-first)];
+            int& width = (*byHeight[k])[size_t(-first)];
             if (width < 0) {
                 width = 0;
                 for (const Line& line : layouts[k])
@@ -616,20 +619,40 @@ std::optional<double> TAdditionRect::LeastEmCapAcrossMm() const
                 return {first, 0};
             return {first, canvas.FontHeight()};
         };
+        // An item that may break does so only where it reads below the floor unbroken, onto two lines or
+        // more: its first fit then reaches no further than two lines' does in that room, and no further in
+        // any smaller room.
+        canvas.SetFontHeight(prepared);
+        const int twoLines = 2 * canvas.TextHeight();
+        const auto twoFirst = [&](int room) {
+            canvas.SetFontHeight(prepared);
+            return FitFontHeight(canvas, room, twoLines, false) ? -canvas.FontHeight() : 0;
+        };
+        const double floorPx = SenderFloorMm * dpi.y() / 25.4;
+        bool brokenBounded = !breaks;
         // Every room across from the lines' whole height down, as the rendering weighs it; the first fit's
         // heights shrink with the room and the second never grows one, so the search stops where neither
-        // layout's first fit reaches above the largest found.
+        // layout's first fit reaches above the largest found. Every room wider than the first reads as it.
         int most = 0;
-        for (int room = std::max(*std::max_element(needed.begin(), needed.end()), 1); room >= 1; --room) {
+        const int widest = std::max(*std::max_element(needed.begin(), needed.end()), 1);
+        for (int room = widest; room >= 1; --room) {
             const auto [oneFirst, one] = fitted(0, room);
             const auto [eachFirst, each] = layouts.size() > 1 ? fitted(1, room) : std::pair(0, 0);
-            if (-oneFirst <= most && -eachFirst <= most)
+            if (-oneFirst <= most && -eachFirst <= most) {
+                if (!brokenBounded)
+                    most = std::max(most, twoFirst(room));
                 break;
+            }
             if (one == 0)
                 continue;
             // Two items take a line each where one line reads below the floor and that reads larger.
-            const bool below = -one < SenderFloorMm * dpi.y() / 25.4;
-            most = std::max(most, below && each != 0 && each < one ? -each : -one);
+            const bool below = -one < floorPx;
+            const int unbroken = below && each != 0 && each < one ? each : one;
+            most = std::max(most, -unbroken);
+            if (!brokenBounded && -unbroken < floorPx) {
+                most = std::max(most, twoFirst(room == widest ? std::max(widest, twoLines) : room));
+                brokenBounded = true;
+            }
         }
         if (most == 0)
             return std::nullopt;

@@ -89,7 +89,7 @@ public:
     // highest is a damaged record.
     void ReadKind(TFrameReader& stream, quint8 highest = AdditionSenderContact4);
     void WriteKind(TFrameWriter& stream) const;
-    // Bounded where the item cannot break: breaks off, or no line with a place to break.
+    // Bounded where the item may break too: it breaks only where its lines read below the floor unbroken.
     std::optional<double> LeastEmCapAcrossMm() const override;
 
 protected:

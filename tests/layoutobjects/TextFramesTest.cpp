@@ -1117,8 +1117,9 @@ TEST_F(TextFrames, AFrameKeepsItsRenderingsOverTheSizesABandSearchTries)
 TEST_F(TextFrames, AContactsCapAtItsLengthBoundsWhatItReadsAtEveryRoomAcross)
 {
     // The most a contact's least em can read at its length along, whatever its room across: never less than
-    // it reads at any room, and read at some room where every room is one a frame can have (a printer's pixel
-    // per design pixel). None where it may break onto further lines or sets a column at a width factor.
+    // it reads at any room, and, where it cannot break, read at some room where every room is one a frame can
+    // have (a printer's pixel per design pixel). None where it sets a column at a width factor. An item that
+    // may break is bounded too: it breaks only where it reads below the floor on its lines.
     struct Case
     {
         const char* what;
@@ -1141,7 +1142,11 @@ TEST_F(TextFrames, AContactsCapAtItsLengthBoundsWhatItReadsAtEveryRoomAcross)
          false, 0, true},
         {"a row at a width factor", true, "TEL", "076-123-4567", "", true, 7, true},
         {"an e-mail address that may break", true, "", "yamada.taro@mihon-shoji.example.jp", "", true, 0,
-         false},
+         true},
+        {"an e-mail address in a column that may break", false, "E-mail", "taro@mihon.example.jp", "", true,
+         0, true},
+        {"a number and an e-mail address that may break", true, "TEL", "076-123-4567",
+         "taro@mihon.example.jp", true, 0, true},
         {"a column at a width factor", false, "TEL", "076-123-4567", "", true, 7, false},
     };
     for (const int dpi : {96, 600}) {
@@ -1167,14 +1172,17 @@ TEST_F(TextFrames, AContactsCapAtItsLengthBoundsWhatItReadsAtEveryRoomAcross)
                 ASSERT_EQ(cap.has_value(), c.bound) << length;
                 if (!cap)
                     continue;
+                // Broken onto many lines, an item reads larger the more room it has.
                 double largest = -1;
-                for (int across = 1; across <= 90; ++across) {
+                for (int across = 1; across <= 180; ++across) {
                     contact.SetDesignRect(at(across));
                     const double least = contact.EmRangeMm().first;
                     EXPECT_LE(least, *cap) << length << " x " << across;
                     largest = std::max(largest, least);
                 }
-                if (dpi == 96)
+                const bool mayBreak =
+                    c.breaks && (std::strpbrk(c.text, "@./") || std::strpbrk(c.following, "@./"));
+                if (dpi == 96 && !mayBreak)
                     EXPECT_NEAR(largest, *cap, 1e-6) << length;
             }
         }
