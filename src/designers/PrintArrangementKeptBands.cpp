@@ -5,7 +5,6 @@
 #include "designers/PrintArrangementShared.h"
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/CorpRect.h"
-#include "layoutobjects/FrameStream.h"
 #include "layoutobjects/KeyStream.h"
 #include "layoutobjects/NameRect.h"
 #include "layoutobjects/PosRect.h"
@@ -105,10 +104,12 @@ void writeSenderFrame(TKeyStream& out, TLayoutDocument& document, TMetaRect& fra
 {
     out << frame.GetKind() << frame.Visible() << document.StackingIndex(&frame);
     writeRect(out, frame.GetDesignRect());
-    QByteArray design;
-    TFrameWriter writer(design);
-    frame.SaveToStream(writer);
-    out << design << frame.BaseHeight() << frame.ScaledHeight() << frame.ClipSide() << frame.ClipPos();
+    // The fields the frame's design saves besides its rect, visibility and own fields below, as they stand.
+    const TFontSpec& font = frame.Font();
+    out << font.name;
+    out.Fields(font.charset, font.size, font.style, font.escapement, font.orientation, font.width,
+               frame.FontColor(), frame.FixedSizeIndex(), frame.Horizontal(), frame.UpsideDown());
+    out << frame.BaseHeight() << frame.ScaledHeight() << frame.ClipSide() << frame.ClipPos();
     if (const auto* postal = dynamic_cast<const TPosRect*>(&frame)) {
         out << postal->Text() << postal->Sender() << postal->InBlock();
     } else if (const auto* address = dynamic_cast<const TAddressRect*>(&frame)) {
