@@ -5,7 +5,6 @@
 #include "designers/PrintArrangementShared.h"
 #include "layoutobjects/BarcodeRect.h"
 #include "layoutobjects/CorpRect.h"
-#include "layoutobjects/FrameStream.h"
 #include "layoutobjects/KeyStream.h"
 #include "layoutobjects/NameRect.h"
 #include "layoutobjects/PosRect.h"
@@ -105,12 +104,16 @@ void writeSenderFrame(TKeyStream& out, TLayoutDocument& document, TMetaRect& fra
 {
     out << frame.GetKind() << frame.Visible() << document.StackingIndex(&frame);
     writeRect(out, frame.GetDesignRect());
-    QByteArray design;
-    TFrameWriter writer(design);
-    frame.SaveToStream(writer);
-    out << design << frame.BaseHeight() << frame.ScaledHeight() << frame.ClipSide() << frame.ClipPos();
-    if (const auto* postal = dynamic_cast<const TPosRect*>(&frame)) {
-        out << postal->Text() << postal->Sender() << postal->InBlock();
+    // The fields the frame's design saves besides its rect, visibility and own fields below, as they stand.
+    const TFontSpec& font = frame.Font();
+    out << font.name;
+    out.Fields(font.charset, font.size, font.style, font.escapement, font.orientation, font.width,
+               frame.FontColor(), frame.FixedSizeIndex(), frame.Horizontal(), frame.UpsideDown());
+    out << frame.BaseHeight() << frame.ScaledHeight() << frame.ClipSide() << frame.ClipPos();
+    // The most frequent kinds first: the frames are of one class each.
+    if (const auto* contact = dynamic_cast<const TAdditionRect*>(&frame)) {
+        out << contact->Text() << contact->Heading() << contact->FollowingHeading()
+            << contact->FollowingText() << contact->ItemKind() << contact->Level();
     } else if (const auto* address = dynamic_cast<const TAddressRect*>(&frame)) {
         for (int i = 0; i < 3; ++i)
             out << address->GetLine(i);
@@ -118,9 +121,6 @@ void writeSenderFrame(TKeyStream& out, TLayoutDocument& document, TMetaRect& fra
     } else if (const auto* corp = dynamic_cast<const TCorpRect*>(&frame)) {
         out << corp->Text() << corp->Honorific() << corp->CorpBreak() << corp->Sender() << corp->Level()
             << corp->InBlock();
-    } else if (const auto* contact = dynamic_cast<const TAdditionRect*>(&frame)) {
-        out << contact->Text() << contact->Heading() << contact->FollowingHeading()
-            << contact->FollowingText() << contact->ItemKind() << contact->Level();
     } else if (const auto* name = dynamic_cast<const TNameRect*>(&frame)) {
         out << name->NameKind() << name->Name() << name->Honorific() << name->Note() << name->GetJointCount();
         for (int i = 0; i < name->GetJointCount(); ++i)
@@ -131,6 +131,8 @@ void writeSenderFrame(TKeyStream& out, TLayoutDocument& document, TMetaRect& fra
         out << name->CompanyRatio() << name->DepartmentRatio() << name->TitleRatio() << name->WidenSpacing()
             << name->CorpBreak() << name->HonorificPrinted() << name->Sender() << name->Level()
             << name->InBlock();
+    } else if (const auto* postal = dynamic_cast<const TPosRect*>(&frame)) {
+        out << postal->Text() << postal->Sender() << postal->InBlock();
     }
 }
 

@@ -909,19 +909,31 @@ private:
     // that moved does not hold yet, or cannot share it, adds those to moved as the rounds would and answers
     // true: no later share moves another.
     bool movedAsShared();
+    // What membersKey reads of the members where they stand besides their shares (none where a member's
+    // rendering writes no key), once written.
+    struct TMembersRead
+    {
+        bool Written = false;
+        // Where it stands in the key first written with it; no size where none was written.
+        QByteArray Key;
+        qsizetype From = 0;
+        std::optional<qsizetype> Size;
+    };
     // The least em of the names and the largest of the lines, -1 and 0 while none draws.
     double namesLeast() const;
     double linesMost() const;
     // The manual set's lines, a frame each, read at one size: in vertical writing a line that reads smaller
     // than the others at its share takes a larger one, as long as the least line gains by it.
-    void balanceLines(size_t base);
+    // read: what membersKey read of the band where it stands, when a search this one is nested in read it
+    // and nothing moved since.
+    void balanceLines(size_t base, TMembersRead* read = nullptr);
     // The same, the answer searched rather than taken from those kept.
     void balanceLinesAnew(size_t base);
     // Shares the band as its frames stand now, after the first base designed rects; the names' share grows
     // until they read as large as the lines.
-    void shareRounds(size_t base);
+    void shareRounds(size_t base, TMembersRead* read = nullptr);
     // The same, the rounds shared rather than taken from those kept.
-    void shareRoundsAnew(size_t base);
+    void shareRoundsAnew(size_t base, TMembersRead* read = nullptr);
     // What the kept answers of the band's search read of the face: every frame's place and visibility, the
     // sender name's company ratios and the band's size.
     void writePlaces(TKeyStream& out) const;
@@ -929,12 +941,14 @@ private:
     // each member's place, what its rendering reads and its share, and whether a frame beside the band that
     // draws stands in it (share() then moves nothing). None where a member's rendering writes no key.
     // namesShares: the names' shares as they stand (the rounds start the names from their weights instead).
-    std::optional<QByteArray> membersKey(TKeyStream& out, bool namesShares) const;
+    // read: the members' part apart from their shares, written on the first call and taken again by the
+    // searches nested in it while nothing moves.
+    std::optional<QByteArray> membersKey(TKeyStream& out, bool namesShares, TMembersRead& read) const;
     // Shares the band as its frames stand after the first base designed rects; still below the floor, the
     // band takes free room of the face beside it, as much as its lines need. Answers the least em it reads.
     double growAcross(size_t base);
     // The same, the growth searched rather than taken from those kept.
-    double growAcrossAnew(size_t base);
+    double growAcrossAnew(size_t base, TMembersRead* read = nullptr);
     // The scale (1 to 16) of a growth across by wanted that reads the band's least larger than least by more
     // than margin, and most, where holds() then holds; 0 where none does. Tried until a growth takes all the
     // room or reads enough; every try starts from the band's shares after the first base designed rects.
@@ -1245,33 +1259,57 @@ void TPrintArrangement::TBandShare::writePlaces(TKeyStream& out) const
     out << quint64(band.size()) << quint64(nameCount);
 }
 
-std::optional<QByteArray> TPrintArrangement::TBandShare::membersKey(TKeyStream& out, bool namesShares) const
+std::optional<QByteArray> TPrintArrangement::TBandShare::membersKey(TKeyStream& out, bool namesShares,
+                                                                    TMembersRead& read) const
 {
-    TRect whole = band.front().first->GetDesignRect();
-    for (size_t i = 0; i < band.size(); ++i) {
-        const TDrawRect* frame = band[i].first;
-        const TRect r = frame->GetDesignRect();
-        out.Fields(quintptr(frame), frame->Visible(), r.left, r.top, r.right, r.bottom);
-        if (!out.Nested([&](TKeyStream& rendering) {
-                return static_cast<const TMetaRect*>(frame)->WriteRenderKey(rendering);
-            }))
+    if (read.Written) {
+        if (!read.Size)
             return std::nullopt;
+        out << QByteArray::fromRawData(read.Key.constData() + read.From, *read.Size);
+    } else {
+        read.Written = true;
+        const qsizetype at = out.View().size();
+        const bool written = out.Nested([&](TKeyStream& members) {
+            TRect whole = band.front().first->GetDesignRect();
+            for (const auto& member : band) {
+                const TDrawRect* frame = member.first;
+                const TRect r = frame->GetDesignRect();
+                members.Fields(quintptr(frame), frame->Visible(), r.left, r.top, r.right, r.bottom);
+                if (!members.Nested([&](TKeyStream& rendering) {
+                        return static_cast<const TMetaRect*>(frame)->WriteRenderKey(rendering);
+                    }))
+                    return false;
+                whole = united(whole, r);
+            }
+            // As share() reads the frames beside the band: every share of a search starts from the same
+            // places.
+            bool standsIn = false;
+            for (TDrawRect* other : document.Stacking) {
+                if (!other->Visible() || !intersects(other->GetDesignRect(), whole) ||
+                    std::any_of(band.begin(), band.end(),
+                                [&](const auto& member) { return member.first == other; }))
+                    continue;
+                if (auto* text = other->AsText(); text && SmallestEmMm(*text) < 0)
+                    continue;
+                standsIn = true;
+                break;
+            }
+            members << standsIn << quint64(band.size()) << quint64(nameCount) << document.DetailedSet
+                    << acrossX;
+            return true;
+        });
+        if (!written)
+            return std::nullopt;
+        read.From = at + qsizetype(sizeof(qint64));
+        read.Size = out.View().size() - read.From;
+    }
+    for (size_t i = 0; i < band.size(); ++i)
         out << (namesShares || i >= nameCount ? band[i].second : 0.0);
-        whole = united(whole, r);
-    }
-    // As share() reads the frames beside the band: every share of a search starts from the same places.
-    bool standsIn = false;
-    for (TDrawRect* other : document.Stacking) {
-        if (!other->Visible() || !intersects(other->GetDesignRect(), whole) ||
-            std::any_of(band.begin(), band.end(), [&](const auto& member) { return member.first == other; }))
-            continue;
-        if (auto* text = other->AsText(); text && SmallestEmMm(*text) < 0)
-            continue;
-        standsIn = true;
-        break;
-    }
-    out << standsIn << quint64(band.size()) << quint64(nameCount) << document.DetailedSet << acrossX;
-    return out.Bytes();
+    QByteArray key = out.Bytes();
+    // The key keeps the members' part for the searches nested in this one.
+    if (read.Key.isNull())
+        read.Key = key;
+    return key;
 }
 
 namespace {
@@ -1291,7 +1329,7 @@ std::vector<TDrawRect*> movedApart(std::vector<TDrawRect*>& moved, const std::fu
 
 } // namespace
 
-void TPrintArrangement::TBandShare::balanceLines(size_t base)
+void TPrintArrangement::TBandShare::balanceLines(size_t base, TMembersRead* read)
 {
     // Every share it tries is undone back to base: an answer kept holds only from there.
     if (a.m_designed.size() != base) {
@@ -1316,7 +1354,8 @@ void TPrintArrangement::TBandShare::balanceLines(size_t base)
     if (BandSharesKept()) {
         TKeyStream members;
         members << quint8('b');
-        shared = membersKey(members, true);
+        TMembersRead own;
+        shared = membersKey(members, true, read ? *read : own);
     }
     if (shared)
         if (const std::optional<TBalancedLines> found = findBalancedLines(*shared)) {
@@ -1371,7 +1410,7 @@ void TPrintArrangement::TBandShare::balanceLinesAnew(size_t base)
         band[i].second = bestUnits[i - nameCount];
 }
 
-void TPrintArrangement::TBandShare::shareRounds(size_t base)
+void TPrintArrangement::TBandShare::shareRounds(size_t base, TMembersRead* read)
 {
     // The band is shared from where it stands: an answer kept holds only from there. The names' shares start
     // from their weights, so only the lines' shares are read.
@@ -1393,13 +1432,15 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base)
     // The names' shares start from their weights; the rounds read the name's company ratios and the
     // arrangement's balance (the detailed set's vertical lines) besides the members.
     std::optional<QByteArray> shared;
+    TMembersRead own;
+    TMembersRead& membersRead = read ? *read : own;
     if (BandSharesKept()) {
         TKeyStream members;
         members << quint8('r');
         for (size_t i = 0; i < band.size(); ++i)
             members << (i < nameCount ? weights[i] : band[i].second) << kept[i];
         members << lead << name->CompanyRatio() << name->DepartmentRatio() << name->TitleRatio();
-        shared = membersKey(members, false);
+        shared = membersKey(members, false, membersRead);
     }
     if (shared)
         if (const std::optional<TSharedRounds> found = findSharedRounds(*shared)) {
@@ -1408,7 +1449,7 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base)
             return;
         }
     TSharedRounds answer;
-    answer.Moved = movedApart(moved, [&] { shareRoundsAnew(base); });
+    answer.Moved = movedApart(moved, [&] { shareRoundsAnew(base, &membersRead); });
     for (const auto& member : band)
         answer.Units.push_back(member.second);
     answer.Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
@@ -1420,7 +1461,7 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base)
     a.m_rounds.emplace(out.Bytes(), std::move(answer));
 }
 
-void TPrintArrangement::TBandShare::shareRoundsAnew(size_t base)
+void TPrintArrangement::TBandShare::shareRoundsAnew(size_t base, TMembersRead* read)
 {
     // The names' share grows only while every line keeps the sender's readable size (or the size it had); a
     // line already below it keeps what the whole band read before the step, so that names reading smallest
@@ -1436,8 +1477,9 @@ void TPrintArrangement::TBandShare::shareRoundsAnew(size_t base)
     };
     for (size_t i = 0; i < nameCount; ++i)
         band[i].second = weights[i];
+    // The names' shares are not among what the members' part reads: nothing has moved since it was read.
     if (document.DetailedSet && acrossX)
-        balanceLines(base);
+        balanceLines(base, read);
     std::vector<double> last = weights;
     for (int round = 0; a.share(document, band, moved); ++round) {
         if (round > 0 && starved()) {
@@ -1506,6 +1548,7 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
     // band only where it stands along it; one that draws there bounds its growth by where it stands across
     // (the barcode by its quiet zone) or, standing in it, stops it.
     std::optional<QByteArray> shared;
+    TMembersRead membersRead;
     if (BandSharesKept()) {
         TKeyStream members;
         members << quint8('g');
@@ -1535,7 +1578,7 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
                            dAcross.to);
         }
         members << quint8(0);
-        shared = membersKey(members, true);
+        shared = membersKey(members, true, membersRead);
     }
     if (shared)
         if (const std::optional<TGrownAcross> found = findGrownAcross(*shared)) {
@@ -1544,7 +1587,7 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
             return least;
         }
     TGrownAcross answer;
-    answer.Rounds.Moved = movedApart(moved, [&] { answer.Least = growAcrossAnew(base); });
+    answer.Rounds.Moved = movedApart(moved, [&] { answer.Least = growAcrossAnew(base, &membersRead); });
     for (const auto& member : band)
         answer.Rounds.Units.push_back(member.second);
     answer.Rounds.Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
@@ -1558,12 +1601,12 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
     return least;
 }
 
-double TPrintArrangement::TBandShare::growAcrossAnew(size_t base)
+double TPrintArrangement::TBandShare::growAcrossAnew(size_t base, TMembersRead* read)
 {
     // The rounds leave the lines' shares where they end: every growth tried, and the share kept at last, starts
     // from the shares the band had here.
     const std::vector<double> units = shares();
-    shareRounds(base);
+    shareRounds(base, read);
     const double shared = bandLeast();
     if (shared < 0 || shared >= SenderFloorMm - 0.005)
         return shared;

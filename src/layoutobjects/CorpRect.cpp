@@ -146,7 +146,7 @@ void TCorpRect::SaveToStream(TFrameWriter& stream) const
     stream.WriteInt32(m_level);
 }
 
-bool TCorpRect::WriteRenderContent(TKeyStream& out) const
+bool TCorpRect::WriteRenderContent(TKeyStream& out, QPoint) const
 {
     out << m_text << m_honorific << m_corpBreak << m_sender << m_level << m_inBlock << m_wrapBelowMm;
     return true;
@@ -406,7 +406,7 @@ void TAdditionRect::SaveToStream(TFrameWriter& stream) const
     stream.WriteInt32(m_level);
 }
 
-bool TAdditionRect::WriteRenderContent(TKeyStream& out) const
+bool TAdditionRect::WriteRenderContent(TKeyStream& out, QPoint) const
 {
     out << m_text << m_heading << m_followingHeading << m_followingText << m_itemKind << m_level
         << m_breaksLong;

@@ -42,7 +42,7 @@ public:
     void SetInBlock(bool inBlock) { m_inBlock = inBlock; }
 
 protected:
-    bool WriteRenderContent(TKeyStream& out) const override;
+    bool WriteRenderContent(TKeyStream& out, QPoint dpi) const override;
     void ReadFields(TFrameReader& stream) override;
 
 private:
@@ -93,7 +93,7 @@ public:
     std::optional<double> LeastEmCapAcrossMm() const override;
 
 protected:
-    bool WriteRenderContent(TKeyStream& out) const override;
+    bool WriteRenderContent(TKeyStream& out, QPoint dpi) const override;
     void ReadFields(TFrameReader& stream) override;
 
 private:

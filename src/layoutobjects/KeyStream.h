@@ -91,7 +91,7 @@ private:
         m_capacity = capacity;
     }
 
-    char m_inline[1024];
+    char m_inline[4096];
     char* m_data = m_inline;
     size_t m_size = 0;
     size_t m_capacity = sizeof m_inline;

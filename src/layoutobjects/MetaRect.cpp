@@ -796,11 +796,12 @@ std::optional<QByteArray> TMetaRect::RenderKey() const
 
 bool TMetaRect::WriteRenderKey(TKeyStream& out) const
 {
-    WriteRenderBase(out);
-    return WriteRenderContent(out);
+    const QPoint dpi = CurrentPrinterDpi();
+    WriteRenderBase(out, dpi);
+    return WriteRenderContent(out, dpi);
 }
 
-void TMetaRect::WriteRenderBase(TKeyStream& out, bool withClip) const
+void TMetaRect::WriteRenderBase(TKeyStream& out, QPoint dpi, bool withClip) const
 {
     // A rendering stands at the frame's top left: the same size and clip render alike wherever the frame
     // stands, so that an arrangement trying the frame at many places renders each size once.
@@ -814,7 +815,6 @@ void TMetaRect::WriteRenderBase(TKeyStream& out, bool withClip) const
             clip = qint64(ClipPos()) - r.top;
         out.Fields(ClipSide(), clip);
     }
-    const QPoint dpi = CurrentPrinterDpi();
     out.Fields(dpi.x(), dpi.y());
     out << m_font.name;
     out.Fields(m_font.charset, m_font.size, m_font.style, m_font.escapement, m_font.orientation, m_font.width,

@@ -162,12 +162,13 @@ protected:
     // A field the frame renders by changed that marks nothing stale.
     void Restamp() { m_stamp = NextStamp(); }
     static quint64 NextStamp();
-    // Writes what the frame's own rendering reads beyond the base's fields; false where it reads more than
-    // the frame can write, and the frame keeps no renderings.
-    virtual bool WriteRenderContent(TKeyStream&) const { return false; }
+    // Writes what the frame's own rendering reads beyond the base's fields at the resolution dpi (the
+    // current printer's, read once per key); false where it reads more than the frame can write, and the
+    // frame keeps no renderings.
+    virtual bool WriteRenderContent(TKeyStream&, QPoint /*dpi*/) const { return false; }
     // The base's part of the key: the frame's size and its clip from its top left, font, colour, heights and
-    // the resolution; without the clip for what only measures the text.
-    void WriteRenderBase(TKeyStream& out, bool withClip = true) const;
+    // the resolution dpi; without the clip for what only measures the text.
+    void WriteRenderBase(TKeyStream& out, QPoint dpi, bool withClip = true) const;
     void SetBaseHeight(int height)
     {
         m_baseHeight = height;

@@ -351,7 +351,7 @@ void TNameRect::SaveToStream(TFrameWriter& stream) const
     stream.WriteInt32(m_level);
 }
 
-bool TNameRect::WriteRenderContent(TKeyStream& out) const
+bool TNameRect::WriteRenderContent(TKeyStream& out, QPoint) const
 {
     out << m_nameKind << m_name << m_honorific << m_note << quint32(m_joints.size());
     for (const TJointName& joint : m_joints)

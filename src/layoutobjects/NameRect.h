@@ -108,7 +108,7 @@ public:
     void SetInBlock(bool inBlock) { m_inBlock = inBlock; }
 
 protected:
-    bool WriteRenderContent(TKeyStream& out) const override;
+    bool WriteRenderContent(TKeyStream& out, QPoint dpi) const override;
     void ReadFields(TFrameReader& stream) override;
 
 private:

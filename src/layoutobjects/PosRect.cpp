@@ -237,7 +237,7 @@ void TPosRect::UpdateFontHeight()
     TMetaRect::UpdateFontHeight();
 }
 
-bool TPosRect::WriteRenderContent(TKeyStream& out) const
+bool TPosRect::WriteRenderContent(TKeyStream& out, QPoint) const
 {
     out << m_text << m_sender << m_inBlock;
     return true;
@@ -430,10 +430,9 @@ int TAddressRect::keptMeasuredHeight(TCanvas* canvas, QPoint dpi)
     return height;
 }
 
-int TAddressRect::groupCap(TCanvas* canvas) const
+int TAddressRect::groupCap(TCanvas* canvas, QPoint dpi) const
 {
     // Every member's key reads the cap: the group's first member keeps it while no member changed.
-    const QPoint dpi = CurrentPrinterDpi();
     TKeptCap* kept = m_group.empty() ? nullptr : &m_group.front()->m_keptCap;
     const auto stands = [&] {
         if (!kept->Read || kept->Dpi != dpi || kept->Members.size() != m_group.size())
@@ -538,17 +537,17 @@ void TAddressRect::writeOwnLines(TKeyStream& out) const
     out << m_lines[0] << m_lines[1] << m_lines[2] << m_sender << m_level << m_inBlock << m_verticalDigits;
 }
 
-bool TAddressRect::WriteRenderContent(TKeyStream& out) const
+bool TAddressRect::WriteRenderContent(TKeyStream& out, QPoint dpi) const
 {
     writeOwnLines(out);
     // The group's lines set the size this one prints at, through the cap alone.
-    out << groupCap(nullptr);
+    out << groupCap(nullptr, dpi);
     return true;
 }
 
 void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
 {
-    m_cap = m_measuring ? 0 : groupCap(&canvas);
+    m_cap = m_measuring ? 0 : groupCap(&canvas, CurrentPrinterDpi());
     const QPoint margins = addressMargins(canvas);
     if (w - 2 * margins.x() <= 0 || h - 2 * margins.y() <= 0)
         return;

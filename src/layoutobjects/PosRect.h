@@ -42,7 +42,7 @@ public:
     }
 
 protected:
-    bool WriteRenderContent(TKeyStream& out) const override;
+    bool WriteRenderContent(TKeyStream& out, QPoint dpi) const override;
 
 private:
     void renderBoxes(TCanvas& canvas, const QString& text, int w, int h);
@@ -98,7 +98,7 @@ public:
     void UpdateImage(bool force) override;
 
 protected:
-    bool WriteRenderContent(TKeyStream& out) const override;
+    bool WriteRenderContent(TKeyStream& out, QPoint dpi) const override;
     void ReadFields(TFrameReader& stream) override;
 
 private:
@@ -115,8 +115,9 @@ private:
     // measuredHeight in the frame's own rect, kept by what it reads (the frame's own lines, size, font and
     // the resolution, not its place, clip or group); measured on canvas, or on a canvas of its own if none.
     int keptMeasuredHeight(TCanvas* canvas, QPoint dpi);
-    // The rendering height the group caps its lines at (its smallest shown member's), 0 none.
-    int groupCap(TCanvas* canvas) const;
+    // The rendering height the group caps its lines at (its smallest shown member's) at the resolution dpi,
+    // 0 none.
+    int groupCap(TCanvas* canvas, QPoint dpi) const;
     // What the frame's own lines render by, beside the base's part of the key.
     void writeOwnLines(TKeyStream& out) const;
     void markGroupStale();

@@ -9,9 +9,12 @@
 #include "designers/LayoutPrint.h"
 #include "designers/PrintArrangement.h"
 #include "layoutobjects/BarcodeRect.h"
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/FrameStream.h"
 #include "layoutobjects/FigureRect.h"
 #include "layoutobjects/NameRect.h"
 #include "layoutobjects/PaperFormat.h"
+#include "layoutobjects/PosRect.h"
 #include "layoutobjects/PrinterInfo.h"
 #include "platform/Cp932.h"
 #include "support/BookGenerator.h"
@@ -25,6 +28,8 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 
 namespace arranged_once {
 
@@ -710,6 +715,171 @@ TEST_F(ArrangedOnce, APrintAfterTheWeighingFollowsWhatChangedBetween)
         client->RestoreMerge();
         EXPECT_NE(printed, weighed) << "the change moves no frame: " << Describe(printed);
         EXPECT_EQ(printed, anew) << "printed " << Describe(printed) << "\nanew " << Describe(anew);
+    }
+}
+
+TEST_F(ArrangedOnce, TheSenderBandsKeyTellsApartWhatItsFramesSaveAndTheResolution)
+{
+    // A face alike but for one field a sender frame's design saves, a member's text or the resolution keys
+    // its band (and a frame's rendering at the other resolution) apart; put back, and on a face made alike,
+    // alike.
+    using TUndo = std::function<void()>;
+    struct Change
+    {
+        const char* what;
+        std::function<std::optional<TUndo>(TMetaRect&)> apply; // none where the frame has no such field
+    };
+    const auto font = [](auto edit) {
+        return [edit](TMetaRect& f) -> std::optional<TUndo> {
+            const TFontSpec before = f.Font();
+            const quint32 color = f.FontColor();
+            TFontSpec after = before;
+            quint32 afterColor = color;
+            edit(after, afterColor);
+            f.SetFont(after, afterColor);
+            return [&f, before, color] { f.SetFont(before, color); };
+        };
+    };
+    const Change changes[] = {
+        {"its place",
+         [](TMetaRect& f) -> std::optional<TUndo> {
+             const TRect r = f.GetDesignRect();
+             f.SetDesignRect({r.left + 1, r.top, r.right + 1, r.bottom});
+             return [&f, r] { f.SetDesignRect(r); };
+         }},
+        {"its size",
+         [](TMetaRect& f) -> std::optional<TUndo> {
+             const TRect r = f.GetDesignRect();
+             f.SetDesignRect({r.left, r.top, r.right, r.bottom + 1});
+             return [&f, r] { f.SetDesignRect(r); };
+         }},
+        {"shown",
+         [](TMetaRect& f) -> std::optional<TUndo> {
+             f.SetVisible(!f.Visible());
+             return [&f] { f.SetVisible(!f.Visible()); };
+         }},
+        {"the face", font([](TFontSpec& s, quint32&) {
+             const QString gothic = QString::fromUtf8("ＭＳ ゴシック");
+             s.name = s.name == gothic ? FallbackFontFace : gothic;
+         })},
+        {"the character set", font([](TFontSpec& s, quint32&) { s.charset = s.charset == 0 ? 128 : 0; })},
+        {"the points", font([](TFontSpec& s, quint32&) { s.size += 1; })},
+        {"bold", font([](TFontSpec& s, quint32&) { s.style ^= FontStyleBold; })},
+        {"italic", font([](TFontSpec& s, quint32&) { s.style ^= FontStyleItalic; })},
+        {"the colour", font([](TFontSpec&, quint32& c) { c ^= 0xFF; })},
+        {"a fixed size",
+         [](TMetaRect& f) -> std::optional<TUndo> {
+             const int before = f.FixedSizeIndex();
+             f.SetFixedFontSize(before == 5 ? 6 : 5);
+             return [&f, before] { f.SetFixedFontSize(before); };
+         }},
+        {"the writing",
+         [](TMetaRect& f) -> std::optional<TUndo> {
+             f.SetHorizontal(!f.Horizontal());
+             return [&f] { f.SetHorizontal(!f.Horizontal()); };
+         }},
+        {"upside down",
+         [](TMetaRect& f) -> std::optional<TUndo> {
+             f.SetUpsideDown(!f.UpsideDown());
+             return [&f] { f.SetUpsideDown(!f.UpsideDown()); };
+         }},
+        {"the level",
+         [](TMetaRect& f) -> std::optional<TUndo> {
+             const auto set = [&f](auto* frame) -> std::optional<TUndo> {
+                 const int before = frame->Level();
+                 frame->SetLevel(before == 1 ? 2 : 1);
+                 return [frame, before] { frame->SetLevel(before); };
+             };
+             if (auto* address = dynamic_cast<TAddressRect*>(&f))
+                 return set(address);
+             if (auto* corp = dynamic_cast<TCorpRect*>(&f))
+                 return set(corp);
+             if (auto* contact = dynamic_cast<TAdditionRect*>(&f))
+                 return set(contact);
+             if (auto* name = dynamic_cast<TNameRect*>(&f))
+                 return set(name);
+             return std::nullopt;
+         }},
+        {"the honorific printed",
+         [](TMetaRect& f) -> std::optional<TUndo> {
+             auto* name = dynamic_cast<TNameRect*>(&f);
+             if (!name)
+                 return std::nullopt;
+             name->SetHonorificPrinted(!name->HonorificPrinted());
+             return [name] { name->SetHonorificPrinted(!name->HonorificPrinted()); };
+         }},
+        {"the item",
+         [](TMetaRect& f) -> std::optional<TUndo> {
+             auto* contact = dynamic_cast<TAdditionRect*>(&f);
+             if (!contact)
+                 return std::nullopt;
+             const quint8 before = contact->ItemKind();
+             contact->SetItemKind(before == AdditionFixedText ? before + 1 : AdditionFixedText);
+             return [contact, before] { contact->SetItemKind(before); };
+         }},
+        {"a member's text",
+         [](TMetaRect& f) -> std::optional<TUndo> {
+             const QString more = QString::fromUtf8("二");
+             if (auto* address = dynamic_cast<TAddressRect*>(&f)) {
+                 const QString before = address->GetLine(0);
+                 address->SetLine(0, before + more);
+                 return [address, before] { address->SetLine(0, before); };
+             }
+             if (auto* contact = dynamic_cast<TAdditionRect*>(&f)) {
+                 const QString before = contact->Text();
+                 contact->SetText(before + more);
+                 return [contact, before] { contact->SetText(before); };
+             }
+             return std::nullopt;
+         }},
+    };
+    const auto design = [](const TMetaRect& f) {
+        QByteArray bytes;
+        TFrameWriter writer(bytes);
+        f.SaveToStream(writer);
+        return bytes;
+    };
+    for (const bool manual : {true, false}) {
+        SCOPED_TRACE(manual ? "manual" : "automatic");
+        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, manual);
+        ASSERT_TRUE(d);
+        const QByteArray designed = SenderBandKey(*d);
+        EXPECT_EQ(SenderBandKey(*NewFace("長形4号", 0, manual)), designed);
+        const std::vector<TMetaRect*> sender = SenderBandFrames(*d);
+        std::set<quint8> kinds;
+        for (TMetaRect* frame : sender) {
+            kinds.insert(frame->GetKind());
+            for (const Change& change : changes) {
+                SCOPED_TRACE(std::string(change.what) + " of a frame of kind " +
+                             std::to_string(frame->GetKind()));
+                const QByteArray saved = design(*frame);
+                const std::optional<TUndo> undo = change.apply(*frame);
+                if (!undo)
+                    continue;
+                const bool member = std::string(change.what) == "a member's text";
+                EXPECT_TRUE(member || design(*frame) != saved) << "the design saves no such field";
+                EXPECT_NE(SenderBandKey(*d), designed);
+                (*undo)();
+                EXPECT_EQ(design(*frame), saved);
+                EXPECT_EQ(SenderBandKey(*d), designed);
+            }
+        }
+        EXPECT_GE(kinds.size(), 3u);
+        // The resolution: without a printer the face renders at the screen's.
+        std::vector<std::optional<QByteArray>> rendered;
+        for (const TMetaRect* frame : sender)
+            rendered.push_back(frame->RenderKey());
+        TPrinterList::Instance().SetPrinters({});
+        EXPECT_NE(SenderBandKey(*d), designed);
+        for (size_t i = 0; i < sender.size(); ++i)
+            if (rendered[i])
+                EXPECT_NE(sender[i]->RenderKey(), rendered[i]) << i;
+        UseVirtualPdfPrinter(m_dir.filePath(QStringLiteral("face.pdf")),
+                             m_dir.filePath(QStringLiteral("Layout.pi")), m_info);
+        m_context.Printer = m_info.get();
+        EXPECT_EQ(SenderBandKey(*d), designed);
+        for (size_t i = 0; i < sender.size(); ++i)
+            EXPECT_EQ(sender[i]->RenderKey(), rendered[i]) << i;
     }
 }
 
