@@ -612,9 +612,11 @@ void TPrintArrangement::capToName(TLayoutDocument& document, std::vector<TDrawRe
     TMetaRect* name = RecipientAddressee(document);
     if (!name->Visible() || document.StackingIndex(name) < 0)
         return;
-    // The bound holds without capAcross's allowance of a thousandth.
+    // The bound holds without capAcross's allowance of a thousandth. Ems go by whole printer pixels: a line
+    // exactly a tenth below the name (60 pixels under 66) leads it, so the bound lies a hair over for the
+    // rounding of the mm.
     const double nameEm = EmRangeMm(*name).second;
-    const double bound = document.IsCardMode() ? nameEm : nameEm / AddresseeLead / 1.001;
+    const double bound = document.IsCardMode() ? nameEm : nameEm / AddresseeLead / 1.001 + 1e-9;
     if (bound <= 0)
         return;
     for (TMetaRect* line : recipientLines(document))

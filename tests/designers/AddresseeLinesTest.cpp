@@ -838,6 +838,24 @@ TEST_F(AddresseeLines, TheAddressTakesNoRoomThatSetsTheTitleAtTheLeast)
     client->RestoreMerge();
 }
 
+// A firm's 御中 line at 66 printer pixels on 長形4号 縦置き・横書き, its address run on into three lines: the
+// lines keep to the addressee a tenth below it at 60 pixels, exactly its lead, not a step further down.
+TEST_F(AddresseeLines, AddressLinesExactlyATenthBelowTheAddresseeKeepToIt)
+{
+    UseGeneratedRecord(2075035254, 1);
+    for (const int points : {0, 8}) {
+        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 1, false, points);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        ASSERT_TRUE(client->MergeRecord(1));
+        const double address = EmRangeMm(*d->Simple().Address).second;
+        const double addressee = EmRangeMm(*RecipientAddressee(*d)).second;
+        EXPECT_GE(address, 2.535) << points << " pt";
+        EXPECT_GE(addressee * 1.001, 1.1 * address) << points << " pt";
+        client->RestoreMerge();
+    }
+}
+
 // A person at a firm on 洋形4号 lying, its department and title in the row of its wrapped company line, which
 // ends at the name's edge: the row reads by whole pixel steps of both, so what the lines read does not grow
 // with the room the name gives them, nor does what the trade keeps. Beside the 8 pt barcode the lines take
