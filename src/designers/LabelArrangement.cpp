@@ -654,16 +654,6 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                         blocks[b].weight = extents[b] * double(rest - held) / (total - held);
                 apply();
                 kept = keeps();
-                // Else the other blocks keep the extents found and the addressee's lines take the room left.
-                if (!kept) {
-                    for (size_t b = 0; b < blocks.size(); ++b)
-                        if (blocks[b].weight > 0)
-                            blocks[b].weight = addresseeLine(blocks[b])
-                                                   ? extents[b] * double(rest - (total - held)) / held
-                                                   : extents[b];
-                    apply();
-                    kept = keeps();
-                }
             }
         }
         // A block the others' extents set further across may come beside a frame of the other writing (the

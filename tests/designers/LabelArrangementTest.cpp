@@ -1549,13 +1549,4 @@ TEST_F(LabelArrangement, ALeastReadingAsDesignedKeepsTheShareReadingTheRestLarge
     }
 }
 
-// 21面 縦置き automatic without the barcode, record 1 of a generated book (a firm's 御中 line at 2.84 mm, its
-// address on three lines at 2.46): the step to larger lines finds their extents, and the addressee, reading
-// as large at a small fraction of its room, kept only that, the lines taking the rest and outgrowing it. The
-// lines keep what they need and the addressee takes the rest: 2.54 mm, the addressee leading.
-TEST_F(LabelArrangement, AStepsLinesKeepTheirExtentsTheAddresseeTakingTheRest)
-{
-    expectReads(mergeGenerated(2075035254, 1, "21面", 0, false), 2.5, 2.8);
-}
-
 } // namespace
