@@ -729,10 +729,9 @@ void TMetaRect::keepMeasure(const QByteArray& key)
     m_kept.Measures.insert(QByteArray(key.constData(), key.size()), *m_measure);
 }
 
-QSize TMetaRect::renderSize() const
+QSize TMetaRect::renderSize(QPoint dpi) const
 {
     const TRect design = GetDesignRect();
-    const QPoint dpi = CurrentPrinterDpi();
     return {int(RoundHalfAway(design.Width() * double(dpi.x()) / 96)),
             int(RoundHalfAway(design.Height() * double(dpi.y()) / 96))};
 }
@@ -743,7 +742,7 @@ std::optional<std::pair<double, double>> TMetaRect::undrawnEmRange()
     if (GetDesignRect().IsEmpty() || ClipSide() != ClipNone)
         return std::nullopt;
     const QPoint dpi = CurrentPrinterDpi();
-    const QSize area = renderSize();
+    const QSize area = renderSize(dpi);
     TTextEms ems;
     TCanvas canvas(ems, dpi.x(), dpi.y());
     canvas.SetColor(ColorRefToQColor(m_color));
@@ -831,7 +830,7 @@ void TMetaRect::RenderMetafile()
     if (design.IsEmpty())
         return;
     const QPoint dpi = CurrentPrinterDpi();
-    const QSize area = renderSize();
+    const QSize area = renderSize(dpi);
     const int w = area.width(), h = area.height();
     const int side = qMax(w, h);
     auto list = std::make_shared<TDisplayList>(QSize(side, side), dpi.x(), dpi.y());

@@ -200,8 +200,8 @@ private:
     const TTextMeasure& measure(bool boxes);
     // Keeps m_measure under the key.
     void keepMeasure(const QByteArray& key);
-    // A rendering's size in printer pixels.
-    QSize renderSize() const;
+    // A rendering's size in pixels at the resolution dpi.
+    QSize renderSize(QPoint dpi) const;
     // The em range of the text the frame draws where it stands, read off its rendering's steps without
     // drawing; none where the rendering alone reads it. Only a frame with a render key draws through its
     // canvas alone.
