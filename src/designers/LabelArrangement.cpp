@@ -824,14 +824,16 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // no smaller. postalHeld: the postal code's boxes read below the lines; they keep their size and the
     // least is the lines' (a line would come down to the boxes unweighed). lowest: the least below which no
     // step is traded; floor: a least tried past the steps where it is lower still (0: none); floorAlone:
-    // that least alone.
+    // that least alone. boxes: the postal code's boxes across the label where they read the face's least
+    // (-1: none); the least weighed against the addressee is then the face's, theirs or the lines' below.
     const auto tradeLeastForAddressee = [&](double lowest, double floor, bool postalHeld, bool lowestAlone,
-                                            bool floorAlone = false) {
+                                            bool floorAlone = false, double boxes = -1) {
         const auto named = std::ranges::find_if(blocks, &TBlock::named);
         if (named == blocks.end() || !canReadLarger(*named))
             return;
         const size_t at = size_t(named - blocks.begin());
         const double least = readingOf(postalHeld), lead = score().second;
+        const auto faceLeast = [&](double lines) { return boxes > 0 ? std::min(lines, boxes) : lines; };
         std::vector<double> targets;
         for (int probe = 0; probe <= MaxTradeSteps && least / std::pow(SizeStep, probe) >= lowest - 0.0025;
              ++probe)
@@ -867,10 +869,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         // What the addressee can read at most bounds what a probe can gain: its largest em, what it reads
         // with the room's whole extent, and then what it reads beside the others at the lowest least probed
         // (the most room they leave). Probes whose loss it cannot make up are not made.
-        const double original = least * now[at].second;
+        const double original = faceLeast(least) * now[at].second;
         double product = original, keptLeast = least;
         if (const std::optional<double> largest = named->frame->LargestEmMm();
-            largest && least * *largest <= product * TradeGain)
+            largest && faceLeast(least) * *largest <= product * TradeGain)
             return;
         const TRect placedRect = named->frame->GetDesignRect();
         placeText(*named->frame, textAt(*named, across.to - across.from));
@@ -878,7 +880,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         const double wholeMost = named->most;
         named->frame->SetDesignRect(placedRect);
         std::tie(named->least, named->most) = now[at];
-        if (least * wholeMost <= product * TradeGain)
+        if (faceLeast(least) * wholeMost <= product * TradeGain)
             return;
         std::rotate(targets.rbegin(), targets.rbegin() + 1, targets.rend());
         bool applied = false;
@@ -920,7 +922,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             applied = true;
             // A probe after one kept replaces it where it gains more by a rounding, or reads a larger least
             // and gains no less: a least taken lower must buy the addressee more.
-            const double gain = readingOf(postalHeld) * named->most;
+            const double gain = faceLeast(readingOf(postalHeld)) * named->most;
             bool kept =
                 readingOf(postalHeld) >= lowest - 0.0025 &&
                 (target != floor || belowSteps < 0 || readingOf(true) < belowSteps - 0.0025) &&
@@ -935,7 +937,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                            blocks[b].most >= now[b].second - 0.005;
             // The lowest least leaves the addressee the most room: where it cannot make up the loss there, no
             // other probe can.
-            if (!kept && target == targets.front() && least * named->most <= original * TradeGain)
+            if (!kept && target == targets.front() && faceLeast(least) * named->most <= original * TradeGain)
                 break;
             if (kept) {
                 product = gain;
@@ -989,6 +991,14 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 at = b;
         return at < blocks.size() && addresseeLine(blocks[at]);
     };
+    // The postal code's boxes across the label: their least em against the recipient's floor (-1: none).
+    const auto crossingBoxes = [&] {
+        double boxes = -1;
+        for (TMetaRect* text : texts)
+            if (dynamic_cast<TPosRect*>(text) && crosses(text) && SmallestEmMm(*text) > 0)
+                boxes = SmallestEmMm(*text) / RecipientFloorMm;
+        return boxes;
+    };
     // The weighing aims at the floor. Once every block clears it, a label without the barcode searches its
     // room for a larger least size, a step at a time while one reads larger (with the barcode, the least it
     // weighed is what the smaller sizes keep: a larger one bought with the addressee's lines would hold them
@@ -1007,9 +1017,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         const double shared = std::max(readingOf(postalHeld), 1.0);
         const bool hairShort = !careOfApart && shared < AmpleLeast &&
                                designedLeast >= 1.0 / SizeStep - 0.0025 && designedLeast < 1.0 - 0.0025;
-        const double lowest = shared < AmpleLeast || !careOfShare
-                                  ? shared
-                                  : std::max(AmpleLeast, shared / std::pow(SizeStep, AmpleTradeSteps));
+        const double twoSteps = shared / std::pow(SizeStep, AmpleTradeSteps);
+        // Whether the stop at ample holds the trade: the steps below an ample least reach below ample.
+        const bool ampleHolds = shared >= AmpleLeast && careOfShare && twoSteps < AmpleLeast;
+        const double lowest = shared < AmpleLeast || !careOfShare ? shared : std::max(AmpleLeast, twoSteps);
         // Whether the postal code's boxes across the label read below a least (mm at the floor's scale).
         const auto postalBelow = [&](double least) {
             return std::any_of(texts.begin(), texts.end(), [&](TMetaRect* text) {
@@ -1113,6 +1124,11 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             // lines as they read, and the next one below the least the sharing gives.
             if (bestWeights == untraded)
                 tradeLeastForAddressee(lowest, 0.0, postalHeld, true);
+            // Where the postal code's boxes across the label read below ample, the stop at ample keeps no
+            // least of the face (the boxes read it): the trade goes on from where it stopped, to its steps
+            // below the sharing's least and not below the boxes, weighing the face's least.
+            if (const double boxes = crossingBoxes(); ampleHolds && boxes > 0 && boxes < AmpleLeast - 0.0025)
+                tradeLeastForAddressee(std::max(boxes, twoSteps), 0.0, postalHeld, false, false, boxes);
             if (fieldsTrade && bestWeights != untraded)
                 fieldsTrade->LeastTaken = true;
         } else if (barcodePrints && !larger && postalBelow(lowest)) {
@@ -1231,10 +1247,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             tradeLeastForAddressee(traded, 0.0, reading() < readingOf(true) - 0.0025, false);
             // Where the postal code's boxes across the label read below the steps' least, the face's least
             // text stays theirs: the trade goes on from where it stopped, down to them and not below ample.
-            double boxes = -1;
-            for (TMetaRect* text : texts)
-                if (dynamic_cast<TPosRect*>(text) && crosses(text) && SmallestEmMm(*text) > 0)
-                    boxes = SmallestEmMm(*text) / RecipientFloorMm;
+            const double boxes = crossingBoxes();
             if (bestWeights != searched && boxes > 0 && boxes < traded - 0.0025)
                 tradeLeastForAddressee(std::max(boxes, AmpleLeast), 0.0, reading() < readingOf(true) - 0.0025,
                                        false);

@@ -1495,6 +1495,15 @@ TEST_F(LabelArrangement, TheTradeGoesOnWhereThePostalCodeStillReadsTheLeast)
     expectReads(mergeGenerated(240552932, 4, "12面", 1, false), 3.3, 7.3);
 }
 
+// 24面 横置き automatic without the barcode, record 4 of a generated book (joint names beside an address
+// ending 受付センター気付): the care-of share reads the lines 3.05 mm, ample, and the trade stops there, the
+// addressee 3.94. The postal code's boxes across the label (2.67 mm) read the face's least either way: the
+// trade goes on below ample, within its steps and above the boxes, for the addressee's 4.06.
+TEST_F(LabelArrangement, TheTradeGoesOnPastAnAmpleLeastWhereThePostalCodeReadsTheLeast)
+{
+    expectReads(mergeGenerated(1502207503, 4, "24面", 1, false), 2.9, 4.05);
+}
+
 // 10面 横置き manual with the barcode, the same record: the lines share the label at 3.43 mm, the firm's line
 // 3.60, the addressee 6.48, the postal code's boxes (3.22 mm) the least text on the label. With the barcode
 // the label trades no least for the addressee, but where the boxes read below the least the trade may take
