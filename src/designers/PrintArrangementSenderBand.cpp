@@ -1358,9 +1358,9 @@ void TPrintArrangement::TBandShare::balanceLines(size_t base, TMembersRead* read
         shared = membersKey(members, true, read ? *read : own);
     }
     if (shared)
-        if (const std::optional<TBalancedLines> found = findBalancedLines(*shared)) {
+        if (std::optional<TBalancedLines> found = findBalancedLines(*shared)) {
             taken(*found);
-            a.m_balanced.emplace(key, *found);
+            a.m_balanced.emplace(key, std::move(*found));
             return;
         }
     TBalancedLines answer;
@@ -1443,7 +1443,7 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base, TMembersRead* read)
         shared = membersKey(members, false, membersRead);
     }
     if (shared)
-        if (const std::optional<TSharedRounds> found = findSharedRounds(*shared)) {
+        if (std::optional<TSharedRounds> found = findSharedRounds(*shared)) {
             take(*found);
             a.m_rounds.emplace(out.Bytes(), std::move(*found));
             return;
@@ -1581,7 +1581,7 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
         shared = membersKey(members, true, membersRead);
     }
     if (shared)
-        if (const std::optional<TGrownAcross> found = findGrownAcross(*shared)) {
+        if (std::optional<TGrownAcross> found = findGrownAcross(*shared)) {
             const double least = taken(*found);
             a.m_grown.emplace(out.Bytes(), std::move(*found));
             return least;
