@@ -424,22 +424,25 @@ void TPrintArrangement::keepBalancedLines(const QByteArray& key, const TBalanced
     keepShare(key, answer);
 }
 
-std::optional<TPrintArrangement::TSharedRounds> TPrintArrangement::findSharedRounds(const QByteArray& key)
+std::shared_ptr<const TPrintArrangement::TSharedRounds>
+TPrintArrangement::findSharedRounds(const QByteArray& key)
 {
-    return findShare<TSharedRounds>(key);
+    return findShare<std::shared_ptr<const TSharedRounds>>(key).value_or(nullptr);
 }
 
-void TPrintArrangement::keepSharedRounds(const QByteArray& key, const TSharedRounds& answer)
+void TPrintArrangement::keepSharedRounds(const QByteArray& key, std::shared_ptr<const TSharedRounds> answer)
 {
     keepShare(key, answer);
 }
 
-std::optional<TPrintArrangement::TGrownAcross> TPrintArrangement::findGrownAcross(const QByteArray& key)
+std::shared_ptr<const TPrintArrangement::TGrownAcross>
+TPrintArrangement::findGrownAcross(const QByteArray& key)
 {
-    return findShare<TGrownAcross>(key, &TSenderBandCounts::GrowthsTaken);
+    return findShare<std::shared_ptr<const TGrownAcross>>(key, &TSenderBandCounts::GrowthsTaken)
+        .value_or(nullptr);
 }
 
-void TPrintArrangement::keepGrownAcross(const QByteArray& key, const TGrownAcross& answer)
+void TPrintArrangement::keepGrownAcross(const QByteArray& key, std::shared_ptr<const TGrownAcross> answer)
 {
     keepShare(key, answer);
 }
@@ -457,8 +460,8 @@ bool BandSharesKept()
 void TPrintArrangement::ForgetBandShares()
 {
     forgetShares<TBalancedLines>();
-    forgetShares<TSharedRounds>();
-    forgetShares<TGrownAcross>();
+    forgetShares<std::shared_ptr<const TSharedRounds>>();
+    forgetShares<std::shared_ptr<const TGrownAcross>>();
 }
 
 void ForgetSenderBands()
