@@ -1117,7 +1117,7 @@ std::vector<std::pair<TMetaRect*, TMetaRect::TTextMeasure>> TPrintArrangement::T
     std::vector<std::pair<TMetaRect*, TMetaRect::TTextMeasure>> out;
     for (const auto& member : band) {
         auto* frame = static_cast<TMetaRect*>(member.first);
-        if (const auto* address = dynamic_cast<const TAddressRect*>(frame); address && !groupInBand(*address))
+        if (const auto* address = frame->As<TAddressRect>(); address && !groupInBand(*address))
             continue;
         if (const std::optional<TMetaRect::TTextMeasure> known = frame->KnownMeasure())
             out.push_back({frame, *known});
