@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -576,7 +577,8 @@ private:
         // puts back there renders by the same key.
         std::vector<std::pair<TMetaRect*, TMetaRect::TTextMeasure>> Measured;
     };
-    std::map<QByteArray, TSharedRounds> m_rounds;
+    // An answer is shared by the search's own and those kept across arrangements, never changed once made.
+    std::map<QByteArray, std::shared_ptr<const TSharedRounds>> m_rounds;
     // The band's growths across answered while it is searched, by the rounds' inputs: the least the band then
     // reads and the growth's places, shares and moved frames; kept and forgotten with m_balanced.
     struct TGrownAcross
@@ -584,16 +586,16 @@ private:
         double Least = -1;
         TSharedRounds Rounds;
     };
-    std::map<QByteArray, TGrownAcross> m_grown;
+    std::map<QByteArray, std::shared_ptr<const TGrownAcross>> m_grown;
     // The same answers kept across arrangements by what they read of the band's members alone (the latest
     // few, safe to use from several threads): a band searched on the next record, at another barcode size or
     // in the other weighing shares its members from the same places again.
     static std::optional<TBalancedLines> findBalancedLines(const QByteArray& key);
     static void keepBalancedLines(const QByteArray& key, const TBalancedLines& answer);
-    static std::optional<TSharedRounds> findSharedRounds(const QByteArray& key);
-    static void keepSharedRounds(const QByteArray& key, const TSharedRounds& answer);
-    static std::optional<TGrownAcross> findGrownAcross(const QByteArray& key);
-    static void keepGrownAcross(const QByteArray& key, const TGrownAcross& answer);
+    static std::shared_ptr<const TSharedRounds> findSharedRounds(const QByteArray& key);
+    static void keepSharedRounds(const QByteArray& key, std::shared_ptr<const TSharedRounds> answer);
+    static std::shared_ptr<const TGrownAcross> findGrownAcross(const QByteArray& key);
+    static void keepGrownAcross(const QByteArray& key, std::shared_ptr<const TGrownAcross> answer);
     // The lines' rounds on a lying envelope leave the addressee's share as it is (arrangeRecipient).
     bool m_addresseeOutOfRounds = false;
     // The lines' rounds moved the addressee's share.

@@ -267,11 +267,11 @@ void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pa
             return 0;
         if (frame->GetKind() == KindAddition)
             return 3;
-        if (dynamic_cast<const TAddressRect*>(frame))
+        if (frame->As<TAddressRect>())
             return 0;
-        if (dynamic_cast<const TCorpRect*>(frame))
+        if (frame->As<TCorpRect>())
             return 1;
-        return dynamic_cast<const TNameRect*>(frame) ? 2 : 3;
+        return frame->As<TNameRect>() ? 2 : 3;
     };
     std::vector<size_t> order(band.size());
     std::iota(order.begin(), order.end(), size_t(0));
@@ -301,9 +301,9 @@ void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pa
     for (auto& [frame, units] : band) {
         if (units <= 0)
             continue;
-        if (auto* corp = dynamic_cast<TCorpRect*>(frame))
+        if (auto* corp = frame->As<TCorpRect>())
             units = wantedLines(*corp, corp->Text(), SenderFloorMm);
-        else if (auto* contact = dynamic_cast<TAdditionRect*>(frame))
+        else if (auto* contact = frame->As<TAdditionRect>())
             units = contactUnits(*contact);
     }
 }

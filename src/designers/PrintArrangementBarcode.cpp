@@ -149,7 +149,7 @@ TPrintArrangement::TBandStart TPrintArrangement::bandStart(TLayoutDocument& docu
     TBandStart start;
     for (TDrawRect* frame : document.CurrentSet()) {
         start.Places.push_back({frame, frame->GetDesignRect()});
-        if (const auto* contact = dynamic_cast<const TAdditionRect*>(frame))
+        if (const auto* contact = frame->As<TAdditionRect>())
             start.Breaks.push_back(contact->BreaksLong());
     }
     start.Ratios = m_ratios;

@@ -111,17 +111,17 @@ void writeSenderFrame(TKeyStream& out, TLayoutDocument& document, TMetaRect& fra
                frame.FontColor(), frame.FixedSizeIndex(), frame.Horizontal(), frame.UpsideDown());
     out << frame.BaseHeight() << frame.ScaledHeight() << frame.ClipSide() << frame.ClipPos();
     // The most frequent kinds first: the frames are of one class each.
-    if (const auto* contact = dynamic_cast<const TAdditionRect*>(&frame)) {
+    if (const auto* contact = frame.As<TAdditionRect>()) {
         out << contact->Text() << contact->Heading() << contact->FollowingHeading()
             << contact->FollowingText() << contact->ItemKind() << contact->Level();
-    } else if (const auto* address = dynamic_cast<const TAddressRect*>(&frame)) {
+    } else if (const auto* address = frame.As<TAddressRect>()) {
         for (int i = 0; i < 3; ++i)
             out << address->GetLine(i);
         out << address->VerticalDigits() << address->Sender() << address->Level() << address->InBlock();
-    } else if (const auto* corp = dynamic_cast<const TCorpRect*>(&frame)) {
+    } else if (const auto* corp = frame.As<TCorpRect>()) {
         out << corp->Text() << corp->Honorific() << corp->CorpBreak() << corp->Sender() << corp->Level()
             << corp->InBlock();
-    } else if (const auto* name = dynamic_cast<const TNameRect*>(&frame)) {
+    } else if (const auto* name = frame.As<TNameRect>()) {
         out << name->NameKind() << name->Name() << name->Honorific() << name->Note() << name->GetJointCount();
         for (int i = 0; i < name->GetJointCount(); ++i)
             out << name->GetJointName(i) << name->GetJointHonorific(i) << name->GetJointNote(i);
@@ -131,7 +131,7 @@ void writeSenderFrame(TKeyStream& out, TLayoutDocument& document, TMetaRect& fra
         out << name->CompanyRatio() << name->DepartmentRatio() << name->TitleRatio() << name->WidenSpacing()
             << name->CorpBreak() << name->HonorificPrinted() << name->Sender() << name->Level()
             << name->InBlock();
-    } else if (const auto* postal = dynamic_cast<const TPosRect*>(&frame)) {
+    } else if (const auto* postal = frame.As<TPosRect>()) {
         out << postal->Text() << postal->Sender() << postal->InBlock();
     }
 }
@@ -424,22 +424,25 @@ void TPrintArrangement::keepBalancedLines(const QByteArray& key, const TBalanced
     keepShare(key, answer);
 }
 
-std::optional<TPrintArrangement::TSharedRounds> TPrintArrangement::findSharedRounds(const QByteArray& key)
+std::shared_ptr<const TPrintArrangement::TSharedRounds>
+TPrintArrangement::findSharedRounds(const QByteArray& key)
 {
-    return findShare<TSharedRounds>(key);
+    return findShare<std::shared_ptr<const TSharedRounds>>(key).value_or(nullptr);
 }
 
-void TPrintArrangement::keepSharedRounds(const QByteArray& key, const TSharedRounds& answer)
+void TPrintArrangement::keepSharedRounds(const QByteArray& key, std::shared_ptr<const TSharedRounds> answer)
 {
     keepShare(key, answer);
 }
 
-std::optional<TPrintArrangement::TGrownAcross> TPrintArrangement::findGrownAcross(const QByteArray& key)
+std::shared_ptr<const TPrintArrangement::TGrownAcross>
+TPrintArrangement::findGrownAcross(const QByteArray& key)
 {
-    return findShare<TGrownAcross>(key, &TSenderBandCounts::GrowthsTaken);
+    return findShare<std::shared_ptr<const TGrownAcross>>(key, &TSenderBandCounts::GrowthsTaken)
+        .value_or(nullptr);
 }
 
-void TPrintArrangement::keepGrownAcross(const QByteArray& key, const TGrownAcross& answer)
+void TPrintArrangement::keepGrownAcross(const QByteArray& key, std::shared_ptr<const TGrownAcross> answer)
 {
     keepShare(key, answer);
 }
@@ -457,8 +460,8 @@ bool BandSharesKept()
 void TPrintArrangement::ForgetBandShares()
 {
     forgetShares<TBalancedLines>();
-    forgetShares<TSharedRounds>();
-    forgetShares<TGrownAcross>();
+    forgetShares<std::shared_ptr<const TSharedRounds>>();
+    forgetShares<std::shared_ptr<const TGrownAcross>>();
 }
 
 void ForgetSenderBands()

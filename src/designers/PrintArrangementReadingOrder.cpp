@@ -1033,7 +1033,7 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
         along = along ? TSpan{std::min(along->from, a.from), std::max(along->to, a.to)} : a;
     };
     for (TMetaRect* frame : stack)
-        if (dynamic_cast<TAddressRect*>(frame) || withContacts)
+        if (frame->As<TAddressRect>() || withContacts)
             widen(frame);
     if (withContacts) {
         for (TMetaRect* contact : contacts)

@@ -583,7 +583,7 @@ std::vector<TAdditionRect*> recipientItems(TLayoutDocument& document)
                std::find(detailed.begin(), detailed.end(), frame) != detailed.end();
     };
     for (TDrawRect* frame : document.Stacking)
-        if (auto* item = dynamic_cast<TAdditionRect*>(frame);
+        if (auto* item = frame->As<TAdditionRect>();
             item && placedOn(document, item) && !contact(item) && item->ItemKind() != AdditionFixedText &&
             (item->ItemKind() < AdditionSenderContact1 || item->ItemKind() > AdditionSenderContact4))
             items.push_back(item);

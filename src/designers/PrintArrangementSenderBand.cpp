@@ -1117,7 +1117,7 @@ std::vector<std::pair<TMetaRect*, TMetaRect::TTextMeasure>> TPrintArrangement::T
     std::vector<std::pair<TMetaRect*, TMetaRect::TTextMeasure>> out;
     for (const auto& member : band) {
         auto* frame = static_cast<TMetaRect*>(member.first);
-        if (const auto* address = dynamic_cast<const TAddressRect*>(frame); address && !groupInBand(*address))
+        if (const auto* address = frame->As<TAddressRect>(); address && !groupInBand(*address))
             continue;
         if (const std::optional<TMetaRect::TTextMeasure> known = frame->KnownMeasure())
             out.push_back({frame, *known});
@@ -1358,9 +1358,9 @@ void TPrintArrangement::TBandShare::balanceLines(size_t base, TMembersRead* read
         shared = membersKey(members, true, read ? *read : own);
     }
     if (shared)
-        if (const std::optional<TBalancedLines> found = findBalancedLines(*shared)) {
+        if (std::optional<TBalancedLines> found = findBalancedLines(*shared)) {
             taken(*found);
-            a.m_balanced.emplace(key, *found);
+            a.m_balanced.emplace(key, std::move(*found));
             return;
         }
     TBalancedLines answer;
@@ -1426,7 +1426,7 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base, TMembersRead* read)
     // Looked up as written; copied only to be kept.
     const QByteArray key = out.View();
     if (const auto found = a.m_rounds.find(key); found != a.m_rounds.end()) {
-        take(found->second);
+        take(*found->second);
         return;
     }
     // The names' shares start from their weights; the rounds read the name's company ratios and the
@@ -1443,19 +1443,19 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base, TMembersRead* read)
         shared = membersKey(members, false, membersRead);
     }
     if (shared)
-        if (const std::optional<TSharedRounds> found = findSharedRounds(*shared)) {
+        if (std::shared_ptr<const TSharedRounds> found = findSharedRounds(*shared)) {
             take(*found);
-            a.m_rounds.emplace(out.Bytes(), std::move(*found));
+            a.m_rounds.emplace(out.Bytes(), std::move(found));
             return;
         }
-    TSharedRounds answer;
-    answer.Moved = movedApart(moved, [&] { shareRoundsAnew(base, &membersRead); });
+    auto answer = std::make_shared<TSharedRounds>();
+    answer->Moved = movedApart(moved, [&] { shareRoundsAnew(base, &membersRead); });
     for (const auto& member : band)
-        answer.Units.push_back(member.second);
-    answer.Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
-    for (const auto& entry : answer.Designed)
-        answer.Placed.push_back(entry.first->GetDesignRect());
-    answer.Measured = measured();
+        answer->Units.push_back(member.second);
+    answer->Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
+    for (const auto& entry : answer->Designed)
+        answer->Placed.push_back(entry.first->GetDesignRect());
+    answer->Measured = measured();
     if (shared)
         keepSharedRounds(*shared, answer);
     a.m_rounds.emplace(out.Bytes(), std::move(answer));
@@ -1542,7 +1542,7 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
         return answer.Least;
     };
     if (const auto found = a.m_grown.find(key); found != a.m_grown.end())
-        return taken(found->second);
+        return taken(*found->second);
     // Across arrangements: what the rounds read of the members, and of the frames beside the band what its
     // growths and shares read. Every growth and share keeps the band's length, so that a frame meets the
     // band only where it stands along it; one that draws there bounds its growth by where it stands across
@@ -1581,22 +1581,22 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
         shared = membersKey(members, true, membersRead);
     }
     if (shared)
-        if (const std::optional<TGrownAcross> found = findGrownAcross(*shared)) {
+        if (std::shared_ptr<const TGrownAcross> found = findGrownAcross(*shared)) {
             const double least = taken(*found);
-            a.m_grown.emplace(out.Bytes(), std::move(*found));
+            a.m_grown.emplace(out.Bytes(), std::move(found));
             return least;
         }
-    TGrownAcross answer;
-    answer.Rounds.Moved = movedApart(moved, [&] { answer.Least = growAcrossAnew(base, &membersRead); });
+    auto answer = std::make_shared<TGrownAcross>();
+    answer->Rounds.Moved = movedApart(moved, [&] { answer->Least = growAcrossAnew(base, &membersRead); });
     for (const auto& member : band)
-        answer.Rounds.Units.push_back(member.second);
-    answer.Rounds.Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
-    for (const auto& entry : answer.Rounds.Designed)
-        answer.Rounds.Placed.push_back(entry.first->GetDesignRect());
-    answer.Rounds.Measured = measured();
+        answer->Rounds.Units.push_back(member.second);
+    answer->Rounds.Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
+    for (const auto& entry : answer->Rounds.Designed)
+        answer->Rounds.Placed.push_back(entry.first->GetDesignRect());
+    answer->Rounds.Measured = measured();
     if (shared)
         keepGrownAcross(*shared, answer);
-    const double least = answer.Least;
+    const double least = answer->Least;
     a.m_grown.emplace(out.Bytes(), std::move(answer));
     return least;
 }

@@ -66,6 +66,13 @@ public:
     TMetaRect* AsText() { return const_cast<TMetaRect*>(asText()); }
     const TMetaRect* AsText() const { return asText(); }
     const TBarcodeRect* AsBarcode() const { return asBarcode(); }
+    // The frame as one of the frame class T (a class made with TFrameClass, or one made from it), null where
+    // it is not one: as dynamic_cast answers, without reading the classes' names where it fails.
+    template <class T> T* As() { return ofClass(T::ClassTag()) ? static_cast<T*>(this) : nullptr; }
+    template <class T> const T* As() const
+    {
+        return ofClass(T::ClassTag()) ? static_cast<const T*>(this) : nullptr;
+    }
 
     double Zoom() const { return m_zoom; }
     virtual void SetZoom(double zoom);
@@ -113,6 +120,8 @@ protected:
     void MoveWithScreenRect(const TRect& rect);
     virtual const TMetaRect* asText() const { return nullptr; }
     virtual const TBarcodeRect* asBarcode() const { return nullptr; }
+    // Whether the frame is of the frame class tagged tag or made from it.
+    virtual bool ofClass(const void* /*tag*/) const { return false; }
 
 private:
     TRect m_designRect;
@@ -133,12 +142,19 @@ public:
     {
         return std::unique_ptr<TDrawRect>(new Derived(static_cast<const Derived&>(*this)));
     }
+    // One address per class, which As reads it by.
+    static const void* ClassTag()
+    {
+        static const char tag = 0;
+        return &tag;
+    }
 
 protected:
     void CopyAllFrom(const TDrawRect& other) override
     {
         static_cast<Derived&>(*this) = static_cast<const Derived&>(other);
     }
+    bool ofClass(const void* tag) const override { return tag == ClassTag() || Base::ofClass(tag); }
 };
 
 // Surname and given name separated by exactly one half-width space.

@@ -384,6 +384,7 @@ void TPrinterList::SetPrinters(std::vector<std::unique_ptr<TPrinter>> printers, 
     m_default = defaultIndex >= 0 && defaultIndex < count ? defaultIndex : (count > 0 ? 0 : -1);
     m_current = m_default;
     m_loaded = true;
+    m_currentDpi = 0;
 }
 
 void TPrinterList::ensureLoaded()
@@ -438,14 +439,26 @@ TPrinter* TPrinterList::Current()
 void TPrinterList::SetCurrentIndex(int index)
 {
     ensureLoaded();
-    if (index >= -1 && index < int(m_printers.size()))
+    if (index >= -1 && index < int(m_printers.size())) {
         m_current = index;
+        m_currentDpi = 0;
+    }
+}
+
+QPoint TPrinterList::CurrentDpi()
+{
+    if (const quint64 kept = m_currentDpi.load(std::memory_order_relaxed))
+        return QPoint(int(quint32(kept >> 32)), int(quint32(kept)));
+    const TPrinter* printer = Current();
+    const QPoint dpi = printer ? QPoint(printer->DpiX(), printer->DpiY()) : QPoint(96, 96);
+    if (dpi.x() > 0 && dpi.y() > 0)
+        m_currentDpi.store(quint64(quint32(dpi.x())) << 32 | quint32(dpi.y()), std::memory_order_relaxed);
+    return dpi;
 }
 
 QPoint CurrentPrinterDpi()
 {
-    const TPrinter* printer = TPrinterList::Instance().Current();
-    return printer ? QPoint(printer->DpiX(), printer->DpiY()) : QPoint(96, 96);
+    return TPrinterList::Instance().CurrentDpi();
 }
 
 QPoint CurrentPrinterOffset()

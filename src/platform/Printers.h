@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -141,9 +142,14 @@ public:
     int CurrentIndex();
     TPrinter* Current();
     void SetCurrentIndex(int index);
+    // The current printer's resolution (96 by 96 without one), kept until the list or the current printer
+    // changes: a printer's resolution stays as first read.
+    QPoint CurrentDpi();
 
 private:
     void ensureLoaded();
+    // x in the high half, y in the low; 0 where not read since the last change.
+    std::atomic<quint64> m_currentDpi{0};
     bool m_loaded = false;
     std::vector<std::unique_ptr<TPrinter>> m_printers;
     int m_default = -1;

@@ -1,8 +1,12 @@
 // Frame base: coordinate conversions, printer rectangles, handle zones and cursors, the stream records of
-// every format version, damaged records, and the shared text routines.
+// every format version, damaged records, the shared text routines, and a frame's class read as a cast.
+#include "layoutobjects/CorpRect.h"
+#include "layoutobjects/FigureRect.h"
 #include "layoutobjects/IllustRect.h"
+#include "layoutobjects/NameRect.h"
 #include "layoutobjects/PosRect.h"
 #include "layoutobjects/SenderRect.h"
+#include "layoutobjects/WordRect.h"
 
 #include "support/DrawingFixture.h"
 #include "support/FrameRecords.h"
@@ -10,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -331,3 +338,52 @@ TEST_F(TextRoutines, FitTextToWidthCutsAtWholeCharacters)
 }
 
 } // namespace
+
+namespace {
+
+// A frame class made from a text frame's class, as a frame class of its own.
+class TCompanyNote : public TFrameClass<TCompanyNote, TCorpRect>
+{
+};
+
+template <class T> void expectAsCast(TDrawRect& frame, const char* name)
+{
+    const TDrawRect& shown = frame;
+    EXPECT_EQ(frame.As<T>(), dynamic_cast<T*>(&frame)) << name;
+    EXPECT_EQ(shown.As<T>(), dynamic_cast<const T*>(&shown)) << name;
+}
+
+} // namespace
+
+TEST(DrawRect, AsAnswersAsDynamicCast)
+{
+    std::vector<std::pair<const char*, std::unique_ptr<TDrawRect>>> frames;
+    frames.emplace_back("address", std::make_unique<TAddressRect>());
+    frames.emplace_back("postal code", std::make_unique<TPosRect>());
+    frames.emplace_back("company", std::make_unique<TCorpRect>());
+    frames.emplace_back("contact", std::make_unique<TAdditionRect>());
+    frames.emplace_back("name", std::make_unique<TNameRect>());
+    frames.emplace_back("word", std::make_unique<TWordRect>());
+    frames.emplace_back("figure", std::make_unique<TFigureRect>());
+    frames.emplace_back("sender", std::make_unique<TSenderRect>());
+    frames.emplace_back("company note", std::make_unique<TCompanyNote>());
+    // Clones keep the class.
+    frames.emplace_back("cloned note", frames.back().second->Clone());
+    for (auto& [name, frame] : frames) {
+        expectAsCast<TAddressRect>(*frame, name);
+        expectAsCast<TPosRect>(*frame, name);
+        expectAsCast<TCorpRect>(*frame, name);
+        expectAsCast<TAdditionRect>(*frame, name);
+        expectAsCast<TNameRect>(*frame, name);
+        expectAsCast<TWordRect>(*frame, name);
+        expectAsCast<TFigureRect>(*frame, name);
+        expectAsCast<TSenderRect>(*frame, name);
+        expectAsCast<TCompanyNote>(*frame, name);
+    }
+    // Each frame is of its own class alone (and the note of the company's too).
+    EXPECT_NE(frames[2].second->As<TCorpRect>(), nullptr);
+    EXPECT_NE(frames[8].second->As<TCorpRect>(), nullptr);
+    EXPECT_NE(frames[9].second->As<TCompanyNote>(), nullptr);
+    EXPECT_EQ(frames[4].second->As<TCorpRect>(), nullptr);
+    EXPECT_EQ(frames[0].second->As<TPosRect>(), nullptr);
+}

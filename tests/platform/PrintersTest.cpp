@@ -132,4 +132,24 @@ TEST(Printers, CurrentPrinterGivesTheResolution)
     EXPECT_EQ(recorder.Printer()->Pages()[0]->Size(), QSize(2480, 3508)); // A4 at 300 dpi
 }
 
+TEST(Printers, TheResolutionFollowsTheCurrentPrinterAndTheList)
+{
+    TScopedPrinter recorder(300);
+    EXPECT_EQ(CurrentPrinterDpi(), QPoint(300, 300));
+    std::vector<std::unique_ptr<TPrinter>> printers;
+    printers.push_back(std::make_unique<TRecordingPrinter>(QStringLiteral("Wide"), 600, 300));
+    printers.push_back(std::make_unique<TRecordingPrinter>(QStringLiteral("Fine"), 1200, 1200));
+    TPrinterList& list = TPrinterList::Instance();
+    list.SetPrinters(std::move(printers), 1);
+    EXPECT_EQ(CurrentPrinterDpi(), QPoint(1200, 1200));
+    list.SetCurrentIndex(0);
+    EXPECT_EQ(CurrentPrinterDpi(), QPoint(600, 300));
+    list.SetCurrentIndex(-1);
+    EXPECT_EQ(CurrentPrinterDpi(), QPoint(96, 96));
+    list.SetCurrentIndex(1);
+    EXPECT_EQ(CurrentPrinterDpi(), QPoint(1200, 1200));
+    list.SetPrinters({});
+    EXPECT_EQ(CurrentPrinterDpi(), QPoint(96, 96));
+}
+
 } // namespace
