@@ -298,18 +298,29 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
 {
     if (frames.empty())
         return std::nullopt;
+    // A search shares its bands many thousand times, a few frames each: the frames are sorted in place
+    // (as stable_sort would) and each knows its row, with no list per row.
     std::vector<size_t> order(frames.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const auto before = [&](size_t a, size_t b) {
         return acrossOf(frames[a].Rect, acrossX).from < acrossOf(frames[b].Rect, acrossX).from;
-    });
+    };
+    if (order.size() <= 16) {
+        for (size_t i = 1; i < order.size(); ++i)
+            for (size_t j = i; j > 0 && before(order[j], order[j - 1]); --j)
+                std::swap(order[j], order[j - 1]);
+    } else {
+        std::stable_sort(order.begin(), order.end(), before);
+    }
     struct TRow
     {
         TSpan span;
         double units;
-        std::vector<size_t> frames;
+        qint32 extent = 0;
     };
     std::vector<TRow> rows;
+    rows.reserve(frames.size());
+    std::vector<size_t> rowOf(frames.size());
     for (const size_t i : order) {
         const TSpan s = acrossOf(frames[i].Rect, acrossX);
         if (!rows.empty()) {
@@ -317,11 +328,12 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
             if (sameRow(s, row.span)) {
                 row.span = {std::min(row.span.from, s.from), std::max(row.span.to, s.to)};
                 row.units = std::max(row.units, frames[i].Units);
-                row.frames.push_back(i);
+                rowOf[i] = rows.size() - 1;
                 continue;
             }
         }
-        rows.push_back({s, frames[i].Units, {i}});
+        rows.push_back({s, frames[i].Units});
+        rowOf[i] = rows.size() - 1;
     }
     const qint32 from = rows.front().span.from;
     const qint32 to = std::max_element(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
@@ -341,22 +353,25 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
         return std::nullopt;
     // Each row its margins and its lines at that height; the pixels rounding leaves go to the row of the
     // most lines, so that the name never reads smaller than the lines beside it.
-    std::vector<qint32> extents;
     size_t most = 0;
     qint32 used = 0;
     for (size_t r = 0; r < rows.size(); ++r) {
-        extents.push_back(rows[r].units > 0 ? qint32(std::floor(2 * margin + rows[r].units * height)) : 0);
-        used += extents.back();
+        rows[r].extent = rows[r].units > 0 ? qint32(std::floor(2 * margin + rows[r].units * height)) : 0;
+        used += rows[r].extent;
         if (rows[r].units > rows[most].units)
             most = r;
     }
-    extents[most] += to - from - used;
+    rows[most].extent += to - from - used;
+    // Each row starts where the rows before it end.
     std::vector<TRect> out(frames.size());
     qint32 at = from;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (const size_t i : rows[r].frames)
-            out[i] = withAcross(frames[i].Rect, acrossX, {at, at + extents[r]});
-        at += extents[r];
+    for (TRow& row : rows) {
+        row.span.from = at;
+        at += row.extent;
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const TRow& row = rows[rowOf[i]];
+        out[i] = withAcross(frames[i].Rect, acrossX, {row.span.from, row.span.from + row.extent});
     }
     return out;
 }

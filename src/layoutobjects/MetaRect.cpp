@@ -753,13 +753,6 @@ std::optional<std::pair<double, double>> TMetaRect::undrawnEmRange()
     return ems.Em;
 }
 
-std::pair<double, double> TMetaRect::EmRangeMm()
-{
-    if (GetDesignRect().IsEmpty())
-        return {-1, -1};
-    return measure(false).Em;
-}
-
 std::optional<TRect> TMetaRect::TextBox()
 {
     if (GetDesignRect().IsEmpty())

@@ -83,7 +83,15 @@ public:
     // The least and the largest em in mm of the text the frame draws where it stands; -1 where it draws none.
     // Kept by the rendering's key beside the renderings, many more of them, so that an arrangement trying a
     // frame at many places measures each place once.
-    std::pair<double, double> EmRangeMm();
+    std::pair<double, double> EmRangeMm()
+    {
+        if (GetDesignRect().IsEmpty())
+            return {-1, -1};
+        // Most asks find the frame as last measured: answered here, without a key.
+        if (m_measure && (m_valid || m_measureKept))
+            return m_measure->Em;
+        return measure(false).Em;
+    }
     // The largest em in mm the frame's text can print at, whatever its rect and wherever it stands; none
     // where the renderer answers no bound.
     virtual std::optional<double> LargestEmMm() const { return std::nullopt; }

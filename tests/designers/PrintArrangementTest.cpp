@@ -29,7 +29,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <random>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,47 @@ TEST(ShareBand, RowsTakeTheirLinesAtOneHeight)
                 EXPECT_EQ(std::pair(got.top, got.bottom), std::pair(was.top, was.bottom));
             else
                 EXPECT_EQ(std::pair(got.left, got.right), std::pair(was.left, was.right));
+        }
+    }
+}
+
+TEST(ShareBand, FramesInAnyOrderShareAsInTheirOrderAcross)
+{
+    // A band listed in any order: each frame takes the rect it takes with the frames listed across, for a
+    // few frames and for many (sorted otherwise), with rows of frames side by side along among them.
+    for (const size_t count : {size_t(5), size_t(16), size_t(17), size_t(24)}) {
+        SCOPED_TRACE(count);
+        std::vector<TBandFrame> across;
+        for (size_t i = 0; i < count; ++i) {
+            const int from = 100 + 30 * int(i / 2);
+            // Every other frame shares its column with the one before it, further along.
+            const TRect rect = i % 2 ? TRect{from, 1014, from + 28, 1332} : TRect{from, 696, from + 28, 1014};
+            across.push_back({rect, i % 3 == 0 ? 0.0 : 1.0 + double(i % 4) / 4});
+        }
+        const std::optional<std::vector<TRect>> expected = ShareBand(across, true, 4);
+        ASSERT_TRUE(expected);
+        // Each column's two frames share its span, and the columns tile the band in order.
+        for (size_t i = 0; i + 1 < count; i += 2)
+            EXPECT_EQ((*expected)[i].left, (*expected)[i + 1].left) << i;
+        for (size_t i = 2; i < count; i += 2)
+            EXPECT_EQ((*expected)[i].left, (*expected)[i - 2].right) << i;
+        std::mt19937 random{unsigned(count)};
+        for (int round = 0; round < 4; ++round) {
+            std::vector<size_t> order(count);
+            std::iota(order.begin(), order.end(), size_t(0));
+            std::shuffle(order.begin(), order.end(), random);
+            std::vector<TBandFrame> listed;
+            for (const size_t i : order)
+                listed.push_back(across[i]);
+            const std::optional<std::vector<TRect>> shared = ShareBand(listed, true, 4);
+            ASSERT_TRUE(shared);
+            for (size_t k = 0; k < count; ++k) {
+                const TRect& got = (*shared)[k];
+                const TRect& want = (*expected)[order[k]];
+                EXPECT_EQ(std::tuple(got.left, got.top, got.right, got.bottom),
+                          std::tuple(want.left, want.top, want.right, want.bottom))
+                    << "frame " << order[k];
+            }
         }
     }
 }
