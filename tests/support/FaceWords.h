@@ -68,11 +68,12 @@ inline std::vector<std::pair<int, int>> WordOwners(const QString& word, const Te
         const QString ended = lists[i]->join(QStringLiteral("行")) + QStringLiteral("行");
         if (!joined.contains(word) && !ended.contains(word))
             continue;
-        // A text printed twice (one URL as two contacts) holds its words as one text: the first.
+        // A text printed twice (one URL as two contacts) holds its words as one text: the first. Postal codes
+        // alike stay apart: the recipient's and the sender's.
         int text = -1;
         for (qsizetype k = 0; k < lists[i]->size() && !dashes; ++k)
             if (TextHolds(lists[i]->at(k), word)) {
-                if (text >= 0 && lists[i]->at(k) != lists[i]->at(text)) {
+                if (text >= 0 && (i == 4 || lists[i]->at(k) != lists[i]->at(text))) {
                     text = -1;
                     break;
                 }
