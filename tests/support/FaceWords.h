@@ -68,14 +68,17 @@ inline std::vector<std::pair<int, int>> WordOwners(const QString& word, const Te
         const QString ended = lists[i]->join(QStringLiteral("行")) + QStringLiteral("行");
         if (!joined.contains(word) && !ended.contains(word))
             continue;
+        // A text printed twice (one URL as two contacts) holds its words as one text: the first. Postal codes
+        // alike stay apart: the recipient's and the sender's.
         int text = -1;
         for (qsizetype k = 0; k < lists[i]->size() && !dashes; ++k)
             if (TextHolds(lists[i]->at(k), word)) {
-                if (text >= 0) {
+                if (text >= 0 && (i == 4 || lists[i]->at(k) != lists[i]->at(text))) {
                     text = -1;
                     break;
                 }
-                text = int(k);
+                if (text < 0)
+                    text = int(k);
             }
         owners.push_back({i, text});
     }
@@ -86,10 +89,10 @@ inline std::vector<std::pair<int, int>> WordOwners(const QString& word, const Te
 }
 
 // The text a word is measured as, by its kind (0 address, 1 company, 2 addressee, 3 sender) and its place
-// among the kind's: the one kind that holds it, its place -1 where more than one of the kind's texts hold it
-// or it runs over two. On a label (label: the face is a sheet's piece) the recipient's postal code is
-// measured too, as (4, 0): the arrangement sizes it as a line. None where the word could be more than one
-// kind's or is none's (another postal code, 行, a word run over two texts of different kinds).
+// among the kind's: the one kind that holds it, its place -1 where more than one of the kind's texts (not
+// alike) hold it or it runs over two. On a label (label: the face is a sheet's piece) the recipient's postal
+// code is measured too, as (4, 0): the arrangement sizes it as a line. None where the word could be more than
+// one kind's or is none's (another postal code, 行, a word run over two texts of different kinds).
 inline std::optional<std::pair<int, int>> MeasuredAs(const QString& word, const Texts& t, bool label)
 {
     const std::vector<std::pair<int, int>> owners = WordOwners(word, t);

@@ -756,6 +756,28 @@ TEST(BookCheck, AWordIsTheOneTextsThatHoldsIt)
     }
 }
 
+// A sender's contact printed twice (one URL as two contacts) is one text whose words are its own, so its size
+// is compared between builds; a word that texts not alike both hold stays none's.
+TEST(BookCheck, ATextPrintedTwiceHoldsItsWordsAsOneText)
+{
+    FaceWords::Texts t;
+    t.sender = {"URLhttps://www.desk.example.jp/office/", "TEL0311039957",
+                "URLhttps://www.desk.example.jp/office/", "URLhttps://www.other.example.jp/"};
+    using Owners = std::vector<std::pair<int, int>>;
+    const struct
+    {
+        const char* word;
+        Owners owners;
+    } cases[] = {
+        {"desk.example.jp/", {{3, 0}}}, {"office/", {{3, 0}}}, {"other", {{3, 3}}}, {"URL", {{3, -1}}},
+        {"example.jp/", {{3, -1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(FaceWords::WordOwners(QString::fromUtf8(c.word), t), c.owners);
+    }
+}
+
 // A word that runs over texts of one kind is each of theirs: a card's address whose two lines the print reads
 // on into one word (A4 10面 縦置き: 富山県富山市水橋大正町 and ３丁目２０番１２号, read as neither line's, so the
 // face was measured by its company lines alone, 3.13 mm against 3.64, where its address read 3.05 against
