@@ -1003,6 +1003,17 @@ namespace {
 // however its glyphs are measured.
 constexpr double GrownBlockReach = 1.5;
 
+// Each text of the face that prints and the least em it reads at.
+std::vector<std::pair<TMetaRect*, double>> textsRead(TLayoutDocument& document)
+{
+    std::vector<std::pair<TMetaRect*, double>> texts;
+    for (TDrawRect* frame : document.Stacking)
+        if (TMetaRect* text = frame->AsText(); text && placedOn(document, frame))
+            if (const double em = SmallestEmMm(*text); em > 0)
+                texts.push_back({text, em});
+    return texts;
+}
+
 } // namespace
 
 void TPrintArrangement::arrangeSenderWeighed(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
@@ -1086,13 +1097,27 @@ void TPrintArrangement::weighContactBreaks(TLayoutDocument& document, std::vecto
         return;
     const TFaceReading asBroken = faceReading(document);
     const TSenderArranged brokenFace = senderArranged(document);
+    const std::vector<std::pair<TMetaRect*, double>> brokenTexts = textsRead(document);
     back();
     m_contactsOneLine = true;
     arranged();
     m_contactsOneLine = false;
     const TFaceReading oneLine = faceReading(document);
-    if (oneLine.Sender > asBroken.Sender + 0.005 && oneLine.Recipient > asBroken.Recipient - 0.005 &&
-        oneLine.Addressee > asBroken.Addressee - 0.005)
+    // With the least alike (a contact held at the floor either way), the one kept where no text of the face
+    // reads smaller and some reads larger.
+    const auto largerAlike = [&] {
+        bool larger = false;
+        for (const auto& [text, em] : brokenTexts) {
+            const double now = placedOn(document, text) ? SmallestEmMm(*text) : -1;
+            if (now < em - 0.005)
+                return false;
+            larger = larger || now > em + 0.005;
+        }
+        return larger;
+    };
+    if (oneLine.Recipient > asBroken.Recipient - 0.005 && oneLine.Addressee > asBroken.Addressee - 0.005 &&
+        (oneLine.Sender > asBroken.Sender + 0.005 ||
+         (oneLine.Sender > asBroken.Sender - 0.005 && largerAlike())))
         return;
     back();
     if (!putBackKept(brokenFace, moved))

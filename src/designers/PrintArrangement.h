@@ -401,7 +401,8 @@ private:
     // the promises it kept.
     void arrangeSenderWeighed(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // arrangeSender and keepFacePromises, the band weighed with long contacts broken and with them on one
-    // line where a contact breaks; the face kept where the sender reads larger, the recipient no smaller.
+    // line where a contact breaks; the face kept where the sender reads larger, the recipient no smaller, or,
+    // the sender's least alike, where no text of the face reads smaller and some reads larger.
     void weighContactBreaks(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Whether a contact that prints would read below the sender's floor on one line, as it stands.
     bool contactBreaks(TLayoutDocument& document);

@@ -917,3 +917,32 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
 }
 
 } // namespace sender_reading
+
+namespace sender_reading {
+
+// A band whose URL reads at the floor broken and on one line alike is kept with it on one line where no text
+// of the face reads smaller so and others read larger: book 258361002 records 3 and 7 on the postcard
+// written across, whose band beside the postal code's boxes sets the address at 1.82 mm with the URL on one
+// line, where broken in the narrow column above the boxes everything but the names read 1.52.
+TEST_F(SenderReading, ABandAtTheFloorEitherWayKeepsItsUrlOnOneLineWhereTheRestReadsLarger)
+{
+    for (const char* paper : {"郵便はがき", "A4 4面はがき"})
+        for (const int record : {3, 7}) {
+            SCOPED_TRACE(std::string(paper) + " record " + std::to_string(record));
+            UseGeneratedRecord(258361002, record);
+            const std::unique_ptr<TLayoutDocument> d = NewFace(paper, 1, true);
+            ASSERT_TRUE(d);
+            const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+            ASSERT_TRUE(client->MergeRecord(record));
+            double address = -1;
+            for (TMetaRect* line : d->Detailed().SenderAddress)
+                if (line->Visible() && d->StackingIndex(line) >= 0)
+                    if (const double em = SmallestEmMm(*line); em >= 0)
+                        address = address < 0 ? em : std::min(address, em);
+            EXPECT_GE(address, 1.80) << "the sender's address";
+            EXPECT_GE(SenderLeastMm(*d), 1.52) << "the sender's least text";
+            client->RestoreMerge();
+        }
+}
+
+} // namespace sender_reading
