@@ -298,20 +298,16 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
 {
     if (frames.empty())
         return std::nullopt;
-    // A search shares its bands many thousand times, a few frames each: the frames are sorted in place
-    // (as stable_sort would) and each knows its row, with no list per row.
+    // A search shares its bands many thousand times, a few frames each: the frames are sorted without a
+    // buffer (frames at one place keep their order, as stable_sort keeps it) and each knows its row, with no
+    // list per row.
     std::vector<size_t> order(frames.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    const auto before = [&](size_t a, size_t b) {
-        return acrossOf(frames[a].Rect, acrossX).from < acrossOf(frames[b].Rect, acrossX).from;
-    };
-    if (order.size() <= 16) {
-        for (size_t i = 1; i < order.size(); ++i)
-            for (size_t j = i; j > 0 && before(order[j], order[j - 1]); --j)
-                std::swap(order[j], order[j - 1]);
-    } else {
-        std::stable_sort(order.begin(), order.end(), before);
-    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const qint32 fromA = acrossOf(frames[a].Rect, acrossX).from,
+                     fromB = acrossOf(frames[b].Rect, acrossX).from;
+        return fromA != fromB ? fromA < fromB : a < b;
+    });
     struct TRow
     {
         TSpan span;
