@@ -15,6 +15,12 @@
 
 using namespace PrintRooms;
 
+namespace {
+
+double othersMostMm(TLayoutDocument& document);
+
+} // namespace
+
 TMetaRect* RecipientAddressee(TLayoutDocument& document)
 {
     if (!document.DetailedSet)
@@ -32,7 +38,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     // The manual set's address and company lines, one frame each: when one would print below the floor,
     // they share their band by the lines each wants, an empty one giving its room up.
     const std::vector<TMetaRect*> lines = recipientLines(document);
-    const TMetaRect* addressee = RecipientAddressee(document);
+    TMetaRect* addressee = RecipientAddressee(document);
     TMetaRect* title = document.Detailed().Corp[2];
     std::vector<std::pair<TDrawRect*, double>> band;
     // Each frame's lines: as many as it wants at the floor, or one; a line that wraps may read smaller than
@@ -49,6 +55,20 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         double first = -1, second = -1, addressee = -1, title = -1;
         std::vector<double> each;
     };
+    // The addressee as it reads lengthened into the empty frames of its row where its length holds it below
+    // the floor or its lead: the name's growth lengthens it so later, and the height of its row counts then.
+    const auto lengthenedEm = [&](double e) {
+        if (e < 0)
+            return e;
+        const auto [nameLeast, nameMost] = EmRangeMm(*addressee);
+        const bool grows = nameLeast < RecipientFloorMm || othersMostMm(document) * AddresseeLead > nameMost;
+        const size_t at = m_designed.size();
+        if (!grows || !lengthenName(document, *addressee))
+            return e;
+        const double lengthened = SmallestEmMm(*addressee);
+        undo(at);
+        return std::max(e, lengthened);
+    };
     const auto least = [&] {
         Least em;
         const auto fold = [](double& at, double e) { at = at < 0 ? e : std::min(at, e); };
@@ -60,7 +80,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
                 if (dynamic_cast<TAddressRect*>(frame))
                     fold(em.second, e);
                 if (frame == addressee)
-                    em.addressee = e;
+                    em.addressee = lengthenedEm(e);
                 else if (frame == title)
                     em.title = e;
             }

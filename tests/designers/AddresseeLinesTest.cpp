@@ -1166,4 +1166,32 @@ TEST_F(AddresseeLines, AnAddressLineWithItsNumberAcrossTakesTheRoomItsOtherLineD
     }
 }
 
+// A generated firm addressed by its title alone (代表取締役 様) on 長形4号 lying, beside two long company
+// lines that its length holds at the face's least: the name, held by its length in its own frame, reads as
+// large in any row, and grows into the empty frame beside it once the band is shared. The share weighs it as
+// it then reads, and the address takes none of the name's row where the least gains nothing by it.
+TEST_F(AddresseeLines, ANameGrowingIntoItsRowKeepsTheRowTheAddressAloneWouldGainBy)
+{
+    UseGeneratedRecord(436669876, 1);
+    const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 2, true);
+    ASSERT_TRUE(d);
+    const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+    ASSERT_TRUE(client->MergeRecord(1));
+    TMetaRect* addressee = RecipientAddressee(*d);
+    const auto least = [&](const auto& frames) {
+        double em = -1;
+        for (TMetaRect* frame : frames)
+            if (const double e = frame != addressee && frame->Visible() ? SmallestEmMm(*frame) : -1; e >= 0)
+                em = em < 0 ? e : std::min(em, e);
+        return em;
+    };
+    const double address = least(d->Detailed().Address), company = least(d->Detailed().Corp);
+    EXPECT_GE(EmRangeMm(*addressee).first, 8.1) << "the addressee";
+    EXPECT_GE(company, 3.085) << "the company lines, the face's least";
+    EXPECT_GE(address, 3.85) << "the address";
+    std::cout << "the addressee " << EmRangeMm(*addressee).first << " mm, company " << company
+              << " mm, address " << address << " mm\n";
+    client->RestoreMerge();
+}
+
 } // namespace addressee_lines
