@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 #include <functional>
 #include <numeric>
 #include <vector>
@@ -600,7 +601,9 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
         for (qsizetype i = 0; i < rows.size(); ++i)
             stacked.push_back({rows[i], i > 0 && beginsCareOf(rows[i])});
         m_measured = 0;
+        m_toBeat = best;
         renderStacked(canvas, margins, W, H, stacked);
+        m_toBeat = 0;
         if (m_measured < best) {
             best = m_measured;
             chosen = stacked;
@@ -641,11 +644,16 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
                         if (wrapped.empty())
                             break;
                         m_measured = 0;
+                        m_toBeat = best;
                         renderStacked(canvas, margins, W, H, wrapped);
+                        m_toBeat = 0;
                         if (m_measured < best && (words || !belowFloor(m_measured))) {
                             best = m_measured;
                             chosen = wrapped;
                         }
+                        // Each round adds a row, which reads no larger across the rows.
+                        if (std::exchange(m_beatenAcross, false))
+                            break;
                     }
                 }
             }
@@ -1001,6 +1009,17 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
 }
 
 // Every line on its own line or column at one size; the second part of a broken line ends at the far side.
+bool TAddressRect::beatenAcross(const TCanvas& canvas)
+{
+    // The fit along the lines only lowers the height the fit across the rows left: a measuring try already
+    // no larger than the one to beat reads that height and stops.
+    if (!m_measuring || m_toBeat >= 0 || canvas.FontHeight() < m_toBeat)
+        return false;
+    m_measured = canvas.FontHeight();
+    m_beatenAcross = true;
+    return true;
+}
+
 void TAddressRect::renderStacked(TCanvas& canvas, QPoint margins, int W, int H,
                                  const std::vector<TWrappedLine>& lines)
 {
@@ -1011,6 +1030,8 @@ void TAddressRect::renderStacked(TCanvas& canvas, QPoint margins, int W, int H,
         capHeight(canvas);
         const int TH = canvas.TextHeight();
         if (!FitFontHeight(canvas, H, n * (TH + TH / 10), false))
+            return;
+        if (beatenAcross(canvas))
             return;
         auto widest = [&] {
             int most = 0;
@@ -1059,6 +1080,8 @@ void TAddressRect::renderStacked(TCanvas& canvas, QPoint margins, int W, int H,
     capHeight(canvas);
     const int TH = canvas.TextHeight();
     if (!FitFontHeight(canvas, W, across() + n * (TH / 10), false))
+        return;
+    if (beatenAcross(canvas))
         return;
     int longest = 0;
     for (const BlockList& list : lists)

@@ -122,6 +122,7 @@ private:
     void writeOwnLines(TKeyStream& out) const;
     void markGroupStale();
     void capHeight(TCanvas& canvas) const;
+    bool beatenAcross(const TCanvas& canvas);
     void renderHorizontal(TCanvas& canvas, QPoint margins, int W, int H, const QStringList& lines);
     void renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd, const QStringList& lines);
 
@@ -133,6 +134,10 @@ private:
     std::vector<TAddressRect*> m_group;
     bool m_measuring = false;
     int m_measured = 0;
+    // Measuring stacked lines: the height a try must beat (0 none), and whether the last try stopped at the
+    // fit across its rows, which more rows only lower.
+    int m_toBeat = 0;
+    bool m_beatenAcross = false;
     int m_cap = 0; // the group's rendering height, 0 none
     // What measuredHeight reads: the lines and how they are set, compared whole, and the sizes, which a
     // search changes most often, looked up by them.

@@ -645,6 +645,43 @@ TEST_F(TextFrames, LongLinesWrapBeforeTheyFallBelowTwoMillimetres)
     }
 }
 
+// The wrap rounds stop where a try can read no larger than the best for the rows it stacks: a frame given
+// more room across its rows reads no smaller, however many rounds its best stacking takes.
+TEST_F(TextFrames, MoreRoomAcrossTheRowsNeverReadsAnAddressSmaller)
+{
+    const std::vector<QStringList> addresses = {
+        {QStringLiteral("北海道札幌市中央区北三条西二十一丁目１"),
+         QStringLiteral(
+             "北海道大学北キャンパス総合研究棟第二号館西側別棟四階四〇三号室国際交流推進センター分室内"),
+         QStringLiteral("一般財団法人北海道地域文化振興財団気付")},
+        {QStringLiteral("東京都豊島区南長崎三丁目二十五番一号"),
+         QStringLiteral(
+             "グランドメゾン東長崎中原サウスウィングタワー北館第三十八号棟二十五階二千五百一号室総務部気付")},
+        {QStringLiteral("大阪府大阪市北区梅田一丁目１２－３４"),
+         QStringLiteral("ノースゲートビルディング二十二階 株式会社なにわ企画 高橋 誠様方")},
+    };
+    for (const QStringList& lines : addresses)
+        for (const bool horizontal : {true, false}) {
+            SCOPED_TRACE(lines.front().toStdString() + (horizontal ? " in rows" : " in columns"));
+            TAddressRect frame;
+            for (int i = 0; i < int(lines.size()); ++i)
+                frame.SetLine(i, lines[i]);
+            frame.SetHorizontal(horizontal);
+            double before = -1;
+            int rounds = 0;
+            for (int across = 24; across <= 112; across += 8) {
+                frame.SetDesignRect(horizontal ? TRect{0, 0, 200, across} : TRect{0, 0, across, 200});
+                const double em = frame.EmRangeMm().first;
+                ASSERT_GT(em, 0) << across;
+                EXPECT_GE(em, before - 1e-9) << across;
+                rounds += em > before + 1e-9;
+                before = em;
+            }
+            // The sweep meets stackings of several rows, each reading larger.
+            EXPECT_GE(rounds, 4);
+        }
+}
+
 TEST_F(TextFrames, LinesOfOneAddressInFramesOfTheirOwnShareOneSize)
 {
     for (const bool horizontal : {true, false}) {
