@@ -135,6 +135,9 @@ struct TSenderBandCounts
     // A weighing of the face's arrangements that kept one it read before: how often that one was put back
     // rather than arranged again.
     size_t WeighedPutBack = 0;
+    // A search's best keeping, shared in full while weighed: how often its frames were put back as that share
+    // left them rather than shared again.
+    size_t BestPutBack = 0;
 };
 TSenderBandCounts SenderBandCounts();
 // Whether such a band's places are put back (the default) or searched again; tests compare the two.
@@ -157,6 +160,11 @@ void CountGrowthRepeated(bool asWeighed);
 void PutBackWeighedFaces(bool on);
 bool WeighedFacesPutBack();
 void CountWeighedFacePutBack();
+// Whether a band search puts back its best keeping as weighed (the default) or shares it again; tests compare
+// the two.
+void PutBackBestKeepings(bool on);
+bool BestKeepingsPutBack();
+void CountBestKeepingPutBack();
 // Whether a band's rounds and balance made on one face are taken on another from the same members (the
 // default) or made again; tests compare the two.
 void KeepBandShares(bool on);

@@ -518,6 +518,7 @@ constinit TBandShortcut ownSearchPutBack{&TSenderBandCounts::PutBack};
 constinit TBandShortcut alikeKeepingShared{&TSenderBandCounts::Alike};
 constinit TBandShortcut ungrownBandTaken{&TSenderBandCounts::Ungrown};
 constinit TBandShortcut weighedFacePutBack{&TSenderBandCounts::WeighedPutBack};
+constinit TBandShortcut bestKeepingPutBack{&TSenderBandCounts::BestPutBack};
 
 } // namespace
 
@@ -579,4 +580,19 @@ bool WeighedFacesPutBack()
 void CountWeighedFacePutBack()
 {
     weighedFacePutBack.CountTaken();
+}
+
+void PutBackBestKeepings(bool on)
+{
+    bestKeepingPutBack.Switch(on);
+}
+
+bool BestKeepingsPutBack()
+{
+    return bestKeepingPutBack.On();
+}
+
+void CountBestKeepingPutBack()
+{
+    bestKeepingPutBack.CountTaken();
 }

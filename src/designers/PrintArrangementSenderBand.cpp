@@ -119,12 +119,28 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
     };
     std::vector<std::pair<TStart, TZoneKeeping>> starts;
     std::map<TZoneKeeping, TZoneKeeping> shareOf;
+    // What each keeping shared in full left, to be put back rather than shared again once weighed best: every
+    // keeping but the first starts from the frames as they stood and the name's ratios as designed.
+    struct TLeft
+    {
+        std::vector<std::pair<TDrawRect*, TRect>> Moves;
+        std::vector<TRect> Places;
+        std::vector<std::pair<TNameRect*, TBandStart::TRatios>> Ratios;
+        std::optional<TBandStart::TRatios> NameRatios;
+    };
+    std::map<TZoneKeeping, TLeft> left;
+    const auto startOf = [&] {
+        TStart start{{}, TBandStart::ratiosOf(name), m_ratios};
+        for (const TDrawRect* frame : document.CurrentSet())
+            start.Places.push_back(frame->GetDesignRect());
+        return start;
+    };
+    const TStart firstStart = startOf();
+    std::optional<bool> firstStartsAsTheRest;
     const auto shared = [&](TZoneKeeping keeping, bool weighed) {
         std::optional<TZoneKeeping> twin;
         const std::function<bool()> alike = [&] {
-            TStart start{{}, TBandStart::ratiosOf(name), m_ratios};
-            for (const TDrawRect* frame : document.CurrentSet())
-                start.Places.push_back(frame->GetDesignRect());
+            TStart start = startOf();
             for (const auto& [seen, earlier] : starts)
                 if (seen == start && AlikeKeepingsShared()) {
                     twin = earlier;
@@ -136,7 +152,44 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
         };
         const bool besideMoved = shareSenderBand(document, moved, keeping, weighed ? alike : nullptr);
         shareOf[keeping] = twin ? shareOf.at(*twin) : keeping;
+        if (!twin && weighed) {
+            TLeft& now = left[keeping];
+            now.Moves.assign(m_designed.begin() + qsizetype(base), m_designed.end());
+            now.Places.clear();
+            for (const TDrawRect* frame : document.CurrentSet())
+                now.Places.push_back(frame->GetDesignRect());
+            now.Ratios = m_ratios;
+            now.NameRatios = TBandStart::ratiosOf(name);
+        }
         return std::pair{besideMoved, twin.has_value()};
+    };
+    const auto restart = [&] {
+        undo(base);
+        restoreRatios(name);
+        if (!firstStartsAsTheRest)
+            firstStartsAsTheRest = startOf() == firstStart;
+    };
+    // The best keeping's frames put back as its share left them; false where it has to be shared again.
+    const auto putBack = [&](TZoneKeeping keeping) {
+        const auto found = left.find(keeping);
+        if (found == left.end() || (keeping == TZoneKeeping::Cut && !firstStartsAsTheRest.value_or(false)))
+            return false;
+        const TLeft& kept = found->second;
+        restart();
+        m_designed.insert(m_designed.end(), kept.Moves.begin(), kept.Moves.end());
+        const std::vector<TDrawRect*>& set = document.CurrentSet();
+        for (size_t i = 0; i < set.size() && i < kept.Places.size(); ++i)
+            if (set[i]->GetDesignRect() != kept.Places[i]) {
+                set[i]->SetDesignRect(kept.Places[i]);
+                AppendFrames(moved, {set[i]});
+            }
+        m_ratios = kept.Ratios;
+        if (kept.NameRatios && TBandStart::ratiosOf(name) != kept.NameRatios) {
+            setRatios(*name, *kept.NameRatios);
+            AppendFrames(moved, {name});
+        }
+        CountBestKeepingPutBack();
+        return true;
     };
     // Read below the floor as it stands, the band is set anew either way: folded too (the manual set's band
     // folds), whatever the keepings read, so that a keeping that reads larger than before never leaves out a
@@ -145,8 +198,7 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
     const bool besideMoved = shared(TZoneKeeping::Cut, true).first;
     // Answers whether the share stopped where a keeping before had set the frames alike.
     const auto redo = [&](TZoneKeeping keeping, bool weighed) {
-        undo(base);
-        restoreRatios(name);
+        restart();
         return shared(keeping, weighed).second;
     };
     TZoneKeeping best = TZoneKeeping::Cut, last = TZoneKeeping::Cut;
@@ -172,7 +224,8 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
             bestLeast = least;
         }
     }
-    if (lastStopped || shareOf.at(best) != shareOf.at(last))
+    if ((lastStopped || shareOf.at(best) != shareOf.at(last)) &&
+        !(BestKeepingsPutBack() && putBack(shareOf.at(best))))
         redo(shareOf.at(best), false);
     return bestLeast;
 }

@@ -509,6 +509,27 @@ TEST_F(ArrangedOnce, ABandSearchedAtItsOwnSizeIsPutBackNotSearchedAgain)
     }
 }
 
+TEST_F(ArrangedOnce, ASearchsBestKeepingIsPutBackNotSharedAgain)
+{
+    // 長形4号 lying, beside each size's quiet zone: every way of keeping the band out of the zone is shared
+    // in full while weighed; the best is put back as its share left it, not shared again. Every record prints
+    // word for word as with that share made again, without the barcode and at 8 pt.
+    const BookGenerator::Book book = BookGenerator::Generate(20261215, 8, 2);
+    UseBook(book, true);
+    struct PutBackAgain
+    {
+        ~PutBackAgain() { PutBackBestKeepings(true); }
+    } again;
+    const TDataList recNos = ListedRecNos();
+    for (const int points : {0, 8}) {
+        SCOPED_TRACE("barcode " + std::to_string(points));
+        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 2, true, points);
+        ASSERT_TRUE(d);
+        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, PutBackBestKeepings,
+                                        &TSenderBandCounts::BestPutBack);
+    }
+}
+
 TEST_F(ArrangedOnce, AKeepingThatSetsTheBandAsOneBeforeTakesItsShare)
 {
     // Beside a quiet zone the band is kept out of it in several ways and shared after each; a way that sets
