@@ -227,30 +227,35 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
         return readsAsLarge(reDivided.Least, face.Least) &&
                reDivided.Least.Addressee > face.Least.Addressee + SizeTolerance;
     };
-    for (size_t i = larger.size(); i-- > 0;) {
-        kept[i] = &faces[i];
-        for (size_t j = i + 1; j < larger.size(); ++j)
-            if (readsSmaller(faces[i].Least, kept[j]->Least)) {
-                kept[i] = kept[i + 1];
-                if (label) {
-                    faces.push_back(arrangedAt(larger[i], true));
-                    if (!readsSmaller(faces.back().Least, kept[i]->Least))
-                        kept[i] = &faces.back();
-                }
-                break;
-            }
-        if (kept[i] == &faces[i] && label && addresseeBelow(faces[i], i + 1)) {
-            faces.push_back(arrangedAt(larger[i], true));
-            if (largerThan(faces.back(), faces[i]))
-                kept[i] = &faces.back();
-        }
-    }
     // A label's face that reads no text larger than another and one smaller (their least tying) reads
     // smaller than it too: against the next size's face, and the faces of its own weighed against the one
     // taken.
     const auto readsLess = [&](const TFaceLeast& least, const TFaceLeast& other) {
         return readsSmaller(least, other) || (label && readsBelow(least, other));
     };
+    for (size_t i = larger.size(); i-- > 0;) {
+        kept[i] = &faces[i];
+        bool smaller = false;
+        for (size_t j = i + 1; !smaller && j < larger.size(); ++j)
+            smaller = readsSmaller(faces[i].Least, kept[j]->Least);
+        // A tie: the size's print takes its own room re-divided only where that reads the addressee no
+        // smaller than the face above too (as it weighs it against that face grown back).
+        const bool tie = !smaller && i + 1 < larger.size() && readsLess(faces[i].Least, kept[i + 1]->Least);
+        if (smaller || tie) {
+            kept[i] = kept[i + 1];
+            if (label) {
+                faces.push_back(arrangedAt(larger[i], true));
+                if (!readsLess(faces.back().Least, kept[i]->Least) &&
+                    (!tie || faces.back().Least.Addressee >= kept[i]->Least.Addressee - SizeTolerance))
+                    kept[i] = &faces.back();
+            }
+        }
+        if (kept[i] == &faces[i] && label && addresseeBelow(faces[i], i + 1)) {
+            faces.push_back(arrangedAt(larger[i], true));
+            if (largerThan(faces.back(), faces[i]))
+                kept[i] = &faces.back();
+        }
+    }
     const TArrangedFace* chosen = readsLess(here.Least, kept.front()->Least) ? kept.front() : &here;
     for (const TArrangedFace* face : kept)
         if (readsSmaller(here.Least, face->Least)) {
