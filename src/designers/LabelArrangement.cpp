@@ -533,8 +533,13 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     const auto stepTo = [&](double target, bool toAddressee) {
         const double least = reading(), lead = score().second;
         std::vector<std::pair<double, double>> now;
-        for (const TBlock& block : blocks)
+        // The extent across each block's text stands at.
+        std::vector<qint32> standing;
+        for (const TBlock& block : blocks) {
             now.push_back({block.least, block.most});
+            const TSpan placed = acrossOf(block.frame->GetDesignRect(), acrossX);
+            standing.push_back(std::max(placed.to - placed.from - 2 * FrameMargin, 0));
+        }
         // Each block that is searched reads as it is asked (target mm at the recipient's floor's scale, the
         // addressee's lines and every block at target 0 also no smaller than now).
         const auto readsFor = [&](size_t b) {
@@ -654,6 +659,31 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                         blocks[b].weight = extents[b] * double(rest - held) / (total - held);
                 apply();
                 kept = keeps();
+            }
+            // Else the other blocks keep the extents found or, where larger, those they stand at, and the
+            // addressee's lines take the room left as their extents share it. Kept where no block reads
+            // smaller than before and none of those that read the least then read it before the step (a block
+            // held at its size that the lines only rise to).
+            qint32 others = 0;
+            std::vector<double> keep(blocks.size(), 0);
+            for (size_t b = 0; !kept && b < blocks.size(); ++b)
+                if (blocks[b].weight > 0 && !addresseeLine(blocks[b]))
+                    others += qint32(keep[b] = std::max(qint32(found[b]), standing[b]));
+            if (!kept && held > 0 && others < rest) {
+                for (size_t b = 0; b < blocks.size(); ++b)
+                    if (blocks[b].weight > 0)
+                        blocks[b].weight =
+                            addresseeLine(blocks[b]) ? found[b] * double(rest - others) / held : keep[b];
+                apply();
+                kept = keeps();
+                const double reads = reading();
+                for (size_t b = 0; kept && b < blocks.size(); ++b) {
+                    const TBlock& block = blocks[b];
+                    if (block.weight > 0)
+                        kept = block.least >= now[b].first - 0.005 && block.most >= now[b].second - 0.005 &&
+                               !(block.least / RecipientFloorMm < reads + 0.0025 &&
+                                 std::abs(block.least - now[b].first) <= 0.005);
+                }
             }
         }
         // A block the others' extents set further across may come beside a frame of the other writing (the
@@ -1294,25 +1324,41 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             before.push_back({block.least, block.most});
             weights.push_back(block.weight);
         }
-        // The blocks before the addressee take `more` of the room it gave up.
-        const auto shareMore = [&](qint32 more) {
+        // The blocks before the addressee take `more` of the room it gave up: each as it stands, or
+        // (leastOnly) those that read the least alone, the others keeping their extents and no block reading
+        // smaller.
+        const auto readsLeast = [&](size_t b) {
+            return &blocks[b] != &named && before[b].first / RecipientFloorMm < least + 0.0025;
+        };
+        double leastOthers = 0;
+        for (size_t b = 0; b < blocks.size(); ++b)
+            if (blocks[b].weight > 0 && readsLeast(b))
+                leastOthers += extents[b];
+        const auto shareMore = [&](qint32 more, bool leastOnly) {
             for (size_t b = 0; b < blocks.size(); ++b)
                 if (blocks[b].weight > 0)
-                    blocks[b].weight =
-                        &blocks[b] == &named ? rest - (others + more) : extents[b] * (others + more) / others;
+                    blocks[b].weight = &blocks[b] == &named ? rest - (others + more)
+                                       : !leastOnly         ? extents[b] * (others + more) / others
+                                       : readsLeast(b)      ? extents[b] * (leastOthers + more) / leastOthers
+                                                            : extents[b];
             apply();
             named.frame->SetDesignRect(kept);
             measure(named);
             bool leads = score().second >= lead - 0.001;
             for (size_t b = 0; b < blocks.size(); ++b)
-                if (blocks[b].weight > 0 && addresseeLine(blocks[b]))
+                if (blocks[b].weight > 0 && (leastOnly || addresseeLine(blocks[b])))
                     leads = leads && blocks[b].least >= before[b].first - 0.005 &&
                             blocks[b].most >= before[b].second - 0.005;
             return leads;
         };
-        const qint32 low = PrintRooms::LargestHolding(0, freed, shareMore);
-        if (low > 0 && shareMore(low) && reading() > least + 0.0025)
-            return;
+        for (const bool leastOnly : {false, true}) {
+            if (leastOnly && (leastOthers <= 0 || leastOthers >= others))
+                break;
+            const qint32 low =
+                PrintRooms::LargestHolding(0, freed, [&](qint32 more) { return shareMore(more, leastOnly); });
+            if (low > 0 && shareMore(low, leastOnly) && reading() > least + 0.0025)
+                return;
+        }
         for (size_t b = 0; b < blocks.size(); ++b)
             blocks[b].weight = weights[b];
         apply();

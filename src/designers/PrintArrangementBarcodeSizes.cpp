@@ -33,6 +33,8 @@ struct TFaceLeast
     // Every text frame's least em, and the addressee's largest (its name, the honorific aside).
     std::vector<std::pair<TMetaRect*, double>> Frames;
     double Addressee = -1;
+    // The postal codes' boxes' least em.
+    std::vector<std::pair<TMetaRect*, double>> Boxes;
 };
 
 TFaceLeast faceLeast(TLayoutDocument& document)
@@ -40,11 +42,15 @@ TFaceLeast faceLeast(TLayoutDocument& document)
     TFaceLeast least;
     for (TDrawRect* frame : document.Stacking) {
         auto* text = frame->AsText();
-        if (!text || !frame->Visible() || dynamic_cast<TPosRect*>(frame))
+        if (!text || !frame->Visible())
             continue;
         const double em = SmallestEmMm(*text);
         if (em < 0)
             continue;
+        if (dynamic_cast<TPosRect*>(frame)) {
+            least.Boxes.push_back({text, em});
+            continue;
+        }
         least.Frames.push_back({text, em});
         const quint8 kind = frame->GetKind();
         double& at = kind == KindSenderAddress || kind == KindSenderName || kind == KindAddition
@@ -76,6 +82,28 @@ bool readsSmaller(const TFaceLeast& a, const TFaceLeast& b)
         return theirs >= 0 && (mine < 0 || mine < theirs - SizeTolerance);
     };
     return below(a.Sender, b.Sender) || below(a.Recipient, b.Recipient);
+}
+
+// Whether a face reads no text larger than another and one smaller, the postal codes' boxes and the
+// addressee's largest em counted too: where their least ties, the other still reads larger.
+bool readsBelow(const TFaceLeast& a, const TFaceLeast& b)
+{
+    bool below = b.Addressee >= 0 && a.Addressee < b.Addressee - SizeTolerance;
+    if (a.Addressee > b.Addressee + SizeTolerance)
+        return false;
+    using TEms = std::vector<std::pair<TMetaRect*, double>> TFaceLeast::*;
+    for (const TEms list : {&TFaceLeast::Frames, &TFaceLeast::Boxes}) {
+        if ((a.*list).size() != (b.*list).size())
+            return false;
+        for (const auto& mine : a.*list) {
+            const auto theirs = std::find_if((b.*list).begin(), (b.*list).end(),
+                                             [&](const auto& other) { return other.first == mine.first; });
+            if (theirs == (b.*list).end() || mine.second > theirs->second + SizeTolerance)
+                return false;
+            below = below || mine.second < theirs->second - SizeTolerance;
+        }
+    }
+    return below;
 }
 
 // A face as an arrangement left it: what puts the design back (the rects before the first move, the
@@ -199,25 +227,36 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
         return readsAsLarge(reDivided.Least, face.Least) &&
                reDivided.Least.Addressee > face.Least.Addressee + SizeTolerance;
     };
+    // A label's face that reads no text larger than another and one smaller (their least tying) reads
+    // smaller than it too: against the next size's face, and the faces of its own weighed against the one
+    // taken.
+    const auto readsLess = [&](const TFaceLeast& least, const TFaceLeast& other) {
+        return readsSmaller(least, other) || (label && readsBelow(least, other));
+    };
     for (size_t i = larger.size(); i-- > 0;) {
         kept[i] = &faces[i];
-        for (size_t j = i + 1; j < larger.size(); ++j)
-            if (readsSmaller(faces[i].Least, kept[j]->Least)) {
-                kept[i] = kept[i + 1];
-                if (label) {
-                    faces.push_back(arrangedAt(larger[i], true));
-                    if (!readsSmaller(faces.back().Least, kept[i]->Least))
-                        kept[i] = &faces.back();
-                }
-                break;
+        bool smaller = false;
+        for (size_t j = i + 1; !smaller && j < larger.size(); ++j)
+            smaller = readsSmaller(faces[i].Least, kept[j]->Least);
+        // A tie: the size's print takes its own room re-divided only where that reads the addressee no
+        // smaller than the face above too (as it weighs it against that face grown back).
+        const bool tie = !smaller && i + 1 < larger.size() && readsLess(faces[i].Least, kept[i + 1]->Least);
+        if (smaller || tie) {
+            kept[i] = kept[i + 1];
+            if (label) {
+                faces.push_back(arrangedAt(larger[i], true));
+                if (!readsLess(faces.back().Least, kept[i]->Least) &&
+                    (!tie || faces.back().Least.Addressee >= kept[i]->Least.Addressee - SizeTolerance))
+                    kept[i] = &faces.back();
             }
+        }
         if (kept[i] == &faces[i] && label && addresseeBelow(faces[i], i + 1)) {
             faces.push_back(arrangedAt(larger[i], true));
             if (largerThan(faces.back(), faces[i]))
                 kept[i] = &faces.back();
         }
     }
-    const TArrangedFace* chosen = &here;
+    const TArrangedFace* chosen = readsLess(here.Least, kept.front()->Least) ? kept.front() : &here;
     for (const TArrangedFace* face : kept)
         if (readsSmaller(here.Least, face->Least)) {
             chosen = kept.front();
@@ -302,7 +341,7 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
     // too, without either; it keeps the first such face that reads no smaller, as its own.
     TArrangedFace untraded;
     const auto keepsUntraded = [&] {
-        return !readsSmaller(untraded.Least, chosen->Least) && asLargeAsGrown(untraded.Least);
+        return !readsLess(untraded.Least, chosen->Least) && asLargeAsGrown(untraded.Least);
     };
     if (chosen != &here && label && m_labelFieldsTrade.Taken) {
         untraded = arrangedAgain(m_labelLarger, false, true, {});
@@ -324,7 +363,7 @@ void TPrintArrangement::keepSizes(TLayoutDocument& document, std::vector<TDrawRe
     TArrangedFace own;
     if (!ownFace && label) {
         own = arrangedAgain(true, true, true, {});
-        if (!readsSmaller(own.Least, chosen->Least) && asLargeAsGrown(grownLeast(own)))
+        if (!readsLess(own.Least, chosen->Least) && asLargeAsGrown(grownLeast(own)))
             chosen = &own;
     } else if (chosen == &here && label && !m_labelLarger && addresseeBelow(here, 0)) {
         own = arrangedAgain(true, true, true, {});

@@ -125,7 +125,7 @@ protected:
         double Addressee = 0, Lines = 0, Beside = 0, Least = 0;
     };
     std::optional<MergedLabel> mergeGenerated(quint32 seed, qint32 record, const char* sheet, int direction,
-                                              bool manual, int barcode = -1);
+                                              bool manual, int barcode = -1, int records = 10);
     // The merged face reads its lines and its addressee at least this large (mm), the addressee leading.
     static void expectReads(const std::optional<MergedLabel>& face, double lines, double addressee)
     {
@@ -1384,9 +1384,9 @@ TEST_F(LabelArrangement, AFaceReadingSmallerThanALargerSizesForItsTradeDropsTheT
 std::optional<LabelArrangement::MergedLabel> LabelArrangement::mergeGenerated(quint32 seed, qint32 record,
                                                                               const char* sheet,
                                                                               int direction, bool manual,
-                                                                              int barcode)
+                                                                              int barcode, int records)
 {
-    const BookGenerator::Book book = BookGenerator::Generate(seed, 10, 5);
+    const BookGenerator::Book book = BookGenerator::Generate(seed, records, 5);
     m_list.Rows.clear();
     for (const BookGenerator::Recipient& r : book.recipients)
         m_list.Rows.push_back(r.row);
@@ -1556,6 +1556,37 @@ TEST_F(LabelArrangement, ALeastReadingAsDesignedKeepsTheShareReadingTheRestLarge
         EXPECT_GE(face->Addressee, c.addressee);
         EXPECT_GE(face->Addressee * 1.001, face->Beside * 1.1) << "the addressee leads";
     }
+}
+
+// 21面 縦置き automatic without the barcode, record 1 of a generated book (a firm's line with 御中 beside an
+// address on three lines ending 山本建設株式会社気付): shared by the extents the steps find, the 御中 line
+// (as large at a tenth of its room) no longer leads, and the lines stayed at 2.46 mm. The other blocks keep
+// the extents found or those they stand at, the addressee's lines taking the room left: the lines read 2.54.
+TEST_F(LabelArrangement, AStepsLinesKeepTheirExtentsTheAddresseeTakingTheRest)
+{
+    expectReads(mergeGenerated(2075035254, 1, "21面", 0, false), 2.5, 2.8);
+}
+
+// 10面 横置き manual without the barcode, record 11 of a 50-record book (上席執行役員 of a long company line,
+// the address on two lines): the steps lift the address to 2.62 mm below the company line's 2.67, and the
+// addressee then gives up its room beside the postal code's boxes. Shared as the blocks stand, that room
+// reads the company line smaller (2.62 mm at its larger extent); the address, which reads the least, takes it
+// alone: 3.26 mm, the company line and the addressee as they read.
+TEST_F(LabelArrangement, TheRoomTheAddresseeGivesUpGoesToTheLinesReadingTheLeast)
+{
+    const std::optional<MergedLabel> face = mergeGenerated(20261215, 11, "10面", 1, true, -1, 50);
+    ASSERT_TRUE(face);
+    expectReads(face, 2.65, 3.7);
+    EXPECT_GE(face->Beside, 3.2);
+}
+
+// 10面 横置き automatic with the 8-point barcode, record 17 of a 50-record book: its own face reads the least
+// (a line of the addressee's, 2.54 mm) as the 9-point face does and the address smaller (2.96 mm
+// against 3.01), nothing larger. A tie of the least with something smaller reads smaller: the face takes the
+// 9-point one's.
+TEST_F(LabelArrangement, AFaceTyingALargerSizesLeastAndReadingLessElsewhereTakesThatSizesFace)
+{
+    expectReads(mergeGenerated(20261215, 17, "10面", 1, false, 0, 50), 3.0, 3.6);
 }
 
 } // namespace
