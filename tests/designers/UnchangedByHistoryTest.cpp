@@ -92,6 +92,10 @@ protected:
     void ExpectKeptSharesPrintAsMadeAgain(const BookGenerator::Book& book,
                                           std::initializer_list<ManualFace> faces,
                                           size_t TSenderBandCounts::*count);
+    // The generated book of 8 records printed on 長形4号 (orientation as NewFace takes it) without the
+    // barcode and at 8 pt with a band search's shortcut on, then off (ExpectShortcutPrintsAsMadeAgain).
+    void ExpectShortcutOnEnvelopePrintsAsMadeAgain(int senders, int orientation, void (*turn)(bool),
+                                                   size_t TSenderBandCounts::*count);
 };
 
 // The printed words of a print of every record, in the order pdftotext reads them.
@@ -145,6 +149,24 @@ void ExpectShortcutPrintsAsMadeAgain(TLayoutDocument& document, const QTemporary
     EXPECT_EQ(SenderBandCounts().*count, 0u);
     EXPECT_EQ(SenderBandCounts().Searched, withTaken.Searched);
     ExpectSameWords(taken, made);
+}
+
+void ArrangedOnce::ExpectShortcutOnEnvelopePrintsAsMadeAgain(int senders, int orientation, void (*turn)(bool),
+                                                             size_t TSenderBandCounts::*count)
+{
+    UseBook(BookGenerator::Generate(20261215, 8, senders), true);
+    struct TurnedOnAgain
+    {
+        void (*turn)(bool);
+        ~TurnedOnAgain() { turn(true); }
+    } again{turn};
+    const TDataList recNos = ListedRecNos();
+    for (const int points : {0, 8}) {
+        SCOPED_TRACE("barcode " + std::to_string(points));
+        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", orientation, true, points);
+        ASSERT_TRUE(d);
+        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, turn, count);
+    }
 }
 
 void ArrangedOnce::ExpectKeptSharesPrintAsMadeAgain(const BookGenerator::Book& book,
@@ -494,19 +516,7 @@ TEST_F(ArrangedOnce, ABandSearchedAtItsOwnSizeIsPutBackNotSearchedAgain)
     // 長形4号 縦 without the barcode and at 8 pt: the band is searched at the face's size, then beside each
     // larger size's zone; where its own places read largest they are put back as the search left them, not
     // searched again. Every record prints word for word as with that search made again.
-    const BookGenerator::Book book = BookGenerator::Generate(20261215, 8, 1);
-    UseBook(book, true);
-    struct PutBackAgain
-    {
-        ~PutBackAgain() { PutBackOwnSearches(true); }
-    } again;
-    const TDataList recNos = ListedRecNos();
-    for (const int points : {0, 8}) {
-        SCOPED_TRACE("barcode " + std::to_string(points));
-        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 0, true, points);
-        ASSERT_TRUE(d);
-        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, PutBackOwnSearches, &TSenderBandCounts::PutBack);
-    }
+    ExpectShortcutOnEnvelopePrintsAsMadeAgain(1, 0, PutBackOwnSearches, &TSenderBandCounts::PutBack);
 }
 
 TEST_F(ArrangedOnce, ASearchsBestKeepingIsPutBackNotSharedAgain)
@@ -514,20 +524,7 @@ TEST_F(ArrangedOnce, ASearchsBestKeepingIsPutBackNotSharedAgain)
     // 長形4号 lying, beside each size's quiet zone: every way of keeping the band out of the zone is shared
     // in full while weighed; the best is put back as its share left it, not shared again. Every record prints
     // word for word as with that share made again, without the barcode and at 8 pt.
-    const BookGenerator::Book book = BookGenerator::Generate(20261215, 8, 2);
-    UseBook(book, true);
-    struct PutBackAgain
-    {
-        ~PutBackAgain() { PutBackBestKeepings(true); }
-    } again;
-    const TDataList recNos = ListedRecNos();
-    for (const int points : {0, 8}) {
-        SCOPED_TRACE("barcode " + std::to_string(points));
-        const std::unique_ptr<TLayoutDocument> d = NewFace("長形4号", 2, true, points);
-        ASSERT_TRUE(d);
-        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, PutBackBestKeepings,
-                                        &TSenderBandCounts::BestPutBack);
-    }
+    ExpectShortcutOnEnvelopePrintsAsMadeAgain(2, 2, PutBackBestKeepings, &TSenderBandCounts::BestPutBack);
 }
 
 TEST_F(ArrangedOnce, AKeepingThatSetsTheBandAsOneBeforeTakesItsShare)
