@@ -288,6 +288,17 @@ private:
         static std::optional<TRatios> ratiosOf(const TNameRect* name);
     };
     TBandStart bandStart(TLayoutDocument& document, const TNameRect* name) const;
+    // Where a search or share left the band: the moves since `base`, the shown set's places and the ratios;
+    // put back as it stood rather than made again.
+    struct TBandLeft
+    {
+        std::vector<std::pair<TDrawRect*, TRect>> Moves;
+        std::vector<std::pair<TDrawRect*, TRect>> Places;
+        std::vector<std::pair<TNameRect*, TBandStart::TRatios>> Ratios;
+        std::optional<TBandStart::TRatios> NameRatios;
+    };
+    TBandLeft bandLeft(TLayoutDocument& document, const TNameRect* name, size_t base) const;
+    void putBandBack(const TBandLeft& left, TNameRect* name, std::vector<TDrawRect*>& moved);
     // The least em in mm the sender reads once the quiet zone is cleared; nothing stays moved.
     double clearedSenderLeast(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
     // Puts the sender band's frames where the search for the same key put them, the band searched beside the

@@ -163,6 +163,33 @@ TPrintArrangement::TBandStart TPrintArrangement::bandStart(TLayoutDocument& docu
     return start;
 }
 
+TPrintArrangement::TBandLeft TPrintArrangement::bandLeft(TLayoutDocument& document, const TNameRect* name,
+                                                         size_t base) const
+{
+    TBandLeft left;
+    left.Moves.assign(m_designed.begin() + qsizetype(base), m_designed.end());
+    for (TDrawRect* frame : document.CurrentSet())
+        left.Places.push_back({frame, frame->GetDesignRect()});
+    left.Ratios = m_ratios;
+    left.NameRatios = TBandStart::ratiosOf(name);
+    return left;
+}
+
+void TPrintArrangement::putBandBack(const TBandLeft& left, TNameRect* name, std::vector<TDrawRect*>& moved)
+{
+    m_designed.insert(m_designed.end(), left.Moves.begin(), left.Moves.end());
+    for (const auto& [frame, rect] : left.Places)
+        if (frame->GetDesignRect() != rect) {
+            frame->SetDesignRect(rect);
+            AppendFrames(moved, {frame});
+        }
+    m_ratios = left.Ratios;
+    if (left.NameRatios && TBandStart::ratiosOf(name) != left.NameRatios) {
+        setRatios(*name, *left.NameRatios);
+        AppendFrames(moved, {name});
+    }
+}
+
 void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vector<TDrawRect*>& moved)
 {
     // A larger size the paper offers stands about the same centre, its quiet zone holding this one's: the
@@ -185,12 +212,7 @@ void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vect
     const int largest = std::clamp(document.MaxBarcodeSize, 0, int(BarcodeSizes.size()) - 1);
     if (size >= largest)
         return;
-    const std::vector<std::pair<TDrawRect*, TRect>> ownMoves(m_designed.begin() + base, m_designed.end());
-    std::vector<std::pair<TDrawRect*, TRect>> ownPlaces;
-    for (TDrawRect* frame : document.CurrentSet())
-        ownPlaces.push_back({frame, frame->GetDesignRect()});
-    const auto ownRatios = m_ratios;
-    const std::optional<TBandStart::TRatios> ownNameRatios = TBandStart::ratiosOf(name);
+    const TBandLeft own = bandLeft(document, name, base);
     const int crossings = senderCrossings(document);
     // A larger size's zone bounds the search as well as its start: the band is searched there even where
     // its designed places meet neither zone. A larger size's places are kept by their own key, so that
@@ -214,17 +236,7 @@ void TPrintArrangement::searchBesideBarcode(TLayoutDocument& document, std::vect
         if (index == size) {
             if (OwnSearchesPutBack() && started() == ownStart) {
                 CountOwnSearchPutBack();
-                m_designed.insert(m_designed.end(), ownMoves.begin(), ownMoves.end());
-                for (const auto& [frame, rect] : ownPlaces)
-                    if (frame->GetDesignRect() != rect) {
-                        frame->SetDesignRect(rect);
-                        AppendFrames(moved, {frame});
-                    }
-                m_ratios = ownRatios;
-                if (ownNameRatios && TBandStart::ratiosOf(name) != ownNameRatios) {
-                    setRatios(*name, *ownNameRatios);
-                    AppendFrames(moved, {name});
-                }
+                putBandBack(own, name, moved);
             } else {
                 searchSenderBand(document, moved);
             }

@@ -121,14 +121,7 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
     std::map<TZoneKeeping, TZoneKeeping> shareOf;
     // What each keeping shared in full left, to be put back rather than shared again once weighed best: every
     // keeping but the first starts from the frames as they stood and the name's ratios as designed.
-    struct TLeft
-    {
-        std::vector<std::pair<TDrawRect*, TRect>> Moves;
-        std::vector<TRect> Places;
-        std::vector<std::pair<TNameRect*, TBandStart::TRatios>> Ratios;
-        std::optional<TBandStart::TRatios> NameRatios;
-    };
-    std::map<TZoneKeeping, TLeft> left;
+    std::map<TZoneKeeping, TBandLeft> left;
     const auto startOf = [&] {
         TStart start{{}, TBandStart::ratiosOf(name), m_ratios};
         for (const TDrawRect* frame : document.CurrentSet())
@@ -152,15 +145,8 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
         };
         const bool besideMoved = shareSenderBand(document, moved, keeping, weighed ? alike : nullptr);
         shareOf[keeping] = twin ? shareOf.at(*twin) : keeping;
-        if (!twin && weighed) {
-            TLeft& now = left[keeping];
-            now.Moves.assign(m_designed.begin() + qsizetype(base), m_designed.end());
-            now.Places.clear();
-            for (const TDrawRect* frame : document.CurrentSet())
-                now.Places.push_back(frame->GetDesignRect());
-            now.Ratios = m_ratios;
-            now.NameRatios = TBandStart::ratiosOf(name);
-        }
+        if (!twin && weighed)
+            left[keeping] = bandLeft(document, name, base);
         return std::pair{besideMoved, twin.has_value()};
     };
     const auto restart = [&] {
@@ -174,20 +160,8 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
         const auto found = left.find(keeping);
         if (found == left.end() || (keeping == TZoneKeeping::Cut && !firstStartsAsTheRest.value_or(false)))
             return false;
-        const TLeft& kept = found->second;
         restart();
-        m_designed.insert(m_designed.end(), kept.Moves.begin(), kept.Moves.end());
-        const std::vector<TDrawRect*>& set = document.CurrentSet();
-        for (size_t i = 0; i < set.size() && i < kept.Places.size(); ++i)
-            if (set[i]->GetDesignRect() != kept.Places[i]) {
-                set[i]->SetDesignRect(kept.Places[i]);
-                AppendFrames(moved, {set[i]});
-            }
-        m_ratios = kept.Ratios;
-        if (kept.NameRatios && TBandStart::ratiosOf(name) != kept.NameRatios) {
-            setRatios(*name, *kept.NameRatios);
-            AppendFrames(moved, {name});
-        }
+        putBandBack(found->second, name, moved);
         CountBestKeepingPutBack();
         return true;
     };

@@ -10,9 +10,9 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <utility>
 #include <functional>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -600,10 +600,7 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
         std::vector<TWrappedLine> stacked;
         for (qsizetype i = 0; i < rows.size(); ++i)
             stacked.push_back({rows[i], i > 0 && beginsCareOf(rows[i])});
-        m_measured = 0;
-        m_toBeat = best;
-        renderStacked(canvas, margins, W, H, stacked);
-        m_toBeat = 0;
+        measureStacked(canvas, margins, W, H, stacked, best);
         if (m_measured < best) {
             best = m_measured;
             chosen = stacked;
@@ -643,16 +640,13 @@ void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
                         wrapped = wrapLongest(wrapped, words, careOfWhole);
                         if (wrapped.empty())
                             break;
-                        m_measured = 0;
-                        m_toBeat = best;
-                        renderStacked(canvas, margins, W, H, wrapped);
-                        m_toBeat = 0;
+                        const bool beatenAcross = measureStacked(canvas, margins, W, H, wrapped, best);
                         if (m_measured < best && (words || !belowFloor(m_measured))) {
                             best = m_measured;
                             chosen = wrapped;
                         }
                         // Each round adds a row, which reads no larger across the rows.
-                        if (std::exchange(m_beatenAcross, false))
+                        if (beatenAcross)
                             break;
                     }
                 }
@@ -1008,7 +1002,17 @@ void TAddressRect::renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd
                    place);
 }
 
-// Every line on its own line or column at one size; the second part of a broken line ends at the far side.
+bool TAddressRect::measureStacked(TCanvas& canvas, QPoint margins, int W, int H,
+                                  const std::vector<TWrappedLine>& lines, int toBeat)
+{
+    m_measured = 0;
+    m_toBeat = toBeat;
+    m_beatenAcross = false;
+    renderStacked(canvas, margins, W, H, lines);
+    m_toBeat = 0;
+    return std::exchange(m_beatenAcross, false);
+}
+
 bool TAddressRect::beatenAcross(const TCanvas& canvas)
 {
     // The fit along the lines only lowers the height the fit across the rows left: a measuring try already
@@ -1020,6 +1024,7 @@ bool TAddressRect::beatenAcross(const TCanvas& canvas)
     return true;
 }
 
+// Every line on its own line or column at one size; the second part of a broken line ends at the far side.
 void TAddressRect::renderStacked(TCanvas& canvas, QPoint margins, int W, int H,
                                  const std::vector<TWrappedLine>& lines)
 {

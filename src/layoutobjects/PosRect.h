@@ -122,6 +122,10 @@ private:
     void writeOwnLines(TKeyStream& out) const;
     void markGroupStale();
     void capHeight(TCanvas& canvas) const;
+    // Measures the lines stacked (m_measured) where they may read larger than toBeat (a height, 0 none);
+    // true where the fit across the rows already read no larger, so that more rows read no larger either.
+    bool measureStacked(TCanvas& canvas, QPoint margins, int W, int H, const std::vector<TWrappedLine>& lines,
+                        int toBeat);
     bool beatenAcross(const TCanvas& canvas);
     void renderHorizontal(TCanvas& canvas, QPoint margins, int W, int H, const QStringList& lines);
     void renderVertical(TCanvas& canvas, QPoint margins, int L, int Wd, const QStringList& lines);
