@@ -916,10 +916,6 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
     }
 }
 
-} // namespace sender_reading
-
-namespace sender_reading {
-
 // A band whose URL reads at the floor broken and on one line alike is kept with it on one line where no text
 // of the face reads smaller so and others read larger: book 258361002 records 3 and 7 on the postcard
 // written across, whose band beside the postal code's boxes sets the address at 1.82 mm with the URL on one
