@@ -141,8 +141,16 @@ void TLayoutDocument::RemoveFromStacking(TDrawRect* frame)
 
 int TLayoutDocument::StackingIndex(const TDrawRect* frame) const
 {
+    if (!frame)
+        return -1;
+    const int hint = frame->StackingHint();
+    if (hint >= 0 && size_t(hint) < Stacking.size() && Stacking[size_t(hint)] == frame)
+        return hint;
     const auto it = std::find(Stacking.begin(), Stacking.end(), frame);
-    return it == Stacking.end() ? -1 : int(it - Stacking.begin());
+    if (it == Stacking.end())
+        return -1;
+    frame->SetStackingHint(int(it - Stacking.begin()));
+    return frame->StackingHint();
 }
 
 void TLayoutDocument::openAsNew()

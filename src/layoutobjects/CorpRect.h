@@ -35,11 +35,23 @@ public:
     double WrapBelowMm() const { return m_wrapBelowMm; }
     void SetWrapBelowMm(double mm);
     bool Sender() const { return m_sender; }
-    void SetSender(bool sender) { m_sender = sender; }
+    void SetSender(bool sender)
+    {
+        m_sender = sender;
+        Restamp();
+    }
     int Level() const { return m_level; }
-    void SetLevel(int level) { m_level = level; }
+    void SetLevel(int level)
+    {
+        m_level = level;
+        Restamp();
+    }
     bool InBlock() const { return m_inBlock; }
-    void SetInBlock(bool inBlock) { m_inBlock = inBlock; }
+    void SetInBlock(bool inBlock)
+    {
+        m_inBlock = inBlock;
+        Restamp();
+    }
 
 protected:
     bool WriteRenderContent(TKeyStream& out, QPoint dpi) const override;
@@ -84,7 +96,11 @@ public:
     quint8 ItemKind() const { return m_itemKind; }
     void SetItemKind(quint8 kind) { m_itemKind = kind; }
     int Level() const { return m_level; }
-    void SetLevel(int level) { m_level = level; }
+    void SetLevel(int level)
+    {
+        m_level = level;
+        Restamp();
+    }
     // Reads an item kind and its fixed text as the frame and the sender block store them; a kind above
     // highest is a damaged record.
     void ReadKind(TFrameReader& stream, quint8 highest = AdditionSenderContact4);

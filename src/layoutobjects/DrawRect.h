@@ -85,6 +85,9 @@ public:
     virtual void SetClipSide(quint8 side);
     qint32 ClipPos() const { return m_clipPos; }
     virtual void SetClipPos(qint32 pos);
+    // Where the frame last stood in a document's stacking: a lookup tries there first.
+    int StackingHint() const { return m_stackingHint; }
+    void SetStackingHint(int index) const { m_stackingHint = index; }
     bool Visible() const { return m_visible != 0; }
     void SetVisible(bool visible) { m_visible = visible ? 1 : 0; }
 
@@ -131,6 +134,7 @@ private:
     qint32 m_clipPos = 0;
     quint8 m_clipSide = ClipNone;
     quint8 m_visible = 1;
+    mutable int m_stackingHint = 0;
 };
 
 // Fills in the copying operations of a concrete frame class.

@@ -569,7 +569,7 @@ void TMetaRect::Assign(const TDrawRect& source)
 void TMetaRect::SetDesignRect(const TRect& rect)
 {
     TDrawRect::SetDesignRect(rect);
-    MarkStale();
+    MarkResized();
 }
 
 void TMetaRect::SetScreenRect(const TRect& rect)
@@ -579,7 +579,7 @@ void TMetaRect::SetScreenRect(const TRect& rect)
     const TRect after = GetDesignRect();
     // A move keeps the rendering.
     if (after.Width() != before.Width() || after.Height() != before.Height())
-        MarkStale();
+        MarkResized();
 }
 
 void TMetaRect::SetClipSide(quint8 side)
@@ -618,6 +618,7 @@ void TMetaRect::UpdateImage(bool force)
         Restamp();
         m_kept.Lists.clear();
         m_kept.Measures.clear();
+        m_kept.ByFields.clear();
         RenderMetafile();
         return;
     }
@@ -651,9 +652,20 @@ const TMetaRect::TTextMeasure& TMetaRect::measure(bool boxes)
     // Most keys written here find a measure kept: they are looked up as written, copied only to be kept.
     TKeyStream out;
     std::optional<QByteArray> key;
+    std::optional<TFieldsKey> fields;
     if (!m_valid) {
         if (m_measureKept && (!boxes || m_measure->Boxed))
             return *m_measure;
+        // A frame moved and sized again and again mostly comes back to a size it was measured at: its fields
+        // as they stand are found by their stamp, without writing the key.
+        const QPoint dpi = CurrentPrinterDpi();
+        fields = fieldsKey(dpi);
+        if (const auto found = m_kept.ByFields.constFind(*fields);
+            found != m_kept.ByFields.cend() && (!boxes || found->Boxed)) {
+            m_measure = *found;
+            m_measureKept = true;
+            return *m_measure;
+        }
         if (WriteRenderKey(out))
             key = out.View();
         if (key)
@@ -661,6 +673,7 @@ const TMetaRect::TTextMeasure& TMetaRect::measure(bool boxes)
                 found != m_kept.Measures.cend() && (!boxes || found->Boxed)) {
                 m_measure = *found;
                 m_measureKept = true;
+                keepByFields(*fields);
                 return *m_measure;
             }
         // The em alone reads the text as it would be drawn, without drawing it.
@@ -668,7 +681,7 @@ const TMetaRect::TTextMeasure& TMetaRect::measure(bool boxes)
             if (const std::optional<std::pair<double, double>> em = undrawnEmRange()) {
                 m_measure = TTextMeasure{*em};
                 m_measureKept = true;
-                keepMeasure(*key);
+                keepMeasure(*key, *fields);
                 return *m_measure;
             }
         updateImage(key);
@@ -717,16 +730,36 @@ const TMetaRect::TTextMeasure& TMetaRect::measure(bool boxes)
         m_measure = measure;
     }
     if (key && m_valid)
-        keepMeasure(*key);
+        keepMeasure(*key, *fields);
     return *m_measure;
 }
 
-void TMetaRect::keepMeasure(const QByteArray& key)
+void TMetaRect::keepMeasure(const QByteArray& key, const TFieldsKey& fields)
 {
     if (m_kept.Measures.size() >= KeptEmRanges)
         m_kept.Measures.clear();
     // The key may be a view of a stream: the one kept is a copy.
     m_kept.Measures.insert(QByteArray(key.constData(), key.size()), *m_measure);
+    keepByFields(fields);
+}
+
+void TMetaRect::keepByFields(const TFieldsKey& fields)
+{
+    // Only a frame that writes a key keeps measures by its fields: what it reads is all in the key.
+    if (m_kept.ByFields.size() >= KeptEmRanges)
+        m_kept.ByFields.clear();
+    m_kept.ByFields.insert(fields, *m_measure);
+}
+
+TMetaRect::TFieldsKey TMetaRect::fieldsKey(QPoint dpi) const
+{
+    const TRect r = GetDesignRect();
+    TFieldsKey key{m_fieldsStamp, r.Width(), r.Height(), ClipSide(), 0, dpi, RenderAside(dpi)};
+    if (ClipSide() == ClipLeftOf || ClipSide() == ClipRightOf)
+        key.Clip = qint64(ClipPos()) - r.left;
+    else if (ClipSide() != ClipNone)
+        key.Clip = qint64(ClipPos()) - r.top;
+    return key;
 }
 
 QSize TMetaRect::renderSize(QPoint dpi) const

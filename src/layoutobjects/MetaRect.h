@@ -168,7 +168,24 @@ protected:
         Restamp();
     }
     // A field the frame renders by changed that marks nothing stale.
-    void Restamp() { m_stamp = NextStamp(); }
+    void Restamp()
+    {
+        m_stamp = NextStamp();
+        m_fieldsStamp = m_stamp;
+    }
+    // Only the frame's size, or what it reads beyond its own fields (RenderAside), changed: the measures kept
+    // by its fields stay.
+    void MarkResized()
+    {
+        m_valid = false;
+        m_measureKept = false;
+        m_stamp = NextStamp();
+    }
+    // Changes with every change of the frame's own fields (not of its size): two reads of the same number
+    // read the same fields.
+    quint64 FieldsStamp() const { return m_fieldsStamp; }
+    // What the frame's rendering reads beyond its own fields, size and clip, where it writes a render key.
+    virtual qint64 RenderAside(QPoint /*dpi*/) const { return 0; }
     static quint64 NextStamp();
     // Writes what the frame's own rendering reads beyond the base's fields at the resolution dpi (the
     // current printer's, read once per key); false where it reads more than the frame can write, and the
@@ -206,8 +223,32 @@ private:
     // The em range and the text's boxes where the frame stands, kept by the rendering's key.
     // boxes: Box and Ink read besides the em.
     const TTextMeasure& measure(bool boxes);
-    // Keeps m_measure under the key.
-    void keepMeasure(const QByteArray& key);
+    // What a measure reads besides the frame's fields while they stay as they are (m_fieldsStamp): its
+    // size, clip and resolution, and what it reads beyond its fields.
+    struct TFieldsKey
+    {
+        quint64 Fields = 0;
+        qint32 Width = 0, Height = 0;
+        quint8 ClipSide = 0;
+        qint64 Clip = 0;
+        QPoint Dpi;
+        qint64 Aside = 0;
+        bool operator==(const TFieldsKey&) const = default;
+        // Looked up millions of times a print: mixed by hand, each field once.
+        friend size_t qHash(const TFieldsKey& k, size_t seed = 0)
+        {
+            quint64 h = k.Fields * 0x9E3779B97F4A7C15ULL;
+            h ^= (quint64(quint32(k.Width)) << 32 | quint32(k.Height)) * 0xC2B2AE3D27D4EB4FULL;
+            h ^= (quint64(k.Clip) ^ quint64(k.ClipSide) << 56) * 0x165667B19E3779F9ULL;
+            h ^= (quint64(quint32(k.Dpi.x())) << 32 | quint32(k.Dpi.y())) * 0x27D4EB2F165667C5ULL;
+            h ^= quint64(k.Aside) * 0x94D049BB133111EBULL;
+            return size_t(h ^ h >> 31) ^ seed;
+        }
+    };
+    TFieldsKey fieldsKey(QPoint dpi) const;
+    // Keeps m_measure under the key, and by the fields' stamp.
+    void keepMeasure(const QByteArray& key, const TFieldsKey& fields);
+    void keepByFields(const TFieldsKey& fields);
     // A rendering's size in pixels at the resolution dpi.
     QSize renderSize(QPoint dpi) const;
     // The em range of the text the frame draws where it stands, read off its rendering's steps without
@@ -227,6 +268,8 @@ private:
         TKeptRenderings& operator=(const TKeptRenderings&) { return *this; }
         QHash<QByteArray, std::shared_ptr<TDisplayList>> Lists;
         QHash<QByteArray, TTextMeasure> Measures;
+        // The same measures found again without writing the key, while the frame's fields stay.
+        QHash<TFieldsKey, TTextMeasure> ByFields;
     };
     // Renders anew, or takes the rendering kept under the key.
     void updateImage(const std::optional<QByteArray>& key);
@@ -234,6 +277,8 @@ private:
     std::shared_ptr<TDisplayList> m_metafile;
     TKeptRenderings m_kept;
     quint64 m_stamp = NextStamp();
+    // Changes with every change of the frame's own fields, not with its size.
+    quint64 m_fieldsStamp = m_stamp;
     // The measures of m_metafile, once taken.
     std::optional<TTextMeasure> m_measure;
     bool m_valid = false;

@@ -156,6 +156,8 @@ void TNameRect::SetHonorific(const QString& text)
     m_honorific = text;
     if (m_honorificPrinted)
         MarkStale();
+    else
+        Restamp();
 }
 
 void TNameRect::SetNote(const QString& text)

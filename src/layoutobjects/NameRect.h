@@ -101,11 +101,23 @@ public:
     bool HonorificPrinted() const { return m_honorificPrinted; }
     void SetHonorificPrinted(bool printed);
     bool Sender() const { return m_sender; }
-    void SetSender(bool sender) { m_sender = sender; }
+    void SetSender(bool sender)
+    {
+        m_sender = sender;
+        Restamp();
+    }
     int Level() const { return m_level; }
-    void SetLevel(int level) { m_level = level; }
+    void SetLevel(int level)
+    {
+        m_level = level;
+        Restamp();
+    }
     bool InBlock() const { return m_inBlock; }
-    void SetInBlock(bool inBlock) { m_inBlock = inBlock; }
+    void SetInBlock(bool inBlock)
+    {
+        m_inBlock = inBlock;
+        Restamp();
+    }
 
 protected:
     bool WriteRenderContent(TKeyStream& out, QPoint dpi) const override;

@@ -329,9 +329,10 @@ void TAddressRect::SetDesignRect(const TRect& rect)
 
 void TAddressRect::markGroupStale()
 {
+    // A member reads the others through its cap alone.
     for (TAddressRect* member : m_group)
         if (member != this)
-            member->MarkStale();
+            member->MarkResized();
 }
 
 int TAddressRect::measuredHeight(TCanvas& canvas, int w, int h)
@@ -382,7 +383,8 @@ int TAddressRect::keptMeasuredHeight(TCanvas* canvas, QPoint dpi)
     // The lines of a band are measured for each other line of the group as it is measured, at sizes a
     // search tries again and again: the text is compared with the last one measured, and its sizes looked up.
     auto& texts = m_keptHeights.Texts;
-    if (texts.empty() || !readsText(texts.front().Text, dpi)) {
+    const std::pair<quint64, QPoint> read{FieldsStamp(), dpi};
+    if (m_keptHeights.FrontRead != read && (texts.empty() || !readsText(texts.front().Text, dpi))) {
         const auto found = std::find_if(texts.begin(), texts.end(), [&](const TKeptHeights::TByText& kept) {
             return readsText(kept.Text, dpi);
         });
@@ -396,6 +398,7 @@ int TAddressRect::keptMeasuredHeight(TCanvas* canvas, QPoint dpi)
             texts.insert(texts.begin(), {measureText(dpi), {}, std::nullopt});
         }
     }
+    m_keptHeights.FrontRead = read;
     TKeptHeights::TByText& kept = texts.front();
     const TMeasureSize size = measureSize();
     if (kept.Last && kept.Last->first == size)
@@ -536,6 +539,11 @@ void TAddressRect::SaveToStream(TFrameWriter& stream) const
 void TAddressRect::writeOwnLines(TKeyStream& out) const
 {
     out << m_lines[0] << m_lines[1] << m_lines[2] << m_sender << m_level << m_inBlock << m_verticalDigits;
+}
+
+qint64 TAddressRect::RenderAside(QPoint dpi) const
+{
+    return groupCap(nullptr, dpi);
 }
 
 bool TAddressRect::WriteRenderContent(TKeyStream& out, QPoint dpi) const

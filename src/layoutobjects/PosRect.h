@@ -99,6 +99,7 @@ public:
 
 protected:
     bool WriteRenderContent(TKeyStream& out, QPoint dpi) const override;
+    qint64 RenderAside(QPoint dpi) const override;
     void ReadFields(TFrameReader& stream) override;
 
 private:
@@ -182,10 +183,14 @@ private:
         };
         std::vector<TByText> Texts;
         qsizetype Count = 0;
+        // The frame's fields' stamp and the resolution at which the first text was last found to be the
+        // frame's own: while they stay, it still is.
+        std::optional<std::pair<quint64, QPoint>> FrontRead;
         void Forget()
         {
             Texts.clear();
             Count = 0;
+            FrontRead.reset();
         }
     };
     TKeptHeights m_keptHeights;

@@ -1561,6 +1561,98 @@ TEST_F(TextFrames, TheEmReadWithoutDrawingIsTheRenderingsOwn)
     }
 }
 
+TEST_F(TextFrames, AFrameSizedBackAfterAChangeMeasuresAsACopy)
+{
+    // Measures are found again by the frame's fields and size: a frame measured at two sizes, changed (its
+    // own fields, or another line of its group), and sized back to each reads there as a fresh copy does.
+    std::array<TAddressRect, 3> address;
+    senderAddressGroup(address);
+    TNameRect name;
+    name.SetSender(true);
+    name.SetNameKind(NameKindCompany);
+    name.SetName(QStringLiteral("北陸 一郎"));
+    name.SetCompany(QStringLiteral("株式会社北陸見本材料"));
+    name.SetDesignRect({100, 20, 160, 300});
+    name.UpdateFontHeight();
+    TCorpRect corp;
+    corp.SetSender(true);
+    corp.SetText(QStringLiteral("先端複合材料研究開発センター"));
+    corp.SetDesignRect({60, 20, 90, 300});
+    corp.UpdateFontHeight();
+    struct Change
+    {
+        const char* what;
+        TMetaRect* frame;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"an address line's text", &address[0],
+         [&] { address[0].SetLine(0, QString::fromUtf8(SenderAddressLines[2])); }},
+        {"the group's other line", &address[2],
+         [&] {
+             address[1].SetLine(
+                 0, QString::fromUtf8("見本第二ビルディング十二階南棟東側二百一号室及び二百二号室"));
+         }},
+        {"the group's other frame", &address[2],
+         [&] {
+             address[1].SetDesignRect({170, 20, 200, 90});
+         }},
+        {"an address line's level", &address[0],
+         [&] {
+             address[0].SetLevel(9);
+             address[0].UpdateFontHeight();
+         }},
+        {"an address line in the block", &address[0],
+         [&] {
+             address[0].SetInBlock(true);
+             address[0].UpdateFontHeight();
+         }},
+        {"the name", &name, [&] { name.SetName(QStringLiteral("北陸 次郎左衛門")); }},
+        {"the name's level", &name,
+         [&] {
+             name.SetLevel(9);
+             name.UpdateFontHeight();
+         }},
+        {"the name in the block", &name,
+         [&] {
+             name.SetInBlock(true);
+             name.UpdateFontHeight();
+         }},
+        {"the company line", &corp,
+         [&] { corp.SetText(QStringLiteral("先端複合材料研究開発センター 品質保証課")); }},
+        {"the company line's level", &corp,
+         [&] {
+             corp.SetLevel(9);
+             corp.UpdateFontHeight();
+         }},
+        {"the company line of the recipient", &corp,
+         [&] {
+             corp.SetSender(false);
+             corp.UpdateFontHeight();
+         }},
+    };
+    const auto measured = [](TMetaRect& frame) {
+        return TMetaRect::TTextMeasure{frame.EmRangeMm(), frame.TextBox(), frame.InkBox(), true};
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        TMetaRect& frame = *change.frame;
+        const TRect wide = frame.GetDesignRect();
+        const TRect narrow{wide.left + 6, wide.top, wide.right, wide.bottom - 40};
+        for (const TRect& r : {narrow, wide}) {
+            frame.SetDesignRect(r);
+            measured(frame);
+        }
+        change.apply();
+        for (const TRect& r : {narrow, wide}) {
+            frame.SetDesignRect(r);
+            std::unique_ptr<TDrawRect> copy = frame.Clone();
+            copy->UpdateImage(true);
+            EXPECT_EQ(measured(frame), measured(static_cast<TMetaRect&>(*copy)));
+        }
+    }
+}
+
 TEST_F(TextFrames, AnAddressGroupsKeptCapReadsAsOneReadAnewAfterEveryChange)
 {
     // The group's cap is kept while no member changes: after each change of a member, a line's key (which
