@@ -138,6 +138,9 @@ struct TSenderBandCounts
     // A search's best keeping, shared in full while weighed: how often its frames were put back as that share
     // left them rather than shared again.
     size_t BestPutBack = 0;
+    // A lying envelope's sender block stacked in each way while weighed: how often the best stacking's places
+    // were put back rather than stacked again.
+    size_t StackedPutBack = 0;
 };
 TSenderBandCounts SenderBandCounts();
 // Whether such a band's places are put back (the default) or searched again; tests compare the two.
@@ -165,6 +168,11 @@ void CountWeighedFacePutBack();
 void PutBackBestKeepings(bool on);
 bool BestKeepingsPutBack();
 void CountBestKeepingPutBack();
+// Whether keeping a lying envelope's sender together puts back the best stacking of its block as weighed (the
+// default) or stacks it again; tests compare the two.
+void PutBackStackedBlocks(bool on);
+bool StackedBlocksPutBack();
+void CountStackedBlockPutBack();
 // Whether a band's rounds and balance made on one face are taken on another from the same members (the
 // default) or made again; tests compare the two.
 void KeepBandShares(bool on);

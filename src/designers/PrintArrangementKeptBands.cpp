@@ -519,6 +519,7 @@ constinit TBandShortcut alikeKeepingShared{&TSenderBandCounts::Alike};
 constinit TBandShortcut ungrownBandTaken{&TSenderBandCounts::Ungrown};
 constinit TBandShortcut weighedFacePutBack{&TSenderBandCounts::WeighedPutBack};
 constinit TBandShortcut bestKeepingPutBack{&TSenderBandCounts::BestPutBack};
+constinit TBandShortcut stackedBlockPutBack{&TSenderBandCounts::StackedPutBack};
 
 } // namespace
 
@@ -595,4 +596,19 @@ bool BestKeepingsPutBack()
 void CountBestKeepingPutBack()
 {
     bestKeepingPutBack.CountTaken();
+}
+
+void PutBackStackedBlocks(bool on)
+{
+    stackedBlockPutBack.Switch(on);
+}
+
+bool StackedBlocksPutBack()
+{
+    return stackedBlockPutBack.On();
+}
+
+void CountStackedBlockPutBack()
+{
+    stackedBlockPutBack.CountTaken();
 }

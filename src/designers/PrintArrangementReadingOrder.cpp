@@ -1224,23 +1224,33 @@ void TPrintArrangement::keepSenderTogether(TLayoutDocument& document, bool toCon
     // the contacts with the block, the one that reads larger. Where none does and toContacts, the block
     // stacked under the address goes to the contacts; contacts left apart count only where that fails too.
     const size_t base = m_designed.size();
+    TNameRect* name = document.DetailedSet ? document.Detailed().SenderName : document.Simple().SenderName;
     double best = -1;
     bool bestWithContacts = false, bestToContacts = false, bestTogether = false;
+    // The best stacking's places, put back rather than stacked again: a stacking moves frames alone.
+    std::optional<TBandLeft> bestLeft;
     for (const auto& [withContacts, down] : {std::pair{false, false}, {true, false}, {false, true}}) {
         if (down && (!toContacts || bestTogether))
             break;
         bool together = false;
         const double least = stackSenderBlock(document, withContacts, down, together, moved);
-        undo(base);
         if (least > 0 &&
             ((together && !bestTogether) || (together == bestTogether && least > best + 0.005))) {
             best = least;
+            bestTogether = together;
             bestWithContacts = withContacts;
             bestToContacts = down;
-            bestTogether = together;
+            bestLeft = bandLeft(document, name, base);
         }
+        undo(base);
+    }
+    if (!bestLeft)
+        return;
+    if (StackedBlocksPutBack()) {
+        putBandBack(*bestLeft, name, moved);
+        CountStackedBlockPutBack();
+        return;
     }
     bool together = false;
-    if (best > 0)
-        stackSenderBlock(document, bestWithContacts, bestToContacts, together, moved);
+    stackSenderBlock(document, bestWithContacts, bestToContacts, together, moved);
 }

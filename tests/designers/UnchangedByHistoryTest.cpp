@@ -527,6 +527,14 @@ TEST_F(ArrangedOnce, ASearchsBestKeepingIsPutBackNotSharedAgain)
     ExpectShortcutOnEnvelopePrintsAsMadeAgain(2, 2, PutBackBestKeepings, &TSenderBandCounts::BestPutBack);
 }
 
+TEST_F(ArrangedOnce, ALyingSendersBestStackingIsPutBackNotStackedAgain)
+{
+    // 長形4号 lying, its sender's block parted: each way of stacking it under the address is tried; the best
+    // is put back as it left the frames, not stacked again. Every record prints word for word as with that
+    // stacking made again, without the barcode and at 8 pt.
+    ExpectShortcutOnEnvelopePrintsAsMadeAgain(2, 2, PutBackStackedBlocks, &TSenderBandCounts::StackedPutBack);
+}
+
 TEST_F(ArrangedOnce, AKeepingThatSetsTheBandAsOneBeforeTakesItsShare)
 {
     // Beside a quiet zone the band is kept out of it in several ways and shared after each; a way that sets
