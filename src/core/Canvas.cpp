@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -32,10 +33,41 @@ const QString SmallKana = QStringLiteral("ぁぃぅぇぉっゃゅょゎァィ�
 
 constexpr int SystemColorFlag = 0x80000000;
 
-// Whether a character drawn in a column stands in one of the lists above: all of one code unit.
-bool listed(const QString& list, const QString& ch)
+// Where a character drawn in a column without a vertical form of its own stands: the first of the lists
+// above that holds it, all of one code unit.
+enum class TColumnPlace : quint8 { AsItIs, TurnInCell, TurnAboutInk, MoveUpRight, SmallKana };
+
+TColumnPlace columnPlace(const QString& ch)
 {
-    return ch.size() == 1 && list.contains(ch[0]);
+    // The lists' code units sorted, and the high bytes they start with, looked up at every character of a
+    // column: most characters' high byte is none of the lists'.
+    struct TPlaces
+    {
+        std::vector<std::pair<char16_t, TColumnPlace>> Sorted;
+        std::array<bool, 256> HighBytes{};
+    };
+    static const TPlaces places = [] {
+        TPlaces all;
+        for (const auto& [list, place] : {std::pair{&TurnInCell, TColumnPlace::TurnInCell},
+                                          {&TurnAboutInk, TColumnPlace::TurnAboutInk},
+                                          {&MoveUpRight, TColumnPlace::MoveUpRight},
+                                          {&SmallKana, TColumnPlace::SmallKana}})
+            for (const QChar c : *list)
+                if (std::none_of(all.Sorted.begin(), all.Sorted.end(),
+                                 [c](const auto& p) { return p.first == c.unicode(); })) {
+                    all.Sorted.emplace_back(c.unicode(), place);
+                    all.HighBytes[c.unicode() >> 8] = true;
+                }
+        std::sort(all.Sorted.begin(), all.Sorted.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        return all;
+    }();
+    if (ch.size() != 1 || !places.HighBytes[ch[0].unicode() >> 8])
+        return TColumnPlace::AsItIs;
+    const char16_t c = ch[0].unicode();
+    const auto found = std::lower_bound(places.Sorted.begin(), places.Sorted.end(), c,
+                                        [](const auto& p, char16_t code) { return p.first < code; });
+    return found != places.Sorted.end() && found->first == c ? found->second : TColumnPlace::AsItIs;
 }
 
 } // namespace
@@ -264,8 +296,25 @@ int TCanvas::PixelSize(const TFontSpec& font, int height, int dpiY)
 
 void TCanvas::refreshAnew() const
 {
-    TRefreshedFonts& kept = refreshedFonts();
     const int generation = TFontMeasures::FontsGeneration();
+    for (const TRecentFont& recent : m_recent)
+        if (recent.Measures && recent.Height == m_height && recent.Generation == generation &&
+            recent.Font == m_font) {
+            m_measures = recent.Measures;
+            m_qfont = m_measures->Font();
+            m_widthScale = recent.WidthScale;
+            m_dirty = false;
+            measured();
+            return;
+        }
+    refreshKept(generation);
+    m_recent[m_nextRecent] = {m_font, m_height, generation, m_measures, m_widthScale};
+    m_nextRecent = (m_nextRecent + 1) % m_recent.size();
+}
+
+void TCanvas::refreshKept(int generation) const
+{
+    TRefreshedFonts& kept = refreshedFonts();
     if (kept.Generation != generation) {
         kept.Fonts.clear();
         kept.Generation = generation;
@@ -481,7 +530,9 @@ private:
 class TEmRun
 {
 public:
-    TEmRun(TTextEms& ems, const QFont& font, int dpiY) : m_ems(ems), m_font(font), m_dpiY(dpiY)
+    TEmRun(TTextEms& ems, const QFont& font, int dpiY)
+        : m_ems(ems), m_dpiY(dpiY), m_plainFont(TDisplayList::PlainFont(font)),
+          m_pixels(FontPixels(font, dpiY))
     {
         // A size in points reads as the recording's device resolves it.
         if (font.pixelSize() <= 0)
@@ -497,13 +548,13 @@ public:
     {
         if (m_ems.Unread)
             return;
-        if (!TDisplayList::KeepsAsItStands(m_font, at, ch)) {
+        if (!m_plainFont || !TDisplayList::KeepsAsItStandsInPlainFont(at, ch)) {
             m_ems.Unread = true;
             return;
         }
         if (std::all_of(ch.cbegin(), ch.cend(), [](QChar c) { return c.isSpace(); }))
             return;
-        const double mm = EmOfRunMm(m_font, m_world, m_dpiY);
+        const double mm = EmOfRunMm(m_pixels, m_world, m_dpiY);
         auto& [least, most] = m_ems.Em;
         least = least < 0 ? mm : std::min(least, mm);
         most = std::max(most, mm);
@@ -512,8 +563,10 @@ public:
 
 private:
     TTextEms& m_ems;
-    const QFont& m_font;
     int m_dpiY;
+    // What the run's font reads alike at every character.
+    bool m_plainFont;
+    double m_pixels;
     QTransform m_world;
 };
 
@@ -601,27 +654,35 @@ template <typename Run> void TCanvas::setUpright(Run& run, const QString& ch, in
             run.verticalForm(glyphOrigin, ch, *m_measures, glyph);
             return;
         }
-    if (listed(TurnInCell, ch)) {
+    switch (columnPlace(ch)) {
+    case TColumnPlace::TurnInCell:
         run.translate(cellCentre);
         run.rotate(90);
         run.translate(-cellCentre);
         run.text(glyphOrigin, ch);
-    } else if (listed(TurnAboutInk, ch)) {
+        break;
+    case TColumnPlace::TurnAboutInk: {
         const QPointF ink = glyphOrigin + m_measures->Ink(ch).center();
         run.translate(cellCentre);
         run.rotate(90);
         run.translate(-ink);
         run.text(glyphOrigin, ch);
-    } else if (listed(MoveUpRight, ch)) {
+        break;
+    }
+    case TColumnPlace::MoveUpRight: {
         // Mirror the ink box through the middle of the cell, without turning the mark.
         const QRectF ink = m_measures->Ink(ch).translated(glyphOrigin);
         const double dx = (-cell - ink.right()) - ink.left();
         const double dy = (2.0 * top + cell - ink.bottom()) - ink.top();
         run.text(glyphOrigin + QPointF(dx, dy), ch);
-    } else if (listed(SmallKana, ch)) {
+        break;
+    }
+    case TColumnPlace::SmallKana:
         run.text(glyphOrigin + QPointF(cell / 10.0, -cell / 10.0), ch);
-    } else {
+        break;
+    case TColumnPlace::AsItIs:
         run.text(glyphOrigin, ch);
+        break;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -139,6 +140,8 @@ private:
             refreshAnew();
     }
     void refreshAnew() const;
+    // Looks the font and height up in the thread's fonts, or measures them anew.
+    void refreshKept(int generation) const;
     void measured() const;
 
     QPainter* m_painter;
@@ -158,6 +161,18 @@ private:
     mutable int m_ascent = 0;
     mutable int m_cellHeight = 0;
     double m_uprightWidth = 1.0;
+    // The fonts and heights the canvas last refreshed to, with what they came to: a layout sets the same few
+    // forms and heights again and again, and finds them here without a look-up in the thread's fonts.
+    struct TRecentFont
+    {
+        TFontSpec Font;
+        int Height = 0;
+        int Generation = 0;
+        std::shared_ptr<TFontMeasures> Measures;
+        double WidthScale = 1.0;
+    };
+    mutable std::array<TRecentFont, 4> m_recent;
+    mutable size_t m_nextRecent = 0;
 };
 
 // ExtTextOutCompat options.

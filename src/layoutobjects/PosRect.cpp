@@ -117,17 +117,21 @@ qsizetype careOfStart(const QString& line)
 // none. A mark inside a word (気付け) is not one.
 qsizetype careOfEnd(const QString& line)
 {
-    qsizetype first = -1;
-    for (const QString& mark : {QStringLiteral("様方"), QStringLiteral("気付")}) {
-        for (qsizetype at = line.indexOf(mark); at >= 0; at = line.indexOf(mark, at + 1)) {
-            const qsizetype end = at + mark.size();
-            if (end == line.size() || isAddressBlank(line[end])) {
-                if (first < 0 || end < first)
-                    first = end;
-                break;
+    // Where the first of a mark's places that ends the mark ends; scanned by hand, as every try of a wrap
+    // asks it of its lines.
+    const auto markEnd = [&line](char16_t first, char16_t second) -> qsizetype {
+        for (qsizetype at = 0; at + 1 < line.size(); ++at)
+            if (line[at] == first && line[at + 1] == second) {
+                const qsizetype end = at + 2;
+                if (end == line.size() || isAddressBlank(line[end]))
+                    return end;
             }
-        }
-    }
+        return -1;
+    };
+    qsizetype first = -1;
+    for (const qsizetype end : {markEnd(u'様', u'方'), markEnd(u'気', u'付')})
+        if (end >= 0 && (first < 0 || end < first))
+            first = end;
     return first;
 }
 
@@ -803,10 +807,8 @@ bool isFullWidthDigit(QChar c)
     return c >= QChar(0xFF10) && c <= QChar(0xFF19);
 }
 
-BlockList splitLine(const QString& line, bool verticalDigits)
+BlockList splitLineAnew(const QString& line)
 {
-    if (verticalDigits)
-        return {{false, line}};
     BlockList blocks;
     qsizetype i = 0;
     while (i < line.size()) {
@@ -824,6 +826,21 @@ BlockList splitLine(const QString& line, bool verticalDigits)
         i = j;
     }
     return blocks;
+}
+
+BlockList splitLine(const QString& line, bool verticalDigits)
+{
+    if (verticalDigits)
+        return {{false, line}};
+    // Every try of a wrap and every size a frame is tried at splits the same lines again: their blocks are
+    // kept by the line, all going at once past a bound.
+    constexpr qsizetype KeptLines = 4096;
+    thread_local QHash<QString, BlockList> kept;
+    if (const auto found = kept.constFind(line); found != kept.cend())
+        return *found;
+    if (kept.size() >= KeptLines)
+        kept.clear();
+    return *kept.insert(line, splitLineAnew(line));
 }
 
 struct ColumnForms

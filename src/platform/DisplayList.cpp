@@ -596,13 +596,23 @@ bool TDisplayList::plainCharacter(const QString& text)
 
 bool TDisplayList::plainRun(const QFont& font, const QPointF& position)
 {
+    return PlainFont(font) && !(std::abs(position.x()) > 1e6);
+}
+
+bool TDisplayList::PlainFont(const QFont& font)
+{
     return !font.underline() && !font.overline() && !font.strikeOut() &&
-           font.capitalization() == QFont::MixedCase && !(std::abs(position.x()) > 1e6);
+           font.capitalization() == QFont::MixedCase;
 }
 
 bool TDisplayList::KeepsAsItStands(const QFont& font, const QPointF& position, const QString& text)
 {
     return plainCharacter(text) && plainRun(font, position);
+}
+
+bool TDisplayList::KeepsAsItStandsInPlainFont(const QPointF& position, const QString& text)
+{
+    return plainCharacter(text) && !(std::abs(position.x()) > 1e6);
 }
 
 bool TDisplayList::recordText(QPainter& painter, const QPointF& position, const QString& text)
@@ -634,10 +644,19 @@ void TDisplayList::DrawText(QPainter& painter, const QPointF& position, const QS
         painter.drawText(position, text);
 }
 
+double FontPixels(const QFont& font, int dpiY)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpiY / 72;
+}
+
 double EmOfRunMm(const QFont& font, const QTransform& transform, int dpiY)
 {
-    const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpiY / 72;
-    return px * transform.map(QLineF(0, 0, 0, 1)).length() * 25.4 / dpiY;
+    return EmOfRunMm(FontPixels(font, dpiY), transform, dpiY);
+}
+
+double EmOfRunMm(double pixels, const QTransform& transform, int dpiY)
+{
+    return pixels * transform.map(QLineF(0, 0, 0, 1)).length() * 25.4 / dpiY;
 }
 
 void TDisplayList::MarkVerticalForms(size_t from)

@@ -96,6 +96,9 @@ public:
     // Whether DrawText keeps text drawn with a font at a position as it stands, one item, where the painter
     // draws with a pen, without a clip or an opaque background.
     static bool KeepsAsItStands(const QFont& font, const QPointF& position, const QString& text);
+    // KeepsAsItStands split: the font's part, and the rest for a font that passes it.
+    static bool PlainFont(const QFont& font);
+    static bool KeepsAsItStandsInPlainFont(const QPointF& position, const QString& text);
 
     QPaintEngine* paintEngine() const override;
 
@@ -123,6 +126,10 @@ private:
 
 // The em in mm of a text run drawn with a font through a transform on a device of a vertical resolution.
 double EmOfRunMm(const QFont& font, const QTransform& transform, int dpiY);
+// The same for a font of pixels (FontPixels) in size.
+double EmOfRunMm(double pixels, const QTransform& transform, int dpiY);
+// A font's size in pixels on a device of a vertical resolution.
+double FontPixels(const QFont& font, int dpiY);
 
 struct TReplayOp
 {

@@ -2,12 +2,14 @@
 // transforms, and vertical writing glyph by glyph; checked on the display list.
 #include "core/Canvas.h"
 #include "platform/DisplayList.h"
+#include "platform/FontMeasures.h"
 
 #include "support/DrawingFixture.h"
 
 #include <QPainter>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -151,6 +153,57 @@ TEST_F(CanvasTest, VerticalWriting)
     EXPECT_FALSE(items[0].verticalForms);
 }
 
+// In a column a character without a vertical form of its own stands by the first list that holds it:
+// brackets turn a quarter in their cell, lines and dots about their ink, the commas and full stops move up to
+// the right, small kana sit a tenth of the cell higher and further right; any other stands as it is.
+TEST_F(CanvasTest, AColumnsCharacterWithoutAVerticalFormStandsByItsList)
+{
+    // A face without vertical forms of its own, the characters it lacks drawn from others.
+    TFontSpec font;
+    font.name = QStringLiteral("DejaVu Sans");
+    MakeVerticalFont(font);
+    enum TPlace { AsItIs, Turned, Moved, Small };
+    const std::vector<std::pair<QString, TPlace>> lists = {
+        {QStringLiteral("（）「」『』【】〔〕［］｛｝〈〉《》＜＞｢｣"), Turned},
+        {QStringLiteral("ー－―‐—～〜…‥＝｜＿→←↑↓"), Turned},
+        {QStringLiteral("、。，．"), Moved},
+        {QStringLiteral("ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ"), Small},
+        {QStringLiteral("東京あア亜・"), AsItIs}};
+    TCanvas probe(nullptr, 600, 600);
+    probe.SetFont(font);
+    probe.SetFontHeight(-100);
+    const double cell = probe.TextHeight(), ascent = probe.Ascent();
+    const std::shared_ptr<TFontMeasures> measures = TFontMeasures::Of(probe.QtFont());
+    std::map<TPlace, int> checked;
+    for (const auto& [list, place] : lists)
+        for (const QChar c : list) {
+            if (measures->VerticalGlyph(c.unicode()) != 0)
+                continue;
+            const QString ch(c);
+            const auto& items = record(font, -100, [&](TCanvas& canvas) { canvas.TextOut(2000, 1000, ch); });
+            ASSERT_EQ(items.size(), 1u) << ch.toStdString();
+            const QPointF at = items[0].DevicePosition();
+            const QPointF origin(2000 - cell + (cell - measures->Advance(ch)) / 2, 1000 + ascent);
+            ++checked[place];
+            if (place == Turned) {
+                EXPECT_NEAR(angle(items[0]), 90, 1e-9) << ch.toStdString();
+                continue;
+            }
+            EXPECT_EQ(angle(items[0]), 0) << ch.toStdString();
+            // A moved mark's ink mirrors through the cell's middle; a recording sets a run's start in 1/64
+            // pixels.
+            const QPointF inkMiddle = measures->Ink(ch).center(),
+                          cellMiddle(2000 - cell / 2, 1000 + cell / 2);
+            const QPointF expected = place == Moved   ? 2 * cellMiddle - origin - 2 * inkMiddle
+                                     : place == Small ? origin + QPointF(cell / 10, -cell / 10)
+                                                      : origin;
+            EXPECT_NEAR(at.x(), expected.x(), 1.0 / 64) << ch.toStdString();
+            EXPECT_NEAR(at.y(), expected.y(), 1.0 / 64) << ch.toStdString();
+        }
+    // The face has no vertical form of some character of every list.
+    EXPECT_EQ(checked.size(), 4u);
+}
+
 // A text's width kept from an earlier measuring is the one of the font, width factor and direction it was
 // measured with: the same face at one size, narrowed or set in a column, shares its measures.
 TEST_F(CanvasTest, AKeptWidthReadsTheSizeWidthFactorAndDirection)
@@ -182,6 +235,51 @@ TEST_F(CanvasTest, AKeptWidthReadsTheSizeWidthFactorAndDirection)
                 sum += c.Advance(ch);
             EXPECT_EQ(c.TextWidth(text), sum) << round << " " << k;
         }
+}
+
+// A canvas keeps the last few fonts and heights it was set to with what they came to: set from each to each
+// other and back, fonts that differ in one field alone and more of them than it keeps, one canvas reads every
+// one as a fresh canvas set to it does.
+TEST_F(CanvasTest, ACanvasSetToAFontAgainReadsItAsAFreshCanvas)
+{
+    TFontSpec plain;
+    TFontSpec narrow = plain;
+    narrow.width = 20;
+    TFontSpec vertical = plain;
+    MakeVerticalFont(vertical);
+    TFontSpec bold = plain;
+    bold.style = FontStyleBold;
+    TFontSpec turned = plain;
+    turned.escapement = 900;
+    struct TCase
+    {
+        const TFontSpec* font;
+        int height;
+    };
+    const std::vector<TCase> cases = {{&plain, -100},  {&narrow, -100}, {&vertical, -100}, {&bold, -100},
+                                      {&turned, -100}, {&plain, -60},   {&plain, 120}};
+    const QString text = QStringLiteral("東京A1（");
+    struct TRead
+    {
+        QFont font;
+        int height, ascent, width, advance;
+        bool operator==(const TRead&) const = default;
+    };
+    const auto read = [&](const TCanvas& c) {
+        return TRead{c.QtFont(), c.TextHeight(), c.Ascent(), c.TextWidth(text),
+                     c.Advance(QStringLiteral("A"))};
+    };
+    TCanvas canvas(nullptr, 600, 600);
+    for (size_t a = 0; a < cases.size(); ++a)
+        for (size_t b = 0; b < cases.size(); ++b)
+            for (const size_t k : {a, b, a}) {
+                canvas.SetFont(*cases[k].font);
+                canvas.SetFontHeight(cases[k].height);
+                TCanvas fresh(nullptr, 600, 600);
+                fresh.SetFont(*cases[k].font);
+                fresh.SetFontHeight(cases[k].height);
+                EXPECT_TRUE(read(canvas) == read(fresh)) << a << " " << b << " " << k;
+            }
 }
 
 // The pixel size answered for a height without a canvas is the one a canvas sets for it: a character
