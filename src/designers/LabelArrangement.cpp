@@ -724,6 +724,21 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 return reading() * std::max(block.most, 0.0);
         return 0.0;
     };
+    // The extent across each block's text stands at, 0 for an empty block.
+    const auto standingExtents = [&] {
+        std::vector<qint32> extents;
+        for (const TBlock& block : blocks) {
+            const TSpan placed = acrossOf(block.frame->GetDesignRect(), acrossX);
+            extents.push_back(block.weight > 0 ? std::max(placed.to - placed.from - 2 * FrameMargin, 0) : 0);
+        }
+        return extents;
+    };
+    // The share of the rounds that reads the largest least of those that score as well as the one kept.
+    struct TRoundsShare
+    {
+        double least = 0;
+        std::vector<qint32> extents;
+    } roundsLargest;
     // The rounds from the blocks' weights: the first share that scores best is kept.
     const auto runRounds = [&] {
         for (int round = 0; round < MaxRounds; ++round) {
@@ -740,6 +755,10 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 bestWeights.clear();
                 for (const TBlock& block : blocks)
                     bestWeights.push_back(block.weight);
+                roundsLargest = {reading(), standingExtents()};
+            } else if (!larger && std::pair{leads, now} == std::pair{bestLeadable, best} &&
+                       reading() > roundsLargest.least) {
+                roundsLargest = {reading(), standingExtents()};
             }
             const double others = othersOf();
             // A block reads about in proportion to its share (a line that breaks anew steps): those below
@@ -787,11 +806,13 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         std::vector<double> weights;
         std::pair<double, double> score;
         bool leadable = false;
+        TRoundsShare rounds;
     } fieldsShare;
     if (fieldStart != careOfStart && !bestWeights.empty()) {
         const std::pair<double, double> careOfBest = best;
         const bool careOfLeadable = bestLeadable;
         const std::vector<double> careOfWeights = bestWeights;
+        const TRoundsShare careOfRounds = roundsLargest;
         for (size_t b = 0; b < blocks.size(); ++b)
             blocks[b].weight = careOfWeights[b];
         apply();
@@ -830,7 +851,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                          (key(bestLeadable, best) == key(careOfLeadable, careOfBest) && gains);
             } else {
                 if (barcodePrints)
-                    fieldsShare = {bestWeights, best, bestLeadable};
+                    fieldsShare = {bestWeights, best, bestLeadable, roundsLargest};
                 // A care-of share that leaves a block below its floor gives way to a fields' share that
                 // reads a larger least: the steps that weigh the fields' share run only once it is cleared.
                 fields = careOfBest.first < 1.0 - 0.0025 && best.first > careOfBest.first + 0.0025 &&
@@ -841,6 +862,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             best = careOfBest;
             bestLeadable = careOfLeadable;
             bestWeights = careOfWeights;
+            roundsLargest = careOfRounds;
         }
         careOfShare = !fields;
     }
@@ -1032,7 +1054,8 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     // The weighing aims at the floor. Once every block clears it, a label without the barcode searches its
     // room for a larger least size, a step at a time while one reads larger (with the barcode, the least it
     // weighed is what the smaller sizes keep: a larger one bought with the addressee's lines would hold them
-    // to it; where the addressee's own lines read the least, the steps raise them). Then the room no line
+    // to it; where the addressee's own lines read the least, the steps raise them, and where another block
+    // reads it, the least a share of the rounds read it at, no block smaller). Then the room no line
     // reads larger with goes to the addressee: first where every other block reads as large as now, else
     // where each reads no smaller than the label's least, its title then taking what the name reads no
     // larger with; and a least a few steps smaller where the addressee gains more than the least loses.
@@ -1087,6 +1110,48 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 }
             return kept && gains;
         };
+        // Where a share of the rounds that scored as well read the least larger by more than a step, the
+        // blocks that read the least take the extents they had there, the addressee giving up the room they
+        // take and every other block standing as it is: kept where the least reads larger, no block smaller
+        // and the addressee leading as far; true when kept.
+        const auto takeRoundsLeast = [&] {
+            const auto named = std::ranges::find_if(blocks, &TBlock::named);
+            if (named == blocks.end() || roundsLargest.extents.size() != blocks.size() ||
+                roundsLargest.least <= reading() * SizeStep + 0.0025)
+                return false;
+            const size_t at = size_t(named - blocks.begin());
+            const double least = reading(), lead = score().second;
+            const std::vector<std::pair<double, double>> now = blockLines();
+            const std::vector<qint32> standing = standingExtents();
+            std::vector<qint32> extents = standing;
+            qint32 more = 0;
+            for (size_t b = 0; b < blocks.size(); ++b)
+                if (b != at && blocks[b].weight > 0 && blocks[b].least / RecipientFloorMm < least + 0.0025 &&
+                    roundsLargest.extents[b] > standing[b]) {
+                    more += roundsLargest.extents[b] - standing[b];
+                    extents[b] = roundsLargest.extents[b];
+                }
+            if (more <= 0 || extents[at] <= more)
+                return false;
+            extents[at] -= more;
+            for (size_t b = 0; b < blocks.size(); ++b)
+                if (blocks[b].weight > 0)
+                    blocks[b].weight = extents[b];
+            apply();
+            bool kept = reading() > least + 0.0025 && score().second >= lead - 0.001;
+            for (size_t b = 0; b < blocks.size(); ++b)
+                if (blocks[b].weight > 0)
+                    kept = kept && blocks[b].least >= now[b].first - 0.005 &&
+                           blocks[b].most >= now[b].second - 0.005;
+            if (!kept) {
+                takeWeights();
+                apply();
+                return false;
+            }
+            best = score();
+            keepWeights();
+            return true;
+        };
         // The steps, then the room to the addressee.
         const auto stepThenGive = [&] {
             // With the barcode, the steps' larger least is kept only where the addressee's lines then read no
@@ -1094,10 +1159,14 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             const bool weighSteps = barcodePrints && addresseeReadsLeast();
             const std::vector<double> unstepped = bestWeights;
             const std::pair<double, double> unsteppedBest = best;
-            for (int step = 0; step < MaxSteps && (!barcodePrints || addresseeReadsLeast()); ++step)
+            // Where another block reads the least, the least a share of the rounds read it at instead,
+            // weighed as the steps are and kept only where every block then reads no smaller than without it.
+            const bool fromRounds = barcodePrints && !weighSteps && takeRoundsLeast();
+            for (int step = 0; !fromRounds && step < MaxSteps && (!barcodePrints || addresseeReadsLeast());
+                 ++step)
                 if (!stepTo(reading() * RecipientFloorMm * SizeStep, false))
                     break;
-            if (weighSteps && bestWeights != unstepped) {
+            if ((weighSteps || fromRounds) && bestWeights != unstepped) {
                 toAddressee();
                 const std::vector<double> stepped = bestWeights;
                 const std::pair<double, double> steppedBest = best;
@@ -1110,7 +1179,13 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 toAddressee();
                 // Where both read the same least (the steps' lines down to where the addressee's were), the
                 // addressee's lines reading larger tell them apart.
-                if (readsLarger(steppedLeast, lines, reading(), blockLines())) {
+                const std::vector<std::pair<double, double>> without = blockLines();
+                bool kept = readsLarger(steppedLeast, lines, reading(), without);
+                for (size_t b = 0; fromRounds && b < blocks.size(); ++b)
+                    if (blocks[b].weight > 0)
+                        kept = kept && lines[b].first >= without[b].first - 0.005 &&
+                               lines[b].second >= without[b].second - 0.005;
+                if (kept) {
                     bestWeights = stepped;
                     best = steppedBest;
                     takeWeights();
@@ -1133,6 +1208,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             bestWeights = fieldsShare.weights;
             best = fieldsShare.score;
             bestLeadable = fieldsShare.leadable;
+            roundsLargest = fieldsShare.rounds;
             takeWeights();
             apply();
             stepThenGive();

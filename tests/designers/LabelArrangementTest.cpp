@@ -1567,6 +1567,16 @@ TEST_F(LabelArrangement, AStepsLinesKeepTheirExtentsTheAddresseeTakingTheRest)
     expectReads(mergeGenerated(2075035254, 1, "21面", 0, false), 2.5, 2.8);
 }
 
+// The same record with the 8-point barcode: its postal code's boxes read 2.62 mm, the address on three lines
+// 2.24 (the label's least), 御中 2.84. With the barcode the steps run only where the addressee's lines read
+// the least, and the rounds keep their first share that scores best, though a later one that scored as well
+// read the address 2.33. The address takes the extent it had there from the room 御中 does not use: 2.37, the
+// boxes and 御中 as they were.
+TEST_F(LabelArrangement, WithTheBarcodeTheLinesReadingTheLeastTakeTheRoomARoundsShareGaveThem)
+{
+    expectReads(mergeGenerated(2075035254, 1, "21面", 0, false, 0), 2.33, 2.83);
+}
+
 // 10面 横置き manual without the barcode, record 11 of a 50-record book (上席執行役員 of a long company line,
 // the address on two lines): the steps lift the address to 2.62 mm below the company line's 2.67, and the
 // addressee then gives up its room beside the postal code's boxes. Shared as the blocks stand, that room
