@@ -91,8 +91,10 @@ void TPrintArrangement::keepSenderBand(TLayoutDocument& document, const QByteArr
 namespace {
 
 // A print has a few senders, each searched at every barcode size the paper offers and beside each larger one,
-// for each kind of recipient face: a band is kept by its key's digest, past this many the oldest forgotten.
-constexpr size_t KeptBands = 2048;
+// for each kind of recipient face (a lying envelope's addressee a pixel lower is another key): a band is kept
+// by its key's digest, past this many the oldest forgotten. A thousand records of five senders key about four
+// thousand bands, and a band recurs hundreds of records later.
+constexpr size_t KeptBands = 16384;
 
 void writeRect(TKeyStream& out, const TRect& r)
 {
