@@ -456,6 +456,17 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
     };
     std::pair<double, double> best{-1, 0};
     bool bestLeadable = false;
+    // A try's weights kept as the best where it holds; else the best weights given back.
+    const auto settle = [&](bool kept) {
+        if (!kept) {
+            takeWeights();
+            apply();
+            return false;
+        }
+        best = score();
+        keepWeights();
+        return true;
+    };
     // Where a block's text of an extent would stand: the first and the last at the room's ends, the others
     // from where their text begins now (in the order the blocks are shared across).
     const auto textAt = [&](const TBlock& block, qint32 extent) {
@@ -708,14 +719,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             for (qint32 extent = qint32(extents[addresseeAt]) - 1; !kept && extent > addresseeNow; --extent)
                 kept = shareWith(extent);
         }
-        if (!kept) {
-            takeWeights();
-            apply();
-            return false;
-        }
-        best = score();
-        keepWeights();
-        return true;
+        return settle(kept);
     };
     // The least times the addressee's em, 0 where no addressee draws.
     const auto product = [&] {
@@ -1143,14 +1147,7 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
                 if (blocks[b].weight > 0)
                     kept = kept && blocks[b].least >= now[b].first - 0.005 &&
                            blocks[b].most >= now[b].second - 0.005;
-            if (!kept) {
-                takeWeights();
-                apply();
-                return false;
-            }
-            best = score();
-            keepWeights();
-            return true;
+            return settle(kept);
         };
         // The steps, then the room to the addressee.
         const auto stepThenGive = [&] {
