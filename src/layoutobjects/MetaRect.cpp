@@ -754,12 +754,15 @@ void TMetaRect::keepByFields(const TFieldsKey& fields)
 TMetaRect::TFieldsKey TMetaRect::fieldsKey(QPoint dpi) const
 {
     const TRect r = GetDesignRect();
-    TFieldsKey key{m_fieldsStamp, r.Width(), r.Height(), ClipSide(), 0, dpi, RenderAside(dpi)};
+    return {m_fieldsStamp, r.Width(), r.Height(), ClipSide(), clipFromCorner(), dpi, RenderAside(dpi)};
+}
+
+qint64 TMetaRect::clipFromCorner() const
+{
+    const TRect r = GetDesignRect();
     if (ClipSide() == ClipLeftOf || ClipSide() == ClipRightOf)
-        key.Clip = qint64(ClipPos()) - r.left;
-    else if (ClipSide() != ClipNone)
-        key.Clip = qint64(ClipPos()) - r.top;
-    return key;
+        return qint64(ClipPos()) - r.left;
+    return ClipSide() == ClipNone ? 0 : qint64(ClipPos()) - r.top;
 }
 
 QSize TMetaRect::renderSize(QPoint dpi) const
@@ -832,14 +835,8 @@ void TMetaRect::WriteRenderBase(TKeyStream& out, QPoint dpi, bool withClip) cons
     // stands, so that an arrangement trying the frame at many places renders each size once.
     const TRect r = GetDesignRect();
     out.Fields(GetKind(), r.Width(), r.Height());
-    if (withClip) {
-        qint64 clip = 0;
-        if (ClipSide() == ClipLeftOf || ClipSide() == ClipRightOf)
-            clip = qint64(ClipPos()) - r.left;
-        else if (ClipSide() != ClipNone)
-            clip = qint64(ClipPos()) - r.top;
-        out.Fields(ClipSide(), clip);
-    }
+    if (withClip)
+        out.Fields(ClipSide(), clipFromCorner());
     out.Fields(dpi.x(), dpi.y());
     out << m_font.name;
     out.Fields(m_font.charset, m_font.size, m_font.style, m_font.escapement, m_font.orientation, m_font.width,

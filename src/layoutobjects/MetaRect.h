@@ -163,9 +163,8 @@ protected:
     void ReadFields(TFrameReader& stream) override;
     void MarkStale()
     {
-        m_valid = false;
-        m_measureKept = false;
-        Restamp();
+        MarkResized();
+        m_fieldsStamp = m_stamp;
     }
     // A field the frame renders by changed that marks nothing stale.
     void Restamp()
@@ -246,6 +245,8 @@ private:
         }
     };
     TFieldsKey fieldsKey(QPoint dpi) const;
+    // The clip's place from the frame's top left, along the side it clips; 0 unclipped.
+    qint64 clipFromCorner() const;
     // Keeps m_measure under the key, and by the fields' stamp.
     void keepMeasure(const QByteArray& key, const TFieldsKey& fields);
     void keepByFields(const TFieldsKey& fields);

@@ -596,7 +596,12 @@ bool TDisplayList::plainCharacter(const QString& text)
 
 bool TDisplayList::plainRun(const QFont& font, const QPointF& position)
 {
-    return PlainFont(font) && !(std::abs(position.x()) > 1e6);
+    return PlainFont(font) && plainPosition(position);
+}
+
+bool TDisplayList::plainPosition(const QPointF& position)
+{
+    return !(std::abs(position.x()) > 1e6);
 }
 
 bool TDisplayList::PlainFont(const QFont& font)
@@ -612,7 +617,7 @@ bool TDisplayList::KeepsAsItStands(const QFont& font, const QPointF& position, c
 
 bool TDisplayList::KeepsAsItStandsInPlainFont(const QPointF& position, const QString& text)
 {
-    return plainCharacter(text) && !(std::abs(position.x()) > 1e6);
+    return plainCharacter(text) && plainPosition(position);
 }
 
 bool TDisplayList::recordText(QPainter& painter, const QPointF& position, const QString& text)

@@ -115,6 +115,7 @@ private:
     static bool plainCharacter(const QString& text);
     // A font without decorations, a position within QPainter's reach.
     static bool plainRun(const QFont& font, const QPointF& position);
+    static bool plainPosition(const QPointF& position);
     QSize m_size;
     int m_dpiX;
     int m_dpiY;
