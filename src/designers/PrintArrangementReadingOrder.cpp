@@ -461,8 +461,13 @@ void TPrintArrangement::orderSenderLines(TLayoutDocument& document, std::vector<
         }
     }
     // Frames still read out of order across lines (a grid of contacts) change places, each keeping its size
-    // where the other's place holds it, else taking the other's rect where its text reads no smaller.
+    // where the other's place holds it on the face, else taking the other's rect where its text reads no
+    // smaller.
     const int overlapping = standingOn(items);
+    const auto onFace = [&](const TRect& r) {
+        return r.left >= 0 && r.top >= 0 && r.right <= document.DesignSize.width() &&
+               r.bottom <= document.DesignSize.height();
+    };
     for (size_t round = 0; round < items.size() * items.size(); ++round) {
         const int now = readingBreaks(items, acrossX);
         bool swapped = false;
@@ -475,8 +480,12 @@ void TPrintArrangement::orderSenderLines(TLayoutDocument& document, std::vector<
                 const TRect ra = a->GetDesignRect(), rb = b->GetDesignRect();
                 const double least = std::min(SmallestEmMm(*a), SmallestEmMm(*b));
                 for (const bool keepSize : {true, false}) {
-                    a->SetDesignRect(keepSize ? startingAt(ra, rb, acrossX) : rb);
-                    b->SetDesignRect(keepSize ? startingAt(rb, ra, acrossX) : ra);
+                    const TRect toA = keepSize ? startingAt(ra, rb, acrossX) : rb;
+                    const TRect toB = keepSize ? startingAt(rb, ra, acrossX) : ra;
+                    if (keepSize && !(onFace(toA) && onFace(toB)))
+                        continue;
+                    a->SetDesignRect(toA);
+                    b->SetDesignRect(toB);
                     if (readingBreaks(items, acrossX) < now && standingOn(items) <= overlapping &&
                         std::min(SmallestEmMm(*a), SmallestEmMm(*b)) >= least - 0.005) {
                         swapped = true;

@@ -916,6 +916,33 @@ TEST_F(SenderReading, GeneratedSendersReadAsLargeAsTheirCapsAllow)
     }
 }
 
+// Contacts read out of order across their lines change places keeping their sizes only where both places
+// then stand on the face: book 1721357522 record 1, a firm's long URL (…/company/access/index.html) that
+// would take the short URL's place after the telephone number ran past the paper's edge on the upright
+// 長形3号 and 角形2号 written across, and lost "x.html".
+TEST_F(SenderReading, ContactsChangingPlacesStayOnTheFace)
+{
+    const Face faces[] = {{"長形3号", 1, true, 0}, {"長形3号", 1, true, 8}, {"角形2号", 1, true, 0}};
+    for (const Face& face : faces) {
+        SCOPED_TRACE(FaceName(face));
+        UseGeneratedRecord(1721357522, 1);
+        const std::unique_ptr<TLayoutDocument> d =
+            NewFace(face.paper, face.direction, face.manual, face.barcodePoints);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        ASSERT_TRUE(client->MergeRecord(1));
+        const QRectF page(0, 0, d->DesignSize.width(), d->DesignSize.height());
+        for (TDrawRect* frame : d->Stacking)
+            if (TMetaRect* text = frame->AsText(); text && frame->Visible() && SmallestEmMm(*text) >= 0) {
+                const QRectF box = InkBox(*text);
+                EXPECT_TRUE(box.isEmpty() || page.contains(box))
+                    << "a text of kind " << int(frame->GetKind()) << " inked at " << box.x() << "," << box.y()
+                    << " " << box.width() << "x" << box.height() << " px, past the face";
+            }
+        client->RestoreMerge();
+    }
+}
+
 // A band whose URL reads at the floor broken and on one line alike is kept with it on one line where no text
 // of the face reads smaller so and others read larger: book 258361002 records 3 and 7 on the postcard
 // written across, whose band beside the postal code's boxes sets the address at 1.82 mm with the URL on one
