@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class TAddressRect;
 class TDrawRect;
 class TLayoutDocument;
 class TCorpRect;
@@ -141,6 +142,9 @@ struct TSenderBandCounts
     // A lying envelope's sender block stacked in each way while weighed: how often the best stacking's places
     // were put back rather than stacked again.
     size_t StackedPutBack = 0;
+    // A step of the recipient's after the sender's band answered by one made on a face that read alike
+    // (another weighing, size or record) rather than made again.
+    size_t RecipientStepsTaken = 0;
 };
 TSenderBandCounts SenderBandCounts();
 // Whether such a band's places are put back (the default) or searched again; tests compare the two.
@@ -177,6 +181,11 @@ void CountStackedBlockPutBack();
 // default) or made again; tests compare the two.
 void KeepBandShares(bool on);
 bool BandSharesKept();
+// Whether the recipient's steps after the sender's band made on one face are taken on another that reads
+// alike (the default) or made again; tests compare the two.
+void KeepRecipientSteps(bool on);
+bool RecipientStepsKept();
+void CountRecipientStepTaken();
 
 class TPrintArrangement
 {
@@ -214,6 +223,9 @@ private:
     // group the room across it does not read in, within the lines' joint extent, where the group then reads
     // larger and the addressee still leads it.
     void balanceAddressLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // balanceAddressLines past its first checks, on the placed grouped lines that draw.
+    void balanceLinesOf(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
+                        std::vector<TAddressRect*> lines);
     // The name gives delta of its room across on the side before or after it to the lines whose edge stands
     // at edge there; false, with nothing moved, where it would be left too narrow.
     bool nameGivesEdge(TMetaRect& name, const TRect& nameRect, const std::vector<TMetaRect*>& lines,
@@ -246,6 +258,19 @@ private:
     // lines that reads smaller than the name, the room is read a step at a time, and a larger step than the
     // least that lifts the lines is taken where no recipient text reads smaller by it.
     void regainLines(TLayoutDocument& document, std::vector<TDrawRect*>& moved);
+    // regainLines past its first checks: the lines beside the addressee, on one side of it (before), the em
+    // they take room up to and the least they read at now.
+    void regainLinesOf(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
+                       const std::vector<TMetaRect*>& lines, bool before, double target, double least);
+    // The recipient's steps after the sender's band, kept across faces, sizes and records by what they read:
+    // every frame (its place and fields; the sender's frames and the barcode not at all where the steps
+    // cannot reach them), and the arrangement's own state they read. A step found is put back as it left the
+    // frames; else it runs (run, on a list of the frames it moves) and is kept.
+    enum class TRecipientStep : char { RegainLines = 'r', BalanceLines = 'b' };
+    void keptRecipientStep(TLayoutDocument& document, TRecipientStep step, std::vector<TDrawRect*>& moved,
+                           const std::function<void(std::vector<TDrawRect*>&)>& run);
+    // The step's key; none where a frame cannot write its fields.
+    std::optional<QByteArray> recipientStepKey(TLayoutDocument& document, TRecipientStep step) const;
     // Widens the recipient's addressee frame across into the free room beside it, so that its lines' part
     // grows by the factor scale times over where there is room; None, with nothing moved, when there is none.
     enum class TGrowth;

@@ -522,6 +522,7 @@ constinit TBandShortcut ungrownBandTaken{&TSenderBandCounts::Ungrown};
 constinit TBandShortcut weighedFacePutBack{&TSenderBandCounts::WeighedPutBack};
 constinit TBandShortcut bestKeepingPutBack{&TSenderBandCounts::BestPutBack};
 constinit TBandShortcut stackedBlockPutBack{&TSenderBandCounts::StackedPutBack};
+constinit TBandShortcut recipientStepKept{&TSenderBandCounts::RecipientStepsTaken};
 
 } // namespace
 
@@ -613,4 +614,19 @@ bool StackedBlocksPutBack()
 void CountStackedBlockPutBack()
 {
     stackedBlockPutBack.CountTaken();
+}
+
+void KeepRecipientSteps(bool on)
+{
+    recipientStepKept.Switch(on);
+}
+
+bool RecipientStepsKept()
+{
+    return recipientStepKept.On();
+}
+
+void CountRecipientStepTaken()
+{
+    recipientStepKept.CountTaken();
 }

@@ -7,6 +7,7 @@
 #include "layoutobjects/FrameStream.h"
 #include "layoutobjects/KeyStream.h"
 #include "layoutobjects/NameRect.h"
+#include "layoutobjects/PosRect.h"
 #include "platform/Printers.h"
 
 #include <QCryptographicHash>
@@ -187,9 +188,241 @@ void TPrintArrangement::keepFace(TLayoutDocument& document, const QByteArray& ke
     kept.Faces.Keep(key, std::move(face));
 }
 
+namespace {
+
+// A book's records are each arranged on a few faces, weighed a few ways: a record's steps are kept up to this
+// many, the oldest forgotten first.
+constexpr size_t KeptRecipientSteps = 4096;
+
+// A step as it left the frames, by their indexes in arrangedFrames: the rects it recorded to put back, where
+// the frames it moved then stood, the frames it added to the moved ones, and what of the arrangement's own
+// state it set.
+struct TKeptStep
+{
+    std::vector<std::pair<size_t, TRect>> Designed;
+    std::vector<std::pair<size_t, TRect>> Places;
+    std::vector<size_t> Moved;
+    double TitleBeforeRounds = -1;
+    int RoundsTaken = 0;
+    bool RoundsMovedAddressee = false;
+};
+
+struct TKeptSteps
+{
+    std::mutex Lock;
+    TKeptByKey<TKeptStep> Steps{KeptRecipientSteps};
+};
+
+TKeptSteps& keptSteps()
+{
+    static TKeptSteps kept;
+    return kept;
+}
+
+// The sender's frames and the barcode that the recipient's steps after the sender's band cannot reach where
+// they stand, so that they read them as not there. The steps move the addressee and its lines across alone:
+// the lines within their band and into the room the addressee gave, the addressee within the room the frames
+// beside it along leave it (a text up to its edge, another frame a gap from it), and lengthen the addressee
+// along into the empty frames of its row. A frame that draws stands beyond their reach wholly outside their
+// extent along (the empty frames' with it), or wholly before (after) every one of them across where the
+// frame that stops the addressee's growth on that side stops it at least as near. That frame is read.
+std::vector<const TDrawRect*> outOfReach(TLayoutDocument& document)
+{
+    TMetaRect* addressee = RecipientAddressee(document);
+    if (!placedOn(document, addressee))
+        return {};
+    const bool acrossX = !addressee->Horizontal();
+    std::vector<TMetaRect*> moving{addressee};
+    for (TMetaRect* line : recipientLines(document))
+        if (line != addressee && placedOn(document, line)) {
+            if (line->Horizontal() != addressee->Horizontal())
+                return {};
+            moving.push_back(line);
+        }
+    const TRect named = addressee->GetDesignRect();
+    const TSpan nameAlong = alongOf(named, acrossX), nameAcross = acrossOf(named, acrossX);
+    TSpan along = nameAlong, across = nameAcross;
+    const auto hull = [](TSpan& span, TSpan other) {
+        span = {std::min(span.from, other.from), std::max(span.to, other.to)};
+    };
+    for (TMetaRect* text : moving) {
+        hull(along, alongOf(text->GetDesignRect(), acrossX));
+        hull(across, acrossOf(text->GetDesignRect(), acrossX));
+    }
+    // The frames that stop the addressee's growth before and after it: the nearest edge with its gap.
+    std::optional<qint32> stopBefore, stopAfter;
+    const TDrawRect* stopsBefore = nullptr;
+    const TDrawRect* stopsAfter = nullptr;
+    for (TDrawRect* frame : document.Stacking) {
+        if (frame->AsBarcode() || !frame->Visible() || frame->GetDesignRect().IsEmpty() ||
+            std::find(moving.begin(), moving.end(), frame) != moving.end())
+            continue;
+        TMetaRect* text = frame->AsText();
+        if (text && SmallestEmMm(*text) < 0) {
+            if (placedOn(document, frame))
+                hull(along, alongOf(frame->GetDesignRect(), acrossX));
+            continue;
+        }
+        const TRect r = frame->GetDesignRect();
+        if (overlap(alongOf(r, acrossX), nameAlong) <= 0)
+            continue;
+        const qint32 gap = text ? 0 : BandGap;
+        const TSpan o = acrossOf(r, acrossX);
+        if (o.to <= nameAcross.from && (!stopBefore || o.to + gap > *stopBefore)) {
+            stopBefore = o.to + gap;
+            stopsBefore = frame;
+        } else if (o.from >= nameAcross.to && (!stopAfter || o.from - gap < *stopAfter)) {
+            stopAfter = o.from - gap;
+            stopsAfter = frame;
+        }
+    }
+    TBarcodeRect* barcode = document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    const std::vector<TMetaRect*> sender = SenderBandFrames(document);
+    std::vector<TDrawRect*> frames(sender.begin(), sender.end());
+    frames.push_back(barcode);
+    std::vector<const TDrawRect*> out;
+    for (TDrawRect* frame : frames) {
+        if (!frame || frame == stopsBefore || frame == stopsAfter || !placedOn(document, frame) ||
+            std::find(moving.begin(), moving.end(), frame) != moving.end())
+            continue;
+        if (TMetaRect* text = frame->AsText(); text && SmallestEmMm(*text) < 0)
+            continue;
+        const TBarcodeRect* code = frame->AsBarcode();
+        const TRect zone = code ? united(code->ClearRect(), code->GetDesignRect()) : frame->GetDesignRect();
+        const TSpan zoneAcross = acrossOf(zone, acrossX);
+        if (overlap(alongOf(zone, acrossX), along) <= 0 ||
+            (stopBefore && zoneAcross.to <= across.from && zoneAcross.to <= *stopBefore) ||
+            (stopAfter && zoneAcross.from >= across.to && zoneAcross.from >= *stopAfter))
+            out.push_back(frame);
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QByteArray> TPrintArrangement::recipientStepKey(TLayoutDocument& document,
+                                                              TRecipientStep step) const
+{
+    TKeyStream out;
+    out << char(step) << document.DetailedSet << document.LabelMode << document.IsCardMode()
+        << document.DesignSize << CurrentPrinterDpi();
+    out << document.Paper.Kind << document.Paper.Direction << document.Paper.Count1;
+    out << m_addresseeOutOfRounds << m_roundsLimit << m_roundsTaken << m_roundsMovedAddressee
+        << m_titleBeforeRounds << m_nameWidened.has_value();
+    if (m_nameWidened)
+        out << m_nameWidened->Name << m_nameWidened->Lines;
+    const std::vector<TDrawRect*> frames = arrangedFrames(document);
+    out << quint64(m_linesDesigned.size());
+    for (const auto& [line, em] : m_linesDesigned) {
+        const std::optional<size_t> index = frameIndex(frames, line);
+        if (!index)
+            return std::nullopt;
+        out << quint64(*index) << em;
+    }
+    // The frames as the steps read them: only whether a frame stands in the stacking, not where; a barcode
+    // not shown, and the frames beyond their reach, not at all.
+    const TBarcodeRect* barcode =
+        document.DetailedSet ? document.Detailed().Barcode : document.Simple().Barcode;
+    const std::vector<const TDrawRect*> unread = outOfReach(document);
+    for (TDrawRect* frame : frames) {
+        const bool stacked = document.StackingIndex(frame) >= 0;
+        if ((frame == barcode && (!frame->Visible() || !stacked)) ||
+            std::find(unread.begin(), unread.end(), frame) != unread.end()) {
+            out << qint8(0);
+            continue;
+        }
+        out << qint8(1) << frame->GetKind() << frame->Visible() << stacked;
+        writeFaceRect(out, frame->GetDesignRect());
+        if (const TMetaRect* text = frame->AsText()) {
+            const std::optional<QByteArray> fields = text->FieldsDigest();
+            if (!fields)
+                return std::nullopt;
+            out << *fields << text->ClipSide() << text->ClipPos();
+            // An address line reads its group's lines through its cap.
+            if (const auto* address = frame->As<TAddressRect>()) {
+                out << quint64(address->LineGroup().size());
+                for (const TAddressRect* member : address->LineGroup()) {
+                    const std::optional<size_t> index = frameIndex(frames, member);
+                    if (!index)
+                        return std::nullopt;
+                    out << quint64(*index);
+                }
+            }
+        } else if (const auto* code = frame->AsBarcode()) {
+            out << code->SizeIndex();
+            writeFaceRect(out, code->ClearRect());
+        }
+    }
+    return out.Bytes();
+}
+
+void TPrintArrangement::keptRecipientStep(TLayoutDocument& document, TRecipientStep step,
+                                          std::vector<TDrawRect*>& moved,
+                                          const std::function<void(std::vector<TDrawRect*>&)>& run)
+{
+    const std::optional<QByteArray> key =
+        RecipientStepsKept() ? recipientStepKey(document, step) : std::nullopt;
+    const std::vector<TDrawRect*> frames = key ? arrangedFrames(document) : std::vector<TDrawRect*>{};
+    if (key) {
+        std::optional<TKeptStep> found;
+        {
+            TKeptSteps& kept = keptSteps();
+            const std::lock_guard lock(kept.Lock);
+            found = kept.Steps.Find(*key);
+        }
+        if (found) {
+            CountRecipientStepTaken();
+            for (const auto& [index, rect] : found->Designed)
+                m_designed.push_back({frames[index], rect});
+            for (const auto& [index, rect] : found->Places)
+                if (frames[index]->GetDesignRect() != rect)
+                    frames[index]->SetDesignRect(rect);
+            for (const size_t index : found->Moved)
+                AppendFrames(moved, {frames[index]});
+            m_titleBeforeRounds = found->TitleBeforeRounds;
+            m_roundsTaken = found->RoundsTaken;
+            m_roundsMovedAddressee = found->RoundsMovedAddressee;
+            return;
+        }
+    }
+    const size_t start = m_designed.size();
+    std::vector<TDrawRect*> stepMoved;
+    run(stepMoved);
+    AppendFrames(moved, stepMoved);
+    if (!key)
+        return;
+    TKeptStep made;
+    for (size_t i = start; i < m_designed.size(); ++i) {
+        const std::optional<size_t> index = frameIndex(frames, m_designed[i].first);
+        if (!index)
+            return;
+        made.Designed.push_back({*index, m_designed[i].second});
+        if (std::none_of(made.Places.begin(), made.Places.end(),
+                         [&](const auto& place) { return place.first == *index; }))
+            made.Places.push_back({*index, m_designed[i].first->GetDesignRect()});
+    }
+    for (TDrawRect* frame : stepMoved) {
+        const std::optional<size_t> index = frameIndex(frames, frame);
+        if (!index)
+            return;
+        made.Moved.push_back(*index);
+    }
+    made.TitleBeforeRounds = m_titleBeforeRounds;
+    made.RoundsTaken = m_roundsTaken;
+    made.RoundsMovedAddressee = m_roundsMovedAddressee;
+    TKeptSteps& kept = keptSteps();
+    const std::lock_guard lock(kept.Lock);
+    kept.Steps.Keep(*key, std::move(made));
+}
+
 void ForgetArrangedFaces()
 {
-    TKeptFaces& kept = keptFaces();
+    {
+        TKeptFaces& kept = keptFaces();
+        const std::lock_guard lock(kept.Lock);
+        kept.Faces.Clear();
+    }
+    TKeptSteps& kept = keptSteps();
     const std::lock_guard lock(kept.Lock);
-    kept.Faces.Clear();
+    kept.Steps.Clear();
 }

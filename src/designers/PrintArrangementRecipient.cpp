@@ -279,6 +279,14 @@ void TPrintArrangement::balanceAddressLines(TLayoutDocument& document, std::vect
     };
     if (lines.size() < 2 || std::none_of(m_designed.begin(), m_designed.end(), movedLine))
         return;
+    keptRecipientStep(document, TRecipientStep::BalanceLines, moved, [&](std::vector<TDrawRect*>& stepMoved) {
+        balanceLinesOf(document, stepMoved, lines);
+    });
+}
+
+void TPrintArrangement::balanceLinesOf(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
+                                       std::vector<TAddressRect*> lines)
+{
     const bool acrossX = !lines.front()->Horizontal();
     std::sort(lines.begin(), lines.end(), [&](TAddressRect* a, TAddressRect* b) {
         return acrossOf(a->GetDesignRect(), acrossX).from < acrossOf(b->GetDesignRect(), acrossX).from;
@@ -903,12 +911,24 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
         if (designed != m_linesDesigned.end() && designed->second >= RecipientFloorMm - 0.005)
             target = target < 0 ? designed->second : std::min(target, designed->second);
     }
-    const auto smallest = [&] { return leastPlacedEmMm(document, lines); };
-    const double least = lines.empty() ? -1 : smallest();
+    const double least = lines.empty() ? -1 : leastPlacedEmMm(document, lines);
     if (least < 0 || target < 0 || least >= target - 0.005)
         return;
+    keptRecipientStep(document, TRecipientStep::RegainLines, moved, [&](std::vector<TDrawRect*>& stepMoved) {
+        regainLinesOf(document, stepMoved, lines, *before, target, least);
+    });
+}
+
+void TPrintArrangement::regainLinesOf(TLayoutDocument& document, std::vector<TDrawRect*>& moved,
+                                      const std::vector<TMetaRect*>& lines, bool before, double target,
+                                      double least)
+{
+    TMetaRect* name = RecipientAddressee(document);
+    const bool acrossX = !name->Horizontal();
+    const TRect nameRect = name->GetDesignRect();
+    const auto smallest = [&] { return leastPlacedEmMm(document, lines); };
     const TSpan extent = extentAcross(lines, acrossX);
-    const qint32 edge = *before ? extent.to : extent.from;
+    const qint32 edge = before ? extent.to : extent.from;
     // The addressee grows back towards what it reads now, and may end no smaller than it does. Where the
     // widening gave the lines the least room over their floor, the lines and the addressee trade room instead:
     // the addressee may read smaller where the lines gain at least as much (their least times its largest em
@@ -938,7 +958,7 @@ void TPrintArrangement::regainLines(TLayoutDocument& document, std::vector<TDraw
     // addressee no smaller and still leading them as much as it did. reads: the lines' least em then.
     const auto tryDelta = [&](qint32 delta, double& reads) {
         const size_t start = m_designed.size();
-        if (!nameGivesEdge(*name, nameRect, lines, acrossX, *before, edge, delta))
+        if (!nameGivesEdge(*name, nameRect, lines, acrossX, before, edge, delta))
             return false;
         std::vector<TDrawRect*> shared;
         if (document.DetailedSet)

@@ -94,7 +94,11 @@ public:
     bool BreaksLong() const { return m_breaksLong; }
     void SetBreaksLong(bool breaks);
     quint8 ItemKind() const { return m_itemKind; }
-    void SetItemKind(quint8 kind) { m_itemKind = kind; }
+    void SetItemKind(quint8 kind)
+    {
+        m_itemKind = kind;
+        Restamp();
+    }
     int Level() const { return m_level; }
     void SetLevel(int level)
     {

@@ -7,6 +7,7 @@
 #include "platform/FontMeasures.h"
 #include "platform/Printers.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QPainter>
 
@@ -827,6 +828,24 @@ bool TMetaRect::WriteRenderKey(TKeyStream& out) const
     const QPoint dpi = CurrentPrinterDpi();
     WriteRenderBase(out, dpi);
     return WriteRenderContent(out, dpi);
+}
+
+std::optional<QByteArray> TMetaRect::FieldsDigest() const
+{
+    if (m_digestStamp != m_fieldsStamp) {
+        TKeyStream out;
+        out.Fields(GetKind());
+        out << m_font.name;
+        out.Fields(m_font.charset, m_font.size, m_font.style, m_font.escapement, m_font.orientation,
+                   m_font.width, m_color, m_baseHeight, m_scaledHeight, m_horizontal, m_upsideDown,
+                   m_fixedSizeIndex);
+        m_fieldsDigest =
+            WriteOwnFields(out)
+                ? std::optional(QCryptographicHash::hash(out.View(), QCryptographicHash::Blake2b_256))
+                : std::nullopt;
+        m_digestStamp = m_fieldsStamp;
+    }
+    return m_fieldsDigest;
 }
 
 void TMetaRect::WriteRenderBase(TKeyStream& out, QPoint dpi, bool withClip) const

@@ -142,6 +142,10 @@ public:
     // Another number after every change of what the frame renders by of its own (its size and fields): two
     // reads of the same number read the frame alike.
     quint64 Stamp() const { return m_stamp; }
+    // A digest of the fields the frame's fields stamp stands for (its font, colour and heights and what its
+    // own rendering reads beyond its size, clip, resolution and RenderAside), written once while the stamp
+    // stands: fields set again as they were read alike by it. None where the frame keeps no renderings.
+    std::optional<QByteArray> FieldsDigest() const;
     const TDisplayList& Metafile() const { return *m_metafile; }
     // The rendering itself, kept alive by a holder after the frame renders anew.
     std::shared_ptr<const TDisplayList> SharedMetafile() const { return m_metafile; }
@@ -190,6 +194,9 @@ protected:
     // current printer's, read once per key); false where it reads more than the frame can write, and the
     // frame keeps no renderings.
     virtual bool WriteRenderContent(TKeyStream&, QPoint /*dpi*/) const { return false; }
+    // What WriteRenderContent writes of the frame's own fields, without what it reads beyond them
+    // (RenderAside); a frame whose content reads the resolution writes its own.
+    virtual bool WriteOwnFields(TKeyStream& out) const { return WriteRenderContent(out, {}); }
     // The base's part of the key: the frame's size and its clip from its top left, font, colour, heights and
     // the resolution dpi; without the clip for what only measures the text.
     void WriteRenderBase(TKeyStream& out, QPoint dpi, bool withClip = true) const;
@@ -280,6 +287,9 @@ private:
     quint64 m_stamp = NextStamp();
     // Changes with every change of the frame's own fields, not with its size.
     quint64 m_fieldsStamp = m_stamp;
+    // FieldsDigest as last written, and the fields stamp it was written at.
+    mutable std::optional<QByteArray> m_fieldsDigest;
+    mutable quint64 m_digestStamp = 0;
     // The measures of m_metafile, once taken.
     std::optional<TTextMeasure> m_measure;
     bool m_valid = false;

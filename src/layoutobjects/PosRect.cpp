@@ -558,6 +558,12 @@ bool TAddressRect::WriteRenderContent(TKeyStream& out, QPoint dpi) const
     return true;
 }
 
+bool TAddressRect::WriteOwnFields(TKeyStream& out) const
+{
+    writeOwnLines(out);
+    return true;
+}
+
 void TAddressRect::RenderContent(TCanvas& canvas, int w, int h)
 {
     m_cap = m_measuring ? 0 : groupCap(&canvas, CurrentPrinterDpi());

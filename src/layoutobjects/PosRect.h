@@ -99,6 +99,7 @@ public:
 
 protected:
     bool WriteRenderContent(TKeyStream& out, QPoint dpi) const override;
+    bool WriteOwnFields(TKeyStream& out) const override;
     qint64 RenderAside(QPoint dpi) const override;
     void ReadFields(TFrameReader& stream) override;
 

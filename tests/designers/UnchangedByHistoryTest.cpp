@@ -88,10 +88,12 @@ protected:
         const char* paper;
         int orientation, points;
     };
-    // Every record of the book prints alike with the band shares kept across faces and with each made again.
+    // Every record of the book prints alike with the band shares (or what turn switches) kept across faces
+    // and with each made again.
     void ExpectKeptSharesPrintAsMadeAgain(const BookGenerator::Book& book,
                                           std::initializer_list<ManualFace> faces,
-                                          size_t TSenderBandCounts::*count);
+                                          size_t TSenderBandCounts::*count,
+                                          void (*turn)(bool) = KeepBandShares);
     // The generated book of 8 records printed on 長形4号 (orientation as NewFace takes it) without the
     // barcode and at 8 pt with a band search's shortcut on, then off (ExpectShortcutPrintsAsMadeAgain).
     void ExpectShortcutOnEnvelopePrintsAsMadeAgain(int senders, int orientation, void (*turn)(bool),
@@ -171,20 +173,21 @@ void ArrangedOnce::ExpectShortcutOnEnvelopePrintsAsMadeAgain(int senders, int or
 
 void ArrangedOnce::ExpectKeptSharesPrintAsMadeAgain(const BookGenerator::Book& book,
                                                     std::initializer_list<ManualFace> faces,
-                                                    size_t TSenderBandCounts::*count)
+                                                    size_t TSenderBandCounts::*count, void (*turn)(bool))
 {
     UseBook(book);
     struct KeptAgain
     {
-        ~KeptAgain() { KeepBandShares(true); }
-    } again;
+        void (*turn)(bool);
+        ~KeptAgain() { turn(true); }
+    } again{turn};
     const TDataList recNos = ListedRecNos();
     for (const ManualFace& face : faces) {
         SCOPED_TRACE(std::string(face.paper) + " " + std::to_string(face.orientation) + " barcode " +
                      std::to_string(face.points));
         const std::unique_ptr<TLayoutDocument> d = NewFace(face.paper, face.orientation, true, face.points);
         ASSERT_TRUE(d);
-        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, KeepBandShares, count);
+        ExpectShortcutPrintsAsMadeAgain(*d, m_dir, recNos, turn, count);
     }
 }
 
@@ -636,6 +639,22 @@ TEST_F(ArrangedOnce, ABandsGrowthTakenFromAnotherFacePrintsAsMadeAgain)
     ExpectKeptSharesPrintAsMadeAgain(BookGenerator::Generate(20261215, 10, 5),
                                      {{"長形4号", 2, 0}, {"長形4号", 2, 8}, {"長形4号", 0, 0}},
                                      &TSenderBandCounts::GrowthsTaken);
+}
+
+TEST_F(ArrangedOnce, ARecipientsStepTakenFromAnotherFacePrintsAsMadeAgain)
+{
+    // The recipient's lines regaining room from the addressee and balancing their group after the sender's
+    // band are taken on another face that reads alike: the other weighing, or a larger size's arrangement
+    // whose barcode stands beyond their reach and is left out of what they read. Every record prints word for
+    // word as with each made again, with the barcode off and shown.
+    ExpectKeptSharesPrintAsMadeAgain(BookGenerator::Generate(20261215, 10, 5),
+                                     {{"洋形4号", 0, 0},
+                                      {"洋形4号", 0, 8},
+                                      {"長形4号", 0, 0},
+                                      {"長形4号", 0, 8},
+                                      {"郵便はがき", 0, 0},
+                                      {"郵便はがき", 0, 8}},
+                                     &TSenderBandCounts::RecipientStepsTaken, KeepRecipientSteps);
 }
 
 TEST_F(ArrangedOnce, ABandsGrowthKeptAtLastReadsAsTheOneWeighedBest)
