@@ -112,8 +112,11 @@ std::vector<TMetaRect*> recipientLines(TLayoutDocument& document)
 {
     if (!document.DetailedSet)
         return {document.Simple().Address};
-    std::vector<TMetaRect*> lines(document.Detailed().Address.begin(), document.Detailed().Address.end());
-    lines.insert(lines.end(), document.Detailed().Corp.begin(), document.Detailed().Corp.end());
+    const TDetailedSet& d = document.Detailed();
+    std::vector<TMetaRect*> lines;
+    lines.reserve(d.Address.size() + d.Corp.size());
+    lines.insert(lines.end(), d.Address.begin(), d.Address.end());
+    lines.insert(lines.end(), d.Corp.begin(), d.Corp.end());
     return lines;
 }
 
@@ -126,7 +129,9 @@ std::pair<std::vector<TMetaRect*>, std::vector<TMetaRect*>> senderFrames(TLayout
         return {{s.SenderName}, {s.SenderAddress, s.Contacts[0], s.Contacts[1]}};
     }
     const TDetailedSet& d = document.Detailed();
-    std::vector<TMetaRect*> lines{d.SenderAddress[0], d.SenderAddress[1], d.SenderAddress[2]};
+    std::vector<TMetaRect*> lines;
+    lines.reserve(d.SenderAddress.size() + d.Contacts.size());
+    lines.insert(lines.end(), d.SenderAddress.begin(), d.SenderAddress.end());
     lines.insert(lines.end(), d.Contacts.begin(), d.Contacts.end());
     return {{d.SenderName, d.SenderCorp[0], d.SenderCorp[1], d.SenderCorp[2]}, lines};
 }
@@ -144,14 +149,15 @@ double leastPlacedEmMm(TLayoutDocument& document, const std::vector<TMetaRect*>&
 // The least em in mm the sender's texts read at, -1 while none draws.
 double senderLeastMm(TLayoutDocument& document)
 {
-    auto [frames, lines] = senderFrames(document);
-    frames.insert(frames.end(), lines.begin(), lines.end());
-    return leastPlacedEmMm(document, frames);
+    const auto [frames, lines] = senderFrames(document);
+    const double names = leastPlacedEmMm(document, frames), rest = leastPlacedEmMm(document, lines);
+    return names < 0 ? rest : rest < 0 ? names : std::min(names, rest);
 }
 
 std::vector<TDrawnFrame> drawnBeside(TLayoutDocument& document, const TDrawRect& except)
 {
     std::vector<TDrawnFrame> drawn;
+    drawn.reserve(document.Stacking.size());
     for (TDrawRect* other : document.Stacking) {
         if (other == &except || !other->Visible() || other->GetDesignRect().IsEmpty())
             continue;
@@ -213,11 +219,26 @@ double wrapOf(const TMetaRect& addressee)
 
 } // namespace PrintRooms
 
-void AppendFrames(std::vector<TDrawRect*>& to, const std::vector<TDrawRect*>& frames)
+namespace {
+
+template <typename Frames> void appendFrames(std::vector<TDrawRect*>& to, const Frames& frames)
 {
     for (TDrawRect* frame : frames)
         if (std::find(to.begin(), to.end(), frame) == to.end())
             to.push_back(frame);
+}
+
+} // namespace
+
+void AppendFrames(std::vector<TDrawRect*>& to, const std::vector<TDrawRect*>& frames)
+{
+    appendFrames(to, frames);
+}
+
+// A frame or two named in place, with no list built for them.
+void AppendFrames(std::vector<TDrawRect*>& to, std::initializer_list<TDrawRect*> frames)
+{
+    appendFrames(to, frames);
 }
 
 bool KeepMovedFrames(std::vector<std::pair<TDrawRect*, TRect>>& designed, size_t before,
@@ -421,6 +442,7 @@ TPrintArrangement::sharedRects(TLayoutDocument& document,
     // Lines stand side by side along x in vertical writing.
     const bool acrossX = !static_cast<const TMetaRect*>(band.front().first)->Horizontal();
     std::vector<TBandFrame> frames;
+    frames.reserve(band.size());
     for (const auto& [frame, units] : band)
         frames.push_back({frame->GetDesignRect(), units});
     std::optional<std::vector<TRect>> shared = ShareBand(frames, acrossX, FrameMargin);
@@ -861,6 +883,7 @@ std::optional<TRect> TPrintArrangement::rectBeforeMoves(const TDrawRect* frame) 
 TPrintArrangement::TMark TPrintArrangement::mark(TLayoutDocument& document) const
 {
     TMark at{{}, m_designed.size(), m_ratios.size(), m_broken.size(), m_wrapped.size()};
+    at.Places.reserve(document.CurrentSet().size());
     for (TDrawRect* frame : document.CurrentSet())
         at.Places.push_back({frame, frame->GetDesignRect()});
     return at;
@@ -869,6 +892,7 @@ TPrintArrangement::TMark TPrintArrangement::mark(TLayoutDocument& document) cons
 TPrintArrangement::TSenderArranged TPrintArrangement::senderArranged(TLayoutDocument& document) const
 {
     TSenderArranged at;
+    at.Places.reserve(document.CurrentSet().size());
     for (TDrawRect* frame : document.CurrentSet())
         at.Places.push_back({frame, frame->GetDesignRect()});
     at.Designed = m_designed;

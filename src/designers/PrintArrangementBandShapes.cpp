@@ -33,6 +33,7 @@ std::vector<TRect> othersBeside(TLayoutDocument& document,
                                 const std::vector<std::pair<TDrawRect*, TRect>>& stood)
 {
     std::vector<TRect> others;
+    others.reserve(document.Stacking.size());
     for (TDrawRect* other : document.Stacking) {
         if (!placedOn(document, other) ||
             std::any_of(band.begin(), band.end(), [&](const auto& member) { return member.first == other; }))

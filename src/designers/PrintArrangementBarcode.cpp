@@ -168,6 +168,7 @@ TPrintArrangement::TBandLeft TPrintArrangement::bandLeft(TLayoutDocument& docume
 {
     TBandLeft left;
     left.Moves.assign(m_designed.begin() + qsizetype(base), m_designed.end());
+    left.Places.reserve(document.CurrentSet().size());
     for (TDrawRect* frame : document.CurrentSet())
         left.Places.push_back({frame, frame->GetDesignRect()});
     left.Ratios = m_ratios;

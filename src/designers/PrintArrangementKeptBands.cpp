@@ -165,7 +165,10 @@ std::vector<TMetaRect*> SenderBandFrames(TLayoutDocument& document)
         return {s.SenderPostal, s.SenderName, s.SenderAddress, s.Contacts[0], s.Contacts[1]};
     }
     const TDetailedSet& d = document.Detailed();
-    std::vector<TMetaRect*> frames{d.SenderPostal, d.SenderName};
+    std::vector<TMetaRect*> frames;
+    frames.reserve(2 + d.SenderCorp.size() + d.SenderAddress.size() + d.Contacts.size());
+    frames.push_back(d.SenderPostal);
+    frames.push_back(d.SenderName);
     frames.insert(frames.end(), d.SenderCorp.begin(), d.SenderCorp.end());
     frames.insert(frames.end(), d.SenderAddress.begin(), d.SenderAddress.end());
     frames.insert(frames.end(), d.Contacts.begin(), d.Contacts.end());
@@ -178,6 +181,7 @@ namespace {
 std::vector<TDrawRect*> othersOnFace(TLayoutDocument& document, const std::vector<TMetaRect*>& sender)
 {
     std::vector<TDrawRect*> others;
+    others.reserve(document.Stacking.size());
     for (TDrawRect* other : document.Stacking) {
         if (std::find(sender.begin(), sender.end(), other) != sender.end() ||
             !PrintRooms::placedOn(document, other))
@@ -314,6 +318,8 @@ QByteArray SenderBandKey(TLayoutDocument& document)
     const std::vector<TDrawRect*> others = othersOnFace(document, sender);
     std::vector<TDrawRect*> frames;
     std::vector<TRect> rects;
+    frames.reserve(others.size());
+    rects.reserve(others.size());
     for (TDrawRect* other : others) {
         if (other == barcode)
             continue;
@@ -322,6 +328,7 @@ QByteArray SenderBandKey(TLayoutDocument& document)
     }
     const std::optional<TBandReach> band = bandReach(document, sender);
     std::vector<std::pair<qint32, qint32>> alongs;
+    alongs.reserve(frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
         const TSpan along = alongOf(rects[i], band ? band->acrossX : true);
         const bool seen =
@@ -346,7 +353,7 @@ QByteArray SenderBandKey(TLayoutDocument& document)
         writeRect(out, barcode->GetDesignRect());
         writeRect(out, barcode->ClearRect());
     }
-    return QCryptographicHash::hash(out.Bytes(), QCryptographicHash::Blake2b_256);
+    return QCryptographicHash::hash(out.View(), QCryptographicHash::Blake2b_256);
 }
 
 std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key, bool counted)

@@ -269,6 +269,7 @@ std::vector<TReadItem> senderReadItems(TLayoutDocument& document)
     // A sender without a person's name reads its lines in the name's writing all the same.
     if (!name)
         return items;
+    items.reserve(12);
     const auto add = [&](TMetaRect* frame, int rank) {
         // Lines written the other way (a row below a vertical block) stand apart from the columns.
         if (placedOn(document, frame) && frame->Horizontal() == name->Horizontal() &&
@@ -329,6 +330,7 @@ int readingBreaks(const std::vector<std::pair<int, TRect>>& texts, bool acrossX)
 int readingBreaks(const std::vector<TReadItem>& items, bool acrossX)
 {
     std::vector<std::pair<int, TRect>> texts;
+    texts.reserve(items.size());
     for (const TReadItem& item : items)
         texts.push_back({item.rank, item.frame->GetDesignRect()});
     return readingBreaks(texts, acrossX);
