@@ -124,6 +124,7 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
     std::map<TZoneKeeping, TBandLeft> left;
     const auto startOf = [&] {
         TStart start{{}, TBandStart::ratiosOf(name), m_ratios};
+        start.Places.reserve(document.CurrentSet().size());
         for (const TDrawRect* frame : document.CurrentSet())
             start.Places.push_back(frame->GetDesignRect());
         return start;
@@ -980,11 +981,13 @@ private:
     // than margin, and most, where holds() then holds; 0 where none does. Tried until a growth takes all the
     // room or reads enough; every try starts from the band's shares after the first base designed rects.
     // units: the shares to start from.
+    template <typename Holds>
     int bestGrowth(size_t base, const std::vector<double>& units, double wanted, double least, double margin,
-                   double enough, const std::function<bool()>& holds);
+                   double enough, const Holds& holds);
     std::vector<double> shares() const
     {
         std::vector<double> out;
+        out.reserve(band.size());
         for (const auto& member : band)
             out.push_back(member.second);
         return out;
@@ -1013,6 +1016,8 @@ private:
 bool TPrintArrangement::TBandShare::gather()
 {
     std::vector<std::pair<TDrawRect*, double>> names;
+    members.reserve(8);
+    names.reserve(3);
     if (document.DetailedSet) {
         a.titleBeforeName(document, moved);
         const TDetailedSet& d = document.Detailed();
@@ -1033,7 +1038,8 @@ bool TPrintArrangement::TBandShare::gather()
     if (!placed(name) || (name->Name().isEmpty() && name->NameKind() != NameKindCompany))
         return false;
     acrossX = !name->Horizontal();
-    band = {{name, nameFrameUnits(*name)}};
+    band.reserve(1 + names.size() + members.size());
+    band.push_back({name, nameFrameUnits(*name)});
     TSpan nameAlong = alongOf(name->GetDesignRect(), acrossX);
     for (const auto& member : names)
         if (placed(member.first) && SmallestEmMm(*static_cast<TMetaRect*>(member.first)) >= 0) {
@@ -1142,6 +1148,7 @@ double TPrintArrangement::TBandShare::bandLeast() const
 std::vector<std::pair<TMetaRect*, TMetaRect::TTextMeasure>> TPrintArrangement::TBandShare::measured() const
 {
     std::vector<std::pair<TMetaRect*, TMetaRect::TTextMeasure>> out;
+    out.reserve(band.size());
     for (const auto& member : band) {
         auto* frame = static_cast<TMetaRect*>(member.first);
         if (const auto* address = frame->As<TAddressRect>(); address && !groupInBand(*address))
@@ -1343,14 +1350,14 @@ namespace {
 
 // Runs work with the frames it moves gathered apart: answers them in the order they were first moved, and
 // adds them to moved as work alone would have.
-std::vector<TDrawRect*> movedApart(std::vector<TDrawRect*>& moved, const std::function<void()>& work)
+template <typename Work> std::vector<TDrawRect*> movedApart(std::vector<TDrawRect*>& moved, const Work& work)
 {
     std::vector<TDrawRect*> before;
     before.swap(moved);
     work();
-    std::vector<TDrawRect*> own = moved;
-    AppendFrames(before, moved);
-    moved.swap(before);
+    std::vector<TDrawRect*> own = std::move(moved);
+    AppendFrames(before, own);
+    moved = std::move(before);
     return own;
 }
 
@@ -1367,7 +1374,8 @@ void TPrintArrangement::TBandShare::balanceLines(size_t base, TMembersRead* read
     writePlaces(out);
     for (const auto& [frame, units] : band)
         out << quintptr(frame) << units;
-    const QByteArray key = out.Bytes();
+    // Looked up as written; copied only to be kept.
+    const QByteArray key = out.View();
     const auto taken = [&](const TBalancedLines& answer) {
         for (size_t i = nameCount; i < band.size(); ++i)
             band[i].second = answer.Units[i - nameCount];
@@ -1387,7 +1395,7 @@ void TPrintArrangement::TBandShare::balanceLines(size_t base, TMembersRead* read
     if (shared)
         if (std::optional<TBalancedLines> found = findBalancedLines(*shared)) {
             taken(*found);
-            a.m_balanced.emplace(key, std::move(*found));
+            a.m_balanced.emplace(out.Bytes(), std::move(*found));
             return;
         }
     TBalancedLines answer;
@@ -1396,7 +1404,7 @@ void TPrintArrangement::TBandShare::balanceLines(size_t base, TMembersRead* read
         answer.Units.push_back(band[i].second);
     if (shared)
         keepBalancedLines(*shared, answer);
-    a.m_balanced.emplace(key, std::move(answer));
+    a.m_balanced.emplace(out.Bytes(), std::move(answer));
 }
 
 void TPrintArrangement::TBandShare::balanceLinesAnew(size_t base)
@@ -1408,8 +1416,9 @@ void TPrintArrangement::TBandShare::balanceLinesAnew(size_t base)
     // The least line and how far the largest reads above it; sizes step by pixels, so the lines meet
     // about their middle.
     double bestLeast = -1, bestSpread = 0;
+    std::vector<double> leasts;
     for (int round = 0; round <= MaxNameRounds && a.share(document, band, moved); ++round) {
-        std::vector<double> leasts;
+        leasts.clear();
         double least = -1, most = 0;
         for (size_t i = nameCount; i < band.size(); ++i) {
             leasts.push_back(leastOfBand(i));
@@ -1477,9 +1486,11 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base, TMembersRead* read)
         }
     auto answer = std::make_shared<TSharedRounds>();
     answer->Moved = movedApart(moved, [&] { shareRoundsAnew(base, &membersRead); });
+    answer->Units.reserve(band.size());
     for (const auto& member : band)
         answer->Units.push_back(member.second);
     answer->Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
+    answer->Placed.reserve(answer->Designed.size());
     for (const auto& entry : answer->Designed)
         answer->Placed.push_back(entry.first->GetDesignRect());
     answer->Measured = measured();
@@ -1507,7 +1518,7 @@ void TPrintArrangement::TBandShare::shareRoundsAnew(size_t base, TMembersRead* r
     // The names' shares are not among what the members' part reads: nothing has moved since it was read.
     if (document.DetailedSet && acrossX)
         balanceLines(base, read);
-    std::vector<double> last = weights;
+    std::vector<double> last = weights, leasts;
     for (int round = 0; a.share(document, band, moved); ++round) {
         if (round > 0 && starved()) {
             // A step too far may have a part of it that starves none.
@@ -1535,7 +1546,7 @@ void TPrintArrangement::TBandShare::shareRoundsAnew(size_t base, TMembersRead* r
         const double least = namesLeast(), lines = linesMost() * lead;
         if (least <= 0 || least >= lines || round == MaxNameRounds)
             break;
-        std::vector<double> leasts;
+        leasts.clear();
         for (size_t i = 0; i < nameCount; ++i)
             leasts.push_back(leastOfBand(i));
         a.undo(base);
@@ -1615,9 +1626,11 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
         }
     auto answer = std::make_shared<TGrownAcross>();
     answer->Rounds.Moved = movedApart(moved, [&] { answer->Least = growAcrossAnew(base, &membersRead); });
+    answer->Rounds.Units.reserve(band.size());
     for (const auto& member : band)
         answer->Rounds.Units.push_back(member.second);
     answer->Rounds.Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
+    answer->Rounds.Placed.reserve(answer->Rounds.Designed.size());
     for (const auto& entry : answer->Rounds.Designed)
         answer->Rounds.Placed.push_back(entry.first->GetDesignRect());
     answer->Rounds.Measured = measured();
@@ -1648,9 +1661,9 @@ double TPrintArrangement::TBandShare::growAcrossAnew(size_t base, TMembersRead* 
     return bandLeast();
 }
 
+template <typename Holds>
 int TPrintArrangement::TBandShare::bestGrowth(size_t base, const std::vector<double>& units, double wanted,
-                                              double least, double margin, double enough,
-                                              const std::function<bool()>& holds)
+                                              double least, double margin, double enough, const Holds& holds)
 {
     const auto unshared = [&] {
         a.undo(base);
