@@ -40,6 +40,7 @@ int SetLines(TMetaRect& frame, bool blankRuns)
     frame.UpdateImage(false);
     const bool acrossX = !frame.Horizontal();
     std::vector<std::pair<double, double>> across;
+    across.reserve(frame.Metafile().Items().size());
     for (const TDisplayItem& item : frame.Metafile().Items())
         if (item.kind == TDisplayItem::Text && (blankRuns || !item.text.trimmed().isEmpty())) {
             const QPointF at = item.DevicePosition();
@@ -149,9 +150,29 @@ double leastPlacedEmMm(TLayoutDocument& document, const std::vector<TMetaRect*>&
 // The least em in mm the sender's texts read at, -1 while none draws.
 double senderLeastMm(TLayoutDocument& document)
 {
-    const auto [frames, lines] = senderFrames(document);
-    const double names = leastPlacedEmMm(document, frames), rest = leastPlacedEmMm(document, lines);
-    return names < 0 ? rest : rest < 0 ? names : std::min(names, rest);
+    // Asked after most steps: the frames are read where they stand, in the order senderFrames lists them.
+    double least = -1;
+    const auto take = [&](TMetaRect* frame) {
+        if (const double em = placedOn(document, frame) ? SmallestEmMm(*frame) : -1; em >= 0)
+            least = least < 0 ? em : std::min(least, em);
+    };
+    if (!document.DetailedSet) {
+        const TSimpleSet& s = document.Simple();
+        for (TMetaRect* frame :
+             {static_cast<TMetaRect*>(s.SenderName), static_cast<TMetaRect*>(s.SenderAddress),
+              static_cast<TMetaRect*>(s.Contacts[0]), static_cast<TMetaRect*>(s.Contacts[1])})
+            take(frame);
+        return least;
+    }
+    const TDetailedSet& d = document.Detailed();
+    take(d.SenderName);
+    for (TCorpRect* corp : d.SenderCorp)
+        take(corp);
+    for (TAddressRect* line : d.SenderAddress)
+        take(line);
+    for (TAdditionRect* contact : d.Contacts)
+        take(contact);
+    return least;
 }
 
 std::vector<TDrawnFrame> drawnBeside(TLayoutDocument& document, const TDrawRect& except)
@@ -320,8 +341,8 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
     if (frames.empty())
         return std::nullopt;
     // A search shares its bands many thousand times, a few frames each: the frames are sorted without a
-    // buffer (frames at one place keep their order, as stable_sort keeps it) and each knows its row, with no
-    // list per row.
+    // buffer (frames at one place keep their order, as stable_sort keeps it) and each row holds the next
+    // frames in that order, with no list per row.
     std::vector<size_t> order(frames.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -334,10 +355,10 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
         TSpan span;
         double units;
         qint32 extent = 0;
+        size_t count = 1;
     };
     std::vector<TRow> rows;
     rows.reserve(frames.size());
-    std::vector<size_t> rowOf(frames.size());
     for (const size_t i : order) {
         const TSpan s = acrossOf(frames[i].Rect, acrossX);
         if (!rows.empty()) {
@@ -345,12 +366,11 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
             if (sameRow(s, row.span)) {
                 row.span = {std::min(row.span.from, s.from), std::max(row.span.to, s.to)};
                 row.units = std::max(row.units, frames[i].Units);
-                rowOf[i] = rows.size() - 1;
+                ++row.count;
                 continue;
             }
         }
         rows.push_back({s, frames[i].Units});
-        rowOf[i] = rows.size() - 1;
     }
     const qint32 from = rows.front().span.from;
     const qint32 to = std::max_element(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
@@ -386,10 +406,12 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
         row.span.from = at;
         at += row.extent;
     }
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const TRow& row = rows[rowOf[i]];
-        out[i] = withAcross(frames[i].Rect, acrossX, {row.span.from, row.span.from + row.extent});
-    }
+    size_t k = 0;
+    for (const TRow& row : rows)
+        for (size_t n = 0; n < row.count; ++n, ++k) {
+            const size_t i = order[k];
+            out[i] = withAcross(frames[i].Rect, acrossX, {row.span.from, row.span.from + row.extent});
+        }
     return out;
 }
 

@@ -234,7 +234,9 @@ std::optional<TBandReach> bandReach(TLayoutDocument& document, const std::vector
 // lengthened, stacked or folded, it stops short of them), so that where the frame stands across changes
 // nothing but where it stands along. What the nearer ones leave uncovered may be a piece at either end of the
 // reach shorter than any band, clear of the sender.
-bool hiddenBehind(size_t index, const std::vector<TRect>& others, const TBandReach& band)
+// cover, open: lists reused from call to call.
+bool hiddenBehind(size_t index, const std::vector<TRect>& others, const TBandReach& band,
+                  std::vector<TSpan>& cover, std::vector<TSpan>& open)
 {
     const TRect& frame = others[index];
     const TSpan across = acrossOf(frame, band.acrossX), along = alongOf(frame, band.acrossX);
@@ -242,7 +244,7 @@ bool hiddenBehind(size_t index, const std::vector<TRect>& others, const TBandRea
     if (seen.from >= seen.to)
         return false;
     for (const bool after : {true, false}) {
-        std::vector<TSpan> cover;
+        cover.clear();
         // Nearer in a strict order, so that two frames never hide each other.
         for (size_t i = 0; i < others.size(); ++i) {
             const TSpan o = acrossOf(others[i], band.acrossX);
@@ -254,7 +256,7 @@ bool hiddenBehind(size_t index, const std::vector<TRect>& others, const TBandRea
                 cover.push_back(alongOf(others[i], band.acrossX));
         }
         std::sort(cover.begin(), cover.end(), [](TSpan a, TSpan b) { return a.from < b.from; });
-        std::vector<TSpan> open;
+        open.clear();
         qint32 at = seen.from;
         for (const TSpan& c : cover) {
             if (c.from > at)
@@ -329,6 +331,7 @@ QByteArray SenderBandKey(TLayoutDocument& document)
     const std::optional<TBandReach> band = bandReach(document, sender);
     std::vector<std::pair<qint32, qint32>> alongs;
     alongs.reserve(frames.size());
+    std::vector<TSpan> cover, open;
     for (size_t i = 0; i < frames.size(); ++i) {
         const TSpan along = alongOf(rects[i], band ? band->acrossX : true);
         const bool seen =
@@ -337,7 +340,7 @@ QByteArray SenderBandKey(TLayoutDocument& document)
         if (!band) {
             out << true << frames[i]->GetKind() << document.StackingIndex(frames[i]);
             writeRect(out, rects[i]);
-        } else if (!hiddenBehind(i, rects, *band)) {
+        } else if (!hiddenBehind(i, rects, *band, cover, open)) {
             out << true << frames[i]->GetKind() << document.StackingIndex(frames[i]);
             writeBeside(out, rects[i], *band);
         } else if (!seen) {

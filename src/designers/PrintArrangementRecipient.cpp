@@ -71,6 +71,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     };
     const auto least = [&] {
         Least em;
+        em.each.reserve(band.size());
         const auto fold = [](double& at, double e) { at = at < 0 ? e : std::min(at, e); };
         for (const auto& [frame, units] : band) {
             const double e = SmallestEmMm(*static_cast<TMetaRect*>(frame));
@@ -107,6 +108,9 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
                 ((a.second > b.second + Rounding && titleGives) ||
                  (a.second > b.second - Rounding && a.title > b.title + Rounding)));
     };
+    band.reserve(lines.size());
+    wanted.reserve(lines.size());
+    single.reserve(lines.size());
     for (TMetaRect* frame : lines) {
         if (!placedOn(document, frame))
             continue;
@@ -143,6 +147,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         for (size_t i = 0; i < band.size(); ++i)
             band[i].second = units[i];
         std::vector<TDrawRect*> changed;
+        changed.reserve(band.size());
         const Least em = share(document, band, changed) ? least() : Least{};
         undo(before);
         return em;

@@ -1255,6 +1255,8 @@ void TPrintArrangement::TBandShare::measureDesigned()
     // The lines get one text height; names that read smaller at that height than the address or the
     // contacts take a larger share until they read at least as large as they do.
     // The names read no larger than the largest of the lines beside them as designed.
+    designed.reserve(band.size());
+    designedLeast.reserve(band.size());
     designed.assign(nameCount, 0.0);
     designedLeast.assign(nameCount, 0.0);
     for (size_t i = nameCount; i < band.size(); ++i) {
@@ -1274,6 +1276,7 @@ void TPrintArrangement::TBandShare::measureDesigned()
         designedLeast.push_back(least < 0 ? 0 : least);
         designedLines = std::max(designedLines, asDesigned);
     }
+    weights.reserve(nameCount);
     for (size_t i = 0; i < nameCount; ++i)
         weights.push_back(band[i].second);
     start = a.m_designed.size();
