@@ -833,7 +833,9 @@ struct TBlockText
 std::vector<TBlockText> blockTexts(TLayoutDocument& document)
 {
     std::vector<TBlockText> texts;
-    for (const TReadItem& item : senderReadItems(document))
+    const std::vector<TReadItem> items = senderReadItems(document);
+    texts.reserve(items.size());
+    for (const TReadItem& item : items)
         if (item.rank <= 4)
             if (const std::optional<TInk> ink = inksOf(*item.frame))
                 texts.push_back({item.rank, ink->glyphs, EmRangeMm(*item.frame).second * PxPerMm});
@@ -1018,7 +1020,10 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
 {
     // The block's frames that print, in reading order, and the contacts after them.
     std::vector<TMetaRect*> stack, contacts;
-    for (const TReadItem& item : senderReadItems(document))
+    const std::vector<TReadItem> items = senderReadItems(document);
+    stack.reserve(items.size());
+    contacts.reserve(items.size());
+    for (const TReadItem& item : items)
         if (std::find(stack.begin(), stack.end(), item.frame) == stack.end())
             (item.rank <= 4 ? stack : contacts).push_back(item.frame);
     if (stack.size() < 2)
@@ -1047,7 +1052,9 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
     // Across from where the block starts in reading up to the nearest frame past it (the postal code, the
     // recipient's lines, the barcode's quiet zone) or the paper's margin.
     TBand band;
-    for (TMetaRect* frame : SenderBandFrames(document))
+    const std::vector<TMetaRect*> sender = SenderBandFrames(document);
+    band.reserve(sender.size());
+    for (TMetaRect* frame : sender)
         if (frame !=
             (document.DetailedSet ? document.Detailed().SenderPostal : document.Simple().SenderPostal))
             band.push_back({frame, 0});
@@ -1086,6 +1093,7 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
         return -1;
     // Each frame a row over the column; its lines at the column's length.
     std::vector<double> least;
+    least.reserve(stack.size());
     double largest = SenderFloorMm;
     for (TMetaRect* frame : stack) {
         const auto [low, high] = EmRangeMm(*frame);
@@ -1094,6 +1102,7 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
     }
     const auto toAcross = [acrossX](TSpan row) { return acrossX ? TSpan{-row.to, -row.from} : row; };
     std::vector<double> units;
+    units.reserve(stack.size());
     for (TMetaRect* frame : stack) {
         m_designed.push_back({frame, frame->GetDesignRect()});
         frame->SetDesignRect(rectOf(acrossX, toAcross({start, end}), *along));
@@ -1111,6 +1120,7 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
     // overlap, so that the lines stand a line's step apart.
     const auto shareRows = [&]() {
         std::vector<TBandFrame> rows;
+        rows.reserve(stack.size());
         for (size_t i = 0; i < stack.size(); ++i) {
             const TRect r = stack[i]->GetDesignRect();
             const TSpan a = acrossOf(r, acrossX);

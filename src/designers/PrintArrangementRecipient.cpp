@@ -143,11 +143,12 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         return;
     const size_t before = m_designed.size();
     // The least em the lines read at when they share the band by these lines, -1 where they cannot.
+    // The frames a try moves, undone after it: one list for every try.
+    std::vector<TDrawRect*> changed;
     const auto sharedLeast = [&](const std::vector<double>& units) {
         for (size_t i = 0; i < band.size(); ++i)
             band[i].second = units[i];
-        std::vector<TDrawRect*> changed;
-        changed.reserve(band.size());
+        changed.clear();
         const Least em = share(document, band, changed) ? least() : Least{};
         undo(before);
         return em;
@@ -176,7 +177,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
             plain[i] /= AddresseeLead * 1.02;
             for (size_t k = 0; k < band.size(); ++k)
                 band[k].second = plain[k];
-            std::vector<TDrawRect*> changed;
+            changed.clear();
             const bool shared = share(document, band, changed);
             const Least em = shared ? least() : Least{};
             const bool leads = shared && addresseeLeads(document);

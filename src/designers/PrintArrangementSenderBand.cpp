@@ -451,13 +451,16 @@ namespace {
 std::vector<TAdditionRect*> printedContacts(TLayoutDocument& document)
 {
     std::vector<TAdditionRect*> contacts;
-    for (TAdditionRect* contact : document.DetailedSet
-                                      ? std::vector<TAdditionRect*>(document.Detailed().Contacts.begin(),
-                                                                    document.Detailed().Contacts.end())
-                                      : std::vector<TAdditionRect*>(document.Simple().Contacts.begin(),
-                                                                    document.Simple().Contacts.end()))
-        if (contact && placedOn(document, contact) && SmallestEmMm(*contact) >= 0)
-            contacts.push_back(contact);
+    const auto add = [&](const auto& all) {
+        contacts.reserve(all.size());
+        for (TAdditionRect* contact : all)
+            if (contact && placedOn(document, contact) && SmallestEmMm(*contact) >= 0)
+                contacts.push_back(contact);
+    };
+    if (document.DetailedSet)
+        add(document.Detailed().Contacts);
+    else
+        add(document.Simple().Contacts);
     return contacts;
 }
 
