@@ -412,7 +412,8 @@ template <typename T> void keepShare(const QByteArray& key, const T& answer)
 {
     TKeptShares<T>& kept = keptShares<T>();
     const std::lock_guard lock(kept.Lock);
-    kept.Answers.Keep(key, answer);
+    // The key may be a view of a stream: the one kept is a copy.
+    kept.Answers.Keep(QByteArray(key.constData(), key.size()), answer);
 }
 
 template <typename T> void forgetShares()

@@ -949,6 +949,13 @@ private:
         QByteArray Key;
         qsizetype From = 0;
         std::optional<qsizetype> Size;
+        // Keeps a copy of the key first written, before the searches nested in it read it: a key found kept
+        // nests none, and is not copied.
+        void Hold(const QByteArray& key)
+        {
+            if (Key.isNull())
+                Key = QByteArray(key.constData(), key.size());
+        }
     };
     // The least em of the names and the largest of the lines, -1 and 0 while none draws.
     double namesLeast() const;
@@ -973,7 +980,8 @@ private:
     // draws stands in it (share() then moves nothing). None where a member's rendering writes no key.
     // namesShares: the names' shares as they stand (the rounds start the names from their weights instead).
     // read: the members' part apart from their shares, written on the first call and taken again by the
-    // searches nested in it while nothing moves.
+    // searches nested in it while nothing moves (read.Hold(key) before they run). The key is a view of out,
+    // to be copied where it is kept.
     std::optional<QByteArray> membersKey(TKeyStream& out, bool namesShares, TMembersRead& read) const;
     // Shares the band as its frames stand after the first base designed rects; still below the floor, the
     // band takes free room of the face beside it, as much as its lines need. Answers the least em it reads.
@@ -1345,11 +1353,7 @@ std::optional<QByteArray> TPrintArrangement::TBandShare::membersKey(TKeyStream& 
     }
     for (size_t i = 0; i < band.size(); ++i)
         out << (namesShares || i >= nameCount ? band[i].second : 0.0);
-    QByteArray key = out.Bytes();
-    // The key keeps the members' part for the searches nested in this one.
-    if (read.Key.isNull())
-        read.Key = key;
-    return key;
+    return out.View();
 }
 
 namespace {
@@ -1360,6 +1364,8 @@ template <typename Work> std::vector<TDrawRect*> movedApart(std::vector<TDrawRec
 {
     std::vector<TDrawRect*> before;
     before.swap(moved);
+    // The work's own list starts with the room the list had: it grows by a frame at a time.
+    moved.reserve(before.capacity());
     work();
     std::vector<TDrawRect*> own = std::move(moved);
     AppendFrames(before, own);
@@ -1392,8 +1398,9 @@ void TPrintArrangement::TBandShare::balanceLines(size_t base, TMembersRead* read
         return;
     }
     std::optional<QByteArray> shared;
+    // The shared key is a view of members: it stands as long as the key is read.
+    TKeyStream members;
     if (BandSharesKept()) {
-        TKeyStream members;
         members << quint8('b');
         TMembersRead own;
         shared = membersKey(members, true, read ? *read : own);
@@ -1476,8 +1483,9 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base, TMembersRead* read)
     std::optional<QByteArray> shared;
     TMembersRead own;
     TMembersRead& membersRead = read ? *read : own;
+    // The shared key is a view of members: it stands as long as the key is read.
+    TKeyStream members;
     if (BandSharesKept()) {
-        TKeyStream members;
         members << quint8('r');
         for (size_t i = 0; i < band.size(); ++i)
             members << (i < nameCount ? weights[i] : band[i].second) << kept[i];
@@ -1490,6 +1498,8 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base, TMembersRead* read)
             a.m_rounds.emplace(out.Bytes(), std::move(found));
             return;
         }
+    if (shared)
+        membersRead.Hold(*shared);
     auto answer = std::make_shared<TSharedRounds>();
     answer->Moved = movedApart(moved, [&] { shareRoundsAnew(base, &membersRead); });
     answer->Units.reserve(band.size());
@@ -1593,8 +1603,9 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
     // (the barcode by its quiet zone) or, standing in it, stops it.
     std::optional<QByteArray> shared;
     TMembersRead membersRead;
+    // The shared key is a view of members: it stands as long as the key is read.
+    TKeyStream members;
     if (BandSharesKept()) {
-        TKeyStream members;
         members << quint8('g');
         for (size_t i = 0; i < band.size(); ++i)
             members << (i < nameCount ? weights[i] : 0.0) << kept[i];
@@ -1630,6 +1641,8 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
             a.m_grown.emplace(out.Bytes(), std::move(found));
             return least;
         }
+    if (shared)
+        membersRead.Hold(*shared);
     auto answer = std::make_shared<TGrownAcross>();
     answer->Rounds.Moved = movedApart(moved, [&] { answer->Least = growAcrossAnew(base, &membersRead); });
     answer->Rounds.Units.reserve(band.size());
