@@ -147,6 +147,7 @@ TPrintArrangement::TBandStart TPrintArrangement::bandStart(TLayoutDocument& docu
                                                            const TNameRect* name) const
 {
     TBandStart start;
+    start.Places.reserve(document.CurrentSet().size());
     for (TDrawRect* frame : document.CurrentSet()) {
         start.Places.push_back({frame, frame->GetDesignRect()});
         if (const auto* contact = frame->As<TAdditionRect>())

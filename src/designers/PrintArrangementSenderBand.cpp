@@ -326,6 +326,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     ceiling /= 1.001;
     const auto [names, lines] = senderFrames(document);
     std::vector<std::pair<TDrawRect*, TRect>> uncapped;
+    uncapped.reserve(names.size() + lines.size());
     for (const std::vector<TMetaRect*>* frames : {&names, &lines})
         for (TMetaRect* frame : *frames)
             if (placedOn(document, frame))
