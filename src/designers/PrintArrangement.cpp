@@ -40,6 +40,7 @@ int SetLines(TMetaRect& frame, bool blankRuns)
     frame.UpdateImage(false);
     const bool acrossX = !frame.Horizontal();
     std::vector<std::pair<double, double>> across;
+    across.reserve(frame.Metafile().Items().size());
     for (const TDisplayItem& item : frame.Metafile().Items())
         if (item.kind == TDisplayItem::Text && (blankRuns || !item.text.trimmed().isEmpty())) {
             const QPointF at = item.DevicePosition();
@@ -112,8 +113,11 @@ std::vector<TMetaRect*> recipientLines(TLayoutDocument& document)
 {
     if (!document.DetailedSet)
         return {document.Simple().Address};
-    std::vector<TMetaRect*> lines(document.Detailed().Address.begin(), document.Detailed().Address.end());
-    lines.insert(lines.end(), document.Detailed().Corp.begin(), document.Detailed().Corp.end());
+    const TDetailedSet& d = document.Detailed();
+    std::vector<TMetaRect*> lines;
+    lines.reserve(d.Address.size() + d.Corp.size());
+    lines.insert(lines.end(), d.Address.begin(), d.Address.end());
+    lines.insert(lines.end(), d.Corp.begin(), d.Corp.end());
     return lines;
 }
 
@@ -126,7 +130,9 @@ std::pair<std::vector<TMetaRect*>, std::vector<TMetaRect*>> senderFrames(TLayout
         return {{s.SenderName}, {s.SenderAddress, s.Contacts[0], s.Contacts[1]}};
     }
     const TDetailedSet& d = document.Detailed();
-    std::vector<TMetaRect*> lines{d.SenderAddress[0], d.SenderAddress[1], d.SenderAddress[2]};
+    std::vector<TMetaRect*> lines;
+    lines.reserve(d.SenderAddress.size() + d.Contacts.size());
+    lines.insert(lines.end(), d.SenderAddress.begin(), d.SenderAddress.end());
     lines.insert(lines.end(), d.Contacts.begin(), d.Contacts.end());
     return {{d.SenderName, d.SenderCorp[0], d.SenderCorp[1], d.SenderCorp[2]}, lines};
 }
@@ -144,14 +150,35 @@ double leastPlacedEmMm(TLayoutDocument& document, const std::vector<TMetaRect*>&
 // The least em in mm the sender's texts read at, -1 while none draws.
 double senderLeastMm(TLayoutDocument& document)
 {
-    auto [frames, lines] = senderFrames(document);
-    frames.insert(frames.end(), lines.begin(), lines.end());
-    return leastPlacedEmMm(document, frames);
+    // Asked after most steps: the frames are read where they stand, in the order senderFrames lists them.
+    double least = -1;
+    const auto take = [&](TMetaRect* frame) {
+        if (const double em = placedOn(document, frame) ? SmallestEmMm(*frame) : -1; em >= 0)
+            least = least < 0 ? em : std::min(least, em);
+    };
+    if (!document.DetailedSet) {
+        const TSimpleSet& s = document.Simple();
+        for (TMetaRect* frame :
+             {static_cast<TMetaRect*>(s.SenderName), static_cast<TMetaRect*>(s.SenderAddress),
+              static_cast<TMetaRect*>(s.Contacts[0]), static_cast<TMetaRect*>(s.Contacts[1])})
+            take(frame);
+        return least;
+    }
+    const TDetailedSet& d = document.Detailed();
+    take(d.SenderName);
+    for (TCorpRect* corp : d.SenderCorp)
+        take(corp);
+    for (TAddressRect* line : d.SenderAddress)
+        take(line);
+    for (TAdditionRect* contact : d.Contacts)
+        take(contact);
+    return least;
 }
 
 std::vector<TDrawnFrame> drawnBeside(TLayoutDocument& document, const TDrawRect& except)
 {
     std::vector<TDrawnFrame> drawn;
+    drawn.reserve(document.Stacking.size());
     for (TDrawRect* other : document.Stacking) {
         if (other == &except || !other->Visible() || other->GetDesignRect().IsEmpty())
             continue;
@@ -213,11 +240,26 @@ double wrapOf(const TMetaRect& addressee)
 
 } // namespace PrintRooms
 
-void AppendFrames(std::vector<TDrawRect*>& to, const std::vector<TDrawRect*>& frames)
+namespace {
+
+template <typename Frames> void appendFrames(std::vector<TDrawRect*>& to, const Frames& frames)
 {
     for (TDrawRect* frame : frames)
         if (std::find(to.begin(), to.end(), frame) == to.end())
             to.push_back(frame);
+}
+
+} // namespace
+
+void AppendFrames(std::vector<TDrawRect*>& to, const std::vector<TDrawRect*>& frames)
+{
+    appendFrames(to, frames);
+}
+
+// A frame or two named in place, with no list built for them.
+void AppendFrames(std::vector<TDrawRect*>& to, std::initializer_list<TDrawRect*> frames)
+{
+    appendFrames(to, frames);
 }
 
 bool KeepMovedFrames(std::vector<std::pair<TDrawRect*, TRect>>& designed, size_t before,
@@ -299,8 +341,8 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
     if (frames.empty())
         return std::nullopt;
     // A search shares its bands many thousand times, a few frames each: the frames are sorted without a
-    // buffer (frames at one place keep their order, as stable_sort keeps it) and each knows its row, with no
-    // list per row.
+    // buffer (frames at one place keep their order, as stable_sort keeps it) and each row holds the next
+    // frames in that order, with no list per row.
     std::vector<size_t> order(frames.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -313,10 +355,10 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
         TSpan span;
         double units;
         qint32 extent = 0;
+        size_t count = 1;
     };
     std::vector<TRow> rows;
     rows.reserve(frames.size());
-    std::vector<size_t> rowOf(frames.size());
     for (const size_t i : order) {
         const TSpan s = acrossOf(frames[i].Rect, acrossX);
         if (!rows.empty()) {
@@ -324,12 +366,11 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
             if (sameRow(s, row.span)) {
                 row.span = {std::min(row.span.from, s.from), std::max(row.span.to, s.to)};
                 row.units = std::max(row.units, frames[i].Units);
-                rowOf[i] = rows.size() - 1;
+                ++row.count;
                 continue;
             }
         }
         rows.push_back({s, frames[i].Units});
-        rowOf[i] = rows.size() - 1;
     }
     const qint32 from = rows.front().span.from;
     const qint32 to = std::max_element(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
@@ -365,10 +406,12 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
         row.span.from = at;
         at += row.extent;
     }
-    for (size_t i = 0; i < frames.size(); ++i) {
-        const TRow& row = rows[rowOf[i]];
-        out[i] = withAcross(frames[i].Rect, acrossX, {row.span.from, row.span.from + row.extent});
-    }
+    size_t k = 0;
+    for (const TRow& row : rows)
+        for (size_t n = 0; n < row.count; ++n, ++k) {
+            const size_t i = order[k];
+            out[i] = withAcross(frames[i].Rect, acrossX, {row.span.from, row.span.from + row.extent});
+        }
     return out;
 }
 
@@ -421,6 +464,7 @@ TPrintArrangement::sharedRects(TLayoutDocument& document,
     // Lines stand side by side along x in vertical writing.
     const bool acrossX = !static_cast<const TMetaRect*>(band.front().first)->Horizontal();
     std::vector<TBandFrame> frames;
+    frames.reserve(band.size());
     for (const auto& [frame, units] : band)
         frames.push_back({frame->GetDesignRect(), units});
     std::optional<std::vector<TRect>> shared = ShareBand(frames, acrossX, FrameMargin);
@@ -861,6 +905,7 @@ std::optional<TRect> TPrintArrangement::rectBeforeMoves(const TDrawRect* frame) 
 TPrintArrangement::TMark TPrintArrangement::mark(TLayoutDocument& document) const
 {
     TMark at{{}, m_designed.size(), m_ratios.size(), m_broken.size(), m_wrapped.size()};
+    at.Places.reserve(document.CurrentSet().size());
     for (TDrawRect* frame : document.CurrentSet())
         at.Places.push_back({frame, frame->GetDesignRect()});
     return at;
@@ -869,6 +914,7 @@ TPrintArrangement::TMark TPrintArrangement::mark(TLayoutDocument& document) cons
 TPrintArrangement::TSenderArranged TPrintArrangement::senderArranged(TLayoutDocument& document) const
 {
     TSenderArranged at;
+    at.Places.reserve(document.CurrentSet().size());
     for (TDrawRect* frame : document.CurrentSet())
         at.Places.push_back({frame, frame->GetDesignRect()});
     at.Designed = m_designed;

@@ -38,6 +38,7 @@ std::optional<std::vector<TRect>> ShareBand(const std::vector<TBandFrame>& frame
 
 // Adds to a list the frames it does not hold yet.
 void AppendFrames(std::vector<TDrawRect*>& to, const std::vector<TDrawRect*>& frames);
+void AppendFrames(std::vector<TDrawRect*>& to, std::initializer_list<TDrawRect*> frames);
 // Of the designed rects after the first before, keeps only the frames that moved, adding them to moved; false
 // when none did.
 bool KeepMovedFrames(std::vector<std::pair<TDrawRect*, TRect>>& designed, size_t before,

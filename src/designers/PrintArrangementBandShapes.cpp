@@ -33,6 +33,7 @@ std::vector<TRect> othersBeside(TLayoutDocument& document,
                                 const std::vector<std::pair<TDrawRect*, TRect>>& stood)
 {
     std::vector<TRect> others;
+    others.reserve(document.Stacking.size());
     for (TDrawRect* other : document.Stacking) {
         if (!placedOn(document, other) ||
             std::any_of(band.begin(), band.end(), [&](const auto& member) { return member.first == other; }))
@@ -276,9 +277,12 @@ void TPrintArrangement::stackBand(TLayoutDocument& document, std::vector<std::pa
     std::vector<size_t> order(band.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::vector<int> ranks;
+    ranks.reserve(band.size());
     for (const auto& member : band)
         ranks.push_back(rank(member.first));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ranks[a] < ranks[b]; });
+    // Ties keep the band's order, as a stable sort keeps it, without its buffer.
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return ranks[a] != ranks[b] ? ranks[a] < ranks[b] : a < b; });
     const std::vector<double> extents = rowExtents(band, across.to - across.from);
     double at = 0;
     for (const size_t i : order) {

@@ -147,6 +147,7 @@ TPrintArrangement::TBandStart TPrintArrangement::bandStart(TLayoutDocument& docu
                                                            const TNameRect* name) const
 {
     TBandStart start;
+    start.Places.reserve(document.CurrentSet().size());
     for (TDrawRect* frame : document.CurrentSet()) {
         start.Places.push_back({frame, frame->GetDesignRect()});
         if (const auto* contact = frame->As<TAdditionRect>())
@@ -168,6 +169,7 @@ TPrintArrangement::TBandLeft TPrintArrangement::bandLeft(TLayoutDocument& docume
 {
     TBandLeft left;
     left.Moves.assign(m_designed.begin() + qsizetype(base), m_designed.end());
+    left.Places.reserve(document.CurrentSet().size());
     for (TDrawRect* frame : document.CurrentSet())
         left.Places.push_back({frame, frame->GetDesignRect()});
     left.Ratios = m_ratios;

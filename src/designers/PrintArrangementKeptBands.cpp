@@ -165,7 +165,10 @@ std::vector<TMetaRect*> SenderBandFrames(TLayoutDocument& document)
         return {s.SenderPostal, s.SenderName, s.SenderAddress, s.Contacts[0], s.Contacts[1]};
     }
     const TDetailedSet& d = document.Detailed();
-    std::vector<TMetaRect*> frames{d.SenderPostal, d.SenderName};
+    std::vector<TMetaRect*> frames;
+    frames.reserve(2 + d.SenderCorp.size() + d.SenderAddress.size() + d.Contacts.size());
+    frames.push_back(d.SenderPostal);
+    frames.push_back(d.SenderName);
     frames.insert(frames.end(), d.SenderCorp.begin(), d.SenderCorp.end());
     frames.insert(frames.end(), d.SenderAddress.begin(), d.SenderAddress.end());
     frames.insert(frames.end(), d.Contacts.begin(), d.Contacts.end());
@@ -178,6 +181,7 @@ namespace {
 std::vector<TDrawRect*> othersOnFace(TLayoutDocument& document, const std::vector<TMetaRect*>& sender)
 {
     std::vector<TDrawRect*> others;
+    others.reserve(document.Stacking.size());
     for (TDrawRect* other : document.Stacking) {
         if (std::find(sender.begin(), sender.end(), other) != sender.end() ||
             !PrintRooms::placedOn(document, other))
@@ -230,7 +234,9 @@ std::optional<TBandReach> bandReach(TLayoutDocument& document, const std::vector
 // lengthened, stacked or folded, it stops short of them), so that where the frame stands across changes
 // nothing but where it stands along. What the nearer ones leave uncovered may be a piece at either end of the
 // reach shorter than any band, clear of the sender.
-bool hiddenBehind(size_t index, const std::vector<TRect>& others, const TBandReach& band)
+// cover, open: lists reused from call to call.
+bool hiddenBehind(size_t index, const std::vector<TRect>& others, const TBandReach& band,
+                  std::vector<TSpan>& cover, std::vector<TSpan>& open)
 {
     const TRect& frame = others[index];
     const TSpan across = acrossOf(frame, band.acrossX), along = alongOf(frame, band.acrossX);
@@ -238,7 +244,7 @@ bool hiddenBehind(size_t index, const std::vector<TRect>& others, const TBandRea
     if (seen.from >= seen.to)
         return false;
     for (const bool after : {true, false}) {
-        std::vector<TSpan> cover;
+        cover.clear();
         // Nearer in a strict order, so that two frames never hide each other.
         for (size_t i = 0; i < others.size(); ++i) {
             const TSpan o = acrossOf(others[i], band.acrossX);
@@ -250,7 +256,7 @@ bool hiddenBehind(size_t index, const std::vector<TRect>& others, const TBandRea
                 cover.push_back(alongOf(others[i], band.acrossX));
         }
         std::sort(cover.begin(), cover.end(), [](TSpan a, TSpan b) { return a.from < b.from; });
-        std::vector<TSpan> open;
+        open.clear();
         qint32 at = seen.from;
         for (const TSpan& c : cover) {
             if (c.from > at)
@@ -314,6 +320,8 @@ QByteArray SenderBandKey(TLayoutDocument& document)
     const std::vector<TDrawRect*> others = othersOnFace(document, sender);
     std::vector<TDrawRect*> frames;
     std::vector<TRect> rects;
+    frames.reserve(others.size());
+    rects.reserve(others.size());
     for (TDrawRect* other : others) {
         if (other == barcode)
             continue;
@@ -322,6 +330,8 @@ QByteArray SenderBandKey(TLayoutDocument& document)
     }
     const std::optional<TBandReach> band = bandReach(document, sender);
     std::vector<std::pair<qint32, qint32>> alongs;
+    alongs.reserve(frames.size());
+    std::vector<TSpan> cover, open;
     for (size_t i = 0; i < frames.size(); ++i) {
         const TSpan along = alongOf(rects[i], band ? band->acrossX : true);
         const bool seen =
@@ -330,7 +340,7 @@ QByteArray SenderBandKey(TLayoutDocument& document)
         if (!band) {
             out << true << frames[i]->GetKind() << document.StackingIndex(frames[i]);
             writeRect(out, rects[i]);
-        } else if (!hiddenBehind(i, rects, *band)) {
+        } else if (!hiddenBehind(i, rects, *band, cover, open)) {
             out << true << frames[i]->GetKind() << document.StackingIndex(frames[i]);
             writeBeside(out, rects[i], *band);
         } else if (!seen) {
@@ -346,7 +356,7 @@ QByteArray SenderBandKey(TLayoutDocument& document)
         writeRect(out, barcode->GetDesignRect());
         writeRect(out, barcode->ClearRect());
     }
-    return QCryptographicHash::hash(out.Bytes(), QCryptographicHash::Blake2b_256);
+    return QCryptographicHash::hash(out.View(), QCryptographicHash::Blake2b_256);
 }
 
 std::optional<TSenderBandPlaces> FindSenderBand(const QByteArray& key, bool counted)
@@ -402,7 +412,8 @@ template <typename T> void keepShare(const QByteArray& key, const T& answer)
 {
     TKeptShares<T>& kept = keptShares<T>();
     const std::lock_guard lock(kept.Lock);
-    kept.Answers.Keep(key, answer);
+    // The key may be a view of a stream: the one kept is a copy.
+    kept.Answers.Keep(QByteArray(key.constData(), key.size()), answer);
 }
 
 template <typename T> void forgetShares()

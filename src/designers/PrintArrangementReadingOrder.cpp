@@ -269,6 +269,7 @@ std::vector<TReadItem> senderReadItems(TLayoutDocument& document)
     // A sender without a person's name reads its lines in the name's writing all the same.
     if (!name)
         return items;
+    items.reserve(12);
     const auto add = [&](TMetaRect* frame, int rank) {
         // Lines written the other way (a row below a vertical block) stand apart from the columns.
         if (placedOn(document, frame) && frame->Horizontal() == name->Horizontal() &&
@@ -329,6 +330,7 @@ int readingBreaks(const std::vector<std::pair<int, TRect>>& texts, bool acrossX)
 int readingBreaks(const std::vector<TReadItem>& items, bool acrossX)
 {
     std::vector<std::pair<int, TRect>> texts;
+    texts.reserve(items.size());
     for (const TReadItem& item : items)
         texts.push_back({item.rank, item.frame->GetDesignRect()});
     return readingBreaks(texts, acrossX);
@@ -840,7 +842,9 @@ struct TBlockText
 std::vector<TBlockText> blockTexts(TLayoutDocument& document)
 {
     std::vector<TBlockText> texts;
-    for (const TReadItem& item : senderReadItems(document))
+    const std::vector<TReadItem> items = senderReadItems(document);
+    texts.reserve(items.size());
+    for (const TReadItem& item : items)
         if (item.rank <= 4)
             if (const std::optional<TInk> ink = inksOf(*item.frame))
                 texts.push_back({item.rank, ink->glyphs, EmRangeMm(*item.frame).second * PxPerMm});
@@ -1025,7 +1029,10 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
 {
     // The block's frames that print, in reading order, and the contacts after them.
     std::vector<TMetaRect*> stack, contacts;
-    for (const TReadItem& item : senderReadItems(document))
+    const std::vector<TReadItem> items = senderReadItems(document);
+    stack.reserve(items.size());
+    contacts.reserve(items.size());
+    for (const TReadItem& item : items)
         if (std::find(stack.begin(), stack.end(), item.frame) == stack.end())
             (item.rank <= 4 ? stack : contacts).push_back(item.frame);
     if (stack.size() < 2)
@@ -1054,7 +1061,9 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
     // Across from where the block starts in reading up to the nearest frame past it (the postal code, the
     // recipient's lines, the barcode's quiet zone) or the paper's margin.
     TBand band;
-    for (TMetaRect* frame : SenderBandFrames(document))
+    const std::vector<TMetaRect*> sender = SenderBandFrames(document);
+    band.reserve(sender.size());
+    for (TMetaRect* frame : sender)
         if (frame !=
             (document.DetailedSet ? document.Detailed().SenderPostal : document.Simple().SenderPostal))
             band.push_back({frame, 0});
@@ -1093,6 +1102,7 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
         return -1;
     // Each frame a row over the column; its lines at the column's length.
     std::vector<double> least;
+    least.reserve(stack.size());
     double largest = SenderFloorMm;
     for (TMetaRect* frame : stack) {
         const auto [low, high] = EmRangeMm(*frame);
@@ -1101,6 +1111,7 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
     }
     const auto toAcross = [acrossX](TSpan row) { return acrossX ? TSpan{-row.to, -row.from} : row; };
     std::vector<double> units;
+    units.reserve(stack.size());
     for (TMetaRect* frame : stack) {
         m_designed.push_back({frame, frame->GetDesignRect()});
         frame->SetDesignRect(rectOf(acrossX, toAcross({start, end}), *along));
@@ -1118,6 +1129,7 @@ double TPrintArrangement::stackSenderBlock(TLayoutDocument& document, bool withC
     // overlap, so that the lines stand a line's step apart.
     const auto shareRows = [&]() {
         std::vector<TBandFrame> rows;
+        rows.reserve(stack.size());
         for (size_t i = 0; i < stack.size(); ++i) {
             const TRect r = stack[i]->GetDesignRect();
             const TSpan a = acrossOf(r, acrossX);

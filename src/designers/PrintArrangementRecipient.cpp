@@ -71,6 +71,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     };
     const auto least = [&] {
         Least em;
+        em.each.reserve(band.size());
         const auto fold = [](double& at, double e) { at = at < 0 ? e : std::min(at, e); };
         for (const auto& [frame, units] : band) {
             const double e = SmallestEmMm(*static_cast<TMetaRect*>(frame));
@@ -107,6 +108,9 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
                 ((a.second > b.second + Rounding && titleGives) ||
                  (a.second > b.second - Rounding && a.title > b.title + Rounding)));
     };
+    band.reserve(lines.size());
+    wanted.reserve(lines.size());
+    single.reserve(lines.size());
     for (TMetaRect* frame : lines) {
         if (!placedOn(document, frame))
             continue;
@@ -139,10 +143,12 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
         return;
     const size_t before = m_designed.size();
     // The least em the lines read at when they share the band by these lines, -1 where they cannot.
+    // The frames a try moves, undone after it: one list for every try.
+    std::vector<TDrawRect*> changed;
     const auto sharedLeast = [&](const std::vector<double>& units) {
         for (size_t i = 0; i < band.size(); ++i)
             band[i].second = units[i];
-        std::vector<TDrawRect*> changed;
+        changed.clear();
         const Least em = share(document, band, changed) ? least() : Least{};
         undo(before);
         return em;
@@ -171,7 +177,7 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
             plain[i] /= AddresseeLead * 1.02;
             for (size_t k = 0; k < band.size(); ++k)
                 band[k].second = plain[k];
-            std::vector<TDrawRect*> changed;
+            changed.clear();
             const bool shared = share(document, band, changed);
             const Least em = shared ? least() : Least{};
             const bool leads = shared && addresseeLeads(document);

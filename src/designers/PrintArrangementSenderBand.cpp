@@ -124,6 +124,7 @@ double TPrintArrangement::searchSenderBand(TLayoutDocument& document, std::vecto
     std::map<TZoneKeeping, TBandLeft> left;
     const auto startOf = [&] {
         TStart start{{}, TBandStart::ratiosOf(name), m_ratios};
+        start.Places.reserve(document.CurrentSet().size());
         for (const TDrawRect* frame : document.CurrentSet())
             start.Places.push_back(frame->GetDesignRect());
         return start;
@@ -325,6 +326,7 @@ void TPrintArrangement::arrangeSender(TLayoutDocument& document, std::vector<TDr
     ceiling /= 1.001;
     const auto [names, lines] = senderFrames(document);
     std::vector<std::pair<TDrawRect*, TRect>> uncapped;
+    uncapped.reserve(names.size() + lines.size());
     for (const std::vector<TMetaRect*>* frames : {&names, &lines})
         for (TMetaRect* frame : *frames)
             if (placedOn(document, frame))
@@ -450,13 +452,16 @@ namespace {
 std::vector<TAdditionRect*> printedContacts(TLayoutDocument& document)
 {
     std::vector<TAdditionRect*> contacts;
-    for (TAdditionRect* contact : document.DetailedSet
-                                      ? std::vector<TAdditionRect*>(document.Detailed().Contacts.begin(),
-                                                                    document.Detailed().Contacts.end())
-                                      : std::vector<TAdditionRect*>(document.Simple().Contacts.begin(),
-                                                                    document.Simple().Contacts.end()))
-        if (contact && placedOn(document, contact) && SmallestEmMm(*contact) >= 0)
-            contacts.push_back(contact);
+    const auto add = [&](const auto& all) {
+        contacts.reserve(all.size());
+        for (TAdditionRect* contact : all)
+            if (contact && placedOn(document, contact) && SmallestEmMm(*contact) >= 0)
+                contacts.push_back(contact);
+    };
+    if (document.DetailedSet)
+        add(document.Detailed().Contacts);
+    else
+        add(document.Simple().Contacts);
     return contacts;
 }
 
@@ -945,6 +950,13 @@ private:
         QByteArray Key;
         qsizetype From = 0;
         std::optional<qsizetype> Size;
+        // Keeps a copy of the key first written, before the searches nested in it read it: a key found kept
+        // nests none, and is not copied.
+        void Hold(const QByteArray& key)
+        {
+            if (Key.isNull())
+                Key = QByteArray(key.constData(), key.size());
+        }
     };
     // The least em of the names and the largest of the lines, -1 and 0 while none draws.
     double namesLeast() const;
@@ -969,7 +981,8 @@ private:
     // draws stands in it (share() then moves nothing). None where a member's rendering writes no key.
     // namesShares: the names' shares as they stand (the rounds start the names from their weights instead).
     // read: the members' part apart from their shares, written on the first call and taken again by the
-    // searches nested in it while nothing moves.
+    // searches nested in it while nothing moves (read.Hold(key) before they run). The key is a view of out,
+    // to be copied where it is kept.
     std::optional<QByteArray> membersKey(TKeyStream& out, bool namesShares, TMembersRead& read) const;
     // Shares the band as its frames stand after the first base designed rects; still below the floor, the
     // band takes free room of the face beside it, as much as its lines need. Answers the least em it reads.
@@ -980,11 +993,13 @@ private:
     // than margin, and most, where holds() then holds; 0 where none does. Tried until a growth takes all the
     // room or reads enough; every try starts from the band's shares after the first base designed rects.
     // units: the shares to start from.
+    template <typename Holds>
     int bestGrowth(size_t base, const std::vector<double>& units, double wanted, double least, double margin,
-                   double enough, const std::function<bool()>& holds);
+                   double enough, const Holds& holds);
     std::vector<double> shares() const
     {
         std::vector<double> out;
+        out.reserve(band.size());
         for (const auto& member : band)
             out.push_back(member.second);
         return out;
@@ -1013,6 +1028,8 @@ private:
 bool TPrintArrangement::TBandShare::gather()
 {
     std::vector<std::pair<TDrawRect*, double>> names;
+    members.reserve(8);
+    names.reserve(3);
     if (document.DetailedSet) {
         a.titleBeforeName(document, moved);
         const TDetailedSet& d = document.Detailed();
@@ -1033,7 +1050,8 @@ bool TPrintArrangement::TBandShare::gather()
     if (!placed(name) || (name->Name().isEmpty() && name->NameKind() != NameKindCompany))
         return false;
     acrossX = !name->Horizontal();
-    band = {{name, nameFrameUnits(*name)}};
+    band.reserve(1 + names.size() + members.size());
+    band.push_back({name, nameFrameUnits(*name)});
     TSpan nameAlong = alongOf(name->GetDesignRect(), acrossX);
     for (const auto& member : names)
         if (placed(member.first) && SmallestEmMm(*static_cast<TMetaRect*>(member.first)) >= 0) {
@@ -1142,6 +1160,7 @@ double TPrintArrangement::TBandShare::bandLeast() const
 std::vector<std::pair<TMetaRect*, TMetaRect::TTextMeasure>> TPrintArrangement::TBandShare::measured() const
 {
     std::vector<std::pair<TMetaRect*, TMetaRect::TTextMeasure>> out;
+    out.reserve(band.size());
     for (const auto& member : band) {
         auto* frame = static_cast<TMetaRect*>(member.first);
         if (const auto* address = frame->As<TAddressRect>(); address && !groupInBand(*address))
@@ -1248,6 +1267,8 @@ void TPrintArrangement::TBandShare::measureDesigned()
     // The lines get one text height; names that read smaller at that height than the address or the
     // contacts take a larger share until they read at least as large as they do.
     // The names read no larger than the largest of the lines beside them as designed.
+    designed.reserve(band.size());
+    designedLeast.reserve(band.size());
     designed.assign(nameCount, 0.0);
     designedLeast.assign(nameCount, 0.0);
     for (size_t i = nameCount; i < band.size(); ++i) {
@@ -1267,6 +1288,7 @@ void TPrintArrangement::TBandShare::measureDesigned()
         designedLeast.push_back(least < 0 ? 0 : least);
         designedLines = std::max(designedLines, asDesigned);
     }
+    weights.reserve(nameCount);
     for (size_t i = 0; i < nameCount; ++i)
         weights.push_back(band[i].second);
     start = a.m_designed.size();
@@ -1332,25 +1354,23 @@ std::optional<QByteArray> TPrintArrangement::TBandShare::membersKey(TKeyStream& 
     }
     for (size_t i = 0; i < band.size(); ++i)
         out << (namesShares || i >= nameCount ? band[i].second : 0.0);
-    QByteArray key = out.Bytes();
-    // The key keeps the members' part for the searches nested in this one.
-    if (read.Key.isNull())
-        read.Key = key;
-    return key;
+    return out.View();
 }
 
 namespace {
 
 // Runs work with the frames it moves gathered apart: answers them in the order they were first moved, and
 // adds them to moved as work alone would have.
-std::vector<TDrawRect*> movedApart(std::vector<TDrawRect*>& moved, const std::function<void()>& work)
+template <typename Work> std::vector<TDrawRect*> movedApart(std::vector<TDrawRect*>& moved, const Work& work)
 {
     std::vector<TDrawRect*> before;
     before.swap(moved);
+    // The work's own list starts with the room the list had: it grows by a frame at a time.
+    moved.reserve(before.capacity());
     work();
-    std::vector<TDrawRect*> own = moved;
-    AppendFrames(before, moved);
-    moved.swap(before);
+    std::vector<TDrawRect*> own = std::move(moved);
+    AppendFrames(before, own);
+    moved = std::move(before);
     return own;
 }
 
@@ -1367,7 +1387,8 @@ void TPrintArrangement::TBandShare::balanceLines(size_t base, TMembersRead* read
     writePlaces(out);
     for (const auto& [frame, units] : band)
         out << quintptr(frame) << units;
-    const QByteArray key = out.Bytes();
+    // Looked up as written; copied only to be kept.
+    const QByteArray key = out.View();
     const auto taken = [&](const TBalancedLines& answer) {
         for (size_t i = nameCount; i < band.size(); ++i)
             band[i].second = answer.Units[i - nameCount];
@@ -1378,8 +1399,9 @@ void TPrintArrangement::TBandShare::balanceLines(size_t base, TMembersRead* read
         return;
     }
     std::optional<QByteArray> shared;
+    // The shared key is a view of members: it stands as long as the key is read.
+    TKeyStream members;
     if (BandSharesKept()) {
-        TKeyStream members;
         members << quint8('b');
         TMembersRead own;
         shared = membersKey(members, true, read ? *read : own);
@@ -1387,7 +1409,7 @@ void TPrintArrangement::TBandShare::balanceLines(size_t base, TMembersRead* read
     if (shared)
         if (std::optional<TBalancedLines> found = findBalancedLines(*shared)) {
             taken(*found);
-            a.m_balanced.emplace(key, std::move(*found));
+            a.m_balanced.emplace(out.Bytes(), std::move(*found));
             return;
         }
     TBalancedLines answer;
@@ -1396,7 +1418,7 @@ void TPrintArrangement::TBandShare::balanceLines(size_t base, TMembersRead* read
         answer.Units.push_back(band[i].second);
     if (shared)
         keepBalancedLines(*shared, answer);
-    a.m_balanced.emplace(key, std::move(answer));
+    a.m_balanced.emplace(out.Bytes(), std::move(answer));
 }
 
 void TPrintArrangement::TBandShare::balanceLinesAnew(size_t base)
@@ -1408,8 +1430,9 @@ void TPrintArrangement::TBandShare::balanceLinesAnew(size_t base)
     // The least line and how far the largest reads above it; sizes step by pixels, so the lines meet
     // about their middle.
     double bestLeast = -1, bestSpread = 0;
+    std::vector<double> leasts;
     for (int round = 0; round <= MaxNameRounds && a.share(document, band, moved); ++round) {
-        std::vector<double> leasts;
+        leasts.clear();
         double least = -1, most = 0;
         for (size_t i = nameCount; i < band.size(); ++i) {
             leasts.push_back(leastOfBand(i));
@@ -1461,8 +1484,9 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base, TMembersRead* read)
     std::optional<QByteArray> shared;
     TMembersRead own;
     TMembersRead& membersRead = read ? *read : own;
+    // The shared key is a view of members: it stands as long as the key is read.
+    TKeyStream members;
     if (BandSharesKept()) {
-        TKeyStream members;
         members << quint8('r');
         for (size_t i = 0; i < band.size(); ++i)
             members << (i < nameCount ? weights[i] : band[i].second) << kept[i];
@@ -1475,11 +1499,15 @@ void TPrintArrangement::TBandShare::shareRounds(size_t base, TMembersRead* read)
             a.m_rounds.emplace(out.Bytes(), std::move(found));
             return;
         }
+    if (shared)
+        membersRead.Hold(*shared);
     auto answer = std::make_shared<TSharedRounds>();
     answer->Moved = movedApart(moved, [&] { shareRoundsAnew(base, &membersRead); });
+    answer->Units.reserve(band.size());
     for (const auto& member : band)
         answer->Units.push_back(member.second);
     answer->Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
+    answer->Placed.reserve(answer->Designed.size());
     for (const auto& entry : answer->Designed)
         answer->Placed.push_back(entry.first->GetDesignRect());
     answer->Measured = measured();
@@ -1507,7 +1535,7 @@ void TPrintArrangement::TBandShare::shareRoundsAnew(size_t base, TMembersRead* r
     // The names' shares are not among what the members' part reads: nothing has moved since it was read.
     if (document.DetailedSet && acrossX)
         balanceLines(base, read);
-    std::vector<double> last = weights;
+    std::vector<double> last = weights, leasts;
     for (int round = 0; a.share(document, band, moved); ++round) {
         if (round > 0 && starved()) {
             // A step too far may have a part of it that starves none.
@@ -1535,7 +1563,7 @@ void TPrintArrangement::TBandShare::shareRoundsAnew(size_t base, TMembersRead* r
         const double least = namesLeast(), lines = linesMost() * lead;
         if (least <= 0 || least >= lines || round == MaxNameRounds)
             break;
-        std::vector<double> leasts;
+        leasts.clear();
         for (size_t i = 0; i < nameCount; ++i)
             leasts.push_back(leastOfBand(i));
         a.undo(base);
@@ -1576,8 +1604,9 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
     // (the barcode by its quiet zone) or, standing in it, stops it.
     std::optional<QByteArray> shared;
     TMembersRead membersRead;
+    // The shared key is a view of members: it stands as long as the key is read.
+    TKeyStream members;
     if (BandSharesKept()) {
-        TKeyStream members;
         members << quint8('g');
         for (size_t i = 0; i < band.size(); ++i)
             members << (i < nameCount ? weights[i] : 0.0) << kept[i];
@@ -1613,11 +1642,15 @@ double TPrintArrangement::TBandShare::growAcross(size_t base)
             a.m_grown.emplace(out.Bytes(), std::move(found));
             return least;
         }
+    if (shared)
+        membersRead.Hold(*shared);
     auto answer = std::make_shared<TGrownAcross>();
     answer->Rounds.Moved = movedApart(moved, [&] { answer->Least = growAcrossAnew(base, &membersRead); });
+    answer->Rounds.Units.reserve(band.size());
     for (const auto& member : band)
         answer->Rounds.Units.push_back(member.second);
     answer->Rounds.Designed.assign(a.m_designed.begin() + qsizetype(base), a.m_designed.end());
+    answer->Rounds.Placed.reserve(answer->Rounds.Designed.size());
     for (const auto& entry : answer->Rounds.Designed)
         answer->Rounds.Placed.push_back(entry.first->GetDesignRect());
     answer->Rounds.Measured = measured();
@@ -1648,9 +1681,9 @@ double TPrintArrangement::TBandShare::growAcrossAnew(size_t base, TMembersRead* 
     return bandLeast();
 }
 
+template <typename Holds>
 int TPrintArrangement::TBandShare::bestGrowth(size_t base, const std::vector<double>& units, double wanted,
-                                              double least, double margin, double enough,
-                                              const std::function<bool()>& holds)
+                                              double least, double margin, double enough, const Holds& holds)
 {
     const auto unshared = [&] {
         a.undo(base);

@@ -35,9 +35,12 @@ public:
     }
     void Keep(const QByteArray& key, T value)
     {
-        if (m_kept.contains(key))
+        // Looked up once: a key already kept keeps its answer.
+        const qsizetype before = m_kept.size();
+        T& kept = m_kept[key];
+        if (m_kept.size() == before)
             return;
-        m_kept.insert(key, std::move(value));
+        kept = std::move(value);
         m_order.push_back(key);
         while (m_order.size() > m_most) {
             m_kept.remove(m_order.front());

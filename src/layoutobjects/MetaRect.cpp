@@ -626,7 +626,13 @@ void TMetaRect::UpdateImage(bool force)
     if (m_valid)
         return;
     // An empty frame draws nothing, and keeps nothing.
-    updateImage(GetDesignRect().IsEmpty() ? std::nullopt : RenderKey());
+    if (GetDesignRect().IsEmpty()) {
+        updateImage(std::nullopt);
+        return;
+    }
+    // Looked up as written, copied only to be kept.
+    TKeyStream out;
+    updateImage(WriteRenderKey(out) ? std::optional<QByteArray>(out.View()) : std::nullopt);
 }
 
 void TMetaRect::updateImage(const std::optional<QByteArray>& key)

@@ -510,14 +510,20 @@ bool agrees(const TGlyphUse::Face& face, const TPdfFontMap& map)
 
 void TGlyphUse::Note(const QRawFont& font, quint32 glyph, const QString& text)
 {
-    const QString key = font.familyName() + u'/' + font.styleName() + u'/' + QString::number(font.weight()) +
-                        u'/' + QString::number(int(font.style()));
-    auto it = m_byKey.find(key);
-    if (it == m_byKey.end()) {
-        m_faces.push_back({font});
-        it = m_byKey.insert(key, m_faces.size() - 1);
+    // Glyphs come one by one, run after run in a few faces: the last one's face is found again without its
+    // key.
+    if (!m_last || !(font == m_lastFont)) {
+        const QString key = font.familyName() + u'/' + font.styleName() + u'/' +
+                            QString::number(font.weight()) + u'/' + QString::number(int(font.style()));
+        auto it = m_byKey.find(key);
+        if (it == m_byKey.end()) {
+            m_faces.push_back({font});
+            it = m_byKey.insert(key, m_faces.size() - 1);
+        }
+        m_lastFont = font;
+        m_last = *it;
     }
-    Face& face = m_faces[*it];
+    Face& face = m_faces[*m_last];
     if (face.order.contains(glyph))
         return;
     face.order.insert(glyph, face.glyphs.size());

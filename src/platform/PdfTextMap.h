@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // The glyphs drawn into a document, face by face, in the order each glyph was first drawn, with the
@@ -30,6 +31,8 @@ public:
 private:
     std::vector<Face> m_faces;
     QHash<QString, size_t> m_byKey;
+    QRawFont m_lastFont;
+    std::optional<size_t> m_last;
 };
 
 // The PostScript name of a face (name 6 of its naming table), empty when it has none.
