@@ -1195,13 +1195,16 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         stepThenGive();
         // The manual set's share from the fields as they hold them, with the barcode, taken through the same
         // steps: kept where it then reads the least and the addressee's lines no smaller, one of them larger,
-        // the addressee leading as far.
+        // or the least larger and every other block no smaller, the addressee leading as far and by an ample
+        // lead (AmpleLeast times its own) still. Both shares are the rounds': the room the addressee gives up
+        // to the least there is room it reads with to spare.
         if (!fieldsShare.weights.empty()) {
             const std::vector<double> careOfWeights = bestWeights;
             const std::pair<double, double> careOfBest = best;
             const bool careOfLeadable = bestLeadable;
             const double careOfReading = reading(), careOfLead = score().second;
             const std::vector<std::pair<double, double>> careOfLines = blockLines();
+            const std::vector<qint32> careOfExtents = standingExtents();
             bestWeights = fieldsShare.weights;
             best = fieldsShare.score;
             bestLeadable = fieldsShare.leadable;
@@ -1209,8 +1212,52 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             takeWeights();
             apply();
             stepThenGive();
-            if (score().second >= careOfLead - 0.001 &&
-                readsLarger(reading(), blockLines(), careOfReading, careOfLines)) {
+            const auto takesFields = [&] {
+                if (score().second < careOfLead - 0.001)
+                    return false;
+                const std::vector<std::pair<double, double>> lines = blockLines();
+                if (readsLarger(reading(), lines, careOfReading, careOfLines))
+                    return true;
+                const auto named = std::ranges::find_if(blocks, &TBlock::named);
+                bool kept =
+                    reading() > careOfReading + 0.0025 &&
+                    (named == blocks.end() || named->most >= othersOf() * NameLead * AmpleLeast - 0.005);
+                for (size_t b = 0; kept && b < blocks.size(); ++b)
+                    if (blocks[b].weight > 0 && !addresseeLine(blocks[b]))
+                        kept = lines[b].first >= careOfLines[b].first - 0.005 &&
+                               lines[b].second >= careOfLines[b].second - 0.005;
+                return kept;
+            };
+            // Where it is not kept, the blocks that read its least and read larger in the care-of share take
+            // the extents they stand at there, the addressee giving up the room they take, and it is weighed
+            // again.
+            const auto takeCareOfExtents = [&] {
+                const auto named = std::ranges::find_if(blocks, &TBlock::named);
+                if (named == blocks.end())
+                    return false;
+                const size_t at = size_t(named - blocks.begin());
+                const double least = reading();
+                std::vector<qint32> extents = standingExtents();
+                qint32 more = 0;
+                for (size_t b = 0; b < blocks.size(); ++b)
+                    if (blocks[b].weight > 0 && !addresseeLine(blocks[b]) &&
+                        blocks[b].least / RecipientFloorMm < least + 0.0025 &&
+                        careOfLines[b].first > blocks[b].least + 0.005 && careOfExtents[b] > extents[b]) {
+                        more += careOfExtents[b] - extents[b];
+                        extents[b] = careOfExtents[b];
+                    }
+                if (more <= 0 || extents[at] <= more)
+                    return false;
+                extents[at] -= more;
+                for (size_t b = 0; b < blocks.size(); ++b)
+                    if (blocks[b].weight > 0)
+                        blocks[b].weight = extents[b];
+                apply();
+                return true;
+            };
+            if (takesFields() || (takeCareOfExtents() && takesFields())) {
+                best = score();
+                keepWeights();
                 careOfShare = false;
             } else {
                 bestWeights = careOfWeights;

@@ -1599,4 +1599,23 @@ TEST_F(LabelArrangement, AFaceTyingALargerSizesLeastAndReadingLessElsewhereTakes
     expectReads(mergeGenerated(20261215, 17, "10面", 1, false, 0, 50), 3.0, 3.6);
 }
 
+// 12面 横置き manual with the barcode, record 10 of a generated book (a department, two company lines and an
+// address ending in a care-of 気付). The care-of share reads the lines 2.03 mm at 8 points (a company line)
+// and 2.12 at 9, the addressee 8.85 and 7.66. The share from the fields as they hold them reads every line
+// 2.16 at 8 points, and at 9 the address 2.16 with a company line 2.03, which takes the extent it has in the
+// care-of share. Only the addressee then reads smaller (7.45 and 7.20 mm, three times the lines beside it):
+// both sizes take it.
+TEST_F(LabelArrangement, TheFieldsShareReadingTheLeastLargerTakesTheAddresseesRoomPastItsLead)
+{
+    struct Case
+    {
+        int barcode;
+        double addressee;
+    };
+    for (const Case& c : {Case{0, 7.4}, Case{1, 7.15}}) {
+        SCOPED_TRACE(testing::Message() << "barcode size index " << c.barcode);
+        expectReads(mergeGenerated(329093118, 10, "12面", 1, true, c.barcode), 2.15, c.addressee);
+    }
+}
+
 } // namespace
