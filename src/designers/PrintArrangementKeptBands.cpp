@@ -378,15 +378,9 @@ void KeepSenderBand(const QByteArray& key, TSenderBandPlaces places)
 
 namespace {
 
-template <typename T> struct TKeptShares
+template <typename T> PrintRooms::TSharedKept<T>& keptShares()
 {
-    std::mutex Lock;
-    PrintRooms::TKeptByKey<T> Answers{KeptShares};
-};
-
-template <typename T> TKeptShares<T>& keptShares()
-{
-    static TKeptShares<T> kept;
+    static PrintRooms::TSharedKept<T> kept{KeptShares};
     return kept;
 }
 
@@ -394,12 +388,7 @@ template <typename T>
 std::optional<T> findShare(const QByteArray& key,
                            size_t TSenderBandCounts::*taken = &TSenderBandCounts::SharesTaken)
 {
-    TKeptShares<T>& kept = keptShares<T>();
-    std::optional<T> found;
-    {
-        const std::lock_guard lock(kept.Lock);
-        found = kept.Answers.Find(key);
-    }
+    std::optional<T> found = keptShares<T>().Find(key);
     if (found) {
         TKeptBands& bands = keptBands();
         const std::lock_guard lock(bands.Lock);
@@ -410,17 +399,13 @@ std::optional<T> findShare(const QByteArray& key,
 
 template <typename T> void keepShare(const QByteArray& key, const T& answer)
 {
-    TKeptShares<T>& kept = keptShares<T>();
-    const std::lock_guard lock(kept.Lock);
     // The key may be a view of a stream: the one kept is a copy.
-    kept.Answers.Keep(QByteArray(key.constData(), key.size()), answer);
+    keptShares<T>().Keep(QByteArray(key.constData(), key.size()), answer);
 }
 
 template <typename T> void forgetShares()
 {
-    TKeptShares<T>& kept = keptShares<T>();
-    const std::lock_guard lock(kept.Lock);
-    kept.Answers.Clear();
+    keptShares<T>().Clear();
 }
 
 std::atomic<bool> bandSharesKept{true};

@@ -13,7 +13,6 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
-#include <mutex>
 
 using namespace PrintRooms;
 
@@ -37,15 +36,9 @@ struct TKeptFace
     std::vector<std::pair<size_t, TFaceRatios>> Ratios;
 };
 
-struct TKeptFaces
+TSharedKept<TKeptFace>& keptFaces()
 {
-    std::mutex Lock;
-    TKeptByKey<TKeptFace> Faces{KeptFaceCount};
-};
-
-TKeptFaces& keptFaces()
-{
-    static TKeptFaces kept;
+    static TSharedKept<TKeptFace> kept{KeptFaceCount};
     return kept;
 }
 
@@ -112,12 +105,7 @@ std::optional<QByteArray> TPrintArrangement::faceKey(TLayoutDocument& document) 
 bool TPrintArrangement::replayFace(TLayoutDocument& document, const QByteArray& key,
                                    std::vector<TDrawRect*>& moved)
 {
-    std::optional<TKeptFace> face;
-    {
-        TKeptFaces& kept = keptFaces();
-        const std::lock_guard lock(kept.Lock);
-        face = kept.Faces.Find(key);
-    }
+    const std::optional<TKeptFace> face = keptFaces().Find(key);
     if (!face)
         return false;
     const std::vector<TDrawRect*> frames = arrangedFrames(document);
@@ -183,9 +171,7 @@ void TPrintArrangement::keepFace(TLayoutDocument& document, const QByteArray& ke
             return;
         face.Wrapped.push_back({*index, wrapOf(*line)});
     }
-    TKeptFaces& kept = keptFaces();
-    const std::lock_guard lock(kept.Lock);
-    kept.Faces.Keep(key, std::move(face));
+    keptFaces().Keep(key, std::move(face));
 }
 
 namespace {
@@ -207,15 +193,9 @@ struct TKeptStep
     bool RoundsMovedAddressee = false;
 };
 
-struct TKeptSteps
+TSharedKept<TKeptStep>& keptSteps()
 {
-    std::mutex Lock;
-    TKeptByKey<TKeptStep> Steps{KeptRecipientSteps};
-};
-
-TKeptSteps& keptSteps()
-{
-    static TKeptSteps kept;
+    static TSharedKept<TKeptStep> kept{KeptRecipientSteps};
     return kept;
 }
 
@@ -364,12 +344,7 @@ void TPrintArrangement::keptRecipientStep(TLayoutDocument& document, TRecipientS
         RecipientStepsKept() ? recipientStepKey(document, step) : std::nullopt;
     const std::vector<TDrawRect*> frames = key ? arrangedFrames(document) : std::vector<TDrawRect*>{};
     if (key) {
-        std::optional<TKeptStep> found;
-        {
-            TKeptSteps& kept = keptSteps();
-            const std::lock_guard lock(kept.Lock);
-            found = kept.Steps.Find(*key);
-        }
+        const std::optional<TKeptStep> found = keptSteps().Find(*key);
         if (found) {
             CountRecipientStepTaken();
             for (const auto& [index, rect] : found->Designed)
@@ -410,19 +385,11 @@ void TPrintArrangement::keptRecipientStep(TLayoutDocument& document, TRecipientS
     made.TitleBeforeRounds = m_titleBeforeRounds;
     made.RoundsTaken = m_roundsTaken;
     made.RoundsMovedAddressee = m_roundsMovedAddressee;
-    TKeptSteps& kept = keptSteps();
-    const std::lock_guard lock(kept.Lock);
-    kept.Steps.Keep(*key, std::move(made));
+    keptSteps().Keep(*key, std::move(made));
 }
 
 void ForgetArrangedFaces()
 {
-    {
-        TKeptFaces& kept = keptFaces();
-        const std::lock_guard lock(kept.Lock);
-        kept.Faces.Clear();
-    }
-    TKeptSteps& kept = keptSteps();
-    const std::lock_guard lock(kept.Lock);
-    kept.Steps.Clear();
+    keptFaces().Clear();
+    keptSteps().Clear();
 }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -57,6 +58,32 @@ private:
     size_t m_most;
     QHash<QByteArray, T> m_kept;
     std::deque<QByteArray> m_order; // oldest first
+};
+
+// Results kept by key for every thread of a print, each look-up and keeping under the store's own lock.
+template <typename T> class TSharedKept
+{
+public:
+    explicit TSharedKept(size_t most) : m_kept(most) {}
+    std::optional<T> Find(const QByteArray& key) const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_kept.Find(key);
+    }
+    void Keep(const QByteArray& key, T value)
+    {
+        const std::lock_guard lock(m_lock);
+        m_kept.Keep(key, std::move(value));
+    }
+    void Clear()
+    {
+        const std::lock_guard lock(m_lock);
+        m_kept.Clear();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    TKeptByKey<T> m_kept;
 };
 
 // The largest step in [low, high] at which holds(step), low taken to hold and every step past the first
