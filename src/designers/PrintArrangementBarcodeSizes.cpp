@@ -590,6 +590,20 @@ bool TPrintArrangement::keepOwnRecipient(TLayoutDocument& document, const TOwnRe
         return now.first >= em.first - SizeTolerance && now.second >= em.second - SizeTolerance &&
                drawn(frame) == text && !intersects(frame.GetDesignRect(), place);
     };
+    // An own addressee that reads smaller than on the face taken grows into the room this face leaves it, as
+    // far as it read there.
+    if (TMetaRect* name = RecipientAddressee(document); name && placedOn(document, name)) {
+        const double most = EmRangeMm(*name).second;
+        const auto shortOf = [&] { return std::max(0.0, own.TakenAddressee - EmRangeMm(*name).second); };
+        if (most > 0 && shortOf() > SizeTolerance) {
+            const double wants = own.TakenAddressee / most * 1.02;
+            growByBestScale([&](int scale) { return growNameAcross(document, *name, wants, scale); },
+                            shortOf);
+            if (shortOf() > SizeTolerance)
+                growByBestScale([&](int scale) { return growNameAlong(document, *name, wants, scale); },
+                                shortOf);
+        }
+    }
     bool clear = true;
     for (TDrawRect* other : document.Stacking) {
         if (!clear || recipient(other) || !drawsOnFace(document, other))

@@ -943,6 +943,44 @@ TEST_F(SenderReading, ContactsChangingPlacesStayOnTheFace)
     }
 }
 
+// A face without the barcode that takes the 8-pt face for its sender keeps its own recipient where its
+// addressee grows back as large as the 8-pt face reads it: book 3367487584 record 9 on the lying 長形4号,
+// whose 8-pt face sets the addressee 10.54 mm with its title squeezed to 1.65 beside the department, printed
+// that face without the barcode too where its own read the title 2.50 and the department 6.65.
+TEST_F(SenderReading, AFaceWithoutTheBarcodeKeepsItsOwnRecipientWithItsAddresseeGrownBack)
+{
+    UseGeneratedRecord(3367487584, 9);
+    struct Read
+    {
+        double sender, recipient, addressee;
+    };
+    std::vector<Read> reads;
+    for (const int points : {0, 8}) {
+        const Face face{"長形4号", 2, true, points};
+        SCOPED_TRACE(FaceName(face));
+        const std::unique_ptr<TLayoutDocument> d = NewFace(face.paper, face.direction, face.manual, points);
+        ASSERT_TRUE(d);
+        const std::unique_ptr<TPrintClient> client = MakePrintClient(*d);
+        ASSERT_TRUE(client->MergeRecord(9));
+        double recipient = -1;
+        for (TDrawRect* frame : d->Stacking) {
+            const quint8 kind = frame->GetKind();
+            TMetaRect* text = frame->AsText();
+            if (!text || !frame->Visible() || d->StackingIndex(frame) < 0 || kind == KindSenderPostal ||
+                kind == KindSenderAddress || kind == KindSenderName || kind == KindAddition)
+                continue;
+            if (const double em = SmallestEmMm(*text); em >= 0)
+                recipient = recipient < 0 ? em : std::min(recipient, em);
+        }
+        reads.push_back({SenderLeastMm(*d), recipient, EmRangeMm(*RecipientAddressee(*d)).second});
+        client->RestoreMerge();
+    }
+    EXPECT_GE(reads[0].recipient, 2.3) << "the recipient's least text without the barcode";
+    EXPECT_GE(reads[0].sender, reads[1].sender - 0.01) << "the sender without the barcode against 8 pt";
+    EXPECT_GE(reads[0].addressee, reads[1].addressee - 0.01)
+        << "the addressee without the barcode against 8 pt";
+}
+
 // A band whose URL reads at the floor broken and on one line alike is kept with it on one line where no text
 // of the face reads smaller so and others read larger: book 258361002 records 3 and 7 on the postcard
 // written across, whose band beside the postal code's boxes sets the address at 1.82 mm with the URL on one
