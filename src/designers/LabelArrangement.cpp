@@ -737,6 +737,30 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
         }
         return extents;
     };
+    // The blocks takes(b) picks take the extents to[b] where that is more than they stand at, the addressee
+    // giving up the room they take and every other block standing as it is; false where none takes more or
+    // the addressee has not that room.
+    const auto addresseeGivesRoom = [&](const std::vector<qint32>& to, const auto& takes) {
+        const auto named = std::ranges::find_if(blocks, &TBlock::named);
+        if (named == blocks.end())
+            return false;
+        const size_t at = size_t(named - blocks.begin());
+        std::vector<qint32> extents = standingExtents();
+        qint32 more = 0;
+        for (size_t b = 0; b < blocks.size(); ++b)
+            if (b != at && blocks[b].weight > 0 && takes(b) && to[b] > extents[b]) {
+                more += to[b] - extents[b];
+                extents[b] = to[b];
+            }
+        if (more <= 0 || extents[at] <= more)
+            return false;
+        extents[at] -= more;
+        for (size_t b = 0; b < blocks.size(); ++b)
+            if (blocks[b].weight > 0)
+                blocks[b].weight = extents[b];
+        apply();
+        return true;
+    };
     // The share of the rounds that reads the largest least of those that score as well as the one kept.
     struct TRoundsShare
     {
@@ -1123,25 +1147,12 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             if (named == blocks.end() || roundsLargest.extents.size() != blocks.size() ||
                 roundsLargest.least <= reading() * SizeStep + 0.0025)
                 return false;
-            const size_t at = size_t(named - blocks.begin());
             const double least = reading(), lead = score().second;
             const std::vector<std::pair<double, double>> now = blockLines();
-            const std::vector<qint32> standing = standingExtents();
-            std::vector<qint32> extents = standing;
-            qint32 more = 0;
-            for (size_t b = 0; b < blocks.size(); ++b)
-                if (b != at && blocks[b].weight > 0 && blocks[b].least / RecipientFloorMm < least + 0.0025 &&
-                    roundsLargest.extents[b] > standing[b]) {
-                    more += roundsLargest.extents[b] - standing[b];
-                    extents[b] = roundsLargest.extents[b];
-                }
-            if (more <= 0 || extents[at] <= more)
+            if (!addresseeGivesRoom(roundsLargest.extents, [&](size_t b) {
+                    return blocks[b].least / RecipientFloorMm < least + 0.0025;
+                }))
                 return false;
-            extents[at] -= more;
-            for (size_t b = 0; b < blocks.size(); ++b)
-                if (blocks[b].weight > 0)
-                    blocks[b].weight = extents[b];
-            apply();
             bool kept = reading() > least + 0.0025 && score().second >= lead - 0.001;
             for (size_t b = 0; b < blocks.size(); ++b)
                 if (blocks[b].weight > 0)
@@ -1232,28 +1243,11 @@ bool ArrangeLabel(TLayoutDocument& document, std::vector<std::pair<TDrawRect*, T
             // the extents they stand at there, the addressee giving up the room they take, and it is weighed
             // again.
             const auto takeCareOfExtents = [&] {
-                const auto named = std::ranges::find_if(blocks, &TBlock::named);
-                if (named == blocks.end())
-                    return false;
-                const size_t at = size_t(named - blocks.begin());
                 const double least = reading();
-                std::vector<qint32> extents = standingExtents();
-                qint32 more = 0;
-                for (size_t b = 0; b < blocks.size(); ++b)
-                    if (blocks[b].weight > 0 && !addresseeLine(blocks[b]) &&
-                        blocks[b].least / RecipientFloorMm < least + 0.0025 &&
-                        careOfLines[b].first > blocks[b].least + 0.005 && careOfExtents[b] > extents[b]) {
-                        more += careOfExtents[b] - extents[b];
-                        extents[b] = careOfExtents[b];
-                    }
-                if (more <= 0 || extents[at] <= more)
-                    return false;
-                extents[at] -= more;
-                for (size_t b = 0; b < blocks.size(); ++b)
-                    if (blocks[b].weight > 0)
-                        blocks[b].weight = extents[b];
-                apply();
-                return true;
+                return addresseeGivesRoom(careOfExtents, [&](size_t b) {
+                    return !addresseeLine(blocks[b]) && blocks[b].least / RecipientFloorMm < least + 0.0025 &&
+                           careOfLines[b].first > blocks[b].least + 0.005;
+                });
             };
             if (takesFields() || (takeCareOfExtents() && takesFields())) {
                 best = score();
