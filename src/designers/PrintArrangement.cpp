@@ -121,20 +121,41 @@ std::vector<TMetaRect*> recipientLines(TLayoutDocument& document)
     return lines;
 }
 
+namespace {
+
+// The sender's frames of the shown frame set in senderFrames' order, each with whether it is one of the
+// names, with no list built for them.
+template <typename Take> void forSenderFrames(TLayoutDocument& document, const Take& take)
+{
+    if (!document.DetailedSet) {
+        const TSimpleSet& s = document.Simple();
+        take(s.SenderName, true);
+        take(s.SenderAddress, false);
+        take(s.Contacts[0], false);
+        take(s.Contacts[1], false);
+        return;
+    }
+    const TDetailedSet& d = document.Detailed();
+    take(d.SenderName, true);
+    for (TCorpRect* corp : d.SenderCorp)
+        take(corp, true);
+    for (TAddressRect* line : d.SenderAddress)
+        take(line, false);
+    for (TAdditionRect* contact : d.Contacts)
+        take(contact, false);
+}
+
+} // namespace
+
 // The sender's names (its name frame and, in the detailed set, its company lines) and its lines (address and
 // contacts) of the shown frame set.
 std::pair<std::vector<TMetaRect*>, std::vector<TMetaRect*>> senderFrames(TLayoutDocument& document)
 {
-    if (!document.DetailedSet) {
-        const TSimpleSet& s = document.Simple();
-        return {{s.SenderName}, {s.SenderAddress, s.Contacts[0], s.Contacts[1]}};
-    }
-    const TDetailedSet& d = document.Detailed();
-    std::vector<TMetaRect*> lines;
-    lines.reserve(d.SenderAddress.size() + d.Contacts.size());
-    lines.insert(lines.end(), d.SenderAddress.begin(), d.SenderAddress.end());
-    lines.insert(lines.end(), d.Contacts.begin(), d.Contacts.end());
-    return {{d.SenderName, d.SenderCorp[0], d.SenderCorp[1], d.SenderCorp[2]}, lines};
+    std::pair<std::vector<TMetaRect*>, std::vector<TMetaRect*>> frames;
+    forSenderFrames(document, [&](TMetaRect* frame, bool name) {
+        (name ? frames.first : frames.second).push_back(frame);
+    });
+    return frames;
 }
 
 // The least em in mm the placed frames read at, -1 while none draws.
@@ -150,28 +171,12 @@ double leastPlacedEmMm(TLayoutDocument& document, const std::vector<TMetaRect*>&
 // The least em in mm the sender's texts read at, -1 while none draws.
 double senderLeastMm(TLayoutDocument& document)
 {
-    // Asked after most steps: the frames are read where they stand, in the order senderFrames lists them.
+    // Asked after most steps: the frames are read where they stand, with no list built for them.
     double least = -1;
-    const auto take = [&](TMetaRect* frame) {
+    forSenderFrames(document, [&](TMetaRect* frame, bool) {
         if (const double em = placedOn(document, frame) ? SmallestEmMm(*frame) : -1; em >= 0)
             least = least < 0 ? em : std::min(least, em);
-    };
-    if (!document.DetailedSet) {
-        const TSimpleSet& s = document.Simple();
-        for (TMetaRect* frame :
-             {static_cast<TMetaRect*>(s.SenderName), static_cast<TMetaRect*>(s.SenderAddress),
-              static_cast<TMetaRect*>(s.Contacts[0]), static_cast<TMetaRect*>(s.Contacts[1])})
-            take(frame);
-        return least;
-    }
-    const TDetailedSet& d = document.Detailed();
-    take(d.SenderName);
-    for (TCorpRect* corp : d.SenderCorp)
-        take(corp);
-    for (TAddressRect* line : d.SenderAddress)
-        take(line);
-    for (TAdditionRect* contact : d.Contacts)
-        take(contact);
+    });
     return least;
 }
 

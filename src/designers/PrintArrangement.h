@@ -270,8 +270,9 @@ private:
     enum class TRecipientStep : char { RegainLines = 'r', BalanceLines = 'b' };
     void keptRecipientStep(TLayoutDocument& document, TRecipientStep step, std::vector<TDrawRect*>& moved,
                            const std::function<void(std::vector<TDrawRect*>&)>& run);
-    // The step's key; none where a frame cannot write its fields.
-    std::optional<QByteArray> recipientStepKey(TLayoutDocument& document, TRecipientStep step) const;
+    // The step's key over frames (arrangedFrames); none where a frame cannot write its fields.
+    std::optional<QByteArray> recipientStepKey(TLayoutDocument& document, TRecipientStep step,
+                                               const std::vector<TDrawRect*>& frames) const;
     // Widens the recipient's addressee frame across into the free room beside it, so that its lines' part
     // grows by the factor scale times over where there is room; None, with nothing moved, when there is none.
     enum class TGrowth;

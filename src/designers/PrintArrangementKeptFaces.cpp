@@ -280,8 +280,8 @@ std::vector<const TDrawRect*> outOfReach(TLayoutDocument& document)
 
 } // namespace
 
-std::optional<QByteArray> TPrintArrangement::recipientStepKey(TLayoutDocument& document,
-                                                              TRecipientStep step) const
+std::optional<QByteArray> TPrintArrangement::recipientStepKey(TLayoutDocument& document, TRecipientStep step,
+                                                              const std::vector<TDrawRect*>& frames) const
 {
     TKeyStream out;
     out << char(step) << document.DetailedSet << document.LabelMode << document.IsCardMode()
@@ -291,7 +291,6 @@ std::optional<QByteArray> TPrintArrangement::recipientStepKey(TLayoutDocument& d
         << m_titleBeforeRounds << m_nameWidened.has_value();
     if (m_nameWidened)
         out << m_nameWidened->Name << m_nameWidened->Lines;
-    const std::vector<TDrawRect*> frames = arrangedFrames(document);
     out << quint64(m_linesDesigned.size());
     for (const auto& [line, em] : m_linesDesigned) {
         const std::optional<size_t> index = frameIndex(frames, line);
@@ -340,9 +339,10 @@ void TPrintArrangement::keptRecipientStep(TLayoutDocument& document, TRecipientS
                                           std::vector<TDrawRect*>& moved,
                                           const std::function<void(std::vector<TDrawRect*>&)>& run)
 {
+    const std::vector<TDrawRect*> frames =
+        RecipientStepsKept() ? arrangedFrames(document) : std::vector<TDrawRect*>{};
     const std::optional<QByteArray> key =
-        RecipientStepsKept() ? recipientStepKey(document, step) : std::nullopt;
-    const std::vector<TDrawRect*> frames = key ? arrangedFrames(document) : std::vector<TDrawRect*>{};
+        RecipientStepsKept() ? recipientStepKey(document, step, frames) : std::nullopt;
     if (key) {
         const std::optional<TKeptStep> found = keptSteps().Find(*key);
         if (found) {

@@ -142,9 +142,9 @@ void TPrintArrangement::shareRecipientLines(TLayoutDocument& document, std::vect
     if (band.empty() || designed.first < 0 || (designed.first >= RecipientFloorMm && !apart && !anew))
         return;
     const size_t before = m_designed.size();
-    // The least em the lines read at when they share the band by these lines, -1 where they cannot.
     // The frames a try moves, undone after it: one list for every try.
     std::vector<TDrawRect*> changed;
+    // The least em the lines read at when they share the band by these lines, -1 where they cannot.
     const auto sharedLeast = [&](const std::vector<double>& units) {
         for (size_t i = 0; i < band.size(); ++i)
             band[i].second = units[i];

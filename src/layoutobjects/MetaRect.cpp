@@ -841,10 +841,7 @@ std::optional<QByteArray> TMetaRect::FieldsDigest() const
     if (m_digestStamp != m_fieldsStamp) {
         TKeyStream out;
         out.Fields(GetKind());
-        out << m_font.name;
-        out.Fields(m_font.charset, m_font.size, m_font.style, m_font.escapement, m_font.orientation,
-                   m_font.width, m_color, m_baseHeight, m_scaledHeight, m_horizontal, m_upsideDown,
-                   m_fixedSizeIndex);
+        writeLook(out);
         m_fieldsDigest =
             WriteOwnFields(out)
                 ? std::optional(QCryptographicHash::hash(out.View(), QCryptographicHash::Blake2b_256))
@@ -863,6 +860,11 @@ void TMetaRect::WriteRenderBase(TKeyStream& out, QPoint dpi, bool withClip) cons
     if (withClip)
         out.Fields(ClipSide(), clipFromCorner());
     out.Fields(dpi.x(), dpi.y());
+    writeLook(out);
+}
+
+void TMetaRect::writeLook(TKeyStream& out) const
+{
     out << m_font.name;
     out.Fields(m_font.charset, m_font.size, m_font.style, m_font.escapement, m_font.orientation, m_font.width,
                m_color, m_baseHeight, m_scaledHeight, m_horizontal, m_upsideDown, m_fixedSizeIndex);

@@ -254,6 +254,8 @@ private:
     TFieldsKey fieldsKey(QPoint dpi) const;
     // The clip's place from the frame's top left, along the side it clips; 0 unclipped.
     qint64 clipFromCorner() const;
+    // The font, colour, heights and writing a rendering reads of the frame's own, as render keys write them.
+    void writeLook(TKeyStream& out) const;
     // Keeps m_measure under the key, and by the fields' stamp.
     void keepMeasure(const QByteArray& key, const TFieldsKey& fields);
     void keepByFields(const TFieldsKey& fields);
